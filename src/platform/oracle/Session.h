@@ -1,0 +1,78 @@
+// Session.h - one session on the suite database.
+//
+// A session is one connection to the suite's database file (or memory). It
+// accepts Oracle SQL as the library writes it (`:NAME` binds, schema-qualified
+// names, sequences, package calls, anonymous blocks) and runs it on the
+// embedded engine. Binds are matched by name in any letter case; OUT binds of
+// anonymous blocks receive their values in place. The session owns its
+// transaction: a COMMIT inside a block ends it, as on the real server.
+//
+// This is the handle the host gives the library: the dataset layer's
+// TDatabase attaches to a Session it does not own.
+#pragma once
+
+#include "platform/Variant.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::oracle {
+
+/// Any error the engine reports, carrying its message ("ORA-00942: table or view does not exist: X").
+class OracleError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class BindDirection { In, Out, InOut };
+
+struct Bind {
+  std::string name;  ///< without the colon, any case
+  Variant value;     ///< Null when unbound
+  BindDirection direction = BindDirection::In;
+};
+using Binds = std::vector<Bind>;
+
+/// Column type as declared or inferred; Date columns read back as Variant dates.
+enum class ColumnType { Unknown, Integer, Float, Text, Blob, Date };
+
+struct Column {
+  std::string name;  ///< upper case as Oracle reports it ("VALOR_TOTAL")
+  ColumnType type = ColumnType::Unknown;
+};
+
+/// Forward-only result of one statement.
+class Cursor {
+ public:
+  virtual ~Cursor();
+  virtual const std::vector<Column>& Columns() const = 0;
+  /// Advances to the next row; false at the end.
+  virtual bool Next() = 0;
+  /// Value of column i of the current row.
+  virtual Variant Value(std::size_t i) const = 0;
+};
+
+class Session {
+ public:
+  /// Opens (creating when absent) the database at path; ":memory:" for a private one.
+  static std::unique_ptr<Session> Open(const std::string& path);
+  virtual ~Session();
+
+  /// Runs a query and returns its rows.
+  virtual std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) = 0;
+  /// Runs DML, DDL, an anonymous block or SET ROLE; returns rows affected.
+  virtual std::int64_t Execute(std::string_view sql, Binds& binds) = 0;
+
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+
+  /// The file this session is on (":memory:" for a private one).
+  virtual const std::string& Path() const = 0;
+};
+
+}  // namespace platform::oracle
