@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,12 @@
 namespace platform {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+/// Misuse of a list: a duplicate under dupError, a bad index, Insert into a sorted list.
+class EStringListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TStringList {
  public:
@@ -22,9 +29,12 @@ class TStringList {
   std::string& operator[](std::size_t i) { return m_items.at(i); }
   const std::vector<std::string>& Lines() const { return m_items; }
 
-  /// Index of the new line (sorted position when Sorted); -1 when ignored as duplicate.
+  /// Index of the new line (sorted position when Sorted); -1 when ignored as duplicate;
+  /// throws EStringListError under dupError.
   int Add(std::string s);
+  /// Throws EStringListError on a sorted list or an index past Count().
   void Insert(std::size_t index, std::string s);
+  /// Throws EStringListError on an index out of bounds.
   void Delete(std::size_t index);
   void Clear() { m_items.clear(); }
   void AddStrings(const TStringList& other);
@@ -55,10 +65,15 @@ class TStringList {
   TDuplicates Duplicates = TDuplicates::dupIgnore;
   bool CaseSensitive = false;
 
+  /// False when the file cannot be read; a UTF-8 byte-order mark is skipped.
   bool LoadFromFile(const std::string& path);
   bool SaveToFile(const std::string& path) const;
 
  private:
+  int compareStrings(std::string_view a, std::string_view b) const;
+  /// Binary search of a sorted list: true when found, index = match or insertion point.
+  bool find(std::string_view s, std::size_t& index) const;
+
   std::vector<std::string> m_items;
   bool m_sorted = false;
 };

@@ -28,6 +28,11 @@ class EZeroDivide : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+/// A result outside its type's range (currency arithmetic, Round of a huge value).
+class EOverflow : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct TFormatSettings {
   char DecimalSeparator = ',';

@@ -1,0 +1,34 @@
+// Settings.h - deployment settings, looked up by name.
+//
+// A name resolves, first hit wins: a value set by SetSettingForTest; the
+// environment variable TALVO_<NAME> (upper case, any character other than a
+// letter or digit becomes '_', so "boleto.chave" is TALVO_BOLETO_CHAVE); the
+// settings file; the default. The file is the one named by TALVO_SETTINGS,
+// else talvo.ini beside the running executable, read once on first use:
+//
+//   # comment            ; comment
+//   name = value         plain names before any section
+//   [banco]
+//   senha = "  x "       looked up as "banco.senha"; double quotes keep blanks
+//
+// Names compare ignoring case. Values are never logged or echoed here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::os {
+
+/// defaultValue when no source has the name; an empty value counts as set.
+std::string Setting(std::string_view name, std::string_view defaultValue = {});
+/// True when some source (test value, environment or file) has the name.
+bool HasSetting(std::string_view name);
+/// A value that wins over every source; nullopt removes it again.
+void SetSettingForTest(std::string_view name, std::optional<std::string> value);
+/// Forgets the file read so the next lookup reads it again (after TALVO_SETTINGS changes).
+void ReloadSettings();
+/// The file consulted ("" when none could be read); the path only, never its contents.
+std::string SettingsFilePath();
+
+}  // namespace platform::os
