@@ -21,6 +21,8 @@
 
 namespace platform::oracle {
 
+struct Routine;
+
 /// Any error the engine reports, carrying its message ("ORA-00942: table or view does not exist: X").
 class OracleError : public std::runtime_error {
  public:
@@ -73,6 +75,18 @@ class Session {
 
   /// The file this session is on (":memory:" for a private one).
   virtual const std::string& Path() const = 0;
+
+  /// Adds a package routine callable from statements and blocks; replaces one of the same name.
+  virtual void Register(const Routine& routine) = 0;
+  /// Per-session state kept for routines (current company, acting user...); Empty when unset.
+  virtual Variant& State(const std::string& key) = 0;
+  /// The password SET ROLE must give for role; a role without one cannot be enabled.
+  virtual void SetRolePassword(const std::string& role, const std::string& password) = 0;
+  /// True once SET ROLE enabled role on this session.
+  virtual bool RoleEnabled(const std::string& role) const = 0;
+  /// The database user (USER in SQL); "TALVO" until set.
+  virtual void SetUser(const std::string& user, std::int64_t uid) = 0;
+  virtual const std::string& User() const = 0;
 };
 
 }  // namespace platform::oracle

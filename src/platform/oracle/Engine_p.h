@@ -1,0 +1,133 @@
+// Engine_p.h - private: the SQLite side of a session.
+//
+// One Engine per Session. It owns the connection, the caches of translated
+// and prepared statements, the transaction flag and the per-statement ROWNUM
+// counters. Only the .cpp files of this directory include it.
+#pragma once
+
+#include "platform/oracle/Rewriter.h"
+#include "platform/oracle/Routine.h"
+#include "platform/oracle/Session.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_value;
+struct sqlite3_context;
+
+namespace platform::oracle {
+
+struct Result {
+  std::vector<Column> columns;
+  std::vector<std::vector<Variant>> rows;
+  std::int64_t changes = 0;
+};
+
+using Prepared = Rewritten;
+
+Variant ValueToVariant(sqlite3_value* v);
+void ResultVariant(sqlite3_context* c, const Variant& v);
+
+class Engine : public RewriteCatalog {
+ public:
+  explicit Engine(std::string path);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Result Run(std::string_view sql, Binds& binds, bool wantRows);
+  /// Runs SQLite text as it stands (no translation).
+  Result RunNative(const std::string& sql, Binds& binds, bool wantRows,
+                   const std::vector<ColumnType>* hints = nullptr);
+  void ExecRaw(const std::string& sql);
+
+  void Begin();
+  void CommitTx();
+  void RollbackTx();
+  bool InTx() const { return m_inTx; }
+  const std::string& Path() const { return m_path; }
+  sqlite3* db() const { return m_db; }
+
+  /// Oracle wording of an SQLite message, with mapped names shown as SCHEMA.TABLE.
+  std::string TranslateError(const std::string& msg) const;
+  /// An error raised inside an SQL function, kept with its exact wording.
+  void SetPendingError(std::string msg) { m_pendingError = std::move(msg); }
+  std::string TakePendingError() { return std::exchange(m_pendingError, {}); }
+
+  // ROWNUM counters, one per query block of the running statement.
+  void ResetRownum() { m_rownum.assign(m_rownum.size(), 0); }
+  std::int64_t& Rownum(std::size_t slot) {
+    if (slot >= m_rownum.size()) m_rownum.resize(slot + 1, 0);
+    return m_rownum[slot];
+  }
+
+  Session* owner = nullptr;  ///< the public session, for routines
+  std::int64_t uid = 0;
+  std::string user = "TALVO";
+
+  // catalog
+  bool IsSchema(const std::string& name) const override;
+  bool IsTable(const std::string& mapped) const override;
+  bool IsRoutine(const std::string& name) const override;
+  std::string TableFunction(const std::string& name) override;
+
+  void Register(const Routine& r);
+  const Routine* FindRoutine(const std::string& name) const;
+  Variant& State(const std::string& key) { return m_state[UpperCase(key)]; }
+  void SetRolePassword(const std::string& role, const std::string& pw) { m_rolePasswords[UpperCase(role)] = pw; }
+  bool RoleEnabled(const std::string& role) const { return m_enabledRoles.count(UpperCase(role)) > 0; }
+
+  std::int64_t NextVal(const std::string& name);
+  std::int64_t CurrVal(const std::string& name);
+
+ private:
+  struct Stmt {
+    sqlite3_stmt* stmt = nullptr;
+    ~Stmt();
+  };
+
+  const Prepared& Prepare(std::string_view sql);
+  Result RunPrepared(const Prepared& p, Binds& binds, bool wantRows);
+  Result RunBlock(const std::string& text, Binds& binds);
+  void RunBlockBody(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds,
+                    bool& ownTx);
+  void RunBlockStatement(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds,
+                         bool& ownTx);
+  void SetRole(const Prepared& p, const Binds& binds);
+  void ConversionTriggers(const std::string& table);
+  void LoadTables() const;
+  std::shared_ptr<Stmt> PrepareNative(const std::string& sql);
+  void BindAll(sqlite3_stmt* st, const Binds& binds);
+  static void BindValue(sqlite3_stmt* st, int i, const Variant& v);
+  static Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type);
+  void RegisterFunctions();
+  void EnsureCatalog();
+  std::string Demap(const std::string& msg) const;
+
+  std::string m_path;
+  sqlite3* m_db = nullptr;
+  bool m_inTx = false;
+  std::string m_pendingError;
+  std::vector<std::int64_t> m_rownum;
+  std::unordered_map<std::string, Prepared> m_cache;
+  std::unordered_map<std::string, std::shared_ptr<Stmt>> m_native;
+  std::map<std::string, Routine> m_routines;
+  std::map<std::string, std::string> m_tableFunctions;  // routine -> module
+  std::map<std::string, Variant> m_state;
+  std::map<std::string, std::string> m_rolePasswords;
+  std::set<std::string> m_enabledRoles;
+  std::map<std::string, std::int64_t> m_currval;
+  mutable std::set<std::string> m_tables;
+  mutable bool m_tablesLoaded = false;
+  int m_depth = 0;
+};
+
+}  // namespace platform::oracle

@@ -1,0 +1,827 @@
+// Rewriter.cpp - Oracle SQL to SQLite SQL.
+//
+// Two passes over tokens, never over raw text:
+//  1. names: SCHEMA.TABLE to mapped tables, sequences, package calls and
+//     table functions, SYSDATE/USER/UID, '' to NULL, database links dropped;
+//  2. structure, per parenthesis level and query block: || chains to
+//     ORA_CONCAT, (+) outer joins to LEFT JOIN, ROWNUM (assigned before ORDER
+//     BY) to LIMIT or per-block counters, MINUS to EXCEPT, FOR UPDATE dropped.
+// Statements that are not SQL for SQLite (blocks, SET ROLE, LOCK TABLE,
+// COMMIT, sequences DDL) are classified and handed back for the engine.
+#include "platform/oracle/Rewriter.h"
+
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <set>
+
+namespace platform::oracle {
+
+RewriteCatalog::~RewriteCatalog() = default;
+
+std::string MapName(std::string_view schema, std::string_view object) {
+  return UpperCase(schema) + "__" + UpperCase(object);
+}
+
+std::string DemapName(std::string_view mapped) {
+  const auto p = mapped.find("__");
+  if (p == std::string_view::npos || p == 0) return std::string(mapped);
+  return std::string(mapped.substr(0, p)) + "." + std::string(mapped.substr(p + 2));
+}
+
+namespace {
+
+using Toks = std::vector<Token>;
+
+Token word(std::string text) {
+  Token t{TokenKind::Word, std::move(text), {}};
+  t.upper = UpperCase(t.text);
+  return t;
+}
+Token op(std::string text) { return Token{TokenKind::Op, std::move(text), {}}; }
+Token str(std::string text) { return Token{TokenKind::String, std::move(text), {}}; }
+
+std::size_t nextSig(const Toks& t, std::size_t i) {
+  while (i < t.size() && t[i].Trivia()) ++i;
+  return i;
+}
+
+const Token* lastSig(const Toks& out) {
+  for (auto it = out.rbegin(); it != out.rend(); ++it)
+    if (!it->Trivia()) return &*it;
+  return nullptr;
+}
+
+[[noreturn]] void fail(const std::string& msg) { throw OracleError(msg); }
+
+// ---- pass 1: names ----------------------------------------------------------
+
+struct NamePass {
+  RewriteCatalog& cat;
+
+  void emitChain(const std::vector<std::string>& chain, const std::vector<std::string>& raw,
+                 bool callParens, Toks& out, const Toks& in, std::size_t after,
+                 std::vector<int>& dropClose, int depth) {
+    const std::string& first = chain[0];
+    if (chain.size() == 1) {
+      if (first == "SYSDATE" || first == "SYSTIMESTAMP" || first == "CURRENT_DATE") {
+        const Token* prev = lastSig(out);
+        if (prev && prev->Is("DEFAULT")) {
+          out.push_back(word("(ORA_SYSDATE())"));
+        } else {
+          out.push_back(word("ORA_SYSDATE()"));
+        }
+        return;
+      }
+      if (first == "USER" && !callParens) {
+        out.push_back(word("ORA_USER()"));
+        return;
+      }
+      if (first == "UID" && !callParens) {
+        out.push_back(word("ORA_UID()"));
+        return;
+      }
+      if (first == "MINUS") {
+        out.push_back(word("EXCEPT"));
+        return;
+      }
+      out.push_back(word(raw[0]));
+      return;
+    }
+    const std::string& last = chain.back();
+    if (last == "NEXTVAL" || last == "CURRVAL") {
+      std::string name;
+      for (std::size_t k = 0; k + 1 < chain.size(); ++k) name += (k ? "." : "") + chain[k];
+      out.push_back(word(last == "NEXTVAL" ? "ORA_NEXTVAL" : "ORA_CURRVAL"));
+      out.push_back(op("("));
+      out.push_back(str("'" + name + "'"));
+      out.push_back(op(")"));
+      return;
+    }
+    if (!cat.IsSchema(first)) {
+      // alias.column and the like.
+      for (std::size_t k = 0; k < raw.size(); ++k) {
+        if (k) out.push_back(op("."));
+        out.push_back(word(raw[k]));
+      }
+      return;
+    }
+    const std::string mapped = MapName(first, chain[1]);
+    std::string dotted;
+    for (std::size_t k = 0; k < chain.size(); ++k) dotted += (k ? "." : "") + chain[k];
+    bool routine = false;
+    if (chain.size() == 2) {
+      routine = cat.IsRoutine(dotted) && (callParens || !cat.IsTable(mapped));
+    } else if (chain.size() >= 3) {
+      routine = !cat.IsTable(mapped);
+    }
+    if (!routine) {
+      out.push_back(word(mapped));
+      for (std::size_t k = 2; k < chain.size(); ++k) {
+        out.push_back(op("."));
+        out.push_back(word(raw[k]));
+      }
+      return;
+    }
+    if (!cat.IsRoutine(dotted))
+      fail("PLS-00201: identifier '" + dotted + "' must be declared");
+    // TABLE(routine(args)) becomes the routine's table-valued function.
+    std::size_t n = out.size();
+    while (n > 0 && out[n - 1].Trivia()) --n;
+    if (n > 0 && out[n - 1].IsOp("(")) {
+      std::size_t m = n - 1;
+      while (m > 0 && out[m - 1].Trivia()) --m;
+      if (m > 0 && out[m - 1].Is("TABLE")) {
+        const std::string fn = cat.TableFunction(dotted);
+        if (fn.empty()) fail("ORA-22905: cannot access rows from a non-nested table item: " + dotted);
+        out.resize(m - 1);
+        out.push_back(word(fn));
+        dropClose.push_back(depth - 1);
+        if (!callParens) {
+          out.push_back(op("("));
+          out.push_back(op(")"));
+        }
+        return;
+      }
+    }
+    out.push_back(word("ORA_CALL"));
+    if (!callParens) {
+      out.push_back(op("("));
+      out.push_back(str("'" + dotted + "'"));
+      out.push_back(op(")"));
+      return;
+    }
+    // Insert the routine's name as the first argument of the call's own parentheses.
+    const std::size_t close = nextSig(in, after + 1);
+    pendingName = "'" + dotted + "'";
+    pendingEmpty = close < in.size() && in[close].IsOp(")");
+  }
+
+  std::string pendingName;
+  bool pendingEmpty = false;
+};
+
+// ---- pass 2: structure --------------------------------------------------------
+
+enum class PieceKind { Trivia, Token, Group, Expr };
+
+struct Piece {
+  PieceKind kind;
+  std::string text;
+  const Token* tok = nullptr;  ///< Token pieces
+  std::string firstWord;       ///< Group pieces: first word inside
+  bool Is(std::string_view w) const { return kind == PieceKind::Token && tok->Is(w); }
+  bool IsOp(std::string_view o) const { return kind == PieceKind::Token && tok->IsOp(o); }
+  bool IsWord() const { return kind == PieceKind::Token && tok->kind == TokenKind::Word; }
+};
+using Pieces = std::vector<Piece>;
+
+const std::set<std::string>& keywords() {
+  static const std::set<std::string> k{
+      "IN",     "EXISTS", "AND",   "OR",     "NOT",  "WHERE",    "SELECT", "FROM",   "ON",
+      "THEN",   "ELSE",   "WHEN",  "VALUES", "AS",   "BY",       "SET",    "INTO",   "RETURN",
+      "IS",     "LIKE",   "BETWEEN", "CASE", "UNION", "ALL",     "DISTINCT", "HAVING", "JOIN",
+      "USING",  "EXCEPT", "INTERSECT", "ORDER", "GROUP", "END",  "NULL",   "OVER",   "WITH"};
+  return k;
+}
+
+std::string join(const Pieces& p, std::size_t b, std::size_t e) {
+  std::string s;
+  for (std::size_t i = b; i < e; ++i) s += p[i].text;
+  return s;
+}
+
+std::string trimmed(const std::string& s) { return Trim(s); }
+
+struct StructurePass {
+  int nextSlot = 0;
+  std::vector<ColumnType> hints;
+
+  std::string level(const Toks& t, std::size_t b, std::size_t e, bool top) {
+    Pieces p;
+    for (std::size_t i = b; i < e; ++i) {
+      if (t[i].IsOp("(")) {
+        int d = 1;
+        std::size_t j = i + 1;
+        for (; j < e; ++j) {
+          if (t[j].IsOp("(")) ++d;
+          if (t[j].IsOp(")") && --d == 0) break;
+        }
+        Piece g{PieceKind::Group, "(" + level(t, i + 1, std::min(j, e), false) + (j < e ? ")" : ""),
+                nullptr, {}};
+        const std::size_t f = nextSig(t, i + 1);
+        if (f < j && t[f].kind == TokenKind::Word) g.firstWord = t[f].upper;
+        p.push_back(std::move(g));
+        i = j;
+        continue;
+      }
+      p.push_back(Piece{t[i].Trivia() ? PieceKind::Trivia : PieceKind::Token, t[i].text, &t[i], {}});
+    }
+    concat(p);
+    return blocks(p, top);
+  }
+
+  // ---- || chains
+  static std::size_t sigBack(const Pieces& p, std::size_t i) {  // i is one past
+    while (i > 0 && p[i - 1].kind == PieceKind::Trivia) --i;
+    return i;  // p[i-1] is significant, or i == 0
+  }
+  static std::size_t sigFwd(const Pieces& p, std::size_t i) {
+    while (i < p.size() && p[i].kind == PieceKind::Trivia) ++i;
+    return i;
+  }
+  static bool isOperandWord(const Piece& x) {
+    return x.IsWord() && !keywords().count(x.tok->upper);
+  }
+
+  /// Start index of the operand ending just before index end.
+  static std::size_t operandStart(const Pieces& p, std::size_t end) {
+    std::size_t i = sigBack(p, end);
+    if (i == 0) return end;
+    std::size_t s = i - 1;
+    const Piece& x = p[s];
+    if (x.Is("END")) {
+      int d = 0;
+      for (std::size_t k = s + 1; k-- > 0;) {
+        if (p[k].Is("END")) ++d;
+        if (p[k].Is("CASE") && --d == 0) return k;
+      }
+      return s;
+    }
+    if (x.kind == PieceKind::Group) {
+      const std::size_t w = sigBack(p, s);
+      if (w > 0 && isOperandWord(p[w - 1])) s = w - 1;
+      else return s;
+    }
+    if (p[s].IsWord() || p[s].kind == PieceKind::Expr) {
+      while (s >= 2 && p[s - 1].IsOp(".") && p[s - 2].IsWord()) s -= 2;
+    }
+    return s;
+  }
+  /// One past the operand starting at or after index from.
+  static std::size_t operandEnd(const Pieces& p, std::size_t from) {
+    std::size_t s = sigFwd(p, from);
+    if (s >= p.size()) return from;
+    if (p[s].Is("CASE")) {
+      int d = 0;
+      for (std::size_t k = s; k < p.size(); ++k) {
+        if (p[k].Is("CASE")) ++d;
+        if (p[k].Is("END") && --d == 0) return k + 1;
+      }
+      return p.size();
+    }
+    if (p[s].IsOp("-") || p[s].IsOp("+")) return operandEnd(p, s + 1);
+    if (p[s].IsWord() || p[s].kind == PieceKind::Expr) {
+      while (s + 2 < p.size() && p[s + 1].IsOp(".") && p[s + 2].IsWord()) s += 2;
+      const std::size_t g = sigFwd(p, s + 1);
+      if (g < p.size() && p[g].kind == PieceKind::Group && !keywords().count(p[s].IsWord() ? p[s].tok->upper : ""))
+        return g + 1;
+      return s + 1;
+    }
+    return s + 1;
+  }
+
+  static void concat(Pieces& p) {
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (!p[i].IsOp("||")) continue;
+      const std::size_t start = operandStart(p, i);
+      std::vector<std::string> ops{trimmed(join(p, start, i))};
+      std::size_t k = i;
+      std::size_t end = i;
+      while (k < p.size() && p[k].IsOp("||")) {
+        end = operandEnd(p, k + 1);
+        ops.push_back(trimmed(join(p, k + 1, end)));
+        k = sigFwd(p, end);
+        if (!(k < p.size() && p[k].IsOp("||"))) break;
+      }
+      std::string text = "ORA_CONCAT(";
+      for (std::size_t n = 0; n < ops.size(); ++n) text += (n ? ", " : "") + ops[n];
+      text += ")";
+      Piece e{PieceKind::Expr, text, nullptr, {}};
+      p.erase(p.begin() + static_cast<std::ptrdiff_t>(start), p.begin() + static_cast<std::ptrdiff_t>(end));
+      p.insert(p.begin() + static_cast<std::ptrdiff_t>(start), std::move(e));
+      i = start;
+    }
+  }
+
+  // ---- query blocks
+  static bool isSetOp(const Piece& x) {
+    return x.Is("UNION") || x.Is("INTERSECT") || x.Is("EXCEPT") || x.Is("MINUS");
+  }
+
+  std::string blocks(Pieces& p, bool top) {
+    std::string out;
+    bool firstBlock = true;
+    for (std::size_t i = 0; i < p.size();) {
+      if (!p[i].Is("SELECT")) {
+        out += p[i].text;
+        ++i;
+        continue;
+      }
+      std::size_t e = i + 1;
+      while (e < p.size() && !isSetOp(p[e]) && !p[e].IsOp(";")) ++e;
+      out += select(p, i, e, top && firstBlock);
+      firstBlock = false;
+      i = e;
+    }
+    return out;
+  }
+
+  struct Clauses {
+    std::size_t select, from = 0, where = 0, rest = 0, end;
+    bool hasFrom = false, hasWhere = false, orderBy = false, groupBy = false;
+  };
+
+  std::string select(Pieces& p, std::size_t b, std::size_t e, bool top) {
+    Clauses c{b, 0, 0, e, e};
+    for (std::size_t i = b + 1; i < e; ++i) {
+      const Piece& x = p[i];
+      if (!x.IsWord()) continue;
+      const std::string& u = x.tok->upper;
+      if (u == "FROM" && !c.hasFrom) {
+        c.hasFrom = true;
+        c.from = i;
+      } else if (u == "WHERE" && !c.hasWhere && c.hasFrom) {
+        c.hasWhere = true;
+        c.where = i;
+      } else if ((u == "GROUP" || u == "HAVING" || u == "ORDER" || u == "CONNECT" ||
+                  u == "START" || u == "FOR" || u == "FETCH" || u == "OFFSET") &&
+                 c.hasFrom && c.rest == e) {
+        c.rest = i;
+      }
+      if (u == "ORDER" && c.hasFrom) c.orderBy = true;
+      if (u == "GROUP" && c.hasFrom) c.groupBy = true;
+    }
+    const std::size_t selEnd = c.hasFrom ? c.from : c.rest;
+    const std::size_t fromEnd = c.hasWhere ? c.where : c.rest;
+    const std::size_t whereEnd = c.rest;
+
+    if (top) dateHints(p, b + 1, selEnd);
+
+    // FOR UPDATE has no meaning on the embedded engine: the writer lock covers it.
+    std::size_t blockEnd = e;
+    for (std::size_t i = c.rest; i < e; ++i)
+      if (p[i].Is("FOR")) {
+        const std::size_t n = sigFwd(p, i + 1);
+        if (n < e && p[n].Is("UPDATE")) {
+          blockEnd = i;
+          break;
+        }
+      }
+
+    bool plus = false, rownumWhere = false, rownumSel = false;
+    for (std::size_t i = b; i < selEnd; ++i) rownumSel |= p[i].Is("ROWNUM");
+    if (c.hasWhere)
+      for (std::size_t i = c.where; i < whereEnd; ++i) {
+        plus |= p[i].IsOp("(+)");
+        rownumWhere |= p[i].Is("ROWNUM");
+      }
+    if (!plus && !rownumWhere && !rownumSel) return join(p, b, blockEnd);
+
+    // Conjuncts of the WHERE clause.
+    std::vector<Pieces> conj;
+    bool topOr = false;
+    if (c.hasWhere) {
+      conj.emplace_back();
+      bool between = false;
+      for (std::size_t i = c.where + 1; i < whereEnd; ++i) {
+        if (p[i].Is("BETWEEN")) between = true;
+        if (p[i].Is("OR")) topOr = true;
+        if (p[i].Is("AND")) {
+          if (between) {
+            between = false;
+          } else {
+            conj.emplace_back();
+            continue;
+          }
+        }
+        conj.back().push_back(p[i]);
+      }
+    }
+    if (topOr && conj.size() > 1) {
+      // a AND b OR c: the conjuncts are not independent; keep the clause whole.
+      Pieces whole;
+      for (auto& cj : conj) {
+        if (!whole.empty()) whole.push_back(Piece{PieceKind::Expr, " AND ", nullptr, {}});
+        whole.insert(whole.end(), cj.begin(), cj.end());
+      }
+      conj = {whole};
+    }
+
+    std::string fromText = c.hasFrom ? join(p, c.from + 1, fromEnd) : std::string();
+    if (plus) fromText = outerJoins(p, c.from + 1, fromEnd, conj);
+
+    std::string selText = join(p, b, selEnd);
+    std::string limit;
+    if (rownumWhere || rownumSel) {
+      bool simple = false;
+      if (rownumWhere && !rownumSel && !c.orderBy && !c.groupBy && !aggregate(p, b, selEnd)) {
+        std::size_t idx = conj.size();
+        int count = 0;
+        for (std::size_t k = 0; k < conj.size(); ++k)
+          for (const Piece& x : conj[k])
+            if (x.Is("ROWNUM")) {
+              idx = k;
+              ++count;
+            }
+        if (count == 1) simple = limitOf(conj[idx], limit);
+        if (simple) conj.erase(conj.begin() + static_cast<std::ptrdiff_t>(idx));
+      }
+      if (!simple) {
+        const int slot = nextSlot++;
+        const std::string s = std::to_string(slot);
+        for (auto& cj : conj)
+          for (Piece& x : cj)
+            if (x.Is("ROWNUM")) x = Piece{PieceKind::Expr, "ORA_ROWNUM_PEEK(" + s + ")", nullptr, {}};
+        // The row's number is taken while the WHERE clause runs, before any sorting.
+        conj.push_back({Piece{PieceKind::Expr, "ORA_ROWNUM_TAKE(" + s + ")", nullptr, {}}});
+        selText.clear();
+        for (std::size_t i = b; i < selEnd; ++i)
+          selText += p[i].Is("ROWNUM") ? "ORA_ROWNUM_SEL(" + s + ", 1)" : p[i].text;
+      }
+    }
+
+    std::string out = selText;
+    if (c.hasFrom) out += "FROM " + trimmed(fromText) + " ";
+    std::string where;
+    for (const Pieces& cj : conj) {
+      const std::string s = trimmed(join(cj, 0, cj.size()));
+      if (s.empty()) continue;
+      where += (where.empty() ? "" : " AND ") + ("(" + s + ")");
+    }
+    if (!where.empty()) out += "WHERE " + where + " ";
+    out += join(p, c.rest, blockEnd);
+    if (!limit.empty()) out += " LIMIT " + limit + " ";
+    return out;
+  }
+
+  static bool aggregate(const Pieces& p, std::size_t b, std::size_t e) {
+    for (std::size_t i = b; i < e; ++i) {
+      if (!p[i].IsWord()) continue;
+      const std::string& u = p[i].tok->upper;
+      if (u == "DISTINCT" || u == "COUNT" || u == "SUM" || u == "AVG" || u == "MIN" || u == "MAX")
+        return true;
+    }
+    return false;
+  }
+
+  /// ROWNUM <= X, ROWNUM < X, ROWNUM = 1 as a LIMIT.
+  static bool limitOf(const Pieces& cj, std::string& limit) {
+    std::vector<const Piece*> s;
+    for (const Piece& x : cj)
+      if (x.kind != PieceKind::Trivia) s.push_back(&x);
+    if (s.size() != 3 || !s[0]->Is("ROWNUM")) return false;
+    const Piece& v = *s[2];
+    const bool value = v.kind == PieceKind::Token &&
+                       (v.tok->kind == TokenKind::Number || v.tok->kind == TokenKind::Bind);
+    if (!value) return false;
+    if (s[1]->IsOp("<=")) limit = v.text;
+    else if (s[1]->IsOp("<")) limit = "(" + v.text + ") - 1";
+    else if (s[1]->IsOp("=") && v.text == "1") limit = "1";
+    else return false;
+    return true;
+  }
+
+  /// The FROM list with every table marked by (+) moved into a LEFT JOIN.
+  static std::string outerJoins(const Pieces& p, std::size_t b, std::size_t e,
+                                std::vector<Pieces>& conj) {
+    for (std::size_t i = b; i < e; ++i)
+      if (p[i].Is("JOIN")) {
+        for (auto& cj : conj)
+          std::erase_if(cj, [](const Piece& x) { return x.IsOp("(+)"); });
+        return join(p, b, e);
+      }
+    struct Ref {
+      std::string text, name, alias;
+      std::vector<std::string> on;
+      bool optional = false;
+    };
+    std::vector<Ref> refs(1);
+    std::vector<std::string> sig;
+    auto close = [&] {
+      Ref& r = refs.back();
+      if (!sig.empty()) {
+        r.name = sig.front();
+        r.alias = sig.back();
+      }
+      sig.clear();
+    };
+    for (std::size_t i = b; i < e; ++i) {
+      if (p[i].IsOp(",")) {
+        close();
+        refs.emplace_back();
+        continue;
+      }
+      refs.back().text += p[i].text;
+      if (p[i].kind != PieceKind::Trivia && !p[i].Is("AS")) sig.push_back(UpperCase(p[i].text));
+    }
+    close();
+    std::vector<Pieces> kept;
+    for (Pieces& cj : conj) {
+      std::string qual;
+      bool marked = false;
+      for (std::size_t i = 0; i < cj.size(); ++i) {
+        if (!cj[i].IsOp("(+)")) continue;
+        marked = true;
+        std::size_t k = sigBack(cj, i);
+        if (k >= 3 && cj[k - 1].IsWord() && cj[k - 2].IsOp(".") && cj[k - 3].IsWord())
+          qual = cj[k - 3].tok->upper;
+      }
+      if (!marked) {
+        kept.push_back(std::move(cj));
+        continue;
+      }
+      if (qual.empty()) fail("ORA-01416: the outer-join mark (+) needs a qualified column");
+      std::erase_if(cj, [](const Piece& x) { return x.IsOp("(+)"); });
+      auto r = std::find_if(refs.begin(), refs.end(),
+                            [&](const Ref& x) { return x.alias == qual || x.name == qual; });
+      if (r == refs.end()) fail("ORA-00904: invalid identifier: " + qual);
+      r->optional = true;
+      r->on.push_back("(" + trimmed(join(cj, 0, cj.size())) + ")");
+    }
+    conj = std::move(kept);
+    std::string out;
+    for (const Ref& r : refs)
+      if (!r.optional) out += (out.empty() ? "" : ", ") + trimmed(r.text);
+    for (const Ref& r : refs) {
+      if (!r.optional) continue;
+      out += " LEFT JOIN " + trimmed(r.text) + " ON ";
+      for (std::size_t k = 0; k < r.on.size(); ++k) out += (k ? " AND " : "") + r.on[k];
+    }
+    return out + " ";
+  }
+
+  /// Result columns that are plainly dates (SYSDATE, TO_DATE, date functions).
+  void dateHints(const Pieces& p, std::size_t b, std::size_t e) {
+    std::size_t start = b;
+    int depthCase = 0;
+    for (std::size_t i = b; i <= e; ++i) {
+      if (i < e && p[i].Is("CASE")) ++depthCase;
+      if (i < e && p[i].Is("END")) --depthCase;
+      if (i == e || (p[i].IsOp(",") && depthCase == 0)) {
+        hints.push_back(itemType(p, start, i));
+        start = i + 1;
+      }
+    }
+  }
+  static ColumnType itemType(const Pieces& p, std::size_t b, std::size_t e) {
+    std::size_t f = sigFwd(p, b);
+    if (f >= e) return ColumnType::Unknown;
+    if (p[f].Is("DISTINCT")) f = sigFwd(p, f + 1);
+    if (f >= e) return ColumnType::Unknown;
+    static const std::set<std::string> kDate{"ORA_SYSDATE()", "TO_DATE", "ADD_MONTHS",
+                                             "LAST_DAY", "NEXT_DAY", "ORA_DATE_LITERAL"};
+    static const std::set<std::string> kWrap{"TRUNC", "ROUND", "NVL", "MAX", "MIN",
+                                             "GREATEST", "LEAST", "COALESCE"};
+    const std::string u = UpperCase(p[f].text);
+    // Only a lone call, optionally aliased: "SYSDATE - x" may be a number.
+    std::size_t after = sigFwd(p, f + 1);
+    if (after < e && p[after].kind == PieceKind::Group) after = sigFwd(p, after + 1);
+    if (after < e && p[after].Is("AS")) after = sigFwd(p, after + 1);
+    if (after < e && (p[after].IsWord() || p[after].kind == PieceKind::Token) &&
+        p[after].tok->kind != TokenKind::Word && p[after].tok->kind != TokenKind::Quoted)
+      return ColumnType::Unknown;
+    if (after < e && p[after].kind != PieceKind::Token) return ColumnType::Unknown;
+    if (kDate.count(u)) return ColumnType::Date;
+    if (kWrap.count(u)) {
+      const std::size_t g = sigFwd(p, f + 1);
+      if (g < e && p[g].kind == PieceKind::Group) {
+        const std::string inner = UpperCase(p[g].text);
+        for (const std::string& d : kDate)
+          if (inner.rfind("(" + d, 0) == 0) return ColumnType::Date;
+      }
+    }
+    return ColumnType::Unknown;
+  }
+};
+
+std::string render(const Toks& t) {
+  std::string s;
+  for (const Token& x : t) s += x.text;
+  return s;
+}
+
+}  // namespace
+
+/// Pass 1; a call's routine name is spliced in after its opening parenthesis.
+static Toks names(const Toks& in, RewriteCatalog& cat) {
+  NamePass p{cat, {}, false};
+  Toks out;
+  std::vector<int> dropClose;
+  int depth = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Token& t = in[i];
+    if (t.IsOp("(")) {
+      ++depth;
+      out.push_back(t);
+      if (!p.pendingName.empty()) {
+        out.push_back(str(p.pendingName));
+        if (!p.pendingEmpty) out.push_back(op(", "));
+        p.pendingName.clear();
+      }
+      continue;
+    }
+    if (t.IsOp(")")) {
+      --depth;
+      if (!dropClose.empty() && dropClose.back() == depth) {
+        dropClose.pop_back();
+        continue;
+      }
+      out.push_back(t);
+      continue;
+    }
+    if (t.kind == TokenKind::String && t.text == "''") {
+      out.push_back(word("NULL"));
+      continue;
+    }
+    if (t.kind != TokenKind::Word) {
+      out.push_back(t);
+      continue;
+    }
+    const Token* prev = lastSig(out);
+    if (prev && prev->IsOp(".")) {
+      out.push_back(t);
+      continue;
+    }
+    if (t.upper == "DATE") {
+      const std::size_t j = nextSig(in, i + 1);
+      if (j < in.size() && in[j].kind == TokenKind::String) {
+        out.push_back(word("ORA_DATE_LITERAL"));
+        out.push_back(op("("));
+        out.push_back(in[j]);
+        out.push_back(op(")"));
+        i = j;
+        continue;
+      }
+    }
+    std::vector<std::string> chain{t.upper};
+    std::vector<std::string> raw{t.text};
+    std::size_t j = i;
+    while (j + 2 < in.size() && in[j + 1].IsOp(".") && in[j + 2].kind == TokenKind::Word) {
+      chain.push_back(in[j + 2].upper);
+      raw.push_back(in[j + 2].text);
+      j += 2;
+    }
+    if (j + 2 < in.size() && in[j + 1].IsOp("@") && in[j + 2].kind == TokenKind::Word) j += 2;
+    const std::size_t after = nextSig(in, j + 1);
+    const bool callParens = after < in.size() && in[after].IsOp("(");
+    p.emitChain(chain, raw, callParens, out, in, after, dropClose, depth);
+    i = j;
+  }
+  return out;
+}
+
+std::string RewriteFragment(const Toks& tokens, RewriteCatalog& catalog) {
+  const Toks n = names(tokens, catalog);
+  StructurePass s;
+  return s.level(n, 0, n.size(), false);
+}
+
+Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
+  Rewritten r;
+  Toks t = Tokenize(sql);
+  std::vector<std::size_t> sig;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (!t[i].Trivia()) sig.push_back(i);
+  // A trailing ";" ends a SQL statement but belongs to a block.
+  auto at = [&](std::size_t k) -> const Token& {
+    static const Token kNone{TokenKind::Space, "", ""};
+    return k < sig.size() ? t[sig[k]] : kNone;
+  };
+  if (sig.empty()) {
+    r.kind = StatementKind::Nothing;
+    return r;
+  }
+  const Token& first = at(0);
+  if (first.Is("BEGIN") || first.Is("DECLARE")) {
+    r.kind = StatementKind::Block;
+    r.text = std::string(sql);
+    return r;
+  }
+  if (!sig.empty() && t[sig.back()].IsOp(";")) {
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(sig.back()));
+    sig.pop_back();
+  }
+  if ((first.Is("COMMIT") || first.Is("ROLLBACK")) &&
+      (sig.size() == 1 || (sig.size() == 2 && at(1).Is("WORK")))) {
+    r.kind = first.Is("COMMIT") ? StatementKind::Commit : StatementKind::Rollback;
+    return r;
+  }
+  if (first.Is("SET") && at(1).Is("ROLE")) {
+    r.kind = StatementKind::SetRole;
+    if (at(2).kind != TokenKind::Word && at(2).kind != TokenKind::Quoted)
+      fail("ORA-01919: role does not exist");
+    r.role = at(2).kind == TokenKind::Quoted ? at(2).text.substr(1, at(2).text.size() - 2)
+                                             : at(2).upper;
+    if (at(3).Is("IDENTIFIED") && at(4).Is("BY")) {
+      const Token& pw = at(5);
+      if (pw.kind == TokenKind::Bind) r.passwordBind = pw.text.substr(1);
+      else if (pw.kind == TokenKind::Quoted) r.password = pw.text.substr(1, pw.text.size() - 2);
+      else r.password = pw.text;
+    }
+    return r;
+  }
+  if (first.Is("LOCK") && at(1).Is("TABLE")) {
+    r.kind = StatementKind::LockTable;
+    Toks name;
+    for (std::size_t k = sig[2]; k < t.size() && !t[k].Is("IN") && !t[k].Trivia(); ++k)
+      name.push_back(t[k]);
+    r.text = "SELECT 1 FROM " + render(names(name, cat)) + " LIMIT 0";
+    return r;
+  }
+  if (first.Is("COMMENT") && at(1).Is("ON")) {
+    r.kind = StatementKind::Nothing;
+    return r;
+  }
+  if ((first.Is("CREATE") || first.Is("DROP") || first.Is("ALTER")) &&
+      (at(1).Is("SEQUENCE") || (at(1).Is("OR") && at(3).Is("SEQUENCE")))) {
+    r.ddl = true;
+    const std::size_t k = at(1).Is("OR") ? 4 : 2;
+    std::string name = at(k).upper;
+    std::size_t m = k;
+    while (at(m + 1).IsOp(".")) {
+      name += "." + at(m + 2).upper;
+      m += 2;
+    }
+    if (first.Is("DROP")) {
+      r.text = "DELETE FROM ORA__SEQUENCES WHERE NAME = '" + name + "'";
+      return r;
+    }
+    std::int64_t start = 1, step = 1;
+    for (std::size_t q = m + 1; q < sig.size(); ++q) {
+      if (at(q).Is("START") && at(q + 1).Is("WITH")) start = StrToInt64(at(q + 2).text);
+      if (at(q).Is("INCREMENT") && at(q + 1).Is("BY")) {
+        const bool neg = at(q + 2).IsOp("-");
+        step = StrToInt64(at(q + (neg ? 3 : 2)).text) * (neg ? -1 : 1);
+      }
+    }
+    r.text = "INSERT INTO ORA__SEQUENCES (NAME, NEXT_VALUE, INCREMENT_BY) VALUES ('" + name +
+             "', " + std::to_string(start) + ", " + std::to_string(step) + ")";
+    return r;
+  }
+  if (first.Is("CREATE") || first.Is("DROP") || first.Is("ALTER")) r.ddl = true;
+  if (first.Is("TRUNCATE") && at(1).Is("TABLE")) {
+    // TRUNCATE TABLE x: DELETE FROM x.
+    t[sig[0]] = word("DELETE");
+    t[sig[1]] = word("FROM");
+  }
+  // DELETE x WHERE: FROM is optional in Oracle.
+  if (first.Is("DELETE") && !at(1).Is("FROM")) {
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(sig[0]) + 1, word("FROM"));
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(sig[0]) + 1, Token{TokenKind::Space, " ", {}});
+  }
+  // An alias after the table of UPDATE and DELETE needs AS here.
+  if (first.Is("UPDATE") || first.Is("DELETE")) {
+    std::size_t k = nextSig(t, sig[0] + 1);
+    if (t[k].Is("FROM")) k = nextSig(t, k + 1);
+    while (k + 2 < t.size() && t[k + 1].IsOp(".")) k += 2;
+    if (k + 2 < t.size() && t[k + 1].IsOp("@")) k += 2;
+    const std::size_t a = nextSig(t, k + 1);
+    if (a < t.size() && t[a].kind == TokenKind::Word && !t[a].Is("SET") && !t[a].Is("WHERE") &&
+        !t[a].Is("AS") && !t[a].Is("RETURNING"))
+      t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), word("AS "));
+  }
+  // UPDATE ... SET N.COL = : the target column is written bare here.
+  if (first.Is("UPDATE")) {
+    int depth = 0;
+    bool inSet = false;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      if (t[k].IsOp("(")) ++depth;
+      if (t[k].IsOp(")")) --depth;
+      if (depth != 0) continue;
+      if (t[k].Is("SET")) inSet = true;
+      if (t[k].Is("WHERE") || t[k].Is("RETURNING")) inSet = false;
+      if (!inSet || t[k].kind != TokenKind::Word || k + 2 >= t.size() || !t[k + 1].IsOp(".")) continue;
+      std::size_t p = k;
+      while (p > 0 && t[p - 1].Trivia()) --p;
+      if (p > 0 && (t[p - 1].Is("SET") || t[p - 1].IsOp(","))) {
+        const std::size_t after = nextSig(t, k + 3);
+        if (after < t.size() && t[after].IsOp("=")) t.erase(t.begin() + static_cast<std::ptrdiff_t>(k), t.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+      }
+    }
+  }
+  // RETURNING a, b INTO :x, :y: the values come back as a row.
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (!t[k].Is("RETURNING")) continue;
+    for (std::size_t q = k + 1; q < t.size(); ++q) {
+      if (!t[q].Is("INTO")) continue;
+      for (std::size_t b = q + 1; b < t.size(); ++b)
+        if (t[b].kind == TokenKind::Bind) r.intoBinds.push_back(t[b].text.substr(1));
+      t.resize(q);
+      break;
+    }
+    break;
+  }
+  const bool createTable = first.Is("CREATE") && at(1).Is("TABLE");
+  Toks n = names(t, cat);
+  if (createTable) {
+    const std::size_t k = nextSig(n, nextSig(n, nextSig(n, 0) + 1) + 1);
+    if (k < n.size()) r.createdTable = n[k].upper.empty() ? UpperCase(n[k].text) : n[k].upper;
+  }
+  StructurePass s;
+  r.text = s.level(n, 0, n.size(), true);
+  r.hints = std::move(s.hints);
+  return r;
+}
+
+}  // namespace platform::oracle

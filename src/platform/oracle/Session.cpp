@@ -1,0 +1,351 @@
+// Session.cpp - one session on the suite database, over SQLite.
+//
+// Opens the file (WAL, busy timeout, foreign keys), keeps a cache of
+// prepared statements keyed by the statement's original text, binds values
+// by name in any letter case and materialises query results into a cursor.
+// Statement translation lives in Rewriter.cpp; the SQL functions in
+// Functions.cpp; anonymous blocks and package routines in Block.cpp.
+#include "platform/oracle/Session.h"
+
+#include "platform/oracle/Engine_p.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <cstring>
+
+namespace platform::oracle {
+
+Cursor::~Cursor() = default;
+Session::~Session() = default;
+
+namespace {
+
+/// Column type from a declared type ("NUMBER(10)", "VARCHAR2(60)", "DATE").
+ColumnType typeFromDecl(const char* decl) {
+  if (!decl) return ColumnType::Unknown;
+  const std::string d = UpperCase(decl);
+  if (d.find("DATE") != std::string::npos || d.find("TIMESTAMP") != std::string::npos)
+    return ColumnType::Date;
+  if (d.find("CHAR") != std::string::npos || d.find("TEXT") != std::string::npos ||
+      d.find("CLOB") != std::string::npos)
+    return ColumnType::Text;
+  if (d.find("BLOB") != std::string::npos || d.find("RAW") != std::string::npos)
+    return ColumnType::Blob;
+  if (d.find("INT") != std::string::npos) return ColumnType::Integer;
+  if (d.rfind("NUMBER", 0) == 0) {
+    // NUMBER(p) and NUMBER(p,0) hold whole numbers; NUMBER and NUMBER(p,s) may not.
+    const auto open = d.find('(');
+    if (open == std::string::npos) return ColumnType::Float;
+    const auto comma = d.find(',', open);
+    if (comma == std::string::npos) return ColumnType::Integer;
+    std::size_t i = comma + 1;
+    while (i < d.size() && d[i] == ' ') ++i;
+    return (i < d.size() && d[i] == '0') ? ColumnType::Integer : ColumnType::Float;
+  }
+  if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
+      d.find("DOUB") != std::string::npos || d.find("NUMERIC") != std::string::npos ||
+      d.find("DECIMAL") != std::string::npos)
+    return ColumnType::Float;
+  return ColumnType::Unknown;
+}
+
+class MaterializedCursor final : public Cursor {
+ public:
+  MaterializedCursor(std::vector<Column> cols, std::vector<std::vector<Variant>> rows)
+      : m_columns(std::move(cols)), m_rows(std::move(rows)) {}
+  const std::vector<Column>& Columns() const override { return m_columns; }
+  bool Next() override {
+    if (m_next >= m_rows.size()) {
+      m_current = m_rows.size();
+      return false;
+    }
+    m_current = m_next++;
+    return true;
+  }
+  Variant Value(std::size_t i) const override {
+    assert(m_current < m_rows.size() && "no current row");
+    assert(i < m_columns.size() && "column out of range");
+    return m_rows[m_current][i];
+  }
+
+ private:
+  std::vector<Column> m_columns;
+  std::vector<std::vector<Variant>> m_rows;
+  std::size_t m_next = 0;
+  std::size_t m_current = static_cast<std::size_t>(-1);
+};
+
+}  // namespace
+
+// ---- Engine -----------------------------------------------------------------
+
+Engine::Engine(std::string path) : m_path(std::move(path)) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    throw OracleError("ORA-12154: cannot open database " + m_path + ": " + msg);
+  }
+  sqlite3_extended_result_codes(m_db, 1);
+  sqlite3_busy_timeout(m_db, 10000);
+  if (m_path != ":memory:" && !m_path.empty()) {
+    ExecRaw("PRAGMA journal_mode=WAL");
+    ExecRaw("PRAGMA synchronous=NORMAL");
+  }
+  ExecRaw("PRAGMA foreign_keys=ON");
+  RegisterFunctions();
+  EnsureCatalog();
+}
+
+Engine::~Engine() {
+  m_cache.clear();
+  sqlite3_close_v2(m_db);
+}
+
+void Engine::ExecRaw(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : sqlite3_errmsg(m_db);
+    sqlite3_free(err);
+    throw OracleError(TranslateError(msg));
+  }
+}
+
+Engine::Stmt::~Stmt() { sqlite3_finalize(stmt); }
+
+std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql) {
+  auto it = m_native.find(sql);
+  if (it != m_native.end()) {
+    if (it->second.use_count() == 1) return it->second;
+    // In use by an outer statement (a routine running inside a query): a private copy.
+  }
+  auto s = std::make_shared<Stmt>();
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
+                         SQLITE_PREPARE_PERSISTENT, &s->stmt, &tail) != SQLITE_OK)
+    throw OracleError(TranslateError(sqlite3_errmsg(m_db)));
+  if (it == m_native.end()) {
+    if (m_native.size() > 512) m_native.clear();
+    m_native.emplace(sql, s);
+  }
+  return s;
+}
+
+void Engine::BindAll(sqlite3_stmt* st, const Binds& binds) {
+  const int n = sqlite3_bind_parameter_count(st);
+  for (int i = 1; i <= n; ++i) {
+    const char* pname = sqlite3_bind_parameter_name(st, i);
+    const Bind* b = nullptr;
+    if (pname && (pname[0] == ':' || pname[0] == '@' || pname[0] == '$')) {
+      const char* bare = pname + 1;
+      for (const Bind& c : binds)
+        if (SameText(c.name, bare)) {
+          b = &c;
+          break;
+        }
+    }
+    BindValue(st, i, b ? b->value : Variant::Null());
+  }
+}
+
+void Engine::BindValue(sqlite3_stmt* st, int i, const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      sqlite3_bind_null(st, i);
+      return;
+    case VarType::Integer:
+    case VarType::Int64:
+      sqlite3_bind_int64(st, i, v.AsInt64());
+      return;
+    case VarType::Boolean:
+      sqlite3_bind_int64(st, i, v.AsBoolean() ? 1 : 0);
+      return;
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date: {
+      const double d = v.Type() == VarType::Date ? v.AsDateTime() : v.AsFloat();
+      sqlite3_bind_double(st, i, d);
+      return;
+    }
+    case VarType::String: {
+      const std::string s = v.AsString();
+      // The empty string is NULL.
+      if (s.empty())
+        sqlite3_bind_null(st, i);
+      else
+        sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      return;
+    }
+  }
+}
+
+Variant Engine::ReadValue(sqlite3_stmt* st, int i, ColumnType type) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+      return Variant::Null();
+    case SQLITE_INTEGER: {
+      const std::int64_t v = sqlite3_column_int64(st, i);
+      if (type == ColumnType::Date) return Variant::FromDate(static_cast<double>(v));
+      if (type == ColumnType::Float) return Variant(static_cast<double>(v));
+      if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
+      return Variant(v);
+    }
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(st, i);
+      if (type == ColumnType::Date) return Variant::FromDate(v);
+      return Variant(v);
+    }
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(st, i);
+      const int n = sqlite3_column_bytes(st, i);
+      return Variant(std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)));
+    }
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const int n = sqlite3_column_bytes(st, i);
+      std::string s(p ? p : "", static_cast<std::size_t>(n));
+      if (type == ColumnType::Date) {
+        TDateTime dt = 0;
+        if (TryStrToDateTime(s, dt)) return Variant::FromDate(dt);
+      }
+      return Variant(std::move(s));
+    }
+  }
+}
+
+std::string Engine::TranslateError(const std::string& msg) const {
+  static const struct {
+    const char* prefix;
+    const char* ora;
+  } kMap[] = {
+      {"no such table", "ORA-00942: table or view does not exist"},
+      {"no such column", "ORA-00904: invalid identifier"},
+      {"no such function", "ORA-00904: invalid identifier"},
+      {"UNIQUE constraint failed", "ORA-00001: unique constraint violated"},
+      {"NOT NULL constraint failed", "ORA-01400: cannot insert NULL"},
+      {"FOREIGN KEY constraint failed", "ORA-02291: integrity constraint violated"},
+      {"CHECK constraint failed", "ORA-02290: check constraint violated"},
+      {"syntax error", "ORA-00900: invalid SQL statement"},
+      {"database is locked", "ORA-00054: resource busy"},
+  };
+  if (msg.rfind("ORA-", 0) == 0) return msg;
+  for (const auto& m : kMap)
+    if (msg.find(m.prefix) != std::string::npos) return std::string(m.ora) + ": " + Demap(msg);
+  return "ORA-20000: " + Demap(msg);
+}
+
+Result Engine::Run(std::string_view sql, Binds& binds, bool wantRows) {
+  const Prepared& p = Prepare(sql);
+  return RunPrepared(p, binds, wantRows);
+}
+
+Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
+                         const std::vector<ColumnType>* hints) {
+  auto s = PrepareNative(sql);
+  sqlite3_stmt* st = s->stmt;
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  BindAll(st, binds);
+  if (m_depth == 0) ResetRownum();
+  struct Depth {
+    int& d;
+    explicit Depth(int& x) : d(x) { ++d; }
+    ~Depth() { --d; }
+  } depth(m_depth);
+  Result r;
+  const int ncol = sqlite3_column_count(st);
+  if (wantRows || ncol > 0) {
+    r.columns.resize(static_cast<std::size_t>(ncol));
+    for (int i = 0; i < ncol; ++i) {
+      Column& c = r.columns[static_cast<std::size_t>(i)];
+      c.name = UpperCase(sqlite3_column_name(st, i));
+      c.type = typeFromDecl(sqlite3_column_decltype(st, i));
+      if (c.type == ColumnType::Unknown && hints && static_cast<std::size_t>(i) < hints->size())
+        c.type = (*hints)[static_cast<std::size_t>(i)];
+    }
+  }
+  for (;;) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      std::vector<Variant> row;
+      row.reserve(static_cast<std::size_t>(ncol));
+      for (int i = 0; i < ncol; ++i)
+        row.push_back(ReadValue(st, i, r.columns[static_cast<std::size_t>(i)].type));
+      r.rows.push_back(std::move(row));
+      continue;
+    }
+    if (rc == SQLITE_DONE) break;
+    std::string msg = TakePendingError();
+    if (msg.empty()) msg = TranslateError(sqlite3_errmsg(m_db));
+    sqlite3_reset(st);
+    throw OracleError(msg);
+  }
+  r.changes = (sqlite3_stmt_readonly(st) || ncol > 0) ? 0 : sqlite3_changes64(m_db);
+  sqlite3_reset(st);
+  return r;
+}
+
+void Engine::Begin() {
+  if (m_inTx) return;
+  ExecRaw("BEGIN IMMEDIATE");
+  m_inTx = true;
+}
+
+void Engine::CommitTx() {
+  if (!m_inTx) return;
+  ExecRaw("COMMIT");
+  m_inTx = false;
+}
+
+void Engine::RollbackTx() {
+  if (!m_inTx) return;
+  m_inTx = false;
+  ExecRaw("ROLLBACK");
+}
+
+// ---- the public session -------------------------------------------------------
+
+namespace {
+
+class SqliteSession final : public Session {
+ public:
+  explicit SqliteSession(const std::string& path) : m_engine(path) { m_engine.owner = this; }
+
+  std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) override {
+    Result r = m_engine.Run(sql, binds, true);
+    return std::make_unique<MaterializedCursor>(std::move(r.columns), std::move(r.rows));
+  }
+  std::int64_t Execute(std::string_view sql, Binds& binds) override {
+    return m_engine.Run(sql, binds, false).changes;
+  }
+  void StartTransaction() override { m_engine.Begin(); }
+  void Commit() override { m_engine.CommitTx(); }
+  void Rollback() override { m_engine.RollbackTx(); }
+  bool InTransaction() const override { return m_engine.InTx(); }
+  const std::string& Path() const override { return m_engine.Path(); }
+  void Register(const Routine& r) override { m_engine.Register(r); }
+  Variant& State(const std::string& key) override { return m_engine.State(key); }
+  void SetRolePassword(const std::string& role, const std::string& pw) override {
+    m_engine.SetRolePassword(role, pw);
+  }
+  bool RoleEnabled(const std::string& role) const override { return m_engine.RoleEnabled(role); }
+  void SetUser(const std::string& user, std::int64_t uid) override {
+    m_engine.user = UpperCase(user);
+    m_engine.uid = uid;
+  }
+  const std::string& User() const override { return m_engine.user; }
+
+ private:
+  Engine m_engine;
+};
+
+}  // namespace
+
+std::unique_ptr<Session> Session::Open(const std::string& path) {
+  return std::make_unique<SqliteSession>(path);
+}
+
+}  // namespace platform::oracle

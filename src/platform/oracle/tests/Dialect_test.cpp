@@ -1,0 +1,297 @@
+// Dialect_test.cpp - Oracle statements through the engine, with their results.
+#include "platform/oracle/Routine.h"
+#include "platform/oracle/Session.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace platform::oracle;
+
+namespace {
+
+class Dialect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClock([] { return EncodeDate(2024, 3, 15) + EncodeTime(10, 30, 0, 0); });
+    s = Session::Open(":memory:");
+    for (const char* ddl : {
+             "CREATE TABLE TALVO_MAT.NOTA (SEQ NUMBER(10) PRIMARY KEY, FORN NUMBER(10), "
+             "NOME VARCHAR2(40), VALOR NUMBER(15,2), EMISSAO DATE)",
+             "CREATE TABLE TALVO_VEN.ENTIDADE (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40))",
+             "CREATE SEQUENCE TALVO_MAT.SQ_NOTA START WITH 100 INCREMENT BY 1",
+             "INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'Alfa')",
+             "INSERT INTO TALVO_VEN.ENTIDADE VALUES (2, 'Beta')",
+             "INSERT INTO talvo_mat.nota VALUES (3, 1, 'terceira', 30.5, TO_DATE('03/01/2024','DD/MM/YYYY'))",
+             "INSERT INTO TALVO_MAT.NOTA VALUES (1, 2, 'primeira', 10, TO_DATE('01/01/2024','DD/MM/YYYY'))",
+             "INSERT INTO TALVO_MAT.NOTA VALUES (2, 9, 'Segunda', 20, TO_DATE('02/01/2024 13:15','DD/MM/YYYY HH24:MI'))",
+         })
+      exec(ddl);
+    Routine dobro;
+    dobro.name = "TALVO.PKG_TESTE.DOBRO";
+    dobro.body = [](Session&, Args& a) { return Variant(a.at(0).AsInteger() * 2); };
+    s->Register(dobro);
+    Routine empresa;
+    empresa.name = "TALVO.PKG_TESTE.GET_EMPRESA";
+    empresa.body = [](Session& ss, Args&) { return ss.State("EMPRESA"); };
+    s->Register(empresa);
+    Routine set;
+    set.name = "TALVO.PKG_TESTE.SET_EMPRESA";
+    set.body = [](Session& ss, Args& a) {
+      ss.State("EMPRESA") = a.at(0);
+      return Variant();
+    };
+    s->Register(set);
+    Routine saida;
+    saida.name = "TALVO.PKG_TESTE.SAIDA";
+    saida.outArgs = {1};
+    saida.body = [](Session&, Args& a) {
+      a.at(1) = Variant(a.at(0).AsString() + "!");
+      return Variant();
+    };
+    s->Register(saida);
+    Routine linhas;
+    linhas.name = "TALVO.PKG_TESTE.LINHAS";
+    linhas.columns = {"N", "TEXTO"};
+    linhas.tableArgs = 1;
+    linhas.rows = [](Session&, const Args& a) {
+      Rows r;
+      for (int i = 1; i <= a.at(0).AsInteger(); ++i) r.push_back({Variant(i), Variant("L" + std::to_string(i))});
+      return r;
+    };
+    s->Register(linhas);
+  }
+  void TearDown() override { SetClock({}); }
+
+  std::int64_t exec(const std::string& sql, Binds b = {}) { return s->Execute(sql, b); }
+  /// All rows as "a|b;c|d".
+  std::string rows(const std::string& sql, Binds b = {}) {
+    auto c = s->Query(sql, b);
+    std::string out;
+    while (c->Next()) {
+      if (!out.empty()) out += ";";
+      for (std::size_t i = 0; i < c->Columns().size(); ++i) {
+        const Variant v = c->Value(i);
+        out += (i ? "|" : "") + (v.IsNull() ? std::string("<null>") : v.AsString());
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<Session> s;
+};
+
+struct Caso {
+  const char* nome;
+  const char* sql;
+  const char* esperado;
+};
+
+const Caso kCasos[] = {
+    // DUAL, NVL, package functions
+    {"nvl", "SELECT NVL(NULL, 5), NVL('a', 'b') FROM DUAL", "5|a"},
+    {"nvl2", "SELECT NVL2(NULL, 1, 2), NVL2('x', 1, 2) FROM DUAL", "2|1"},
+    {"package function", "SELECT TALVO.PKG_TESTE.DOBRO(21) D FROM DUAL", "42"},
+    {"package function without parens", "select talvo.pkg_teste.get_empresa E from dual", "<null>"},
+    {"decode", "SELECT DECODE(2, 1, 'um', 2, 'dois', 'outro'), DECODE(NULL, NULL, 'nulo', 'x'), "
+               "DECODE(9, 1, 'um') FROM DUAL", "dois|nulo|<null>"},
+    {"coalesce greatest least", "SELECT COALESCE(NULL, 3), GREATEST(1, 7, 3), LEAST(4, 2) FROM DUAL", "3|7|2"},
+    // the empty string is NULL
+    {"empty literal is null", "SELECT CASE WHEN '' IS NULL THEN 'S' ELSE 'N' END FROM DUAL", "S"},
+    {"concat skips null", "SELECT 'a' || NULL || 'b' FROM DUAL", "ab"},
+    {"concat of nulls is null", "SELECT NVL(NULL || '', 'vazio') FROM DUAL", "vazio"},
+    {"concat with function and column",
+     "SELECT LPAD(SEQ, 3, '0') || '-' || UPPER(NOME) FROM TALVO_MAT.NOTA WHERE SEQ = 1", "001-PRIMEIRA"},
+    // text functions
+    {"substr from zero", "SELECT SUBSTR('abcdef', 0, 3), SUBSTR('abcdef', 1, 3), SUBSTR('abcdef', -2) FROM DUAL",
+     "abc|abc|ef"},
+    {"substr out of range is null", "SELECT NVL(SUBSTR('abc', 5), 'nulo') FROM DUAL", "nulo"},
+    {"utf-8 lengths", "SELECT LENGTH('ação'), SUBSTR('ação', 2, 2), UPPER('ação') FROM DUAL", "4|çã|AÇÃO"},
+    {"instr replace translate", "SELECT INSTR('a-b-c', '-', 1, 2), REPLACE('a-b', '-'), "
+                                "TRANSLATE('a.b,c', '.,', '-') FROM DUAL", "4|ab|a-bc"},
+    {"trim pad", "SELECT TRIM('  x  '), LTRIM('xxy', 'x'), RTRIM('yxx', 'x'), RPAD('ab', 4, '*') FROM DUAL",
+     "x|y|y|ab**"},
+    {"numbers", "SELECT ABS(-2), MOD(7, 3), MOD(5, 0), ROUND(1.005, 2), TRUNC(-1.7), ROUND(2.5) FROM DUAL",
+     "2|1|5|1,01|-1|3"},
+    {"to_number and to_char masks", "SELECT TO_NUMBER('12,5'), TO_CHAR(1234.5, 'FM9G990D00'), "
+                                    "TO_CHAR(7, 'FM000'), TO_CHAR(0.5, '0D99') FROM DUAL",
+     "12,5|1.234,50|007| 0,50"},
+    // dates and date arithmetic
+    {"sysdate", "SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') FROM DUAL", "15/03/2024 10:30:00"},
+    {"date minus date is days", "SELECT TO_DATE('10/01/2024','DD/MM/YYYY') - TO_DATE('01/01/2024','DD/MM/YYYY') FROM DUAL",
+     "9"},
+    {"date plus days", "SELECT TO_CHAR(TO_DATE('31/01/2024','DD/MM/YYYY') + 1, 'DD/MM/YYYY') FROM DUAL", "01/02/2024"},
+    {"trunc date keeps the day", "SELECT TO_CHAR(TRUNC(EMISSAO), 'DD/MM HH24:MI'), TO_CHAR(TRUNC(EMISSAO, 'MM'), 'DD/MM') "
+                                 "FROM TALVO_MAT.NOTA WHERE SEQ = 2", "02/01 00:00|01/01"},
+    {"add_months last_day", "SELECT TO_CHAR(ADD_MONTHS(TO_DATE('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY'), "
+                            "TO_CHAR(LAST_DAY(TO_DATE('10/02/2023','DD/MM/YYYY')), 'DD') FROM DUAL",
+     "29/02/2024|28"},
+    {"months_between", "SELECT MONTHS_BETWEEN(TO_DATE('31/03/2024','DD/MM/YYYY'), TO_DATE('29/02/2024','DD/MM/YYYY')) FROM DUAL",
+     "1"},
+    {"dates order with their time", "SELECT SEQ FROM TALVO_MAT.NOTA WHERE EMISSAO > TO_DATE('02/01/2024','DD/MM/YYYY') "
+                                    "ORDER BY EMISSAO DESC", "3;2"},
+    {"date literal", "SELECT TO_CHAR(DATE '2024-02-29', 'DD/MM/YYYY') FROM DUAL", "29/02/2024"},
+    // joins, set operations
+    {"outer join mark", "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
+                        "WHERE N.FORN = E.ID(+) ORDER BY N.SEQ", "1|Beta;2|<null>;3|Alfa"},
+    {"outer join with constant on optional side",
+     "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
+     "WHERE E.ID(+) = N.FORN AND E.NOME(+) = 'Alfa' AND N.SEQ <= 3 ORDER BY N.SEQ",
+     "1|<null>;2|<null>;3|Alfa"},
+    {"minus", "SELECT ID FROM TALVO_VEN.ENTIDADE MINUS SELECT FORN FROM TALVO_MAT.NOTA WHERE SEQ = 3", "2"},
+    {"window function", "SELECT SEQ, SUM(VALOR) OVER (ORDER BY SEQ) FROM TALVO_MAT.NOTA ORDER BY SEQ",
+     "1|10;2|30;3|60,5"},
+    // ROWNUM is assigned before ORDER BY
+    {"rownum limit", "SELECT COUNT(*) FROM (SELECT SEQ FROM TALVO_MAT.NOTA WHERE ROWNUM <= 2)", "2"},
+    {"rownum before order by", "SELECT SEQ FROM TALVO_MAT.NOTA WHERE ROWNUM <= 2 ORDER BY NOME", "1;3"},
+    // the key index visits 2 before 3: their numbers follow that visit, not the sort
+    {"rownum in select list", "SELECT ROWNUM, SEQ FROM TALVO_MAT.NOTA WHERE SEQ > 1 ORDER BY NOME DESC",
+     "2|3;1|2"},
+    {"rownum greater than one selects nothing", "SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE ROWNUM > 1 ORDER BY 1",
+     "0"},
+    {"rownum = 1 in correlated subquery",
+     "SELECT E.ID, (SELECT N.SEQ FROM TALVO_MAT.NOTA N WHERE N.FORN = E.ID AND ROWNUM = 1) FROM "
+     "TALVO_VEN.ENTIDADE E ORDER BY E.ID", "1|3;2|1"},
+    // LIKE is case-sensitive
+    {"like case-sensitive", "SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE NOME LIKE 's%'", "0"},
+    {"like matches case", "SELECT SEQ FROM TALVO_MAT.NOTA WHERE NOME LIKE 'S%'", "2"},
+    // table functions
+    {"table function", "SELECT N, TEXTO FROM TABLE(TALVO.PKG_TESTE.LINHAS(2)) ORDER BY N", "1|L1;2|L2"},
+    // catalogue
+    {"all_tab_columns", "SELECT COLUMN_NAME, DATA_TYPE FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO_VEN' "
+                        "AND TABLE_NAME = 'ENTIDADE' ORDER BY COLUMN_ID", "ID|NUMBER;NOME|VARCHAR2"},
+    {"user", "SELECT USER FROM DUAL", "TALVO"},
+};
+
+}  // namespace
+
+TEST_F(Dialect, StatementTable) {
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    try {
+      EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.sql << ": " << e.what();
+    }
+  }
+}
+
+TEST_F(Dialect, MarkersLiteralsAndCommentsPassUntouched) {
+  // Keywords and names inside literals, quoted identifiers and comments are not rewritten.
+  EXPECT_EQ(rows("SELECT 'SYSDATE || TALVO.X ROWNUM (+) :naobind' /* Clausula WHERE */ FROM DUAL "
+                 "-- USER :outro\n"),
+            "SYSDATE || TALVO.X ROWNUM (+) :naobind");
+  EXPECT_EQ(rows("SELECT * FROM (SELECT SEQ \"Seq\" FROM TALVO_MAT.NOTA WHERE SEQ = :s) /* Clausula WHERE */ "
+                 "/* Clausula ORDER BY */",
+                 {{"S", Variant(2)}}),
+            "2");
+  auto c = s->Query("SELECT 'it''s' AS \"From\" FROM DUAL", *std::make_unique<Binds>());
+  ASSERT_TRUE(c->Next());
+  EXPECT_EQ(c->Value(0).AsString(), "it's");
+}
+
+TEST_F(Dialect, SequencesAreUniqueAndPersistCurrval) {
+  EXPECT_EQ(rows("SELECT TALVO_MAT.SQ_NOTA.NEXTVAL FROM DUAL"), "100");
+  EXPECT_EQ(rows("SELECT TALVO_MAT.SQ_NOTA.NEXTVAL, TALVO_MAT.SQ_NOTA.CURRVAL FROM DUAL"), "101|101");
+  exec("INSERT INTO TALVO_MAT.NOTA (SEQ, NOME) VALUES (TALVO_MAT.SQ_NOTA.NEXTVAL, 'nova')");
+  EXPECT_EQ(rows("SELECT SEQ FROM TALVO_MAT.NOTA WHERE NOME = 'nova'"), "102");
+}
+
+TEST_F(Dialect, BlocksWithOutBindsAndCommit) {
+  Binds b{{"r", Variant::Null(), BindDirection::Out}, {"saida", Variant(), BindDirection::Out},
+          {"EMP", Variant(7)}};
+  s->Execute("BEGIN TALVO.PKG_TESTE.SET_EMPRESA(:emp); :R := TALVO.PKG_TESTE.GET_EMPRESA; "
+             "TALVO.PKG_TESTE.SAIDA('oi', :saida); END;",
+             b);
+  EXPECT_EQ(b[0].value.AsInteger(), 7);
+  EXPECT_EQ(b[1].value.AsString(), "oi!");
+  EXPECT_EQ(rows("select TALVO.PKG_TESTE.Get_Empresa EMPRESA from dual"), "7");
+
+  // COMMIT inside a block ends the session's transaction.
+  s->StartTransaction();
+  exec("INSERT INTO TALVO_VEN.ENTIDADE VALUES (5, 'antes')");
+  exec("BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (6, 'no bloco'); COMMIT; END;");
+  EXPECT_FALSE(s->InTransaction());
+  s->Rollback();
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_VEN.ENTIDADE WHERE ID IN (5, 6)"), "2");
+
+  // A failing block undoes its own statements only.
+  s->StartTransaction();
+  exec("INSERT INTO TALVO_VEN.ENTIDADE VALUES (7, 'fica')");
+  EXPECT_THROW(exec("BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (8, 'sai'); "
+                    "INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'duplicada'); END;"),
+               OracleError);
+  s->Commit();
+  EXPECT_EQ(rows("SELECT ID FROM TALVO_VEN.ENTIDADE WHERE ID IN (7, 8)"), "7");
+
+  // An inner block with WHEN OTHERS swallows its own error.
+  exec("BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'dup'); EXCEPTION WHEN OTHERS THEN NULL; END; END;");
+}
+
+TEST_F(Dialect, EmptyStringBindsAndTextInNumberAndDateColumns) {
+  exec("INSERT INTO TALVO_MAT.NOTA (SEQ, NOME, VALOR, EMISSAO) VALUES (:s, :n, :v, :d)",
+       {{"s", Variant(50)}, {"n", Variant("")}, {"v", Variant("1,5")}, {"d", Variant("20/05/2024")}});
+  EXPECT_EQ(rows("SELECT NVL(NOME, 'nulo'), VALOR * 2, TO_CHAR(EMISSAO, 'YYYY-MM-DD') FROM TALVO_MAT.NOTA "
+                 "WHERE SEQ = 50"),
+            "nulo|3|2024-05-20");
+  exec("UPDATE TALVO_MAT.NOTA N SET N.NOME = :n WHERE N.SEQ = 1", {{"n", Variant("")}});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE NOME IS NULL"), "2");
+  EXPECT_EQ(exec("DELETE TALVO_MAT.NOTA WHERE SEQ = 50"), 1);
+}
+
+TEST_F(Dialect, ReturningIntoAndComputedDateColumns) {
+  Binds b{{"id", Variant(), BindDirection::Out}};
+  s->Execute("UPDATE TALVO_MAT.NOTA SET VALOR = VALOR + 1 WHERE SEQ = 1 RETURNING VALOR INTO :id", b);
+  EXPECT_EQ(b[0].value.AsInteger(), 11);
+  Binds none;
+  auto c = s->Query("SELECT SYSDATE AGORA, TRUNC(SYSDATE) HOJE, 1 + 1 N FROM DUAL", none);
+  EXPECT_EQ(c->Columns()[0].type, ColumnType::Date);
+  EXPECT_EQ(c->Columns()[1].type, ColumnType::Date);
+  EXPECT_NE(c->Columns()[2].type, ColumnType::Date);
+  ASSERT_TRUE(c->Next());
+  EXPECT_EQ(c->Value(1).AsDateTime(), EncodeDate(2024, 3, 15));
+}
+
+TEST_F(Dialect, UnknownObjectsFailNamingThem) {
+  struct Erro {
+    const char* sql;
+    const char* nome;
+  };
+  const Erro kErros[] = {
+      {"SELECT * FROM TALVO_MAT.NAO_EXISTE", "TALVO_MAT.NAO_EXISTE"},
+      {"SELECT COLUNA_X FROM TALVO_MAT.NOTA", "COLUNA_X"},
+      {"SELECT TALVO.PKG_TESTE.NAO_HA(1) FROM DUAL", "TALVO.PKG_TESTE.NAO_HA"},
+      {"SELECT TALVO_MAT.SQ_NADA.NEXTVAL FROM DUAL", "TALVO_MAT.SQ_NADA"},
+      {"BEGIN TALVO.PKG_TESTE.PROC_X; END;", "TALVO.PKG_TESTE.PROC_X"},
+      {"LOCK TABLE TALVO_FIN.NENHUMA IN EXCLUSIVE MODE", "TALVO_FIN.NENHUMA"},
+  };
+  for (const Erro& e : kErros) {
+    SCOPED_TRACE(e.sql);
+    try {
+      rows(e.sql);
+      ADD_FAILURE() << "no error";
+    } catch (const OracleError& err) {
+      EXPECT_NE(std::string(err.what()).find(e.nome), std::string::npos) << err.what();
+    }
+  }
+}
+
+TEST_F(Dialect, SetRoleChecksTheConfiguredPassword) {
+  Binds none;
+  EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY qualquer", none), OracleError)
+      << "a role without a configured password cannot be enabled";
+  s->SetRolePassword("TALVO_USER", "segredo");
+  EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY errada", none), OracleError);
+  EXPECT_FALSE(s->RoleEnabled("TALVO_USER"));
+  s->Execute("set role talvo_user identified by \"segredo\"", none);
+  EXPECT_TRUE(s->RoleEnabled("talvo_user"));
+}
+
+TEST_F(Dialect, LockTableOpensTheTransaction) {
+  Binds none;
+  s->Execute("LOCK TABLE TALVO_MAT.NOTA IN EXCLUSIVE MODE", none);
+  EXPECT_TRUE(s->InTransaction());
+  s->Execute("DELETE FROM TALVO_MAT.NOTA", none);
+  s->Execute("ROLLBACK", none);
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA"), "3");
+}

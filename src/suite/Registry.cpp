@@ -1,0 +1,42 @@
+// Registry.cpp - the list of packages and the helpers that build routines.
+#include "suite/Registry.h"
+
+namespace suite {
+
+namespace {
+
+using Package = void (*)(RoutineList&);
+constexpr Package kPackages[] = {
+    PkgTalvo,
+    PkgErro,
+    PkgRpl,
+};
+
+}  // namespace
+
+Routine Procedure(std::string name, std::function<void(Session&, Args&)> body,
+                  std::vector<std::size_t> outArgs) {
+  Routine r;
+  r.name = std::move(name);
+  r.body = [body = std::move(body)](Session& s, Args& a) {
+    body(s, a);
+    return platform::Variant();
+  };
+  r.outArgs = std::move(outArgs);
+  return r;
+}
+
+Routine Function(std::string name, std::function<platform::Variant(Session&, Args&)> body) {
+  Routine r;
+  r.name = std::move(name);
+  r.body = std::move(body);
+  return r;
+}
+
+RoutineList AllRoutines() {
+  RoutineList list;
+  for (Package p : kPackages) p(list);
+  return list;
+}
+
+}  // namespace suite

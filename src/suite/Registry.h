@@ -1,0 +1,42 @@
+// Registry.h - the suite's package routines, written in C++.
+//
+// Each package file (PkgTalvo.cpp, ...) defines one function that appends its
+// routines to a list; Registry.cpp names those functions in kPackages.
+//
+// Adding a routine to an existing package: in the package's file, append
+//     list.push_back(Procedure("TALVO.PKG_X.NOME", [](Session& s, Args& a) { ...; }));
+// or Function(...) returning a Variant; OUT arguments are listed by position:
+//     list.push_back(Procedure("TALVO.PKG_X.NOME", body, {1}));
+// Adding a package: a new file with `void PkgNome(RoutineList& list)`, its
+// declaration below and one line in kPackages.
+// Adding a table: append its CREATE statement to ddl/<SCHEMA>.ddl.h.
+// Routines keep per-session state in Session::State(key).
+#pragma once
+
+#include "platform/oracle/Routine.h"
+
+#include <vector>
+
+namespace suite {
+
+using platform::oracle::Args;
+using platform::oracle::Routine;
+using platform::oracle::Rows;
+using platform::oracle::Session;
+using RoutineList = std::vector<Routine>;
+
+/// A procedure: its result is ignored.
+Routine Procedure(std::string name, std::function<void(Session&, Args&)> body,
+                  std::vector<std::size_t> outArgs = {});
+/// A function: returns a value usable in SQL and in ":x := ..." assignments.
+Routine Function(std::string name, std::function<platform::Variant(Session&, Args&)> body);
+
+/// Every routine of every package.
+RoutineList AllRoutines();
+
+// Packages, one per file.
+void PkgTalvo(RoutineList& list);  ///< TALVO.SET_NLS_PARAMETERS, TALVO.PKG_TALVO
+void PkgErro(RoutineList& list);   ///< TALVO.PKG_ERRO
+void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
+
+}  // namespace suite

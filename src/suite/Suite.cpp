@@ -1,0 +1,140 @@
+// Suite.cpp - schemas, installation and the demo data set.
+//
+// The DDL of each schema is compiled in (ddl/<SCHEMA>.ddl.h): nothing is read
+// from disk at run time. Statements are split on ";" tokens, so a ";" inside
+// a literal or comment does not split.
+#include "suite/Suite.h"
+
+#include "platform/oracle/Lexer.h"
+#include "platform/oracle/Session.h"
+#include "platform/os/Settings.h"
+#include "suite/Registry.h"
+
+namespace suite {
+
+namespace {
+
+using platform::Variant;
+using platform::oracle::Binds;
+using platform::oracle::OracleError;
+
+struct SchemaDdl {
+  const char* schema;
+  const char* text;
+};
+
+// Schemas in dependency order.
+const SchemaDdl kSchemas[] = {
+    {"TALVO",
+#include "suite/ddl/TALVO.ddl.h"
+    },
+    {"TALVO_RH",
+#include "suite/ddl/TALVO_RH.ddl.h"
+    },
+    {"TALVO_FIS",
+#include "suite/ddl/TALVO_FIS.ddl.h"
+    },
+    {"TALVO_VEN",
+#include "suite/ddl/TALVO_VEN.ddl.h"
+    },
+    {"TALVO_GER",
+#include "suite/ddl/TALVO_GER.ddl.h"
+    },
+    {"TALVO_MAT",
+#include "suite/ddl/TALVO_MAT.ddl.h"
+    },
+    {"TALVO_FIN",
+#include "suite/ddl/TALVO_FIN.ddl.h"
+    },
+    {"TALVO_NFE",
+#include "suite/ddl/TALVO_NFE.ddl.h"
+    },
+    {"TALVO_PDV",
+#include "suite/ddl/TALVO_PDV.ddl.h"
+    },
+    {"TALVO_PCP",
+#include "suite/ddl/TALVO_PCP.ddl.h"
+    },
+    {"TALVO_PEC",
+#include "suite/ddl/TALVO_PEC.ddl.h"
+    },
+};
+
+std::vector<std::string> statements(const char* text) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool any = false;
+  for (const auto& t : platform::oracle::Tokenize(text)) {
+    if (t.IsOp(";")) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+      continue;
+    }
+    cur += t.text;
+    any = any || !t.Trivia();
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+
+}  // namespace
+
+bool HasSchemas(platform::oracle::Session& s) {
+  Binds none;
+  auto c = s.Query("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO' AND TABLE_NAME = 'CONFIG_TALVO'", none);
+  return c->Next() && c->Value(0).AsInteger() > 0;
+}
+
+void ApplySchemas(platform::oracle::Session& s) {
+  Binds none;
+  for (const SchemaDdl& d : kSchemas)
+    for (const std::string& st : statements(d.text)) {
+      try {
+        s.Execute(st, none);
+      } catch (const OracleError& e) {
+        throw OracleError(std::string(e.what()) + " [" + d.schema + ": " + platform::Trim(st).substr(0, 80) + "]");
+      }
+    }
+}
+
+void Install(platform::oracle::Session& s) {
+  for (const Routine& r : AllRoutines()) s.Register(r);
+  s.SetRolePassword("TALVO_USER", platform::os::Setting("SenhaRoleAplicacao"));
+}
+
+std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path) {
+  auto s = platform::oracle::Session::Open(path);
+  Install(*s);
+  if (!HasSchemas(*s)) ApplySchemas(*s);
+  return s;
+}
+
+void LoadDemoData(platform::oracle::Session& s) {
+  Binds none;
+  {
+    auto c = s.Query("SELECT COUNT(*) FROM TALVO.CONFIG_TALVO", none);
+    if (c->Next() && c->Value(0).AsInteger() > 0) return;
+  }
+  s.StartTransaction();
+  try {
+    Binds emp{{"c", Variant(kDemoCompany)}, {"u", Variant(kDemoUser)}};
+    s.Execute("INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE) "
+              "VALUES (:c, 'Empresa Demonstração Ltda', 'Frigorífico')",
+              emp);
+    s.Execute("INSERT INTO TALVO_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE, IDENTIFICACAO_AMBIENTE_NFE) "
+              "VALUES (:c, 0, 2)",
+              emp);
+    s.Execute("INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CTE_PERMITIR_FATURAR) VALUES (:u, 1)", emp);
+    s.Execute("INSERT INTO TALVO.PARAMETERS (NAME, VALUE) VALUES ('DEMONSTRACAO', NULL)", none);
+    s.Execute("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA, IMPRIME_NOTA_ENTRADA, "
+              "ATIVA_LOG_AUDITORIA) VALUES (1, NULL, 0)",
+              none);
+    s.Commit();
+  } catch (...) {
+    s.Rollback();
+    throw;
+  }
+}
+
+}  // namespace suite

@@ -1,0 +1,33 @@
+// Suite.h - the suite's database as the library finds it.
+//
+// A database file gets every schema's tables on first use (CreateDatabase);
+// a session gets the package routines and the application role
+// (Install); the demo data set (one company, one user, the configuration
+// row) is loaded once (LoadDemoData).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform::oracle {
+class Session;
+}
+
+namespace suite {
+
+/// Opens path (":memory:" too), applies the schemas when the file has none, installs the routines.
+std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path);
+/// Runs every schema's DDL; throws OracleError naming the failing statement.
+void ApplySchemas(platform::oracle::Session& s);
+/// True when the schemas are already in the session's file.
+bool HasSchemas(platform::oracle::Session& s);
+/// Registers the package routines and the role TALVO_USER (password: setting SenhaRoleAplicacao).
+void Install(platform::oracle::Session& s);
+/// Loads the demo company, user and configuration row; does nothing when the configuration row exists.
+void LoadDemoData(platform::oracle::Session& s);
+
+/// The demo data set's user and company.
+inline constexpr const char* kDemoUser = "DEMO";
+inline constexpr int kDemoCompany = 1;
+
+}  // namespace suite

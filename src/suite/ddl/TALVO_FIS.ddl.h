@@ -1,0 +1,9 @@
+// TALVO_FIS schema. Append CREATE statements inside the raw string, each ended by ";".
+R"SQL(
+CREATE TABLE TALVO_FIS.EMPRESA (
+  CODIGO_EMPRESA NUMBER(10) PRIMARY KEY,
+  RAZAO_SOCIAL   VARCHAR2(100),
+  RAMO_ATIVIDADE VARCHAR2(100),
+  LOGOTIPO       BLOB
+);
+)SQL"

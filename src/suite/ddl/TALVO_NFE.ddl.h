@@ -1,0 +1,3 @@
+// TALVO_NFE schema. Append CREATE statements inside the raw string, each ended by ";".
+R"SQL(
+)SQL"

@@ -1,0 +1,216 @@
+// Suite_test.cpp - schemas, package routines, demo data and atomic commits.
+#include "suite/Suite.h"
+
+#include "platform/oracle/Session.h"
+#include "platform/os/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace platform::oracle;
+
+namespace {
+
+std::string scalar(Session& s, const std::string& sql, Binds b = {}) {
+  auto c = s.Query(sql, b);
+  if (!c->Next()) return "<none>";
+  const Variant v = c->Value(0);
+  return v.IsNull() ? "<null>" : v.AsString();
+}
+
+struct TempFile {
+  std::string path;
+  explicit TempFile(const char* stem)
+      : path((std::filesystem::temp_directory_path() /
+              (std::string(stem) + "_" + std::to_string(::getpid()) + ".db")).string()) {
+    remove();
+  }
+  ~TempFile() { remove(); }
+  void remove() const {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+  }
+};
+
+class Suite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os::SetSettingForTest("SenhaRoleAplicacao", std::string("senha-de-teste"));
+    s = suite::CreateDatabase(":memory:");
+    suite::LoadDemoData(*s);
+  }
+  void TearDown() override { os::SetSettingForTest("SenhaRoleAplicacao", std::nullopt); }
+  std::unique_ptr<Session> s;
+};
+
+}  // namespace
+
+TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
+  Binds none;
+  s->Execute("SET ROLE TALVO_USER IDENTIFIED BY \"senha-de-teste\"", none);
+  EXPECT_TRUE(s->RoleEnabled("TALVO_USER"));
+  s->Execute("BEGIN TALVO.SET_NLS_PARAMETERS; END;", none);
+  Binds emp{{"empresa", Variant(3)}};
+  s->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(:empresa); END;", emp);
+  EXPECT_EQ(scalar(*s, "select TALVO.PKG_TALVO.Get_Empresa EMPRESA from dual"), "3");
+
+  // Restrictions by acting user; NULL when the user has none.
+  EXPECT_EQ(scalar(*s, "SELECT NVL(TALVO.PKG_TALVO.GET_NO_INSERT, 0) FROM DUAL"), "0");
+  s->Execute("INSERT INTO TALVO.RESTRICAO_USUARIO VALUES ('JOAO', 1, 0, NULL)", none);
+  s->Execute("BEGIN TALVO.PKG_TALVO.SET_USUARIO('joao'); END;", none);
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PKG_TALVO.GET_NO_INSERT || TALVO.PKG_TALVO.GET_NO_UPDATE || "
+                       "NVL(TALVO.PKG_TALVO.GET_NO_DELETE, 0) FROM DUAL"),
+            "100");
+
+  // Replication bracket, also over the link.
+  s->Execute("BEGIN TALVO.PKG_RPL.ENABLE_REPLICATION_MODE@MASTER; END;", none);
+  EXPECT_EQ(s->State("REPLICACAO").AsInteger(), 1);
+  s->Execute("BEGIN TALVO.PKG_RPL.ENABLE_REPLICATION_MODE; UPDATE TALVO.CONFIG_TALVO SET ATIVA_LOG_AUDITORIA = 0; "
+             "TALVO.PKG_RPL.DISABLE_REPLICATION_MODE; END;",
+             none);
+  EXPECT_EQ(s->State("REPLICACAO").AsInteger(), 0);
+
+  // State is per session.
+  auto other = suite::CreateDatabase(":memory:");
+  EXPECT_EQ(scalar(*other, "SELECT TALVO.PKG_TALVO.GET_EMPRESA FROM DUAL"), "<null>");
+}
+
+TEST_F(Suite, ErrorWordings) {
+  Binds none;
+  s->Execute("INSERT INTO TALVO.MENSAGEM_ERRO VALUES ('ORA-00001', 'Registro já cadastrado.')", none);
+  struct Caso {
+    const char* nome;
+    const char* funcao;
+    const char* mensagem;
+    const char* esperado;
+  };
+  const Caso kCasos[] = {
+      {"worded code", "MENSAGEM_ERRO", "ORA-00001: unique constraint violated", "Registro já cadastrado."},
+      {"package text", "MENSAGEM_ERRO", "ORA-20015: Nota já fechada\nORA-06512: at line 1", "Nota já fechada"},
+      {"no code", "MENSAGEM_ERRO", "Access violation", "Access violation"},
+      {"package message", "MENSAGEM_PKG", "ORA-20001: Fornecedor inativo", "Fornecedor inativo"},
+      {"not from a package", "MENSAGEM_PKG", "ORA-00942: table or view does not exist", "<null>"},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    Binds b{{"m", Variant(c.mensagem)}};
+    EXPECT_EQ(scalar(*s, std::string("select talvo.pkg_erro.") + c.funcao + "(:m) mensagem from dual", b),
+              c.esperado);
+  }
+}
+
+TEST_F(Suite, DemoDataAndSharedTables) {
+  EXPECT_EQ(scalar(*s, "SELECT ATIVA_NOTA_ENTRADA_UNIFICADA FROM TALVO.CONFIG_TALVO"), "1");
+  EXPECT_EQ(scalar(*s, "SELECT UPPER(RAZAO_SOCIAL) FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"),
+            "EMPRESA DEMONSTRAÇÃO LTDA");
+  suite::LoadDemoData(*s);  // once only
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CONFIG_TALVO"), "1");
+  // IN-list values bound as text in the session's formats.
+  Binds b{{"CHAVE", Variant(9)}, {"DADOS", Variant("2,5")}};
+  s->Execute("INSERT INTO TALVO.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )", b);
+  Binds d{{"CHAVE", Variant(9)}, {"DADOS", Variant("31/12/2023")}};
+  s->Execute("INSERT INTO TALVO.CLAUSULA_IN ( CHAVE , DATA ) VALUES ( :CHAVE , :DADOS )", d);
+  EXPECT_EQ(scalar(*s, "SELECT SUM(NUMERO) * 2 FROM TALVO.CLAUSULA_IN WHERE CHAVE = 9"), "5");
+  EXPECT_EQ(scalar(*s, "SELECT TO_CHAR(MAX(DATA) + 1, 'DD/MM/YYYY') FROM TALVO.CLAUSULA_IN WHERE CHAVE = 9"),
+            "01/01/2024");
+  s->Execute("DELETE TALVO.CLAUSULA_IN WHERE CHAVE = :Chave", b);
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CLAUSULA_IN"), "0");
+}
+
+TEST_F(Suite, RoleNeedsTheDeploymentPassword) {
+  Binds none;
+  EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY outra", none), OracleError);
+  os::SetSettingForTest("SenhaRoleAplicacao", std::nullopt);
+  auto semSenha = suite::CreateDatabase(":memory:");
+  EXPECT_THROW(semSenha->Execute("SET ROLE TALVO_USER IDENTIFIED BY \"\"", none), OracleError)
+      << "an unset password enables nothing";
+}
+
+namespace {
+
+const char* const kThreeSchemas[] = {"TALVO.LOG_TALVO", "TALVO_FIS.EMPRESA", "TALVO_VEN.ENTIDADE"};
+
+std::vector<int> counts(Session& s) {
+  std::vector<int> r;
+  for (const char* t : kThreeSchemas) r.push_back(std::stoi(scalar(s, std::string("SELECT COUNT(*) FROM ") + t)));
+  return r;
+}
+
+/// One transaction writing many rows into three schemas, then COMMIT.
+void writeThree(Session& s, int base, int rows) {
+  Binds none;
+  s.StartTransaction();
+  for (int i = 0; i < rows; ++i) {
+    Binds b{{"id", Variant(base + i)}, {"txt", Variant(std::string(200, 'x'))}};
+    s.Execute("INSERT INTO TALVO.LOG_TALVO (USUARIO, DATA, OBSERVACAO) VALUES ('T', SYSDATE, :txt)", b);
+    s.Execute("INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:id, :txt)", b);
+    s.Execute("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (:id, 1)", b);
+  }
+  s.Commit();
+}
+
+}  // namespace
+
+TEST(SuiteAtomicity, RollbackLeavesEverySchemaUnchanged) {
+  auto s = suite::CreateDatabase(":memory:");
+  const auto before = counts(*s);
+  s->StartTransaction();
+  Binds none;
+  s->Execute("INSERT INTO TALVO.LOG_TALVO (USUARIO) VALUES ('X')", none);
+  s->Execute("INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA) VALUES (77)", none);
+  s->Execute("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE) VALUES (77)", none);
+  s->Rollback();
+  EXPECT_EQ(counts(*s), before);
+}
+
+TEST(SuiteAtomicity, KilledInTheMiddleOfACommitLeavesAllOrNothing) {
+  TempFile f("atomico");
+  { suite::CreateDatabase(f.path); }
+  constexpr int kRows = 400;
+  int base = 1000;
+  int sawAfter = 0, sawBefore = 0;
+  for (int round = 0; round < 12; ++round, base += kRows) {
+    std::vector<int> before;
+    {
+      auto s = suite::CreateDatabase(f.path);
+      before = counts(*s);
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      try {
+        auto s = suite::CreateDatabase(f.path);
+        char go = 1;
+        (void)!::write(ready[1], &go, 1);
+        writeThree(*s, base, kRows);
+      } catch (...) {
+        ::_exit(3);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    (void)!::read(ready[0], &go, 1);
+    ::close(ready[0]);
+    // Kill at a different moment of the write each round, up to after the commit.
+    ::usleep(static_cast<useconds_t>(round * 4000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    auto s = suite::CreateDatabase(f.path);
+    const auto after = counts(*s);
+    const bool none = after == before;
+    const bool all = after[0] == before[0] + kRows && after[1] == before[1] + kRows &&
+                     after[2] == before[2] + kRows;
+    EXPECT_TRUE(none || all) << "round " << round << ": " << after[0] << "/" << after[1] << "/" << after[2];
+    (all ? sawAfter : sawBefore)++;
+  }
+  EXPECT_GT(sawBefore, 0) << "no round killed the child before its commit";
+}
