@@ -1,0 +1,51 @@
+// blCob653.cpp - rules of bank 653, Banco Indusval (Voiter).
+//
+// Free field: "30000", nosso número (8), company code at the bank (8),
+// "0000"; the digit is Modulo 10 of the nosso número. CNAB 400 files (the
+// records of bank 341) come from the bank-file code installed with
+// RegistraArquivosBanco.
+#include "banking/Bancos.h"
+
+namespace banking {
+namespace {
+using namespace regra;
+
+class TblBanco653 final : public TblBancoBase {
+ public:
+  std::string GetNomeBanco() const override { return "Banco Indusval S. A. - Voiter"; }
+
+  std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
+    return Modulo10(Z(t.NossoNumero, 8));
+  }
+
+  std::string GetCampoLivreCodigoBarra(const TblTitulo& t) const override {
+    return "30000" + Z(t.NossoNumero, 8) + Z(t.Cedente.CodigoEmpresaBanco, 8) + "0000";
+  }
+
+  void FormatarBoleto(const TblTitulo& t, std::string& AAgenciaCodigoCedente,
+                      std::string& ANossoNumero, std::string& ACarteira,
+                      std::string& AEspecieDocumento, std::string& AUsoBanco) const override {
+    const TblContaBancaria& c = Conta(t);
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 9) + "-" +
+                            t.Cedente.DigitoCodigoCedente;
+    ANossoNumero = Z(t.NossoNumero, 8);
+    ACarteira = Z(t.Carteira, 3);
+    AEspecieDocumento = "DM";
+    AUsoBanco = platform::Trim(c.UsoBanco);
+  }
+
+  bool GerarRemessa(TblCobranca& ACobranca, platform::TStringList& Remessa) const override {
+    return RemessaInstalada("653", GetNomeBanco(), ACobranca, Remessa);
+  }
+  bool LerRetorno(TblCobranca& ACobranca, platform::TStringList& Retorno) const override {
+    return RetornoInstalado("653", GetNomeBanco(), ACobranca, Retorno);
+  }
+};
+
+std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco653>(); }
+
+}  // namespace
+
+void RegistraTblBanco653() { RegistraClasseBanco("TblBanco653", cria); }
+
+}  // namespace banking
