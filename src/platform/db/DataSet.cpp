@@ -1,0 +1,1156 @@
+// DataSet.cpp - the dataset base: fields, rows, navigation, editing, events.
+//
+// Implements TDataSet over the row buffer of DataSet_p.h and the platform's
+// event order (BeforeX, the change, data-source notifications, AfterX),
+// cached-update bookkeeping (row status, apply order, commit, cancel,
+// revert) and TDataSource. Reading and writing the database is left to the
+// subclasses (OpenCursor, ApplyChanges); field value rules live in Field.cpp.
+#include "platform/db/DataSet.h"
+
+#include "platform/db/DataSet_p.h"
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+#include <numeric>
+
+namespace platform::db {
+
+namespace {
+
+void fire(const TDataSetNotifyEvent& e, TDataSet& ds) {
+  if (e) e(ds);
+}
+
+std::vector<std::string> splitNames(std::string_view names) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t end = names.find(';', start);
+    if (end == std::string_view::npos) end = names.size();
+    std::string n = Trim(names.substr(start, end - start));
+    if (!n.empty()) out.push_back(std::move(n));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FieldKey(std::string_view name) { return UpperCase(name); }
+
+// ---- BaseStore ----------------------------------------------------------------
+
+namespace {
+
+/// Released blocks kept for reuse, up to kPoolCells values in all.
+constexpr std::size_t kPoolCells = std::size_t(1) << 20;
+
+struct BlockPool {
+  std::mutex mutex;
+  std::vector<std::vector<Variant>> blocks;
+  std::size_t cells = 0;
+};
+
+BlockPool& pool() {
+  static auto* p = new BlockPool();  // never destroyed: stores may outlive static teardown
+  return *p;
+}
+
+}  // namespace
+
+void BaseStore::Reset(int slots) {
+  if (!m_blocks.empty()) {
+    BlockPool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (std::vector<Variant>& b : m_blocks) {
+      if (p.cells + b.capacity() > kPoolCells) break;
+      b.clear();
+      p.cells += b.capacity();
+      p.blocks.push_back(std::move(b));
+    }
+  }
+  m_blocks.clear();
+  m_rows = 0;
+  m_slots = slots;
+}
+
+void BaseStore::NewBlock() {
+  const std::size_t want =
+      static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(m_slots > 0 ? m_slots : 1);
+  {
+    BlockPool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (std::size_t i = p.blocks.size(); i-- > 0;) {
+      if (p.blocks[i].capacity() < want) continue;
+      p.cells -= p.blocks[i].capacity();
+      m_blocks.push_back(std::move(p.blocks[i]));
+      p.blocks.erase(p.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+  m_blocks.emplace_back();
+  m_blocks.back().reserve(want);
+}
+
+const Variant& TDataSet::Impl::NullValue() {
+  static const Variant kNull = Variant::Null();
+  return kNull;
+}
+
+std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
+  const Row& r = rows[rowIndex];
+  if (r.cur) return *r.cur;
+  std::vector<Variant> out;
+  out.reserve(static_cast<std::size_t>(slots));
+  for (int i = 0; i < slots; ++i) out.push_back(base.Cell(r.base, i));
+  return out;
+}
+
+std::vector<Variant> TDataSet::Impl::OldValues(std::size_t rowIndex) const {
+  const Row& r = rows[rowIndex];
+  if (r.base == kNoBase) return std::vector<Variant>(static_cast<std::size_t>(slots), NullValue());
+  std::vector<Variant> out;
+  out.reserve(static_cast<std::size_t>(slots));
+  for (int i = 0; i < slots; ++i) out.push_back(base.Cell(r.base, i));
+  return out;
+}
+
+// ---- private helpers (file-local, reached through the friend Impl) ---------
+
+struct DataSetOps {
+  TDataSet& ds;
+  TDataSet::Impl& d;
+
+  void checkActive() const {
+    if (d.state == TDataSetState::dsInactive)
+      throw EDatabaseError(ds.Qualify("Cannot perform this operation on a closed dataset"));
+  }
+  void notifyData(TField* f) {
+    if (d.disableCount > 0) {
+      d.pendingChange = true;
+      return;
+    }
+    const std::vector<TDataSource*> sources = d.sources;
+    for (TDataSource* s : sources)
+      if (s->Enabled && s->OnDataChange) s->OnDataChange(*s, f);
+  }
+  void setState(TDataSetState st) {
+    if (d.state == st) return;
+    d.state = st;
+    if (d.disableCount > 0) return;
+    const std::vector<TDataSource*> sources = d.sources;
+    for (TDataSource* s : sources)
+      if (s->OnStateChange) s->OnStateChange(*s);
+  }
+  void rebuildIndex() {
+    d.byName.clear();
+    for (std::size_t i = 0; i < d.fields.size(); ++i) {
+      d.fields[i]->m_index = static_cast<int>(i);
+      d.byName.emplace(FieldKey(d.fields[i]->FieldName()), d.fields[i].get());
+    }
+  }
+  bool accept(std::size_t rowIndex) {
+    if (!d.filtered) return true;
+    if (d.filterTree) {
+      const auto read = [&](const TField& f) -> Variant {
+        if (f.Calculated()) return Variant::Null();
+        return d.At(rowIndex, f.m_slot);
+      };
+      if (!filter::Evaluate(*d.filterTree, read, ds.FilterOptions)) return false;
+    }
+    if (ds.OnFilterRecord) {
+      bool ok = true;
+      d.probe = static_cast<std::int64_t>(rowIndex);
+      try {
+        ds.OnFilterRecord(ds, ok);
+      } catch (...) {
+        d.probe = -1;
+        throw;
+      }
+      d.probe = -1;
+      return ok;
+    }
+    return true;
+  }
+  /// Rebuilds the visible list; the cursor goes to keepRow when visible, else
+  /// stays at the same position (clamped).
+  void rebuildVisible(std::int64_t keepRow) {
+    if (d.filtered && !d.filterTree && !Trim(d.filterText).empty())
+      d.filterTree = filter::Parse(d.filterText, ds);
+    const int oldPos = d.pos;
+    d.visible.clear();
+    d.visible.reserve(d.rows.size());
+    int found = -1;
+    for (std::size_t i = 0; i < d.rows.size(); ++i) {
+      if (d.rows[i].status == TUpdateStatus::usDeleted) continue;
+      if (!accept(i)) continue;
+      if (static_cast<std::int64_t>(i) == keepRow) found = static_cast<int>(d.visible.size());
+      d.visible.push_back(static_cast<std::uint32_t>(i));
+    }
+    const int n = static_cast<int>(d.visible.size());
+    if (n == 0)
+      d.pos = -1;
+    else if (found >= 0)
+      d.pos = found;
+    else
+      d.pos = std::clamp(oldPos, 0, n - 1);
+    if (n == 0) d.bof = d.eof = true;
+  }
+  void computeCalc() {
+    d.calc.assign(static_cast<std::size_t>(d.calcSlots), Variant::Null());
+    if (d.calcSlots == 0 || !ds.OnCalcFields) return;
+    if (!d.Editing() && d.CurrentRow() < 0) return;
+    const TDataSetState saved = d.state;
+    d.state = TDataSetState::dsCalcFields;
+    d.calcSaved = saved;
+    try {
+      ds.OnCalcFields(ds);
+    } catch (...) {
+      d.state = saved;
+      throw;
+    }
+    d.state = saved;
+  }
+  void afterMove() {
+    computeCalc();
+    notifyData(nullptr);
+  }
+  void clearFieldFlags() {
+    for (auto& f : d.fields) f->m_modified = false;
+  }
+  /// The row's pending change becomes its stored state.
+  void commitRow(std::size_t rowIndex) {
+    TDataSet::Impl::Row& r = d.rows[rowIndex];
+    if (r.cur) {
+      if (r.base == TDataSet::Impl::kNoBase) {
+        r.base = d.base.Rows();
+        Variant* cells = d.base.AppendRow();
+        for (int i = 0; i < d.slots; ++i) cells[i] = std::move((*r.cur)[static_cast<std::size_t>(i)]);
+      } else {
+        for (int i = 0; i < d.slots; ++i)
+          d.base.Cell(r.base, i) = std::move((*r.cur)[static_cast<std::size_t>(i)]);
+      }
+      r.cur.reset();
+    }
+    r.status = TUpdateStatus::usUnmodified;
+    r.seq = 0;
+  }
+  int visiblePosOf(std::size_t rowIndex) const {
+    for (std::size_t i = 0; i < d.visible.size(); ++i)
+      if (d.visible[i] == rowIndex) return static_cast<int>(i);
+    return -1;
+  }
+  bool matches(std::size_t rowIndex, const std::vector<TField*>& keys,
+               const std::vector<Variant>& values, TLocateOptions options) const {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const Variant& want = values[k];
+      const Variant& have = d.At(rowIndex, keys[k]->m_slot);
+      if (want.IsClear()) {
+        if (!have.IsClear()) return false;
+        continue;
+      }
+      if (have.IsClear()) return false;
+      if (options & (loCaseInsensitive | loPartialKey)) {
+        std::string a = have.AsString(), b = want.AsString();
+        if (options & loCaseInsensitive) {
+          a = AnsiUpperCase(a);
+          b = AnsiUpperCase(b);
+        }
+        if (options & loPartialKey) {
+          if (a.compare(0, b.size(), b) != 0) return false;
+        } else if (a != b) {
+          return false;
+        }
+        continue;
+      }
+      try {
+        if (!(have == want)) return false;
+      } catch (const std::exception&) {
+        return false;  // a key that cannot compare with the field's type matches nothing
+      }
+    }
+    return true;
+  }
+  std::int64_t findRow(std::string_view keyFields, const std::vector<Variant>& values,
+                       TLocateOptions options) const {
+    const std::vector<std::string> names = splitNames(keyFields);
+    if (names.size() != values.size())
+      throw EDatabaseError(ds.Qualify("Locate: " + std::to_string(names.size()) +
+                                      " key fields but " + std::to_string(values.size()) +
+                                      " values"));
+    std::vector<TField*> keys;
+    for (const std::string& n : names) {
+      TField& f = ds.FieldByName(n);
+      if (f.Calculated())
+        throw EDatabaseError(ds.Qualify("Field '" + n + "' cannot be used as a key"));
+      keys.push_back(&f);
+    }
+    for (std::uint32_t idx : d.visible)
+      if (matches(idx, keys, values, options)) return idx;
+    return -1;
+  }
+  void checkRequired() {
+    for (auto& f : d.fields) {
+      if (!f->Required || f->Calculated()) continue;
+      if (d.edit[static_cast<std::size_t>(f->m_slot)].IsClear())
+        throw EDatabaseError(ds.Qualify("Field '" + f->Caption() + "' must have a value"));
+    }
+  }
+  void beginInsert(bool append) {
+    checkActive();
+    ds.CheckBrowseMode();
+    if (!ds.CanModify()) throw EDatabaseError(ds.Qualify("Cannot modify a read-only dataset"));
+    fire(ds.BeforeInsert, ds);
+    fire(ds.BeforeScroll, ds);
+    d.edit.assign(static_cast<std::size_t>(d.slots), Variant::Null());
+    d.appending = append;
+    d.insertAt = append || d.pos < 0 ? static_cast<int>(d.visible.size()) : d.pos;
+    d.modified = false;
+    clearFieldFlags();
+    setState(TDataSetState::dsInsert);
+    try {
+      fire(ds.OnNewRecord, ds);
+    } catch (...) {
+      d.edit.clear();
+      setState(TDataSetState::dsBrowse);
+      afterMove();
+      throw;
+    }
+    d.modified = false;
+    clearFieldFlags();
+    afterMove();
+    fire(ds.AfterInsert, ds);
+    fire(ds.AfterScroll, ds);
+  }
+};
+
+void TDataSet::Impl::FieldChanged(TDataSet& ds, TField& f) {
+  DataSetOps ops{ds, *this};
+  ops.computeCalc();
+  if (f.OnChange) f.OnChange(f);
+  ops.notifyData(&f);
+}
+
+// ---- TDataSet ---------------------------------------------------------------
+
+TDataSet::TDataSet() : d(std::make_unique<Impl>()) {}
+
+TDataSet::~TDataSet() {
+  for (TDataSource* s : d->sources) s->m_dataSet = nullptr;
+}
+
+std::string TDataSet::Qualify(std::string_view text) const {
+  if (Name.empty()) return std::string(text);
+  return Name + ": " + std::string(text);
+}
+
+Variant TDataSet::ChangeValue(const TRowChange& change, const TField& field, bool old) {
+  if (field.Calculated()) return Variant::Null();
+  const std::vector<Variant>* values = old ? change.oldValues : change.newValues;
+  if (!values) return Variant::Null();
+  const auto slot = static_cast<std::size_t>(field.m_slot);
+  return slot < values->size() ? (*values)[slot] : Variant::Null();
+}
+
+void TDataSet::ApplyChanges(const std::vector<TRowChange>&) {}
+
+bool TDataSet::CanModify() const { return true; }
+
+// ---- open and close ----------------------------------------------------------
+
+void TDataSet::Open() {
+  if (d->state != TDataSetState::dsInactive) {
+    if (!Stale()) return;
+    Close();
+  }
+  DataSetOps ops{*this, *d};
+  fire(BeforeOpen, *this);
+  d->fields.resize(static_cast<std::size_t>(d->persistentCount));
+  ops.rebuildIndex();
+  d->base.Reset(0);
+  d->rows.clear();
+  d->visible.clear();
+  d->filterTree.reset();
+  d->pos = -1;
+  d->bof = d->eof = true;
+  try {
+    OpenCursor();
+    d->state = TDataSetState::dsBrowse;  // data sources hear it below
+    ops.rebuildVisible(-1);
+  } catch (...) {
+    d->state = TDataSetState::dsInactive;
+    d->fields.resize(static_cast<std::size_t>(d->persistentCount));
+    ops.rebuildIndex();
+    d->base.Reset(0);
+    d->rows.clear();
+    d->visible.clear();
+    try {
+      CloseCursor();
+    } catch (...) {
+    }
+    throw;
+  }
+  d->pos = d->visible.empty() ? -1 : 0;
+  d->bof = true;
+  d->eof = d->visible.empty();
+  d->state = TDataSetState::dsInactive;
+  ops.setState(TDataSetState::dsBrowse);
+  ops.afterMove();
+  fire(AfterOpen, *this);
+  if (!IsEmpty()) fire(AfterScroll, *this);
+}
+
+void TDataSet::Close() {
+  if (d->state == TDataSetState::dsInactive) return;
+  DataSetOps ops{*this, *d};
+  fire(BeforeClose, *this);
+  d->edit.clear();
+  d->modified = false;
+  ops.setState(TDataSetState::dsInactive);
+  CloseCursor();
+  d->fields.resize(static_cast<std::size_t>(d->persistentCount));
+  ops.rebuildIndex();
+  d->base.Reset(0);
+  d->rows.clear();
+  d->visible.clear();
+  d->calc.clear();
+  d->pos = -1;
+  d->bof = d->eof = true;
+  ops.notifyData(nullptr);
+  fire(AfterClose, *this);
+}
+
+bool TDataSet::Active() const { return d->state != TDataSetState::dsInactive; }
+TDataSetState TDataSet::State() const { return d->state; }
+
+void TDataSet::SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values) {
+  const std::size_t ncol = columns.size();
+  assert((ncol == 0 ? values.empty() : values.size() % ncol == 0) && "ragged result");
+  BeginResult(std::move(columns));
+  for (std::size_t at = 0; ncol > 0 && at < values.size(); at += ncol) {
+    Variant* row = AddResultRow();
+    for (std::size_t c = 0; c < ncol; ++c) row[c] = std::move(values[at + c]);
+  }
+  EndResult();
+}
+
+void TDataSet::BeginResult(std::vector<TColumnDef> columns) {
+  d->base.Reset(static_cast<int>(columns.size()));
+  d->pendingColumns = std::move(columns);
+}
+
+Variant* TDataSet::AddResultRow() { return d->base.AppendRow(); }
+
+void TDataSet::EndResult() {
+  DataSetOps ops{*this, *d};
+  std::vector<TColumnDef> columns = std::move(d->pendingColumns);
+  d->pendingColumns.clear();
+  const std::size_t ncol = columns.size();
+  const std::uint32_t nrows = d->base.Rows();
+  BaseStore& base = d->base;
+
+  // Columns without a declared type take the type of their first value.
+  for (std::size_t c = 0; c < ncol; ++c) {
+    if (columns[c].type != TFieldType::ftUnknown) continue;
+    TFieldType t = TFieldType::ftString;
+    for (std::uint32_t r = 0; r < nrows; ++r) {
+      const Variant& v = base.Cell(r, static_cast<int>(c));
+      if (v.IsClear()) continue;
+      switch (v.Type()) {
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::String: t = TFieldType::ftString; break;
+        case VarType::Integer:
+        case VarType::Int64:
+        case VarType::Double:
+        case VarType::Currency:
+        case VarType::Boolean: t = TFieldType::ftFloat; break;
+        case VarType::Date: t = TFieldType::ftDateTime; break;
+      }
+      break;
+    }
+    columns[c].type = t;
+  }
+
+  // Persistent data fields bind by name; other columns get fields of their own,
+  // a repeated name taking the suffix _1, _2 ...
+  std::vector<std::unique_ptr<TField>> persistent = std::move(d->fields);
+  d->fields.clear();
+  bool anyPersistentData = false;
+  for (auto& f : persistent)
+    if (!f->Calculated()) anyPersistentData = true;
+  std::vector<bool> bound(persistent.size(), false);
+  std::vector<std::unique_ptr<TField>> dynamic;
+  std::unordered_map<std::string, bool> used;
+  for (auto& f : persistent) used[FieldKey(f->FieldName())] = true;
+  std::vector<TFieldType> slotType(ncol);
+  for (std::size_t c = 0; c < ncol; ++c) {
+    const std::string key = FieldKey(columns[c].name);
+    bool took = false;
+    for (std::size_t p = 0; p < persistent.size(); ++p) {
+      if (bound[p] || persistent[p]->Calculated() || FieldKey(persistent[p]->FieldName()) != key)
+        continue;
+      bound[p] = true;
+      persistent[p]->m_slot = static_cast<int>(c);
+      slotType[c] = persistent[p]->DataType();
+      took = true;
+      break;
+    }
+    if (took) continue;
+    std::string name = columns[c].name;
+    if (used.count(FieldKey(name))) {
+      for (int k = 1;; ++k) {
+        std::string candidate = columns[c].name + "_" + std::to_string(k);
+        if (!used.count(FieldKey(candidate))) {
+          name = std::move(candidate);
+          break;
+        }
+      }
+    }
+    used[FieldKey(name)] = true;
+    auto f = std::unique_ptr<TField>(
+        new TField(*this, name, columns[c].type, TFieldKind::fkData, columns[c].size));
+    f->m_slot = static_cast<int>(c);
+    slotType[c] = columns[c].type;
+    dynamic.push_back(std::move(f));
+  }
+  for (std::size_t p = 0; p < persistent.size(); ++p) {
+    if (persistent[p]->Calculated() || bound[p]) continue;
+    const std::string missing = persistent[p]->FieldName();
+    d->fields = std::move(persistent);
+    throw EDatabaseError(Qualify("Field '" + missing + "' not found"));
+  }
+  int calcSlot = 0;
+  for (auto& f : persistent)
+    if (f->Calculated()) f->m_slot = calcSlot++;
+  d->calcSlots = calcSlot;
+  if (anyPersistentData) {
+    d->fields = std::move(persistent);
+    for (auto& f : dynamic) d->fields.push_back(std::move(f));
+  } else {
+    d->fields = std::move(dynamic);
+    for (auto& f : persistent) d->fields.push_back(std::move(f));
+    // Persistent (calculated) fields must stay first for the next Open.
+    std::stable_partition(d->fields.begin(), d->fields.end(),
+                          [](const std::unique_ptr<TField>& f) { return f->Calculated(); });
+  }
+  ops.rebuildIndex();
+
+  // Values take their field's type; the common case (already of that type) costs a compare.
+  std::vector<VarType> native(ncol, VarType::Null);
+  for (std::size_t c = 0; c < ncol; ++c) {
+    switch (slotType[c]) {
+      case TFieldType::ftString:
+      case TFieldType::ftMemo:
+      case TFieldType::ftBlob: native[c] = VarType::String; break;
+      case TFieldType::ftFloat:
+      case TFieldType::ftCurrency: native[c] = VarType::Double; break;
+      case TFieldType::ftDate:
+      case TFieldType::ftTime:
+      case TFieldType::ftDateTime: native[c] = VarType::Date; break;
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger: native[c] = VarType::Integer; break;
+      case TFieldType::ftLargeint: native[c] = VarType::Int64; break;
+      case TFieldType::ftBoolean: native[c] = VarType::Boolean; break;
+      case TFieldType::ftBCD: native[c] = VarType::Currency; break;
+      case TFieldType::ftUnknown: native[c] = VarType::Empty; break;
+    }
+  }
+  for (std::uint32_t r = 0; ncol > 0 && r < nrows; ++r) {
+    Variant* row = &base.Cell(r, 0);
+    for (std::size_t c = 0; c < ncol; ++c) {
+      Variant& v = row[c];
+      const VarType vt = v.Type();
+      if (vt == native[c] || vt == VarType::Null || native[c] == VarType::Empty) continue;
+      v = vt == VarType::Empty ? Variant::Null() : CoerceToField(v, slotType[c]);
+    }
+  }
+  d->slots = static_cast<int>(ncol);
+  d->rows.clear();
+  d->rows.resize(nrows);
+  for (std::uint32_t r = 0; r < nrows; ++r) {
+    d->rows[r].id = static_cast<std::int64_t>(r);
+    d->rows[r].base = r;
+  }
+  d->nextId = static_cast<std::int64_t>(nrows);
+  d->nextSeq = 1;
+}
+
+// ---- fields -------------------------------------------------------------------
+
+int TDataSet::FieldCount() const { return static_cast<int>(d->fields.size()); }
+
+TField& TDataSet::Fields(int i) const {
+  assert(i >= 0 && i < FieldCount() && "field index out of range");
+  return *d->fields[static_cast<std::size_t>(i)];
+}
+
+TField* TDataSet::FindField(std::string_view name) const {
+  auto it = d->byName.find(FieldKey(name));
+  if (it != d->byName.end()) return it->second;
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return nullptr;
+  it = d->byName.find(FieldKey(name.substr(dot + 1)));
+  return it != d->byName.end() ? it->second : nullptr;
+}
+
+TField& TDataSet::FieldByName(std::string_view name) const {
+  if (TField* f = FindField(name)) return *f;
+  throw EDatabaseError(Qualify("Field '" + std::string(name) + "' not found"));
+}
+
+std::vector<std::string> TDataSet::GetFieldNames() const {
+  std::vector<std::string> out;
+  for (auto& f : d->fields) out.push_back(f->FieldName());
+  return out;
+}
+
+TField& TDataSet::AddField(std::string name, TFieldType type, int size, TFieldKind kind) {
+  if (Active()) throw EDatabaseError(Qualify("Cannot perform this operation on an open dataset"));
+  if (FindField(name) && FieldKey(FindField(name)->FieldName()) == FieldKey(name))
+    throw EDatabaseError(Qualify("Duplicate field name '" + name + "'"));
+  auto f = std::unique_ptr<TField>(new TField(*this, std::move(name), type, kind, size));
+  TField& ref = *f;
+  d->fields.insert(d->fields.begin() + d->persistentCount, std::move(f));
+  ++d->persistentCount;
+  DataSetOps{*this, *d}.rebuildIndex();
+  return ref;
+}
+
+void TDataSet::ClearFields() {
+  if (Active()) throw EDatabaseError(Qualify("Cannot perform this operation on an open dataset"));
+  d->fields.clear();
+  d->persistentCount = 0;
+  d->byName.clear();
+}
+
+// ---- navigation -----------------------------------------------------------------
+
+void TDataSet::First() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  fire(BeforeScroll, *this);
+  d->pos = d->visible.empty() ? -1 : 0;
+  d->bof = true;
+  d->eof = d->visible.empty();
+  ops.afterMove();
+  fire(AfterScroll, *this);
+}
+
+void TDataSet::Last() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  fire(BeforeScroll, *this);
+  d->pos = static_cast<int>(d->visible.size()) - 1;
+  d->eof = true;
+  d->bof = d->visible.empty();
+  ops.afterMove();
+  fire(AfterScroll, *this);
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance) {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  fire(BeforeScroll, *this);
+  int moved = 0;
+  if ((distance > 0 && !d->eof) || (distance < 0 && !d->bof)) {
+    d->bof = d->eof = false;
+    const int n = static_cast<int>(d->visible.size());
+    int target = d->pos + distance;
+    if (target >= n) {
+      target = n - 1;
+      d->eof = true;
+    }
+    if (target < 0) {
+      target = 0;
+      d->bof = true;
+    }
+    moved = target - d->pos;
+    d->pos = target;
+    if (moved != 0) ops.afterMove();
+  }
+  fire(AfterScroll, *this);
+  return moved;
+}
+
+bool TDataSet::Eof() const { return d->eof; }
+bool TDataSet::Bof() const { return d->bof; }
+
+bool TDataSet::IsEmpty() const {
+  return d->visible.empty() && d->state != TDataSetState::dsInsert;
+}
+
+int TDataSet::RecordCount() const { return static_cast<int>(d->visible.size()); }
+
+int TDataSet::RecNo() const {
+  if (d->state == TDataSetState::dsInsert || d->pos < 0) return 0;
+  return d->pos + 1;
+}
+
+void TDataSet::SetRecNo(int recNo) {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  if (d->visible.empty()) return;
+  const int target = std::clamp(recNo, 1, static_cast<int>(d->visible.size())) - 1;
+  if (target == d->pos) return;
+  fire(BeforeScroll, *this);
+  d->pos = target;
+  d->bof = d->eof = false;
+  ops.afterMove();
+  fire(AfterScroll, *this);
+}
+
+TBookmark TDataSet::GetBookmark() const {
+  const std::int64_t r = d->CurrentRow();
+  if (r < 0 || d->state == TDataSetState::dsInsert) return {};
+  return TBookmark{d->rows[static_cast<std::size_t>(r)].id};
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& b) const {
+  if (!b || !Active()) return false;
+  for (std::uint32_t idx : d->visible)
+    if (d->rows[idx].id == b.id) return true;
+  return false;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& b) {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  int found = -1;
+  for (std::size_t i = 0; b && i < d->visible.size(); ++i)
+    if (d->rows[d->visible[i]].id == b.id) found = static_cast<int>(i);
+  if (found < 0) throw EDatabaseError(Qualify("Record not found"));
+  fire(BeforeScroll, *this);
+  d->pos = found;
+  d->bof = d->eof = false;
+  ops.afterMove();
+  fire(AfterScroll, *this);
+}
+
+bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValue, TLocateOptions options) {
+  return Locate(keyFields, std::vector<Variant>{keyValue}, options);
+}
+
+bool TDataSet::Locate(std::string_view keyFields, const std::vector<Variant>& keyValues,
+                      TLocateOptions options) {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  fire(BeforeScroll, *this);
+  const std::int64_t row = ops.findRow(keyFields, keyValues, options);
+  if (row < 0) return false;
+  d->pos = ops.visiblePosOf(static_cast<std::size_t>(row));
+  d->bof = d->eof = false;
+  ops.afterMove();
+  fire(AfterScroll, *this);
+  return true;
+}
+
+Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValue,
+                         std::string_view resultField) {
+  return Lookup(keyFields, std::vector<Variant>{keyValue}, resultField);
+}
+
+Variant TDataSet::Lookup(std::string_view keyFields, const std::vector<Variant>& keyValues,
+                         std::string_view resultField) {
+  std::vector<Variant> r = LookupValues(keyFields, keyValues, resultField);
+  return r.empty() ? Variant::Null() : r.front();
+}
+
+std::vector<Variant> TDataSet::LookupValues(std::string_view keyFields,
+                                            const std::vector<Variant>& keyValues,
+                                            std::string_view resultFields) {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  const std::int64_t row = ops.findRow(keyFields, keyValues, 0);
+  if (row < 0) return {};
+  std::vector<Variant> out;
+  for (const std::string& n : splitNames(resultFields)) {
+    TField& f = FieldByName(n);
+    out.push_back(f.Calculated() ? Variant::Null()
+                                 : d->At(static_cast<std::size_t>(row), f.m_slot));
+  }
+  return out;
+}
+
+// ---- editing ---------------------------------------------------------------------
+
+void TDataSet::Edit() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  if (d->Editing()) return;
+  if (d->visible.empty()) {
+    Insert();
+    return;
+  }
+  if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
+  fire(BeforeEdit, *this);
+  d->edit = d->RowValues(static_cast<std::size_t>(d->CurrentRow()));
+  d->modified = false;
+  ops.clearFieldFlags();
+  ops.setState(TDataSetState::dsEdit);
+  ops.afterMove();
+  fire(AfterEdit, *this);
+}
+
+
+void TDataSet::Insert() {
+  DataSetOps{*this, *d}.beginInsert(false);
+}
+
+void TDataSet::Append() {
+  DataSetOps{*this, *d}.beginInsert(true);
+}
+
+void TDataSet::Post() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  if (!d->Editing()) throw EDatabaseError(Qualify("Dataset not in edit or insert mode"));
+  {
+    const std::vector<TDataSource*> sources = d->sources;
+    for (TDataSource* s : sources)
+      if (s->OnUpdateData) s->OnUpdateData(*s);
+  }
+  fire(BeforePost, *this);
+  if (!d->Editing()) return;  // a handler cancelled the edit
+  ops.checkRequired();
+  const bool inserting = d->state == TDataSetState::dsInsert;
+  const std::int64_t cur = d->CurrentRow();
+  if (!d->cached) {
+    std::vector<Variant> old;
+    if (!inserting) old = d->OldValues(static_cast<std::size_t>(cur));
+    TRowChange change{inserting ? TUpdateKind::ukInsert : TUpdateKind::ukModify, &d->edit,
+                      inserting ? nullptr : &old};
+    ApplyChanges({change});
+  }
+  std::size_t rowIndex = 0;
+  if (inserting) {
+    Impl::Row r;
+    r.id = d->nextId++;
+    r.status = TUpdateStatus::usInserted;
+    r.seq = d->nextSeq++;
+    r.cur = std::make_unique<std::vector<Variant>>(std::move(d->edit));
+    rowIndex = d->insertAt < static_cast<int>(d->visible.size())
+                   ? d->visible[static_cast<std::size_t>(d->insertAt)]
+                   : d->rows.size();
+    d->rows.insert(d->rows.begin() + static_cast<std::ptrdiff_t>(rowIndex), std::move(r));
+  } else {
+    rowIndex = static_cast<std::size_t>(cur);
+    Impl::Row& r = d->rows[rowIndex];
+    if (r.cur)
+      *r.cur = std::move(d->edit);
+    else
+      r.cur = std::make_unique<std::vector<Variant>>(std::move(d->edit));
+    if (r.status == TUpdateStatus::usUnmodified) {
+      r.status = TUpdateStatus::usModified;
+      r.seq = d->nextSeq++;
+    }
+  }
+  if (!d->cached) ops.commitRow(rowIndex);
+  d->edit.clear();
+  d->modified = false;
+  ops.clearFieldFlags();
+  d->state = TDataSetState::dsBrowse;
+  ops.rebuildVisible(static_cast<std::int64_t>(rowIndex));
+  d->bof = d->eof = d->visible.empty();
+  d->state = inserting ? TDataSetState::dsInsert : TDataSetState::dsEdit;
+  ops.setState(TDataSetState::dsBrowse);
+  ops.afterMove();
+  fire(AfterPost, *this);
+}
+
+void TDataSet::Cancel() {
+  DataSetOps ops{*this, *d};
+  if (!d->Editing()) return;
+  fire(BeforeCancel, *this);
+  d->edit.clear();
+  d->modified = false;
+  ops.clearFieldFlags();
+  ops.setState(TDataSetState::dsBrowse);
+  ops.afterMove();
+  fire(AfterCancel, *this);
+}
+
+void TDataSet::Delete() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  if (d->state == TDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (d->visible.empty())
+    throw EDatabaseError(Qualify("Cannot perform this operation on an empty dataset"));
+  if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
+  fire(BeforeDelete, *this);
+  fire(BeforeScroll, *this);
+  const auto rowIndex = static_cast<std::size_t>(d->CurrentRow());
+  Impl::Row& r = d->rows[rowIndex];
+  if (!d->cached) {
+    const std::vector<Variant> old = d->OldValues(rowIndex);
+    ApplyChanges({TRowChange{TUpdateKind::ukDelete, nullptr, &old}});
+    d->rows.erase(d->rows.begin() + static_cast<std::ptrdiff_t>(rowIndex));
+  } else if (r.status == TUpdateStatus::usInserted) {
+    d->rows.erase(d->rows.begin() + static_cast<std::ptrdiff_t>(rowIndex));
+  } else {
+    if (r.status == TUpdateStatus::usUnmodified) r.seq = d->nextSeq++;
+    r.status = TUpdateStatus::usDeleted;
+  }
+  d->edit.clear();
+  d->modified = false;
+  ops.setState(TDataSetState::dsBrowse);
+  ops.rebuildVisible(-1);
+  d->bof = d->eof = d->visible.empty();
+  ops.afterMove();
+  fire(AfterDelete, *this);
+  fire(AfterScroll, *this);
+}
+
+void TDataSet::CheckBrowseMode() {
+  DataSetOps{*this, *d}.checkActive();
+  if (!d->Editing()) return;
+  if (d->modified)
+    Post();
+  else
+    Cancel();
+}
+
+bool TDataSet::Modified() const { return d->modified; }
+
+void TDataSet::AppendRecord(const std::vector<Variant>& values) {
+  Append();
+  int k = 0;
+  for (auto& f : d->fields) {
+    if (f->Calculated()) continue;
+    if (k < static_cast<int>(values.size())) f->SetValue(values[static_cast<std::size_t>(k)]);
+    ++k;
+  }
+  Post();
+}
+
+// ---- filter ----------------------------------------------------------------------
+
+const std::string& TDataSet::Filter() const { return d->filterText; }
+bool TDataSet::Filtered() const { return d->filtered; }
+
+void TDataSet::SetFilter(std::string expr) {
+  d->filterText = std::move(expr);
+  d->filterTree.reset();
+  if (d->filtered && Active()) Refilter();
+}
+
+void TDataSet::SetFiltered(bool on) {
+  if (d->filtered == on) return;
+  d->filtered = on;
+  d->filterTree.reset();
+  if (Active()) Refilter();
+}
+
+void TDataSet::Refilter() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  CheckBrowseMode();
+  d->filterTree.reset();
+  ops.rebuildVisible(-1);
+  First();
+}
+
+// ---- controls --------------------------------------------------------------------
+
+void TDataSet::DisableControls() {
+  if (d->disableCount++ == 0) {
+    d->stateAtDisable = d->state;
+    d->pendingChange = false;
+  }
+}
+
+void TDataSet::EnableControls() {
+  if (d->disableCount == 0) return;
+  if (--d->disableCount > 0) return;
+  DataSetOps ops{*this, *d};
+  if (d->state != d->stateAtDisable) {
+    const std::vector<TDataSource*> sources = d->sources;
+    for (TDataSource* s : sources)
+      if (s->OnStateChange) s->OnStateChange(*s);
+  }
+  d->pendingChange = false;
+  ops.notifyData(nullptr);
+}
+
+bool TDataSet::ControlsDisabled() const { return d->disableCount > 0; }
+
+const std::vector<TDataSource*>& TDataSet::DataSources() const { return d->sources; }
+
+// ---- cached updates --------------------------------------------------------------
+
+bool TDataSet::CachedUpdates() const { return d->cached; }
+
+void TDataSet::SetCachedUpdates(bool on) {
+  if (d->cached == on) return;
+  if (!on && Active()) CancelUpdates();
+  d->cached = on;
+}
+
+bool TDataSet::UpdatesPending() const {
+  if (!d->cached) return false;
+  for (const Impl::Row& r : d->rows)
+    if (r.status != TUpdateStatus::usUnmodified) return true;
+  return false;
+}
+
+void TDataSet::ApplyUpdates() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  if (!d->cached) throw EDatabaseError(Qualify("Not in cached update mode"));
+  CheckBrowseMode();
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  for (std::size_t i = 0; i < d->rows.size(); ++i)
+    if (d->rows[i].status != TUpdateStatus::usUnmodified) order.emplace_back(d->rows[i].seq, i);
+  if (order.empty()) return;
+  std::sort(order.begin(), order.end());
+  std::vector<std::vector<Variant>> storage;
+  storage.reserve(order.size() * 2);
+  std::vector<TRowChange> changes;
+  changes.reserve(order.size());
+  for (const auto& [seq, i] : order) {
+    const Impl::Row& r = d->rows[i];
+    TRowChange c{TUpdateKind::ukModify, nullptr, nullptr};
+    switch (r.status) {
+      case TUpdateStatus::usUnmodified: continue;
+      case TUpdateStatus::usModified:
+        c.kind = TUpdateKind::ukModify;
+        storage.push_back(d->RowValues(i));
+        c.newValues = &storage.back();
+        storage.push_back(d->OldValues(i));
+        c.oldValues = &storage.back();
+        break;
+      case TUpdateStatus::usInserted:
+        c.kind = TUpdateKind::ukInsert;
+        storage.push_back(d->RowValues(i));
+        c.newValues = &storage.back();
+        break;
+      case TUpdateStatus::usDeleted:
+        c.kind = TUpdateKind::ukDelete;
+        storage.push_back(d->OldValues(i));
+        c.oldValues = &storage.back();
+        break;
+    }
+    changes.push_back(c);
+  }
+  ApplyChanges(changes);
+}
+
+void TDataSet::CommitUpdates() {
+  DataSetOps ops{*this, *d};
+  if (!Active()) return;
+  const std::int64_t cur = d->CurrentRow();
+  const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
+  std::vector<Impl::Row> kept;
+  kept.reserve(d->rows.size());
+  for (std::size_t i = 0; i < d->rows.size(); ++i) {
+    if (d->rows[i].status == TUpdateStatus::usDeleted) continue;
+    ops.commitRow(i);
+    kept.push_back(std::move(d->rows[i]));
+  }
+  d->rows = std::move(kept);
+  std::int64_t keep = -1;
+  for (std::size_t i = 0; i < d->rows.size(); ++i)
+    if (d->rows[i].id == curId) keep = static_cast<std::int64_t>(i);
+  ops.rebuildVisible(keep);
+}
+
+void TDataSet::CancelUpdates() {
+  DataSetOps ops{*this, *d};
+  if (!Active()) return;
+  if (d->Editing()) Cancel();
+  const std::int64_t cur = d->CurrentRow();
+  const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
+  std::vector<Impl::Row> kept;
+  kept.reserve(d->rows.size());
+  for (Impl::Row& r : d->rows) {
+    if (r.status == TUpdateStatus::usInserted) continue;
+    r.cur.reset();
+    r.status = TUpdateStatus::usUnmodified;
+    r.seq = 0;
+    kept.push_back(std::move(r));
+  }
+  d->rows = std::move(kept);
+  std::int64_t keep = -1;
+  for (std::size_t i = 0; i < d->rows.size(); ++i)
+    if (d->rows[i].id == curId) keep = static_cast<std::int64_t>(i);
+  ops.rebuildVisible(keep);
+  d->bof = d->eof = d->visible.empty();
+  ops.afterMove();
+}
+
+void TDataSet::RevertRecord() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  if (d->Editing()) Cancel();
+  const std::int64_t cur = d->CurrentRow();
+  if (cur < 0) return;
+  Impl::Row& r = d->rows[static_cast<std::size_t>(cur)];
+  if (r.status == TUpdateStatus::usInserted) {
+    d->rows.erase(d->rows.begin() + cur);
+    ops.rebuildVisible(-1);
+  } else {
+    r.cur.reset();
+    r.status = TUpdateStatus::usUnmodified;
+    r.seq = 0;
+  }
+  d->bof = d->eof = d->visible.empty();
+  ops.afterMove();
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const {
+  if (d->state == TDataSetState::dsInsert) return TUpdateStatus::usInserted;
+  const std::int64_t cur = d->CurrentRow();
+  return cur < 0 ? TUpdateStatus::usUnmodified : d->rows[static_cast<std::size_t>(cur)].status;
+}
+
+void TDataSet::ClearRows() {
+  DataSetOps ops{*this, *d};
+  ops.checkActive();
+  if (d->Editing()) Cancel();
+  d->rows.clear();
+  d->base.Reset(d->slots);
+  d->visible.clear();
+  d->pos = -1;
+  d->bof = d->eof = true;
+  ops.afterMove();
+}
+
+// ---- TDataSource -----------------------------------------------------------------
+
+TDataSource::~TDataSource() { SetDataSet(nullptr); }
+
+void TDataSource::SetDataSet(TDataSet* dataSet) {
+  if (m_dataSet == dataSet) return;
+  if (m_dataSet) {
+    auto& v = m_dataSet->d->sources;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  m_dataSet = dataSet;
+  if (m_dataSet) m_dataSet->d->sources.push_back(this);
+  if (OnStateChange) OnStateChange(*this);
+  if (OnDataChange) OnDataChange(*this, nullptr);
+}
+
+TDataSetState TDataSource::State() const {
+  return m_dataSet ? m_dataSet->State() : TDataSetState::dsInactive;
+}
+
+void TDataSource::Edit() {
+  if (AutoEdit && m_dataSet && m_dataSet->State() == TDataSetState::dsBrowse) m_dataSet->Edit();
+}
+
+}  // namespace platform::db

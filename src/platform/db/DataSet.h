@@ -1,0 +1,339 @@
+// DataSet.h - fields, datasets and data sources.
+//
+// TDataSet is the base of queries, stored procedures and memory tables: a
+// buffer of rows with fields, navigation, the edit states, the events in the
+// platform's order, a client-side filter and the cached-update bookkeeping.
+// Subclasses fill the buffer (OpenCursor) and write changes (ApplyChanges).
+// TDataSource links a dataset to data-aware controls.
+//
+// States (State()):
+//   1. dsInactive --Open--> dsBrowse --Close--> dsInactive
+//   2. dsBrowse --Edit--> dsEdit, --Insert/Append--> dsInsert
+//   3. dsEdit/dsInsert --Post/Cancel--> dsBrowse
+//   4. navigation in dsEdit/dsInsert posts a modified row, cancels an untouched one
+//   5. dsCalcFields only while OnCalcFields runs
+#pragma once
+
+#include "platform/Variant.h"
+#include "platform/db/DBTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::db {
+
+class TDataSet;
+class TDataSource;
+class TField;
+struct DataSetOps;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
+using TFilterRecordEvent = std::function<void(TDataSet&, bool& accept)>;
+using TFieldNotifyEvent = std::function<void(TField&)>;
+using TFieldGetTextEvent = std::function<void(TField&, std::string& text, bool displayText)>;
+using TFieldSetTextEvent = std::function<void(TField&, const std::string& text)>;
+
+class TField {
+ public:
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+  ~TField();
+
+  const std::string& FieldName() const { return m_name; }
+  TFieldType DataType() const { return m_type; }
+  TFieldKind FieldKind() const { return m_kind; }
+  bool Calculated() const { return m_kind == TFieldKind::fkCalculated; }
+  bool IsBlob() const { return m_type == TFieldType::ftBlob || m_type == TFieldType::ftMemo; }
+  /// Position in the dataset's Fields.
+  int Index() const { return m_index; }
+  int Size() const { return m_size; }
+  TDataSet& DataSet() const { return *m_dataSet; }
+
+  std::string DisplayLabel;   ///< "" shows FieldName
+  std::string DisplayFormat;  ///< FormatFloat / FormatDateTime mask for DisplayText
+  std::string EditFormat;     ///< mask for Text of numeric fields; "" uses none
+  /// Edit mask ("99.999-999;0;_"): with a second section of 0 only the typed
+  /// characters are stored by SetText, and DisplayText shows them masked.
+  std::string EditMask;
+  bool ReadOnly = false;
+  bool Visible = true;
+  bool Required = false;
+  TFieldNotifyEvent OnChange;
+  TFieldNotifyEvent OnValidate;
+  TFieldGetTextEvent OnGetText;
+  TFieldSetTextEvent OnSetText;
+
+  /// The caption a grid shows.
+  const std::string& Caption() const { return DisplayLabel.empty() ? m_name : DisplayLabel; }
+
+  /// Null on an empty or inactive dataset.
+  Variant Value() const;
+  /// Only in dsEdit/dsInsert (dsCalcFields for calculated fields), otherwise
+  /// EDatabaseError "Dataset not in edit or insert mode"; converted to the field's
+  /// type (EConvertError when impossible); "" makes a string field Null.
+  void SetValue(const Variant& v);
+  void Clear() { SetValue(Variant::Null()); }
+  bool IsNull() const;
+
+  /// Readers give "" / 0 / false for Null.
+  std::string AsString() const;
+  std::int32_t AsInteger() const;
+  std::int64_t AsLargeInt() const;
+  double AsFloat() const;
+  Currency AsCurrency() const;
+  TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+  void SetAsString(std::string_view v);
+  void SetAsInteger(std::int32_t v) { SetValue(Variant(v)); }
+  void SetAsLargeInt(std::int64_t v) { SetValue(Variant(v)); }
+  void SetAsFloat(double v) { SetValue(Variant(v)); }
+  void SetAsCurrency(Currency v) { SetValue(Variant(v)); }
+  void SetAsDateTime(TDateTime v) { SetValue(Variant::FromDate(v)); }
+  void SetAsBoolean(bool v) { SetValue(Variant(v)); }
+
+  /// The value when the row was fetched or last applied; Null for an inserted row.
+  Variant OldValue() const;
+  /// The current (possibly edited) value.
+  Variant NewValue() const { return Value(); }
+
+  /// Edit text: EditFormat for numbers, the plain value otherwise; OnGetText overrides.
+  std::string Text() const;
+  /// Parses the text in the current settings ("" clears); strips mask literals;
+  /// OnSetText, when set, receives the text instead.
+  void SetText(std::string_view text);
+  /// Display text: DisplayFormat, the edit mask, or the platform's default rendering.
+  std::string DisplayText() const;
+
+  /// True once the field was assigned in the current edit (the platform's blob Modified).
+  bool Modified() const { return m_modified; }
+
+ private:
+  friend class TDataSet;
+  friend struct DataSetOps;
+  TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind kind, int size);
+
+  TDataSet* m_dataSet;
+  std::string m_name;
+  TFieldType m_type;
+  TFieldKind m_kind;
+  int m_size;
+  int m_index = 0;
+  int m_slot = 0;  ///< column of the row buffer, or of the calculated buffer
+  bool m_modified = false;
+};
+
+/// A pending row change handed to ApplyChanges; read its values through
+/// TDataSet::ChangeValue.
+struct TRowChange {
+  TUpdateKind kind;
+  const std::vector<Variant>* newValues;  ///< by data slot; nullptr for ukDelete
+  const std::vector<Variant>* oldValues;  ///< by data slot; nullptr for ukInsert
+};
+
+class TDataSet {
+ public:
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+  virtual ~TDataSet();
+
+  std::string Name;
+
+  // ---- open and close -------------------------------------------------------
+  void Open();
+  void Close();
+  bool Active() const;
+  void SetActive(bool on) { on ? Open() : Close(); }
+  TDataSetState State() const;
+
+  // ---- fields ---------------------------------------------------------------
+  int FieldCount() const;
+  /// Position must be in range (asserted).
+  TField& Fields(int i) const;
+  /// Any letter case; a dotted name ("I.VALOR_TOTAL") absent as such finds the
+  /// name after the last dot; nullptr when absent.
+  TField* FindField(std::string_view name) const;
+  /// Throws EDatabaseError "<Name>: Field 'X' not found".
+  TField& FieldByName(std::string_view name) const;
+  std::vector<std::string> GetFieldNames() const;
+  /// Defines a persistent field (inactive dataset only). Data fields bind to the
+  /// column of that name at Open; calculated fields are filled by OnCalcFields.
+  TField& AddField(std::string name, TFieldType type, int size = 0,
+                   TFieldKind kind = TFieldKind::fkData);
+  /// Removes every persistent field (inactive dataset only).
+  void ClearFields();
+
+  // ---- navigation (over visible rows: not deleted, accepted by the filter) ---
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  /// Returns the number of rows moved.
+  int MoveBy(int distance);
+  bool Eof() const;
+  bool Bof() const;
+  bool IsEmpty() const;
+  int RecordCount() const;
+  /// 1-based; 0 on an empty dataset or a row being inserted.
+  int RecNo() const;
+  void SetRecNo(int recNo);
+  TBookmark GetBookmark() const;
+  /// Throws EDatabaseError "Record not found" when the row is gone.
+  void GotoBookmark(const TBookmark& b);
+  bool BookmarkValid(const TBookmark& b) const;
+  void FreeBookmark(TBookmark& b) { b = TBookmark{}; }
+  /// Key fields separated by ';'; partial keys match a prefix of the text form.
+  bool Locate(std::string_view keyFields, const Variant& keyValue, TLocateOptions options = 0);
+  bool Locate(std::string_view keyFields, const std::vector<Variant>& keyValues,
+              TLocateOptions options = 0);
+  /// Value of resultField in the first row matching exactly; Null when none; does
+  /// not move (a pending edit is posted first, as by navigation).
+  Variant Lookup(std::string_view keyFields, const Variant& keyValue, std::string_view resultField);
+  Variant Lookup(std::string_view keyFields, const std::vector<Variant>& keyValues,
+                 std::string_view resultField);
+  /// Values of several result fields (';'-separated); empty when no row matches.
+  std::vector<Variant> LookupValues(std::string_view keyFields,
+                                    const std::vector<Variant>& keyValues,
+                                    std::string_view resultFields);
+
+  // ---- editing --------------------------------------------------------------
+  /// Inserts before the current row.
+  void Insert();
+  void Append();
+  /// On an empty dataset inserts instead. EDatabaseError "Cannot modify a read-only dataset" when !CanModify.
+  void Edit();
+  /// EAbort or an error from BeforePost leaves the row in dsEdit/dsInsert.
+  void Post();
+  void Cancel();
+  void Delete();
+  /// Posts a modified row in dsEdit/dsInsert, cancels an untouched one.
+  void CheckBrowseMode();
+  /// A field was assigned since Edit/Insert.
+  bool Modified() const;
+  virtual bool CanModify() const;
+  /// Appends and posts a row with the values in field order (Null-padded).
+  void AppendRecord(const std::vector<Variant>& values);
+
+  // ---- filter ---------------------------------------------------------------
+  /// Expression over fields: = <> < > <= >=, AND OR NOT, parentheses, 'text'
+  /// (a trailing * matches a prefix unless foNoPartialCompare), numbers, NULL.
+  const std::string& Filter() const;
+  /// Throws EDatabaseError on a malformed expression (when Filtered).
+  void SetFilter(std::string expr);
+  bool Filtered() const;
+  void SetFiltered(bool on);
+  TFilterOptions FilterOptions = 0;
+  TFilterRecordEvent OnFilterRecord;
+  /// Re-evaluates the filter (after OnFilterRecord's criteria changed).
+  void Refilter();
+
+  // ---- data-aware controls --------------------------------------------------
+  void DisableControls();
+  /// At the last matching call the data sources hear one data change.
+  void EnableControls();
+  bool ControlsDisabled() const;
+
+  // ---- cached updates -------------------------------------------------------
+  bool CachedUpdates() const;
+  /// Switching off on an open dataset drops the pending changes.
+  void SetCachedUpdates(bool on);
+  /// A posted insert, change or delete not yet committed to the cache.
+  bool UpdatesPending() const;
+  /// Posts a pending edit, then writes every pending change in the order made;
+  /// all or nothing: on failure the database and the cache are as before.
+  /// Changes stay pending until CommitUpdates.
+  void ApplyUpdates();
+  /// Forgets the pending changes: the current values become the old ones.
+  void CommitUpdates();
+  /// Undoes every pending change (deleted rows come back, inserted ones go).
+  void CancelUpdates();
+  /// Undoes the pending change of the current row.
+  void RevertRecord();
+  TUpdateStatus UpdateStatus() const;
+
+  // ---- events ---------------------------------------------------------------
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotifyEvent BeforeInsert, AfterInsert, OnNewRecord;
+  TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforePost, AfterPost;
+  TDataSetNotifyEvent BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+  TDataSetNotifyEvent BeforeScroll, AfterScroll, OnCalcFields;
+
+  /// Message with the component's Name in front ("Q_X: text").
+  std::string Qualify(std::string_view text) const;
+
+  /// Data sources linked to this dataset.
+  const std::vector<TDataSource*>& DataSources() const;
+
+ protected:
+  TDataSet();
+
+  /// A result column for SetResult.
+  struct TColumnDef {
+    std::string name;
+    TFieldType type = TFieldType::ftUnknown;  ///< ftUnknown: inferred from the values
+    int size = 0;
+  };
+  /// Fills the buffer: SetResult, or BeginResult / AddResultRow... / EndResult.
+  virtual void OpenCursor() = 0;
+  virtual void CloseCursor() {}
+  /// True when an open dataset's definition changed (Open then reopens).
+  virtual bool Stale() const { return false; }
+  /// The whole result at once; values row-major, columns.size() per row.
+  void SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values);
+  void BeginResult(std::vector<TColumnDef> columns);
+  /// columns.size() Empty values to fill for the next row; valid until the next call.
+  Variant* AddResultRow();
+  /// Binds the fields to the columns and gives the values their fields' types.
+  void EndResult();
+  /// Writes changes: each posted change when not cached, all pending ones at
+  /// ApplyUpdates. Throw to refuse; the cache then stays as it was.
+  virtual void ApplyChanges(const std::vector<TRowChange>& changes);
+  /// The new (old = false) or old value of a data field in a change; Null when absent.
+  static Variant ChangeValue(const TRowChange& change, const TField& field, bool old);
+  /// Removes every row, pending changes included (stays open).
+  void ClearRows();
+
+ private:
+  friend class TField;
+  friend class TDataSource;
+  friend struct DataSetOps;
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+using TDataChangeEvent = std::function<void(TDataSource&, TField* field)>;
+using TDataSourceNotifyEvent = std::function<void(TDataSource&)>;
+
+class TDataSource {
+ public:
+  TDataSource() = default;
+  explicit TDataSource(TDataSet* dataSet) { SetDataSet(dataSet); }
+  TDataSource(const TDataSource&) = delete;
+  TDataSource& operator=(const TDataSource&) = delete;
+  ~TDataSource();
+
+  std::string Name;
+  bool AutoEdit = true;
+  bool Enabled = true;
+  /// field is the changed field, or nullptr for a scroll, open or whole-row change.
+  TDataChangeEvent OnDataChange;
+  TDataSourceNotifyEvent OnStateChange;
+  /// Called at the start of Post so that controls write their pending text.
+  TDataSourceNotifyEvent OnUpdateData;
+
+  TDataSet* DataSet() const { return m_dataSet; }
+  void SetDataSet(TDataSet* dataSet);
+  /// dsInactive without a dataset.
+  TDataSetState State() const;
+  /// Puts the dataset in dsEdit when AutoEdit and browsing.
+  void Edit();
+
+ private:
+  friend class TDataSet;
+  TDataSet* m_dataSet = nullptr;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,314 @@
+// Field.cpp - field values, conversions and texts.
+//
+// A field reads the current row (or the edit buffer, or a probed row) of its
+// dataset and converts on the way in to its own type. Null reads as "", 0
+// and false. Texts follow the platform: DisplayFormat for numbers and dates,
+// edit masks whose literals are not stored when the mask says so.
+#include "platform/db/DataSet.h"
+
+#include "platform/db/DataSet_p.h"
+
+namespace platform::db {
+
+namespace {
+
+bool isMaskInput(char c) {
+  switch (c) {
+    case '0': case '9': case '#': case 'L': case 'l': case 'A':
+    case 'a': case 'C': case 'c':
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct MaskParts {
+  std::string mask;
+  bool saveLiterals = true;
+  char blank = '_';
+};
+
+MaskParts splitMask(std::string_view editMask) {
+  MaskParts p;
+  std::size_t i = 0;
+  for (; i < editMask.size(); ++i) {
+    if (editMask[i] == '\\' && i + 1 < editMask.size()) {
+      p.mask += editMask.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (editMask[i] == ';') break;
+    p.mask += editMask[i];
+  }
+  if (i < editMask.size()) {
+    ++i;
+    if (i < editMask.size() && editMask[i] != ';') p.saveLiterals = editMask[i] != '0';
+    const auto semi = editMask.find(';', i);
+    if (semi != std::string_view::npos && semi + 1 < editMask.size()) p.blank = editMask[semi + 1];
+  }
+  return p;
+}
+
+/// Lays stored characters over the mask's input positions.
+std::string formatMaskText(const MaskParts& p, const std::string& value) {
+  if (p.saveLiterals) return value;
+  std::string out;
+  std::size_t v = 0;
+  for (std::size_t i = 0; i < p.mask.size(); ++i) {
+    const char c = p.mask[i];
+    if (c == '\\' && i + 1 < p.mask.size()) {
+      out += p.mask[++i];
+      continue;
+    }
+    if (c == '>' || c == '<' || c == '!') continue;
+    if (isMaskInput(c)) {
+      out += v < value.size() ? value[v++] : ' ';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+/// Keeps only what the user typed at the input positions.
+std::string stripMaskLiterals(const MaskParts& p, std::string_view text) {
+  std::string literals;
+  for (std::size_t i = 0; i < p.mask.size(); ++i) {
+    const char c = p.mask[i];
+    if (c == '\\' && i + 1 < p.mask.size()) {
+      literals += p.mask[++i];
+      continue;
+    }
+    if (c == '>' || c == '<' || c == '!' || isMaskInput(c)) continue;
+    literals += c;
+  }
+  std::string out;
+  for (char c : text)
+    if (c != p.blank && literals.find(c) == std::string::npos) out += c;
+  return Trim(out);
+}
+
+bool isFloatType(TFieldType t) {
+  return t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD;
+}
+
+bool isIntType(TFieldType t) {
+  return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint;
+}
+
+}  // namespace
+
+Variant CoerceToField(const Variant& v, TFieldType t) {
+  if (v.IsClear()) return Variant::Null();
+  switch (t) {
+    case TFieldType::ftUnknown: return v;
+    case TFieldType::ftString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftBlob: {
+      std::string s = v.AsString();
+      if (s.empty()) return Variant::Null();
+      return Variant(std::move(s));
+    }
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return Variant(v.AsInteger());
+    case TFieldType::ftLargeint: return Variant(v.AsInt64());
+    case TFieldType::ftBoolean: return Variant(v.AsBoolean());
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: return Variant(v.AsFloat());
+    case TFieldType::ftBCD: return Variant(v.AsCurrency());
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: return Variant::FromDate(v.AsDateTime());
+  }
+  return v;
+}
+
+const char* FieldTypeName(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftUnknown: return "Unknown";
+    case TFieldType::ftString: return "String";
+    case TFieldType::ftSmallint: return "Smallint";
+    case TFieldType::ftInteger: return "Integer";
+    case TFieldType::ftLargeint: return "Largeint";
+    case TFieldType::ftBoolean: return "Boolean";
+    case TFieldType::ftFloat: return "Float";
+    case TFieldType::ftCurrency: return "Currency";
+    case TFieldType::ftBCD: return "BCD";
+    case TFieldType::ftDate: return "Date";
+    case TFieldType::ftTime: return "Time";
+    case TFieldType::ftDateTime: return "DateTime";
+    case TFieldType::ftMemo: return "Memo";
+    case TFieldType::ftBlob: return "Blob";
+  }
+  return "Unknown";
+}
+
+const Variant& TDataSet::Impl::Read(const TField& f) const {
+  const auto slot = static_cast<std::size_t>(f.m_slot);
+  if (f.Calculated()) return probe < 0 && slot < calc.size() ? calc[slot] : NullValue();
+  if (state == TDataSetState::dsInactive) return NullValue();
+  if (probe >= 0) return At(static_cast<std::size_t>(probe), f.m_slot);
+  if (Editing()) return slot < edit.size() ? edit[slot] : NullValue();
+  const std::int64_t r = CurrentRow();
+  return r < 0 ? NullValue() : At(static_cast<std::size_t>(r), f.m_slot);
+}
+
+TField::TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind kind, int size)
+    : m_dataSet(&owner), m_name(std::move(name)), m_type(type), m_kind(kind), m_size(size) {}
+
+TField::~TField() = default;
+
+Variant TField::Value() const { return m_dataSet->d->Read(*this); }
+
+bool TField::IsNull() const { return m_dataSet->d->Read(*this).IsClear(); }
+
+void TField::SetValue(const Variant& v) {
+  TDataSet& ds = *m_dataSet;
+  TDataSet::Impl& d = *ds.d;
+  if (Calculated()) {
+    if (d.state != TDataSetState::dsCalcFields && !d.Editing())
+      throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
+    const auto slot = static_cast<std::size_t>(m_slot);
+    if (slot < d.calc.size()) d.calc[slot] = CoerceToField(v, m_type);
+    return;
+  }
+  if (d.state == TDataSetState::dsCalcFields || !d.Editing())
+    throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
+  if (ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + Caption() + "' cannot be modified"));
+  Variant nv = CoerceToField(v, m_type);
+  Variant& cell = d.edit[static_cast<std::size_t>(m_slot)];
+  if (OnValidate) {
+    Variant prev = cell;
+    cell = std::move(nv);
+    try {
+      OnValidate(*this);
+    } catch (...) {
+      d.edit[static_cast<std::size_t>(m_slot)] = std::move(prev);
+      throw;
+    }
+  } else {
+    cell = std::move(nv);
+  }
+  m_modified = true;
+  d.modified = true;
+  d.FieldChanged(ds, *this);
+}
+
+Variant TField::OldValue() const {
+  const TDataSet::Impl& d = *m_dataSet->d;
+  if (Calculated() || d.state == TDataSetState::dsInactive) return Variant::Null();
+  if (d.state == TDataSetState::dsInsert) return Variant::Null();
+  const std::int64_t r = d.CurrentRow();
+  return r < 0 ? Variant::Null() : d.OldAt(static_cast<std::size_t>(r), m_slot);
+}
+
+std::string TField::AsString() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  if (v.IsClear()) return {};
+  if (m_type == TFieldType::ftDate) return DateToStr(v.AsDateTime());
+  if (m_type == TFieldType::ftTime) return TimeToStr(v.AsDateTime());
+  return v.AsString();
+}
+
+std::int32_t TField::AsInteger() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  return v.IsClear() ? 0 : v.AsInteger();
+}
+
+std::int64_t TField::AsLargeInt() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  return v.IsClear() ? 0 : v.AsInt64();
+}
+
+double TField::AsFloat() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  return v.IsClear() ? 0.0 : v.AsFloat();
+}
+
+Currency TField::AsCurrency() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  return v.IsClear() ? Currency() : v.AsCurrency();
+}
+
+TDateTime TField::AsDateTime() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  return v.IsClear() ? 0.0 : v.AsDateTime();
+}
+
+bool TField::AsBoolean() const {
+  const Variant& v = m_dataSet->d->Read(*this);
+  return v.IsClear() ? false : v.AsBoolean();
+}
+
+void TField::SetAsString(std::string_view v) {
+  if (v.empty()) {
+    Clear();
+    return;
+  }
+  SetValue(Variant(v));
+}
+
+std::string TField::Text() const {
+  std::string text;
+  if (OnGetText) {
+    OnGetText(const_cast<TField&>(*this), text, false);
+    return text;
+  }
+  const Variant& v = m_dataSet->d->Read(*this);
+  if (v.IsClear()) return {};
+  if ((isFloatType(m_type) || isIntType(m_type)) && !EditFormat.empty())
+    return FormatFloat(EditFormat, v.AsFloat());
+  return AsString();
+}
+
+std::string TField::DisplayText() const {
+  std::string text;
+  if (OnGetText) {
+    OnGetText(const_cast<TField&>(*this), text, true);
+    return text;
+  }
+  if (m_type == TFieldType::ftBlob) return "(BLOB)";
+  if (m_type == TFieldType::ftMemo) return "(MEMO)";
+  const Variant& v = m_dataSet->d->Read(*this);
+  if (v.IsClear()) return {};
+  switch (m_type) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+      return DisplayFormat.empty() ? AsString() : FormatFloat(DisplayFormat, v.AsFloat());
+    case TFieldType::ftCurrency:
+      if (!DisplayFormat.empty()) return FormatFloat(DisplayFormat, v.AsFloat());
+      return FormatSettings().CurrencyString + " " + FormatFloat("#,##0.00", v.AsFloat());
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      return DisplayFormat.empty() ? AsString() : FormatDateTime(DisplayFormat, v.AsDateTime());
+    case TFieldType::ftString:
+      return EditMask.empty() ? v.AsString() : formatMaskText(splitMask(EditMask), v.AsString());
+    case TFieldType::ftUnknown:
+    case TFieldType::ftBoolean:
+    case TFieldType::ftMemo:
+    case TFieldType::ftBlob:
+      return AsString();
+  }
+  return AsString();
+}
+
+void TField::SetText(std::string_view text) {
+  if (OnSetText) {
+    OnSetText(*this, std::string(text));
+    return;
+  }
+  if (!EditMask.empty()) {
+    const MaskParts p = splitMask(EditMask);
+    if (!p.saveLiterals) {
+      SetAsString(stripMaskLiterals(p, text));
+      return;
+    }
+  }
+  SetAsString(text);
+}
+
+}  // namespace platform::db

@@ -1,0 +1,404 @@
+// Query.cpp - SQL datasets over the suite database session.
+//
+// Parses `:NAME` parameters from the SQL (quotes skipped, `::` sent as `:`),
+// binds every value, fetches whole results into the dataset buffer, and
+// writes cached changes through the update object: all changes of one
+// ApplyUpdates run inside a savepoint of the open transaction (or a
+// transaction of its own when none is open), so a failure undoes them all.
+// Also TDBDataSet (the database lookup) and TStoredProc.
+#include "platform/db/Query.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Write_p.h"
+#include "platform/oracle/Session.h"
+
+#include <cctype>
+#include <unordered_map>
+
+namespace platform::db {
+
+namespace {
+
+bool isNameChar(unsigned char c) {
+  return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
+
+struct ParsedSql {
+  std::string text;                ///< as sent to the engine
+  std::vector<std::string> names;  ///< one per distinct name, in order of first use
+};
+
+/// Finds the parameters of a statement; quoted text and names are left alone.
+ParsedSql parseSql(std::string_view sql) {
+  ParsedSql out;
+  out.text.reserve(sql.size());
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t end = sql.find(c, i + 1);
+      const std::size_t stop = end == std::string_view::npos ? sql.size() : end + 1;
+      out.text.append(sql.substr(i, stop - i));
+      i = stop;
+      continue;
+    }
+    if (c != ':') {
+      out.text += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < sql.size() && sql[i + 1] == ':') {
+      out.text += ':';
+      i += 2;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < sql.size() && isNameChar(static_cast<unsigned char>(sql[j]))) ++j;
+    if (j == i + 1) {
+      out.text += ':';
+      ++i;
+      continue;
+    }
+    const std::string name(sql.substr(i + 1, j - i - 1));
+    bool seen = false;
+    for (const std::string& n : out.names)
+      if (SameText(n, name)) seen = true;
+    if (!seen) out.names.push_back(name);
+    out.text += ':';
+    out.text += name;
+    i = j;
+  }
+  return out;
+}
+
+/// Skips blanks and comments; returns the index of the first code character.
+std::size_t skipNoise(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    if (std::isspace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else if (s.compare(i, 2, "/*") == 0) {
+      const auto end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 2;
+    } else if (s.compare(i, 2, "--") == 0) {
+      const auto end = s.find('\n', i);
+      i = end == std::string_view::npos ? s.size() : end + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+bool onlyNoise(std::string_view s) { return skipNoise(s, 0) >= s.size(); }
+
+bool isDml(std::string_view s) {
+  const std::size_t i = skipNoise(s, 0);
+  std::size_t j = i;
+  while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+  const std::string word = UpperCase(s.substr(i, j - i));
+  return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE";
+}
+
+oracle::BindDirection direction(TParamType t) {
+  switch (t) {
+    case TParamType::ptOutput:
+    case TParamType::ptResult: return oracle::BindDirection::Out;
+    case TParamType::ptInputOutput: return oracle::BindDirection::InOut;
+    case TParamType::ptUnknown:
+    case TParamType::ptInput: return oracle::BindDirection::In;
+  }
+  return oracle::BindDirection::In;
+}
+
+TFieldType fieldType(oracle::ColumnType t) {
+  switch (t) {
+    case oracle::ColumnType::Unknown: return TFieldType::ftUnknown;
+    case oracle::ColumnType::Integer:
+    case oracle::ColumnType::Float: return TFieldType::ftFloat;
+    case oracle::ColumnType::Text: return TFieldType::ftString;
+    case oracle::ColumnType::Blob: return TFieldType::ftBlob;
+    case oracle::ColumnType::Date: return TFieldType::ftDateTime;
+  }
+  return TFieldType::ftUnknown;
+}
+
+void copyOut(TParams& params, const oracle::Binds& binds) {
+  for (const oracle::Bind& b : binds) {
+    if (b.direction == oracle::BindDirection::In) continue;
+    if (TParam* p = params.FindParam(b.name)) {
+      const TFieldType keep = p->DataType;
+      p->SetValue(b.value);
+      p->DataType = keep == TFieldType::ftUnknown ? p->DataType : keep;
+    }
+  }
+}
+
+constexpr const char* kSavepoint = "TALVO_APLICA_CACHE";
+
+}  // namespace
+
+// ---- TDBDataSet ---------------------------------------------------------------
+
+TDBDataSet::TDBDataSet() = default;
+
+TDBDataSet::~TDBDataSet() { Detach(); }
+
+TDatabase* TDBDataSet::Database() const { return TDatabase::FindDatabase(DatabaseName); }
+
+oracle::Session& TDBDataSet::OpenSession() {
+  if (Trim(DatabaseName).empty()) throw EDatabaseError(Qualify("Database name missing"));
+  TDatabase* db = Database();
+  if (!db) throw EDatabaseError(Qualify("Unknown database '" + DatabaseName + "'"));
+  if (!db->Connected()) db->Open();
+  return *db->Handle();
+}
+
+void TDBDataSet::Attach() {
+  TDatabase* db = Database();
+  if (!db || db == m_attached) return;
+  Detach();
+  db->AddDataSet(this);
+  m_attached = db;
+}
+
+void TDBDataSet::Detach() {
+  if (m_attached) m_attached->RemoveDataSet(this);
+  m_attached = nullptr;
+}
+
+// ---- TUpdateSQL ---------------------------------------------------------------
+
+TStringList& TUpdateSQL::SQL(TUpdateKind kind) {
+  switch (kind) {
+    case TUpdateKind::ukModify: return ModifySQL;
+    case TUpdateKind::ukInsert: return InsertSQL;
+    case TUpdateKind::ukDelete: return DeleteSQL;
+  }
+  return ModifySQL;
+}
+
+const TStringList& TUpdateSQL::SQL(TUpdateKind kind) const {
+  return const_cast<TUpdateSQL*>(this)->SQL(kind);
+}
+
+// ---- TQuery -------------------------------------------------------------------
+
+struct TQuery::Impl {
+  TParams params;
+  std::vector<std::string> parsedLines;
+  std::vector<std::string> openedLines;  ///< SQL of the open result
+  bool parsedOnce = false;
+  std::string text;
+  bool prepared = false;
+  std::int64_t rowsAffected = -1;
+  std::unordered_map<std::string, ParsedSql> updateCache;
+
+  /// Re-parses when the SQL changed, keeping the values of names that remain.
+  void Sync(const TStringList& sql) {
+    if (parsedOnce && sql.Lines() == parsedLines) return;
+    ParsedSql p = parseSql(sql.Text());
+    TParams next;
+    for (const std::string& n : p.names) {
+      if (const TParam* old = params.FindParam(n)) {
+        TParam& np = next.CreateParam(old->DataType, n, old->ParamType);
+        np.Assign(*old);
+        np.Name = n;
+      } else {
+        next.CreateParam(TFieldType::ftUnknown, n, TParamType::ptInput);
+      }
+    }
+    params = std::move(next);
+    text = std::move(p.text);
+    parsedLines = sql.Lines();
+    parsedOnce = true;
+  }
+};
+
+TQuery::TQuery() : q(std::make_unique<Impl>()) {}
+
+TQuery::~TQuery() = default;
+
+TParams& TQuery::Params() {
+  q->Sync(SQL);
+  return q->params;
+}
+
+std::string TQuery::Text() {
+  q->Sync(SQL);
+  return q->text;
+}
+
+void TQuery::Prepare() {
+  q->Sync(SQL);
+  q->prepared = true;
+}
+
+void TQuery::UnPrepare() { q->prepared = false; }
+bool TQuery::Prepared() const { return q->prepared; }
+std::int64_t TQuery::RowsAffected() const { return q->rowsAffected; }
+
+bool TQuery::CanModify() const { return CachedUpdates() || UpdateObject != nullptr; }
+
+namespace {
+
+oracle::Binds bindsOf(const TParams& params, const TDataSource* master) {
+  oracle::Binds binds;
+  binds.reserve(static_cast<std::size_t>(params.Count()));
+  for (int i = 0; i < params.Count(); ++i) {
+    const TParam& p = params[i];
+    Variant v = p.BindValue();
+    if (!p.Bound() && master && master->DataSet())
+      if (const TField* f = master->DataSet()->FindField(p.Name)) v = f->Value();
+    binds.push_back(oracle::Bind{p.Name, std::move(v), direction(p.ParamType)});
+  }
+  return binds;
+}
+
+}  // namespace
+
+void TQuery::OpenCursor() {
+  oracle::Session& s = OpenSession();
+  q->Sync(SQL);
+  oracle::Binds binds = bindsOf(q->params, DataSource);
+  try {
+    std::unique_ptr<oracle::Cursor> cur = s.Query(q->text, binds);
+    const std::vector<oracle::Column>& cols = cur->Columns();
+    std::vector<TColumnDef> columns;
+    columns.reserve(cols.size());
+    for (const oracle::Column& c : cols) columns.push_back(TColumnDef{c.name, fieldType(c.type), 0});
+    const std::size_t n = cols.size();
+    BeginResult(std::move(columns));
+    while (cur->Next()) {
+      Variant* row = AddResultRow();
+      for (std::size_t i = 0; i < n; ++i) row[i] = cur->Value(i);
+    }
+  } catch (const oracle::OracleError& e) {
+    throw EDatabaseError(e.what());
+  }
+  EndResult();
+  q->openedLines = SQL.Lines();
+  Attach();
+}
+
+void TQuery::CloseCursor() {
+  q->openedLines.clear();
+  Detach();
+}
+
+bool TQuery::Stale() const { return SQL.Lines() != q->openedLines; }
+
+void TQuery::ExecSQL() {
+  oracle::Session& s = OpenSession();
+  q->Sync(SQL);
+  if (onlyNoise(q->text)) throw EDatabaseError(Qualify("No SQL statement available"));
+  oracle::Binds binds = bindsOf(q->params, DataSource);
+  q->rowsAffected = ExecuteWrite(s, q->text, binds);
+  copyOut(q->params, binds);
+}
+
+void TQuery::ApplyChanges(const std::vector<TRowChange>& changes) {
+  if (!UpdateObject) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
+  oracle::Session& s = OpenSession();
+  const bool own = !s.InTransaction();
+  oracle::Binds none;
+  try {
+    if (own)
+      s.StartTransaction();
+    else
+      s.Execute(std::string("SAVEPOINT ") + kSavepoint, none);
+  } catch (const oracle::OracleError& e) {
+    throw EDatabaseError(e.what());
+  }
+  std::int64_t total = 0;
+  try {
+    for (const TRowChange& c : changes) {
+      const std::string sql = UpdateObject->SQL(c.kind).Text();
+      if (onlyNoise(sql)) continue;
+      auto it = q->updateCache.find(sql);
+      if (it == q->updateCache.end()) it = q->updateCache.emplace(sql, parseSql(sql)).first;
+      const ParsedSql& p = it->second;
+      oracle::Binds binds;
+      binds.reserve(p.names.size());
+      for (const std::string& name : p.names) {
+        Variant v = Variant::Null();
+        const TField* f = nullptr;
+        bool old = false;
+        if (name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "OLD_")) {
+          f = FindField(std::string_view(name).substr(4));
+          old = true;
+        } else {
+          f = FindField(name);
+          if (!f && name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "NEW_"))
+            f = FindField(std::string_view(name).substr(4));
+          old = c.newValues == nullptr;
+        }
+        if (f) v = ChangeValue(c, *f, old);
+        binds.push_back(oracle::Bind{name, std::move(v), oracle::BindDirection::In});
+      }
+      const std::int64_t n = ExecuteWrite(s, p.text, binds);
+      if (n == 0 && isDml(p.text)) throw EDatabaseError(Qualify("Update failed"));
+      total += n;
+    }
+    if (own && s.InTransaction()) s.Commit();
+  } catch (...) {
+    try {
+      if (own) {
+        if (s.InTransaction()) s.Rollback();
+      } else if (s.InTransaction()) {
+        s.Execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint, none);
+      }
+    } catch (...) {
+      // the first failure is the one to report
+    }
+    try {
+      throw;
+    } catch (const oracle::OracleError& e) {
+      throw EDatabaseError(e.what());
+    }
+  }
+  q->rowsAffected = total;
+}
+
+// ---- TStoredProc ----------------------------------------------------------------
+
+TStoredProc::TStoredProc() = default;
+TStoredProc::~TStoredProc() = default;
+
+void TStoredProc::OpenCursor() {
+  throw EDatabaseError(Qualify("Stored procedure returns no result set"));
+}
+
+void TStoredProc::ExecProc() {
+  const auto identifier = [](std::string_view s, bool dots) {
+    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+    for (char c : s)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' ||
+            (dots && c == '.')))
+        return false;
+    return s.front() != '.' && s.back() != '.' && s.find("..") == std::string_view::npos;
+  };
+  const std::string name = Trim(StoredProcName);
+  if (!identifier(name, true))
+    throw EDatabaseError(Qualify("Invalid stored procedure name '" + StoredProcName + "'"));
+  std::string call;
+  std::string args;
+  for (int i = 0; i < Params.Count(); ++i) {
+    const TParam& p = Params[i];
+    if (!identifier(p.Name, false))
+      throw EDatabaseError(Qualify("Invalid parameter name '" + p.Name + "'"));
+    if (p.ParamType == TParamType::ptResult) {
+      call = ":" + p.Name + " := ";
+      continue;
+    }
+    if (!args.empty()) args += ", ";
+    args += ":" + p.Name;
+  }
+  const std::string sql =
+      "BEGIN " + call + name + (args.empty() ? std::string() : "(" + args + ")") + "; END;";
+  oracle::Session& s = OpenSession();
+  oracle::Binds binds = bindsOf(Params, nullptr);
+  ExecuteWrite(s, sql, binds);
+  copyOut(Params, binds);
+}
+
+}  // namespace platform::db

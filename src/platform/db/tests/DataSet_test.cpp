@@ -1,0 +1,448 @@
+// DataSet_test.cpp - navigation, editing, events, filter and fields, shown on
+// memory tables (no database needed).
+#include "platform/db/MemoryData.h"
+
+#include "platform/db/Abort.h"
+#include "platform/db/DataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::db {
+
+namespace {
+
+/// CODIGO, NOME, VALOR, DATA with four rows.
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.Name = "RxMemoryData";
+    t.AddField("CODIGO", TFieldType::ftInteger);
+    t.AddField("NOME", TFieldType::ftString, 40);
+    t.AddField("VALOR", TFieldType::ftFloat);
+    t.AddField("DATA", TFieldType::ftDateTime);
+    t.Open();
+    t.AppendRecord({1, "Arroz", 10.5, Variant::FromDate(EncodeDate(2024, 1, 31))});
+    t.AppendRecord({2, "feijão", 2.25, Variant::Null()});
+    t.AppendRecord({3, "Farinha", Variant::Null(), Variant::Null()});
+    t.AppendRecord({4, "arroz integral", 7.0, Variant::Null()});
+    t.First();
+  }
+  std::vector<int> codes() {
+    std::vector<int> out;
+    t.DisableControls();
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName("CODIGO").AsInteger());
+    t.EnableControls();
+    return out;
+  }
+  TRxMemoryData t;
+};
+
+TEST_F(MemoryTest, NavigationSetsEofBofAndRecNo) {
+  EXPECT_TRUE(t.Bof());
+  EXPECT_FALSE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 1);
+  t.Prior();  // already first: stays, Bof stays
+  EXPECT_EQ(t.RecNo(), 1);
+  EXPECT_TRUE(t.Bof());
+  t.Last();
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecNo(), 4);
+  t.Next();
+  EXPECT_EQ(t.RecNo(), 4);
+  t.Prior();
+  EXPECT_EQ(t.RecNo(), 3);
+  EXPECT_FALSE(t.Eof());
+  EXPECT_FALSE(t.Bof());
+  t.SetRecNo(2);
+  EXPECT_EQ(t.FieldByName("CODIGO").AsInteger(), 2);
+  EXPECT_EQ(t.MoveBy(10), 2);
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(t.RecordCount(), 4);
+  EXPECT_EQ(codes(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(MemoryTest, EmptyTableIsBothEofAndBof) {
+  t.EmptyTable();
+  EXPECT_TRUE(t.IsEmpty());
+  EXPECT_TRUE(t.Eof());
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(t.RecNo(), 0);
+  EXPECT_TRUE(t.FieldByName("NOME").IsNull());
+  EXPECT_THROW(t.Delete(), EDatabaseError);
+  t.Edit();  // an empty dataset inserts instead
+  EXPECT_EQ(t.State(), TDataSetState::dsInsert);
+  t.FieldByName("NOME").SetAsString("depois");
+  t.Post();
+  t.AppendRecord({6, "mais"});
+  t.First();
+  EXPECT_EQ(t.FieldByName("NOME").AsString(), "depois");
+  EXPECT_EQ(t.RecordCount(), 2);
+}
+
+TEST_F(MemoryTest, BookmarksSurviveInsertsAndDeletes) {
+  t.SetRecNo(3);
+  const TBookmark mark = t.GetBookmark();
+  t.First();
+  t.Insert();
+  t.FieldByName("CODIGO").SetAsInteger(0);
+  t.Post();
+  t.First();
+  t.Delete();
+  t.GotoBookmark(mark);
+  EXPECT_EQ(t.FieldByName("CODIGO").AsInteger(), 3);
+  t.Delete();
+  EXPECT_FALSE(t.BookmarkValid(mark));
+  EXPECT_THROW(t.GotoBookmark(mark), EDatabaseError);
+}
+
+struct LocateCase {
+  const char* name;
+  const char* fields;
+  std::vector<Variant> values;
+  TLocateOptions options;
+  int expected;  // CODIGO found, 0 = not found
+};
+
+TEST_F(MemoryTest, LocateTable) {
+  const LocateCase cases[] = {
+      // exact
+      {"exact text", "NOME", {"Farinha"}, 0, 3},
+      {"exact is case-sensitive", "NOME", {"farinha"}, 0, 0},
+      {"number as text", "CODIGO", {"2"}, 0, 2},
+      {"number", "CODIGO", {4}, 0, 4},
+      {"null key finds null", "VALOR", {Variant::Null()}, 0, 3},
+      // options
+      {"case-insensitive", "NOME", {"ARROZ"}, loCaseInsensitive, 1},
+      {"accent case-insensitive", "NOME", {"FEIJÃO"}, loCaseInsensitive, 2},
+      {"partial", "NOME", {"arr"}, loPartialKey, 4},
+      {"partial case-insensitive", "NOME", {"ARROZ I"}, loPartialKey | loCaseInsensitive, 4},
+      {"partial is a prefix", "NOME", {"rroz"}, loPartialKey, 0},
+      // several fields
+      {"two fields", "CODIGO;NOME", {4, "arroz integral"}, 0, 4},
+      {"two fields, one wrong", "CODIGO; NOME", {4, "Arroz"}, 0, 0},
+  };
+  for (const LocateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.SetRecNo(2);
+    const bool found = t.Locate(c.fields, c.values, c.options);
+    EXPECT_EQ(found, c.expected != 0);
+    EXPECT_EQ(t.FieldByName("CODIGO").AsInteger(), found ? c.expected : 2) << "cursor moved";
+  }
+  EXPECT_THROW(t.Locate("NADA", Variant(1)), EDatabaseError);
+}
+
+TEST_F(MemoryTest, LookupDoesNotMove) {
+  t.SetRecNo(4);
+  EXPECT_EQ(t.Lookup("CODIGO", Variant(2), "NOME").AsString(), "feijão");
+  EXPECT_TRUE(t.Lookup("CODIGO", Variant(9), "NOME").IsNull());
+  const std::vector<Variant> both = t.LookupValues("NOME", {"Arroz"}, "CODIGO;VALOR");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(both[1].AsFloat(), 10.5);
+  EXPECT_EQ(t.RecNo(), 4);
+}
+
+struct FilterCase {
+  const char* name;
+  const char* expr;
+  TFilterOptions options;
+  std::vector<int> expected;
+};
+
+TEST_F(MemoryTest, FilterTable) {
+  const FilterCase cases[] = {
+      {"equal text", "NOME = 'Arroz'", 0, {1}},
+      {"prefix", "NOME = 'arroz*'", 0, {4}},
+      {"prefix case-insensitive", "NOME = 'ARROZ*'", foCaseInsensitive, {1, 4}},
+      {"no partial compare", "NOME = 'arroz*'", foNoPartialCompare, {}},
+      {"number", "VALOR > 5", 0, {1, 4}},
+      {"decimal point", "VALOR < 2.5", 0, {2}},
+      {"null", "VALOR = NULL", 0, {3}},
+      {"is not null", "VALOR IS NOT NULL AND CODIGO <> 1", 0, {2, 4}},
+      {"or and parentheses", "(CODIGO = 1 OR CODIGO = 3) AND NOT NOME = 'Farinha'", 0, {1}},
+      {"bracketed name", "[CODIGO] >= 3", 0, {3, 4}},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.FilterOptions = c.options;
+    t.SetFilter(c.expr);
+    t.SetFiltered(true);
+    EXPECT_EQ(codes(), c.expected);
+    EXPECT_EQ(t.RecordCount(), static_cast<int>(c.expected.size()));
+    t.SetFiltered(false);
+  }
+  EXPECT_EQ(codes(), (std::vector<int>{1, 2, 3, 4}));
+  t.SetFilter("CODIGO = ");
+  EXPECT_THROW(t.SetFiltered(true), EDatabaseError);
+}
+
+TEST_F(MemoryTest, OnFilterRecordSeesEachRow) {
+  t.SetFilter("");
+  t.OnFilterRecord = [](TDataSet& ds, bool& accept) {
+    accept = ds.FieldByName("CODIGO").AsInteger() % 2 == 0;
+  };
+  t.SetFiltered(true);
+  EXPECT_EQ(codes(), (std::vector<int>{2, 4}));
+}
+
+TEST_F(MemoryTest, EventsComeInThePlatformOrder) {
+  std::vector<std::string> log;
+  const auto rec = [&log](const char* name) { return [&log, name](TDataSet&) { log.push_back(name); }; };
+  t.BeforeInsert = rec("BeforeInsert");
+  t.AfterInsert = rec("AfterInsert");
+  t.OnNewRecord = rec("OnNewRecord");
+  t.BeforeEdit = rec("BeforeEdit");
+  t.AfterEdit = rec("AfterEdit");
+  t.BeforePost = rec("BeforePost");
+  t.AfterPost = rec("AfterPost");
+  t.BeforeCancel = rec("BeforeCancel");
+  t.AfterCancel = rec("AfterCancel");
+  t.BeforeDelete = rec("BeforeDelete");
+  t.AfterDelete = rec("AfterDelete");
+  t.BeforeScroll = rec("BeforeScroll");
+  t.AfterScroll = rec("AfterScroll");
+  t.BeforeClose = rec("BeforeClose");
+  t.AfterClose = rec("AfterClose");
+  t.BeforeOpen = rec("BeforeOpen");
+  t.AfterOpen = rec("AfterOpen");
+
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> expected;
+  };
+  const Step steps[] = {
+      {"insert", [&] { t.Insert(); },
+       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
+      {"post", [&] { t.FieldByName("CODIGO").SetAsInteger(9); t.Post(); },
+       {"BeforePost", "AfterPost"}},
+      {"edit", [&] { t.Edit(); }, {"BeforeEdit", "AfterEdit"}},
+      {"cancel", [&] { t.Cancel(); }, {"BeforeCancel", "AfterCancel"}},
+      {"scroll", [&] { t.Next(); }, {"BeforeScroll", "AfterScroll"}},
+      {"edited row posts on scroll",
+       [&] { t.Edit(); t.FieldByName("NOME").SetAsString("x"); t.Prior(); },
+       {"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}},
+      {"untouched insert cancels on scroll", [&] { t.Append(); t.First(); },
+       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll",
+        "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}},
+      {"delete", [&] { t.Delete(); },
+       {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
+      {"close", [&] { t.Close(); }, {"BeforeClose", "AfterClose"}},
+      {"open", [&] { t.Open(); }, {"BeforeOpen", "AfterOpen"}},  // empty: no AfterScroll
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    log.clear();
+    s.run();
+    EXPECT_EQ(log, s.expected);
+  }
+}
+
+TEST_F(MemoryTest, SilentAbortInBeforePostKeepsTheEdit) {
+  t.BeforePost = [](TDataSet& ds) {
+    if (ds.FieldByName("NOME").IsNull()) Abort();
+  };
+  t.Edit();
+  t.FieldByName("NOME").Clear();
+  EXPECT_THROW(t.Post(), EAbort);
+  EXPECT_EQ(t.State(), TDataSetState::dsEdit);
+  t.FieldByName("NOME").SetAsString("Arroz agulhinha");
+  t.Post();
+  EXPECT_EQ(t.FieldByName("NOME").AsString(), "Arroz agulhinha");
+}
+
+TEST_F(MemoryTest, DefaultsOfOnNewRecordDoNotCountAsChanges) {
+  t.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("VALOR").SetAsFloat(1); };
+  t.Append();
+  EXPECT_FALSE(t.Modified());
+  EXPECT_DOUBLE_EQ(t.FieldByName("VALOR").AsFloat(), 1.0);
+  t.CheckBrowseMode();  // nothing typed: the insert goes away
+  EXPECT_EQ(t.RecordCount(), 4);
+}
+
+TEST_F(MemoryTest, FieldsOutsideEditingRefuseValues) {
+  EXPECT_THROW(t.FieldByName("NOME").SetAsString("x"), EDatabaseError);
+  t.FieldByName("NOME").ReadOnly = true;
+  t.Edit();
+  try {
+    t.FieldByName("NOME").SetAsString("x");
+    FAIL() << "read-only field accepted a value";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "RxMemoryData: Field 'NOME' cannot be modified");
+  }
+  EXPECT_THROW(t.FieldByName("VALOR").SetAsString("abc"), EConvertError);
+  t.FieldByName("CODIGO").Required = true;
+  t.FieldByName("CODIGO").Clear();
+  EXPECT_THROW(t.Post(), EDatabaseError);
+}
+
+TEST_F(MemoryTest, OldValueKeepsTheStoredValue) {
+  t.Edit();
+  t.FieldByName("VALOR").SetAsFloat(99);
+  EXPECT_DOUBLE_EQ(t.FieldByName("VALOR").OldValue().AsFloat(), 10.5);
+  EXPECT_DOUBLE_EQ(t.FieldByName("VALOR").NewValue().AsFloat(), 99.0);
+  EXPECT_TRUE(t.FieldByName("VALOR").Modified());
+  EXPECT_FALSE(t.FieldByName("NOME").Modified());
+  t.Post();
+  t.Append();
+  EXPECT_TRUE(t.FieldByName("VALOR").OldValue().IsNull());
+}
+
+struct TextCase {
+  const char* name;
+  TFieldType type;
+  Variant value;
+  const char* displayFormat;
+  const char* display;
+  const char* text;
+};
+
+TEST(FieldText, Table) {
+  const TextCase cases[] = {
+      // numbers in the Brazilian settings
+      {"float plain", TFieldType::ftFloat, 1234.5, "", "1234,5", "1234,5"},
+      {"float formatted", TFieldType::ftFloat, 1234.5, "#,##0.00", "1.234,50", "1234,5"},
+      {"integer formatted", TFieldType::ftInteger, 7, "000", "007", "7"},
+      {"currency", TFieldType::ftCurrency, 1234.5, "", "R$ 1.234,50", "1234,5"},
+      {"null float", TFieldType::ftFloat, Variant::Null(), "#,##0.00", "", ""},
+      // dates
+      {"date", TFieldType::ftDate, Variant::FromDate(EncodeDate(2024, 2, 29)), "", "29/02/2024",
+       "29/02/2024"},
+      {"date formatted", TFieldType::ftDateTime, Variant::FromDate(EncodeDate(2024, 2, 29)),
+       "mm/yyyy", "02/2024", "29/02/2024"},
+      // others
+      {"boolean", TFieldType::ftBoolean, true, "", "True", "True"},
+      {"text", TFieldType::ftString, "açúcar", "", "açúcar", "açúcar"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRxMemoryData m;
+    TField& f = m.AddField("F", c.type);
+    f.DisplayFormat = c.displayFormat;
+    m.Open();
+    m.AppendRecord({c.value});
+    EXPECT_EQ(f.DisplayText(), c.display);
+    EXPECT_EQ(f.Text(), c.text);
+  }
+}
+
+TEST(FieldText, EditMaskStoresOnlyTheDigits) {
+  TRxMemoryData m;
+  TField& cnpj = m.AddField("CNPJ", TFieldType::ftString, 14);
+  cnpj.EditMask = "99.999.999/9999-99;0;_";
+  m.Open();
+  m.Append();
+  cnpj.SetText("12.345.678/0001-95");
+  EXPECT_EQ(cnpj.AsString(), "12345678000195");
+  m.Post();
+  EXPECT_EQ(cnpj.DisplayText(), "12.345.678/0001-95");
+  m.Edit();
+  cnpj.SetText("__.___.___/____-__");
+  EXPECT_TRUE(cnpj.IsNull());
+}
+
+TEST(FieldValues, TextTakesTheFieldsType) {
+  TRxMemoryData m;
+  TField& valor = m.AddField("VALOR", TFieldType::ftFloat);
+  TField& nome = m.AddField("NOME", TFieldType::ftString);
+  TField& data = m.AddField("DATA", TFieldType::ftDate);
+  m.Open();
+  m.Append();
+  valor.SetAsString("1,5");
+  nome.SetAsString("");
+  data.SetAsString("05/03/2024");
+  EXPECT_EQ(valor.Value().Type(), VarType::Double);
+  EXPECT_DOUBLE_EQ(valor.AsFloat(), 1.5);
+  EXPECT_EQ(valor.AsInteger(), 2);
+  EXPECT_TRUE(nome.IsNull()) << "the empty string is null";
+  EXPECT_EQ(data.AsDateTime(), EncodeDate(2024, 3, 5));
+  valor.SetAsString("");
+  EXPECT_TRUE(valor.IsNull());
+}
+
+TEST(CalculatedFields, FollowTheCurrentRowAndTheEdit) {
+  TRxMemoryData m;
+  m.AddField("QTD", TFieldType::ftFloat);
+  m.AddField("PRECO", TFieldType::ftFloat);
+  TField& total = m.AddField("TOTAL", TFieldType::ftFloat, 0, TFieldKind::fkCalculated);
+  m.OnCalcFields = [](TDataSet& ds) {
+    EXPECT_EQ(ds.State(), TDataSetState::dsCalcFields);
+    ds.FieldByName("TOTAL").SetAsFloat(ds.FieldByName("QTD").AsFloat() *
+                                       ds.FieldByName("PRECO").AsFloat());
+  };
+  m.Open();
+  m.AppendRecord({2.0, 3.0});
+  m.AppendRecord({4.0, 5.0});
+  m.First();
+  EXPECT_DOUBLE_EQ(total.AsFloat(), 6.0);
+  m.Next();
+  EXPECT_DOUBLE_EQ(total.AsFloat(), 20.0);
+  m.Edit();
+  m.FieldByName("QTD").SetAsFloat(10);
+  EXPECT_DOUBLE_EQ(total.AsFloat(), 50.0);
+  EXPECT_EQ(m.State(), TDataSetState::dsEdit);
+  m.Post();
+  EXPECT_THROW(total.SetAsFloat(1), EDatabaseError) << "only while calculating or editing";
+}
+
+TEST(DataSources, HearStateAndDataUnlessControlsAreDisabled) {
+  TRxMemoryData m;
+  m.AddField("N", TFieldType::ftInteger);
+  TDataSource ds(&m);
+  std::vector<std::string> log;
+  ds.OnStateChange = [&](TDataSource& s) {
+    log.push_back(std::string("state:") + std::to_string(static_cast<int>(s.State())));
+  };
+  ds.OnDataChange = [&](TDataSource&, TField* f) {
+    log.push_back(f ? "field:" + f->FieldName() : "data");
+  };
+  m.Open();
+  EXPECT_EQ(log, (std::vector<std::string>{"state:1", "data"}));
+  log.clear();
+  ds.Edit();  // AutoEdit on an empty table inserts
+  m.FieldByName("N").SetAsInteger(1);
+  m.Post();
+  EXPECT_EQ(log, (std::vector<std::string>{"state:3", "data", "field:N", "state:1", "data"}));
+  log.clear();
+  m.DisableControls();
+  m.AppendRecord({2});
+  m.AppendRecord({3});
+  m.First();
+  EXPECT_TRUE(log.empty());
+  m.EnableControls();
+  EXPECT_EQ(log, (std::vector<std::string>{"data"}));
+  m.Close();
+  ds.SetDataSet(nullptr);
+  EXPECT_EQ(ds.State(), TDataSetState::dsInactive);
+}
+
+TEST(DataSources, OutliveTheirDataSet) {
+  TDataSource ds;
+  {
+    TRxMemoryData m;
+    ds.SetDataSet(&m);
+  }
+  EXPECT_EQ(ds.DataSet(), nullptr);
+}
+
+TEST(MemoryData, CopiesStructureAndRowsFromAnotherDataSet) {
+  TRxMemoryData src;
+  src.AddField("A", TFieldType::ftInteger).DisplayLabel = "Código";
+  src.AddField("B", TFieldType::ftString);
+  src.Open();
+  src.AppendRecord({1, "um"});
+  src.AppendRecord({2, "dois"});
+  TRxMemoryData copy;
+  copy.CopyStructure(src);
+  EXPECT_EQ(copy.LoadFromDataSet(src), 2);
+  EXPECT_EQ(copy.FieldByName("A").Caption(), "Código");
+  copy.Last();
+  EXPECT_EQ(copy.FieldByName("B").AsString(), "dois");
+}
+
+}  // namespace
+
+}  // namespace platform::db

@@ -1,0 +1,249 @@
+// Query_test.cpp - parameters, fetching and fields of queries.
+#include "platform/db/Query.h"
+
+#include "Fixture.h"
+#include "platform/oracle/Routine.h"
+
+namespace platform::db::testing {
+
+namespace {
+
+class QueryTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    exec("CREATE TABLE NOTA (SEQ NUMBER(10), NOME VARCHAR2(60), VALOR NUMBER(15,2), DATA DATE)");
+    exec("INSERT INTO NOTA VALUES (1, 'ALFA', 10.5, NULL)");
+    exec("INSERT INTO NOTA VALUES (2, 'BETA', 20, NULL)");
+    exec("INSERT INTO NOTA VALUES (3, 'GAMA', NULL, NULL)");
+  }
+};
+
+TEST_F(QueryTest, OpensAndReadsEveryRow) {
+  auto q = query("SELECT SEQ, NOME, VALOR FROM NOTA ORDER BY SEQ");
+  q->Open();
+  ASSERT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(q->FieldByName("nome").AsString(), "ALFA");
+  EXPECT_EQ(q->FieldByName("SEQ").DataType(), TFieldType::ftFloat) << "numbers are floats";
+  EXPECT_EQ(q->FieldByName("SEQ").Value().Type(), VarType::Double);
+  EXPECT_DOUBLE_EQ(q->FieldByName("VALOR").AsFloat(), 10.5);
+  EXPECT_EQ(q->FieldByName("VALOR").AsString(), "10,5");
+  q->Last();
+  EXPECT_TRUE(q->FieldByName("VALOR").IsNull());
+  EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), 0.0);
+  EXPECT_EQ(db.DataSetCount(), 1);
+  q->Close();
+  EXPECT_EQ(db.DataSetCount(), 0);
+}
+
+struct ParamCase {
+  const char* name;
+  const char* sql;
+  std::vector<std::string> params;
+  const char* sent;
+};
+
+TEST_F(QueryTest, ParametersParsedFromTheText) {
+  const ParamCase cases[] = {
+      {"plain", "SELECT * FROM T WHERE A = :A", {"A"}, "SELECT * FROM T WHERE A = :A"},
+      {"repeated in any case", "DECODE(:CHAVE,0,X,:chave)", {"CHAVE"}, "DECODE(:CHAVE,0,X,:chave)"},
+      {"order of first use", ":B + :a + :b", {"B", "a"}, ":B + :a + :b"},
+      {"numeric name", "WHERE K = :1", {"1"}, "WHERE K = :1"},
+      {"double colon is a colon", "/*S(R) X = ::CHAVE S(R)*/", {}, "/*S(R) X = :CHAVE S(R)*/"},
+      {"inside text", "WHERE A = ':X' AND B = :Y", {"Y"}, "WHERE A = ':X' AND B = :Y"},
+      {"inside quoted name", "SELECT \"A:B\" FROM T", {}, "SELECT \"A:B\" FROM T"},
+      {"assignment", "BEGIN :R := F(:P); END;", {"R", "P"}, "BEGIN :R := F(:P); END;"},
+      {"time mask", "TO_CHAR(D, 'HH24:MI')", {}, "TO_CHAR(D, 'HH24:MI')"},
+  };
+  for (const ParamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQuery q;
+    q.SQL.Add(c.sql);
+    std::vector<std::string> names;
+    for (int i = 0; i < q.ParamCount(); ++i) names.push_back(q.Params()[i].Name);
+    EXPECT_EQ(names, c.params);
+    EXPECT_EQ(q.Text(), std::string(c.sent) + "\r\n");
+  }
+}
+
+TEST_F(QueryTest, QuotesAndSqlTextAreStoredAsData) {
+  auto ins = query("INSERT INTO NOTA (SEQ, NOME) VALUES (:SEQ, :NOME)");
+  const char* nasty[] = {"O'Brien", "x'); DROP TABLE NOTA; --", ":SEQ", "a''b", "/* c */"};
+  int seq = 10;
+  for (const char* text : nasty) {
+    ins->ParamByName("SEQ").SetAsInteger(seq++);
+    ins->ParamByName("NOME").SetAsString(text);
+    ins->ExecSQL();
+    EXPECT_EQ(ins->RowsAffected(), 1);
+  }
+  auto sel = query("SELECT NOME FROM NOTA WHERE SEQ >= :S ORDER BY SEQ");
+  sel->ParamByName("s").SetAsInteger(10);
+  sel->Open();
+  for (const char* text : nasty) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(sel->FieldByName("NOME").AsString(), text);
+    sel->Next();
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM NOTA").AsInteger(), 8);
+}
+
+TEST_F(QueryTest, UnboundParametersAreNullAndTypesConvert) {
+  auto q = query("SELECT COUNT(*) N FROM NOTA WHERE VALOR = :V OR (:V IS NULL AND VALOR IS NULL)");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("N").AsInteger(), 1) << "unbound is Null";
+  q->Close();
+  q->ParamByName("V").DataType = TFieldType::ftFloat;
+  q->ParamByName("V").SetValue("10,5");  // text in the Brazilian settings
+  q->Open();
+  EXPECT_EQ(q->FieldByName("N").AsInteger(), 1);
+  q->Close();
+  q->ParamByName("V").SetValue("abc");
+  EXPECT_THROW(q->Open(), EConvertError);
+  EXPECT_FALSE(q->Active());
+}
+
+TEST_F(QueryTest, ChangedSqlKeepsValuesAndReopens) {
+  auto q = query("SELECT NOME FROM NOTA WHERE SEQ = :SEQ");
+  q->ParamByName("SEQ").SetAsInteger(1);
+  q->Open();
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "ALFA");
+  q->SQL.Add("OR SEQ = :OUTRO");
+  q->ParamByName("OUTRO").SetAsInteger(2);
+  q->Open();  // the SQL changed: reopened
+  EXPECT_EQ(q->RecordCount(), 2);
+  EXPECT_EQ(q->ParamByName("SEQ").AsInteger(), 1);
+  EXPECT_THROW(q->ParamByName("NADA"), EDatabaseError);
+}
+
+TEST_F(QueryTest, DuplicateAndDottedColumnNames) {
+  auto q = query("SELECT N.SEQ, M.SEQ, N.SEQ, N.VALOR FROM NOTA N, NOTA M WHERE M.SEQ = N.SEQ + 1 "
+                 "ORDER BY N.SEQ");
+  q->Open();
+  EXPECT_EQ(q->GetFieldNames(), (std::vector<std::string>{"SEQ", "SEQ_1", "SEQ_2", "VALOR"}));
+  EXPECT_EQ(q->FieldByName("SEQ_1").AsInteger(), 2);
+  EXPECT_DOUBLE_EQ(q->FieldByName("N.VALOR").AsFloat(), 10.5) << "the name after the dot";
+  EXPECT_EQ(q->FindField("X.NADA"), nullptr);
+  try {
+    q->Name = "Q_Nota";
+    q->FieldByName("NADA");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Q_Nota: Field 'NADA' not found");
+  }
+}
+
+TEST_F(QueryTest, PersistentFieldsKeepTheirSettingsAcrossOpens) {
+  auto q = query("SELECT SEQ, VALOR FROM NOTA ORDER BY SEQ");
+  q->AddField("VALOR", TFieldType::ftFloat).DisplayFormat = "#,##0.00";
+  q->AddField("DOBRO", TFieldType::ftFloat, 0, TFieldKind::fkCalculated);
+  q->OnCalcFields = [](TDataSet& ds) {
+    ds.FieldByName("DOBRO").SetAsFloat(ds.FieldByName("VALOR").AsFloat() * 2);
+  };
+  for (int round = 0; round < 2; ++round) {
+    q->Open();
+    EXPECT_EQ(q->FieldByName("VALOR").DisplayText(), "10,50");
+    EXPECT_DOUBLE_EQ(q->FieldByName("DOBRO").AsFloat(), 21.0);
+    EXPECT_EQ(q->FieldCount(), 3);
+    q->Close();
+  }
+  auto bad = query("SELECT SEQ FROM NOTA");
+  bad->AddField("NADA", TFieldType::ftString);
+  EXPECT_THROW(bad->Open(), EDatabaseError);
+}
+
+// Re-reading a query goes back to the row of the same fetch position.
+TEST_F(QueryTest, BookmarkFindsTheRowAgainAfterReopening) {
+  auto q = query("SELECT SEQ, NOME FROM NOTA WHERE SEQ <= :MAX ORDER BY SEQ");
+  q->ParamByName("MAX").SetAsInteger(3);
+  q->Open();
+  q->Last();
+  const TBookmark mark = q->GetBookmark();
+  exec("UPDATE NOTA SET NOME = 'GAMA 2' WHERE SEQ = 3");
+  q->Close();
+  q->Open();
+  ASSERT_TRUE(q->BookmarkValid(mark));
+  q->GotoBookmark(mark);
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "GAMA 2");
+  q->Close();
+  q->ParamByName("MAX").SetAsInteger(1);
+  q->Open();
+  EXPECT_FALSE(q->BookmarkValid(mark));
+}
+
+TEST_F(QueryTest, MasterSourceFillsUnboundParameters) {
+  auto master = query("SELECT SEQ FROM NOTA ORDER BY SEQ");
+  master->Open();
+  master->Next();
+  TDataSource ds(master.get());
+  auto detail = query("SELECT NOME FROM NOTA WHERE SEQ = :SEQ");
+  detail->DataSource = &ds;
+  detail->Open();
+  EXPECT_EQ(detail->FieldByName("NOME").AsString(), "BETA");
+}
+
+TEST_F(QueryTest, ParametersCopyByPosition) {
+  auto a = query("SELECT * FROM NOTA WHERE SEQ = :X AND NOME = :Y");
+  a->ParamByName("X").SetAsFloat(2);
+  a->ParamByName("Y").SetAsString("BETA");
+  auto b = query("SELECT COUNT(*) N FROM NOTA WHERE SEQ = :P1 AND NOME = :P2");
+  for (int i = 0; i < b->ParamCount(); ++i) {
+    b->Params()[i].DataType = a->Params()[i].DataType;
+    b->Params()[i].SetValue(a->Params()[i].Value());
+  }
+  b->Open();
+  EXPECT_EQ(b->FieldByName("N").AsInteger(), 1);
+}
+
+TEST_F(QueryTest, EngineErrorsArriveAsOneExceptionType) {
+  auto q = query("SELECT * FROM NAO_EXISTE");
+  try {
+    q->Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("ORA-00942"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(q->Active());
+  auto empty = query("/* nada */");
+  EXPECT_THROW(empty->ExecSQL(), EDatabaseError);
+  auto lost = query("SELECT 1 FROM DUAL");
+  lost->DatabaseName = "Outro";
+  EXPECT_THROW(lost->Open(), EDatabaseError);
+}
+
+TEST_F(QueryTest, StoredProcedureWithOutParameters) {
+  oracle::Routine proc;
+  proc.name = "TALVO.PKG_TESTE.DOBRA";
+  proc.outArgs = {1};
+  proc.body = [](oracle::Session&, oracle::Args& args) {
+    args[1] = Variant(args[0].AsFloat() * 2);
+    return Variant();
+  };
+  session->Register(proc);
+  oracle::Routine func;
+  func.name = "TALVO.PKG_TESTE.MAIS_UM";
+  func.body = [](oracle::Session&, oracle::Args& args) { return Variant(args[0].AsFloat() + 1); };
+  session->Register(func);
+
+  TStoredProc p;
+  p.DatabaseName = "Data_Base";
+  p.StoredProcName = "TALVO.PKG_TESTE.DOBRA";
+  p.Params.CreateParam(TFieldType::ftFloat, "VALOR", TParamType::ptInput).SetAsFloat(21);
+  p.Params.CreateParam(TFieldType::ftFloat, "DOBRO", TParamType::ptOutput);
+  p.ExecProc();
+  EXPECT_DOUBLE_EQ(p.ParamByName("DOBRO").AsFloat(), 42.0);
+
+  TStoredProc f;
+  f.DatabaseName = "Data_Base";
+  f.StoredProcName = "TALVO.PKG_TESTE.MAIS_UM";
+  f.Params.CreateParam(TFieldType::ftFloat, "RESULTADO", TParamType::ptResult);
+  f.Params.CreateParam(TFieldType::ftFloat, "VALOR", TParamType::ptInput).SetAsFloat(21);
+  f.ExecProc();
+  EXPECT_DOUBLE_EQ(f.ParamByName("RESULTADO").AsFloat(), 22.0);
+
+  f.StoredProcName = "X; DROP TABLE NOTA";
+  EXPECT_THROW(f.ExecProc(), EDatabaseError);
+}
+
+}  // namespace
+
+}  // namespace platform::db::testing
