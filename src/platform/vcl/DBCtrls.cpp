@@ -1,0 +1,464 @@
+// DBCtrls.cpp - data-aware controls over the dataset layer.
+//
+// Pending text of an edit or memo lives in the control's own text while the
+// dataset stays in edit/insert state on the same row. It reaches the field
+// at the control's exit, at UpdateRecord, or when the dataset posts (a hook
+// chained into the data source's OnUpdateData, guarded by the control's
+// alive token so a freed control is skipped).
+#include "platform/vcl/DBCtrls.h"
+
+#include "platform/SysUtils.h"
+#include "platform/db/DataSet.h"
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
+namespace platform::vcl {
+
+using platform::db::TDataSet;
+using platform::db::TDataSetState;
+using platform::db::TDataSource;
+using platform::db::TField;
+
+// ---- TFieldDataLink ------------------------------------------------------------
+
+TDataSet* TFieldDataLink::DataSet() const { return DataSource ? DataSource->DataSet() : nullptr; }
+
+bool TFieldDataLink::Active() const {
+  TDataSet* ds = DataSet();
+  return ds && ds->Active();
+}
+
+TField* TFieldDataLink::Field() const {
+  if (!Active() || FieldName.empty()) return nullptr;
+  return DataSet()->FindField(FieldName);
+}
+
+bool TFieldDataLink::Editing() const {
+  TDataSet* ds = DataSet();
+  return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+bool TFieldDataLink::CanModify() const {
+  TField* f = Field();
+  return f && !f->ReadOnly && !f->Calculated() && DataSet()->CanModify();
+}
+
+bool TFieldDataLink::Edit() {
+  if (!CanModify()) return false;
+  if (Editing()) return true;
+  if (!DataSource->AutoEdit) return false;
+  DataSource->Edit();
+  return Editing();
+}
+
+// ---- pending text of TDBEdit and TDBMemo ------------------------------------------
+
+namespace {
+struct UpdateDataHook {
+  std::weak_ptr<void> alive;
+  std::function<void()> write;
+  db::TDataSourceNotifyEvent previous;
+  void operator()(TDataSource& s) const {
+    if (!alive.expired()) write();
+    if (previous) previous(s);
+  }
+};
+}  // namespace
+
+void ChainUpdateData(TDataSource& source, const TComponent& control, std::function<void()> write) {
+  source.OnUpdateData =
+      UpdateDataHook{control.AliveToken(), std::move(write), std::move(source.OnUpdateData)};
+}
+
+template <class Base>
+bool TDBPendingEdit<Base>::pendingValid() const {
+  if (!m_pending) return false;
+  TDataSet* ds = this->m_link.DataSet();
+  return ds && this->m_link.Editing() && ds->RecNo() == m_pendingRecNo && this->m_link.Field();
+}
+
+template <class Base>
+const std::string& TDBPendingEdit<Base>::Text() const {
+  if (pendingValid()) return Base::Text();
+  m_pending = false;
+  if (!this->m_link.DataSource) return Base::Text();
+  TField* f = this->m_link.Field();
+  m_shown = f ? (this->Focused() ? f->Text() : f->DisplayText()) : std::string();
+  return m_shown;
+}
+
+template <class Base>
+bool TDBPendingEdit<Base>::BeginUserEdit() {
+  if (!this->m_link.DataSource || pendingValid()) return true;
+  if (!this->m_link.Edit()) return false;
+  TField* f = this->m_link.Field();
+  const std::string current = f ? f->Text() : std::string();
+  const int ss = this->SelStart(), sl = this->SelLength();
+  m_pending = true;
+  m_pendingRecNo = this->m_link.DataSet()->RecNo();
+  this->TControl::SetText(current);
+  this->SetSelStart(ss);
+  this->SetSelLength(sl);
+  if (m_hooked != this->m_link.DataSource) {
+    m_hooked = this->m_link.DataSource;
+    ChainUpdateData(*m_hooked, *this, [this] { UpdateRecord(); });
+  }
+  return true;
+}
+
+template <class Base>
+void TDBPendingEdit<Base>::UpdateRecord() {
+  if (!pendingValid()) {
+    m_pending = false;
+    return;
+  }
+  this->m_link.Field()->SetText(Base::Text());  // a refused text leaves it pending
+  m_pending = false;
+  this->Modified = false;
+}
+
+template <class Base>
+void TDBPendingEdit<Base>::SetText(std::string_view s) {
+  if (this->m_link.DataSource && !BeginUserEdit()) return;
+  Base::SetText(s);
+}
+
+template <class Base>
+void TDBPendingEdit<Base>::DoExit() {
+  try {
+    UpdateRecord();
+  } catch (...) {
+    this->SelectAll();
+    throw;
+  }
+  Base::DoExit();
+}
+
+template class TDBPendingEdit<TCustomEdit>;
+template class TDBPendingEdit<TCustomMemo>;
+
+const std::string& TDBRichEdit::Text() const {
+  if (!DataBinding.DataSource) return TCustomRichEdit::Text();
+  TField* f = DataBinding.Field();
+  m_shown = f ? f->AsString() : std::string();
+  return m_shown;
+}
+
+const std::string& TDBText::Text() const {
+  TField* f = m_link.Field();
+  m_shown = f ? f->DisplayText() : std::string();
+  return m_shown;
+}
+
+// ---- check box, combo, lookup combo --------------------------------------------------
+
+static std::vector<std::string> splitValues(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t semi = s.find(';', start);
+    out.emplace_back(s.substr(start, semi == std::string_view::npos ? s.npos : semi - start));
+    if (semi == std::string_view::npos) break;
+    start = semi + 1;
+  }
+  return out;
+}
+
+TDBCheckBox::TDBCheckBox(TComponent* owner) : TDataBound(owner) {}
+
+TCheckBoxState TDBCheckBox::State() const {
+  if (!m_link.DataSource) return TCustomCheckBox::State();
+  TField* f = m_link.Field();
+  if (!f || f->IsNull())
+    return AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked;
+  const std::string v = f->AsString();
+  for (const std::string& c : splitValues(ValueChecked))
+    if (platform::SameText(c, v)) return TCheckBoxState::cbChecked;
+  for (const std::string& u : splitValues(ValueUnchecked))
+    if (platform::SameText(u, v)) return TCheckBoxState::cbUnchecked;
+  return TCheckBoxState::cbGrayed;
+}
+
+void TDBCheckBox::SetState(TCheckBoxState s) {
+  if (!m_link.DataSource) {
+    TCustomCheckBox::SetState(s);
+    return;
+  }
+  if (s == State() || ReadOnly || !m_link.Edit()) return;
+  TField* f = m_link.Field();
+  if (s == TCheckBoxState::cbGrayed) f->Clear();
+  else f->SetAsString(splitValues(s == TCheckBoxState::cbChecked ? ValueChecked : ValueUnchecked)[0]);
+  Click();
+}
+
+TDBRadioGroup::TDBRadioGroup(TComponent* owner) : TDataBound(owner) {}
+
+int TDBRadioGroup::ItemIndex() const {
+  if (!m_link.DataSource) return TCustomRadioGroup::ItemIndex();
+  TField* f = m_link.Field();
+  if (!f || f->IsNull()) return -1;
+  const std::string v = f->AsString();
+  const std::size_t n = Values.empty() ? Items().Count() : Values.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (platform::SameText(Values.empty() ? Items()[i] : Values[i], v)) return int(i);
+  return -1;
+}
+
+void TDBRadioGroup::SetItemIndex(int index) {
+  if (!m_link.DataSource) {
+    TCustomRadioGroup::SetItemIndex(index);
+    return;
+  }
+  const std::size_t n = Values.empty() ? Items().Count() : Values.size();
+  if (index < 0 || std::size_t(index) >= n || index == ItemIndex()) return;
+  if (ReadOnly || !m_link.Edit()) return;
+  m_link.Field()->SetAsString(Values.empty() ? Items()[std::size_t(index)] : Values[std::size_t(index)]);
+  Click();
+}
+
+TDBComboBox::TDBComboBox(TComponent* owner) : TDataBound(owner) {}
+
+const std::string& TDBComboBox::Text() const {
+  if (!m_link.DataSource) return TCustomComboBox::Text();
+  TField* f = m_link.Field();
+  m_shown = f ? f->Text() : std::string();
+  return m_shown;
+}
+
+void TDBComboBox::UserSelect(int index) {
+  if (m_link.DataSource) {
+    if (ReadOnly || index < 0 || index >= int(Items().Count()) || !m_link.Edit()) return;
+    m_link.Field()->SetAsString(Items()[std::size_t(index)]);
+  }
+  TCustomComboBox::UserSelect(index);
+}
+
+void TDBComboBox::UserType(std::string_view text) {
+  if (m_link.DataSource) {
+    if (ReadOnly || !m_link.Edit()) return;
+    m_link.Field()->SetText(text);
+  }
+  TCustomComboBox::UserType(text);
+}
+
+TDBLookupComboBox::TDBLookupComboBox(TComponent* owner) : TDataBound(owner) {
+  SetTabStop(true);
+  SetColor(clWindow);
+}
+
+platform::Variant TDBLookupComboBox::KeyValue() const {
+  if (!m_link.DataSource) return m_key;
+  TField* f = m_link.Field();
+  return f ? f->Value() : platform::Variant::Null();
+}
+
+void TDBLookupComboBox::SetKeyValue(const platform::Variant& key) {
+  if (m_link.DataSource) {
+    if (!m_link.Edit()) return;
+    m_link.Field()->SetValue(key);
+  } else {
+    m_key = key;
+  }
+  Click();
+}
+
+const std::string& TDBLookupComboBox::Text() const {
+  m_shown.clear();
+  TDataSet* list = ListSource ? ListSource->DataSet() : nullptr;
+  const platform::Variant key = KeyValue();
+  if (!list || !list->Active() || key.IsClear() || KeyField.empty()) return m_shown;
+  const std::string shown = splitValues(ListField)[0];
+  m_shown = list->Lookup(KeyField, key, shown).AsString();
+  return m_shown;
+}
+
+void TDBLookupComboBox::UserSelectKey(const platform::Variant& key) {
+  if (ReadOnly) return;
+  SetKeyValue(key);
+}
+
+// ---- TDBGrid ------------------------------------------------------------------------
+
+void WalkDataSet(TDataSet& ds, const std::function<void(int recNo)>& visit) {
+  if (!ds.Active() || ds.IsEmpty()) return;
+  if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert) {
+    // Moving would post the row being edited: only that row is visited.
+    visit(ds.RecNo());
+    return;
+  }
+  const db::TBookmark here = ds.GetBookmark();
+  ds.DisableControls();
+  try {
+    for (ds.First(); !ds.Eof(); ds.Next()) visit(ds.RecNo());
+    if (ds.BookmarkValid(here)) ds.GotoBookmark(here);
+  } catch (...) {
+    if (ds.BookmarkValid(here)) ds.GotoBookmark(here);
+    ds.EnableControls();
+    throw;
+  }
+  ds.EnableControls();
+}
+
+platform::Variant ValueAt(TDataSet& ds, int recNo, std::string_view fieldName) {
+  platform::Variant out = platform::Variant::Null();
+  if (!ds.Active()) return out;
+  if (recNo == ds.RecNo()) return ds.FieldByName(fieldName).Value();
+  WalkDataSet(ds, [&](int n) {
+    if (n == recNo) out = ds.FieldByName(fieldName).Value();
+  });
+  return out;
+}
+
+TField* TColumn::Field() const {
+  TDataSet* ds = m_grid ? m_grid->DataSet() : nullptr;
+  return ds && ds->Active() ? ds->FindField(FieldName) : nullptr;
+}
+
+TCustomDBGrid::TCustomDBGrid(TComponent* owner) : TCustomControl(owner) {
+  SetTabStop(true);
+  SetColor(clWindow);
+}
+TCustomDBGrid::~TCustomDBGrid() = default;
+
+TDBGrid::TDBGrid(TComponent* owner) : TCustomDBGrid(owner) {}
+TDBGrid::~TDBGrid() = default;
+
+TDataSet* TDBGrid::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
+
+TColumn& TDBGrid::AddColumn(std::string fieldName, std::string caption, int width) {
+  if (m_defaultColumns) {
+    m_columns.clear();
+    m_defaultColumns = false;
+  }
+  auto c = std::make_unique<TColumn>();
+  c->FieldName = std::move(fieldName);
+  c->Title.Caption = caption.empty() ? c->FieldName : std::move(caption);
+  c->Width = width;
+  c->m_grid = this;
+  c->m_index = int(m_columns.size());
+  m_columns.push_back(std::move(c));
+  return *m_columns.back();
+}
+
+void TDBGrid::ClearColumns() {
+  m_columns.clear();
+  m_defaultColumns = false;
+}
+
+void TDBGrid::ensureDefaultColumns() const {
+  if (!m_columns.empty() && !m_defaultColumns) return;
+  TDataSet* ds = DataSet();
+  const int n = ds && ds->Active() ? ds->FieldCount() : 0;
+  if (m_defaultColumns && int(m_columns.size()) == n) return;
+  m_columns.clear();
+  m_defaultColumns = n > 0;
+  for (int i = 0; i < n; ++i) {
+    TField& f = ds->Fields(i);
+    if (!f.Visible) continue;
+    auto c = std::make_unique<TColumn>();
+    c->FieldName = f.FieldName();
+    c->Title.Caption = f.Caption();
+    c->m_grid = const_cast<TDBGrid*>(this);
+    c->m_index = int(m_columns.size());
+    m_columns.push_back(std::move(c));
+  }
+}
+
+int TDBGrid::ColumnCount() const {
+  ensureDefaultColumns();
+  return int(m_columns.size());
+}
+
+TColumn& TDBGrid::Columns(int index) const {
+  ensureDefaultColumns();
+  return *m_columns.at(std::size_t(index));
+}
+
+void TDBGrid::SetSelectedIndex(int index) {
+  const int n = ColumnCount();
+  if (n == 0) {
+    m_selectedIndex = 0;
+    return;
+  }
+  const int before = m_selectedIndex;
+  m_selectedIndex = std::clamp(index, 0, n - 1);
+  if (m_selectedIndex != before && OnColEnter) OnColEnter(this);
+}
+
+TField* TDBGrid::SelectedField() const {
+  if (m_selectedIndex < 0 || m_selectedIndex >= ColumnCount()) return nullptr;
+  return Columns(m_selectedIndex).Field();
+}
+
+void TDBGrid::ToggleCurrentRowSelected() {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return;
+  const db::TBookmark b = ds->GetBookmark();
+  auto it = std::find(m_selectedRows.begin(), m_selectedRows.end(), b);
+  if (it != m_selectedRows.end()) m_selectedRows.erase(it);
+  else m_selectedRows.push_back(b);
+}
+
+bool TDBGrid::CurrentRowSelected() const {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return false;
+  return std::find(m_selectedRows.begin(), m_selectedRows.end(), ds->GetBookmark()) !=
+         m_selectedRows.end();
+}
+
+std::string TDBGrid::CellText(int recNo, int col) const {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active() || col < 0 || col >= ColumnCount()) return "";
+  const std::string name = Columns(col).FieldName;
+  std::string out;
+  auto read = [&] {
+    if (TField* f = ds->FindField(name)) out = f->DisplayText();
+  };
+  if (recNo == ds->RecNo()) read();
+  else
+    WalkDataSet(*ds, [&](int n) {
+      if (n == recNo) read();
+    });
+  return out;
+}
+
+void TDBGrid::TitleClick(int col) {
+  if (col < 0 || col >= ColumnCount()) return;
+  if (OnTitleClick) OnTitleClick(&Columns(col));
+}
+
+bool TDBGrid::WantsKey(WORD key) const {
+  switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+    case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
+      return true;
+    case VK_TAB: return (Options & dgTabs) != 0;
+    default: return false;
+  }
+}
+
+void TDBGrid::DefaultKeyDown(WORD key, TShiftState shift) {
+  TDataSet* ds = DataSet();
+  const bool active = ds && ds->Active();
+  switch (key) {
+    case VK_UP: if (active) ds->Prior(); return;
+    case VK_DOWN: if (active) ds->Next(); return;
+    case VK_PRIOR: if (active) ds->MoveBy(-10); return;
+    case VK_NEXT: if (active) ds->MoveBy(10); return;
+    case VK_LEFT: SetSelectedIndex(m_selectedIndex - 1); return;
+    case VK_RIGHT: SetSelectedIndex(m_selectedIndex + 1); return;
+    case VK_TAB: SetSelectedIndex(m_selectedIndex + ((shift & ssShift) ? -1 : 1)); return;
+    case VK_HOME:
+      if ((shift & ssCtrl) && active) ds->First();
+      else SetSelectedIndex(0);
+      return;
+    case VK_END:
+      if ((shift & ssCtrl) && active) ds->Last();
+      else SetSelectedIndex(ColumnCount() - 1);
+      return;
+    default: return;
+  }
+}
+
+}  // namespace platform::vcl

@@ -1,0 +1,311 @@
+// DBCtrls.h - data-aware controls bound to a data source and a field.
+//
+// Controls read their field whenever they are asked for their value, so they
+// always show the dataset's current row. Typing into an edit puts the
+// dataset in edit state (through the data source's AutoEdit) and keeps the
+// typed text pending; the text is written to the field (Field.SetText) when
+// the control loses the focus, before its OnExit runs, or when the dataset
+// posts. A text the field refuses keeps the focus in the control and the
+// error propagates. Moving to another row or cancelling drops pending text.
+// Check boxes, combo boxes and lookup combos write at once.
+//
+// TDBGrid shows a dataset: Columns (by default every field), the selected
+// column (SelectedIndex), ReadOnly, multi-row selection by bookmark and a
+// title click event. Reading rows other than the current one walks the
+// dataset and comes back to the current row, so its scroll events fire.
+#pragma once
+
+#include "platform/Variant.h"
+#include "platform/db/DBTypes.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::db {
+class TDataSet;
+class TDataSource;
+class TField;
+}  // namespace platform::db
+
+namespace platform::vcl {
+
+/// The binding of one control: a data source and a field name.
+class TFieldDataLink {
+ public:
+  db::TDataSource* DataSource = nullptr;
+  std::string FieldName;
+  db::TDataSet* DataSet() const;
+  /// nullptr when unbound, inactive or the field is unknown.
+  db::TField* Field() const;
+  bool Active() const;
+  /// The dataset is in edit or insert state.
+  bool Editing() const;
+  /// Bound, active, field writable, dataset modifiable.
+  bool CanModify() const;
+  /// Puts the dataset in edit state when browsing (AutoEdit); true when editing afterwards.
+  bool Edit();
+};
+
+/// A control bound to one field: DataSource, DataField and Field accessors over a TFieldDataLink.
+template <class Base>
+class TDataBound : public Base {
+ public:
+  using Base::Base;
+  db::TDataSource* DataSource() const { return m_link.DataSource; }
+  void SetDataSource(db::TDataSource* ds) { m_link.DataSource = ds; }
+  const std::string& DataField() const { return m_link.FieldName; }
+  void SetDataField(std::string_view name) { m_link.FieldName = std::string(name); }
+  db::TField* Field() const { return m_link.Field(); }
+
+ protected:
+  TFieldDataLink m_link;
+};
+
+/// An edit or memo whose typed text stays pending until the exit or the post.
+template <class Base>
+class TDBPendingEdit : public TDataBound<Base> {
+ public:
+  using TDataBound<Base>::TDataBound;
+  /// The pending typed text, or the field's text (edit text when focused, display text otherwise).
+  const std::string& Text() const override;
+  /// Programmatic text: kept pending for the field as typed text is.
+  void SetText(std::string_view s) override;
+  /// Writes the pending text to the field; nothing when none is pending.
+  void UpdateRecord();
+  /// The field's text is written first (an error keeps the focus), then OnExit.
+  void DoExit() override;
+
+ protected:
+  bool BeginUserEdit() override;
+
+ private:
+  bool pendingValid() const;
+  mutable bool m_pending = false;
+  int m_pendingRecNo = 0;
+  db::TDataSource* m_hooked = nullptr;
+  mutable std::string m_shown;
+};
+
+class TDBEdit : public TDBPendingEdit<TCustomEdit> {
+ public:
+  using TDBPendingEdit<TCustomEdit>::TDBPendingEdit;
+  VCL_CLASS(TDBEdit, TCustomEdit)
+};
+
+class TDBMemo : public TDBPendingEdit<TCustomMemo> {
+ public:
+  using TDBPendingEdit<TCustomMemo>::TDBPendingEdit;
+  VCL_CLASS(TDBMemo, TCustomMemo)
+};
+
+/// A rich edit bound to a memo field (the log of several screens).
+class TDBRichEdit : public TCustomRichEdit {
+ public:
+  using TCustomRichEdit::TCustomRichEdit;
+  VCL_CLASS(TDBRichEdit, TCustomRichEdit)
+  TFieldDataLink DataBinding;
+  /// The field's text when bound, the own lines otherwise.
+  const std::string& Text() const override;
+
+ private:
+  mutable std::string m_shown;
+};
+class TRxDBRichEdit : public TDBRichEdit {
+ public:
+  using TDBRichEdit::TDBRichEdit;
+  VCL_CLASS(TRxDBRichEdit, TDBRichEdit)
+};
+
+class TDBText : public TDataBound<TCustomLabel> {
+ public:
+  using TDataBound<TCustomLabel>::TDataBound;
+  VCL_CLASS(TDBText, TCustomLabel)
+  /// The field's display text ("" when unbound).
+  const std::string& Text() const override;
+
+ private:
+  mutable std::string m_shown;
+};
+
+class TDBCheckBox : public TDataBound<TCustomCheckBox> {
+ public:
+  explicit TDBCheckBox(TComponent* owner = nullptr);
+  VCL_CLASS(TDBCheckBox, TCustomCheckBox)
+  /// Values that read as checked / unchecked, several separated by ';' (the first is written).
+  std::string ValueChecked = "True";
+  std::string ValueUnchecked = "False";
+  bool ReadOnly = false;
+  /// Checked when the field's text is one of ValueChecked; grey when it is neither.
+  TCheckBoxState State() const override;
+  /// Writes the first ValueChecked or ValueUnchecked to the field, then OnClick.
+  void SetState(TCheckBoxState s) override;
+};
+
+/// A radio group over a field: the item whose value (Values, or the caption
+/// when Values is empty) equals the field's text is checked.
+class TDBRadioGroup : public TDataBound<TCustomRadioGroup> {
+ public:
+  explicit TDBRadioGroup(TComponent* owner = nullptr);
+  VCL_CLASS(TDBRadioGroup, TCustomRadioGroup)
+  std::vector<std::string> Values;
+  bool ReadOnly = false;
+  /// -1 when the field's text matches no item.
+  int ItemIndex() const override;
+  /// Writes the item's value to the field (dataset put in edit), then OnClick.
+  void SetItemIndex(int index) override;
+};
+
+class TDBComboBox : public TDataBound<TCustomComboBox> {
+ public:
+  explicit TDBComboBox(TComponent* owner = nullptr);
+  VCL_CLASS(TDBComboBox, TCustomComboBox)
+  bool ReadOnly = false;
+  /// The field's text.
+  const std::string& Text() const override;
+  /// The user's choice is written to the field, then OnSelect and OnChange.
+  void UserSelect(int index) override;
+  void UserType(std::string_view text) override;
+
+ private:
+  mutable std::string m_shown;
+};
+
+/// A combo over a list dataset: stores KeyField of the chosen list row into
+/// the bound field and shows its ListField.
+class TDBLookupComboBox : public TDataBound<TWinControl> {
+ public:
+  explicit TDBLookupComboBox(TComponent* owner = nullptr);
+  VCL_CLASS(TDBLookupComboBox, TWinControl)
+  db::TDataSource* ListSource = nullptr;
+  std::string KeyField;
+  /// Field(s) shown; the first one when several are separated by ';'.
+  std::string ListField;
+  bool ReadOnly = false;
+  /// The bound field's value (or the own key when unbound).
+  platform::Variant KeyValue() const;
+  /// Writes the key to the bound field (dataset put in edit), then OnClick.
+  void SetKeyValue(const platform::Variant& key);
+  /// ListField of the list row whose KeyField equals KeyValue; "" when none.
+  const std::string& Text() const override;
+  /// The user picks the list row with that key.
+  void UserSelectKey(const platform::Variant& key);
+
+ private:
+  platform::Variant m_key;
+  mutable std::string m_shown;
+};
+
+// ---- TDBGrid ---------------------------------------------------------------------
+
+class TDBGrid;
+
+struct TColumnTitle {
+  std::string Caption;
+  TAlignment Alignment = TAlignment::taLeftJustify;
+};
+
+class TColumn {
+ public:
+  std::string FieldName;
+  TColumnTitle Title;
+  int Width = 64;
+  bool Visible = true;
+  bool ReadOnly = false;
+  TAlignment Alignment = TAlignment::taLeftJustify;
+  TColor Color = clWindow;
+  TDBGrid* Grid() const { return m_grid; }
+  /// The grid's dataset field of that name; nullptr when absent.
+  db::TField* Field() const;
+  int Index() const { return m_index; }
+
+ private:
+  friend class TDBGrid;
+  TDBGrid* m_grid = nullptr;
+  int m_index = 0;
+};
+
+using TDBGridOptions = unsigned;
+constexpr TDBGridOptions dgEditing = 1, dgTitles = 2, dgIndicator = 4, dgColumnResize = 8,
+                         dgColLines = 16, dgRowLines = 32, dgTabs = 64, dgRowSelect = 128,
+                         dgAlwaysShowSelection = 256, dgConfirmDelete = 512,
+                         dgCancelOnExit = 1024, dgMultiSelect = 2048;
+
+using TDBGridClickEvent = std::function<void(TColumn* column)>;
+
+class TCustomDBGrid : public TCustomControl {
+ public:
+  explicit TCustomDBGrid(TComponent* owner = nullptr);
+  ~TCustomDBGrid() override;
+  VCL_CLASS(TCustomDBGrid, TCustomControl)
+};
+
+class TDBGrid : public TCustomDBGrid {
+ public:
+  explicit TDBGrid(TComponent* owner = nullptr);
+  ~TDBGrid() override;
+  VCL_CLASS(TDBGrid, TCustomDBGrid)
+  db::TDataSource* DataSource() const { return m_dataSource; }
+  void SetDataSource(db::TDataSource* ds) { m_dataSource = ds; }
+  db::TDataSet* DataSet() const;
+
+  /// Adds a column bound to `fieldName` (caption = the field's label at first use when empty).
+  TColumn& AddColumn(std::string fieldName, std::string caption = {}, int width = 64);
+  void ClearColumns();
+  /// The explicit columns, or one per field of the open dataset when none were added.
+  int ColumnCount() const;
+  TColumn& Columns(int index) const;
+
+  int SelectedIndex() const { return m_selectedIndex; }
+  /// Clamped to the columns.
+  void SetSelectedIndex(int index);
+  db::TField* SelectedField() const;
+  bool ReadOnly = false;
+  TDBGridOptions Options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
+                           dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit;
+
+  /// Multi-select: bookmarks of the selected rows, in selection order.
+  const std::vector<db::TBookmark>& SelectedRows() const { return m_selectedRows; }
+  /// Toggles the current row in the selection (with dgMultiSelect).
+  void ToggleCurrentRowSelected();
+  bool CurrentRowSelected() const;
+  void ClearSelection() { m_selectedRows.clear(); }
+
+  /// Text of column `col` in the row `recNo` (1-based) as the grid shows it.
+  std::string CellText(int recNo, int col) const;
+
+  /// A user's title click: fires OnTitleClick.
+  void TitleClick(int col);
+  TDBGridClickEvent OnTitleClick;
+  TDBGridClickEvent OnCellClick;
+  TNotifyEvent OnColEnter;
+
+  /// Arrows, Tab (with dgTabs), PgUp/PgDn and Home/End stay with the grid.
+  bool WantsKey(WORD key) const override;
+  /// Up/Down move the dataset, Left/Right/Tab the selected column.
+  void DefaultKeyDown(WORD key, TShiftState shift) override;
+
+ private:
+  void ensureDefaultColumns() const;
+  db::TDataSource* m_dataSource = nullptr;
+  mutable std::vector<std::unique_ptr<TColumn>> m_columns;
+  mutable bool m_defaultColumns = false;
+  int m_selectedIndex = 0;
+  std::vector<db::TBookmark> m_selectedRows;
+};
+
+/// Chains `write` in front of the data source's OnUpdateData (which the
+/// dataset calls at the start of Post); it is skipped once `control` is freed.
+void ChainUpdateData(db::TDataSource& source, const TComponent& control,
+                     std::function<void()> write);
+
+/// Row-by-row reading without losing the current row: walks the visible rows
+/// from the first, calling `visit(recNo)`, then comes back (scroll events fire).
+void WalkDataSet(db::TDataSet& ds, const std::function<void(int recNo)>& visit);
+/// Reads a value of row `recNo` (1-based) and comes back to the current row.
+platform::Variant ValueAt(db::TDataSet& ds, int recNo, std::string_view fieldName);
+
+}  // namespace platform::vcl

@@ -1,0 +1,219 @@
+// Dialogs.cpp - dialog requests to the modal driver, the transcript, the
+// default driver and the clipboard.
+#include "platform/vcl/Dialogs.h"
+
+#include "platform/vcl/Forms.h"
+
+namespace platform::vcl {
+
+namespace {
+
+// Without a driver: an OK-only message is acknowledged; anything that needs
+// a decision, and any modal form, is a script error.
+class DefaultDriver final : public TModalDriver {
+ public:
+  bool Step(TCustomForm&) override { return false; }
+  DialogAnswer Answer(const DialogRequest& r) override {
+    const bool okOnly = (r.kind == DialogKind::MessageDlg || r.kind == DialogKind::MessageBox ||
+                         r.kind == DialogKind::ShowMessage) &&
+                        r.buttons == mbOK;
+    if (okOnly) return {mrOk, {}};
+    throw EModalDriverError(std::string("no driver to answer ") + DialogKindName(r.kind) +
+                            ": " + r.text);
+  }
+};
+
+DefaultDriver& defaultDriver() {
+  static DefaultDriver* d = new DefaultDriver;
+  return *d;
+}
+
+TModalDriver*& installedDriver() {
+  static TModalDriver* d = nullptr;
+  return d;
+}
+
+std::vector<TranscriptEntry>& transcript() {
+  static auto* t = new std::vector<TranscriptEntry>;
+  return *t;
+}
+
+std::string answerText(const DialogRequest& r, const DialogAnswer& a) {
+  switch (r.kind) {
+    case DialogKind::InputBox:
+    case DialogKind::OpenDialog:
+    case DialogKind::SaveDialog:
+      return a.result == mrOk ? a.value : ModalResultName(a.result);
+    case DialogKind::MessageDlg:
+    case DialogKind::MessageBox:
+    case DialogKind::ShowMessage:
+    case DialogKind::PrintDialog:
+    case DialogKind::ShowModal:
+    case DialogKind::Clipboard:
+      return ModalResultName(a.result);
+  }
+  return {};
+}
+
+DialogAnswer ask(const DialogRequest& r) {
+  DialogAnswer a = ModalDriver().Answer(r);
+  RecordTranscript({r.kind, r.caption, r.text, a.result, answerText(r, a), r.type, r.buttons});
+  return a;
+}
+
+}  // namespace
+
+TModalDriver* SetModalDriver(TModalDriver* driver) {
+  TModalDriver* previous = installedDriver();
+  installedDriver() = driver;
+  return previous;
+}
+
+TModalDriver& ModalDriver() {
+  TModalDriver* d = installedDriver();
+  return d ? *d : defaultDriver();
+}
+
+const std::vector<TranscriptEntry>& Transcript() { return transcript(); }
+void ClearTranscript() { transcript().clear(); }
+void RecordTranscript(TranscriptEntry e) { transcript().push_back(std::move(e)); }
+
+std::string TranscriptText() {
+  std::string out;
+  for (const TranscriptEntry& e : transcript()) {
+    out += DialogKindName(e.kind);
+    out += " | " + e.caption + " | " + e.text + " | " + e.answer + "\n";
+  }
+  return out;
+}
+
+const char* DialogKindName(DialogKind k) {
+  switch (k) {
+    case DialogKind::MessageDlg: return "MessageDlg";
+    case DialogKind::MessageBox: return "MessageBox";
+    case DialogKind::ShowMessage: return "ShowMessage";
+    case DialogKind::InputBox: return "InputBox";
+    case DialogKind::OpenDialog: return "OpenDialog";
+    case DialogKind::SaveDialog: return "SaveDialog";
+    case DialogKind::PrintDialog: return "PrintDialog";
+    case DialogKind::ShowModal: return "ShowModal";
+    case DialogKind::Clipboard: return "Clipboard";
+  }
+  return "?";
+}
+
+std::string ModalResultName(int result) {
+  switch (result) {
+    case mrNone: return "None";
+    case mrOk: return "OK";
+    case mrCancel: return "Cancel";
+    case mrAbort: return "Abort";
+    case mrRetry: return "Retry";
+    case mrIgnore: return "Ignore";
+    case mrYes: return "Yes";
+    case mrNo: return "No";
+    case mrAll: return "All";
+    case mrNoToAll: return "NoToAll";
+    case mrYesToAll: return "YesToAll";
+    case mrClose: return "Close";
+    default: return std::to_string(result);
+  }
+}
+
+const char* MsgDlgCaption(TMsgDlgType t) {
+  switch (t) {
+    case TMsgDlgType::mtWarning: return "Aviso";
+    case TMsgDlgType::mtError: return "Erro";
+    case TMsgDlgType::mtInformation: return "Informação";
+    case TMsgDlgType::mtConfirmation: return "Confirmação";
+    case TMsgDlgType::mtCustom: return "";
+  }
+  return "";
+}
+
+int MessageDlg(std::string_view msg, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+  DialogRequest r;
+  r.kind = DialogKind::MessageDlg;
+  r.caption = MsgDlgCaption(type);
+  if (r.caption.empty()) r.caption = Application->Title;
+  r.text = std::string(msg);
+  r.type = type;
+  r.buttons = buttons ? buttons : mbOK;
+  return ask(r).result;
+}
+
+void ShowMessage(std::string_view msg) {
+  DialogRequest r;
+  r.kind = DialogKind::ShowMessage;
+  r.caption = Application->Title;
+  r.text = std::string(msg);
+  r.buttons = mbOK;
+  ask(r);
+}
+
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
+  DialogRequest r;
+  r.kind = DialogKind::InputBox;
+  r.caption = std::string(caption);
+  r.text = std::string(prompt);
+  r.buttons = mbOKCancel;
+  r.value = value;
+  DialogAnswer a = ask(r);
+  if (a.result != mrOk) return false;
+  value = a.value;
+  return true;
+}
+
+std::string InputBox(std::string_view caption, std::string_view prompt,
+                     std::string_view defaultValue) {
+  std::string v(defaultValue);
+  if (!InputQuery(caption, prompt, v)) return std::string(defaultValue);
+  return v;
+}
+
+bool TOpenDialog::Execute() {
+  DialogRequest r;
+  r.kind = kind();
+  r.caption = Title;
+  r.text = InitialDir;
+  r.buttons = mbOKCancel;
+  r.value = FileName;
+  r.filter = Filter;
+  DialogAnswer a = ask(r);
+  if (a.result != mrOk) return false;
+  FileName = a.value;
+  if (!DefaultExt.empty() && !FileName.empty()) {
+    const auto slash = FileName.find_last_of("/\\");
+    const auto dot = FileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+      FileName += "." + DefaultExt;
+  }
+  return true;
+}
+
+bool TPrintDialog::Execute() {
+  DialogRequest r;
+  r.kind = DialogKind::PrintDialog;
+  r.caption = Title;
+  r.buttons = mbOKCancel;
+  return ask(r).result == mrOk;
+}
+
+static int& beeps() {
+  static int n = 0;
+  return n;
+}
+void Beep() { ++beeps(); }
+int BeepCount() { return beeps(); }
+
+void TClipboard::SetAsText(std::string_view text) {
+  m_text = std::string(text);
+  RecordTranscript({DialogKind::Clipboard, "", m_text, 0, ""});
+}
+
+TClipboard& Clipboard() {
+  static auto* c = new TClipboard;
+  return *c;
+}
+
+}  // namespace platform::vcl

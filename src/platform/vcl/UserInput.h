@@ -1,0 +1,44 @@
+// UserInput.h - what a person can do to a form, as drivers and tests do it.
+//
+// Each action checks that a person could do it (the control exists, shows,
+// is enabled, can take the focus) and throws EModalDriverError otherwise,
+// so a script that clicks a disabled button fails instead of passing.
+// Clicking a windowed control focuses it first, as a mouse click does: the
+// previous control's exit runs before the click. Speed buttons and menu
+// items take no focus, so no exit runs before them.
+#pragma once
+
+#include "platform/vcl/Classes.h"
+
+#include <string_view>
+
+namespace platform::vcl {
+
+class TCustomForm;
+class TControl;
+
+/// The form's component of that name; throws EModalDriverError when absent.
+TComponent& FindOn(TCustomForm& form, std::string_view name);
+
+/// A click on a control or a menu item (check boxes toggle, radio buttons check).
+void UserClick(TCustomForm& form, std::string_view name);
+void UserClick(TControl& control);
+void UserDblClick(TCustomForm& form, std::string_view name);
+/// Moves the focus to the control (exit of the previous one, then enter).
+void UserFocus(TCustomForm& form, std::string_view name);
+/// Focuses the control, selects its text and types `text` key by key
+/// (KeyPreview and OnKeyPress see each character). Combo boxes and date
+/// pickers take the text whole. The exit comes with the next focus move.
+void UserType(TCustomForm& form, std::string_view name, std::string_view text);
+/// Types into the focused control.
+void UserTypeFocused(TCustomForm& form, std::string_view text);
+/// A key by name: "Enter", "Esc", "Tab", "F3", "Ins", "Ctrl+S", "Alt+Enter", "Ctrl+Del".
+void UserKey(TCustomForm& form, std::string_view keyText);
+void UserKey(TCustomForm& form, WORD key, TShiftState shift = 0);
+/// Picks an entry: a combo or list item, a radio group button, a page by
+/// index; a data grid row (1-based record number) for grids.
+void UserSelect(TCustomForm& form, std::string_view name, int index);
+/// Brings a tab sheet forward as a tab click does (OnChanging, OnChange, OnShow).
+void UserSelectTab(TCustomForm& form, std::string_view sheetName);
+
+}  // namespace platform::vcl

@@ -1,0 +1,371 @@
+// ConsoleRenderer.cpp - text drawing of forms and dialogs, and the
+// command-reading driver.
+#include "platform/vcl/console/ConsoleRenderer.h"
+
+#include "platform/SysUtils.h"
+#include "platform/db/DataSet.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+namespace platform::vcl {
+
+namespace {
+
+constexpr int kPageRows = 10;
+constexpr std::size_t kMaxCell = 20;
+
+std::string nameOf(const TComponent& c) {
+  return c.Name().empty() ? std::string(c.ClassName()) : c.Name();
+}
+
+std::size_t width(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string fit(const std::string& s, std::size_t w) {
+  std::string out;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) {
+      if (n == w) break;
+      ++n;
+    }
+    out += s[i];
+  }
+  return out + std::string(w - n, ' ');
+}
+
+std::string oneLine(std::string s) {
+  for (std::string::size_type p; (p = s.find("\r\n")) != std::string::npos;) s.replace(p, 2, " | ");
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+/// A table: header, rows with a two-character marker, column widths capped.
+std::string table(const std::vector<std::string>& header,
+                  const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
+                  const std::string& indent) {
+  std::vector<std::size_t> w(header.size());
+  for (std::size_t c = 0; c < header.size(); ++c) w[c] = std::min(kMaxCell, width(header[c]));
+  for (const auto& r : rows)
+    for (std::size_t c = 0; c < r.second.size() && c < w.size(); ++c)
+      w[c] = std::min(kMaxCell, std::max(w[c], width(r.second[c])));
+  auto line = [&](const std::string& mark, const std::vector<std::string>& cells) {
+    std::string s = indent + mark + "|";
+    for (std::size_t c = 0; c < w.size(); ++c)
+      s += " " + fit(c < cells.size() ? cells[c] : std::string(), w[c]) + " |";
+    return s + "\n";
+  };
+  std::string out = line("  ", header);
+  for (const auto& r : rows) out += line(r.first, r.second);
+  return out;
+}
+
+std::string renderDBGrid(const TDBGrid& g, const std::string& indent) {
+  std::vector<std::string> header;
+  std::vector<int> cols;
+  for (int i = 0; i < g.ColumnCount(); ++i)
+    if (g.Columns(i).Visible) {
+      header.push_back(g.Columns(i).Title.Caption);
+      cols.push_back(i);
+    }
+  db::TDataSet* ds = g.DataSet();
+  if (!ds || !ds->Active()) return indent + "  (no data)\n";
+  const int count = ds->RecordCount();
+  const int current = ds->RecNo();
+  const int first = current > 0 ? ((current - 1) / kPageRows) * kPageRows + 1 : 1;
+  const int last = std::min(count, first + kPageRows - 1);
+  std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+  const bool editing = ds->State() != db::TDataSetState::dsBrowse;
+  WalkDataSet(*ds, [&](int recNo) {
+    if (!editing && (recNo < first || recNo > last)) return;
+    std::vector<std::string> cells;
+    for (int c : cols) {
+      db::TField* f = ds->FindField(g.Columns(c).FieldName);
+      cells.push_back(f ? oneLine(f->DisplayText()) : std::string());
+    }
+    std::string mark = recNo == current ? ">" : " ";
+    mark += g.CurrentRowSelected() && recNo == current ? "*" : " ";
+    rows.emplace_back(mark, std::move(cells));
+  });
+  std::string out = table(header, rows, indent);
+  if (editing)
+    out += indent + "  row " + std::to_string(current) + " of " + std::to_string(count) +
+           " (editing)\n";
+  else
+    out += indent + "  rows " + std::to_string(rows.empty() ? 0 : first) + "-" +
+           std::to_string(last) + " of " + std::to_string(count) + "\n";
+  return out;
+}
+
+std::string renderView(const TcxGridTableView& v, const std::string& indent) {
+  std::vector<const TcxGridColumn*> cols;
+  std::vector<std::string> header;
+  for (int i = 0; i < v.ColumnCount(); ++i)
+    if (v.Columns(i)->Visible) {
+      cols.push_back(v.Columns(i));
+      header.push_back(v.Columns(i)->Caption);
+    }
+  db::TDataSet* ds = v.DataSet();
+  if (!ds || !ds->Active()) return indent + "  (no data)\n";
+  const std::vector<int> order = v.ViewOrder();
+  const int focused = v.FocusedRecordIndex();
+  const auto pos = std::find(order.begin(), order.end(), focused);
+  const int at = pos == order.end() ? 0 : int(pos - order.begin());
+  const int first = (at / kPageRows) * kPageRows;
+  const int last = std::min(int(order.size()), first + kPageRows) - 1;
+  std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+  for (int i = first; i <= last; ++i) {
+    const int rec = order[std::size_t(i)];
+    std::vector<std::string> cells;
+    for (const TcxGridColumn* c : cols) {
+      if (c->Kind == TcxColumnKind::CheckBox) {
+        const Variant val = v.Values(rec, c);
+        cells.push_back(!val.IsClear() && SameText(val.AsString(), c->Properties.ValueChecked)
+                            ? "[x]"
+                            : "[ ]");
+      } else {
+        cells.push_back(oneLine(v.DisplayText(rec, c)));
+      }
+    }
+    std::string mark = rec == focused ? ">" : " ";
+    mark += v.IsSelected(rec) ? "*" : " ";
+    rows.emplace_back(mark, std::move(cells));
+  }
+  std::string out = table(header, rows, indent);
+  if (v.OptionsView.Footer && !v.FooterSummaryItems.empty()) {
+    out += indent + "  footer:";
+    for (std::size_t i = 0; i < v.FooterSummaryItems.size(); ++i) {
+      const TcxGridSummaryItem& s = v.FooterSummaryItems[i];
+      out += " " + (s.Column ? s.Column->Caption : s.FieldName) + "=" +
+             v.FooterSummaryText(int(i));
+    }
+    out += "\n";
+  }
+  out += indent + "  rows " + std::to_string(order.empty() ? 0 : first + 1) + "-" +
+         std::to_string(last + 1) + " of " + std::to_string(order.size()) + "\n";
+  return out;
+}
+
+std::string valueOf(const TControl& c) {
+  const std::string caption = StripHotkey(c.Caption());
+  if (auto* m = dynamic_cast<const TCustomMemo*>(&c)) return "[" + oneLine(m->Text()) + "]";
+  if (auto* e = dynamic_cast<const TCustomEdit*>(&c))
+    return "[" + (e->Focused() ? e->Text() : e->DisplayText()) + "]";
+  if (auto* x = dynamic_cast<const TcxCheckBox*>(&c))
+    return std::string(x->Checked() ? "[x] " : "[ ] ") + caption;
+  if (auto* r = dynamic_cast<const TcxRadioGroup*>(&c)) {
+    std::string s = caption.empty() ? "" : caption + ":";
+    for (std::size_t i = 0; i < r->Properties.Items.Count(); ++i)
+      s += std::string(int(i) == r->ItemIndex() ? " (*) " : " ( ) ") + r->Properties.Items[i];
+    return s;
+  }
+  if (dynamic_cast<const TcxCustomEdit*>(&c)) return "[" + c.Text() + "]";
+  if (auto* b = dynamic_cast<const TCustomCheckBox*>(&c)) {
+    switch (b->State()) {
+      case TCheckBoxState::cbChecked: return "[x] " + caption;
+      case TCheckBoxState::cbUnchecked: return "[ ] " + caption;
+      case TCheckBoxState::cbGrayed: return "[-] " + caption;
+    }
+  }
+  if (auto* r = dynamic_cast<const TRadioButton*>(&c))
+    return std::string(r->Checked() ? "(*) " : "( ) ") + caption;
+  if (auto* g = dynamic_cast<const TCustomRadioGroup*>(&c)) {
+    std::string s = caption.empty() ? "" : caption + ":";
+    for (std::size_t i = 0; i < g->Items().Count(); ++i)
+      s += std::string(int(i) == g->ItemIndex() ? " (*) " : " ( ) ") + g->Items()[i];
+    return s;
+  }
+  if (dynamic_cast<const TCustomComboBox*>(&c) || dynamic_cast<const TDBLookupComboBox*>(&c))
+    return "[" + c.Text() + " v]";
+  if (auto* l = dynamic_cast<const TCustomListBox*>(&c)) {
+    std::string s;
+    for (std::size_t i = 0; i < l->Items().Count(); ++i)
+      s += std::string(l->Selected(int(i)) ? " *" : "  ") + l->Items()[i];
+    return "{" + s + " }";
+  }
+  if (dynamic_cast<const TDateTimePicker*>(&c)) return "[" + c.Text() + "]";
+  if (auto* p = dynamic_cast<const TProgressBar*>(&c))
+    return std::to_string(p->Position) + "/" + std::to_string(p->Max);
+  if (auto* s = dynamic_cast<const TStatusBar*>(&c)) return "\"" + s->SimpleText + "\"";
+  if (dynamic_cast<const TButtonControl*>(&c) || dynamic_cast<const TSpeedButton*>(&c))
+    return "[" + caption + "]";
+  if (auto* pc = dynamic_cast<const TPageControl*>(&c)) {
+    std::string s;
+    for (int i = 0; i < pc->PageCount(); ++i) {
+      TTabSheet* t = pc->Pages(i);
+      if (!t->TabVisible()) continue;
+      const std::string tc = StripHotkey(t->Caption());
+      s += t == pc->ActivePage() ? " <" + tc + ">" : " [" + tc + "]";
+    }
+    return "tabs:" + s;
+  }
+  if (dynamic_cast<const TCustomLabel*>(&c)) return "\"" + caption + "\"";
+  if (!caption.empty()) return "\"" + caption + "\"";
+  return "";
+}
+
+void renderControl(const TControl& c, int depth, const TCustomForm& form, std::string& out) {
+  if (!c.Visible()) return;
+  if (dynamic_cast<const TBevel*>(&c) || dynamic_cast<const TImage*>(&c)) return;
+  const std::string indent(std::size_t(2 * depth), ' ');
+  const bool focused = form.ActiveControl() == &c;
+  std::string line = std::string(focused ? "> " : "  ") + indent + nameOf(c);
+  const std::string v = valueOf(c);
+  if (!v.empty()) line += " " + v;
+  if (!c.Enabled()) line += " (off)";
+  if (auto* e = dynamic_cast<const TCustomEdit*>(&c); e && e->ReadOnly()) line += " (ro)";
+  out += line + "\n";
+  if (auto* g = dynamic_cast<const TDBGrid*>(&c)) {
+    out += renderDBGrid(*g, "  " + indent + "  ");
+    return;
+  }
+  if (auto* g = dynamic_cast<const TcxGrid*>(&c)) {
+    if (TcxGridTableView* view = g->FocusedView()) out += renderView(*view, "  " + indent + "  ");
+    return;
+  }
+  auto* w = dynamic_cast<const TWinControl*>(&c);
+  if (!w || dynamic_cast<const TcxCustomEdit*>(&c)) return;
+  std::vector<const TControl*> kids;
+  for (int i = 0; i < w->ControlCount(); ++i) kids.push_back(w->Controls(i));
+  std::stable_sort(kids.begin(), kids.end(), [](const TControl* a, const TControl* b) {
+    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+  });
+  for (const TControl* k : kids) renderControl(*k, depth + 1, form, out);
+}
+
+std::string buttonsText(TMsgDlgButtons b) {
+  struct B {
+    TMsgDlgButtons bit;
+    const char* name;
+  };
+  static constexpr B kNames[] = {{mbYes, "Yes"},       {mbNo, "No"},        {mbOK, "OK"},
+                                 {mbCancel, "Cancel"}, {mbAbort, "Abort"},  {mbRetry, "Retry"},
+                                 {mbIgnore, "Ignore"}, {mbAll, "All"},      {mbNoToAll, "NoToAll"},
+                                 {mbYesToAll, "YesToAll"}, {mbHelp, "Help"}, {mbClose, "Close"}};
+  std::string s;
+  for (const B& n : kNames)
+    if (b & n.bit) s += std::string(s.empty() ? "" : " ") + "[" + n.name + "]";
+  return s;
+}
+
+}  // namespace
+
+std::string RenderForm(const TCustomForm& form) {
+  std::string out = "== " + form.Caption() + " (" + nameOf(form) + ") ==\n";
+  std::vector<const TControl*> kids;
+  for (int i = 0; i < form.ControlCount(); ++i) kids.push_back(form.Controls(i));
+  std::stable_sort(kids.begin(), kids.end(), [](const TControl* a, const TControl* b) {
+    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+  });
+  for (const TControl* k : kids) renderControl(*k, 0, form, out);
+  return out;
+}
+
+std::string RenderDialog(const DialogRequest& r) {
+  std::string out = std::string("-- ") + DialogKindName(r.kind) +
+                    (r.caption.empty() ? "" : ": " + r.caption) + " --\n";
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::string cur;
+         for (char c : r.text) {
+           if (c == '\n') {
+             lines.push_back(cur);
+             cur.clear();
+           } else if (c != '\r') {
+             cur += c;
+           }
+         }
+         lines.push_back(cur);
+         return lines;
+       }())
+    out += "   " + line + "\n";
+  if (r.kind == DialogKind::InputBox || r.kind == DialogKind::OpenDialog ||
+      r.kind == DialogKind::SaveDialog)
+    out += "   value: [" + r.value + "]\n";
+  out += "   " + buttonsText(r.buttons) + "\n";
+  return out;
+}
+
+TConsoleDriver::TConsoleDriver(std::istream& in, std::ostream& out) : m_in(in), m_out(out) {
+  m_previous = SetModalDriver(this);
+}
+
+TConsoleDriver::~TConsoleDriver() { SetModalDriver(m_previous); }
+
+bool TConsoleDriver::nextLine(std::string& line) {
+  while (std::getline(m_in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    line = t;
+    if (Echo) m_out << "> " << line << "\n";
+    return true;
+  }
+  return false;
+}
+
+static void split(const std::string& line, std::string& word, std::string& rest) {
+  const auto sp = line.find(' ');
+  word = LowerCase(line.substr(0, sp));
+  rest = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+}
+
+bool TConsoleDriver::Step(TCustomForm& form) {
+  m_out << RenderForm(form);
+  std::string line;
+  if (!nextLine(line)) return false;
+  std::string cmd, rest;
+  split(line, cmd, rest);
+  try {
+    if (cmd == "click") UserClick(form, rest);
+    else if (cmd == "dblclick") UserDblClick(form, rest);
+    else if (cmd == "focus") UserFocus(form, rest);
+    else if (cmd == "key") UserKey(form, rest);
+    else if (cmd == "tab") UserSelectTab(form, rest);
+    else if (cmd == "wait") Application->AdvanceTime(StrToIntDef(rest, 0));
+    else if (cmd == "show") {
+    } else if (cmd == "type" || cmd == "select") {
+      std::string name, arg;
+      split(rest, name, arg);
+      name = rest.substr(0, name.size());
+      if (cmd == "type") UserType(form, name, arg);
+      else UserSelect(form, name, StrToIntDef(arg, -1));
+    } else {
+      m_out << "! unknown command " << cmd << "\n";
+    }
+  } catch (const EModalDriverError& e) {
+    m_out << "! " << e.what() << "\n";
+  }
+  return true;
+}
+
+DialogAnswer TConsoleDriver::Answer(const DialogRequest& r) {
+  m_out << RenderDialog(r);
+  std::string line;
+  while (nextLine(line)) {
+    std::string word, rest;
+    split(line, word, rest);
+    if (word == "text") return {mrOk, rest};
+    static constexpr std::pair<const char*, int> kAnswers[] = {
+        {"yes", mrYes},     {"no", mrNo},         {"ok", mrOk},     {"cancel", mrCancel},
+        {"abort", mrAbort}, {"retry", mrRetry}, {"ignore", mrIgnore}};
+    for (const auto& [name, result] : kAnswers)
+      if (word == name) return {result, r.value};
+    m_out << "! unknown answer " << word << "\n";
+  }
+  throw EModalDriverError(std::string("no answer for ") + DialogKindName(r.kind) + ": " + r.text);
+}
+
+}  // namespace platform::vcl

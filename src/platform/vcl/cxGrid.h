@@ -1,0 +1,373 @@
+// cxGrid.h - the grid component's editors and table views.
+//
+// Editors (TcxTextEdit, TcxDateEdit, TcxCalcEdit, TcxCurrencyEdit,
+// TcxCheckBox, TcxRadioGroup, TcxComboBox, TcxLookupComboBox, TcxMemo and
+// their TcxDB... twins) keep ReadOnly in Properties and the colour in Style,
+// as the component library does; the DB twins bind through DataBinding and,
+// like the plain data-aware edits, write typed text to the field at exit or
+// when the dataset posts.
+// Check boxes and radio groups write at once.
+//
+// TcxGrid holds levels of table views. A view reads its data controller's
+// dataset: record i is row i + 1; the focused record is the current row.
+// Footer summaries, cell styles, view order (by the columns' SortOrder) and
+// reading other records walk the dataset and come back to the current row.
+// Multi-select and expansion are kept by record index and cleared when the
+// record count changes.
+#pragma once
+
+#include "platform/StringList.h"
+#include "platform/Variant.h"
+#include "platform/vcl/DBCtrls.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::vcl {
+
+struct TcxEditProperties {
+  bool ReadOnly = false;
+  /// Check boxes and check columns post the dataset at once.
+  bool ImmediatePost = false;
+  std::string DisplayFormat;
+  int MaxLength = 0;
+  /// Combo and radio items (captions), radio values (same order; empty = captions).
+  platform::TStringList Items;
+  std::vector<std::string> Values;
+  std::string ValueChecked = "True";
+  std::string ValueUnchecked = "False";
+  /// Lookup combos: list source, key field and shown field.
+  db::TDataSource* ListSource = nullptr;
+  std::string KeyFieldNames;
+  std::string ListFieldNames;
+};
+
+struct TcxEditStyle {
+  TColor Color = clWindow;
+  TFont Font;
+};
+
+class TcxCustomEdit : public TWinControl {
+ public:
+  explicit TcxCustomEdit(TComponent* owner = nullptr);
+  VCL_CLASS(TcxCustomEdit, TWinControl)
+
+  TcxEditProperties Properties;
+  TcxEditStyle Style;
+  /// Unbound while DataSource is nullptr.
+  TFieldDataLink DataBinding;
+
+  /// The pending typed value, the field's value, or the own value.
+  platform::Variant EditValue() const;
+  /// Bound: writes the field (dataset put in edit); then OnChange.
+  void SetEditValue(const platform::Variant& v);
+  /// Pending text, the field's display text, or the own value as text.
+  const std::string& Text() const override;
+  void SetText(std::string_view s) override;
+  /// A user's typing: refused when ReadOnly or the field cannot change; bound
+  /// editors keep it pending until exit.
+  virtual void UserType(std::string_view text);
+  /// Pending text reaches the field (an error keeps the focus); then OnExit.
+  void DoExit() override;
+  void UpdateRecord();
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnEditValueChanged;
+
+ private:
+  bool pendingValid() const;
+  platform::Variant m_value;
+  mutable bool m_pending = false;
+  std::string m_pendingText;
+  int m_pendingRecNo = 0;
+  db::TDataSource* m_hooked = nullptr;
+  mutable std::string m_shown;
+};
+
+#define CX_EDIT(Cls, Parent)                  \
+  class Cls : public Parent {                 \
+   public:                                    \
+    using Parent::Parent;                     \
+    VCL_CLASS(Cls, Parent)                    \
+  };
+CX_EDIT(TcxTextEdit, TcxCustomEdit)
+CX_EDIT(TcxDBTextEdit, TcxTextEdit)
+CX_EDIT(TcxMaskEdit, TcxTextEdit)
+CX_EDIT(TcxDBMaskEdit, TcxMaskEdit)
+CX_EDIT(TcxCalcEdit, TcxCustomEdit)
+CX_EDIT(TcxDBCalcEdit, TcxCalcEdit)
+CX_EDIT(TcxCurrencyEdit, TcxCustomEdit)
+CX_EDIT(TcxDBCurrencyEdit, TcxCurrencyEdit)
+CX_EDIT(TcxSpinEdit, TcxCustomEdit)
+CX_EDIT(TcxDBSpinEdit, TcxSpinEdit)
+CX_EDIT(TcxMemo, TcxCustomEdit)
+CX_EDIT(TcxDBMemo, TcxMemo)
+CX_EDIT(TcxComboBox, TcxCustomEdit)
+CX_EDIT(TcxDBComboBox, TcxComboBox)
+CX_EDIT(TcxLookupComboBox, TcxCustomEdit)
+CX_EDIT(TcxDBLookupComboBox, TcxLookupComboBox)
+#undef CX_EDIT
+
+class TcxDateEdit : public TcxCustomEdit {
+ public:
+  using TcxCustomEdit::TcxCustomEdit;
+  VCL_CLASS(TcxDateEdit, TcxCustomEdit)
+  /// 0 when empty or not a date.
+  platform::TDateTime Date() const;
+  void SetDate(platform::TDateTime d);
+};
+class TcxDBDateEdit : public TcxDateEdit {
+ public:
+  using TcxDateEdit::TcxDateEdit;
+  VCL_CLASS(TcxDBDateEdit, TcxDateEdit)
+};
+
+class TcxCheckBox : public TcxCustomEdit {
+ public:
+  using TcxCustomEdit::TcxCustomEdit;
+  VCL_CLASS(TcxCheckBox, TcxCustomEdit)
+  /// EditValue equals Properties.ValueChecked (any letter case).
+  bool Checked() const;
+  /// Writes ValueChecked/ValueUnchecked (posting when ImmediatePost), then OnClick.
+  void SetChecked(bool on);
+  void Click() override;
+};
+class TcxDBCheckBox : public TcxCheckBox {
+ public:
+  using TcxCheckBox::TcxCheckBox;
+  VCL_CLASS(TcxDBCheckBox, TcxCheckBox)
+};
+
+class TcxRadioGroup : public TcxCustomEdit {
+ public:
+  using TcxCustomEdit::TcxCustomEdit;
+  VCL_CLASS(TcxRadioGroup, TcxCustomEdit)
+  /// Index of EditValue among Properties.Values (or the captions); -1 when none.
+  int ItemIndex() const;
+  /// Writes the item's value, then OnClick.
+  void SetItemIndex(int index);
+};
+class TcxDBRadioGroup : public TcxRadioGroup {
+ public:
+  using TcxRadioGroup::TcxRadioGroup;
+  VCL_CLASS(TcxDBRadioGroup, TcxRadioGroup)
+};
+
+class TcxButton : public TButton {
+ public:
+  using TButton::TButton;
+  VCL_CLASS(TcxButton, TButton)
+};
+
+// ---- table views ------------------------------------------------------------------
+
+class TcxGridTableView;
+
+enum class TcxDataSortOrder { soNone, soAscending, soDescending };
+enum class TcxColumnKind { Text, CheckBox, Date, Currency, ImageComboBox, LookupComboBox };
+
+class TcxGridColumn : public TComponent {
+ public:
+  explicit TcxGridColumn(TComponent* owner = nullptr);
+  ~TcxGridColumn() override;
+  VCL_CLASS(TcxGridColumn, TComponent)
+
+  std::string Caption;
+  bool Visible = true;
+  int Width = 64;
+  TcxColumnKind Kind = TcxColumnKind::Text;
+  TcxEditProperties Properties;
+  TcxDataSortOrder SortOrder = TcxDataSortOrder::soNone;
+  struct {
+    bool Editing = true;
+    bool Focusing = true;
+    bool Sorting = true;
+  } Options;
+  struct {
+    std::string FieldName;
+  } DataBinding;
+  /// Band of a banded view.
+  int BandIndex = 0;
+
+  TcxGridTableView* GridView() const { return m_view; }
+  /// Position among the view's columns.
+  int Index() const;
+  /// The bound dataset field; nullptr when absent.
+  db::TField* Field() const;
+
+ private:
+  friend class TcxGridTableView;
+  TcxGridTableView* m_view = nullptr;
+};
+
+class TcxGridDBColumn : public TcxGridColumn {
+ public:
+  using TcxGridColumn::TcxGridColumn;
+  VCL_CLASS(TcxGridDBColumn, TcxGridColumn)
+};
+class TcxGridDBBandedColumn : public TcxGridDBColumn {
+ public:
+  using TcxGridDBColumn::TcxGridDBColumn;
+  VCL_CLASS(TcxGridDBBandedColumn, TcxGridDBColumn)
+};
+
+enum class TcxSummaryKind { skNone, skSum, skMin, skMax, skCount, skAverage };
+
+struct TcxGridSummaryItem {
+  TcxGridColumn* Column = nullptr;
+  /// The summed field; the column's field when empty.
+  std::string FieldName;
+  TcxSummaryKind Kind = TcxSummaryKind::skSum;
+  /// FormatFloat mask, with text before the number as the platform allows ("Total:,0").
+  std::string Format;
+};
+
+/// The colours a cell is drawn with; handlers change them per record.
+struct TcxCellStyle {
+  TColor TextColor = clWindowText;
+  TColor Color = clWindow;
+  TFontStyles FontStyle = 0;
+};
+
+using TcxCellStyleEvent = std::function<void(TcxGridTableView& view, int recordIndex,
+                                             TcxGridColumn* column, bool selected,
+                                             TcxCellStyle& style)>;
+using TcxColumnEvent = std::function<void(TcxGridTableView& view, TcxGridColumn* column)>;
+using TcxRecordEvent = std::function<void(TcxGridTableView& view, int recordIndex)>;
+
+class TcxGridTableView : public TComponent {
+ public:
+  explicit TcxGridTableView(TComponent* owner = nullptr);
+  ~TcxGridTableView() override;
+  VCL_CLASS(TcxGridTableView, TComponent)
+
+  struct {
+    db::TDataSource* DataSource = nullptr;
+    std::string KeyFieldNames;
+  } DataController;
+  struct {
+    bool MultiSelect = false;
+    bool CellSelect = true;
+  } OptionsSelection;
+  struct {
+    bool Editing = true;
+    bool Inserting = true;
+    bool Deleting = true;
+  } OptionsData;
+  struct {
+    bool Footer = false;
+    bool GroupByBox = true;
+  } OptionsView;
+
+  db::TDataSet* DataSet() const;
+
+  /// A new column owned by the view's owner (so the form finds it by name).
+  TcxGridDBColumn* CreateColumn();
+  int ColumnCount() const { return int(m_columns.size()); }
+  TcxGridColumn* Columns(int index) const { return m_columns.at(std::size_t(index)); }
+  TcxGridColumn* GetColumnByFieldName(std::string_view name) const;
+
+  std::vector<TcxGridSummaryItem> FooterSummaryItems;
+  /// Sum, count, min, max or average over every record; Null on an empty view.
+  platform::Variant FooterSummaryValue(int index) const;
+  /// The value through the item's Format ("" on an empty view).
+  std::string FooterSummaryText(int index) const;
+
+  int RecordCount() const;
+  platform::Variant Values(int recordIndex, const TcxGridColumn* column) const;
+  std::string DisplayText(int recordIndex, const TcxGridColumn* column) const;
+  /// Records in view order: by the sorted columns, else dataset order.
+  std::vector<int> ViewOrder() const;
+
+  /// -1 on an empty view.
+  int FocusedRecordIndex() const;
+  void SetFocusedRecordIndex(int recordIndex);
+  /// A user's click on a record: focus (and selection without MultiSelect); OnFocusedRecordChanged.
+  void UserFocusRecord(int recordIndex);
+
+  /// Selected records in index order; without MultiSelect, the focused one.
+  std::vector<int> SelectedRecords() const;
+  int SelectedRecordCount() const { return int(SelectedRecords().size()); }
+  bool IsSelected(int recordIndex) const;
+  void SelectRecord(int recordIndex, bool on);
+  void ClearSelection() { m_selected.clear(); }
+
+  bool Expanded(int recordIndex) const;
+  /// Fires OnRecordExpanded / OnRecordCollapsed when the state changes.
+  void SetExpanded(int recordIndex, bool on);
+  void CollapseAll();
+
+  /// The style of a cell after OnGetCellStyle.
+  TcxCellStyle CellStyle(int recordIndex, TcxGridColumn* column) const;
+  TcxCellStyleEvent OnGetCellStyle;
+
+  /// A user's header click: OnColumnHeaderClick.
+  void HeaderClick(TcxGridColumn* column);
+  TcxColumnEvent OnColumnHeaderClick;
+  TcxRecordEvent OnFocusedRecordChanged;
+  TcxRecordEvent OnRecordExpanded;
+  TcxRecordEvent OnRecordCollapsed;
+  TNotifyEvent OnDblClick;
+
+  /// A user's edit of a cell: focuses the record, puts the dataset in edit,
+  /// sets the field; check columns and ImmediatePost columns post at once.
+  void UserSetValue(int recordIndex, TcxGridColumn* column, const platform::Variant& value);
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void syncCount() const;
+  std::vector<TcxGridColumn*> m_columns;
+  mutable std::set<int> m_selected;
+  mutable std::set<int> m_expanded;
+  mutable int m_knownCount = -1;
+};
+
+class TcxGridDBTableView : public TcxGridTableView {
+ public:
+  using TcxGridTableView::TcxGridTableView;
+  VCL_CLASS(TcxGridDBTableView, TcxGridTableView)
+};
+
+class TcxGridDBBandedTableView : public TcxGridDBTableView {
+ public:
+  using TcxGridDBTableView::TcxGridDBTableView;
+  VCL_CLASS(TcxGridDBBandedTableView, TcxGridDBTableView)
+  /// Band captions, by index.
+  std::vector<std::string> Bands;
+};
+
+class TcxGrid : public TCustomControl {
+ public:
+  explicit TcxGrid(TComponent* owner = nullptr);
+  ~TcxGrid() override;
+  VCL_CLASS(TcxGrid, TCustomControl)
+  /// Adds a level showing `view`; with `master` the level is a detail of that view's level.
+  void AddLevel(TcxGridTableView* view, TcxGridTableView* master = nullptr);
+  int LevelCount() const { return int(m_levels.size()); }
+  TcxGridTableView* LevelView(int index) const { return m_levels.at(std::size_t(index)).view; }
+  TcxGridTableView* LevelMaster(int index) const { return m_levels.at(std::size_t(index)).master; }
+  /// The first level's view unless another was focused.
+  TcxGridTableView* FocusedView() const;
+  void SetFocusedView(TcxGridTableView* view);
+  bool WantsKey(WORD key) const override;
+  /// Up/Down move the focused view's record.
+  void DefaultKeyDown(WORD key, TShiftState shift) override;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  struct Level {
+    TcxGridTableView* view;
+    TcxGridTableView* master;
+  };
+  std::vector<Level> m_levels;
+  TcxGridTableView* m_focused = nullptr;
+};
+
+}  // namespace platform::vcl

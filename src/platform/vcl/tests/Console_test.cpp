@@ -1,0 +1,58 @@
+// Console_test.cpp - the console renderer against a golden screen file:
+// a script of commands on the sample product form, the whole output compared.
+// Set UPDATE_GOLDEN=1 to rewrite the golden file after an intended change.
+#include "Fixture.h"
+
+#include "platform/vcl/console/ConsoleRenderer.h"
+#include "platform/vcl/console/SampleForm.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vcltest {
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ConsoleRenderer, ScriptAgainstTheSampleFormMatchesTheGoldenScreens) {
+  std::ifstream script("tests/data/console_session.txt");
+  ASSERT_TRUE(script) << "run from src/platform/vcl";
+  std::ostringstream out;
+  auto* form = Create<TF_Produtos>(nullptr);
+  {
+    TConsoleDriver driver(script, out);
+    const int result = form->ShowModal();
+    out << "modal result: " << ModalResultName(result) << "\n";
+  }
+  EXPECT_EQ(form->Q_Produto().FieldByName("NOME").AsString(), "Farinha");
+  form->Q_Produto().First();
+  EXPECT_EQ(form->Q_Produto().FieldByName("NOME").AsString(), "Açúcar");
+  form->Free();
+  const std::string golden = "tests/data/console_session.golden";
+  if (std::getenv("UPDATE_GOLDEN")) {
+    std::ofstream(golden, std::ios::binary) << out.str();
+  }
+  EXPECT_EQ(out.str(), readFile(golden));
+}
+
+TEST(ConsoleRenderer, DialogsAndInputAreDrawnAndAnswered) {
+  std::istringstream in("maybe\nno\ntext 42\n");
+  std::ostringstream out;
+  TConsoleDriver driver(in, out);
+  driver.Echo = false;
+  EXPECT_EQ(MessageDlg("Confirma?\nLinha 2", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
+  EXPECT_EQ(InputBox("Valor igual a", "", "1"), "42");
+  EXPECT_EQ(out.str(),
+            "-- MessageDlg: Confirmação --\n   Confirma?\n   Linha 2\n   [Yes] [No]\n"
+            "! unknown answer maybe\n"
+            "-- InputBox: Valor igual a --\n   \n   value: [1]\n   [OK] [Cancel]\n");
+}
+
+}  // namespace
+}  // namespace vcltest

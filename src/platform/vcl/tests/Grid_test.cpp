@@ -1,0 +1,215 @@
+// Grid_test.cpp - the data grid and the grid component's table views:
+// columns, selected column, keys, multi-select, footers, view order,
+// check columns that post at once, cell styles, expansion.
+#include "Fixture.h"
+
+#include "platform/vcl/cxGrid.h"
+
+namespace vcltest {
+namespace {
+
+struct Titulos {
+  TRxMemoryData q;
+  TDataSource ds{&q};
+  Titulos() {
+    q.AddField("TITULO", TFieldType::ftString, 10);
+    q.AddField("VALOR", TFieldType::ftFloat);
+    q.AddField("PAGO", TFieldType::ftString, 1);
+    q.Open();
+    q.AppendRecord({"A-1", 100.0, "N"});
+    q.AppendRecord({"A-2", 250.5, "S"});
+    q.AppendRecord({"A-3", Variant::Null(), "N"});
+    q.AppendRecord({"A-4", 1000.0, "N"});
+    q.First();
+  }
+};
+
+TEST(DBGrid, DefaultColumnsSelectedColumnAndKeys) {
+  Titulos t;
+  auto* f = Create<TForm>(nullptr);
+  auto* g = new TDBGrid(f);
+  g->SetParent(f);
+  g->SetDataSource(&t.ds);
+  ASSERT_EQ(g->ColumnCount(), 3);
+  EXPECT_EQ(g->Columns(1).Title.Caption, "VALOR");
+  g->SetSelectedIndex(7);
+  EXPECT_EQ(g->SelectedIndex(), 2);
+  EXPECT_EQ(g->SelectedField()->FieldName(), "PAGO");
+  g->DefaultKeyDown(VK_DOWN, ssNone);
+  g->DefaultKeyDown(VK_DOWN, ssNone);
+  EXPECT_EQ(t.q.RecNo(), 3);
+  EXPECT_EQ(g->CellText(2, 1), "250,5");
+  EXPECT_EQ(t.q.RecNo(), 3);  // reading another row comes back
+  g->ToggleCurrentRowSelected();
+  t.q.First();
+  g->ToggleCurrentRowSelected();
+  EXPECT_EQ(g->SelectedRows().size(), 2u);
+  g->ToggleCurrentRowSelected();
+  EXPECT_EQ(g->SelectedRows().size(), 1u);
+  // Explicit columns replace the default ones.
+  g->AddColumn("TITULO", "Título", 80);
+  EXPECT_EQ(g->ColumnCount(), 1);
+  f->Free();
+}
+
+TEST(DBControls, RadioGroupCheckBoxAndLookupFollowTheRowAndWriteTheirValues) {
+  Titulos t;
+  TRxMemoryData situacoes;
+  situacoes.AddField("COD", TFieldType::ftString, 1);
+  situacoes.AddField("DESCRICAO", TFieldType::ftString, 20);
+  situacoes.Open();
+  situacoes.AppendRecord({"S", "Pago"});
+  situacoes.AppendRecord({"N", "Em aberto"});
+  TDataSource listSource(&situacoes);
+  auto* f = Create<TForm>(nullptr);
+  auto* radio = new TDBRadioGroup(f);
+  radio->Items().SetText("Sim\nNão");
+  radio->Values = {"S", "N"};
+  radio->SetDataSource(&t.ds);
+  radio->SetDataField("PAGO");
+  auto* box = new TDBCheckBox(f);
+  box->SetDataSource(&t.ds);
+  box->SetDataField("PAGO");
+  box->ValueChecked = "S;1";
+  box->ValueUnchecked = "N;0";
+  auto* lookup = new TDBLookupComboBox(f);
+  lookup->SetDataSource(&t.ds);
+  lookup->SetDataField("PAGO");
+  lookup->ListSource = &listSource;
+  lookup->KeyField = "COD";
+  lookup->ListField = "DESCRICAO;COD";
+  int clicks = 0;
+  radio->OnClick = [&](TObject*) { ++clicks; };
+  EXPECT_EQ(radio->ItemIndex(), 1);
+  EXPECT_FALSE(box->Checked());
+  EXPECT_EQ(lookup->Text(), "Em aberto");
+  t.q.Next();  // A-2 is paid
+  EXPECT_EQ(radio->ItemIndex(), 0);
+  EXPECT_TRUE(box->Checked());
+  EXPECT_EQ(lookup->Text(), "Pago");
+  radio->SetItemIndex(1);
+  EXPECT_EQ(t.q.State(), TDataSetState::dsEdit);
+  EXPECT_EQ(t.q.FieldByName("PAGO").AsString(), "N");
+  EXPECT_EQ(clicks, 1);
+  box->Toggle();
+  EXPECT_EQ(t.q.FieldByName("PAGO").AsString(), "S");
+  lookup->UserSelectKey(Variant("N"));
+  EXPECT_EQ(lookup->Text(), "Em aberto");
+  t.q.Cancel();
+  EXPECT_EQ(t.q.FieldByName("PAGO").AsString(), "S");
+  f->Free();
+}
+
+TEST(cxEditors, BoundEditorsWriteAtExitOrPostAndKeepReadOnlyInProperties) {
+  Titulos t;
+  auto* f = Create<TForm>(nullptr);
+  auto* valor = new TcxDBCurrencyEdit(f);
+  valor->DataBinding.DataSource = &t.ds;
+  valor->DataBinding.FieldName = "VALOR";
+  auto* data = new TcxDateEdit(f);
+  EXPECT_EQ(valor->Text(), "100");
+  valor->UserType("12,5");
+  EXPECT_EQ(t.q.FieldByName("VALOR").AsFloat(), 100.0);  // pending
+  EXPECT_EQ(valor->EditValue().AsString(), "12,5");
+  t.q.Post();
+  EXPECT_EQ(t.q.FieldByName("VALOR").AsFloat(), 12.5);
+  valor->Properties.ReadOnly = true;
+  valor->UserType("1");
+  EXPECT_EQ(t.q.State(), TDataSetState::dsBrowse);
+  data->SetDate(platform::EncodeDate(2024, 12, 31));
+  EXPECT_EQ(data->Text(), "31/12/2024");
+  data->SetDate(0);
+  EXPECT_EQ(data->Text(), "");
+  EXPECT_TRUE(valor->InheritsFrom("TcxCustomEdit"));
+  EXPECT_FALSE(valor->InheritsFrom("TCustomEdit"));
+  f->Free();
+}
+
+struct View {
+  Titulos t;
+  TForm* f = Create<TForm>(nullptr);
+  TcxGrid* grid = new TcxGrid(f);
+  TcxGridDBTableView* view = new TcxGridDBTableView(f);
+  TcxGridColumn* titulo;
+  TcxGridColumn* valor;
+  TcxGridColumn* pago;
+  View() {
+    grid->SetParent(f);
+    view->SetName("view_Titulos");
+    view->DataController.DataSource = &t.ds;
+    grid->AddLevel(view);
+    titulo = view->CreateColumn();
+    titulo->SetName("view_TitulosTITULO");
+    titulo->DataBinding.FieldName = "TITULO";
+    valor = view->CreateColumn();
+    valor->DataBinding.FieldName = "VALOR";
+    pago = view->CreateColumn();
+    pago->DataBinding.FieldName = "PAGO";
+    pago->Kind = TcxColumnKind::CheckBox;
+    pago->Properties.ValueChecked = "S";
+    pago->Properties.ValueUnchecked = "N";
+  }
+  ~View() { f->Free(); }
+};
+
+TEST(cxGridView, FooterSummariesSkipNullsAndFormat) {
+  View v;
+  v.view->FooterSummaryItems.push_back({v.valor, "", TcxSummaryKind::skSum, ",0.00"});
+  v.view->FooterSummaryItems.push_back({v.titulo, "VALOR", TcxSummaryKind::skCount, "Total:,0"});
+  v.view->FooterSummaryItems.push_back({v.valor, "", TcxSummaryKind::skAverage, "0.00"});
+  v.t.q.SetRecNo(2);
+  EXPECT_EQ(v.view->FooterSummaryText(0), "1.350,50");
+  EXPECT_EQ(v.view->FooterSummaryValue(1).AsInteger(), 3);
+  EXPECT_EQ(v.view->FooterSummaryText(2), "450,17");
+  EXPECT_EQ(v.t.q.RecNo(), 2);
+  v.t.q.Close();
+  EXPECT_EQ(v.view->FooterSummaryText(0), "");
+}
+
+TEST(cxGridView, ViewOrderSelectionAndExpansion) {
+  View v;
+  v.valor->SortOrder = TcxDataSortOrder::soDescending;
+  EXPECT_EQ(v.view->ViewOrder(), (std::vector<int>{3, 1, 0, 2}));  // Null last when descending
+  // Without multi-select the focused record is the selection.
+  v.view->UserFocusRecord(2);
+  EXPECT_EQ(v.view->SelectedRecords(), std::vector<int>{2});
+  v.view->OptionsSelection.MultiSelect = true;
+  v.view->SelectRecord(0, true);
+  v.view->SelectRecord(3, true);
+  EXPECT_EQ(v.view->SelectedRecords(), (std::vector<int>{0, 2, 3}));
+  std::vector<std::string> events;
+  v.view->OnRecordExpanded = [&](TcxGridTableView&, int r) { events.push_back("+" + std::to_string(r)); };
+  v.view->OnRecordCollapsed = [&](TcxGridTableView&, int r) { events.push_back("-" + std::to_string(r)); };
+  v.view->SetExpanded(1, true);
+  v.view->SetExpanded(1, true);
+  v.view->SetExpanded(3, true);
+  v.view->CollapseAll();
+  EXPECT_EQ(events, (std::vector<std::string>{"+1", "+3", "-1", "-3"}));
+  // A new row changes the count: selection and expansion start over.
+  v.t.q.AppendRecord({"A-5", 1.0, "N"});
+  EXPECT_EQ(v.view->SelectedRecordCount(), 0);
+}
+
+TEST(cxGridView, CheckColumnPostsAtOnceAndStylesFollowTheRow) {
+  View v;
+  v.view->UserSetValue(0, v.pago, Variant("S"));
+  EXPECT_EQ(v.t.q.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(v.t.q.FieldByName("PAGO").AsString(), "S");
+  v.view->OnGetCellStyle = [](TcxGridTableView& view, int rec, TcxGridColumn*, bool selected,
+                              TcxCellStyle& style) {
+    if (!selected && view.Values(rec, view.GetColumnByFieldName("PAGO")).AsString() == "S")
+      style.TextColor = clGreen;
+  };
+  EXPECT_EQ(v.view->CellStyle(1, v.titulo).TextColor, clGreen);
+  EXPECT_EQ(v.view->CellStyle(0, v.titulo).TextColor, clHighlightText);  // focused row
+  EXPECT_EQ(v.view->CellStyle(2, v.titulo).TextColor, clWindowText);
+  v.valor->Options.Editing = false;
+  EXPECT_THROW(v.view->UserSetValue(1, v.valor, Variant(1.0)), EModalDriverError);
+  // A freed column leaves the view.
+  v.titulo->Free();
+  EXPECT_EQ(v.view->ColumnCount(), 2);
+  EXPECT_EQ(v.f->FindComponent("view_TitulosTITULO"), nullptr);
+}
+
+}  // namespace
+}  // namespace vcltest
