@@ -1,0 +1,567 @@
+// XMLDocument.cpp - loading, encodings, saving and the root binding.
+//
+// Text is decoded to UTF-8 before pugixml sees it, so fault offsets map to
+// lines and columns of one known buffer. Accepted: UTF-8 (BOM optional),
+// US-ASCII, ISO-8859-1 and UTF-16 with a BOM. The parse keeps white-space
+// text, comments and the declaration; entities are never expanded from a
+// DTD, so a document cannot pull in files or grow without bound. A document
+// must hold exactly one element at its top level and no text beside it.
+#include "platform/xml/XMLDocument.h"
+
+#include "platform/xml/XMLDocument_p.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform::xml {
+
+namespace {
+
+constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return r;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+/// Encoding named in the declaration, "" when there is none.
+std::string declaredEncoding(std::string_view text) {
+  if (text.substr(0, 5) != "<?xml") return std::string();
+  const auto end = text.find("?>");
+  std::string_view decl = text.substr(0, end == std::string_view::npos ? std::min<std::size_t>(text.size(), 200) : end);
+  const auto at = decl.find("encoding");
+  if (at == std::string_view::npos) return std::string();
+  std::size_t i = at + 8;
+  while (i < decl.size() && (isSpace(decl[i]) || decl[i] == '=')) ++i;
+  if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\'')) return std::string();
+  const char quote = decl[i++];
+  const auto close = decl.find(quote, i);
+  if (close == std::string_view::npos) return std::string();
+  return std::string(decl.substr(i, close - i));
+}
+
+enum class Enc { Utf8, Latin1, Unsupported };
+
+Enc classify(const std::string& name) {
+  const std::string n = lower(name);
+  if (n.empty() || n == "utf-8" || n == "utf8" || n == "us-ascii" || n == "ascii") return Enc::Utf8;
+  if (n == "iso-8859-1" || n == "iso8859-1" || n == "iso_8859-1" || n == "latin1" || n == "latin-1" || n == "l1")
+    return Enc::Latin1;
+  return Enc::Unsupported;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string latin1ToUtf8(std::string_view in) {
+  std::string out;
+  out.reserve(in.size() + in.size() / 8);
+  for (unsigned char c : in) appendUtf8(out, c);
+  return out;
+}
+
+bool utf16ToUtf8(std::string_view in, bool bigEndian, std::string& out) {
+  if (in.size() % 2) return false;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); i += 2) {
+    auto unit = [&](std::size_t k) {
+      const unsigned a = static_cast<unsigned char>(in[k]), b = static_cast<unsigned char>(in[k + 1]);
+      return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    unsigned cp = unit(i);
+    if (cp >= 0xD800 && cp < 0xDC00) {
+      if (i + 3 >= in.size()) return false;
+      const unsigned lo = unit(i + 2);
+      if (lo < 0xDC00 || lo >= 0xE000) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xDC00 && cp < 0xE000) {
+      return false;
+    }
+    appendUtf8(out, cp);
+  }
+  return true;
+}
+
+/// Offset of the first byte that breaks UTF-8, or npos.
+std::size_t invalidUtf8At(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 32 <= n) {  // ASCII runs, 32 bytes at a time
+      std::uint64_t w[4];
+      std::memcpy(w, p + i, 32);
+      if (!((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)) {
+        i += 32;
+        continue;
+      }
+    }
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (!(w & 0x8080808080808080ULL)) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned c = p[i];
+    std::size_t len;
+    unsigned min;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, min = 0x10000;
+    } else {
+      return i;
+    }
+    if (i + len > n) return i;
+    unsigned cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+/// True when some start tag may carry a prefix ("<p:x"). Looks only at the
+/// colons of the text, walking back over name characters to a '<'; text
+/// that merely looks like a tag only turns the fast lookup off.
+bool mayHavePrefixedNames(std::string_view t) {
+  const char* begin = t.data();
+  const char* end = begin + t.size();
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, ':', std::size_t(end - p)));
+    if (!p) return false;
+    const char* q = p;
+    while (q > begin) {
+      const unsigned char c = static_cast<unsigned char>(q[-1]);
+      if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80)) break;
+      --q;
+    }
+    if (q > begin && q < p && q[-1] == '<') return true;
+  }
+  return false;
+}
+
+XMLLoadResult faultAt(XMLLoadStatus status, std::string_view text, std::size_t offset, std::string reason) {
+  XMLLoadResult r;
+  r.status = status;
+  r.reason = std::move(reason);
+  if (offset > text.size()) offset = text.size();
+  r.line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n') ++r.line, lineStart = i + 1;
+  r.column = int(offset - lineStart) + 1;
+  std::string_view src = text.substr(offset, 40);
+  const auto nl = src.find('\n');
+  r.srcText = std::string(src.substr(0, nl));
+  return r;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+std::string utf8ToLatin1(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size();) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    unsigned cp;
+    std::size_t len;
+    if (c < 0x80) cp = c, len = 1;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
+    else cp = c & 0x07, len = 4;
+    for (std::size_t k = 1; k < len && i + k < in.size(); ++k) cp = (cp << 6) | (in[i + k] & 0x3F);
+    i += len;
+    if (cp < 0x100) out += char(cp);
+    else out += "&#" + std::to_string(cp) + ";";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string XMLLoadResult::Message() const {
+  std::string m = reason;
+  if (line > 0) m += " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
+  if (!srcText.empty()) m += ": " + srcText;
+  return m;
+}
+
+// ------------------------------------------------------------------- Arena
+
+namespace {
+/// Spare arena chunks of this thread, at most kMax (4 MB).
+struct ChunkCache {
+  static constexpr std::size_t kMax = 64;
+  std::vector<void*> spare;
+  ~ChunkCache() {
+    for (void* p : spare) std::free(p);
+  }
+};
+thread_local ChunkCache tChunks;
+}  // namespace
+
+void Arena::release() {
+  while (m_blocks) {
+    Block* next = m_blocks->next;
+    if (m_blocks->chunk && tChunks.spare.size() < ChunkCache::kMax) tChunks.spare.push_back(m_blocks);
+    else std::free(m_blocks);
+    m_blocks = next;
+  }
+  m_cur = m_end = nullptr;
+}
+
+void* Arena::do_allocate(std::size_t bytes, std::size_t align) {
+  auto fits = [&] {
+    const auto p = reinterpret_cast<std::uintptr_t>(m_cur);
+    const auto aligned = (p + align - 1) & ~(std::uintptr_t(align) - 1);
+    return m_cur && aligned + bytes <= reinterpret_cast<std::uintptr_t>(m_end);
+  };
+  if (!fits()) {
+    const std::size_t need = bytes + align + sizeof(Block);
+    const bool big = need > kChunk / 4;
+    void* mem;
+    if (!big && !tChunks.spare.empty()) {
+      mem = tChunks.spare.back();
+      tChunks.spare.pop_back();
+    } else {
+      mem = std::malloc(big ? need : kChunk);
+    }
+    if (!mem) throw std::bad_alloc();
+    auto* b = static_cast<Block*>(mem);
+    b->chunk = !big;
+    b->next = m_blocks;
+    m_blocks = b;
+    char* start = reinterpret_cast<char*>(b) + sizeof(Block);
+    if (big) {  // a block of its own; the current chunk goes on serving
+      const auto p = (reinterpret_cast<std::uintptr_t>(start) + align - 1) & ~(std::uintptr_t(align) - 1);
+      return reinterpret_cast<void*>(p);
+    }
+    m_cur = start;
+    m_end = reinterpret_cast<char*>(b) + kChunk;
+  }
+  const auto p = (reinterpret_cast<std::uintptr_t>(m_cur) + align - 1) & ~(std::uintptr_t(align) - 1);
+  m_cur = reinterpret_cast<char*>(p + bytes);
+  return reinterpret_cast<void*>(p);
+}
+
+// ---------------------------------------------------------------- DocState
+
+DocState::DocState() { nsPool.emplace_back(); }
+
+DocState::~DocState() { clear(); }
+
+void DocState::clear() {
+  for (TXMLNode* o = objects; o;) {
+    TXMLNode* next = o->m_nextObject;
+    o->~TXMLNode();
+    o = next;
+  }
+  objects = nullptr;
+  root = nullptr;
+  arena.release();
+  nsPool.resize(1);
+  dom.reset();
+}
+
+void DocState::detachAll() {
+  for (TXMLNode* o = objects; o; o = o->m_nextObject) o->m_dom = nullptr;
+  root = nullptr;
+}
+
+void DocState::detachTree(TXMLNode* top) {
+  std::vector<TXMLNode*> stack{top};
+  while (!stack.empty()) {
+    TXMLNode* n = stack.back();
+    stack.pop_back();
+    if (!n->m_dom) continue;
+    n->m_dom = nullptr;
+    for (TXMLNodeCollection* c = n->m_hosted; c; c = c->m_nextHosted) c->m_dom = nullptr;
+    if (n->m_children && n->m_children->m_owner == n)
+      for (auto& s : n->m_children->m_slots)
+        if (s.obj) stack.push_back(s.obj);
+  }
+}
+
+const std::string* DocState::intern(std::string_view uri) {
+  for (const std::string& s : nsPool)
+    if (s == uri) return &s;
+  nsPool.emplace_back(uri);
+  return &nsPool.back();
+}
+
+const std::string* DocState::resolve(pugi::xml_node el, std::string_view prefix) {
+  std::string attr = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+  for (pugi::xml_node n = el; n && n.type() == pugi::node_element; n = n.parent())
+    if (pugi::xml_attribute a = n.attribute(attr.c_str())) return intern(a.value());
+  if (prefix == "xml") return intern("http://www.w3.org/XML/1998/namespace");
+  return emptyNs();
+}
+
+const std::string* DocState::childNs(const TXMLNode* parent, pugi::xml_node child, const char* childName,
+                                     unsigned prefixLen) {
+  for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+    if (std::strncmp(a.name(), "xmlns", 5) == 0 && (a.name()[5] == 0 || a.name()[5] == ':'))
+      return resolve(child, std::string_view(childName, prefixLen));
+  if (parent->m_dom && prefixLen == parent->m_prefixLen &&
+      std::memcmp(childName, parent->m_name, prefixLen) == 0)
+    return parent->m_ns;
+  return resolve(child, std::string_view(childName, prefixLen));
+}
+
+TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* parent, const std::string* ns,
+                         TXMLNode* host, const char* name) {
+  NodeInit init{this, node.internal_object(), parent, ns, &cls, host, name};
+  TXMLNode* obj = cls.create(init);
+  obj->m_nextObject = objects;
+  objects = obj;
+  obj->AfterConstruction();
+  return obj;
+}
+
+TXMLNodeList* DocState::makeList(TXMLNode* owner) {
+  return new (arena.allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList))) TXMLNodeList(owner);
+}
+
+// ------------------------------------------------------------ TXMLDocument
+
+TXMLDocument::TXMLDocument() : d(std::make_unique<DocState>()) { d->owner = this; }
+TXMLDocument::~TXMLDocument() = default;
+
+bool TXMLDocument::NodeAutoCreate() const { return d->autoCreate; }
+void TXMLDocument::SetNodeAutoCreate(bool on) { d->autoCreate = on; }
+
+/// Parses d.original, which the caller has filled with UTF-8 text.
+static XMLLoadResult parseUtf8(DocState& d, const char* encoding) {
+  d.active = false;
+  d.modified = false;
+  d.encoding = encoding;
+  const std::string& t = d.original;
+  std::size_t start = 0;
+  if (t.size() >= 3 && std::memcmp(t.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
+  std::string_view body(t.data() + start, t.size() - start);
+  d.declaredEncoding = declaredEncoding(body);
+
+  std::size_t i = 0;
+  while (i < body.size() && isSpace(body[i])) ++i;
+  if (i < body.size() && body[i] != '<')
+    return faultAt(XMLLoadStatus::Malformed, body, i, "Invalid at the top level of the document");
+
+  pugi::xml_parse_result pr = d.dom.load_buffer(body.data(), body.size(), kParseFlags, pugi::encoding_utf8);
+  if (pr.status == pugi::status_no_document_element) {
+    pr.status = pugi::status_ok;  // an empty document is a valid start
+  }
+  if (!pr) {
+    d.dom.reset();
+    return faultAt(XMLLoadStatus::Malformed, body, std::size_t(pr.offset), pr.description());
+  }
+  int elements = 0;
+  for (pugi::xml_node c = d.dom.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && ++elements > 1) {
+      const std::ptrdiff_t nameAt = c.offset_debug();  // offset of the name, after '<'
+      d.dom.reset();
+      const std::size_t at = nameAt > 0 ? std::size_t(nameAt - 1) : body.size();
+      return faultAt(XMLLoadStatus::Malformed, body, at, "Only one top level element is allowed in an XML document");
+    }
+  const std::size_t lastTag = body.rfind('>');
+  if (elements && lastTag != std::string_view::npos)
+    for (std::size_t k = lastTag + 1; k < body.size(); ++k)
+      if (!isSpace(body[k])) {
+        d.dom.reset();
+        return faultAt(XMLLoadStatus::Malformed, body, k, "Invalid at the top level of the document");
+      }
+  d.plainNames = !mayHavePrefixedNames(body);
+  d.active = true;
+  return XMLLoadResult{};
+}
+
+XMLLoadResult TXMLDocument::TryLoadFromXML(std::string_view text) {
+  const std::size_t bad = invalidUtf8At(text);
+  if (bad != std::string_view::npos) {
+    std::string_view body = text;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    if (classify(declaredEncoding(body)) == Enc::Latin1) return TryLoadFromBytes(text);
+    d->clear();
+    d->active = false;
+    d->original.clear();
+    return faultAt(XMLLoadStatus::InvalidEncoding, text, bad, "Invalid UTF-8 byte in the document text");
+  }
+  d->clear();
+  d->original.assign(text);  // reuses the buffer of the previous load
+  return parseUtf8(*d, "UTF-8");
+}
+
+void TXMLDocument::LoadFromXML(std::string_view text) {
+  XMLLoadResult r = TryLoadFromXML(text);
+  if (!r) throw EDOMParseError(std::move(r));
+}
+
+XMLLoadResult TXMLDocument::TryLoadFromBytes(std::string_view bytes) {
+  auto fail = [&](XMLLoadResult r) {
+    d->clear();
+    d->active = false;
+    d->original.clear();
+    return r;
+  };
+  if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+    std::string utf8;
+    if (!utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE', utf8))
+      return fail(faultAt(XMLLoadStatus::InvalidEncoding, "", 0, "Invalid UTF-16 text"));
+    d->clear();
+    d->original = std::move(utf8);
+    return parseUtf8(*d, "UTF-16");
+  }
+  std::string_view body = bytes;
+  const bool bom = body.substr(0, 3) == "\xEF\xBB\xBF";
+  if (bom) body.remove_prefix(3);
+  const std::string declared = declaredEncoding(body);
+  switch (classify(declared)) {
+    case Enc::Latin1:
+      d->clear();
+      d->original = latin1ToUtf8(body);
+      return parseUtf8(*d, "ISO-8859-1");
+    case Enc::Unsupported:
+      return fail(faultAt(XMLLoadStatus::UnsupportedEncoding, body, 0,
+                          "Unsupported document encoding \"" + declared + "\""));
+    case Enc::Utf8: break;
+  }
+  const std::size_t bad = invalidUtf8At(body);
+  if (bad != std::string_view::npos)
+    return fail(faultAt(XMLLoadStatus::InvalidEncoding, body, bad, "Invalid UTF-8 byte in the document text"));
+  d->clear();
+  d->original.assign(bytes);  // as received, BOM included
+  return parseUtf8(*d, "UTF-8");
+}
+
+XMLLoadResult TXMLDocument::TryLoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    d->clear();
+    d->active = false;
+    XMLLoadResult r;
+    r.status = XMLLoadStatus::FileError;
+    r.reason = "Cannot open file \"" + path + "\"";
+    return r;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return TryLoadFromBytes(buf.str());
+}
+
+void TXMLDocument::LoadFromFile(const std::string& path) {
+  XMLLoadResult r = TryLoadFromFile(path);
+  if (!r) throw EDOMParseError(std::move(r));
+}
+
+void TXMLDocument::SetXML(std::string_view text) {
+  d->clear();
+  d->active = false;
+  d->pending.assign(text);
+}
+
+bool TXMLDocument::Active() const { return d->active; }
+
+void TXMLDocument::SetActive(bool active) {
+  if (active == d->active) return;
+  if (!active) {
+    d->clear();
+    d->active = false;
+    return;
+  }
+  std::string text = std::move(d->pending);
+  d->pending.clear();
+  LoadFromXML(text);
+}
+
+const std::string& TXMLDocument::OriginalXML() const { return d->original; }
+const std::string& TXMLDocument::Encoding() const { return d->encoding; }
+
+std::string TXMLDocument::XML() const {
+  if (!d->active) return d->pending;
+  StringWriter w;
+  d->dom.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.out;
+}
+
+void TXMLDocument::SaveToFile(const std::string& path) const {
+  std::string text = XML();
+  if (classify(d->declaredEncoding) == Enc::Latin1) text = utf8ToLatin1(text);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), std::streamsize(text.size()));
+  if (!out) throw EXMLDocError("Cannot write file \"" + path + "\"");
+}
+
+bool TXMLDocument::Modified() const { return d->modified; }
+
+TXMLNode* TXMLDocument::DocumentElement() {
+  if (!d->active) SetActive(true);
+  if (d->root && d->root->IsAttached()) return d->root;
+  pugi::xml_node el;
+  for (pugi::xml_node c = d->dom.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) el = c;
+  if (!el) return nullptr;
+  const std::string* ns = d->resolve(el, prefixOf(el.name()));
+  const NodeClass* cls = &TXMLNode::kClass;
+  if (d->bindClass) {
+    const std::string_view q(el.name());
+    if ((q == d->bindTag || localOf(q) == d->bindTag) && sameUri(ns, d->intern(d->bindNs))) cls = d->bindClass;
+  }
+  d->root = d->make(*cls, el, nullptr, ns);
+  return d->root;
+}
+
+TXMLNode* TXMLDocument::GetDocBinding(std::string_view tag, const NodeClass& cls, std::string_view ns) {
+  d->bindTag.assign(tag);
+  d->bindNs.assign(ns);
+  d->bindClass = &cls;
+  if (d->active) d->detachAll();
+  else SetActive(true);
+  if (!DocumentElement()) {
+    pugi::xml_node el = d->dom.append_child(std::string(tag).c_str());
+    if (!ns.empty()) el.append_attribute("xmlns").set_value(std::string(ns).c_str());
+    d->plainNames = prefixOf(tag).empty();
+    d->modified = true;
+  }
+  return DocumentElement();
+}
+
+}  // namespace platform::xml

@@ -1,0 +1,98 @@
+// XMLDocument_p.h - state shared by the document and node units.
+//
+// DocState owns the pugixml tree, the arena the node objects live in, the
+// list of built objects (destroyed on reload) and the interned namespace URIs
+// that nodes point at. Not for use outside src/platform/xml/.
+#pragma once
+
+#include "platform/xml/XMLDocument.h"
+
+#include <pugixml.hpp>
+
+#include <deque>
+#include <memory_resource>
+#include <string>
+#include <vector>
+
+namespace platform::xml {
+
+/// Bump allocator in 64 KB chunks: node objects and their slot vectors are
+/// never freed one by one, only all at once on reload. Released chunks go
+/// to a small per-thread cache, so the next document reuses pages already
+/// mapped instead of faulting in fresh ones.
+class Arena final : public std::pmr::memory_resource {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() override { release(); }
+  void release();
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+  struct Block {
+    Block* next;
+    bool chunk;  ///< a standard chunk (cacheable), not an oversized block
+  };
+  void* do_allocate(std::size_t bytes, std::size_t align) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  Block* m_blocks = nullptr;
+  char* m_cur = nullptr;
+  char* m_end = nullptr;
+};
+
+struct DocState {
+  TXMLDocument* owner = nullptr;
+  pugi::xml_document dom;
+  Arena arena;
+  TXMLNode* objects = nullptr;  ///< every node object built, newest first (TXMLNode::m_nextObject)
+  std::deque<std::string> nsPool;
+  bool autoCreate = true;
+  /// No element name in the tree carries a prefix, so a name lookup is an
+  /// exact match and pugixml's own child search can serve it.
+  bool plainNames = false;
+  bool modified = false;
+  bool active = false;
+  std::string pending;   ///< text set by SetXML, parsed on activation
+  std::string original;  ///< text of the last load, UTF-8
+  std::string encoding = "UTF-8";
+  std::string declaredEncoding;
+  std::string bindTag, bindNs;
+  const NodeClass* bindClass = nullptr;
+  TXMLNode* root = nullptr;
+
+  DocState();
+  ~DocState();
+  /// Destroys every node object and the tree.
+  void clear();
+  /// Detaches every node object built so far (rebinding).
+  void detachAll();
+  /// Detaches obj and every object built below it.
+  static void detachTree(TXMLNode* obj);
+
+  const std::string* intern(std::string_view uri);
+  const std::string* emptyNs() { return &nsPool.front(); }
+  /// URI bound to prefix in scope at el ("" when none).
+  const std::string* resolve(pugi::xml_node el, std::string_view prefix);
+  /// Namespace of child, an element named childName (prefix of prefixLen) under parent.
+  const std::string* childNs(const TXMLNode* parent, pugi::xml_node child, const char* childName,
+                             unsigned prefixLen);
+  TXMLNode* make(const NodeClass& cls, pugi::xml_node dom, TXMLNode* parent, const std::string* ns,
+                 TXMLNode* host = nullptr, const char* name = nullptr);
+  TXMLNodeList* makeList(TXMLNode* owner);
+};
+
+std::string_view prefixOf(std::string_view qname);
+/// Qualified name equals name, or the part after the prefix does.
+bool nameMatches(const char* qname, std::string_view name);
+/// Length of the prefix of a qualified name (0 when none).
+unsigned prefixLength(const char* qname);
+std::string_view localOf(std::string_view qname);
+bool sameUri(const std::string* a, const std::string* b);
+/// Leaf rule; throws the not-a-single-text-node error.
+std::string leafText(pugi::xml_node el);
+[[noreturn]] void throwNotFound(std::string_view name);
+
+}  // namespace platform::xml
