@@ -1,0 +1,60 @@
+// NotasEntrada.cpp - the shared object's exports and main block.
+//
+// Loading the object runs every unit's initialisation, then IniciaBiblioteca
+// (the link places this file's constructor after those of the linked
+// libraries). Nothing else runs until the host calls an export.
+//
+// Exports (C linkage, the only visible symbols):
+//   DBSync(a, handle, c)   handle: the host's platform::oracle::Session*; a and c ignored.
+//                          Errors of the hand-over propagate to the caller as exceptions.
+//   LibExit()              releases the shared forms and the data module.
+//   NotasEntrada_Estado()  Name=Value lines on the library's state (no secrets).
+//   NotasEntrada_Sessao()  Name=Value lines from the library's own routines on its
+//                          connection (company, server date, user), or "Erro=...".
+// The texts returned stay valid until the next call of the same export.
+#include "core/Biblioteca.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#define NOTAS_ENTRADA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::string& falhaAoCarregar() {
+  static std::string m;
+  return m;
+}
+
+__attribute__((constructor)) void carregaBiblioteca() {
+  try {
+    core::IniciaBiblioteca();
+  } catch (const std::exception& e) {
+    falhaAoCarregar() = e.what();
+    std::fprintf(stderr, "NotasEntrada: %s\n", e.what());
+  }
+}
+
+__attribute__((destructor)) void descarregaBiblioteca() { core::FinalizaBiblioteca(); }
+
+}  // namespace
+
+NOTAS_ENTRADA_EXPORT void DBSync(void*, void* handle, void*) {
+  if (!falhaAoCarregar().empty()) throw std::runtime_error(falhaAoCarregar());
+  core::DBSync(static_cast<platform::oracle::Session*>(handle));
+}
+
+NOTAS_ENTRADA_EXPORT void LibExit() { core::LibExit(); }
+
+NOTAS_ENTRADA_EXPORT const char* NotasEntrada_Estado() {
+  static std::string texto;
+  texto = core::EstadoBiblioteca();
+  return texto.c_str();
+}
+
+NOTAS_ENTRADA_EXPORT const char* NotasEntrada_Sessao() {
+  static std::string texto;
+  texto = core::ResumoSessao();
+  return texto.c_str();
+}

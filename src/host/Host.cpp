@@ -1,0 +1,243 @@
+// Host.cpp - the host application's stand-in.
+//
+//   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive]
+//
+// Opens the suite database DIR/suite.db (creating it with the demo data on
+// first use), logs its own session in, writes its connection parameters and
+// the chosen language into TALVO.TALVO_SESSION as "*BDE*" rows, loads
+// libNotasEntrada.so, calls DBSync with its session and shows, through the
+// console renderer, what the library reports of itself: interface
+// language, current company and the server's date from the library's own
+// routines. Then LibExit, and the library is unloaded.
+//
+// The deployment settings (DIR/talvo.ini unless TALVO_SETTINGS names another
+// file) are made on first use with generated passwords; the file is readable
+// by its owner only. Passwords are never printed.
+#include "platform/SysUtils.h"
+#include "platform/os/Settings.h"
+#include "platform/oracle/Session.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/console/ConsoleRenderer.h"
+#include "suite/Suite.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Variant;
+using platform::oracle::Binds;
+using platform::oracle::Session;
+
+struct Opcoes {
+  std::string data = "data";
+  int idioma = 1;
+  std::string biblioteca = NOTAS_ENTRADA_SO;
+  bool interativo = false;
+};
+
+bool leOpcoes(int argc, char** argv, Opcoes& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto valor = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--data") {
+      if (!valor(o.data)) return false;
+    } else if (a == "--lib") {
+      if (!valor(o.biblioteca)) return false;
+    } else if (a == "--language") {
+      if (!valor(v) || !platform::TryStrToInt(v, o.idioma) || o.idioma < 1 || o.idioma > 3)
+        return false;
+    } else if (a == "--interactive") {
+      o.interativo = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string senhaGerada() {
+  std::ifstream r("/dev/urandom", std::ios::binary);
+  unsigned char b[16] = {};
+  r.read(reinterpret_cast<char*>(b), sizeof b);
+  if (!r) throw std::runtime_error("não foi possível gerar a senha da instalação");
+  static const char* hex = "0123456789abcdef";
+  std::string s;
+  for (unsigned char c : b) {
+    s += hex[c >> 4];
+    s += hex[c & 15];
+  }
+  return s;
+}
+
+/// The settings file of the demo installation; made on first use.
+void preparaAjustes(const fs::path& dir, const fs::path& banco) {
+  const char* escolhido = std::getenv("TALVO_SETTINGS");
+  if (escolhido && *escolhido) return;
+  const fs::path arquivo = dir / "talvo.ini";
+  if (!fs::exists(arquivo)) {
+    const mode_t antes = umask(077);
+    std::ofstream f(arquivo);
+    umask(antes);
+    f << "# Deployment settings of this demo installation, made on first use.\n"
+      << "ServidorBanco = " << fs::absolute(banco).string() << "\n"
+      << "UsuarioBanco = " << suite::kDemoUser << "\n"
+      << "SenhaBanco = " << senhaGerada() << "\n"
+      << "SenhaRoleAplicacao = " << senhaGerada() << "\n";
+    if (!f) throw std::runtime_error("não foi possível gravar " + arquivo.string());
+  }
+  setenv("TALVO_SETTINGS", arquivo.c_str(), 1);
+}
+
+/// The hand-over rows: the host's connection parameters and the language.
+void gravaEntrega(Session& s, const std::string& banco, int idioma) {
+  const std::pair<std::string, std::string> linhas[] = {
+      {"SERVER NAME", banco},
+      {"USER NAME", platform::os::Setting("UsuarioBanco", suite::kDemoUser)},
+      {"PASSWORD", platform::os::Setting("SenhaBanco")},
+      {"DEFAULT COMPANY", std::to_string(suite::kDemoCompany)},
+      {"LANGUAGE", std::to_string(idioma)},
+  };
+  Binds nenhum;
+  s.Execute("DELETE FROM TALVO.TALVO_SESSION WHERE NAME LIKE '*BDE*%'", nenhum);
+  int ordem = 0;
+  for (const auto& [nome, valor] : linhas) {
+    Binds b{{"n", Variant("*BDE*" + nome)}, {"o", Variant(++ordem)}, {"v", Variant(valor)}};
+    s.Execute("INSERT INTO TALVO.TALVO_SESSION (NAME, N_VALUE, C_VALUE) VALUES (:n, :o, :v)", b);
+  }
+  if (s.InTransaction()) s.Commit();
+}
+
+std::map<std::string, std::string> linhas(const char* texto) {
+  std::map<std::string, std::string> r;
+  std::istringstream in(texto ? texto : "");
+  std::string l;
+  while (std::getline(in, l)) {
+    const auto eq = l.find('=');
+    if (eq != std::string::npos) r.emplace(l.substr(0, eq), l.substr(eq + 1));
+  }
+  return r;
+}
+
+/// What the library reports, as a host form drawn by the console renderer.
+class TF_Host : public platform::vcl::TForm {
+ public:
+  TF_Host(const std::map<std::string, std::string>& estado,
+          const std::map<std::string, std::string>& sessao)
+      : TForm(nullptr) {
+    using namespace platform::vcl;
+    SetName("F_Host");
+    SetCaption("Host - Notas Entrada");
+    auto valor = [](const std::map<std::string, std::string>& m, const char* k) {
+      auto it = m.find(k);
+      return it == m.end() ? std::string("?") : it->second;
+    };
+    int n = 0;
+    auto rotulo = [&](const std::string& texto) {
+      auto* l = new TLabel(this);
+      l->SetName("Label" + std::to_string(++n));
+      l->SetParent(this);
+      l->SetBounds(8, 8 + 20 * n, 400, 16);
+      l->SetCaption(texto);
+    };
+    rotulo("Biblioteca conectada à sessão do host");
+    rotulo("Idioma da interface: " + valor(estado, "NomeIdioma") + " (" + valor(estado, "Idioma") +
+           ")");
+    if (sessao.count("Erro")) {
+      rotulo("Erro: " + valor(sessao, "Erro"));
+    } else {
+      rotulo("Empresa atual: " + valor(sessao, "Empresa") + " - " + valor(sessao, "NomeEmpresa"));
+      rotulo("Data do servidor: " + valor(sessao, "DataServidor"));
+      rotulo("Usuário do banco: " + valor(sessao, "Usuario"));
+    }
+    B_Fechar = new TButton(this);
+    B_Fechar->SetName("B_Fechar");
+    B_Fechar->SetParent(this);
+    B_Fechar->SetBounds(8, 8 + 20 * (n + 1), 75, 25);
+    B_Fechar->SetCaption("&Fechar");
+    B_Fechar->OnClick = [this](TObject*) { SetModalResult(mrOk); };
+  }
+  platform::vcl::TButton* B_Fechar;
+};
+
+int roda(const Opcoes& o) {
+  const fs::path dir = o.data;
+  fs::create_directories(dir);
+  const fs::path banco = dir / "suite.db";
+  preparaAjustes(dir, banco);
+
+  std::unique_ptr<Session> sessao = suite::CreateDatabase(banco.string());
+  suite::LoadDemoData(*sessao);
+  sessao->SetUser(platform::UpperCase(platform::os::Setting("UsuarioBanco", suite::kDemoUser)), 1);
+  Binds empresa{{"e", Variant(suite::kDemoCompany)}};
+  sessao->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(:e); END;", empresa);
+  gravaEntrega(*sessao, fs::absolute(banco).string(), o.idioma);
+
+  void* lib = dlopen(o.biblioteca.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    std::cerr << "host: " << dlerror() << "\n";
+    return 1;
+  }
+  auto DBSync = reinterpret_cast<void (*)(void*, void*, void*)>(dlsym(lib, "DBSync"));
+  auto LibExit = reinterpret_cast<void (*)()>(dlsym(lib, "LibExit"));
+  auto Estado = reinterpret_cast<const char* (*)()>(dlsym(lib, "NotasEntrada_Estado"));
+  auto Sessao = reinterpret_cast<const char* (*)()>(dlsym(lib, "NotasEntrada_Sessao"));
+  if (!DBSync || !LibExit || !Estado || !Sessao) {
+    std::cerr << "host: the library lacks its exports\n";
+    dlclose(lib);
+    return 1;
+  }
+  int rc = 0;
+  try {
+    DBSync(nullptr, sessao.get(), nullptr);
+    const auto estado = linhas(Estado());
+    const auto resumo = linhas(Sessao());
+    auto* form = platform::vcl::Create<TF_Host>(estado, resumo);
+    if (o.interativo) {
+      platform::vcl::TConsoleDriver driver(std::cin, std::cout);
+      form->ShowModal();
+    } else {
+      std::cout << platform::vcl::RenderForm(*form);
+    }
+    form->Free();
+    if (resumo.count("Erro")) rc = 1;
+  } catch (const std::exception& e) {
+    std::cerr << "host: " << e.what() << "\n";
+    rc = 1;
+  }
+  LibExit();
+  dlclose(lib);
+  return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Opcoes o;
+  if (!leOpcoes(argc, argv, o)) {
+    std::cerr << "usage: host --data DIR [--language 1|2|3] [--lib PATH] [--interactive]\n";
+    return 2;
+  }
+  try {
+    return roda(o);
+  } catch (const std::exception& e) {
+    std::cerr << "host: " << e.what() << "\n";
+    return 1;
+  }
+}
