@@ -11,30 +11,19 @@
 
 #include "banking/BancoBase.h"
 #include "banking/blCobranca.h"
+#include "banking/tests/TituloBase.h"
 #include "platform/SysUtils.h"
 
 namespace {
 
 using banking::TblTitulo;
 
+// The tests' title, with the nosso número, value and due date varied per n.
 TblTitulo titulo(const char* banco, int n) {
-  TblTitulo t;
-  banking::TblContaBancaria& c = t.Cedente.ContaBancaria;
-  c.Banco.SetCodigo(banco);
-  c.CodigoAgencia = "1234";
-  c.DigitoAgencia = "5";
-  c.PostoAgencia = "07";
-  c.NumeroConta = "0012345";
-  c.DigitoConta = "6";
-  t.Cedente.CodigoCedente = "7654321";
-  t.Cedente.DigitoCodigoCedente = "8";
-  t.Cedente.CodigoConvenio = "1234567";
+  TblTitulo t = banking::teste::TituloBase(banco);
   t.NossoNumero = std::to_string(10000000 + n);
-  t.Carteira = "09";
-  t.Parcela = "1";
   t.ValorDocumento = platform::Currency::FromRaw(12345600 + n * 100);
   t.DataVencimento = platform::EncodeDate(2025, 3, 10) + n % 400;
-  t.DataDocumento = platform::EncodeDate(2024, 12, 20);
   return t;
 }
 

@@ -1,4 +1,5 @@
-// BancoBase.cpp - the bank-class registry and the helpers of the bank rules.
+// BancoBase.cpp - the bank-class registry, the helpers of the bank rules and
+// the bank-file answers every bank unit inherits from BancoCodigo.
 //
 // The registry is a name-to-class map filled at start-up (RegistraClassesBanco)
 // and read afterwards; the library runs on one thread, so it takes no lock.
@@ -144,35 +145,47 @@ std::string AnoTitulo(const TblTitulo& t) {
   return platform::FormatDateTime("yy", data);
 }
 
-[[noreturn]] void RemessaIndisponivel(std::string_view codigo, std::string_view nome) {
-  throw EBoletoError("Geração de arquivo remessa não está disponível para o banco " +
-                     std::string(codigo) + " - " + std::string(nome));
-}
-
-[[noreturn]] void RetornoIndisponivel(std::string_view codigo, std::string_view nome) {
-  throw EBoletoError("Processamento de arquivo retorno não está disponível para o banco " +
-                     std::string(codigo) + " - " + std::string(nome));
-}
-
-[[noreturn]] void RetornoIndisponivelComoRemessa(std::string_view codigo,
-                                                 std::string_view nome) {
-  throw EBoletoError("Processamento de arquivo remessa não está disponível para o banco " +
-                     std::string(codigo) + " - " + std::string(nome));
-}
-
-bool RemessaInstalada(std::string_view codigo, std::string_view nome, TblCobranca& ACobranca,
-                      platform::TStringList& Remessa) {
-  const ArquivoBanco gerar = GeradorRemessaBanco(codigo);
-  if (gerar == nullptr) RemessaIndisponivel(codigo, nome);
-  return gerar(ACobranca, Remessa);
-}
-
-bool RetornoInstalado(std::string_view codigo, std::string_view nome, TblCobranca& ACobranca,
-                      platform::TStringList& Retorno) {
-  const ArquivoBanco ler = LeitorRetornoBanco(codigo);
-  if (ler == nullptr) RetornoIndisponivel(codigo, nome);
-  return ler(ACobranca, Retorno);
-}
-
 }  // namespace regra
+
+// ---- bank files ------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void indisponivel(std::string_view acao, std::string_view codigo,
+                               std::string_view nome) {
+  throw EBoletoError(std::string(acao) + " não está disponível para o banco " +
+                     std::string(codigo) + " - " + std::string(nome));
+}
+
+}  // namespace
+
+bool BancoCodigo::GerarRemessa(TblCobranca& ACobranca, platform::TStringList& Remessa) const {
+  switch (m_arquivos) {
+    case ArquivosKind::Recusados:
+      return false;
+    case ArquivosKind::Instalados:
+      if (const ArquivoBanco gerar = GeradorRemessaBanco(m_codigo)) return gerar(ACobranca, Remessa);
+      break;
+    case ArquivosKind::Indisponiveis:
+    case ArquivosKind::RetornoComoRemessa:
+      break;
+  }
+  indisponivel("Geração de arquivo remessa", m_codigo, GetNomeBanco());
+}
+
+bool BancoCodigo::LerRetorno(TblCobranca& ACobranca, platform::TStringList& Retorno) const {
+  switch (m_arquivos) {
+    case ArquivosKind::Recusados:
+      return false;
+    case ArquivosKind::Instalados:
+      if (const ArquivoBanco ler = LeitorRetornoBanco(m_codigo)) return ler(ACobranca, Retorno);
+      break;
+    case ArquivosKind::Indisponiveis:
+      break;
+    case ArquivosKind::RetornoComoRemessa:
+      indisponivel("Processamento de arquivo remessa", m_codigo, GetNomeBanco());
+  }
+  indisponivel("Processamento de arquivo retorno", m_codigo, GetNomeBanco());
+}
+
 }  // namespace banking

@@ -2,13 +2,16 @@
 //
 // Every digit routine walks its input once and throws EConvertError on the
 // first character that is not a decimal digit, naming that character as the
-// platform's StrToInt would. FormatarCampo folds UTF-8 Latin-1 text to plain
-// upper-case ASCII, one output character per input code point.
+// platform's StrToInt would. The modulus-11 sums are core_utils' check-digit
+// routine (core::CalculaDigitoModulo11). FormatarCampo folds UTF-8 Latin-1
+// text to plain upper-case ASCII, one output character per input code point.
 #include "banking/Digitos.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "core/utils/DigitoVerificador.h"
 
 namespace banking {
 
@@ -20,8 +23,13 @@ constexpr double kBaseFator = 35710.0;
 constexpr std::int64_t kReinicioFator = 10000;
 constexpr std::int64_t kCicloFator = 9000;
 
-// The UTF-8 sequence that starts at s[i], for messages.
+// The UTF-8 sequence that holds s[i], for messages: a scan from the right
+// meets a character's last byte first.
 std::string sequenciaEm(std::string_view s, std::size_t i) {
+  auto byte = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  std::size_t inicio = i;
+  while (inicio > 0 && i - inicio < 3 && (byte(inicio) & 0xC0) == 0x80) --inicio;
+  if (byte(inicio) >= 0xC0) i = inicio;  // its lead byte, else the byte alone
   std::size_t n = 1;
   const auto c = static_cast<unsigned char>(s[i]);
   if (c >= 0xF0) n = 4;
@@ -84,17 +92,6 @@ bool alfanumerico(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-int modulo11Digito(std::string_view valor, int base, bool resto, bool alternativo) {
-  const int r = Modulo11Resto(valor, base);
-  if (resto) return r;
-  if (alternativo) {
-    if (r == 0) return 1;
-    if (r == 1) return 0;
-    return 11 - r;
-  }
-  return (r == 0 || r == 1) ? 0 : 11 - r;
-}
-
 }  // namespace
 
 std::string CalcularFatorVencimento(platform::TDateTime vencimento) {
@@ -110,6 +107,7 @@ std::string FatorVencimentoCodigoBarra(platform::TDateTime vencimento) {
   return out;
 }
 
+// Raises on a non-digit, where core::CalculaDigitoModulo skips it: the two stay apart.
 int Modulo10Valor(std::string_view Valor) {
   int soma = 0;
   int peso = 2;
@@ -127,23 +125,21 @@ std::string Modulo10(std::string_view Valor) {
 }
 
 int Modulo11Resto(std::string_view Valor, int Base) {
-  int soma = 0;
-  int peso = 2;
-  for (std::size_t i = Valor.size(); i-- > 0;) {
-    soma += digitoEm(Valor, i) * peso;
-    peso = peso >= Base ? 2 : peso + 1;
-  }
-  return soma % 11;
+  return std::stoi(core::CalculaDigitoModulo11(Valor, Base, true));
 }
 
 std::string Modulo11(std::string_view Valor, int Base, bool Resto) {
-  return std::to_string(modulo11Digito(Valor, Base, Resto, false));
+  return core::CalculaDigitoModulo11(Valor, Base, Resto);
 }
 
 std::string Modulo11Base9(std::string_view Valor) { return Modulo11(Valor, 9, false); }
 
 std::string Modulo11Alternativo(std::string_view Valor, int Base, bool Resto) {
-  return std::to_string(modulo11Digito(Valor, Base, Resto, true));
+  const int r = Modulo11Resto(Valor, Base);
+  if (Resto) return std::to_string(r);
+  if (r == 0) return "1";
+  if (r == 1) return "0";
+  return std::to_string(11 - r);
 }
 
 std::string Modulo10Ponderado(std::string_view Valor) {

@@ -11,8 +11,9 @@ using namespace regra;
 
 bool convenio7(const TblTitulo& t) { return Comprimento(t.Cedente.CodigoConvenio) == 7; }
 
-class TblBanco001 final : public TblBancoBase {
+class TblBanco001 final : public BancoCodigo {
  public:
+  TblBanco001() : BancoCodigo("001", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "Banco do Brasil SA"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -38,19 +39,10 @@ class TblBanco001 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("001", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("001", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco001>(); }
 
 }  // namespace
 
-void RegistraTblBanco001() { RegistraClasseBanco("TblBanco001", cria); }
+void RegistraTblBanco001() { RegistraBanco<TblBanco001>("TblBanco001"); }
 
 }  // namespace banking

@@ -8,8 +8,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco004 final : public TblBancoBase {
+class TblBanco004 final : public BancoCodigo {
  public:
+  TblBanco004() : BancoCodigo("004", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "BANCO DO NORDESTE"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -33,19 +34,10 @@ class TblBanco004 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("004", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("004", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco004>(); }
 
 }  // namespace
 
-void RegistraTblBanco004() { RegistraClasseBanco("TblBanco004", cria); }
+void RegistraTblBanco004() { RegistraBanco<TblBanco004>("TblBanco004"); }
 
 }  // namespace banking

@@ -9,17 +9,8 @@
 namespace banking {
 
 std::string DigitoDuploAsbace(std::string_view s) {
-  // first digit: weights 2,1,2,1… from the right, products above 9 less 9
-  int soma = 0;
-  int peso = 2;
-  for (std::size_t i = s.size(); i-- > 0;) {
-    if (s[i] < '0' || s[i] > '9')
-      throw platform::EConvertError("'" + std::string(1, s[i]) + "' is not a valid integer value");
-    int p = (s[i] - '0') * peso;
-    soma += p > 9 ? p - 9 : p;
-    peso = 3 - peso;
-  }
-  int a = soma % 10 == 0 ? 0 : 10 - soma % 10;
+  // first digit: Modulo 10 (weights 2,1,2,1… from the right)
+  int a = Modulo10Valor(s);
 
   // second digit; a remainder of 1 raises the first digit (at most twice:
   // each step shifts the weighted sum by 2, so only one value of a gives 1)
@@ -40,8 +31,9 @@ std::string DigitoDuploAsbace(std::string_view s) {
 namespace {
 using namespace regra;
 
-class TblBanco021 final : public TblBancoBase {
+class TblBanco021 final : public BancoCodigo {
  public:
+  TblBanco021() : BancoCodigo("021", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "BANESTES"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -68,19 +60,10 @@ class TblBanco021 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("021", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("021", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco021>(); }
 
 }  // namespace
 
-void RegistraTblBanco021() { RegistraClasseBanco("TblBanco021", cria); }
+void RegistraTblBanco021() { RegistraBanco<TblBanco021>("TblBanco021"); }
 
 }  // namespace banking

@@ -15,8 +15,9 @@ std::string nossoNumero(const TblTitulo& t) {
   return nossoNumeroLongo(t) ? Z(t.NossoNumero, 12) : Z(t.NossoNumero, 7);
 }
 
-class TblBanco033 final : public TblBancoBase {
+class TblBanco033 final : public BancoCodigo {
  public:
+  TblBanco033() : BancoCodigo("033", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "Santander"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -41,19 +42,10 @@ class TblBanco033 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("033", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("033", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco033>(); }
 
 }  // namespace
 
-void RegistraTblBanco033() { RegistraClasseBanco("TblBanco033", cria); }
+void RegistraTblBanco033() { RegistraBanco<TblBanco033>("TblBanco033"); }
 
 }  // namespace banking

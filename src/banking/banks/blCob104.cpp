@@ -43,8 +43,9 @@ std::string especie(TEspecieDocumento e) {
   return "";
 }
 
-class TblBanco104 final : public TblBancoBase {
+class TblBanco104 final : public BancoCodigo {
  public:
+  TblBanco104() : BancoCodigo("104", ArquivosKind::Instalados) {}
   std::string GetNomeBanco() const override { return "Caixa Econ. Federal"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -76,19 +77,10 @@ class TblBanco104 final : public TblBancoBase {
     AEspecieDocumento = especie(t.EspecieDocumento);
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca& ACobranca, platform::TStringList& Remessa) const override {
-    return RemessaInstalada("104", GetNomeBanco(), ACobranca, Remessa);
-  }
-  bool LerRetorno(TblCobranca& ACobranca, platform::TStringList& Retorno) const override {
-    return RetornoInstalado("104", GetNomeBanco(), ACobranca, Retorno);
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco104>(); }
 
 }  // namespace
 
-void RegistraTblBanco104() { RegistraClasseBanco("TblBanco104", cria); }
+void RegistraTblBanco104() { RegistraBanco<TblBanco104>("TblBanco104"); }
 
 }  // namespace banking

@@ -1,21 +1,21 @@
 // blCob275.cpp - rules of bank 275, Banco Real.
 //
 // Free field: agency, account and its digit, 13-digit nosso número; the
-// digit is Modulo 10 of nosso número (15), agency and account. No bank files;
-// the messages name this bank's own code.
+// digit is bank 356's (Modulo 10 of nosso número (15), agency and account).
+// No bank files; the messages name this bank's own code.
 #include "banking/Bancos.h"
 
 namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco275 final : public TblBancoBase {
+class TblBanco275 final : public BancoCodigo {
  public:
+  TblBanco275() : BancoCodigo("275", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "Banco Real S.A."; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
-    const TblContaBancaria& c = Conta(t);
-    return Modulo10(Z(t.NossoNumero, 15) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
+    return DigitoBanco356(t);
   }
 
   std::string GetCampoLivreCodigoBarra(const TblTitulo& t) const override {
@@ -34,19 +34,10 @@ class TblBanco275 final : public TblBancoBase {
     AEspecieDocumento = "";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("275", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("275", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco275>(); }
 
 }  // namespace
 
-void RegistraTblBanco275() { RegistraClasseBanco("TblBanco275", cria); }
+void RegistraTblBanco275() { RegistraBanco<TblBanco275>("TblBanco275"); }
 
 }  // namespace banking

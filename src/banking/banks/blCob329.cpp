@@ -1,50 +1,34 @@
 // blCob329.cpp - rules of bank 329, QI SCD.
 //
-// The digit is the remainder rule of Bradesco (Modulo 11 base 7 of wallet and
-// nosso número: 1 gives "P"); free field agency, wallet, nosso número,
-// account, "0". Bank files are declined (False).
+// Digit and free field as bank 237 without a correspondent (BancoRegra237:
+// Modulo 11 base 7 of wallet and nosso número, 1 gives "P"); its own printed
+// texts. Bank files are declined (False).
 #include "banking/Bancos.h"
 
 namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco329 final : public TblBancoBase {
+class TblBanco329 final : public BancoRegra237 {
  public:
+  TblBanco329() : BancoRegra237("329", ArquivosKind::Recusados) {}
   std::string GetNomeBanco() const override { return "QI SCD"; }
-
-  std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
-    return DigitoP(Z(t.Carteira, 2) + Z(t.NossoNumero, 11));
-  }
-
-  std::string GetCampoLivreCodigoBarra(const TblTitulo& t) const override {
-    const TblContaBancaria& c = Conta(t);
-    return Z(c.CodigoAgencia, 4) + Z(t.Carteira, 2) + Z(t.NossoNumero, 11) +
-           Z(c.NumeroConta, 7) + "0";
-  }
 
   void FormatarBoleto(const TblTitulo& t, std::string& AAgenciaCodigoCedente,
                       std::string& ANossoNumero, std::string& ACarteira,
                       std::string& AEspecieDocumento, std::string& AUsoBanco) const override {
     const TblContaBancaria& c = Conta(t);
-    const TblCedente& ced = t.Cedente;
-    const int w = std::max<int>(7, static_cast<int>(Comprimento(ced.CodigoCedente)));
-    AAgenciaCodigoCedente =
-        Z(c.CodigoAgencia, 4) + "/" + Z(ced.CodigoCedente, w) + "-" + ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + CodigoCedenteMinimo7(t.Cedente) + "-" +
+                            t.Cedente.DigitoCodigoCedente;
     ANossoNumero = Z(Primeiros(t.NossoNumero, 11), 11) + "-" + CalcularDigitoNossoNumero(t);
     ACarteira = Z(t.Carteira, 3);
     AEspecieDocumento = "DM";
     if (!platform::Trim(c.UsoBanco).empty()) AUsoBanco = Z(c.UsoBanco, 7);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override { return false; }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override { return false; }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco329>(); }
 
 }  // namespace
 
-void RegistraTblBanco329() { RegistraClasseBanco("TblBanco329", cria); }
+void RegistraTblBanco329() { RegistraBanco<TblBanco329>("TblBanco329"); }
 
 }  // namespace banking

@@ -10,8 +10,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco341 final : public TblBancoBase {
+class TblBanco341 final : public BancoCodigo {
  public:
+  TblBanco341() : BancoCodigo("341", ArquivosKind::Instalados) {}
   std::string GetNomeBanco() const override { return "Banco Itaú S.A."; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -39,19 +40,10 @@ class TblBanco341 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca& ACobranca, platform::TStringList& Remessa) const override {
-    return RemessaInstalada("341", GetNomeBanco(), ACobranca, Remessa);
-  }
-  bool LerRetorno(TblCobranca& ACobranca, platform::TStringList& Retorno) const override {
-    return RetornoInstalado("341", GetNomeBanco(), ACobranca, Retorno);
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco341>(); }
 
 }  // namespace
 
-void RegistraTblBanco341() { RegistraClasseBanco("TblBanco341", cria); }
+void RegistraTblBanco341() { RegistraBanco<TblBanco341>("TblBanco341"); }
 
 }  // namespace banking

@@ -23,8 +23,9 @@ std::string especie(TEspecieDocumento e) {
   return "";
 }
 
-class TblBanco347 final : public TblBancoBase {
+class TblBanco347 final : public BancoCodigo {
  public:
+  TblBanco347() : BancoCodigo("347", ArquivosKind::RetornoComoRemessa) {}
   std::string GetNomeBanco() const override { return "SUDAMERIS"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -47,19 +48,10 @@ class TblBanco347 final : public TblBancoBase {
     AEspecieDocumento = especie(t.EspecieDocumento);
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("347", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivelComoRemessa("347", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco347>(); }
 
 }  // namespace
 
-void RegistraTblBanco347() { RegistraClasseBanco("TblBanco347", cria); }
+void RegistraTblBanco347() { RegistraBanco<TblBanco347>("TblBanco347"); }
 
 }  // namespace banking

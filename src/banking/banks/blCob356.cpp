@@ -1,20 +1,28 @@
 // blCob356.cpp - rules of bank 356, Banco Real ABN AMRO.
 //
 // Free field: agency, account (7), Modulo 10 of nosso número (13), agency
-// and account, nosso número (13). No bank files.
+// and account, nosso número (13). Its nosso-número digit (DigitoBanco356) is
+// shared with bank 275. No bank files.
 #include "banking/Bancos.h"
 
 namespace banking {
-namespace {
+
 using namespace regra;
 
-class TblBanco356 final : public TblBancoBase {
+std::string DigitoBanco356(const TblTitulo& t) {
+  const TblContaBancaria& c = Conta(t);
+  return Modulo10(Z(t.NossoNumero, 15) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
+}
+
+namespace {
+
+class TblBanco356 final : public BancoCodigo {
  public:
+  TblBanco356() : BancoCodigo("356", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "Banco Real ABN AMRO"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
-    const TblContaBancaria& c = Conta(t);
-    return Modulo10(Z(t.NossoNumero, 15) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
+    return DigitoBanco356(t);
   }
 
   std::string GetCampoLivreCodigoBarra(const TblTitulo& t) const override {
@@ -35,19 +43,10 @@ class TblBanco356 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("356", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("356", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco356>(); }
 
 }  // namespace
 
-void RegistraTblBanco356() { RegistraClasseBanco("TblBanco356", cria); }
+void RegistraTblBanco356() { RegistraBanco<TblBanco356>("TblBanco356"); }
 
 }  // namespace banking

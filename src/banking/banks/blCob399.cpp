@@ -29,8 +29,9 @@ std::string parteConta(const TblContaBancaria& c, bool impresso) {
   return Z(c.NumeroConta, 5) + sep + Z(c.DigitoConta, 2);
 }
 
-class TblBanco399 final : public TblBancoBase {
+class TblBanco399 final : public BancoCodigo {
  public:
+  TblBanco399() : BancoCodigo("399", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "HSBC"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -59,19 +60,10 @@ class TblBanco399 final : public TblBancoBase {
     ANossoNumero = Z(t.NossoNumero, 10) + "-" + CalcularDigitoNossoNumero(t);
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("399", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("399", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco399>(); }
 
 }  // namespace
 
-void RegistraTblBanco399() { RegistraClasseBanco("TblBanco399", cria); }
+void RegistraTblBanco399() { RegistraBanco<TblBanco399>("TblBanco399"); }
 
 }  // namespace banking

@@ -9,8 +9,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco409 final : public TblBancoBase {
+class TblBanco409 final : public BancoCodigo {
  public:
+  TblBanco409() : BancoCodigo("409", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "UNIBANCO"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -38,19 +39,10 @@ class TblBanco409 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("409", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("409", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco409>(); }
 
 }  // namespace
 
-void RegistraTblBanco409() { RegistraClasseBanco("TblBanco409", cria); }
+void RegistraTblBanco409() { RegistraBanco<TblBanco409>("TblBanco409"); }
 
 }  // namespace banking

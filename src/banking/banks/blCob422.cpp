@@ -8,8 +8,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco422 final : public TblBancoBase {
+class TblBanco422 final : public BancoCodigo {
  public:
+  TblBanco422() : BancoCodigo("422", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "Banco Safra"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -34,19 +35,10 @@ class TblBanco422 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("422", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("422", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco422>(); }
 
 }  // namespace
 
-void RegistraTblBanco422() { RegistraClasseBanco("TblBanco422", cria); }
+void RegistraTblBanco422() { RegistraBanco<TblBanco422>("TblBanco422"); }
 
 }  // namespace banking

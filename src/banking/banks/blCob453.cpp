@@ -9,8 +9,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco453 final : public TblBancoBase {
+class TblBanco453 final : public BancoCodigo {
  public:
+  TblBanco453() : BancoCodigo("453", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "BANCO RURAL"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -39,19 +40,10 @@ class TblBanco453 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = Z(c.UsoBanco, 10);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("453", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("453", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco453>(); }
 
 }  // namespace
 
-void RegistraTblBanco453() { RegistraClasseBanco("TblBanco453", cria); }
+void RegistraTblBanco453() { RegistraBanco<TblBanco453>("TblBanco453"); }
 
 }  // namespace banking

@@ -8,8 +8,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco479 final : public TblBancoBase {
+class TblBanco479 final : public BancoCodigo {
  public:
+  TblBanco479() : BancoCodigo("479", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "Bank Boston"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -31,19 +32,10 @@ class TblBanco479 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("479", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("479", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco479>(); }
 
 }  // namespace
 
-void RegistraTblBanco479() { RegistraClasseBanco("TblBanco479", cria); }
+void RegistraTblBanco479() { RegistraBanco<TblBanco479>("TblBanco479"); }
 
 }  // namespace banking

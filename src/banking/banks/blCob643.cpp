@@ -1,49 +1,30 @@
 // blCob643.cpp - rules of bank 643, Banco Pine.
 //
-// Digit and free field as bank 212; the printed nosso número has no dash
-// before its digit. No bank files.
+// Digit and free field as bank 212; prints agency (4) "/" payee (7), the
+// nosso número opens with the agency alone and has no dash before its digit,
+// UsoBanco as stored. No bank files.
 #include "banking/Bancos.h"
 
 namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco643 final : public TblBancoBase {
+class TblBanco643 final : public BancoRegra212 {
  public:
+  TblBanco643() : BancoRegra212("643", ArquivosKind::Indisponiveis, {false, false}) {}
   std::string GetNomeBanco() const override { return "Banco Pine S/A"; }
 
-  std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
-    return DigitoBanco212(t);
+ protected:
+  std::string AgenciaCodigoCedente(const TblTitulo& t) const override {
+    return Z(Conta(t).CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 7);
   }
-
-  std::string GetCampoLivreCodigoBarra(const TblTitulo& t) const override {
-    return CampoLivreBanco212(t);
-  }
-
-  void FormatarBoleto(const TblTitulo& t, std::string& AAgenciaCodigoCedente,
-                      std::string& ANossoNumero, std::string& ACarteira,
-                      std::string& AEspecieDocumento, std::string& AUsoBanco) const override {
-    const TblContaBancaria& c = Conta(t);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 7);
-    ANossoNumero = Z(c.CodigoAgencia, 4) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) +
-                   DigitoBanco212(t);
-    ACarteira = Z(t.Carteira, 3);
-    AEspecieDocumento = "DM";
-    AUsoBanco = c.UsoBanco;
-  }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("643", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("643", GetNomeBanco());
+  std::string AgenciaNossoNumero(const TblTitulo& t) const override {
+    return Z(Conta(t).CodigoAgencia, 4);
   }
 };
 
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco643>(); }
-
 }  // namespace
 
-void RegistraTblBanco643() { RegistraClasseBanco("TblBanco643", cria); }
+void RegistraTblBanco643() { RegistraBanco<TblBanco643>("TblBanco643"); }
 
 }  // namespace banking

@@ -10,8 +10,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco653 final : public TblBancoBase {
+class TblBanco653 final : public BancoCodigo {
  public:
+  TblBanco653() : BancoCodigo("653", ArquivosKind::Instalados) {}
   std::string GetNomeBanco() const override { return "Banco Indusval S. A. - Voiter"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -33,19 +34,10 @@ class TblBanco653 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca& ACobranca, platform::TStringList& Remessa) const override {
-    return RemessaInstalada("653", GetNomeBanco(), ACobranca, Remessa);
-  }
-  bool LerRetorno(TblCobranca& ACobranca, platform::TStringList& Retorno) const override {
-    return RetornoInstalado("653", GetNomeBanco(), ACobranca, Retorno);
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco653>(); }
 
 }  // namespace
 
-void RegistraTblBanco653() { RegistraClasseBanco("TblBanco653", cria); }
+void RegistraTblBanco653() { RegistraBanco<TblBanco653>("TblBanco653"); }
 
 }  // namespace banking

@@ -1,46 +1,32 @@
 // blCob707.cpp - rules of bank 707, Daycoval.
 //
-// Digit and free field as bank 212; its own printed texts. Bank files are
-// declined (False).
+// Digit and free field as bank 212; prints agency (4) "-" its digit "/"
+// payee (7) "-" its digit, the nosso número opens with the agency and its
+// digit as stored, UsoBanco as stored. Bank files are declined (False).
 #include "banking/Bancos.h"
 
 namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco707 final : public TblBancoBase {
+class TblBanco707 final : public BancoRegra212 {
  public:
+  TblBanco707() : BancoRegra212("707", ArquivosKind::Recusados, {true, false}) {}
   std::string GetNomeBanco() const override { return "DAYCOVAL"; }
 
-  std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
-    return DigitoBanco212(t);
-  }
-
-  std::string GetCampoLivreCodigoBarra(const TblTitulo& t) const override {
-    return CampoLivreBanco212(t);
-  }
-
-  void FormatarBoleto(const TblTitulo& t, std::string& AAgenciaCodigoCedente,
-                      std::string& ANossoNumero, std::string& ACarteira,
-                      std::string& AEspecieDocumento, std::string& AUsoBanco) const override {
+ protected:
+  std::string AgenciaCodigoCedente(const TblTitulo& t) const override {
     const TblContaBancaria& c = Conta(t);
-    AAgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" +
-                            Z(t.Cedente.CodigoCedente, 7) + "-" + t.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Z(c.CodigoAgencia, 4) + c.DigitoAgencia + "/" + Z(t.Carteira, 3) + "/" +
-                   Z(t.NossoNumero, 10) + "-" + DigitoBanco212(t);
-    ACarteira = Z(t.Carteira, 3);
-    AEspecieDocumento = "DM";
-    AUsoBanco = c.UsoBanco;
+    return Z(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + Z(t.Cedente.CodigoCedente, 7) +
+           "-" + t.Cedente.DigitoCodigoCedente;
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override { return false; }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override { return false; }
+  std::string AgenciaNossoNumero(const TblTitulo& t) const override {
+    return Z(Conta(t).CodigoAgencia, 4) + Conta(t).DigitoAgencia;
+  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco707>(); }
 
 }  // namespace
 
-void RegistraTblBanco707() { RegistraClasseBanco("TblBanco707", cria); }
+void RegistraTblBanco707() { RegistraBanco<TblBanco707>("TblBanco707"); }
 
 }  // namespace banking

@@ -8,8 +8,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco745 final : public TblBancoBase {
+class TblBanco745 final : public BancoCodigo {
  public:
+  TblBanco745() : BancoCodigo("745", ArquivosKind::Indisponiveis) {}
   std::string GetNomeBanco() const override { return "CITIBANK"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -33,19 +34,10 @@ class TblBanco745 final : public TblBancoBase {
       AEspecieDocumento = "DMI";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override {
-    RemessaIndisponivel("745", GetNomeBanco());
-  }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override {
-    RetornoIndisponivel("745", GetNomeBanco());
-  }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco745>(); }
 
 }  // namespace
 
-void RegistraTblBanco745() { RegistraClasseBanco("TblBanco745", cria); }
+void RegistraTblBanco745() { RegistraBanco<TblBanco745>("TblBanco745"); }
 
 }  // namespace banking

@@ -15,8 +15,9 @@ std::string codigoK(const TblTitulo& t) {
   return ced == "00000" ? Z(Conta(t).NumeroConta, 5) : ced;
 }
 
-class TblBanco748 final : public TblBancoBase {
+class TblBanco748 final : public BancoCodigo {
  public:
+  TblBanco748() : BancoCodigo("748", ArquivosKind::Recusados) {}
   std::string GetNomeBanco() const override { return "SICREDI"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -46,15 +47,10 @@ class TblBanco748 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     if (!platform::Trim(c.UsoBanco).empty()) AUsoBanco = Z(c.UsoBanco, 7);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override { return false; }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override { return false; }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco748>(); }
 
 }  // namespace
 
-void RegistraTblBanco748() { RegistraClasseBanco("TblBanco748", cria); }
+void RegistraTblBanco748() { RegistraBanco<TblBanco748>("TblBanco748"); }
 
 }  // namespace banking

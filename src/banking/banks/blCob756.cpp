@@ -11,8 +11,9 @@ namespace banking {
 namespace {
 using namespace regra;
 
-class TblBanco756 final : public TblBancoBase {
+class TblBanco756 final : public BancoCodigo {
  public:
+  TblBanco756() : BancoCodigo("756", ArquivosKind::Recusados) {}
   std::string GetNomeBanco() const override { return "SICOOB"; }
 
   std::string CalcularDigitoNossoNumero(const TblTitulo& t) const override {
@@ -52,15 +53,10 @@ class TblBanco756 final : public TblBancoBase {
     AEspecieDocumento = "DM";
     AUsoBanco = platform::Trim(c.UsoBanco);
   }
-
-  bool GerarRemessa(TblCobranca&, platform::TStringList&) const override { return false; }
-  bool LerRetorno(TblCobranca&, platform::TStringList&) const override { return false; }
 };
-
-std::unique_ptr<TblBancoBase> cria() { return std::make_unique<TblBanco756>(); }
 
 }  // namespace
 
-void RegistraTblBanco756() { RegistraClasseBanco("TblBanco756", cria); }
+void RegistraTblBanco756() { RegistraBanco<TblBanco756>("TblBanco756"); }
 
 }  // namespace banking

@@ -15,6 +15,7 @@
 namespace banking {
 namespace {
 
+using teste::MensagemDe;
 using teste::TituloBase;
 
 void correspondente(TblTitulo& t, const char* banco) {
@@ -228,12 +229,24 @@ const CasoTexto kTextos[] = {
     {"237", "correspondente 422", [](TblTitulo& t) { correspondente(t, "422"); },
      "1234-5/7654321-8", "09/24123456789-6", "09", "DM", "12"},
     {"237", "outra regra", nullptr, "1234-5/7654321-8", "09/00012345678-8", "09", "DM", " 12 "},
+    // correspondent 320 prints the plain layout with its own digit
+    {"237", "correspondente 320", [](TblTitulo& t) { correspondente(t, "320"); t.Cedente.ContaBancaria.CodigoAgenciaCorrespondente = "45"; },
+     "1234-5/7654321-8", "09/00012345678-3", "09", "DM", " 12 "},
+    // the layout of 237 without a correspondent, and two banks of its rules
+    {"457", "", nullptr, "1234-5/7654321-8", "09/00012345678-8", "09", "DM", " 12 "},
+    {"329", "", nullptr, "1234/7654321-8", "00012345678-8", "009", "DM", "0000012"},
     {"347", "", nullptr, "1234.7654321.6", "0000012345678", "09", "05", "12"},
     {"399", "sem registro", [](TblTitulo& t) { t.CobrancaRegistrada = 0; },
      "ag?", "nn?", "cart?", "", "uso?"},
     {"409", "", nullptr, "1234-5/654321-8", "1/00123456789/2", "09 ", "DM", "12"},
     {"453", "", nullptr, "1234 00.0012345-6", "2345678-9", "CV", "DM", "0000000012"},
+    // the banks of bank 212's rules: agency texts, dash and bank use differ
+    {"212", "", nullptr, "01234/076543218", "12345/009/0012345678-9", "009", "DM", "12"},
+    {"246", "", nullptr, "01234/076543218", "12345/009/0012345678-9", "009", "DM", "12"},
+    {"224", "", nullptr, "1234/0076543218", "1234/009/0012345678-9", "009", "DM", " 12 "},
+    {"604", "", nullptr, "12345/076543218", "12345/009/0012345678-9", "009", "DM", "12"},
     {"643", "sem traco", nullptr, "1234/7654321", "1234/009/00123456789", "009", "DM", " 12 "},
+    {"707", "", nullptr, "1234-5/7654321-8", "12345/009/0012345678-9", "009", "DM", " 12 "},
     {"745", "", nullptr, "1234/001234567", "0012345678-9", "cart?", "esp?", "12"},
     {"748", "", nullptr, "1234.07.54321", "12/345678-3", "009", "DM", "0000012"},
     {"756", "", [](TblTitulo& t) { t.Cedente.CodigoCedente = "0001234"; },
@@ -274,24 +287,18 @@ TEST(RegrasDosBancos, ArquivosRecusadosOuIndisponiveis) {
        "Processamento de arquivo retorno não está disponível para o banco 275 - Banco Real S.A."},
       {"347", "Geração de arquivo remessa não está disponível para o banco 347 - SUDAMERIS",
        "Processamento de arquivo remessa não está disponível para o banco 347 - SUDAMERIS"},
+      {"604", "Geração de arquivo remessa não está disponível para o banco 604 - BANCO INDUSTRIAL DO BRASIL",
+       "Processamento de arquivo remessa não está disponível para o banco 604 - BANCO INDUSTRIAL DO BRASIL"},
       // no file writer installed yet
       {"341", "Geração de arquivo remessa não está disponível para o banco 341 - Banco Itaú S.A.",
        "Processamento de arquivo retorno não está disponível para o banco 341 - Banco Itaú S.A."},
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.banco);
-    try {
-      classe(c.banco)->GerarRemessa(semCobranca(), linhas);
-      ADD_FAILURE() << "remessa sem erro";
-    } catch (const EBoletoError& e) {
-      EXPECT_STREQ(e.what(), c.remessa);
-    }
-    try {
-      classe(c.banco)->LerRetorno(semCobranca(), linhas);
-      ADD_FAILURE() << "retorno sem erro";
-    } catch (const EBoletoError& e) {
-      EXPECT_STREQ(e.what(), c.retorno);
-    }
+    EXPECT_EQ(MensagemDe<EBoletoError>([&] { classe(c.banco)->GerarRemessa(semCobranca(), linhas); }),
+              c.remessa);
+    EXPECT_EQ(MensagemDe<EBoletoError>([&] { classe(c.banco)->LerRetorno(semCobranca(), linhas); }),
+              c.retorno);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "banking/tests/TituloBase.h"
 #include "platform/SysUtils.h"
 
 namespace banking {
@@ -66,11 +67,20 @@ TEST(Modulo10Ponderado, PesosEErro) {
 }
 
 TEST(DigitosInvalidos, ErroDeConversaoNomeiaOCaractere) {
-  try {
-    Modulo10("12a4");
-    FAIL() << "sem erro";
-  } catch (const platform::EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'a' is not a valid integer value");
+  using Digito = std::string (*)(std::string_view);
+  const Digito m10 = [](std::string_view v) { return Modulo10(v); };
+  const Digito m11 = [](std::string_view v) { return Modulo11(v); };
+  struct Caso { const char* nome; Digito calcula; const char* valor; const char* mensagem; };
+  const Caso kCasos[] = {
+      {"Modulo10", m10, "12a4", "'a' is not a valid integer value"},
+      // a character of two bytes is named whole, though the scan from the
+      // right meets its last byte first
+      {"Modulo10 acento", m10, "1é3", "'é' is not a valid integer value"},
+      {"Modulo11 acento", m11, "1é3", "'é' is not a valid integer value"},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(teste::MensagemDe<platform::EConvertError>([&] { c.calcula(c.valor); }), c.mensagem);
   }
   EXPECT_THROW(Modulo11("-3"), platform::EConvertError);  // a negative factor
   EXPECT_THROW(Modulo11Alternativo("1 2"), platform::EConvertError);

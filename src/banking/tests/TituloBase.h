@@ -1,7 +1,9 @@
-// TituloBase.h - a title every bank test starts from, and plain recomputations
-// of the barcode digits that the tests hold the library to.
+// TituloBase.h - a title every bank test (and the benchmark) starts from,
+// plain recomputations of the barcode digits that the tests hold the library
+// to, and the message of an expected error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,17 @@ inline TblTitulo TituloBase(std::string_view banco) {
   t.DataVencimento = platform::EncodeDate(2025, 3, 10);
   t.DataDocumento = platform::EncodeDate(2024, 12, 20);
   return t;
+}
+
+/// The what() of the E that f throws; "(sem erro)" when it throws none.
+template <class E>
+std::string MensagemDe(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "(sem erro)";
 }
 
 // ---- plain recomputations, written apart from the library ----------------

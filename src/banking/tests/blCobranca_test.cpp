@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@ namespace {
 
 using platform::Currency;
 using platform::EncodeDate;
+using teste::MensagemDe;
 using teste::TituloBase;
 
 // Barcode fields, as the tests walk them.
@@ -46,16 +46,6 @@ class ClasseIncompleta : public ::testing::Test {
   void TearDown() override { RemoveClasseBanco("TblBanco998"); }
 };
 
-template <class E>
-std::string mensagemDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(sem erro)";
-}
-
 // ---- TblBanco --------------------------------------------------------------
 
 TEST(TblBanco, CodigoEDigito) {
@@ -84,16 +74,16 @@ TEST(TblBanco, NomePelaClasseDoBanco) {
   b.SetCodigo("229");
   EXPECT_EQ(b.Nome(), "BRADESCO S.A.");
   b.SetCodigo("999");
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)b.Nome(); }), "O banco 999 não está disponível");
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)b.Nome(); }), "O banco 999 não está disponível");
 }
 
 TEST_F(ClasseIncompleta, MetodoAusenteTemMensagemPropria) {
   TblTitulo t = TituloBase("998");
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)t.Cedente.ContaBancaria.Banco.Nome(); }),
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)t.Cedente.ContaBancaria.Banco.Nome(); }),
             "O nome do banco 998 não está disponível");
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)t.CodigoBarra(); }),
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)t.CodigoBarra(); }),
             "A geração de código de barras para títulos do banco 998 não está disponível");
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)t.DigitoNossoNumero(); }),
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)t.DigitoNossoNumero(); }),
             "O cálculo do dígito do nosso número para o banco 998 não está disponível");
 }
 
@@ -198,7 +188,7 @@ TEST(CodigoBarra, ValorNoCampoDeDezDigitos) {
 TEST(CodigoBarra, ValorForaDoCampoERecusado) {
   TblTitulo t = TituloBase("341");
   t.ValorDocumento = Currency::FromInt(100'000'000);
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)t.CodigoBarra(); }),
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)t.CodigoBarra(); }),
             "O valor do documento (100.000.000,00) não cabe no código de barras: o valor máximo "
             "é 99.999.999,99");
   t.ValorDocumento = Currency::FromRaw(-100);
@@ -252,9 +242,9 @@ TEST(CodigoBarra, Banco229PelasRegrasDo237) {
 TEST(CodigoBarra, BancoSemRegras) {
   TblTitulo t = TituloBase("999");
   t.ChaveASBACE = "antes";
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)t.CodigoBarra(); }),
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)t.CodigoBarra(); }),
             "Os boletos para o banco 999 não estão disponíveis");
-  EXPECT_EQ(mensagemDe<EBoletoError>([&] { (void)t.DigitoNossoNumero(); }),
+  EXPECT_EQ(MensagemDe<EBoletoError>([&] { (void)t.DigitoNossoNumero(); }),
             "Os boletos para o banco 999 não estão disponíveis");
   EXPECT_EQ(t.ChaveASBACE, "antes");
 }
@@ -285,9 +275,9 @@ TEST(CodigoBarra, DigitosInvalidosDaoMensagemENuncaCodigo) {
   // a bad digit inside a digit rule names the character
   TblTitulo t = TituloBase("341");
   t.NossoNumero = "1234B678";
-  const std::string m = mensagemDe<platform::EConvertError>([&] { (void)t.CodigoBarra(); });
+  const std::string m = MensagemDe<platform::EConvertError>([&] { (void)t.CodigoBarra(); });
   EXPECT_NE(m.find("'B' is not a valid integer value"), std::string::npos) << m;
-  EXPECT_NE(mensagemDe<platform::EConvertError>([&] { (void)t.DigitoNossoNumero(); })
+  EXPECT_NE(MensagemDe<platform::EConvertError>([&] { (void)t.DigitoNossoNumero(); })
                 .find("nosso número do banco 341"),
             std::string::npos);
 }
