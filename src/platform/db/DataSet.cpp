@@ -126,6 +126,14 @@ struct DataSetOps {
     if (d.state == TDataSetState::dsInactive)
       throw EDatabaseError(ds.Qualify("Cannot perform this operation on a closed dataset"));
   }
+  /// checkActive, and no row being read by a TRowReader.
+  void checkMovable() const {
+    checkActive();
+    d.CheckNotReading(ds);
+  }
+  bool stillLinked(const TDataSource* s) const {
+    return std::find(d.sources.begin(), d.sources.end(), s) != d.sources.end();
+  }
   void notifyData(TField* f) {
     if (d.disableCount > 0) {
       d.pendingChange = true;
@@ -133,15 +141,35 @@ struct DataSetOps {
     }
     const std::vector<TDataSource*> sources = d.sources;
     for (TDataSource* s : sources)
-      if (s->Enabled && s->OnDataChange) s->OnDataChange(*s, f);
+      if (stillLinked(s)) s->NotifyDataChange(f);
+  }
+  void notifyState() {
+    const std::vector<TDataSource*> sources = d.sources;
+    for (TDataSource* s : sources)
+      if (stillLinked(s)) s->NotifyStateChange();
   }
   void setState(TDataSetState st) {
     if (d.state == st) return;
     d.state = st;
     if (d.disableCount > 0) return;
-    const std::vector<TDataSource*> sources = d.sources;
-    for (TDataSource* s : sources)
-      if (s->OnStateChange) s->OnStateChange(*s);
+    notifyState();
+  }
+  /// OnCalcFields for the probed row, into probeCalc.
+  void computeProbeCalc() {
+    d.probeCalc.assign(static_cast<std::size_t>(d.calcSlots), Variant::Null());
+    if (d.calcSlots == 0 || !ds.OnCalcFields) return;
+    const TDataSetState saved = d.state, savedUnder = d.calcSaved;
+    if (saved != TDataSetState::dsCalcFields) d.calcSaved = saved;
+    d.state = TDataSetState::dsCalcFields;
+    try {
+      ds.OnCalcFields(ds);
+    } catch (...) {
+      d.state = saved;
+      d.calcSaved = savedUnder;
+      throw;
+    }
+    d.state = saved;
+    d.calcSaved = savedUnder;
   }
   void rebuildIndex() {
     d.byName.clear();
@@ -298,7 +326,7 @@ struct DataSetOps {
     }
   }
   void beginInsert(bool append) {
-    checkActive();
+    checkMovable();
     ds.CheckBrowseMode();
     if (!ds.CanModify()) throw EDatabaseError(ds.Qualify("Cannot modify a read-only dataset"));
     fire(ds.BeforeInsert, ds);
@@ -324,6 +352,11 @@ struct DataSetOps {
     fire(ds.AfterScroll, ds);
   }
 };
+
+void TDataSet::Impl::CheckNotReading(const TDataSet& ds) const {
+  if (readers > 0)
+    throw EDatabaseError(ds.Qualify("Cannot move or change the dataset while a row is being read"));
+}
 
 void TDataSet::Impl::FieldChanged(TDataSet& ds, TField& f) {
   DataSetOps ops{ds, *this};
@@ -404,6 +437,7 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   if (d->state == TDataSetState::dsInactive) return;
   DataSetOps ops{*this, *d};
+  d->CheckNotReading(*this);
   fire(BeforeClose, *this);
   d->edit.clear();
   d->modified = false;
@@ -629,7 +663,7 @@ void TDataSet::ClearFields() {
 
 void TDataSet::First() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
   d->pos = d->visible.empty() ? -1 : 0;
@@ -641,7 +675,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
   d->pos = static_cast<int>(d->visible.size()) - 1;
@@ -656,7 +690,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 
 int TDataSet::MoveBy(int distance) {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
   int moved = 0;
@@ -696,7 +730,7 @@ int TDataSet::RecNo() const {
 
 void TDataSet::SetRecNo(int recNo) {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   if (d->visible.empty()) return;
   const int target = std::clamp(recNo, 1, static_cast<int>(d->visible.size())) - 1;
@@ -723,7 +757,7 @@ bool TDataSet::BookmarkValid(const TBookmark& b) const {
 
 void TDataSet::GotoBookmark(const TBookmark& b) {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   int found = -1;
   for (std::size_t i = 0; b && i < d->visible.size(); ++i)
@@ -743,7 +777,7 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValue, TLoca
 bool TDataSet::Locate(std::string_view keyFields, const std::vector<Variant>& keyValues,
                       TLocateOptions options) {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
   const std::int64_t row = ops.findRow(keyFields, keyValues, options);
@@ -783,11 +817,64 @@ std::vector<Variant> TDataSet::LookupValues(std::string_view keyFields,
   return out;
 }
 
+// ---- reading other rows ------------------------------------------------------------
+
+TRowReader::TRowReader(TDataSet& ds, int recNo) : m_ds(ds), m_savedProbe(ds.d->probe) {
+  TDataSet::Impl& d = *ds.d;
+  DataSetOps ops{ds, d};
+  ops.checkActive();
+  std::int64_t row = -1;  // the current row
+  if (recNo != ds.RecNo()) {
+    if (recNo < 1 || recNo > static_cast<int>(d.visible.size()))
+      throw EDatabaseError(ds.Qualify("Record not found"));
+    row = d.visible[static_cast<std::size_t>(recNo - 1)];
+  }
+  m_savedCalc = std::move(d.probeCalc);
+  d.probeCalc.clear();
+  d.probe = row;
+  ++d.readers;
+  if (row < 0) return;
+  try {
+    ops.computeProbeCalc();
+  } catch (...) {
+    --d.readers;
+    d.probe = m_savedProbe;
+    d.probeCalc = std::move(m_savedCalc);
+    throw;
+  }
+}
+
+TRowReader::~TRowReader() {
+  TDataSet::Impl& d = *m_ds.d;
+  --d.readers;
+  d.probe = m_savedProbe;
+  d.probeCalc = std::move(m_savedCalc);
+}
+
+Variant TDataSet::RowValue(int recNo, const TField& field) {
+  if (field.m_dataSet != this)
+    throw EDatabaseError(Qualify("Field '" + field.FieldName() + "' not found"));
+  if (!field.Calculated() && recNo != RecNo()) {
+    DataSetOps{*this, *d}.checkActive();
+    if (recNo < 1 || recNo > static_cast<int>(d->visible.size()))
+      throw EDatabaseError(Qualify("Record not found"));
+    return d->At(d->visible[static_cast<std::size_t>(recNo - 1)], field.m_slot);
+  }
+  TRowReader reader(*this, recNo);
+  return field.Value();
+}
+
+Variant TDataSet::RowValue(int recNo, std::string_view fieldName) {
+  return RowValue(recNo, FieldByName(fieldName));
+}
+
+bool TDataSet::ReadingRow() const { return d->readers > 0; }
+
 // ---- editing ---------------------------------------------------------------------
 
 void TDataSet::Edit() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   if (d->Editing()) return;
   if (d->visible.empty()) {
     Insert();
@@ -814,12 +901,12 @@ void TDataSet::Append() {
 
 void TDataSet::Post() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   if (!d->Editing()) throw EDatabaseError(Qualify("Dataset not in edit or insert mode"));
   {
     const std::vector<TDataSource*> sources = d->sources;
     for (TDataSource* s : sources)
-      if (s->OnUpdateData) s->OnUpdateData(*s);
+      if (ops.stillLinked(s)) s->NotifyUpdateData();
   }
   fire(BeforePost, *this);
   if (!d->Editing()) return;  // a handler cancelled the edit
@@ -872,6 +959,7 @@ void TDataSet::Post() {
 void TDataSet::Cancel() {
   DataSetOps ops{*this, *d};
   if (!d->Editing()) return;
+  d->CheckNotReading(*this);
   fire(BeforeCancel, *this);
   d->edit.clear();
   d->modified = false;
@@ -883,7 +971,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   if (d->state == TDataSetState::dsInsert) {
     Cancel();
     return;
@@ -918,6 +1006,7 @@ void TDataSet::Delete() {
 void TDataSet::CheckBrowseMode() {
   DataSetOps{*this, *d}.checkActive();
   if (!d->Editing()) return;
+  d->CheckNotReading(*this);
   if (d->modified)
     Post();
   else
@@ -957,7 +1046,7 @@ void TDataSet::SetFiltered(bool on) {
 
 void TDataSet::Refilter() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   CheckBrowseMode();
   d->filterTree.reset();
   ops.rebuildVisible(-1);
@@ -977,11 +1066,7 @@ void TDataSet::EnableControls() {
   if (d->disableCount == 0) return;
   if (--d->disableCount > 0) return;
   DataSetOps ops{*this, *d};
-  if (d->state != d->stateAtDisable) {
-    const std::vector<TDataSource*> sources = d->sources;
-    for (TDataSource* s : sources)
-      if (s->OnStateChange) s->OnStateChange(*s);
-  }
+  if (d->state != d->stateAtDisable) ops.notifyState();
   d->pendingChange = false;
   ops.notifyData(nullptr);
 }
@@ -1009,7 +1094,7 @@ bool TDataSet::UpdatesPending() const {
 
 void TDataSet::ApplyUpdates() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   if (!d->cached) throw EDatabaseError(Qualify("Not in cached update mode"));
   CheckBrowseMode();
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
@@ -1052,6 +1137,7 @@ void TDataSet::ApplyUpdates() {
 void TDataSet::CommitUpdates() {
   DataSetOps ops{*this, *d};
   if (!Active()) return;
+  d->CheckNotReading(*this);
   const std::int64_t cur = d->CurrentRow();
   const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
   std::vector<Impl::Row> kept;
@@ -1071,6 +1157,7 @@ void TDataSet::CommitUpdates() {
 void TDataSet::CancelUpdates() {
   DataSetOps ops{*this, *d};
   if (!Active()) return;
+  d->CheckNotReading(*this);
   if (d->Editing()) Cancel();
   const std::int64_t cur = d->CurrentRow();
   const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
@@ -1094,7 +1181,7 @@ void TDataSet::CancelUpdates() {
 
 void TDataSet::RevertRecord() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   if (d->Editing()) Cancel();
   const std::int64_t cur = d->CurrentRow();
   if (cur < 0) return;
@@ -1119,7 +1206,7 @@ TUpdateStatus TDataSet::UpdateStatus() const {
 
 void TDataSet::ClearRows() {
   DataSetOps ops{*this, *d};
-  ops.checkActive();
+  ops.checkMovable();
   if (d->Editing()) Cancel();
   d->rows.clear();
   d->base.Reset(d->slots);
@@ -1131,7 +1218,37 @@ void TDataSet::ClearRows() {
 
 // ---- TDataSource -----------------------------------------------------------------
 
-TDataSource::~TDataSource() { SetDataSet(nullptr); }
+TDataSource::~TDataSource() {
+  for (TDataLink* l : m_links) l->m_source = nullptr;
+  m_links.clear();
+  SetDataSet(nullptr);
+}
+
+bool TDataSource::Linked(const TDataLink* link) const {
+  return std::find(m_links.begin(), m_links.end(), link) != m_links.end();
+}
+
+void TDataSource::NotifyDataChange(TField* field, bool always) {
+  if (!Enabled && !always) return;
+  const std::vector<TDataLink*> links = m_links;
+  for (TDataLink* l : links)
+    if (Linked(l)) l->DataChanged(field);
+  if (OnDataChange) OnDataChange(*this, field);
+}
+
+void TDataSource::NotifyStateChange() {
+  const std::vector<TDataLink*> links = m_links;
+  for (TDataLink* l : links)
+    if (Linked(l)) l->StateChanged();
+  if (OnStateChange) OnStateChange(*this);
+}
+
+void TDataSource::NotifyUpdateData() {
+  const std::vector<TDataLink*> links = m_links;
+  for (TDataLink* l : links)
+    if (Linked(l)) l->UpdateData();
+  if (OnUpdateData) OnUpdateData(*this);
+}
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
   if (m_dataSet == dataSet) return;
@@ -1141,8 +1258,8 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
   }
   m_dataSet = dataSet;
   if (m_dataSet) m_dataSet->d->sources.push_back(this);
-  if (OnStateChange) OnStateChange(*this);
-  if (OnDataChange) OnDataChange(*this, nullptr);
+  NotifyStateChange();
+  NotifyDataChange(nullptr, true);
 }
 
 TDataSetState TDataSource::State() const {
@@ -1151,6 +1268,32 @@ TDataSetState TDataSource::State() const {
 
 void TDataSource::Edit() {
   if (AutoEdit && m_dataSet && m_dataSet->State() == TDataSetState::dsBrowse) m_dataSet->Edit();
+}
+
+// ---- TDataLink -------------------------------------------------------------------
+
+TDataLink::~TDataLink() { SetDataSource(nullptr); }
+
+void TDataLink::SetDataSource(TDataSource* source) {
+  if (m_source == source) return;
+  if (m_source) {
+    auto& v = m_source->m_links;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  m_source = source;
+  if (m_source) m_source->m_links.push_back(this);
+}
+
+TDataSet* TDataLink::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }
+
+bool TDataLink::Active() const {
+  const TDataSet* ds = DataSet();
+  return ds && ds->Active();
+}
+
+bool TDataLink::Editing() const {
+  const TDataSet* ds = DataSet();
+  return ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
 }
 
 }  // namespace platform::db

@@ -4,7 +4,9 @@
 // buffer of rows with fields, navigation, the edit states, the events in the
 // platform's order, a client-side filter and the cached-update bookkeeping.
 // Subclasses fill the buffer (OpenCursor) and write changes (ApplyChanges).
-// TDataSource links a dataset to data-aware controls.
+// TDataSource links a dataset to data-aware controls: forms listen through
+// its events, controls through TDataLink objects registered with it.
+// TRowReader reads any visible row without moving to it.
 //
 // States (State()):
 //   1. dsInactive --Open--> dsBrowse --Close--> dsInactive
@@ -26,9 +28,11 @@
 
 namespace platform::db {
 
+class TDataLink;
 class TDataSet;
 class TDataSource;
 class TField;
+class TRowReader;
 struct DataSetOps;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
@@ -176,6 +180,7 @@ class TDataSet {
   bool Eof() const;
   bool Bof() const;
   bool IsEmpty() const;
+  /// Visible rows (not deleted, accepted by the filter); a row being inserted is not counted.
   int RecordCount() const;
   /// 1-based; 0 on an empty dataset or a row being inserted.
   int RecNo() const;
@@ -198,6 +203,17 @@ class TDataSet {
   std::vector<Variant> LookupValues(std::string_view keyFields,
                                     const std::vector<Variant>& keyValues,
                                     std::string_view resultFields);
+
+  // ---- reading other rows ---------------------------------------------------
+  /// The value of `field` in visible row recNo (1..RecordCount()) without
+  /// moving: no scroll or data-source events, the current row and the state
+  /// stay. recNo == RecNo() reads the current row (the edit buffer while
+  /// editing, 0 while inserting); a calculated field is computed for that row
+  /// as by TRowReader. EDatabaseError "Record not found" when out of range.
+  Variant RowValue(int recNo, const TField& field);
+  Variant RowValue(int recNo, std::string_view fieldName);
+  /// True while a TRowReader is reading a row of this dataset.
+  bool ReadingRow() const;
 
   // ---- editing --------------------------------------------------------------
   /// Inserts before the current row.
@@ -299,13 +315,69 @@ class TDataSet {
  private:
   friend class TField;
   friend class TDataSource;
+  friend class TRowReader;
   friend struct DataSetOps;
   struct Impl;
   std::unique_ptr<Impl> d;
 };
 
+/// While it lives, every field of the dataset (Value, AsX, Text, DisplayText,
+/// OnGetText, OldValue) reads visible row recNo instead of the current row;
+/// nothing moves and no event fires. recNo == RecNo() reads the current row
+/// (the edit buffer while editing; 0 is the current row while inserting).
+/// Calculated fields of another row are computed at construction by
+/// OnCalcFields (in dsCalcFields) on a buffer of their own. Readers nest.
+/// While one lives, moving, editing, posting, filtering or closing the dataset
+/// throws EDatabaseError. EDatabaseError "Record not found" when recNo is out of range.
+class TRowReader {
+ public:
+  TRowReader(TDataSet& ds, int recNo);
+  ~TRowReader();
+  TRowReader(const TRowReader&) = delete;
+  TRowReader& operator=(const TRowReader&) = delete;
+
+ private:
+  TDataSet& m_ds;
+  std::int64_t m_savedProbe;
+  std::vector<Variant> m_savedCalc;
+};
+
 using TDataChangeEvent = std::function<void(TDataSource&, TField* field)>;
 using TDataSourceNotifyEvent = std::function<void(TDataSource&)>;
+
+/// A control's link to a data source. The data source tells every link of
+/// data changes, state changes and posts (UpdateData, before the data source's
+/// own events), so several controls and the form's handlers all hear them.
+/// Either the link or the data source may be destroyed first.
+class TDataLink {
+ public:
+  TDataLink() = default;
+  TDataLink(const TDataLink&) = delete;
+  TDataLink& operator=(const TDataLink&) = delete;
+  virtual ~TDataLink();
+
+  TDataSource* DataSource() const { return m_source; }
+  /// Leaves the previous data source and registers with the new one (nullptr: none).
+  void SetDataSource(TDataSource* source);
+  /// nullptr without a data source or dataset.
+  TDataSet* DataSet() const;
+  /// The dataset is open.
+  bool Active() const;
+  /// The dataset is in dsEdit or dsInsert.
+  bool Editing() const;
+
+ protected:
+  /// field is the changed field, or nullptr for a scroll, open or whole-row
+  /// change; not heard while the data source is disabled.
+  virtual void DataChanged(TField* field) { (void)field; }
+  virtual void StateChanged() {}
+  /// At the start of Post: write pending edits to the fields (throw to refuse the post).
+  virtual void UpdateData() {}
+
+ private:
+  friend class TDataSource;
+  TDataSource* m_source = nullptr;
+};
 
 class TDataSource {
  public:
@@ -321,7 +393,7 @@ class TDataSource {
   /// field is the changed field, or nullptr for a scroll, open or whole-row change.
   TDataChangeEvent OnDataChange;
   TDataSourceNotifyEvent OnStateChange;
-  /// Called at the start of Post so that controls write their pending text.
+  /// Called at the start of Post, after every link's UpdateData.
   TDataSourceNotifyEvent OnUpdateData;
 
   TDataSet* DataSet() const { return m_dataSet; }
@@ -330,10 +402,21 @@ class TDataSource {
   TDataSetState State() const;
   /// Puts the dataset in dsEdit when AutoEdit and browsing.
   void Edit();
+  /// The registered links, in registration order.
+  const std::vector<TDataLink*>& DataLinks() const { return m_links; }
 
  private:
   friend class TDataSet;
+  friend class TDataLink;
+  friend struct DataSetOps;
+  /// Links first, then the event; a link removed meanwhile is skipped.
+  /// Not heard while !Enabled unless `always`.
+  void NotifyDataChange(TField* field, bool always = false);
+  void NotifyStateChange();
+  void NotifyUpdateData();
+  bool Linked(const TDataLink* link) const;
   TDataSet* m_dataSet = nullptr;
+  std::vector<TDataLink*> m_links;
 };
 
 }  // namespace platform::db

@@ -8,6 +8,8 @@
 //           accepted by the filter), in order; `pos` is the current one
 //   edit    the row being edited or inserted (dsEdit/dsInsert)
 //   calc    calculated fields of the current row
+//   probe   row read instead of the current one (OnFilterRecord, TRowReader);
+//           probeCalc holds its calculated fields
 #pragma once
 
 #include "platform/db/DataSet.h"
@@ -107,7 +109,9 @@ struct TDataSet::Impl {
   int insertAt = 0;  ///< index into visible where a posted insert lands
   bool appending = false;
   std::vector<Variant> calc;
-  std::int64_t probe = -1;  ///< row index read by OnFilterRecord / lookups
+  std::int64_t probe = -1;  ///< row index read by OnFilterRecord / TRowReader
+  std::vector<Variant> probeCalc;  ///< calculated fields of the probed row
+  int readers = 0;                 ///< live TRowReaders
 
   // filter
   std::string filterText;
@@ -147,6 +151,9 @@ struct TDataSet::Impl {
                ? static_cast<std::int64_t>(visible[static_cast<std::size_t>(pos)])
                : -1;
   }
+  /// EDatabaseError while a TRowReader lives (moving or changing would
+  /// invalidate the row it reads).
+  void CheckNotReading(const TDataSet& ds) const;
   /// After a field of the edit buffer changed: calculated fields, OnChange, data sources.
   void FieldChanged(TDataSet& ds, TField& f);
   std::vector<Variant> RowValues(std::size_t rowIndex) const;

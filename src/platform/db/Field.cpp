@@ -145,7 +145,10 @@ const char* FieldTypeName(TFieldType t) {
 
 const Variant& TDataSet::Impl::Read(const TField& f) const {
   const auto slot = static_cast<std::size_t>(f.m_slot);
-  if (f.Calculated()) return probe < 0 && slot < calc.size() ? calc[slot] : NullValue();
+  if (f.Calculated()) {
+    const std::vector<Variant>& values = probe < 0 ? calc : probeCalc;
+    return slot < values.size() ? values[slot] : NullValue();
+  }
   if (state == TDataSetState::dsInactive) return NullValue();
   if (probe >= 0) return At(static_cast<std::size_t>(probe), f.m_slot);
   if (Editing()) return slot < edit.size() ? edit[slot] : NullValue();
@@ -169,11 +172,13 @@ void TField::SetValue(const Variant& v) {
     if (d.state != TDataSetState::dsCalcFields && !d.Editing())
       throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
     const auto slot = static_cast<std::size_t>(m_slot);
-    if (slot < d.calc.size()) d.calc[slot] = CoerceToField(v, m_type);
+    std::vector<Variant>& values = d.probe < 0 ? d.calc : d.probeCalc;
+    if (slot < values.size()) values[slot] = CoerceToField(v, m_type);
     return;
   }
   if (d.state == TDataSetState::dsCalcFields || !d.Editing())
     throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
+  d.CheckNotReading(ds);
   if (ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + Caption() + "' cannot be modified"));
   Variant nv = CoerceToField(v, m_type);
   Variant& cell = d.edit[static_cast<std::size_t>(m_slot)];
@@ -197,6 +202,7 @@ void TField::SetValue(const Variant& v) {
 Variant TField::OldValue() const {
   const TDataSet::Impl& d = *m_dataSet->d;
   if (Calculated() || d.state == TDataSetState::dsInactive) return Variant::Null();
+  if (d.probe >= 0) return d.OldAt(static_cast<std::size_t>(d.probe), m_slot);
   if (d.state == TDataSetState::dsInsert) return Variant::Null();
   const std::int64_t r = d.CurrentRow();
   return r < 0 ? Variant::Null() : d.OldAt(static_cast<std::size_t>(r), m_slot);

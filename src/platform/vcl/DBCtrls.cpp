@@ -2,9 +2,9 @@
 //
 // Pending text of an edit or memo lives in the control's own text while the
 // dataset stays in edit/insert state on the same row. It reaches the field
-// at the control's exit, at UpdateRecord, or when the dataset posts (a hook
-// chained into the data source's OnUpdateData, guarded by the control's
-// alive token so a freed control is skipped).
+// at the control's exit, at UpdateRecord, or when the dataset posts (the
+// control's data link hears UpdateData; the link leaves the data source when
+// the control is freed). Grids read other rows in place with db::TRowReader.
 #include "platform/vcl/DBCtrls.h"
 
 #include "platform/SysUtils.h"
@@ -21,6 +21,18 @@ using platform::db::TDataSource;
 using platform::db::TField;
 
 // ---- TFieldDataLink ------------------------------------------------------------
+
+void TFieldDataLink::TSourceSlot::DataChanged(TField* field) {
+  if (m_owner.OnDataChange) m_owner.OnDataChange(field);
+}
+
+void TFieldDataLink::TSourceSlot::StateChanged() {
+  if (m_owner.OnStateChange) m_owner.OnStateChange();
+}
+
+void TFieldDataLink::TSourceSlot::UpdateData() {
+  if (m_owner.OnUpdateData) m_owner.OnUpdateData();
+}
 
 TDataSet* TFieldDataLink::DataSet() const { return DataSource ? DataSource->DataSet() : nullptr; }
 
@@ -54,23 +66,6 @@ bool TFieldDataLink::Edit() {
 
 // ---- pending text of TDBEdit and TDBMemo ------------------------------------------
 
-namespace {
-struct UpdateDataHook {
-  std::weak_ptr<void> alive;
-  std::function<void()> write;
-  db::TDataSourceNotifyEvent previous;
-  void operator()(TDataSource& s) const {
-    if (!alive.expired()) write();
-    if (previous) previous(s);
-  }
-};
-}  // namespace
-
-void ChainUpdateData(TDataSource& source, const TComponent& control, std::function<void()> write) {
-  source.OnUpdateData =
-      UpdateDataHook{control.AliveToken(), std::move(write), std::move(source.OnUpdateData)};
-}
-
 template <class Base>
 bool TDBPendingEdit<Base>::pendingValid() const {
   if (!m_pending) return false;
@@ -100,10 +95,7 @@ bool TDBPendingEdit<Base>::BeginUserEdit() {
   this->TControl::SetText(current);
   this->SetSelStart(ss);
   this->SetSelLength(sl);
-  if (m_hooked != this->m_link.DataSource) {
-    m_hooked = this->m_link.DataSource;
-    ChainUpdateData(*m_hooked, *this, [this] { UpdateRecord(); });
-  }
+  if (!this->m_link.OnUpdateData) this->m_link.OnUpdateData = [this] { UpdateRecord(); };
   return true;
 }
 
@@ -283,31 +275,21 @@ void TDBLookupComboBox::UserSelectKey(const platform::Variant& key) {
 void WalkDataSet(TDataSet& ds, const std::function<void(int recNo)>& visit) {
   if (!ds.Active() || ds.IsEmpty()) return;
   if (ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert) {
-    // Moving would post the row being edited: only that row is visited.
     visit(ds.RecNo());
     return;
   }
-  const db::TBookmark here = ds.GetBookmark();
-  ds.DisableControls();
-  try {
-    for (ds.First(); !ds.Eof(); ds.Next()) visit(ds.RecNo());
-    if (ds.BookmarkValid(here)) ds.GotoBookmark(here);
-  } catch (...) {
-    if (ds.BookmarkValid(here)) ds.GotoBookmark(here);
-    ds.EnableControls();
-    throw;
+  const int n = ds.RecordCount();
+  for (int recNo = 1; recNo <= n; ++recNo) {
+    db::TRowReader row(ds, recNo);
+    visit(recNo);
   }
-  ds.EnableControls();
 }
 
 platform::Variant ValueAt(TDataSet& ds, int recNo, std::string_view fieldName) {
-  platform::Variant out = platform::Variant::Null();
-  if (!ds.Active()) return out;
-  if (recNo == ds.RecNo()) return ds.FieldByName(fieldName).Value();
-  WalkDataSet(ds, [&](int n) {
-    if (n == recNo) out = ds.FieldByName(fieldName).Value();
-  });
-  return out;
+  if (!ds.Active()) return platform::Variant::Null();
+  if (recNo != ds.RecNo() && (recNo < 1 || recNo > ds.RecordCount()))
+    return platform::Variant::Null();
+  return ds.RowValue(recNo, ds.FieldByName(fieldName));
 }
 
 TField* TColumn::Field() const {
@@ -410,17 +392,10 @@ bool TDBGrid::CurrentRowSelected() const {
 std::string TDBGrid::CellText(int recNo, int col) const {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active() || col < 0 || col >= ColumnCount()) return "";
-  const std::string name = Columns(col).FieldName;
-  std::string out;
-  auto read = [&] {
-    if (TField* f = ds->FindField(name)) out = f->DisplayText();
-  };
-  if (recNo == ds->RecNo()) read();
-  else
-    WalkDataSet(*ds, [&](int n) {
-      if (n == recNo) read();
-    });
-  return out;
+  TField* f = ds->FindField(Columns(col).FieldName);
+  if (!f || (recNo != ds->RecNo() && (recNo < 1 || recNo > ds->RecordCount()))) return "";
+  db::TRowReader row(*ds, recNo);
+  return f->DisplayText();
 }
 
 void TDBGrid::TitleClick(int col) {

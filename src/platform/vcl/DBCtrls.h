@@ -5,18 +5,22 @@
 // dataset in edit state (through the data source's AutoEdit) and keeps the
 // typed text pending; the text is written to the field (Field.SetText) when
 // the control loses the focus, before its OnExit runs, or when the dataset
-// posts. A text the field refuses keeps the focus in the control and the
-// error propagates. Moving to another row or cancelling drops pending text.
+// posts: each control's TFieldDataLink is a data link registered with the
+// data source, which calls every link's UpdateData at the start of Post,
+// whatever the form assigns to the data source's own events. A text the
+// field refuses keeps the focus in the control and the error propagates.
+// Moving to another row or cancelling drops pending text.
 // Check boxes, combo boxes and lookup combos write at once.
 //
 // TDBGrid shows a dataset: Columns (by default every field), the selected
 // column (SelectedIndex), ReadOnly, multi-row selection by bookmark and a
-// title click event. Reading rows other than the current one walks the
-// dataset and comes back to the current row, so its scroll events fire.
+// title click event. Rows other than the current one are read in place
+// (db::TRowReader): the dataset does not move and no scroll event fires.
 #pragma once
 
 #include "platform/Variant.h"
 #include "platform/db/DBTypes.h"
+#include "platform/db/DataSet.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <functional>
@@ -33,11 +37,45 @@ class TField;
 
 namespace platform::vcl {
 
-/// The binding of one control: a data source and a field name.
+/// The binding of one control: a data source and a field name. The link is
+/// registered with its data source, so the control hears every post (and the
+/// data and state changes) through the hooks below.
 class TFieldDataLink {
  public:
-  db::TDataSource* DataSource = nullptr;
+  TFieldDataLink() = default;
+  TFieldDataLink(const TFieldDataLink&) = delete;
+  TFieldDataLink& operator=(const TFieldDataLink&) = delete;
+
+  /// The data source. Reads and assigns like a pointer; assigning registers
+  /// the link with the new data source and leaves the previous one.
+  class TSourceSlot : public db::TDataLink {
+   public:
+    explicit TSourceSlot(TFieldDataLink& owner) : m_owner(owner) {}
+    TSourceSlot& operator=(db::TDataSource* source) {
+      SetDataSource(source);
+      return *this;
+    }
+    operator db::TDataSource*() const { return db::TDataLink::DataSource(); }
+    db::TDataSource* operator->() const { return db::TDataLink::DataSource(); }
+
+   protected:
+    void DataChanged(db::TField* field) override;
+    void StateChanged() override;
+    void UpdateData() override;
+
+   private:
+    TFieldDataLink& m_owner;
+  };
+
+  TSourceSlot DataSource{*this};
   std::string FieldName;
+  /// Hooks of the owning control. OnUpdateData runs at the start of every
+  /// Post of the dataset (before the data source's OnUpdateData); throwing refuses the post.
+  std::function<void()> OnUpdateData;
+  /// field is the changed field, or nullptr for a scroll, open or whole-row change.
+  std::function<void(db::TField* field)> OnDataChange;
+  std::function<void()> OnStateChange;
+
   db::TDataSet* DataSet() const;
   /// nullptr when unbound, inactive or the field is unknown.
   db::TField* Field() const;
@@ -86,7 +124,6 @@ class TDBPendingEdit : public TDataBound<Base> {
   bool pendingValid() const;
   mutable bool m_pending = false;
   int m_pendingRecNo = 0;
-  db::TDataSource* m_hooked = nullptr;
   mutable std::string m_shown;
 };
 
@@ -274,7 +311,8 @@ class TDBGrid : public TCustomDBGrid {
   bool CurrentRowSelected() const;
   void ClearSelection() { m_selectedRows.clear(); }
 
-  /// Text of column `col` in the row `recNo` (1-based) as the grid shows it.
+  /// Text of column `col` in the row `recNo` (1-based) as the grid shows it;
+  /// read in place, the dataset does not move.
   std::string CellText(int recNo, int col) const;
 
   /// A user's title click: fires OnTitleClick.
@@ -297,15 +335,14 @@ class TDBGrid : public TCustomDBGrid {
   std::vector<db::TBookmark> m_selectedRows;
 };
 
-/// Chains `write` in front of the data source's OnUpdateData (which the
-/// dataset calls at the start of Post); it is skipped once `control` is freed.
-void ChainUpdateData(db::TDataSource& source, const TComponent& control,
-                     std::function<void()> write);
-
-/// Row-by-row reading without losing the current row: walks the visible rows
-/// from the first, calling `visit(recNo)`, then comes back (scroll events fire).
+/// Row-by-row reading: calls `visit(recNo)` for each visible row from the
+/// first, with the dataset's fields reading that row (db::TRowReader). The
+/// dataset does not move: no scroll or data-source events, RecNo() stays the
+/// current row, and visit must not move or edit it. While editing or
+/// inserting, only the current row is visited.
 void WalkDataSet(db::TDataSet& ds, const std::function<void(int recNo)>& visit);
-/// Reads a value of row `recNo` (1-based) and comes back to the current row.
+/// The value of a field in row `recNo` (1-based), read in place; Null when
+/// the dataset is closed or the row does not exist.
 platform::Variant ValueAt(db::TDataSet& ds, int recNo, std::string_view fieldName);
 
 }  // namespace platform::vcl

@@ -14,15 +14,9 @@ using platform::db::TDataSet;
 using platform::db::TDataSetState;
 using platform::db::TField;
 
-/// Runs `fn` with row `recNo` current, coming back afterwards.
-static void atRecord(TDataSet& ds, int recNo, const std::function<void()>& fn) {
-  if (recNo == ds.RecNo()) {
-    fn();
-    return;
-  }
-  WalkDataSet(ds, [&](int n) {
-    if (n == recNo) fn();
-  });
+/// Row `recNo` exists: the current row, or a visible row.
+static bool hasRow(const TDataSet& ds, int recNo) {
+  return ds.Active() && (recNo == ds.RecNo() || (recNo >= 1 && recNo <= ds.RecordCount()));
 }
 
 // ---- editors -----------------------------------------------------------------------
@@ -76,10 +70,7 @@ void TcxCustomEdit::SetText(std::string_view s) {
   m_pending = true;
   m_pendingText = std::string(s);
   m_pendingRecNo = DataBinding.DataSet()->RecNo();
-  if (m_hooked != DataBinding.DataSource) {
-    m_hooked = DataBinding.DataSource;
-    ChainUpdateData(*m_hooked, *this, [this] { UpdateRecord(); });
-  }
+  if (!DataBinding.OnUpdateData) DataBinding.OnUpdateData = [this] { UpdateRecord(); };
   if (OnChange) OnChange(this);
 }
 
@@ -233,12 +224,11 @@ Variant TcxGridTableView::Values(int recordIndex, const TcxGridColumn* column) c
 
 std::string TcxGridTableView::DisplayText(int recordIndex, const TcxGridColumn* column) const {
   TDataSet* ds = DataSet();
-  if (!ds || !ds->Active() || !column) return "";
-  std::string out;
-  atRecord(*ds, recordIndex + 1, [&] {
-    if (TField* f = ds->FindField(column->DataBinding.FieldName)) out = f->DisplayText();
-  });
-  return out;
+  if (!ds || !column || !hasRow(*ds, recordIndex + 1)) return "";
+  TField* f = ds->FindField(column->DataBinding.FieldName);
+  if (!f) return "";
+  db::TRowReader row(*ds, recordIndex + 1);
+  return f->DisplayText();
 }
 
 Variant TcxGridTableView::FooterSummaryValue(int index) const {
@@ -250,15 +240,19 @@ Variant TcxGridTableView::FooterSummaryValue(int index) const {
   long double sum = 0;
   int count = 0;
   Variant best = Variant::Null();
-  WalkDataSet(*ds, [&](int) {
-    TField& f = ds->FieldByName(name);
-    if (f.IsNull()) return;
+  // Every record of the view, the current one as edited, and a row being
+  // inserted (record number 0); read in place.
+  const TField& f = ds->FieldByName(name);
+  const int n = RecordCount();
+  for (int recNo = ds->State() == TDataSetState::dsInsert ? 0 : 1; recNo <= n; ++recNo) {
+    const Variant value = ds->RowValue(recNo, f);
+    if (value.IsClear()) continue;
     ++count;
-    const double v = item.Kind == TcxSummaryKind::skCount ? 0 : f.AsFloat();
+    const double v = item.Kind == TcxSummaryKind::skCount ? 0 : value.AsFloat();
     sum += v;
     if (item.Kind == TcxSummaryKind::skMin && (best.IsNull() || v < best.AsFloat())) best = v;
     if (item.Kind == TcxSummaryKind::skMax && (best.IsNull() || v > best.AsFloat())) best = v;
-  });
+  }
   switch (item.Kind) {
     case TcxSummaryKind::skNone: return Variant::Null();
     case TcxSummaryKind::skCount: return Variant(count);
@@ -301,10 +295,8 @@ std::vector<int> TcxGridTableView::ViewOrder() const {
   TDataSet* ds = DataSet();
   if (!sortBy || !ds || !ds->FindField(sortBy->DataBinding.FieldName)) return order;
   std::vector<Variant> keys(order.size(), Variant::Null());
-  WalkDataSet(*ds, [&](int recNo) {
-    if (recNo >= 1 && recNo <= n)
-      keys[std::size_t(recNo - 1)] = ds->FieldByName(sortBy->DataBinding.FieldName).Value();
-  });
+  const TField& key = ds->FieldByName(sortBy->DataBinding.FieldName);
+  for (int recNo = 1; recNo <= n; ++recNo) keys[std::size_t(recNo - 1)] = ds->RowValue(recNo, key);
   const bool desc = sortBy->SortOrder == TcxDataSortOrder::soDescending;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const int c = compareVariants(keys[std::size_t(a)], keys[std::size_t(b)]);

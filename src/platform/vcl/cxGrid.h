@@ -11,7 +11,8 @@
 // TcxGrid holds levels of table views. A view reads its data controller's
 // dataset: record i is row i + 1; the focused record is the current row.
 // Footer summaries, cell styles, view order (by the columns' SortOrder) and
-// reading other records walk the dataset and come back to the current row.
+// reading other records read the rows in place (db::TRowReader): the dataset
+// does not move and no scroll event fires; the current record reads as edited.
 // Multi-select and expansion are kept by record index and cleared when the
 // record count changes.
 #pragma once
@@ -83,7 +84,6 @@ class TcxCustomEdit : public TWinControl {
   mutable bool m_pending = false;
   std::string m_pendingText;
   int m_pendingRecNo = 0;
-  db::TDataSource* m_hooked = nullptr;
   mutable std::string m_shown;
 };
 

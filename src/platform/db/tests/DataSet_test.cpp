@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,114 @@ TEST(DataSources, OutliveTheirDataSet) {
     ds.SetDataSet(&m);
   }
   EXPECT_EQ(ds.DataSet(), nullptr);
+}
+
+TEST(RowReading, AnyRowIsReadWithoutMovingOrEvents) {
+  TRxMemoryData m;
+  m.Name = "Q_Itens";
+  m.AddField("QTD", TFieldType::ftFloat);
+  m.AddField("PRECO", TFieldType::ftFloat).DisplayFormat = "#,##0.00";
+  TField& total = m.AddField("TOTAL", TFieldType::ftFloat, 0, TFieldKind::fkCalculated);
+  int calcs = 0;
+  m.OnCalcFields = [&](TDataSet& ds) {
+    ++calcs;
+    ds.FieldByName("TOTAL").SetAsFloat(ds.FieldByName("QTD").AsFloat() *
+                                       ds.FieldByName("PRECO").AsFloat());
+  };
+  m.Open();
+  m.AppendRecord({1.0, 10.0});
+  m.AppendRecord({2.0, 20.0});
+  m.AppendRecord({3.0, 1500.0});
+  m.SetRecNo(2);
+  int scrolls = 0, changes = 0;
+  m.BeforeScroll = m.AfterScroll = [&](TDataSet&) { ++scrolls; };
+  TDataSource source(&m);
+  source.OnDataChange = [&](TDataSource&, TField*) { ++changes; };
+  source.OnStateChange = [&](TDataSource&) { ++changes; };
+  changes = 0;
+  calcs = 0;
+
+  EXPECT_DOUBLE_EQ(m.RowValue(3, "PRECO").AsFloat(), 1500.0);
+  EXPECT_DOUBLE_EQ(m.RowValue(1, total).AsFloat(), 10.0);  // computed for that row
+  EXPECT_EQ(calcs, 1);
+  {
+    TRowReader row(m, 3);
+    EXPECT_EQ(m.FieldByName("PRECO").DisplayText(), "1.500,00");
+    EXPECT_DOUBLE_EQ(total.AsFloat(), 4500.0);
+    EXPECT_DOUBLE_EQ(m.RowValue(1, "QTD").AsFloat(), 1.0);  // readers nest
+    EXPECT_DOUBLE_EQ(m.FieldByName("QTD").AsFloat(), 3.0);
+    EXPECT_THROW(m.Next(), EDatabaseError);
+    EXPECT_THROW(m.Edit(), EDatabaseError);
+  }
+  EXPECT_DOUBLE_EQ(total.AsFloat(), 40.0) << "the current row's own calculated values";
+  EXPECT_FALSE(m.ReadingRow());
+  EXPECT_THROW(m.RowValue(4, "QTD"), EDatabaseError);
+  EXPECT_THROW(m.RowValue(0, "QTD"), EDatabaseError);
+
+  // While editing, the current row reads the edit buffer and the others their stored values.
+  m.Edit();
+  m.FieldByName("QTD").SetAsFloat(5);
+  changes = 0;
+  EXPECT_DOUBLE_EQ(m.RowValue(2, "QTD").AsFloat(), 5.0);
+  EXPECT_DOUBLE_EQ(m.RowValue(2, total).AsFloat(), 100.0);
+  EXPECT_DOUBLE_EQ(m.RowValue(1, total).AsFloat(), 10.0);
+  EXPECT_EQ(m.State(), TDataSetState::dsEdit);
+  EXPECT_TRUE(m.Modified());
+  m.Post();
+  changes = 0;
+
+  // The filter decides which rows have numbers.
+  m.SetFilter("QTD >= 3");
+  m.SetFiltered(true);
+  scrolls = changes = 0;
+  ASSERT_EQ(m.RecordCount(), 2);
+  EXPECT_DOUBLE_EQ(m.RowValue(1, "QTD").AsFloat(), 5.0);
+  EXPECT_DOUBLE_EQ(m.RowValue(2, "QTD").AsFloat(), 3.0);
+  EXPECT_EQ(m.RecNo(), 1);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(changes, 0);
+}
+
+TEST(DataLinks, EveryLinkHearsChangesAndPostsBeforeTheEvents) {
+  struct Link : TDataLink {
+    std::vector<std::string>& log;
+    std::string name;
+    Link(std::vector<std::string>& l, std::string n) : log(l), name(std::move(n)) {}
+    void DataChanged(TField* f) override { log.push_back(name + (f ? ":" + f->FieldName() : ":data")); }
+    void StateChanged() override { log.push_back(name + ":state"); }
+    void UpdateData() override {
+      log.push_back(name + ":update");
+      if (DataSet()->FieldByName("N").IsNull()) DataSet()->FieldByName("N").SetAsInteger(7);
+    }
+  };
+  std::vector<std::string> log;
+  TRxMemoryData m;
+  m.AddField("N", TFieldType::ftInteger);
+  m.Open();
+  auto source = std::make_unique<TDataSource>(&m);
+  Link a(log, "a");
+  auto b = std::make_unique<Link>(log, "b");
+  a.SetDataSource(source.get());
+  b->SetDataSource(source.get());
+  EXPECT_TRUE(a.Active());
+  m.Append();
+  EXPECT_TRUE(b->Editing());
+  source->OnUpdateData = [&](TDataSource&) { log.push_back("event:update"); };
+  log.clear();
+  m.Post();
+  EXPECT_EQ(m.FieldByName("N").AsInteger(), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:update", "a:N", "b:N", "b:update", "event:update",
+                                           "a:state", "b:state", "a:data", "b:data"}));
+  b.reset();  // a link may go first
+  ASSERT_EQ(source->DataLinks().size(), 1u);
+  log.clear();
+  source->Enabled = false;
+  m.Edit();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:state"})) << "no data changes while disabled";
+  m.Cancel();
+  source.reset();  // or the data source
+  EXPECT_EQ(a.DataSource(), nullptr);
+  EXPECT_FALSE(a.Active());
 }
 
 TEST(MemoryData, CopiesStructureAndRowsFromAnotherDataSet) {

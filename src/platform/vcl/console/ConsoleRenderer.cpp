@@ -88,8 +88,10 @@ std::string renderDBGrid(const TDBGrid& g, const std::string& indent) {
   const int last = std::min(count, first + kPageRows - 1);
   std::vector<std::pair<std::string, std::vector<std::string>>> rows;
   const bool editing = ds->State() != db::TDataSetState::dsBrowse;
-  WalkDataSet(*ds, [&](int recNo) {
-    if (!editing && (recNo < first || recNo > last)) return;
+  // The page's rows, read in place (only the current one while editing).
+  const int from = editing ? current : first, to = editing ? current : last;
+  for (int recNo = from; recNo <= to && (editing || !ds->IsEmpty()); ++recNo) {
+    db::TRowReader row(*ds, recNo);
     std::vector<std::string> cells;
     for (int c : cols) {
       db::TField* f = ds->FindField(g.Columns(c).FieldName);
@@ -98,7 +100,7 @@ std::string renderDBGrid(const TDBGrid& g, const std::string& indent) {
     std::string mark = recNo == current ? ">" : " ";
     mark += g.CurrentRowSelected() && recNo == current ? "*" : " ";
     rows.emplace_back(mark, std::move(cells));
-  });
+  }
   std::string out = table(header, rows, indent);
   if (editing)
     out += indent + "  row " + std::to_string(current) + " of " + std::to_string(count) +
