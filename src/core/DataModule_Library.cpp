@@ -20,6 +20,7 @@
 #include "platform/vcl/Translation.h"
 #include "suite/Suite.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace core {
@@ -89,8 +90,17 @@ void TDataModule_Library::DataModuleCreate(platform::vcl::TObject*) {
 void TDataModule_Library::Database1AfterConnect(TDatabase& Sender) {
   TQuery q;
   q.DatabaseName = "Data_Base";
-  q.SQL.Add("SET ROLE TALVO_USER IDENTIFIED BY :SENHA");
-  q.ParamByName("SENHA").SetAsString(platform::os::Setting("SenhaRoleAplicacao"));
+  // SET ROLE takes no binds: the server builds the command from the bound
+  // password, quoted, so a quote inside the password could not be given.
+  std::string senha = platform::os::Setting("SenhaRoleAplicacao");
+  if (senha.find('"') != std::string::npos) {
+    std::fill(senha.begin(), senha.end(), '\0');
+    throw platform::db::EDatabaseError(
+        "Data_Base: a senha da role TALVO_USER (ajuste SenhaRoleAplicacao) não pode conter aspas duplas");
+  }
+  q.SQL.Add("BEGIN DBMS_SESSION.SET_ROLE('TALVO_USER IDENTIFIED BY \"' || :SENHA || '\"'); END;");
+  q.ParamByName("SENHA").SetAsString(senha);
+  std::fill(senha.begin(), senha.end(), '\0');
   q.ExecSQL();
   q.ParamByName("SENHA").Clear();
   q.SQL.Clear();

@@ -160,6 +160,22 @@ TEST_F(DataModule, FalhaDaRolePropagaSemExporASenha) {
   platform::db::TDatabase::SetConnectionFactory({});
 }
 
+TEST_F(DataModule, SenhaDaRoleComAspasDuplasRecusadaSemExporASenha) {
+  platform::os::SetSettingForTest("SenhaRoleAplicacao", "pa\"pel");
+  TDataModule_Library dm;
+  platform::db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Add("SELECT 1 UM FROM DUAL");
+  try {
+    q.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const std::exception& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("aspas duplas"), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("pa\"pel"), std::string::npos) << msg;
+  }
+}
+
 // ---- error form as the application's handler ------------------------------------
 
 TEST_F(DataModule, DBSyncInstalaOTratadorDeErros) {

@@ -10,7 +10,9 @@
 //  1. a block outside a transaction runs in its own, committed at its end;
 //  2. a block inside the session's transaction runs under a savepoint;
 //  3. an error undoes the block's work since its start or its last COMMIT;
-//  4. COMMIT ends whatever transaction is open (the session's too).
+//  4. COMMIT ends whatever transaction is open (the session's too);
+//  5. an error caught by WHEN OTHERS undoes only the failing statement: the
+//     scope's earlier work stays, before or after a COMMIT in it.
 #include "platform/oracle/Engine_p.h"
 
 namespace platform::oracle {
@@ -64,32 +66,31 @@ Result Engine::RunBlock(const std::string& src, Binds& binds) {
   const std::size_t e = matchingEnd(t, b, t.size());
   if (e >= t.size()) throw OracleError("PLS-00103: END expected at the end of the block");
 
-  bool ownTx = !m_inTx;
+  const bool ownTx = !m_inTx;
   if (ownTx) Begin();
   else ExecRaw("SAVEPOINT ORA__BLOCK");
-  bool savepoint = !ownTx;
+  const std::uint64_t serial = m_txSerial;
+  // After a COMMIT or ROLLBACK inside, the transaction running is the block's own.
+  auto own = [&] { return ownTx || m_txSerial != serial; };
   try {
-    RunBlockBody(t, b + 1, e, binds, ownTx);
-    if (ownTx) {
-      savepoint = false;
-      CommitTx();
-    }
+    RunBlockBody(t, b + 1, e, binds);
+    if (own()) CommitTx();
+    else if (m_inTx) ExecRaw("RELEASE ORA__BLOCK");
   } catch (...) {
-    if (ownTx && m_inTx) {
-      RollbackTx();
-    } else if (savepoint && m_inTx) {
+    if (own()) {
+      if (m_inTx) RollbackTx();
+    } else if (m_inTx) {
       ExecRaw("ROLLBACK TO ORA__BLOCK");
       ExecRaw("RELEASE ORA__BLOCK");
     }
     throw;
   }
-  if (savepoint && !ownTx && m_inTx) ExecRaw("RELEASE ORA__BLOCK");
   Result r;
   r.changes = 1;
   return r;
 }
 
-void Engine::RunBlockBody(const Toks& t, std::size_t b, std::size_t e, Binds& binds, bool& ownTx) {
+void Engine::RunBlockBody(const Toks& t, std::size_t b, std::size_t e, Binds& binds) {
   // An EXCEPTION section at this level splits the body from its handler.
   std::size_t handler = e;
   {
@@ -113,40 +114,34 @@ void Engine::RunBlockBody(const Toks& t, std::size_t b, std::size_t e, Binds& bi
       if (t[i].Is("BEGIN") || t[i].Is("CASE")) ++d;
       if (t[i].Is("END")) --d;
       if (d == 0 && paren == 0 && t[i].IsOp(";")) {
-        RunBlockStatement(t, s, i, binds, ownTx);
+        RunBlockStatement(t, s, i, binds);
         s = i + 1;
       }
     }
-    if (sigFrom(t, s, to) < to) RunBlockStatement(t, s, to, binds, ownTx);
+    if (sigFrom(t, s, to) < to) RunBlockStatement(t, s, to, binds);
   };
   if (handler == e) {
     runList(b, e);
     return;
   }
-  // WHEN OTHERS THEN <statements>: the failed part is undone, then the handler runs.
+  // WHEN OTHERS THEN <statements>: the failing statement left nothing behind (each
+  // SQL statement is atomic); the work before it stays, then the handler runs.
   std::size_t w = sigFrom(t, handler + 1, e);
   if (!(w < e && t[w].Is("WHEN"))) unsupported("EXCEPTION without WHEN OTHERS");
   w = sigFrom(t, w + 1, e);
   if (!(w < e && t[w].Is("OTHERS"))) unsupported("exception handlers other than WHEN OTHERS");
   w = sigFrom(t, w + 1, e);
   if (!(w < e && t[w].Is("THEN"))) unsupported("WHEN OTHERS without THEN");
-  const bool wasTx = m_inTx;
-  if (wasTx) ExecRaw("SAVEPOINT ORA__HANDLER");
   try {
     runList(b, handler);
-    if (wasTx && m_inTx) ExecRaw("RELEASE ORA__HANDLER");
+    return;
   } catch (const std::exception&) {
-    if (wasTx && m_inTx) {
-      ExecRaw("ROLLBACK TO ORA__HANDLER");
-      ExecRaw("RELEASE ORA__HANDLER");
-    }
-    m_pendingError.clear();
-    runList(w + 1, e);
   }
+  m_pendingError.clear();
+  runList(w + 1, e);
 }
 
-void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Binds& binds,
-                               bool& ownTx) {
+void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Binds& binds) {
   std::size_t f = sigFrom(t, b, e);
   if (f >= e) return;
   const Token& first = t[f];
@@ -155,12 +150,11 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
     if (first.Is("COMMIT")) CommitTx();
     else RollbackTx();
     Begin();
-    ownTx = true;
     return;
   }
   if (first.Is("BEGIN")) {
     const std::size_t end = matchingEnd(t, f, e);
-    RunBlockBody(t, f + 1, end, binds, ownTx);
+    RunBlockBody(t, f + 1, end, binds);
     return;
   }
   for (const char* kw : {"IF", "LOOP", "FOR", "WHILE", "DECLARE", "RAISE", "RETURN", "GOTO"})
@@ -197,18 +191,19 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
       return;
     }
   }
-  // A procedure call: SCHEMA.PACKAGE.NAME[@LINK] [(args)]
-  if (first.kind == TokenKind::Word && IsSchema(first.upper)) {
-    std::string name = first.upper;
-    std::size_t i = f;
-    while (i + 2 < e && t[i + 1].IsOp(".") && t[i + 2].kind == TokenKind::Word) {
-      name += "." + t[i + 2].upper;
-      i += 2;
-    }
+  // A procedure call: SCHEMA.PACKAGE.NAME[@LINK] [(args)], or PACKAGE.NAME of the server's own.
+  std::string name = first.kind == TokenKind::Word ? first.upper : std::string();
+  std::size_t i = f;
+  while (!name.empty() && i + 2 < e && t[i + 1].IsOp(".") && t[i + 2].kind == TokenKind::Word) {
+    name += "." + t[i + 2].upper;
+    i += 2;
+  }
+  const bool inSchema = !name.empty() && IsSchema(first.upper);
+  if (inSchema || (name.find('.') != std::string::npos && FindRoutine(name))) {
     if (i + 2 < e && t[i + 1].IsOp("@")) i += 2;
     const std::size_t open = sigFrom(t, i + 1, e);
     const bool isCall = open >= e || t[open].IsOp("(");
-    if (isCall && !IsTable(MapName(first.upper, name.substr(name.find('.') + 1)))) {
+    if (isCall && !(inSchema && IsTable(MapName(first.upper, name.substr(name.find('.') + 1))))) {
       const Routine* r = FindRoutine(name);
       if (!r || !r->body) throw OracleError("PLS-00201: identifier '" + name + "' must be declared");
       // Arguments split at top-level commas; a lone bind is passed and written back by name.

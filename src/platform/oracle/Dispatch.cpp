@@ -55,6 +55,7 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
   }
   if (p.ddl && m_inTx) CommitTx();  // DDL commits, as on the server
   const std::string created = p.createdTable;
+  const std::string sequence = p.sequence;
   const bool ddl = p.ddl;
   const std::vector<std::string> into = p.intoBinds;
   Result r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
@@ -70,6 +71,7 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
   if (ddl) {
     // p may be gone once the caches are cleared.
     if (!created.empty()) ConversionTriggers(created);
+    if (!sequence.empty()) ForgetMark(sequence);  // a new sequence starts where it says
     m_cache.clear();
     m_native.clear();
     m_tablesLoaded = false;
@@ -158,16 +160,104 @@ std::string Engine::Demap(const std::string& msg) const {
 }
 
 // ---- sequences ------------------------------------------------------------------
+//
+// ORA__SEQUENCES in the database file defines each sequence and keeps, in the
+// transactions that take numbers, a floor above every number they took. The
+// number handed out is decided on a second, autocommit connection to a file
+// of its own ("<file>-seq", or a private memory database): its mark is
+// committed at once, so no rollback, failed block or crash of the taking
+// session brings a number back, and every session of the file sees it. A
+// number is the larger of the mark and the floor (the smaller for a falling
+// sequence): a stale marks file only leaves gaps, and a lost one gives back
+// no number a committed transaction took. CREATE and DROP reset the mark.
+
+namespace {
+
+[[noreturn]] void marksError(sqlite3* db, const std::string& what) {
+  throw OracleError("ORA-20000: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+}  // namespace
+
+void Engine::OpenSequenceMarks() {
+  const bool memory = m_path.empty() || m_path == ":memory:";
+  const std::string path = memory ? std::string(":memory:") : m_path + "-seq";
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &m_marks, flags, nullptr) != SQLITE_OK)
+    marksError(m_marks, "cannot open the sequence marks " + path);
+  sqlite3_busy_timeout(m_marks, 10000);
+  const char* setup = memory ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+  const std::string sql = std::string(setup) +
+                          "CREATE TABLE IF NOT EXISTS ORA__SEQUENCE_MARKS (NAME TEXT PRIMARY KEY, "
+                          "NEXT_VALUE INTEGER NOT NULL)";
+  if (sqlite3_exec(m_marks, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    marksError(m_marks, "cannot prepare the sequence marks " + path);
+  const char* take =
+      "INSERT INTO ORA__SEQUENCE_MARKS (NAME, NEXT_VALUE) VALUES (?1, ?2 + ?3) "
+      "ON CONFLICT (NAME) DO UPDATE SET NEXT_VALUE = "
+      "(CASE WHEN ?3 >= 0 THEN max(NEXT_VALUE, ?2) ELSE min(NEXT_VALUE, ?2) END) + ?3 "
+      "RETURNING NEXT_VALUE - ?3";
+  if (sqlite3_prepare_v3(m_marks, take, -1, SQLITE_PREPARE_PERSISTENT, &m_takeMark, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_prepare_v3(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS WHERE NAME = ?1", -1,
+                         SQLITE_PREPARE_PERSISTENT, &m_forgetMark, nullptr) != SQLITE_OK)
+    marksError(m_marks, "cannot prepare the sequence marks " + path);
+}
+
+std::int64_t Engine::TakeMark(const std::string& name, std::int64_t floor, std::int64_t step) {
+  sqlite3_stmt* st = m_takeMark;
+  sqlite3_reset(st);
+  sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(st, 2, floor);
+  sqlite3_bind_int64(st, 3, step);
+  std::int64_t v = 0;
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    v = sqlite3_column_int64(st, 0);
+    rc = sqlite3_step(st);
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) marksError(m_marks, "sequence " + name);
+  return v;
+}
+
+void Engine::ForgetMark(const std::string& name) {
+  sqlite3_stmt* st = m_forgetMark;
+  sqlite3_reset(st);
+  sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) marksError(m_marks, "sequence " + name);
+}
 
 std::int64_t Engine::NextVal(const std::string& name) {
-  Binds b{{"N", Variant(UpperCase(name))}};
-  Result r = RunNative(
-      "UPDATE ORA__SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT_BY WHERE NAME = :N "
-      "RETURNING NEXT_VALUE - INCREMENT_BY",
-      b, true);
-  if (r.rows.empty()) throw OracleError("ORA-02289: sequence does not exist: " + UpperCase(name));
-  const std::int64_t v = r.rows[0][0].AsInt64();
-  m_currval[UpperCase(name)] = v;
+  const std::string key = UpperCase(name);
+  Binds b{{"N", Variant(key)}};
+  Result def = RunNative("SELECT NEXT_VALUE, INCREMENT_BY FROM ORA__SEQUENCES WHERE NAME = :N", b, true);
+  if (def.rows.empty()) throw OracleError("ORA-02289: sequence does not exist: " + key);
+  const std::int64_t step = def.rows[0][1].AsInt64();
+  const std::int64_t v = TakeMark(key, def.rows[0][0].AsInt64(), step);
+  // The floor: in the open transaction (its writer lock is held already), or
+  // at once when another session's transaction does not hold the file.
+  Binds f{{"N", Variant(key)}, {"V", Variant(v + step)}};
+  const char* floor =
+      "UPDATE ORA__SEQUENCES SET NEXT_VALUE = CASE WHEN INCREMENT_BY >= 0 THEN "
+      "max(NEXT_VALUE, :V) ELSE min(NEXT_VALUE, :V) END WHERE NAME = :N";
+  if (m_inTx) {
+    RunNative(floor, f, false);
+  } else {
+    sqlite3_busy_timeout(m_db, 0);
+    try {
+      RunNative(floor, f, false);
+    } catch (const OracleError& e) {
+      if (std::string_view(e.what()).rfind("ORA-00054", 0) != 0) {
+        sqlite3_busy_timeout(m_db, 10000);
+        throw;
+      }
+    }
+    sqlite3_busy_timeout(m_db, 10000);
+  }
+  m_currval[key] = v;
   return v;
 }
 
@@ -186,13 +276,51 @@ void Engine::SetRole(const Prepared& p, const Binds& binds) {
   if (!p.passwordBind.empty())
     for (const Bind& b : binds)
       if (SameText(b.name, p.passwordBind)) given = b.value.AsString();
-  auto it = m_rolePasswords.find(UpperCase(p.role));
+  EnableRole(p.role, given);
+}
+
+void Engine::EnableRole(const std::string& role, const std::string& password) {
+  auto it = m_rolePasswords.find(UpperCase(role));
   if (it == m_rolePasswords.end())
-    throw OracleError("ORA-01919: role '" + p.role + "' does not exist");
+    throw OracleError("ORA-01919: role '" + role + "' does not exist");
   // A role without a configured password cannot be enabled.
-  if (it->second.empty() || it->second != given)
-    throw OracleError("ORA-01979: missing or invalid password for role '" + p.role + "'");
-  m_enabledRoles.insert(UpperCase(p.role));
+  if (it->second.empty() || it->second != password)
+    throw OracleError("ORA-01979: missing or invalid password for role '" + role + "'");
+  m_enabledRoles.insert(UpperCase(role));
+}
+
+void Engine::RegisterSystemPackages() {
+  // DBMS_SESSION.SET_ROLE('ROLE [IDENTIFIED BY password]'): SET ROLE with the
+  // command as a value, so a password bound into it never becomes statement text.
+  Routine setRole;
+  setRole.name = "DBMS_SESSION.SET_ROLE";
+  setRole.body = [this](Session&, Args& a) {
+    std::string cmd = a.empty() || a[0].IsClear() ? std::string() : a[0].AsString();
+    if (!a.empty()) a[0] = Variant();
+    std::vector<Token> sig;
+    for (Token& t : Tokenize(cmd))
+      if (!t.Trivia()) sig.push_back(std::move(t));
+    auto bare = [](const Token& t) {
+      return t.kind == TokenKind::Quoted ? t.text.substr(1, t.text.size() - 2)
+                                         : (t.kind == TokenKind::Word ? t.upper : t.text);
+    };
+    if (sig.empty() || (sig[0].kind != TokenKind::Word && sig[0].kind != TokenKind::Quoted))
+      throw OracleError("ORA-01919: role does not exist");
+    const std::string role = bare(sig[0]);
+    std::string password;
+    if (sig.size() > 1) {
+      const bool identified = sig.size() == 4 && sig[1].Is("IDENTIFIED") && sig[2].Is("BY") &&
+                              (sig[3].kind == TokenKind::Word || sig[3].kind == TokenKind::Quoted ||
+                               sig[3].kind == TokenKind::Number);
+      // The command may hold a password: the message never shows it.
+      if (!identified)
+        throw OracleError("ORA-01979: missing or invalid password for role '" + role + "'");
+      password = sig[3].kind == TokenKind::Quoted ? bare(sig[3]) : sig[3].text;
+    }
+    EnableRole(role, password);
+    return Variant();
+  };
+  Register(setRole);
 }
 
 // ---- text bound into number and date columns ------------------------------------

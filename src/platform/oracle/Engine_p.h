@@ -85,6 +85,7 @@ class Engine : public RewriteCatalog {
   void SetRolePassword(const std::string& role, const std::string& pw) { m_rolePasswords[UpperCase(role)] = pw; }
   bool RoleEnabled(const std::string& role) const { return m_enabledRoles.count(UpperCase(role)) > 0; }
 
+  /// Never handed out again, whatever becomes of the transaction taking it.
   std::int64_t NextVal(const std::string& name);
   std::int64_t CurrVal(const std::string& name);
 
@@ -97,11 +98,13 @@ class Engine : public RewriteCatalog {
   const Prepared& Prepare(std::string_view sql);
   Result RunPrepared(const Prepared& p, Binds& binds, bool wantRows);
   Result RunBlock(const std::string& text, Binds& binds);
-  void RunBlockBody(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds,
-                    bool& ownTx);
-  void RunBlockStatement(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds,
-                         bool& ownTx);
+  void RunBlockBody(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds);
+  void RunBlockStatement(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds);
   void SetRole(const Prepared& p, const Binds& binds);
+  /// Enables role when password is its configured one.
+  void EnableRole(const std::string& role, const std::string& password);
+  /// Built-in packages of the server (DBMS_SESSION).
+  void RegisterSystemPackages();
   void ConversionTriggers(const std::string& table);
   void LoadTables() const;
   std::shared_ptr<Stmt> PrepareNative(const std::string& sql);
@@ -112,8 +115,16 @@ class Engine : public RewriteCatalog {
   void EnsureCatalog();
   std::string Demap(const std::string& msg) const;
 
+  void OpenSequenceMarks();
+  std::int64_t TakeMark(const std::string& name, std::int64_t floor, std::int64_t step);
+  void ForgetMark(const std::string& name);
+
   std::string m_path;
   sqlite3* m_db = nullptr;
+  /// Autocommit connection to the file of sequence marks (see Dispatch.cpp).
+  sqlite3* m_marks = nullptr;
+  sqlite3_stmt* m_takeMark = nullptr;
+  sqlite3_stmt* m_forgetMark = nullptr;
   bool m_inTx = false;
   std::string m_pendingError;
   std::vector<std::int64_t> m_rownum;
@@ -128,6 +139,8 @@ class Engine : public RewriteCatalog {
   mutable std::set<std::string> m_tables;
   mutable bool m_tablesLoaded = false;
   int m_depth = 0;
+  /// Bumped by every transaction started; tells a savepoint's transaction from a later one.
+  std::uint64_t m_txSerial = 0;
 };
 
 }  // namespace platform::oracle

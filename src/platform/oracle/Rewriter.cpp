@@ -99,6 +99,14 @@ struct NamePass {
       return;
     }
     if (!cat.IsSchema(first)) {
+      if (chain.size() == 2 && callParens && cat.IsRoutine(chain[0] + "." + chain[1])) {
+        // PACKAGE.NAME(...) of the server's own packages.
+        out.push_back(word("ORA_CALL"));
+        pendingName = "'" + chain[0] + "." + chain[1] + "'";
+        const std::size_t close = nextSig(in, after + 1);
+        pendingEmpty = close < in.size() && in[close].IsOp(")");
+        return;
+      }
       // alias.column and the like.
       for (std::size_t k = 0; k < raw.size(); ++k) {
         if (k) out.push_back(op("."));
@@ -692,7 +700,8 @@ Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
     r.kind = StatementKind::Nothing;
     return r;
   }
-  const Token& first = at(0);
+  // A copy: the token vector grows below (FROM inserted), which would leave a reference dangling.
+  const Token first = at(0);
   if (first.Is("BEGIN") || first.Is("DECLARE")) {
     r.kind = StatementKind::Block;
     r.text = std::string(sql);
@@ -743,6 +752,7 @@ Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
       name += "." + at(m + 2).upper;
       m += 2;
     }
+    r.sequence = name;
     if (first.Is("DROP")) {
       r.text = "DELETE FROM ORA__SEQUENCES WHERE NAME = '" + name + "'";
       return r;
@@ -769,6 +779,9 @@ Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
   if (first.Is("DELETE") && !at(1).Is("FROM")) {
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(sig[0]) + 1, word("FROM"));
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(sig[0]) + 1, Token{TokenKind::Space, " ", {}});
+    sig.clear();
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (!t[i].Trivia()) sig.push_back(i);
   }
   // An alias after the table of UPDATE and DELETE needs AS here.
   if (first.Is("UPDATE") || first.Is("DELETE")) {

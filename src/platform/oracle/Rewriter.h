@@ -38,6 +38,7 @@ struct Rewritten {
   std::string passwordBind;          ///< SET ROLE ... IDENTIFIED BY :bind
   std::vector<std::string> intoBinds;  ///< RETURNING ... INTO :a, :b
   std::string createdTable;          ///< mapped name of a table created by the statement
+  std::string sequence;              ///< sequence created or dropped by the statement
   bool ddl = false;
 };
 

@@ -96,11 +96,25 @@ Engine::Engine(std::string path) : m_path(std::move(path)) {
   }
   ExecRaw("PRAGMA foreign_keys=ON");
   RegisterFunctions();
-  EnsureCatalog();
+  try {
+    EnsureCatalog();
+    OpenSequenceMarks();
+    RegisterSystemPackages();
+  } catch (...) {
+    sqlite3_finalize(m_takeMark);
+    sqlite3_finalize(m_forgetMark);
+    sqlite3_close_v2(m_marks);
+    sqlite3_close_v2(m_db);
+    throw;
+  }
 }
 
 Engine::~Engine() {
   m_cache.clear();
+  m_native.clear();
+  sqlite3_finalize(m_takeMark);
+  sqlite3_finalize(m_forgetMark);
+  sqlite3_close_v2(m_marks);
   sqlite3_close_v2(m_db);
 }
 
@@ -292,6 +306,7 @@ void Engine::Begin() {
   if (m_inTx) return;
   ExecRaw("BEGIN IMMEDIATE");
   m_inTx = true;
+  ++m_txSerial;
 }
 
 void Engine::CommitTx() {

@@ -32,7 +32,7 @@ struct TempFile {
   }
   ~TempFile() { remove(); }
   void remove() const {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + suffix);
   }
 };
 

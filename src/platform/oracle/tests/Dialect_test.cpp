@@ -160,6 +160,8 @@ const Caso kCasos[] = {
     {"all_tab_columns", "SELECT COLUMN_NAME, DATA_TYPE FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO_VEN' "
                         "AND TABLE_NAME = 'ENTIDADE' ORDER BY COLUMN_ID", "ID|NUMBER;NOME|VARCHAR2"},
     {"user", "SELECT USER FROM DUAL", "TALVO"},
+    // DELETE without FROM, with an alias; long enough that adding FROM regrows the token list
+    {"delete without from", "DELETE TALVO_MAT.NOTA N WHERE N.FORN = 9 AND N.NOME IN ('x', 'y')", ""},
 };
 
 }  // namespace
@@ -227,6 +229,50 @@ TEST_F(Dialect, BlocksWithOutBindsAndCommit) {
   exec("BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'dup'); EXCEPTION WHEN OTHERS THEN NULL; END; END;");
 }
 
+TEST_F(Dialect, WhenOthersAroundCommitKeepsWorkAndUndoesOnlyTheFailingStatement) {
+  const std::string dup = "INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'dup'); ";
+  auto ids = [&] { return rows("SELECT ID FROM TALVO_VEN.ENTIDADE WHERE ID >= 10 ORDER BY ID"); };
+  // insert, commit, errors of its own ignored: outside and inside the session's transaction
+  const std::string audit =
+      "BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (:id, 'log'); COMMIT; "
+      "EXCEPTION WHEN OTHERS THEN NULL; END; END;";
+  exec(audit, {{"id", Variant(10)}});
+  EXPECT_FALSE(s->InTransaction());
+  s->StartTransaction();
+  exec("INSERT INTO TALVO_VEN.ENTIDADE VALUES (11, 'antes')");
+  exec(audit, {{"id", Variant(12)}});
+  EXPECT_FALSE(s->InTransaction()) << "the COMMIT ended the session's transaction";
+  exec(audit, {{"id", Variant(12)}});  // fails on the key: ignored, nothing left open
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(ids(), "10;11;12");
+
+  // After the COMMIT, a handled error undoes only the failing statement.
+  exec("BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (13, 'a'); COMMIT; "
+       "INSERT INTO TALVO_VEN.ENTIDADE VALUES (14, 'b'); " + dup +
+       "EXCEPTION WHEN OTHERS THEN INSERT INTO TALVO_VEN.ENTIDADE VALUES (15, 'handler'); END;");
+  EXPECT_EQ(ids(), "10;11;12;13;14;15");
+  // Nested scopes, the COMMIT in the inner one, the error in the outer one.
+  exec("BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (16, 'c'); COMMIT; " + dup +
+       "EXCEPTION WHEN OTHERS THEN NULL; END; INSERT INTO TALVO_VEN.ENTIDADE VALUES (17, 'd'); " + dup +
+       "EXCEPTION WHEN OTHERS THEN NULL; END;");
+  EXPECT_EQ(ids(), "10;11;12;13;14;15;16;17");
+  // Unhandled after the COMMIT: what follows the COMMIT is undone, what precedes it stays.
+  EXPECT_THROW(exec("BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (18, 'e'); COMMIT; "
+                    "INSERT INTO TALVO_VEN.ENTIDADE VALUES (19, 'f'); " + dup + "END;"),
+               OracleError);
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(ids(), "10;11;12;13;14;15;16;17;18");
+  // Inside the session's transaction without a COMMIT, an unhandled error undoes the block only.
+  s->StartTransaction();
+  exec("INSERT INTO TALVO_VEN.ENTIDADE VALUES (20, 'fica')");
+  EXPECT_THROW(exec("BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (21, 'sai'); " + dup +
+                    "EXCEPTION WHEN OTHERS THEN " + dup + "END; END;"),
+               OracleError);
+  EXPECT_TRUE(s->InTransaction());
+  s->Commit();
+  EXPECT_EQ(ids(), "10;11;12;13;14;15;16;17;18;20");
+}
+
 TEST_F(Dialect, EmptyStringBindsAndTextInNumberAndDateColumns) {
   exec("INSERT INTO TALVO_MAT.NOTA (SEQ, NOME, VALOR, EMISSAO) VALUES (:s, :n, :v, :d)",
        {{"s", Variant(50)}, {"n", Variant("")}, {"v", Variant("1,5")}, {"d", Variant("20/05/2024")}});
@@ -284,6 +330,44 @@ TEST_F(Dialect, SetRoleChecksTheConfiguredPassword) {
   EXPECT_FALSE(s->RoleEnabled("TALVO_USER"));
   s->Execute("set role talvo_user identified by \"segredo\"", none);
   EXPECT_TRUE(s->RoleEnabled("talvo_user"));
+}
+
+TEST_F(Dialect, DbmsSessionSetRoleTakesTheCommandAsAValue) {
+  const std::string block =
+      "BEGIN DBMS_SESSION.SET_ROLE('TALVO_USER IDENTIFIED BY \"' || :SENHA || '\"'); END;";
+  auto setRole = [&](const std::string& senha) {
+    Binds b{{"SENHA", Variant(senha)}};
+    try {
+      s->Execute(block, b);
+      return std::string("ok");
+    } catch (const OracleError& e) {
+      if (!senha.empty()) {
+        EXPECT_EQ(std::string(e.what()).find(senha), std::string::npos) << e.what();
+      }
+      return std::string(e.what()).substr(0, 9);
+    }
+  };
+  EXPECT_EQ(setRole("qualquer"), "ORA-01919") << "no role configured";
+  s->SetRolePassword("TALVO_USER", "Segredo 1");
+  struct Caso {
+    const char* senha;
+    const char* esperado;
+  };
+  const Caso kCasos[] = {
+      {"segredo 1", "ORA-01979"},      // passwords are case-sensitive
+      {"Segredo 1\" X", "ORA-01979"},  // a quote cannot end the password early
+      {"", "ORA-01979"},
+      {"Segredo 1", "ok"},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.senha);
+    EXPECT_EQ(setRole(c.senha), c.esperado);
+    EXPECT_EQ(s->RoleEnabled("TALVO_USER"), std::string(c.esperado) == "ok");
+  }
+  Binds none;
+  EXPECT_THROW(s->Execute("begin dbms_session.set_role('TALVO_USER IDENTIFIED BY errada'); end;", none),
+               OracleError);
+  EXPECT_THROW(s->Execute("BEGIN DBMS_SESSION.NAO_EXISTE('x'); END;", none), OracleError);
 }
 
 TEST_F(Dialect, LockTableOpensTheTransaction) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <csignal>
 #include <set>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -12,12 +14,16 @@ using namespace platform::oracle;
 
 namespace {
 
+const char* const kSidecars[] = {"", "-wal", "-shm", "-seq", "-seq-wal", "-seq-shm"};
+
+void removeDb(const std::string& path) {
+  for (const char* suffix : kSidecars) std::filesystem::remove(path + suffix);
+}
+
 std::string tempDb(const char* stem) {
   auto p = std::filesystem::temp_directory_path() /
            (std::string(stem) + "_" + std::to_string(::getpid()) + ".db");
-  std::filesystem::remove(p);
-  std::filesystem::remove(p.string() + "-wal");
-  std::filesystem::remove(p.string() + "-shm");
+  removeDb(p.string());
   return p.string();
 }
 
@@ -94,9 +100,7 @@ TEST(Session, SecondSessionOnFileIsIndependent) {
   EXPECT_EQ(scalar(*b, "SELECT COUNT(*) FROM T").AsInteger(), 1);
   a.reset();
   b.reset();
-  std::filesystem::remove(path);
-  std::filesystem::remove(path + "-wal");
-  std::filesystem::remove(path + "-shm");
+  removeDb(path);
 }
 
 TEST(Session, ErrorsCarryOracleWording) {
@@ -127,5 +131,83 @@ TEST(Session, SequencesAreUniqueAcrossSessionsAndPersist) {
   auto c = Session::Open(path);
   EXPECT_EQ(scalar(*c, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(), 20) << "kept in the file";
   c.reset();
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  removeDb(path);
+}
+
+TEST(Session, SequenceNumbersAreNeverHandedOutTwice) {
+  Binds none;
+  auto next = [](Session& s) {
+    return scalar(s, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64();
+  };
+  // Rolled back, in a failed block, in a failed statement: the numbers stay taken.
+  auto m = Session::Open(":memory:");
+  m->Execute("CREATE TABLE TALVO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY)", none);
+  m->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO", none);
+  m->StartTransaction();
+  EXPECT_EQ(next(*m), 1);
+  m->Rollback();
+  EXPECT_EQ(next(*m), 2) << "a rollback gives no number back";
+  EXPECT_THROW(m->Execute("BEGIN INSERT INTO TALVO_FIN.TITULO VALUES (TALVO_FIN.SQ_TITULO.NEXTVAL); "
+                          "INSERT INTO TALVO_FIN.TITULO VALUES (3); END;", none),
+               OracleError);
+  EXPECT_EQ(scalar(*m, "SELECT COUNT(*) FROM TALVO_FIN.TITULO").AsInteger(), 0);
+  EXPECT_THROW(m->Execute("INSERT INTO TALVO_FIN.TITULO SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL "
+                          "UNION ALL SELECT 4 FROM DUAL", none),
+               OracleError);
+  EXPECT_EQ(next(*m), 5);
+  m->Execute("DROP SEQUENCE TALVO_FIN.SQ_TITULO", none);
+  m->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO START WITH 1", none);
+  EXPECT_EQ(next(*m), 1) << "a sequence made again starts where it says";
+
+  // Two sessions on a file, one of them inside a transaction it rolls back.
+  const std::string path = tempDb("marcas");
+  std::set<std::int64_t> seen;
+  auto take = [&](Session& s) { EXPECT_TRUE(seen.insert(next(s)).second) << "repeated"; };
+  {
+    auto a = Session::Open(path);
+    auto b = Session::Open(path);
+    a->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO START WITH 10", none);
+    for (int round = 0; round < 3; ++round) {
+      a->StartTransaction();
+      take(*a);
+      take(*b);  // does not wait for a's transaction
+      take(*a);
+      a->Rollback();
+      take(*b);
+      take(*a);
+    }
+  }
+  // A session killed inside its transaction: its number stays taken.
+  int pipeFd[2];
+  ASSERT_EQ(::pipe(pipeFd), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = Session::Open(path);
+    s->StartTransaction();
+    const std::int64_t v = next(*s);
+    (void)!::write(pipeFd[1], &v, sizeof v);
+    ::kill(::getpid(), SIGKILL);
+  }
+  ::close(pipeFd[1]);
+  std::int64_t killed = 0;
+  ASSERT_EQ(::read(pipeFd[0], &killed, sizeof killed), static_cast<ssize_t>(sizeof killed));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(seen.insert(killed).second);
+  auto c = Session::Open(path);
+  take(*c);
+  EXPECT_GT(*seen.rbegin(), killed);
+  // Without the marks file, the numbers the file's committed work took are still not repeated.
+  c->Execute("CREATE TABLE TALVO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY)", none);
+  c->Execute("INSERT INTO TALVO_FIN.TITULO VALUES (TALVO_FIN.SQ_TITULO.NEXTVAL)", none);
+  const std::int64_t committed = scalar(*c, "SELECT MAX(ID) FROM TALVO_FIN.TITULO").AsInt64();
+  c.reset();
+  for (const char* suffix : {"-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + suffix);
+  auto d = Session::Open(path);
+  EXPECT_GT(next(*d), committed);
+  d.reset();
+  removeDb(path);
 }
