@@ -357,22 +357,22 @@ void GravaLogAuditoria(std::string& Observacao, std::string_view Acao,
   const Variant ativa = BuscaConfiguracao("ativa_log_auditoria");
   if (ativa.IsClear() || !(ativa == Variant(0))) return;
   if (platform::SameText(platform::Trim(BuscaUsuarioBanco()), "TALVO")) return;
-  // One block that inserts and commits; its own failures are ignored, as the
-  // block's WHEN OTHERS handler would (kept on this side: the engine cannot
-  // yet resume a handler after a COMMIT inside it).
+  // One block that inserts and commits; its own failures are swallowed by the
+  // block's handler, so the audit never stops the caller.
   auto q = novaQuery();
   q->SQL.Add("BEGIN");
-  q->SQL.Add("  INSERT INTO TALVO.LOG_TALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)");
-  q->SQL.Add("  VALUES (USER, SYSDATE, :form, :action, :log);");
-  q->SQL.Add("  COMMIT;");
+  q->SQL.Add("  BEGIN");
+  q->SQL.Add("    INSERT INTO TALVO.LOG_TALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)");
+  q->SQL.Add("    VALUES (USER, SYSDATE, :form, :action, :log);");
+  q->SQL.Add("    COMMIT;");
+  q->SQL.Add("  EXCEPTION");
+  q->SQL.Add("    WHEN OTHERS THEN NULL;");
+  q->SQL.Add("  END;");
   q->SQL.Add("END;");
   q->ParamByName("form").SetAsString(Formulario);
   q->ParamByName("action").SetAsString(Acao);
   q->ParamByName("log").SetAsString(Observacao);
-  try {
-    q->ExecSQL();
-  } catch (const platform::db::EDatabaseError&) {
-  }
+  q->ExecSQL();
 }
 
 std::string TraduzMensagemErro(std::string_view Mensagem) {

@@ -423,6 +423,15 @@ TEST_F(Rotinas, GravaLogAuditoriaConfirmaATransacaoAberta) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'pendente'").AsInteger(), 1);
 }
 
+TEST_F(Rotinas, GravaLogAuditoriaIgnoraAFalhaDoProprioRegistro) {
+  Exec("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_LOG_AUDITORIA) VALUES (0)");
+  session->SetUser("JOAO", 42);
+  EntryGridCriado = true;
+  Exec("DROP TABLE TALVO.LOG_TALVO");
+  std::string obs = "x";
+  EXPECT_NO_THROW(GravaLogAuditoria(obs, "Grava", "TF_Teste"));
+}
+
 TEST_F(Rotinas, TraduzMensagemErro) {
   const std::string semTexto = "ORA-00942: table or view does not exist";
   EXPECT_EQ(TraduzMensagemErro(semTexto), semTexto);
