@@ -48,6 +48,8 @@ class Engine : public RewriteCatalog {
   Result RunNative(const std::string& sql, Binds& binds, bool wantRows,
                    const std::vector<ColumnType>* hints = nullptr);
   void ExecRaw(const std::string& sql);
+  /// Clears the open-transaction mark when the engine abandoned the transaction.
+  void NoteAbandonedTx();
 
   void Begin();
   void CommitTx();

@@ -123,8 +123,15 @@ void Engine::ExecRaw(const std::string& sql) {
   if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(m_db);
     sqlite3_free(err);
+    NoteAbandonedTx();
     throw OracleError(TranslateError(msg));
   }
+}
+
+// Some failures (a full disk, an I/O error, no memory) make the engine roll
+// the whole transaction back by itself; the session's view must follow.
+void Engine::NoteAbandonedTx() {
+  if (m_inTx && sqlite3_get_autocommit(m_db)) m_inTx = false;
 }
 
 Engine::Stmt::~Stmt() { sqlite3_finalize(stmt); }
@@ -295,6 +302,7 @@ Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
     std::string msg = TakePendingError();
     if (msg.empty()) msg = TranslateError(sqlite3_errmsg(m_db));
     sqlite3_reset(st);
+    NoteAbandonedTx();
     throw OracleError(msg);
   }
   r.changes = (sqlite3_stmt_readonly(st) || ncol > 0) ? 0 : sqlite3_changes64(m_db);

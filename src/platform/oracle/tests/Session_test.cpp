@@ -211,3 +211,19 @@ TEST(Session, SequenceNumbersAreNeverHandedOutTwice) {
   d.reset();
   removeDb(path);
 }
+
+// A full database makes the engine abandon the whole transaction; the session
+// must then say no transaction is open, so a later Commit cannot report work
+// that was lost.
+TEST(Session, ATransactionTheEngineAbandonsIsNoLongerOpen) {
+  auto s = Session::Open(":memory:");
+  Binds none;
+  s->Execute("CREATE TABLE TALVO.CHEIO (X BLOB)", none);
+  s->Execute("PRAGMA max_page_count = 8", none);
+  s->StartTransaction();
+  s->Execute("INSERT INTO TALVO.CHEIO (X) VALUES (1)", none);
+  Binds big{{"b", Variant(std::string(200000, 'x'))}};
+  EXPECT_THROW(s->Execute("INSERT INTO TALVO.CHEIO (X) VALUES (:b)", big), OracleError);
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CHEIO").AsInteger(), 0);
+}
