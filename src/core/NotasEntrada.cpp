@@ -2,7 +2,8 @@
 //
 // Loading the object runs every unit's initialisation, then IniciaBiblioteca
 // (the link places this file's constructor after those of the linked
-// libraries). Nothing else runs until the host calls an export.
+// libraries). Nothing else runs until the host calls an export. Unloading
+// frees what the library and the form layer still hold.
 //
 // Exports (C linkage, the only visible symbols):
 //   DBSync(a, handle, c)   handle: the host's platform::oracle::Session*; a and c ignored.
@@ -13,6 +14,8 @@
 //                          connection (company, server date, user), or "Erro=...".
 // The texts returned stay valid until the next call of the same export.
 #include "core/Biblioteca.h"
+#include "platform/db/Database.h"
+#include "platform/vcl/Forms.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -36,7 +39,13 @@ __attribute__((constructor)) void carregaBiblioteca() {
   }
 }
 
-__attribute__((destructor)) void descarregaBiblioteca() { core::FinalizaBiblioteca(); }
+// Unloading frees what LibExit leaves (F_PesquisaGlobal5Report), then every
+// process-wide object of the form layer, so nothing stays allocated after dlclose.
+__attribute__((destructor)) void descarregaBiblioteca() {
+  core::FinalizaBiblioteca();
+  platform::vcl::FinalizaAplicacao();
+  platform::db::FinalizaBanco();
+}
 
 }  // namespace
 

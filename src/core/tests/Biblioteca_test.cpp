@@ -2,7 +2,9 @@
 //
 // Each scenario runs in a child process (a death-test fork) that loads the
 // real libNotasEntrada.so with dlopen, so every scenario starts from a fresh
-// load. The child reports the first failed check on stderr and exits 1.
+// load, and unloads it at the end: the child then exits through the leak
+// check, so whatever the library leaves allocated after dlclose fails the
+// scenario. The child reports the first failed check on stderr and exits 1.
 #include "platform/oracle/Session.h"
 #include "suite/Suite.h"
 
@@ -55,6 +57,7 @@ struct Biblioteca {
     VERIFICA(b.DBSync && b.LibExit && b.Estado && b.Sessao);
     return b;
   }
+  void Descarrega() { VERIFICA(dlclose(handle) == 0); }
 };
 
 /// Name=Value lines; repeated names (Parametro) collect in order.
@@ -145,7 +148,7 @@ void EntregaDosParametros() {
   VERIFICA(Um(sessao, "Role") == "0");
   VERIFICA(Um(sessao, "NLS") == "");
   VERIFICA(Um(sessao, "Empresa") == "0");
-  _exit(0);
+  lib.Descarrega();  // without LibExit: the unload frees everything
 }
 
 void ConexaoPropriaAntesDoDBSync() {
@@ -165,7 +168,8 @@ void ConexaoPropriaAntesDoDBSync() {
   sessao = Linhas(lib.Sessao());
   VERIFICA(Um(sessao, "Usuario") == "JOAO");
   VERIFICA(Um(sessao, "Role") == "0");
-  _exit(0);
+  lib.LibExit();
+  lib.Descarrega();
 }
 
 void IdiomaAusenteOuInvalido() {
@@ -186,19 +190,22 @@ void IdiomaAusenteOuInvalido() {
   e = Linhas(lib.Estado());
   VERIFICA(Parametros(e).empty());
   VERIFICA(Um(e, "Idioma") == "1");
-  _exit(0);
+  lib.LibExit();
+  lib.Descarrega();
 }
 
 void ErroDaEntregaChegaAoHost() {
   std::unique_ptr<Session> vazia = Session::Open(":memory:");  // no suite tables
   Biblioteca lib = Biblioteca::Carrega();
+  bool falhou = false;
   try {
     lib.DBSync(nullptr, vazia.get(), nullptr);
   } catch (const std::exception& e) {
     VERIFICA(std::string(e.what()).find("TALVO_SESSION") != std::string::npos);
-    _exit(0);
+    falhou = true;
   }
-  VERIFICA(!"DBSync did not fail");
+  VERIFICA(falhou && "DBSync did not fail");
+  lib.Descarrega();
 }
 
 void LibExitLiberaOsCompartilhados() {
@@ -220,7 +227,6 @@ void LibExitLiberaOsCompartilhados() {
   }
   VERIFICA(recusou);
   VERIFICA(dlclose(lib.handle) == 0);
-  _exit(0);
 }
 
 void LocalizadorDaPastaDoHost() {
@@ -233,13 +239,15 @@ void LocalizadorDaPastaDoHost() {
   const std::string localizador = Um(Linhas(lib.Estado()), "Localizador");
   std::filesystem::remove(ini);
   VERIFICA(localizador == "1");
-  _exit(0);
+  lib.Descarrega();
 }
 
-/// Runs a scenario; an escaping exception fails it with its message.
+/// Runs a scenario, then exits through the normal exit path (and the leak
+/// check of a sanitized build); an escaping exception fails it with its message.
 void Roda(void (*cenario)()) {
   try {
     cenario();
+    std::exit(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "exceção: %s\n", e.what());
     if (std::getenv("NOTAS_DEBUG")) std::ofstream("/tmp/notas_debug.txt", std::ios::app) << e.what() << "\n";

@@ -52,12 +52,22 @@ struct BlockPool {
   std::size_t cells = 0;
 };
 
+BlockPool*& poolSlot() {
+  static BlockPool* p = nullptr;  // not destroyed at exit: stores may outlive static teardown
+  return p;
+}
 BlockPool& pool() {
-  static auto* p = new BlockPool();  // never destroyed: stores may outlive static teardown
+  BlockPool*& p = poolSlot();
+  if (!p) p = new BlockPool();
   return *p;
 }
 
 }  // namespace
+
+void ReleaseBlockPool() {
+  delete poolSlot();
+  poolSlot() = nullptr;
+}
 
 void BaseStore::Reset(int slots) {
   if (!m_blocks.empty()) {

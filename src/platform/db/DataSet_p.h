@@ -26,6 +26,9 @@ namespace filter {
 struct Node;
 }
 
+/// Frees the pool of released blocks (part of FinalizaBanco).
+void ReleaseBlockPool();
+
 /// Rows of `slots` values in blocks of kBlockRows rows, so that growing never
 /// moves what is stored. Released blocks go to a bounded process-wide pool
 /// and are reused, so that reopening a large result touches warm memory.

@@ -5,6 +5,8 @@
 // the connection factory (by default the file named by "SERVER NAME").
 #include "platform/db/Database.h"
 
+#include "platform/db/DataSet_p.h"
+
 #include "platform/db/Query.h"
 #include "platform/oracle/Session.h"
 
@@ -16,27 +18,37 @@ namespace platform::db {
 
 namespace {
 
-// Process-wide tables are never destroyed, so that databases living in
-// globals can still unregister at exit.
-std::vector<TDatabase*>& registry() {
-  static auto* r = new std::vector<TDatabase*>();
-  return *r;
+// Process-wide tables, created on first use. They outlive static teardown
+// (databases living in globals can still unregister at exit) and are freed
+// only by FinalizaBanco, when a shared object unloads.
+template <class T>
+T*& slot() {
+  static T* p = nullptr;
+  return p;
 }
+template <class T>
+T& instance() {
+  T*& p = slot<T>();
+  if (!p) p = new T();
+  return *p;
+}
+template <class T>
+void release() {
+  delete slot<T>();
+  slot<T>() = nullptr;
+}
+
+std::vector<TDatabase*>& registry() { return instance<std::vector<TDatabase*>>(); }
 
 struct HandleOwner {
   std::string sessionName;
   int count = 0;
 };
 
-std::map<const oracle::Session*, HandleOwner>& handleOwners() {
-  static auto* m = new std::map<const oracle::Session*, HandleOwner>();
-  return *m;
-}
+using HandleOwners = std::map<const oracle::Session*, HandleOwner>;
+HandleOwners& handleOwners() { return instance<HandleOwners>(); }
 
-TConnectionFactory& factory() {
-  static auto* f = new TConnectionFactory();
-  return *f;
-}
+TConnectionFactory& factory() { return instance<TConnectionFactory>(); }
 
 std::unique_ptr<oracle::Session> defaultOpen(const TStringList& params) {
   const std::string path = Trim(params.Values("SERVER NAME"));
@@ -182,6 +194,13 @@ TDatabase* TDatabase::FindDatabase(std::string_view databaseName) {
 }
 
 void TDatabase::SetConnectionFactory(TConnectionFactory f) { factory() = std::move(f); }
+
+void FinalizaBanco() {
+  release<std::vector<TDatabase*>>();
+  release<HandleOwners>();
+  release<TConnectionFactory>();
+  ReleaseBlockPool();
+}
 
 void TDatabase::AddDataSet(TDBDataSet* ds) {
   if (std::find(d->dataSets.begin(), d->dataSets.end(), ds) == d->dataSets.end())

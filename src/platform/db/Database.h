@@ -94,4 +94,9 @@ class TDatabase {
   std::unique_ptr<Impl> d;
 };
 
+/// Frees the process-wide tables of the database layer (databases, adopted
+/// sessions, the connection factory, the pool of row blocks). For a shared
+/// object's unload, after its databases are freed; calling it again does nothing.
+void FinalizaBanco();
+
 }  // namespace platform::db

@@ -67,6 +67,19 @@ bool TFieldDataLink::Edit() {
 // ---- pending text of TDBEdit and TDBMemo ------------------------------------------
 
 template <class Base>
+TDBPendingEdit<Base>::TDBPendingEdit(TComponent* owner) : TDataBound<Base>(owner) {
+  this->m_link.OnDataChange = [this](TField* field) { fieldChanged(field); };
+}
+
+template <class Base>
+void TDBPendingEdit<Base>::fieldChanged(TField* field) {
+  if (m_writing || !m_pending) return;
+  if (field && field != this->m_link.Field()) return;
+  m_pending = false;
+  this->Modified = false;
+}
+
+template <class Base>
 bool TDBPendingEdit<Base>::pendingValid() const {
   if (!m_pending) return false;
   TDataSet* ds = this->m_link.DataSet();
@@ -105,7 +118,14 @@ void TDBPendingEdit<Base>::UpdateRecord() {
     m_pending = false;
     return;
   }
-  this->m_link.Field()->SetText(Base::Text());  // a refused text leaves it pending
+  m_writing = true;
+  try {
+    this->m_link.Field()->SetText(Base::Text());  // a refused text leaves it pending
+  } catch (...) {
+    m_writing = false;
+    throw;
+  }
+  m_writing = false;
   m_pending = false;
   this->Modified = false;
 }

@@ -9,7 +9,8 @@
 // data source, which calls every link's UpdateData at the start of Post,
 // whatever the form assigns to the data source's own events. A text the
 // field refuses keeps the focus in the control and the error propagates.
-// Moving to another row or cancelling drops pending text.
+// Moving to another row, cancelling, or a change of the field or the record
+// by anyone but the control itself drops pending text.
 // Check boxes, combo boxes and lookup combos write at once.
 //
 // TDBGrid shows a dataset: Columns (by default every field), the selected
@@ -104,10 +105,13 @@ class TDataBound : public Base {
 };
 
 /// An edit or memo whose typed text stays pending until the exit or the post.
+/// A change of the bound field or of the whole record made by anyone else
+/// (code, another control) discards the pending text: the control shows the
+/// field again and is no longer Modified. Its own write does not.
 template <class Base>
 class TDBPendingEdit : public TDataBound<Base> {
  public:
-  using TDataBound<Base>::TDataBound;
+  explicit TDBPendingEdit(TComponent* owner = nullptr);
   /// The pending typed text, or the field's text (edit text when focused, display text otherwise).
   const std::string& Text() const override;
   /// Programmatic text: kept pending for the field as typed text is.
@@ -122,7 +126,9 @@ class TDBPendingEdit : public TDataBound<Base> {
 
  private:
   bool pendingValid() const;
+  void fieldChanged(db::TField* field);
   mutable bool m_pending = false;
+  bool m_writing = false;
   int m_pendingRecNo = 0;
   mutable std::string m_shown;
 };

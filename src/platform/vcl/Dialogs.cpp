@@ -23,20 +23,32 @@ class DefaultDriver final : public TModalDriver {
   }
 };
 
-DefaultDriver& defaultDriver() {
-  static DefaultDriver* d = new DefaultDriver;
-  return *d;
+// The process-wide objects below are created on first use and freed by FinalizaDialogos.
+template <class T>
+T*& slot() {
+  static T* p = nullptr;
+  return p;
 }
+template <class T>
+T& instance() {
+  T*& p = slot<T>();
+  if (!p) p = new T;
+  return *p;
+}
+template <class T>
+void release() {
+  delete slot<T>();
+  slot<T>() = nullptr;
+}
+
+DefaultDriver& defaultDriver() { return instance<DefaultDriver>(); }
 
 TModalDriver*& installedDriver() {
   static TModalDriver* d = nullptr;
   return d;
 }
 
-std::vector<TranscriptEntry>& transcript() {
-  static auto* t = new std::vector<TranscriptEntry>;
-  return *t;
-}
+std::vector<TranscriptEntry>& transcript() { return instance<std::vector<TranscriptEntry>>(); }
 
 std::string answerText(const DialogRequest& r, const DialogAnswer& a) {
   switch (r.kind) {
@@ -211,9 +223,12 @@ void TClipboard::SetAsText(std::string_view text) {
   RecordTranscript({DialogKind::Clipboard, "", m_text, 0, ""});
 }
 
-TClipboard& Clipboard() {
-  static auto* c = new TClipboard;
-  return *c;
+TClipboard& Clipboard() { return instance<TClipboard>(); }
+
+void FinalizaDialogos() {
+  release<DefaultDriver>();
+  release<std::vector<TranscriptEntry>>();
+  release<TClipboard>();
 }
 
 }  // namespace platform::vcl

@@ -170,4 +170,8 @@ class TClipboard {
 };
 TClipboard& Clipboard();
 
+/// Frees the transcript, the default driver and the clipboard (created again
+/// on next use); part of FinalizaAplicacao. An installed driver is left to its owner.
+void FinalizaDialogos();
+
 }  // namespace platform::vcl

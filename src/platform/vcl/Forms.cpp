@@ -25,18 +25,32 @@
 namespace platform::vcl {
 
 namespace {
+void eraseForm(std::vector<TCustomForm*>& v, TCustomForm* f) {
+  auto it = std::find(v.begin(), v.end(), f);
+  if (it != v.end()) v.erase(it);
+}
+
 // Existing forms (creation order) and shown forms (activation order, active last).
 struct ScreenState {
   std::vector<TCustomForm*> forms;
   std::vector<TCustomForm*> shown;
 };
+// Created on first use, freed by FinalizaAplicacao.
+ScreenState*& screenSlot() {
+  static ScreenState* s = nullptr;
+  return s;
+}
 ScreenState& screenState() {
-  static ScreenState* s = new ScreenState;
+  ScreenState*& s = screenSlot();
+  if (!s) s = new ScreenState;
   return *s;
 }
-void eraseForm(std::vector<TCustomForm*>& v, TCustomForm* f) {
-  auto it = std::find(v.begin(), v.end(), f);
-  if (it != v.end()) v.erase(it);
+/// Forgets a freed form without bringing the list back after finalisation.
+void forgetForm(TCustomForm* f) {
+  if (ScreenState* s = screenSlot()) {
+    eraseForm(s->forms, f);
+    eraseForm(s->shown, f);
+  }
 }
 }  // namespace
 
@@ -71,8 +85,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), d(std::make_un
 TCustomForm::~TCustomForm() {
   while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
   while (ControlCount() > 0) Controls(ControlCount() - 1)->Free();
-  eraseForm(screenState().forms, this);
-  eraseForm(screenState().shown, this);
+  forgetForm(this);
   if (Application && Application->MainForm == this) Application->MainForm = nullptr;
 }
 
@@ -83,7 +96,7 @@ void TCustomForm::AfterConstruction() {
 }
 
 void TCustomForm::BeforeDestruction() {
-  eraseForm(screenState().shown, this);
+  if (ScreenState* s = screenSlot()) eraseForm(s->shown, this);
   fireHandled(OnDestroy, this);
 }
 
@@ -528,28 +541,35 @@ TCustomForm* TScreen::Forms(int index) const {
   return screenState().forms[std::size_t(index)];
 }
 
-static TApplication* applicationInstance() {
-  static TApplication* app = new TApplication;
-  return app;
-}
-static TScreen* screenInstance() {
-  static TScreen* s = new TScreen;
-  return s;
-}
+TApplication* Application = new TApplication;
+TScreen* Screen = new TScreen;
 
-TApplication* Application = applicationInstance();
-TScreen* Screen = screenInstance();
+void FinalizaAplicacao() {
+  if (TApplication* app = Application) {
+    app->OnException = nullptr;
+    while (app->ComponentCount() > 0) app->Components(app->ComponentCount() - 1)->Free();
+    app->Free();
+    Application = nullptr;
+  }
+  delete Screen;
+  Screen = nullptr;
+  delete screenSlot();
+  screenSlot() = nullptr;
+  FinalizaDialogos();
+}
 
 // ---- TTimer ---------------------------------------------------------------------
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {
-  Application->registerTimer(this);
+  if (Application) Application->registerTimer(this);
   restart();
 }
 
-TTimer::~TTimer() { Application->unregisterTimer(this); }
+TTimer::~TTimer() {
+  if (Application) Application->unregisterTimer(this);
+}
 
-void TTimer::restart() { m_due = Application->TimerClock() + m_interval; }
+void TTimer::restart() { m_due = (Application ? Application->TimerClock() : 0) + m_interval; }
 
 void TTimer::SetEnabled(bool on) {
   if (on && !m_enabled) {

@@ -225,6 +225,13 @@ class TScreen {
 extern TApplication* Application;
 extern TScreen* Screen;
 
+/// Frees every process-wide object of the form layer: the application (and
+/// the forms it still owns, with their OnDestroy), the screen, the form
+/// lists, the transcript, the default driver and the clipboard; posted work
+/// still queued is dropped. Application and Screen are nullptr afterwards.
+/// For a shared object's unload; calling it again does nothing.
+void FinalizaAplicacao();
+
 /// Sets the hourglass for its lifetime and puts the previous cursor back, also on unwinding.
 class TCursorGuard {
  public:

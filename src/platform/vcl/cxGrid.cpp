@@ -21,7 +21,16 @@ static bool hasRow(const TDataSet& ds, int recNo) {
 
 // ---- editors -----------------------------------------------------------------------
 
-TcxCustomEdit::TcxCustomEdit(TComponent* owner) : TWinControl(owner) { SetTabStop(true); }
+TcxCustomEdit::TcxCustomEdit(TComponent* owner) : TWinControl(owner) {
+  SetTabStop(true);
+  DataBinding.OnDataChange = [this](TField* field) { fieldChanged(field); };
+}
+
+void TcxCustomEdit::fieldChanged(TField* field) {
+  if (m_writing || !m_pending) return;
+  if (field && field != DataBinding.Field()) return;
+  m_pending = false;
+}
 
 bool TcxCustomEdit::pendingValid() const {
   if (!m_pending) return false;
@@ -85,7 +94,14 @@ void TcxCustomEdit::UpdateRecord() {
     m_pending = false;
     return;
   }
-  DataBinding.Field()->SetText(m_pendingText);
+  m_writing = true;
+  try {
+    DataBinding.Field()->SetText(m_pendingText);
+  } catch (...) {
+    m_writing = false;
+    throw;
+  }
+  m_writing = false;
   m_pending = false;
   if (OnEditValueChanged) OnEditValueChanged(this);
 }

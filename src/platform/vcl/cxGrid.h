@@ -5,7 +5,8 @@
 // their TcxDB... twins) keep ReadOnly in Properties and the colour in Style,
 // as the component library does; the DB twins bind through DataBinding and,
 // like the plain data-aware edits, write typed text to the field at exit or
-// when the dataset posts.
+// when the dataset posts; a change of the field or the record by code drops
+// the pending text.
 // Check boxes and radio groups write at once.
 //
 // TcxGrid holds levels of table views. A view reads its data controller's
@@ -80,8 +81,11 @@ class TcxCustomEdit : public TWinControl {
 
  private:
   bool pendingValid() const;
+  /// A change of the bound field or record by anyone else discards the pending text.
+  void fieldChanged(db::TField* field);
   platform::Variant m_value;
   mutable bool m_pending = false;
+  bool m_writing = false;
   std::string m_pendingText;
   int m_pendingRecNo = 0;
   mutable std::string m_shown;

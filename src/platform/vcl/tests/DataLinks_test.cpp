@@ -3,6 +3,7 @@
 // every post through their data links.
 #include "Fixture.h"
 
+#include "platform/SysUtils.h"
 #include "platform/vcl/console/ConsoleRenderer.h"
 #include "platform/vcl/cxGrid.h"
 
@@ -165,6 +166,65 @@ TEST(DataLinks, AFreedControlLeavesItsDataSource) {
   EXPECT_TRUE(ds.DataLinks().empty());
   q.Post();  // nothing left to ask
   EXPECT_EQ(q.FieldByName("NOME").AsString(), "Arroz");
+  f->Free();
+}
+
+TEST(DataLinks, CodeChangingTheFieldOrTheRecordDiscardsTypedText) {
+  TRxMemoryData q;
+  q.AddField("NOME", TFieldType::ftString, 20);
+  q.AddField("PRECO", TFieldType::ftFloat);
+  q.AddField("DESCRICAO", TFieldType::ftString, 20);
+  q.Open();
+  q.AppendRecord({"Arroz", 12.0, "Cereal"});
+  int ownWrites = 0;
+  q.FieldByName("NOME").OnChange = [&](platform::db::TField& fld) {
+    ++ownWrites;
+    const std::string upper = platform::UpperCase(fld.AsString());
+    if (upper != fld.AsString()) fld.SetAsString(upper);
+  };
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  auto* nome = new TDBEdit(f);
+  nome->SetDataSource(&ds);
+  nome->SetDataField("NOME");
+  auto* preco = new TDBEdit(f);
+  preco->SetDataSource(&ds);
+  preco->SetDataField("PRECO");
+  auto* cx = new TcxDBTextEdit(f);
+  cx->DataBinding.DataSource = &ds;
+  cx->DataBinding.FieldName = "DESCRICAO";
+
+  preco->SelectAll();
+  preco->InsertTyped("50");
+  cx->UserType("Cereal claro");
+  ASSERT_TRUE(preco->Modified);
+  ASSERT_EQ(preco->Text(), "50");
+  // Code sets the field being typed (an exit handler clearing a disabled value).
+  q.FieldByName("PRECO").SetAsFloat(0);
+  EXPECT_FALSE(preco->Modified);
+  EXPECT_EQ(preco->Text(), "0");
+  EXPECT_EQ(cx->Text(), "Cereal claro") << "another field keeps its typed text";
+  // The control's own write (normalised by the field's OnChange) keeps its result.
+  nome->SetText("trigo");
+  nome->UpdateRecord();
+  EXPECT_EQ(ownWrites, 2);
+  EXPECT_EQ(nome->Text(), "TRIGO");
+  q.Post();
+  EXPECT_DOUBLE_EQ(q.FieldByName("PRECO").AsFloat(), 0.0);
+  EXPECT_EQ(q.FieldByName("NOME").AsString(), "TRIGO");
+  EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "Cereal claro");
+
+  // A change of the whole record by code drops every pending text.
+  preco->SetText("7");
+  cx->UserType("Grão");
+  q.DisableControls();
+  q.FieldByName("DESCRICAO").SetAsString("Cereal polido");
+  q.EnableControls();
+  EXPECT_EQ(preco->Text(), "0");
+  EXPECT_EQ(cx->Text(), "Cereal polido");
+  q.Post();
+  EXPECT_DOUBLE_EQ(q.FieldByName("PRECO").AsFloat(), 0.0);
+  EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "Cereal polido");
   f->Free();
 }
 

@@ -5,6 +5,8 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Translation.h"
 
+#include <cstdlib>
+
 namespace vcltest {
 namespace {
 
@@ -90,6 +92,28 @@ TEST_F(Forms, CursorGuardRestoresAfterFailure) {
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// Runs in a child process: the application is gone afterwards.
+void FinalisesTheApplicationOnce() {
+  std::vector<std::string> log;
+  TForm* f = nullptr;
+  Application->CreateForm(f);
+  f->OnDestroy = [&log](TObject*) { log.push_back("destroy"); };
+  auto* t = new TTimer(f);
+  t->SetInterval(10);
+  ShowMessage("aviso");
+  Clipboard().SetAsText("copiado");
+  FinalizaAplicacao();
+  if (Application || Screen || log != std::vector<std::string>{"destroy"}) std::_Exit(1);
+  FinalizaAplicacao();  // again: nothing left to free
+  if (!Transcript().empty() || !Clipboard().AsText().empty()) std::_Exit(2);
+  FinalizaDialogos();
+  std::exit(0);
+}
+
+TEST(FinalizaAplicacao, FreesTheOwnedFormsAndIsSafeTwice) {
+  EXPECT_EXIT(FinalisesTheApplicationOnce(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Forms, PageControlTabsAndControlsOnHiddenPages) {
