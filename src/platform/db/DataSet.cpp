@@ -8,6 +8,7 @@
 #include "platform/db/DataSet.h"
 
 #include "platform/db/DataSet_p.h"
+#include "platform/ProcessGlobal.h"
 
 #include <algorithm>
 #include <cassert>
@@ -52,22 +53,12 @@ struct BlockPool {
   std::size_t cells = 0;
 };
 
-BlockPool*& poolSlot() {
-  static BlockPool* p = nullptr;  // not destroyed at exit: stores may outlive static teardown
-  return p;
-}
-BlockPool& pool() {
-  BlockPool*& p = poolSlot();
-  if (!p) p = new BlockPool();
-  return *p;
-}
+// Not destroyed at exit: stores may outlive static teardown.
+BlockPool& pool() { return Global<BlockPool>(); }
 
 }  // namespace
 
-void ReleaseBlockPool() {
-  delete poolSlot();
-  poolSlot() = nullptr;
-}
+void ReleaseBlockPool() { ReleaseGlobal<BlockPool>(); }
 
 void BaseStore::Reset(int slots) {
   if (!m_blocks.empty()) {

@@ -8,6 +8,7 @@
 #include "platform/db/DataSet_p.h"
 
 #include "platform/db/Query.h"
+#include "platform/ProcessGlobal.h"
 #include "platform/oracle/Session.h"
 
 #include <algorithm>
@@ -18,27 +19,9 @@ namespace platform::db {
 
 namespace {
 
-// Process-wide tables, created on first use. They outlive static teardown
-// (databases living in globals can still unregister at exit) and are freed
-// only by FinalizaBanco, when a shared object unloads.
-template <class T>
-T*& slot() {
-  static T* p = nullptr;
-  return p;
-}
-template <class T>
-T& instance() {
-  T*& p = slot<T>();
-  if (!p) p = new T();
-  return *p;
-}
-template <class T>
-void release() {
-  delete slot<T>();
-  slot<T>() = nullptr;
-}
-
-std::vector<TDatabase*>& registry() { return instance<std::vector<TDatabase*>>(); }
+// Process-wide tables (ProcessGlobal.h): databases living in globals can
+// still unregister at exit; FinalizaBanco frees them.
+std::vector<TDatabase*>& registry() { return Global<std::vector<TDatabase*>>(); }
 
 struct HandleOwner {
   std::string sessionName;
@@ -46,9 +29,9 @@ struct HandleOwner {
 };
 
 using HandleOwners = std::map<const oracle::Session*, HandleOwner>;
-HandleOwners& handleOwners() { return instance<HandleOwners>(); }
+HandleOwners& handleOwners() { return Global<HandleOwners>(); }
 
-TConnectionFactory& factory() { return instance<TConnectionFactory>(); }
+TConnectionFactory& factory() { return Global<TConnectionFactory>(); }
 
 std::unique_ptr<oracle::Session> defaultOpen(const TStringList& params) {
   const std::string path = Trim(params.Values("SERVER NAME"));
@@ -196,9 +179,9 @@ TDatabase* TDatabase::FindDatabase(std::string_view databaseName) {
 void TDatabase::SetConnectionFactory(TConnectionFactory f) { factory() = std::move(f); }
 
 void FinalizaBanco() {
-  release<std::vector<TDatabase*>>();
-  release<HandleOwners>();
-  release<TConnectionFactory>();
+  ReleaseGlobal<std::vector<TDatabase*>>();
+  ReleaseGlobal<HandleOwners>();
+  ReleaseGlobal<TConnectionFactory>();
   ReleaseBlockPool();
 }
 

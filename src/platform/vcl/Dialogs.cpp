@@ -3,6 +3,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/ProcessGlobal.h"
 
 namespace platform::vcl {
 
@@ -23,32 +24,15 @@ class DefaultDriver final : public TModalDriver {
   }
 };
 
-// The process-wide objects below are created on first use and freed by FinalizaDialogos.
-template <class T>
-T*& slot() {
-  static T* p = nullptr;
-  return p;
-}
-template <class T>
-T& instance() {
-  T*& p = slot<T>();
-  if (!p) p = new T;
-  return *p;
-}
-template <class T>
-void release() {
-  delete slot<T>();
-  slot<T>() = nullptr;
-}
-
-DefaultDriver& defaultDriver() { return instance<DefaultDriver>(); }
+// Process-wide objects (ProcessGlobal.h), freed by FinalizaDialogos.
+DefaultDriver& defaultDriver() { return Global<DefaultDriver>(); }
 
 TModalDriver*& installedDriver() {
   static TModalDriver* d = nullptr;
   return d;
 }
 
-std::vector<TranscriptEntry>& transcript() { return instance<std::vector<TranscriptEntry>>(); }
+std::vector<TranscriptEntry>& transcript() { return Global<std::vector<TranscriptEntry>>(); }
 
 std::string answerText(const DialogRequest& r, const DialogAnswer& a) {
   switch (r.kind) {
@@ -223,12 +207,12 @@ void TClipboard::SetAsText(std::string_view text) {
   RecordTranscript({DialogKind::Clipboard, "", m_text, 0, ""});
 }
 
-TClipboard& Clipboard() { return instance<TClipboard>(); }
+TClipboard& Clipboard() { return Global<TClipboard>(); }
 
 void FinalizaDialogos() {
-  release<DefaultDriver>();
-  release<std::vector<TranscriptEntry>>();
-  release<TClipboard>();
+  ReleaseGlobal<DefaultDriver>();
+  ReleaseGlobal<std::vector<TranscriptEntry>>();
+  ReleaseGlobal<TClipboard>();
 }
 
 }  // namespace platform::vcl
