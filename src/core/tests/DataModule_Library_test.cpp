@@ -92,6 +92,19 @@ class DataModule : public ::testing::Test {
     host.reset();
     fs::remove_all(dir);
   }
+  // The message of the failure of the first open of "Data_Base" on its own connection.
+  static std::string ErroAoConectar() {
+    platform::db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.Add("SELECT 1 UM FROM DUAL");
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "opened";
+    return {};
+  }
   fs::path dir;
   std::string banco;
   std::unique_ptr<platform::oracle::Session> host;
@@ -148,32 +161,17 @@ TEST_F(DataModule, FalhaDaRolePropagaSemExporASenha) {
     s->SetRolePassword("TALVO_USER", "outra-senha");
     return s;
   });
-  platform::db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Add("SELECT 1 UM FROM DUAL");
-  try {
-    q.Open();
-    ADD_FAILURE() << "opened";
-  } catch (const std::exception& e) {
-    EXPECT_EQ(std::string(e.what()).find("papel-certo"), std::string::npos) << e.what();
-  }
+  const std::string msg = ErroAoConectar();
+  EXPECT_EQ(msg.find("papel-certo"), std::string::npos) << msg;
   platform::db::TDatabase::SetConnectionFactory({});
 }
 
 TEST_F(DataModule, SenhaDaRoleComAspasDuplasRecusadaSemExporASenha) {
   platform::os::SetSettingForTest("SenhaRoleAplicacao", "pa\"pel");
   TDataModule_Library dm;
-  platform::db::TQuery q;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Add("SELECT 1 UM FROM DUAL");
-  try {
-    q.Open();
-    ADD_FAILURE() << "opened";
-  } catch (const std::exception& e) {
-    const std::string msg = e.what();
-    EXPECT_NE(msg.find("aspas duplas"), std::string::npos) << msg;
-    EXPECT_EQ(msg.find("pa\"pel"), std::string::npos) << msg;
-  }
+  const std::string msg = ErroAoConectar();
+  EXPECT_NE(msg.find("aspas duplas"), std::string::npos) << msg;
+  EXPECT_EQ(msg.find("pa\"pel"), std::string::npos) << msg;
 }
 
 // ---- error form as the application's handler ------------------------------------
