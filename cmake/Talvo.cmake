@@ -7,6 +7,9 @@
 #   One GoogleTest binary from every *_test.cpp in DIRS, registered with CTest.
 # talvo_bench(name SOURCES s... [DEPS t...])
 #   One Google Benchmark binary.
+# talvo_fuzz(name SOURCES s... DEPS t...)
+#   A libFuzzer target, built only with -DTALVO_FUZZ=ON under clang; the
+#   libraries in DEPS are instrumented for coverage.
 
 set(TALVO_SRC_ROOT ${CMAKE_SOURCE_DIR}/src)
 
@@ -51,4 +54,22 @@ function(talvo_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${TALVO_SRC_ROOT})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+function(talvo_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TALVO_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  foreach(t IN LISTS A_DEPS)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${TALVO_SRC_ROOT})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
 endfunction()
