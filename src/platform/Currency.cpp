@@ -105,7 +105,7 @@ bool TryStrToCurr(std::string_view s, Currency& out) {
     if (t[i] != 'e' && t[i] != 'E') return false;
     double v = 0;
     if (!TryStrToFloat(t, v)) return false;
-    try { out = Currency::FromDouble(v); } catch (const EOverflow&) { return false; }
+    try { out = Currency::FromDouble(v); } catch (const EConvertError&) { return false; }
     return true;
   }
   for (; decimals < 4; ++decimals) units *= 10;

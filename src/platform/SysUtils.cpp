@@ -785,7 +785,9 @@ bool TryStrToFloat(std::string_view s, double& out) {
       v = 0;
     } else {
       long magnitude = first < intEnd ? long(intEnd - first) : -long(first - intEnd - 1);
-      if (ePos != std::string::npos) magnitude += std::strtol(text.c_str() + ePos + 1, nullptr, 10);
+      // strtol saturates at the long range; bound it so the sum cannot overflow.
+      if (ePos != std::string::npos)
+        magnitude += std::clamp(std::strtol(text.c_str() + ePos + 1, nullptr, 10), -100000L, 100000L);
       if (magnitude > 0) return false;
       v = 0;
     }

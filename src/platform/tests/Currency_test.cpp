@@ -102,7 +102,7 @@ TEST(Currency, TextBothWays) {
     SCOPED_TRACE(c.texto);
     EXPECT_EQ(platform::CurrToStr(C(c.texto)), c.esperado);
   }
-  constexpr const char* kRuins[] = {"", "abc", "1.5", "1,2,3", "922337203685478", "R$ 1"};
+  constexpr const char* kRuins[] = {"", "abc", "1.5", "1,2,3", "922337203685478", "R$ 1", "902e45", "-1e300"};
   for (const char* s : kRuins) {
     SCOPED_TRACE(s);
     Currency out = Currency::FromInt(9);

@@ -309,6 +309,7 @@ TEST_F(SysUtilsTest, StrToFloatInSettings) {
   constexpr Caso kBons[] = {
       {"1,5", 1.5}, {" 1,5 ", 1.5}, {"-1,5", -1.5}, {"+2", 2}, {"1E3", 1000},
       {"1,5e-2", 0.015}, {",5", 0.5}, {"5,", 5}, {"0", 0}, {"1e-400", 0}, {"0,001e-400", 0},
+      {"0,001e-99999999999999999999", 0},
   };
   for (const Caso& c : kBons) {
     SCOPED_TRACE(c.texto);
@@ -316,7 +317,8 @@ TEST_F(SysUtilsTest, StrToFloatInSettings) {
   }
   // invalid: wrong separator, thousands, stray characters, blanks
   constexpr const char* kRuins[] = {"", " ", "abc", "1.5", "1.234,5", "1,2,3", "1 5", "e5",
-                                    "-", ",", "1e", "1e400", "0,001e400", "R$ 5"};
+                                    "-", ",", "1e", "1e400", "0,001e400", "R$ 5",
+                                    "55e5503444444444444444444444444445", "4e9223372036854775807"};
   for (const char* s : kRuins) {
     SCOPED_TRACE(s);
     double out = 7;
