@@ -757,14 +757,21 @@ Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
       r.text = "DELETE FROM ORA__SEQUENCES WHERE NAME = '" + name + "'";
       return r;
     }
+    auto integer = [&](std::size_t q) {
+      std::int64_t v = 0;
+      if (at(q).kind != TokenKind::Number || !TryStrToInt64(at(q).text, v))
+        fail("ORA-01722: invalid number: " + at(q).text);
+      return v;
+    };
     std::int64_t start = 1, step = 1;
     for (std::size_t q = m + 1; q < sig.size(); ++q) {
-      if (at(q).Is("START") && at(q + 1).Is("WITH")) start = StrToInt64(at(q + 2).text);
+      if (at(q).Is("START") && at(q + 1).Is("WITH")) start = integer(q + 2);
       if (at(q).Is("INCREMENT") && at(q + 1).Is("BY")) {
         const bool neg = at(q + 2).IsOp("-");
-        step = StrToInt64(at(q + (neg ? 3 : 2)).text) * (neg ? -1 : 1);
+        step = integer(q + (neg ? 3 : 2)) * (neg ? -1 : 1);
       }
     }
+    if (step == 0) fail("ORA-04002: INCREMENT must be a non-zero integer");
     r.text = "INSERT INTO ORA__SEQUENCES (NAME, NEXT_VALUE, INCREMENT_BY) VALUES ('" + name +
              "', " + std::to_string(start) + ", " + std::to_string(step) + ")";
     return r;

@@ -142,11 +142,22 @@ std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql) {
     if (it->second.use_count() == 1) return it->second;
     // In use by an outer statement (a routine running inside a query): a private copy.
   }
+  // The engine would stop at a NUL and run only the text before it.
+  if (sql.find('\0') != std::string::npos) throw OracleError("ORA-00911: invalid character");
   auto s = std::make_shared<Stmt>();
   const char* tail = nullptr;
   if (sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
                          SQLITE_PREPARE_PERSISTENT, &s->stmt, &tail) != SQLITE_OK)
     throw OracleError(TranslateError(sqlite3_errmsg(m_db)));
+  // Only blanks or comments: the engine gives no statement.
+  if (!s->stmt) throw OracleError("ORA-00900: invalid SQL statement");
+  // A second statement after the first would be left out without a word.
+  if (tail && *tail) {
+    sqlite3_stmt* rest = nullptr;
+    const bool more = sqlite3_prepare_v2(m_db, tail, -1, &rest, nullptr) != SQLITE_OK || rest;
+    sqlite3_finalize(rest);
+    if (more) throw OracleError("ORA-00911: invalid character: more than one statement");
+  }
   if (it == m_native.end()) {
     if (m_native.size() > 512) m_native.clear();
     m_native.emplace(sql, s);

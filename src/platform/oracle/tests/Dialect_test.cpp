@@ -321,6 +321,42 @@ TEST_F(Dialect, UnknownObjectsFailNamingThem) {
   }
 }
 
+TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
+  using namespace std::string_literals;
+  struct Erro {
+    std::string sql;
+    const char* codigo;
+  };
+  const Erro kErros[] = {
+      // a NUL would end the text early and run only what comes before it
+      {"\0\0\0\0CT COUNT(*) FROM (SELECT2 SEQ FROM TALVO_MAT.NOTA WHERE ROWNUM <= 2)"s, "ORA-00911"},
+      {"DELETE FROM TALVO_MAT.NOTA\0 WHERE SEQ = 1"s, "ORA-00911"},
+      {";", "ORA-00900"},
+      // a second statement is refused, not left out
+      {"SELECT 1 FROM DUAL; DELETE FROM TALVO_MAT.NOTA", "ORA-00911"},
+      {"SELECT 1 FROM DUAL; nada", "ORA-00911"},
+      {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 1 INCREMENT BY!1", "ORA-01722"},
+      {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 99999999999999999999", "ORA-01722"},
+      {"CREATE SEQUENCE TALVO_MAT.SQ_X INCREMENT BY 0", "ORA-04002"},
+  };
+  for (const Erro& e : kErros) {
+    SCOPED_TRACE(e.sql);
+    for (const bool query : {true, false}) {
+      Binds b;
+      try {
+        if (query)
+          s->Query(e.sql, b);
+        else
+          s->Execute(e.sql, b);
+        ADD_FAILURE() << "no error";
+      } catch (const OracleError& err) {
+        EXPECT_NE(std::string(err.what()).find(e.codigo), std::string::npos) << err.what();
+      }
+    }
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA"), "3");
+}
+
 TEST_F(Dialect, SetRoleChecksTheConfiguredPassword) {
   Binds none;
   EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY qualquer", none), OracleError)
