@@ -25,12 +25,6 @@ using platform::db::TQuery;
 
 namespace {
 
-std::unique_ptr<TQuery> novaQuery() {
-  auto q = std::make_unique<TQuery>();
-  q->DatabaseName = "Data_Base";
-  return q;
-}
-
 // 0 when the configuration has no country.
 int codigoPaisEmpresa() {
   const Variant v = BuscaConfiguracao("CODIGO_PAIS_EMPRESA");
@@ -40,7 +34,7 @@ int codigoPaisEmpresa() {
 // The invoice's currency is the national one. A missing invoice, or a null
 // currency on either side, counts as foreign (amounts keep two decimals).
 bool notaEmMoedaNacional(double SequencialNota) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT CODIGO_INDICE FROM TALVO_MAT.NOTA_ENTRADA");
   q->SQL.Add(" WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
   q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
@@ -54,7 +48,7 @@ bool notaEmMoedaNacional(double SequencialNota) {
 // item (first by VALOR_TOTAL descending; an item without a total is never it).
 ItensNotaRateio itensNota(double SequencialNota, double SequencialItem) {
   ItensNotaRateio r;
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT COUNT(*) ITENS, NVL(SUM(I.DESCONTO_NOTA), 0) DESCONTOS,");
   q->SQL.Add("       NVL(SUM(I.DESPESAS_ACESSORIAS), 0) DESPESAS");
   q->SQL.Add("  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N");
@@ -69,7 +63,7 @@ ItensNotaRateio itensNota(double SequencialNota, double SequencialItem) {
   r.SomaDescontos = q->FieldByName("DESCONTOS").AsFloat();
   r.SomaDespesas = q->FieldByName("DESPESAS").AsFloat();
 
-  auto m = novaQuery();
+  auto m = NovaQuery();
   m->SQL.Add("SELECT SEQUENCIAL_ITEM_ENTRADA FROM TALVO_MAT.ITEM_ENTRADA");
   m->SQL.Add(" WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
   m->SQL.Add(" ORDER BY VALOR_TOTAL DESC NULLS LAST");

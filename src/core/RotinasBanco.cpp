@@ -29,18 +29,16 @@ using platform::db::TQuery;
 
 bool EntryGridCriado = false;
 
-namespace {
-
-constexpr const char* kDataBase = "Data_Base";
-
-std::unique_ptr<TQuery> novaQuery() {
+std::unique_ptr<TQuery> NovaQuery() {
   auto q = std::make_unique<TQuery>();
-  q->DatabaseName = kDataBase;
+  q->DatabaseName = "Data_Base";
   return q;
 }
 
+namespace {
+
 std::unique_ptr<TQuery> abre(std::string_view sql) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add(std::string(sql));
   q->Open();
   return q;
@@ -55,7 +53,7 @@ std::string str(std::string_view s) { return std::string(s); }
 static std::unique_ptr<TQuery> consultaPorChave(std::string_view Tabela, std::string_view Campos,
                                                 std::string_view CampoChave,
                                                 std::string_view Condicao) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT " + str(Campos) + " FROM " + str(Tabela) + " WHERE " + str(CampoChave) +
              " = :1");
   if (!Condicao.empty()) q->SQL.Add("AND (" + str(Condicao) + ")");
@@ -131,7 +129,7 @@ std::string BuscaNomeInstalacao() {
 
 std::string BuscaNomeEmpresa(double CodigoEmpresa) {
   if (CodigoEmpresa <= 0) return "<Todas>";
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT RAZAO_SOCIAL FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
   q->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
   q->Open();
@@ -151,7 +149,7 @@ std::optional<std::string> BuscaLogotipoEmpresa() {
 }
 
 std::string BuscaRamoAtividade(double Empresa) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add(
       "SELECT RAMO_ATIVIDADE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
   q->ParamByName("CODIGO_EMPRESA").SetAsFloat(Empresa);
@@ -160,7 +158,7 @@ std::string BuscaRamoAtividade(double Empresa) {
 }
 
 int EntidadeAtiva(double IdEntidade) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT ATIVA FROM TALVO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID_ENTIDADE");
   q->ParamByName("ID_ENTIDADE").SetAsFloat(IdEntidade);
   q->Open();
@@ -168,7 +166,7 @@ int EntidadeAtiva(double IdEntidade) {
 }
 
 bool RecursoIntegracaoHabilitado(std::string_view NomeApi, std::string_view NomeRecurso) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT COUNT(*) QUANTIDADE");
   q->SQL.Add("  FROM TALVO_MAT.INTEGRACAO_RECURSO R, TALVO_MAT.INTEGRACAO_API A");
   q->SQL.Add(" WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API");
@@ -183,7 +181,7 @@ bool RecursoIntegracaoHabilitado(std::string_view NomeApi, std::string_view Nome
 
 Variant BuscaOperacaoSTDief(std::string_view TiposNatureza, double CodigoNatureza,
                             double ValorImposto) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT OPERACAO_ST_DIEF_SEM, OPERACAO_ST_DIEF");
   q->SQL.Add("  FROM TALVO_MAT.NATUREZA_OPERACAO");
   q->SQL.Add(" WHERE CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA");
@@ -195,7 +193,7 @@ Variant BuscaOperacaoSTDief(std::string_view TiposNatureza, double CodigoNaturez
 }
 
 void VerificaPermissaoFaturarCTe() {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT NVL(CTE_PERMITIR_FATURAR, 1) PERMITE");
   q->SQL.Add("  FROM TALVO_RH.FUNCIONARIO WHERE USERNAME = :USUARIO");
   q->ParamByName("USUARIO").SetAsString(platform::Trim(BuscaUsuarioBanco()));
@@ -212,7 +210,7 @@ void VerificaPermissaoFaturarCTe() {
 bool VerificaPermissao(std::string_view Acao, std::string_view Formulario) {
   // A row for the exact form and action, or a '*' for either, grants or
   // (PERMITIDO = 0) refuses; the most specific row wins; no row refuses.
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("SELECT PERMITIDO FROM TALVO.PERMISSAO_ACAO");
   q->SQL.Add(" WHERE USUARIO = USER");
   q->SQL.Add("   AND (UPPER(FORMULARIO) = UPPER(:FORMULARIO) OR FORMULARIO = '*')");
@@ -286,7 +284,7 @@ void AtivaSecoesSQL(TQuery& Query, const std::vector<std::string>& Secoes, bool 
 // ---- queries and records ----------------------------------------------------
 
 TQuery* AbreQuery(std::unique_ptr<TQuery>& Query, std::string_view SQL) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.SetText(SQL);
   q->Open();
   Query = std::move(q);
@@ -319,7 +317,7 @@ bool RegistroAlterado(const TQuery* Query) {
 // ---- IN-list keys -----------------------------------------------------------
 
 void LimpaClausulaIn(int Chave) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("DELETE FROM TALVO.CLAUSULA_IN WHERE CHAVE = :Chave");
   q->ParamByName("Chave").SetAsInteger(Chave);
   q->ExecSQL();
@@ -339,7 +337,7 @@ void InsereClausulaIn(int Chave, const Variant& Dado) {
     case VarType::Boolean: break;
   }
   if (!coluna) throw std::runtime_error("Tipo de dado inválido!");
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("INSERT INTO TALVO.CLAUSULA_IN ( CHAVE , ");
   q->SQL.Add(coluna);
   q->SQL.Add("VALUES ( :CHAVE , :DADOS )");
@@ -359,7 +357,7 @@ void GravaLogAuditoria(std::string& Observacao, std::string_view Acao,
   if (platform::SameText(platform::Trim(BuscaUsuarioBanco()), "TALVO")) return;
   // One block that inserts and commits; its own failures are swallowed by the
   // block's handler, so the audit never stops the caller.
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("BEGIN");
   q->SQL.Add("  BEGIN");
   q->SQL.Add("    INSERT INTO TALVO.LOG_TALVO (USUARIO, DATA, FORM, ACTION, OBSERVACAO)");
@@ -376,7 +374,7 @@ void GravaLogAuditoria(std::string& Observacao, std::string_view Acao,
 }
 
 std::string TraduzMensagemErro(std::string_view Mensagem) {
-  auto q = novaQuery();
+  auto q = NovaQuery();
   q->SQL.Add("select talvo.pkg_erro.MENSAGEM_PKG(:mensagem) mensagem from dual");
   q->ParamByName("mensagem").SetAsString(Mensagem);
   q->Open();

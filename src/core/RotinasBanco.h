@@ -27,6 +27,9 @@ namespace core {
 /// Set by the list-form bases when they are created; the audit log writes only once it is true.
 extern bool EntryGridCriado;
 
+/// A new query on the main connection "Data_Base", SQL empty.
+std::unique_ptr<platform::db::TQuery> NovaQuery();
+
 // ---- lookups ----------------------------------------------------------------
 
 /// First column of the first row, Null when none; Chave is bound as text.
