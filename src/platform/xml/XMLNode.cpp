@@ -37,6 +37,13 @@ pugi::xml_attribute findAttribute(pugi::xml_node el, std::string_view name) {
 
 void bump(DocState* doc) { doc->modified = true; }
 
+/// Only elements hold child elements: creating one below a text, comment or
+/// other node fails instead of leaving a child that is not in the tree.
+void requireElement(pugi::xml_node owner, std::string_view name) {
+  if (owner.type() == pugi::node_element) return;
+  throw EXMLDocError("Cannot add \"" + std::string(name) + "\" to a node that is not an element");
+}
+
 TXMLNode* plainCreate(const NodeInit& init) { return CreateNode<TXMLNode>(init); }
 
 }  // namespace
@@ -237,6 +244,7 @@ TXMLNode* TXMLNode::PreviousSibling() {
 }
 
 TXMLNode* TXMLNode::AddChild(std::string_view name) {
+  requireElement(wrap(Dom()), name);
   TXMLNodeList& list = ChildNodes();
   if (!prefixOf(name).empty()) m_doc->plainNames = false;
   pugi::xml_node n = wrap(Dom());
@@ -464,6 +472,7 @@ int TXMLNodeList::find(std::string_view name, const std::string* ns, bool anyNs)
 pugi::xml_node_struct* TXMLNode::appendElement(pugi::xml_node_struct* ownerDom, std::string_view name,
                                                bool foreign, const std::string* ns) {
   pugi::xml_node owner = wrap(ownerDom);
+  requireElement(owner, name);
   std::string qname;
   const std::string_view prefix(m_name ? m_name : "", m_prefixLen);
   if (!foreign && !prefix.empty() && prefixOf(name).empty()) qname.append(prefix).append(":");
