@@ -3,70 +3,27 @@
 // for the same file.
 #include "documents/nfe400/procNFe_v400.h"
 
+#include "documents/tests/Xmllint.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace documents::nfe400;
+using documents::testing::Field;
+using documents::testing::Leaves;
 
 namespace {
 
 const char* kFile = "tests/data/nfe400_autorizada.xml";
 
-bool haveXmllint() { return std::system("xmllint --version > /dev/null 2>&1") == 0; }
-
-/// "NFe/infNFe/det[2]/prod/@x" -> an XPath over local names.
-std::string toXPath(const std::string& path) {
-  std::string x = "/*[local-name()=\"nfeProc\"]";
-  std::stringstream in(path);
-  std::string step;
-  while (std::getline(in, step, '/')) {
-    if (step[0] == '@') {
-      x += "/" + step;
-      continue;
-    }
-    const auto bracket = step.find('[');
-    x += "/*[local-name()=\"" + step.substr(0, bracket) + "\"]";
-    if (bracket != std::string::npos) x += step.substr(bracket);
-  }
-  return x;
-}
-
-/// xmllint's string value of an XPath 1.0 expression over the fixture.
-std::string xpath(const std::string& expr) {
-  const std::string cmd = "xmllint --xpath 'string(" + expr + ")' " + kFile + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-struct Field {
-  std::string path;
-  std::string value;
-};
-
-template <class T>
-using Leaf = std::string (T::*)();
-
-template <class T>
-void leaves(std::vector<Field>& out, const std::string& base, T* node,
-            std::initializer_list<std::pair<const char*, Leaf<T>>> list) {
-  for (const auto& [name, get] : list) out.push_back({base + "/" + name, (node->*get)()});
-}
+std::string toXPath(const std::string& path) { return documents::testing::LocalXPath("nfeProc", path); }
 
 }  // namespace
 
 TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
-  if (!haveXmllint()) GTEST_SKIP() << "xmllint not installed";
+  if (!documents::testing::HaveXmllint()) GTEST_SKIP() << "xmllint not installed";
   platform::xml::TXMLDocument doc;
   doc.LoadFromFile(kFile);
   IXMLTNfeProc* root = GetnfeProc(doc);
@@ -77,7 +34,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
   f.push_back({"NFe/infNFe/@versao", inf->Get_versao()});
 
   using Ide = TXMLIde;
-  leaves<Ide>(f, "NFe/infNFe/ide", inf->Get_ide(),
+  Leaves<Ide>(f, "NFe/infNFe/ide", inf->Get_ide(),
               {{"cUF", &Ide::Get_cUF}, {"cNF", &Ide::Get_cNF}, {"natOp", &Ide::Get_natOp}, {"mod", &Ide::Get_mod},
                {"serie", &Ide::Get_serie}, {"nNF", &Ide::Get_nNF}, {"dhEmi", &Ide::Get_dhEmi},
                {"dhSaiEnt", &Ide::Get_dhSaiEnt}, {"tpNF", &Ide::Get_tpNF}, {"idDest", &Ide::Get_idDest},
@@ -87,21 +44,21 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
   f.push_back({"NFe/infNFe/ide/NFref[1]/refNFe", inf->Get_ide()->Get_NFref()->Get_Item(0)->Get_refNFe()});
 
   using Emit = TXMLEmit;
-  leaves<Emit>(f, "NFe/infNFe/emit", inf->Get_emit(),
+  Leaves<Emit>(f, "NFe/infNFe/emit", inf->Get_emit(),
                {{"CNPJ", &Emit::Get_CNPJ}, {"CPF", &Emit::Get_CPF}, {"xNome", &Emit::Get_xNome},
                 {"xFant", &Emit::Get_xFant}, {"IE", &Emit::Get_IE}, {"CRT", &Emit::Get_CRT}});
   using End = TXMLTEnderEmi;
-  leaves<End>(f, "NFe/infNFe/emit/enderEmit", inf->Get_emit()->Get_enderEmit(),
+  Leaves<End>(f, "NFe/infNFe/emit/enderEmit", inf->Get_emit()->Get_enderEmit(),
               {{"xLgr", &End::Get_xLgr}, {"nro", &End::Get_nro}, {"xCpl", &End::Get_xCpl},
                {"xBairro", &End::Get_xBairro}, {"cMun", &End::Get_cMun}, {"xMun", &End::Get_xMun},
                {"UF", &End::Get_UF}, {"CEP", &End::Get_CEP}, {"fone", &End::Get_fone}});
   using Dest = TXMLDest;
-  leaves<Dest>(f, "NFe/infNFe/dest", inf->Get_dest(),
+  Leaves<Dest>(f, "NFe/infNFe/dest", inf->Get_dest(),
                {{"CNPJ", &Dest::Get_CNPJ}, {"CPF", &Dest::Get_CPF}, {"xNome", &Dest::Get_xNome},
                 {"indIEDest", &Dest::Get_indIEDest}, {"IE", &Dest::Get_IE}, {"email", &Dest::Get_email}});
   f.push_back({"NFe/infNFe/dest/enderDest/xMun", inf->Get_dest()->Get_enderDest()->Get_xMun()});
   using Local = TXMLTLocal;
-  leaves<Local>(f, "NFe/infNFe/entrega", inf->Get_entrega(),
+  Leaves<Local>(f, "NFe/infNFe/entrega", inf->Get_entrega(),
                 {{"CNPJ", &Local::Get_CNPJ}, {"xLgr", &Local::Get_xLgr}, {"nro", &Local::Get_nro},
                  {"xMun", &Local::Get_xMun}, {"UF", &Local::Get_UF}});
   f.push_back({"NFe/infNFe/autXML[1]/CNPJ", inf->Get_autXML()->Get_CNPJ()});
@@ -115,7 +72,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
     f.push_back({det + "/infAdProd", d->Get_infAdProd()});
     using P = TXMLProd;
     IXMLProd* prod = d->Get_prod();
-    leaves<P>(f, det + "/prod", prod,
+    Leaves<P>(f, det + "/prod", prod,
               {{"cProd", &P::Get_cProd}, {"cEAN", &P::Get_cEAN}, {"xProd", &P::Get_xProd}, {"NCM", &P::Get_NCM},
                {"CEST", &P::Get_CEST}, {"CFOP", &P::Get_CFOP}, {"uCom", &P::Get_uCom}, {"qCom", &P::Get_qCom},
                {"vUnCom", &P::Get_vUnCom}, {"vProd", &P::Get_vProd}, {"cEANTrib", &P::Get_cEANTrib},
@@ -128,7 +85,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
       f.push_back({det + "/prod/NVE[" + std::to_string(k + 1) + "]", prod->Get_NVE()->Get_Item(k)});
     for (int k = 0; k < prod->Get_rastro()->Count(); ++k) {
       using R = TXMLRastro;
-      leaves<R>(f, det + "/prod/rastro[" + std::to_string(k + 1) + "]", prod->Get_rastro()->Get_Item(k),
+      Leaves<R>(f, det + "/prod/rastro[" + std::to_string(k + 1) + "]", prod->Get_rastro()->Get_Item(k),
                 {{"nLote", &R::Get_nLote}, {"qLote", &R::Get_qLote}, {"dFab", &R::Get_dFab}, {"dVal", &R::Get_dVal}});
     }
 
@@ -137,21 +94,21 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
     IXMLICMS* icms = imp->Get_ICMS();
     const std::string g = det + "/imposto/ICMS/";
     using G00 = TXMLICMS00;
-    leaves<G00>(f, g + "ICMS00", icms->Get_ICMS00(),
+    Leaves<G00>(f, g + "ICMS00", icms->Get_ICMS00(),
                 {{"orig", &G00::Get_orig}, {"CST", &G00::Get_CST}, {"modBC", &G00::Get_modBC},
                  {"vBC", &G00::Get_vBC}, {"pICMS", &G00::Get_pICMS}, {"vICMS", &G00::Get_vICMS}});
     using G10 = TXMLICMS10;
-    leaves<G10>(f, g + "ICMS10", icms->Get_ICMS10(),
+    Leaves<G10>(f, g + "ICMS10", icms->Get_ICMS10(),
                 {{"CST", &G10::Get_CST}, {"vBC", &G10::Get_vBC}, {"vICMS", &G10::Get_vICMS},
                  {"modBCST", &G10::Get_modBCST}, {"pMVAST", &G10::Get_pMVAST}, {"vBCST", &G10::Get_vBCST},
                  {"pICMSST", &G10::Get_pICMSST}, {"vICMSST", &G10::Get_vICMSST},
                  {"vBCFCPST", &G10::Get_vBCFCPST}, {"pFCPST", &G10::Get_pFCPST}, {"vFCPST", &G10::Get_vFCPST}});
     using G20 = TXMLICMS20;
-    leaves<G20>(f, g + "ICMS20", icms->Get_ICMS20(),
+    Leaves<G20>(f, g + "ICMS20", icms->Get_ICMS20(),
                 {{"CST", &G20::Get_CST}, {"pRedBC", &G20::Get_pRedBC}, {"vBC", &G20::Get_vBC},
                  {"pICMS", &G20::Get_pICMS}, {"vICMS", &G20::Get_vICMS}});
     using G60 = TXMLICMS60;
-    leaves<G60>(f, g + "ICMS60", icms->Get_ICMS60(),
+    Leaves<G60>(f, g + "ICMS60", icms->Get_ICMS60(),
                 {{"CST", &G60::Get_CST}, {"vBCSTRet", &G60::Get_vBCSTRet}, {"pST", &G60::Get_pST},
                  {"vICMSSTRet", &G60::Get_vICMSSTRet}});
     f.push_back({g + "ICMS40/CST", icms->Get_ICMS40()->Get_CST()});
@@ -160,7 +117,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
     IXMLTIpi* ipi = imp->Get_IPI();
     f.push_back({det + "/imposto/IPI/cEnq", ipi->Get_cEnq()});
     using IT = TXMLIPITrib;
-    leaves<IT>(f, det + "/imposto/IPI/IPITrib", ipi->Get_IPITrib(),
+    Leaves<IT>(f, det + "/imposto/IPI/IPITrib", ipi->Get_IPITrib(),
                {{"CST", &IT::Get_CST}, {"vBC", &IT::Get_vBC}, {"pIPI", &IT::Get_pIPI}, {"vIPI", &IT::Get_vIPI}});
     f.push_back({det + "/imposto/IPI/IPINT/CST", ipi->Get_IPINT()->Get_CST()});
     IXMLPIS* pis = imp->Get_PIS();
@@ -180,7 +137,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
   }
 
   using Tot = TXMLICMSTot;
-  leaves<Tot>(f, "NFe/infNFe/total/ICMSTot", inf->Get_total()->Get_ICMSTot(),
+  Leaves<Tot>(f, "NFe/infNFe/total/ICMSTot", inf->Get_total()->Get_ICMSTot(),
               {{"vBC", &Tot::Get_vBC}, {"vICMS", &Tot::Get_vICMS}, {"vICMSDeson", &Tot::Get_vICMSDeson},
                {"vFCPUFDest", &Tot::Get_vFCPUFDest}, {"vICMSUFDest", &Tot::Get_vICMSUFDest},
                {"vICMSUFRemet", &Tot::Get_vICMSUFRemet}, {"vFCP", &Tot::Get_vFCP}, {"vBCST", &Tot::Get_vBCST},
@@ -202,7 +159,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
     using V = TXMLVol;
     IXMLVol* vol = transp->Get_vol()->Get_Item(v);
     const std::string base = "NFe/infNFe/transp/vol[" + std::to_string(v + 1) + "]";
-    leaves<V>(f, base, vol,
+    Leaves<V>(f, base, vol,
               {{"qVol", &V::Get_qVol}, {"esp", &V::Get_esp}, {"marca", &V::Get_marca}, {"nVol", &V::Get_nVol},
                {"pesoL", &V::Get_pesoL}, {"pesoB", &V::Get_pesoB}});
     for (int l = 0; l < vol->Get_lacres()->Count(); ++l)
@@ -238,34 +195,15 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
   IXMLInfProt* prot = root->Get_protNFe()->Get_infProt();
   using IP = TXMLInfProt;
   f.push_back({"protNFe/infProt/@Id", prot->Get_Id()});
-  leaves<IP>(f, "protNFe/infProt", prot,
+  Leaves<IP>(f, "protNFe/infProt", prot,
              {{"tpAmb", &IP::Get_tpAmb}, {"verAplic", &IP::Get_verAplic}, {"chNFe", &IP::Get_chNFe},
               {"dhRecbto", &IP::Get_dhRecbto}, {"nProt", &IP::Get_nProt}, {"digVal", &IP::Get_digVal},
               {"cStat", &IP::Get_cStat}, {"xMotivo", &IP::Get_xMotivo}});
 
-  // one xmllint run answers every field: concat(a, sep, b, sep, ...)
-  const std::string sep = "|~|";
-  std::string all = "concat(\"\"";
-  for (const Field& field : f)
-    all += ", " + (field.path.rfind("count(", 0) == 0 ? field.path : toXPath(field.path)) + ", \"" + sep + "\"";
-  all += ")";
-  const std::string answer = xpath(all);
-  std::size_t at = 0;
-  int nonEmpty = 0;
-  for (const Field& field : f) {
-    SCOPED_TRACE(field.path);
-    const std::size_t end = answer.find(sep, at);
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(field.value, answer.substr(at, end - at));
-    at = end + sep.size();
-    nonEmpty += !field.value.empty();
-  }
+  const int nonEmpty = documents::testing::ExpectSameAsXmllint(kFile, "nfeProc", f);
   EXPECT_GT(nonEmpty, 200);  // the fixture really holds what is compared
 
   // what the import stores is the text received, not the tree the reads grew
-  std::ifstream in(kFile, std::ios::binary);
-  std::stringstream raw;
-  raw << in.rdbuf();
-  EXPECT_EQ(doc.OriginalXML(), raw.str());
+  EXPECT_EQ(doc.OriginalXML(), documents::testing::FileText(kFile));
   EXPECT_TRUE(doc.Modified());
 }
