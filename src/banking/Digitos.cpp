@@ -7,6 +7,7 @@
 // text to plain upper-case ASCII, one output character per input code point.
 #include "banking/Digitos.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -151,29 +152,66 @@ std::string Modulo10Ponderado(std::string_view Valor) {
   return std::string(1, static_cast<char>('0' + soma % 10));
 }
 
-std::string FormatarCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
-                          char Preenchimento) {
+void FormatarCampoEm(char* Destino, std::size_t Tamanho, std::string_view Texto,
+                     bool AlinharEsquerda, char Preenchimento) {
   if (!alfanumerico(Preenchimento)) Preenchimento = ' ';
   if (Preenchimento >= 'a' && Preenchimento <= 'z') Preenchimento -= 'a' - 'A';
+  if (Tamanho == 0) return;
 
-  // One folded character per code point; leading and trailing code points up
-  // to the space are trimmed first.
-  std::string t;
-  t.reserve(Texto.size());
-  std::size_t fimUtil = 0;
-  for (std::size_t i = 0; i < Texto.size();) {
-    const char32_t cp = proximoCodigo(Texto, i);
-    if (cp <= 0x20 && t.empty()) continue;
-    t.push_back(dobra(cp));
-    if (cp > 0x20) fimUtil = t.size();
+  // Blanks and control characters are single bytes, so plain ASCII is
+  // trimmed and folded byte by byte.
+  std::size_t a = 0, b = Texto.size();
+  bool ascii = true;
+  for (char c : Texto)
+    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+  if (ascii) {
+    while (a < b && static_cast<unsigned char>(Texto[a]) <= 0x20) ++a;
+    while (b > a && static_cast<unsigned char>(Texto[b - 1]) <= 0x20) --b;
+    std::size_t n = b - a;
+    if (n > Tamanho) {
+      if (!AlinharEsquerda) a = b - Tamanho;
+      n = Tamanho;
+    }
+    char* out = AlinharEsquerda ? Destino : Destino + (Tamanho - n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = dobra(static_cast<unsigned char>(Texto[a + k]));
+    if (AlinharEsquerda) std::fill(Destino + n, Destino + Tamanho, Preenchimento);
+    else std::fill(Destino, Destino + (Tamanho - n), Preenchimento);
+    return;
   }
-  t.resize(fimUtil);
 
+  // One folded character per code point: count the useful ones (from the
+  // first to the last above the space), then write those that fit.
+  std::size_t total = 0, primeiro = 0, ultimo = 0;  // ultimo: one past the last useful
+  bool achou = false;
+  for (std::size_t i = 0; i < Texto.size(); ++total) {
+    const char32_t cp = proximoCodigo(Texto, i);
+    if (cp > 0x20) {
+      if (!achou) { primeiro = total; achou = true; }
+      ultimo = total + 1;
+    }
+  }
+  std::size_t n = achou ? ultimo - primeiro : 0;
+  std::size_t pula = primeiro;
+  if (n > Tamanho) {
+    if (!AlinharEsquerda) pula += n - Tamanho;
+    n = Tamanho;
+  }
+  char* out = AlinharEsquerda ? Destino : Destino + (Tamanho - n);
+  std::size_t k = 0;
+  for (std::size_t i = 0, idx = 0; i < Texto.size() && k < n; ++idx) {
+    const char32_t cp = proximoCodigo(Texto, i);
+    if (idx >= pula) out[k++] = dobra(cp);
+  }
+  if (AlinharEsquerda) std::fill(Destino + n, Destino + Tamanho, Preenchimento);
+  else std::fill(Destino, Destino + (Tamanho - n), Preenchimento);
+}
+
+std::string FormatarCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                          char Preenchimento) {
   if (Tamanho <= 0) return {};
-  const auto n = static_cast<std::size_t>(Tamanho);
-  if (t.size() >= n) return AlinharEsquerda ? t.substr(0, n) : t.substr(t.size() - n);
-  if (AlinharEsquerda) return t.append(n - t.size(), Preenchimento);
-  return std::string(n - t.size(), Preenchimento).append(t);
+  std::string t(static_cast<std::size_t>(Tamanho), ' ');
+  FormatarCampoEm(t.data(), t.size(), Texto, AlinharEsquerda, Preenchimento);
+  return t;
 }
 
 std::string FormatarMascara(std::string_view Mascara, std::string_view Valor) {
