@@ -8,6 +8,7 @@
 #include "banking/Cnab.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 #include "banking/Digitos.h"
@@ -27,6 +28,25 @@ bool digitos(char* p, std::size_t n, std::uint64_t v) {
 std::string posicoes(std::size_t de, std::size_t ate) {
   return de == ate ? "posição " + std::to_string(de)
                    : "posições " + std::to_string(de) + " a " + std::to_string(ate);
+}
+
+// Year, month and day of a date value without a time of day, in integers
+// (the civil calendar from a day count); false for a value with a time,
+// which goes to the platform's DecodeDate.
+bool dataInteira(platform::TDateTime data, int& ano, int& mes, int& dia) {
+  // 01/01/0001 .. 31/12/9999
+  if (data != std::floor(data) || data < -693'593 || data > 2'958'465) return false;
+  // days from 01/03/0000, in years that end with February
+  const std::int64_t z = static_cast<std::int64_t>(data) + 693'899;
+  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const std::int64_t doe = z - era * 146'097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  dia = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  mes = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  ano = static_cast<int>(yoe + era * 400 + (mes <= 2 ? 1 : 0));
+  return true;
 }
 
 bool branco(std::string_view s) {
@@ -136,7 +156,7 @@ Registro& Registro::Data(std::size_t de, FormatoData f, platform::TDateTime data
   switch (f) {
     case FormatoData::ddmmyy:
     case FormatoData::ddmmyyyy:
-      platform::DecodeDate(data, a, b, c);  // year, month, day
+      if (!dataInteira(data, a, b, c)) platform::DecodeDate(data, a, b, c);  // year, month, day
       digitos(p, 2, static_cast<std::uint64_t>(c));
       digitos(p + 2, 2, static_cast<std::uint64_t>(b));
       if (a < 0 || a > 9999) naoCabe(platform::DateToStr(data), de, n);

@@ -38,10 +38,11 @@ const ClasseBanco& classeDosArquivos(const std::string& banco) {
 
 // ---- report ----------------------------------------------------------------------
 
-// Masks of the report. The CPF mask has the eleven digit slots of a CPF.
+// Masks of the report, with one digit slot per digit: eleven for a CPF,
+// fourteen for a CNPJ, eight for a postcode.
 constexpr std::string_view kMascaraCPF = "!###\\.###\\.###\\-##;0; ";
 constexpr std::string_view kMascaraCNPJ = "!##\\.###\\.###\\/####\\-##;0; ";
-constexpr std::string_view kMascaraCEP = "#####\\-##;0; ";
+constexpr std::string_view kMascaraCEP = "#####\\-###;0; ";
 
 struct TextoOcorrencia {
   O tipo;

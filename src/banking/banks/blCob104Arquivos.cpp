@@ -21,6 +21,7 @@
 // (each starting a title) and U (completing it; other segments are
 // skipped), batch trailer, file trailer. CNAB 400: header, details "1",
 // trailer "9". The layout is chosen by the length of the first line.
+#include "banking/BancoBase.h"
 #include "banking/Cnab.h"
 #include "banking/Digitos.h"
 #include "banking/blCobrancaArquivos.h"
@@ -423,7 +424,7 @@ std::string instrucoes(const TblTitulo& t) {
   return s;
 }
 
-std::string detalhe400(const TblTitulo& t, std::size_t indice) {
+std::string detalhe400(const TblTitulo& t, std::size_t indice, const TblBancoBase& regra) {
   const TblContaBancaria& conta = t.Cedente.ContaBancaria;
   const TblPessoa& sac = t.Sacado;
   Registro r(400, &t);
@@ -437,7 +438,7 @@ std::string detalhe400(const TblTitulo& t, std::size_t indice) {
       .Literal(36, "00")
       .E(38, 25, t.SeuNumero)
       .Z(63, 10, t.NossoNumero)
-      .Z(73, 1, t.CalcularDigitoNossoNumero())
+      .Z(73, 1, regra.CalcularDigitoNossoNumero(t))
       .Brancos(74, 3)
       .E(77, 30, instrucoes(t))
       .Z(107, 2, t.Carteira)
@@ -483,6 +484,7 @@ std::string trailer400(std::size_t titulos) {
 bool remessa400(const TblCobranca& c, platform::TStringList& Remessa) {
   const TblTituloList& titulos = c.Titulos;
   if (titulos.Count() == 0) throw EBoletoError("Não há títulos para gerar remessa");
+  const std::unique_ptr<TblBancoBase> regra = ClasseDoBanco(kBanco)->cria();  // the digit
   platform::TStringList linhas;
   linhas.Add(header400(c, *titulos.GetItem(0)));
   for (int i = 0; i < titulos.Count(); ++i) {
@@ -490,7 +492,7 @@ bool remessa400(const TblCobranca& c, platform::TStringList& Remessa) {
     if (t.Cedente.ContaBancaria.Banco.Codigo() != kBanco)
       throw EBoletoError("Titulo não pertence ao banco " + std::string(kBanco) + " - " +
                          nomeBanco());
-    linhas.Add(detalhe400(t, static_cast<std::size_t>(i)));
+    linhas.Add(detalhe400(t, static_cast<std::size_t>(i), *regra));
   }
   linhas.Add(trailer400(static_cast<std::size_t>(titulos.Count())));
   Remessa = std::move(linhas);

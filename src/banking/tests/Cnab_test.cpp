@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "banking/BancoBase.h"
+#include "banking/Cnab.h"
 #include "banking/blCobrancaArquivos.h"
 #include "banking/tests/ArquivoTeste.h"
 #include "banking/tests/TituloBase.h"
@@ -220,6 +221,25 @@ TEST(RemessaCnab400, Banco104) {
   TblCobranca cob;
   teste::PreencheCobranca(cob, "104");
   comparaLinhas(remessa(cob, pasta), esperado104_400());
+}
+
+// Dates are written from whole day counts by integer arithmetic; the
+// platform's calendar says what they must be.
+TEST(Registro, DatasComoOCalendarioDaPlataforma) {
+  for (double d = -693'593; d <= 2'958'465; d += 997) {
+    SCOPED_TRACE(d);
+    cnab::Registro r(14);
+    r.Data(1, cnab::FormatoData::ddmmyyyy, d).Data(9, cnab::FormatoData::ddmmyy, d);
+    EXPECT_EQ(std::move(r).Linha(),
+              platform::FormatDateTime("ddmmyyyy", d) + platform::FormatDateTime("ddmmyy", d));
+  }
+  for (const double d : {0.0, 59.0, 60.0, 61.0, 45'715.75, -1.5}) {  // 1899, 1900's leap day, times
+    SCOPED_TRACE(d);
+    cnab::Registro r(14);
+    r.Data(1, cnab::FormatoData::ddmmyyyy, d).Data(9, cnab::FormatoData::hhmmss, d);
+    EXPECT_EQ(std::move(r).Linha(),
+              platform::FormatDateTime("ddmmyyyy", d) + platform::FormatDateTime("hhnnss", d));
+  }
 }
 
 // ---- what a remittance refuses ----------------------------------------------------------

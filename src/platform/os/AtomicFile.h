@@ -4,7 +4,8 @@
 // (each line ended by CR LF) into a temporary file beside the target, flushes
 // it to the disk and renames it over the target. Readers of the target see
 // the old file or the complete new one, never a part; a failure removes the
-// temporary and leaves the target as it was.
+// temporary and leaves the target as it was. A symbolic link under the name
+// is replaced by the file, not followed.
 #pragma once
 
 #include <string>
