@@ -68,6 +68,10 @@ void latin1ParaUtf8(std::string_view s, std::string& out) {
   }
 }
 
+[[noreturn]] void retornoVazio() {
+  throw EBoletoError("O retorno está vazio. Não há dados para processar");
+}
+
 }  // namespace
 
 std::string IdentificacaoTitulo(const TblTitulo& t) {
@@ -78,6 +82,73 @@ std::string NomeDoBanco(std::string_view codigo) {
   TblBanco b;
   b.SetCodigo(codigo);
   return b.Nome();
+}
+
+// ---- pieces the layouts share ----------------------------------------------------------
+
+const char* CodigoDaOcorrencia(std::span<const CodigoOcorrencia> tabela, const TblTitulo& t) {
+  for (const CodigoOcorrencia& c : tabela)
+    if (c.tipo == t.TipoOcorrencia) return c.codigo;
+  throw EBoletoError("Ocorrência inválida em remessa" + IdentificacaoTitulo(t));
+}
+
+const char* Inscricao400(TTipoInscricao t) {
+  switch (t) {
+    case TTipoInscricao::tiPessoaFisica: return "01";
+    case TTipoInscricao::tiPessoaJuridica: return "02";
+    case TTipoInscricao::tiOutro: return "03";
+  }
+  return "03";
+}
+
+TTipoInscricao InscricaoLida(std::string_view codigo, std::string_view fisica,
+                             std::string_view juridica) {
+  if (codigo == fisica) return TTipoInscricao::tiPessoaFisica;
+  if (codigo == juridica) return TTipoInscricao::tiPessoaJuridica;
+  return TTipoInscricao::tiOutro;
+}
+
+std::string EnderecoSacado(const TblEndereco& e) {
+  return e.Rua + " " + e.Numero + " " + e.Complemento;
+}
+
+void ExigeTitulos(const TblTituloList& titulos) {
+  if (titulos.Count() == 0) throw EBoletoError("Não há títulos para gerar remessa");
+}
+
+std::string Trailer400(std::size_t titulos) {
+  Registro r(400);
+  r.Literal(1, "9").Brancos(2, 393).Numero(395, 6, static_cast<std::int64_t>(titulos) + 2);
+  return std::move(r).Linha();
+}
+
+void ExigeLinhas(const platform::TStringList& linhas) {
+  if (linhas.Count() == 0) retornoVazio();
+}
+
+void ValoresCnab400(const Leitura& d, TblTitulo& t) {
+  t.ValorDocumento = d.Valor(153, 165);
+  t.ValorDespesaCobranca = d.Valor(176, 188);
+  t.ValorIOF = d.Valor(215, 227);
+  t.ValorAbatimento = d.Valor(228, 240);
+  t.ValorDesconto = d.Valor(241, 253);
+  t.ValorMoraJuros = d.Valor(267, 279);
+  t.ValorOutrosCreditos = d.Valor(280, 292);
+}
+
+TblTituloList DetalhesCnab400(
+    const platform::TStringList& linhas,
+    const std::function<std::unique_ptr<TblTitulo>(const Leitura&)>& titulo) {
+  const std::size_t n = RegistrosDoRetorno(linhas, 400);
+  if (n == 0) retornoVazio();
+  ExigeTipo(Leitura(linhas[n - 1], n), 1, '9', "trailer do arquivo");
+  TblTituloList lidos;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const Leitura d(linhas[i], i + 1);
+    if (d.Em(1) != '1') TipoInesperado(d, 1);
+    lidos.Insert(lidos.Count(), titulo(d));
+  }
+  return lidos;
 }
 
 // ---- Registro ------------------------------------------------------------------

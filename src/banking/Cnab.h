@@ -19,9 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "banking/blCobranca.h"
 #include "platform/Currency.h"
 #include "platform/SysUtils.h"
 
@@ -32,7 +36,6 @@ class TStringList;
 namespace banking {
 
 class TblCobranca;
-class TblTitulo;
 
 namespace cnab {
 
@@ -117,6 +120,44 @@ std::size_t RegistrosDoRetorno(const platform::TStringList& linhas, std::size_t 
 std::string IdentificacaoTitulo(const TblTitulo& t);
 /// The name of a bank from its rule class (GetNomeBanco).
 std::string NomeDoBanco(std::string_view codigo);
+
+// ---- pieces the layouts share ------------------------------------------------------
+
+/// One row of a layout's table of remittance codes.
+struct CodigoOcorrencia {
+  TTipoOcorrencia tipo;
+  const char* codigo;
+};
+/// The code of the title's occurrence kind; a kind the table lacks throws
+/// "Ocorrência inválida em remessa - Nosso número: … / Seu número: …".
+const char* CodigoDaOcorrencia(std::span<const CodigoOcorrencia> tabela, const TblTitulo& t);
+
+/// Registration kind in CNAB 400: "01" person, "02" company, "03" other.
+const char* Inscricao400(TTipoInscricao t);
+/// The kind a return's code names; any code but the two is tiOutro.
+TTipoInscricao InscricaoLida(std::string_view codigo, std::string_view fisica,
+                             std::string_view juridica);
+/// Street, number and complement, as the payer's address field holds them.
+std::string EnderecoSacado(const TblEndereco& e);
+
+/// Throws "Não há títulos para gerar remessa" for an empty list.
+void ExigeTitulos(const TblTituloList& titulos);
+/// The CNAB 400 trailer: "9", blanks, the record count (titles + 2) in 395–400.
+std::string Trailer400(std::size_t titulos);
+
+/// The amounts of a CNAB 400 return detail, where banks 104 and 341 both
+/// have them: document 153–165, collection charge 176–188, IOF 215–227,
+/// abatement 228–240, discount 241–253, interest 267–279, other credits 280–292.
+void ValoresCnab400(const Leitura& d, TblTitulo& t);
+
+/// Throws "O retorno está vazio. Não há dados para processar" for no lines.
+void ExigeLinhas(const platform::TStringList& linhas);
+/// The titles of a CNAB 400 return whose header was checked: every record
+/// 400 characters, the last a trailer "9", each one between a detail "1"
+/// read by `titulo`.
+TblTituloList DetalhesCnab400(
+    const platform::TStringList& linhas,
+    const std::function<std::unique_ptr<TblTitulo>(const Leitura&)>& titulo);
 
 // Readers fill a title list of their own and hand it, with the file's number
 // and date, to the collection only once the whole file has been read: a

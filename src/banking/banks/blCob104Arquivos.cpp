@@ -47,27 +47,8 @@ const char* inscricao240(TTipoInscricao t, const char* outro) {
   return outro;
 }
 
-const char* inscricao400(TTipoInscricao t) {
-  switch (t) {
-    case TTipoInscricao::tiPessoaFisica: return "01";
-    case TTipoInscricao::tiPessoaJuridica: return "02";
-    case TTipoInscricao::tiOutro: return "03";
-  }
-  return "03";
-}
-
-TTipoInscricao inscricaoLida(const std::string& s, const char* fisica, const char* juridica) {
-  if (s == fisica) return TTipoInscricao::tiPessoaFisica;
-  if (s == juridica) return TTipoInscricao::tiPessoaJuridica;
-  return TTipoInscricao::tiOutro;
-}
-
-struct CodigoMovimento {
-  O tipo;
-  const char* codigo;
-};
 // Dispensing interest and changing the payer's name and address share "31".
-constexpr CodigoMovimento kMovimentos[] = {
+constexpr CodigoOcorrencia kMovimentos[] = {
     {O::toRemessaRegistrar, "01"},          {O::toRemessaBaixar, "02"},
     {O::toRemessaConcederAbatimento, "04"}, {O::toRemessaCancelarAbatimento, "05"},
     {O::toRemessaAlterarVencimento, "06"},  {O::toRemessaConcederDesconto, "07"},
@@ -75,12 +56,6 @@ constexpr CodigoMovimento kMovimentos[] = {
     {O::toRemessaCancelarInstrucaoProtesto, "10"}, {O::toRemessaDispensarJuros, "31"},
     {O::toRemessaAlterarNomeEnderecoSacado, "31"},
 };
-
-const char* movimento(const TblTitulo& t) {
-  for (const CodigoMovimento& c : kMovimentos)
-    if (c.tipo == t.TipoOcorrencia) return c.codigo;
-  throw EBoletoError("Ocorrência inválida em remessa" + IdentificacaoTitulo(t));
-}
 
 const char* emissao(const TblTitulo& t) {
   switch (t.EmissaoBoleto) {
@@ -173,8 +148,6 @@ O ocorrencia400(int codigo) {
     default: return O::toRetornoOutrasOcorrencias;
   }
 }
-
-std::string endereco(const TblEndereco& e) { return e.Rua + " " + e.Numero + " " + e.Complemento; }
 
 std::string nomeBanco() { return NomeDoBanco(kBanco); }
 
@@ -321,7 +294,7 @@ std::string segmentoQ(const TblTitulo& t, std::size_t indice, const char* mov) {
       .Literal(18, inscricao240(sac.TipoInscricao, "9"))
       .Z(19, 15, sac.NumeroCPFCGC)
       .E(34, 40, sac.Nome)
-      .E(74, 40, endereco(sac.Endereco))
+      .E(74, 40, EnderecoSacado(sac.Endereco))
       .E(114, 15, sac.Endereco.Bairro)
       .EZ(129, 8, sac.Endereco.CEP)
       .E(137, 15, sac.Endereco.Cidade)
@@ -372,7 +345,7 @@ std::string trailerArquivo240(std::size_t linhas) {
 
 bool remessa240(const TblCobranca& c, platform::TStringList& Remessa) {
   const TblTituloList& titulos = c.Titulos;
-  if (titulos.Count() == 0) throw EBoletoError("Não há títulos para gerar remessa");
+  ExigeTitulos(titulos);
   const auto n = static_cast<std::size_t>(titulos.Count());
   if (n > kMaiorLote)
     throw EBoletoError("Uma remessa CNAB 240 do banco 104 comporta até 49999 títulos; esta tem " +
@@ -387,7 +360,7 @@ bool remessa240(const TblCobranca& c, platform::TStringList& Remessa) {
   for (std::size_t i = 0; i < n; ++i) {
     const TblTitulo& t = *titulos.GetItem(static_cast<int>(i));
     if (t.Cedente.ContaBancaria.Banco.Codigo() != kBanco) outroBanco240(t);
-    const char* mov = movimento(t);
+    const char* mov = CodigoDaOcorrencia(kMovimentos, t);
     linhas.Add(segmentoP(t, i, mov));
     linhas.Add(segmentoQ(t, i, mov));
   }
@@ -429,7 +402,7 @@ std::string detalhe400(const TblTitulo& t, std::size_t indice, const TblBancoBas
   const TblPessoa& sac = t.Sacado;
   Registro r(400, &t);
   r.Literal(1, "1")
-      .Literal(2, inscricao400(t.Cedente.TipoInscricao))
+      .Literal(2, Inscricao400(t.Cedente.TipoInscricao))
       .Z(4, 14, t.Cedente.NumeroCPFCGC)
       .Z(18, 4, conta.CodigoAgencia)
       .Z(22, 11, conta.NumeroConta)
@@ -457,10 +430,10 @@ std::string detalhe400(const TblTitulo& t, std::size_t indice, const TblBancoBas
       .Zeros(180, 13)
       .Zeros(193, 13)
       .Zeros(206, 13)
-      .Literal(219, inscricao400(sac.TipoInscricao))
+      .Literal(219, Inscricao400(sac.TipoInscricao))
       .Z(221, 14, sac.NumeroCPFCGC)
       .E(235, 40, sac.Nome)
-      .E(275, 40, endereco(sac.Endereco))
+      .E(275, 40, EnderecoSacado(sac.Endereco))
       .E(315, 12, sac.Endereco.Bairro)
       .EZ(327, 8, sac.Endereco.CEP)
       .E(335, 15, sac.Endereco.Cidade)
@@ -475,15 +448,9 @@ std::string detalhe400(const TblTitulo& t, std::size_t indice, const TblBancoBas
   return std::move(r).Linha();
 }
 
-std::string trailer400(std::size_t titulos) {
-  Registro r(400);
-  r.Literal(1, "9").Brancos(2, 393).Numero(395, 6, static_cast<std::int64_t>(titulos) + 2);
-  return std::move(r).Linha();
-}
-
 bool remessa400(const TblCobranca& c, platform::TStringList& Remessa) {
   const TblTituloList& titulos = c.Titulos;
-  if (titulos.Count() == 0) throw EBoletoError("Não há títulos para gerar remessa");
+  ExigeTitulos(titulos);
   const std::unique_ptr<TblBancoBase> regra = ClasseDoBanco(kBanco)->cria();  // the digit
   platform::TStringList linhas;
   linhas.Add(header400(c, *titulos.GetItem(0)));
@@ -494,16 +461,12 @@ bool remessa400(const TblCobranca& c, platform::TStringList& Remessa) {
                          nomeBanco());
     linhas.Add(detalhe400(t, static_cast<std::size_t>(i), *regra));
   }
-  linhas.Add(trailer400(static_cast<std::size_t>(titulos.Count())));
+  linhas.Add(Trailer400(static_cast<std::size_t>(titulos.Count())));
   Remessa = std::move(linhas);
   return true;
 }
 
 // ---- returns -----------------------------------------------------------------------
-
-[[noreturn]] void vazio() {
-  throw EBoletoError("O retorno está vazio. Não há dados para processar");
-}
 
 [[noreturn]] void outroBancoRetorno() {
   throw EBoletoError("Este não é um retorno de cobrança do banco " + std::string(kBanco) + " - " +
@@ -511,7 +474,7 @@ bool remessa400(const TblCobranca& c, platform::TStringList& Remessa) {
 }
 
 bool retorno240(TblCobranca& c, const platform::TStringList& linhas) {
-  if (linhas.Count() == 0) vazio();
+  ExigeLinhas(linhas);
   if (linhas[0].size() != 240) {
     c.LayoutArquivo = TLayoutArquivo::laOutro;
     throw EBoletoError("Tamanho de registro diferente de 240 bytes. Tamanho = " +
@@ -538,7 +501,7 @@ bool retorno240(TblCobranca& c, const platform::TStringList& linhas) {
 
   // the payee of every title
   TblCedente ced;
-  ced.TipoInscricao = inscricaoLida(h.Texto(18, 18), "1", "2");
+  ced.TipoInscricao = InscricaoLida(h.Texto(18, 18), "1", "2");
   ced.NumeroCPFCGC = h.Texto(19, 32);
   ced.CodigoCedente = h.Texto(33, 48);
   ced.ContaBancaria.CodigoAgencia = h.Texto(53, 57);
@@ -568,7 +531,7 @@ bool retorno240(TblCobranca& c, const platform::TStringList& linhas) {
       t->SeuNumero = d.Texto(59, 69);
       t->DataVencimento = d.Data(74, F::ddmmyyyy);
       t->ValorDocumento = d.Valor(82, 96);
-      t->Sacado.TipoInscricao = inscricaoLida(d.Texto(133, 133), "1", "2");
+      t->Sacado.TipoInscricao = InscricaoLida(d.Texto(133, 133), "1", "2");
       t->Sacado.NumeroCPFCGC = d.Texto(134, 148);
       t->Sacado.Nome = d.Aparado(149, 188);
       t->ValorDespesaCobranca = d.Valor(199, 213);
@@ -594,7 +557,7 @@ bool retorno240(TblCobranca& c, const platform::TStringList& linhas) {
 }
 
 bool retorno400(TblCobranca& c, const platform::TStringList& linhas) {
-  if (linhas.Count() == 0) vazio();
+  ExigeLinhas(linhas);
   if (linhas[0].size() != 400) {
     c.LayoutArquivo = TLayoutArquivo::laOutro;
     throw EBoletoError("Tamanho de registro diferente de 400 bytes. Tamanho = " +
@@ -606,19 +569,13 @@ bool retorno400(TblCobranca& c, const platform::TStringList& linhas) {
     throw EBoletoError(c.NomeArquivo +
                        " não é um arquivo de retorno de cobrança com layout CNAB400");
   if (!h.Igual(77, kBanco)) outroBancoRetorno();
-  const std::size_t n = RegistrosDoRetorno(linhas, 400);
-  ExigeTipo(Leitura(linhas[n - 1], n), 1, '9', "trailer do arquivo");
   const std::string cedente = h.Aparado(47, 76);
   const platform::TDateTime data = h.Data(95, F::ddmmyy);
   const int numero = h.Inteiro(390, 394);
-
-  TblTituloList lidos;
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const Leitura d(linhas[i], i + 1);
-    if (d.Em(1) != '1') TipoInesperado(d, 1);
+  TblTituloList lidos = DetalhesCnab400(linhas, [&](const Leitura& d) {
     auto t = std::make_unique<TblTitulo>();
     TblCedente& ced = t->Cedente;
-    ced.TipoInscricao = inscricaoLida(d.Texto(2, 3), "01", "02");
+    ced.TipoInscricao = InscricaoLida(d.Texto(2, 3), "01", "02");
     ced.NumeroCPFCGC = d.Texto(4, 17);
     ced.ContaBancaria.Banco.SetCodigo(kBanco);
     ced.Nome = cedente;
@@ -630,17 +587,11 @@ bool retorno400(TblCobranca& c, const platform::TStringList& linhas) {
     t->TipoOcorrencia = ocorrencia400(d.Inteiro(80, 82));
     t->MotivoRejeicaoComando = d.Texto(80, 82);
     t->Carteira = d.Texto(107, 108);
-    t->ValorDocumento = d.Valor(153, 165);
-    t->ValorDespesaCobranca = d.Valor(176, 188);
-    t->ValorIOF = d.Valor(215, 227);
-    t->ValorAbatimento = d.Valor(228, 240);
-    t->ValorDesconto = d.Valor(241, 253);
-    t->ValorMoraJuros = d.Valor(267, 279);
-    t->ValorOutrosCreditos = d.Valor(280, 292);
+    ValoresCnab400(d, *t);
     t->DataCredito = d.Data(294, F::ddmmyy);
     t->Sacado.Nome = d.Texto(325, 354);
-    lidos.Insert(lidos.Count(), std::move(t));
-  }
+    return t;
+  });
   c.Titulos = std::move(lidos);
   c.DataArquivo = data;
   c.NumeroArquivo = numero;
@@ -659,7 +610,7 @@ bool GerarRemessa104(TblCobranca& ACobranca, platform::TStringList& Remessa) {
 }
 
 bool LerRetorno104(TblCobranca& ACobranca, platform::TStringList& Retorno) {
-  if (Retorno.Count() == 0) vazio();
+  ExigeLinhas(Retorno);
   const std::size_t tamanho = Retorno[0].size();
   if (tamanho == 240) {
     ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;

@@ -25,25 +25,6 @@ using O = TTipoOcorrencia;
 
 constexpr std::size_t kTamanho = 400;
 
-const char* inscricao(TTipoInscricao t) {
-  switch (t) {
-    case TTipoInscricao::tiPessoaFisica: return "01";
-    case TTipoInscricao::tiPessoaJuridica: return "02";
-    case TTipoInscricao::tiOutro: return "03";
-  }
-  return "03";
-}
-
-TTipoInscricao inscricaoLida(const std::string& s) {
-  if (s == "01") return TTipoInscricao::tiPessoaFisica;
-  if (s == "02") return TTipoInscricao::tiPessoaJuridica;
-  return TTipoInscricao::tiOutro;
-}
-
-struct CodigoOcorrencia {
-  O tipo;
-  const char* codigo;
-};
 constexpr CodigoOcorrencia kOcorrencias[] = {
     {O::toRemessaRegistrar, "01"},          {O::toRemessaBaixar, "02"},
     {O::toRemessaConcederAbatimento, "04"}, {O::toRemessaCancelarAbatimento, "05"},
@@ -51,12 +32,6 @@ constexpr CodigoOcorrencia kOcorrencias[] = {
     {O::toRemessaProtestar, "09"},          {O::toRemessaCancelarInstrucaoProtesto, "18"},
     {O::toRemessaDispensarJuros, "47"},
 };
-
-const char* ocorrencia(const TblTitulo& t) {
-  for (const CodigoOcorrencia& c : kOcorrencias)
-    if (c.tipo == t.TipoOcorrencia) return c.codigo;
-  throw EBoletoError("Ocorrência inválida em remessa" + IdentificacaoTitulo(t));
-}
 
 const char* especie(TEspecieDocumento e) {
   using E = TEspecieDocumento;
@@ -125,8 +100,6 @@ O ocorrenciaLida(int codigo) {
   }
 }
 
-std::string endereco(const TblEndereco& e) { return e.Rua + " " + e.Numero + " " + e.Complemento; }
-
 std::string header(const TblCobranca& c, const TblTitulo& t, const std::string& nomeBanco) {
   const TblContaBancaria& conta = t.Cedente.ContaBancaria;
   Registro r(kTamanho);
@@ -151,7 +124,7 @@ std::string detalhe(const TblTitulo& t, std::size_t indice) {
   const TblPessoa& sac = t.Sacado;
   Registro r(kTamanho, &t);
   r.Literal(1, "1")
-      .Literal(2, inscricao(t.Cedente.TipoInscricao))
+      .Literal(2, Inscricao400(t.Cedente.TipoInscricao))
       .Z(4, 14, t.Cedente.NumeroCPFCGC)
       .Z(18, 4, conta.CodigoAgencia)
       .Literal(22, "00")
@@ -164,7 +137,7 @@ std::string detalhe(const TblTitulo& t, std::size_t indice) {
       .Z(84, 3, t.Carteira)
       .Brancos(87, 21)
       .Literal(108, "I")
-      .Literal(109, ocorrencia(t))
+      .Literal(109, CodigoDaOcorrencia(kOcorrencias, t))
       .E(111, 10, t.NumeroDocumento)
       .Data(121, F::ddmmyy, t.DataVencimento)
       .Centavos(127, 13, t.ValorDocumento)
@@ -179,11 +152,11 @@ std::string detalhe(const TblTitulo& t, std::size_t indice) {
       .Centavos(180, 13, t.ValorDesconto)
       .Centavos(193, 13, t.ValorIOF)
       .Centavos(206, 13, t.ValorAbatimento)
-      .Literal(219, inscricao(sac.TipoInscricao))
+      .Literal(219, Inscricao400(sac.TipoInscricao))
       .Z(221, 14, sac.NumeroCPFCGC)
       .E(235, 30, sac.Nome)
       .Brancos(265, 10)
-      .E(275, 40, endereco(sac.Endereco))
+      .E(275, 40, EnderecoSacado(sac.Endereco))
       .E(315, 12, sac.Endereco.Bairro)
       .EZ(327, 8, sac.Endereco.CEP)
       .E(335, 15, sac.Endereco.Cidade)
@@ -193,19 +166,13 @@ std::string detalhe(const TblTitulo& t, std::size_t indice) {
   return std::move(r).Linha();
 }
 
-std::string trailer(std::size_t titulos) {
-  Registro r(kTamanho);
-  r.Literal(1, "9").Brancos(2, 393).Numero(395, 6, static_cast<std::int64_t>(titulos) + 2);
-  return std::move(r).Linha();
-}
-
 // One detail of the return into a new title.
 std::unique_ptr<TblTitulo> tituloLido(const Leitura& d, const std::string& banco,
                                       const std::string& cedente) {
   auto t = std::make_unique<TblTitulo>();
   TblCedente& ced = t->Cedente;
   TblContaBancaria& conta = ced.ContaBancaria;
-  ced.TipoInscricao = inscricaoLida(d.Texto(2, 3));
+  ced.TipoInscricao = InscricaoLida(d.Texto(2, 3), "01", "02");
   ced.NumeroCPFCGC = d.Texto(4, 17);
   conta.Banco.SetCodigo(banco);
   ced.Nome = cedente;
@@ -218,14 +185,8 @@ std::unique_ptr<TblTitulo> tituloLido(const Leitura& d, const std::string& banco
   t->NossoNumero = d.Texto(63, 70);
   t->Carteira = d.Texto(83, 85);
   t->TipoOcorrencia = ocorrenciaLida(d.Inteiro(109, 110));
-  t->ValorDocumento = d.Valor(153, 165);
+  ValoresCnab400(d, *t);
   t->EspecieDocumento = especieLida(d.Inteiro(174, 175));
-  t->ValorDespesaCobranca = d.Valor(176, 188);
-  t->ValorIOF = d.Valor(215, 227);
-  t->ValorAbatimento = d.Valor(228, 240);
-  t->ValorDesconto = d.Valor(241, 253);
-  t->ValorMoraJuros = d.Valor(267, 279);
-  t->ValorOutrosCreditos = d.Valor(280, 292);
   t->DataCredito = d.Data(296, F::ddmmyy);
   t->Sacado.Nome = d.Texto(325, 354);
   t->Sacado.TipoInscricao = TTipoInscricao::tiOutro;
@@ -237,7 +198,7 @@ std::unique_ptr<TblTitulo> tituloLido(const Leitura& d, const std::string& banco
 bool GerarRemessa341(TblCobranca& ACobranca, platform::TStringList& Remessa,
                      std::string_view banco) {
   const TblTituloList& titulos = ACobranca.Titulos;
-  if (titulos.Count() == 0) throw EBoletoError("Não há títulos para gerar remessa");
+  ExigeTitulos(titulos);
   const std::string nomeBanco = NomeDoBanco(banco);
   platform::TStringList linhas;
   linhas.Add(header(ACobranca, *titulos.GetItem(0), nomeBanco));
@@ -247,33 +208,26 @@ bool GerarRemessa341(TblCobranca& ACobranca, platform::TStringList& Remessa,
       throw EBoletoError("Titulo não pertence ao banco " + std::string(banco) + " - " + nomeBanco);
     linhas.Add(detalhe(t, static_cast<std::size_t>(i)));
   }
-  linhas.Add(trailer(static_cast<std::size_t>(titulos.Count())));
+  linhas.Add(Trailer400(static_cast<std::size_t>(titulos.Count())));
   Remessa = std::move(linhas);
   return true;
 }
 
 bool LerRetorno341(TblCobranca& ACobranca, platform::TStringList& Retorno,
                    std::string_view banco) {
-  if (Retorno.Count() == 0) throw EBoletoError("O retorno está vazio. Não há dados para processar");
+  ExigeLinhas(Retorno);
   const Leitura h(Retorno[0], 1);
   if (!h.Igual(1, "02RETORNO01COBRANCA"))
     throw EBoletoError(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
   if (!h.Igual(77, banco))
     throw EBoletoError("Este não é um retorno de cobrança do banco " + std::string(banco) + " - " +
                        NomeDoBanco(banco));
-  const std::size_t n = RegistrosDoRetorno(Retorno, kTamanho);
-  ExigeTipo(Leitura(Retorno[n - 1], n), 1, '9', "trailer do arquivo");
-
   const std::string codigo = h.Texto(77, 79);
   const std::string cedente = h.Aparado(47, 76);
   const platform::TDateTime data = h.Data(95, F::ddmmyy);
   const int numero = h.Inteiro(109, 113);
-  TblTituloList lidos;
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const Leitura d(Retorno[i], i + 1);
-    if (d.Em(1) != '1') TipoInesperado(d, 1);
-    lidos.Insert(lidos.Count(), tituloLido(d, codigo, cedente));
-  }
+  TblTituloList lidos = DetalhesCnab400(
+      Retorno, [&](const Leitura& d) { return tituloLido(d, codigo, cedente); });
   ACobranca.Titulos = std::move(lidos);
   ACobranca.DataArquivo = data;
   ACobranca.NumeroArquivo = numero;

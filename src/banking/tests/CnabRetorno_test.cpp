@@ -45,7 +45,7 @@ std::vector<std::string> retorno341() {
                   {29, "6"}, {38, "NF123/1"}, {63, "12345678"}, {83, "109"}, {109, "06"},
                   {153, "0000000123450"}, {174, "01"}, {176, "0000000000250"},
                   {215, "0000000000010"}, {228, "0000000000500"}, {241, "0000000001000"},
-                  {267, "0000000000041"}, {280, "   0000000100"}, {296, "120369"},
+                  {267, "0000000000041"}, {280, "   0000000200"}, {296, "120369"},
                   {325, "JOSE DA SILVA"}}),
       // kind 10, no credit: zeros in the credit date, blank amounts
       Linha(400, {{1, "1"}, {2, "01"}, {63, "87654321"}, {109, "02"}, {153, "0000000050000"},
@@ -95,6 +95,18 @@ std::vector<std::string> retorno104_400() {
   };
 }
 
+// The amounts every fixture gives its first title (the text of other
+// credits trimmed first where it has blanks).
+void confereValores(const TblTitulo& a) {
+  EXPECT_EQ(a.ValorDocumento, reais(123450));
+  EXPECT_EQ(a.ValorDespesaCobranca, reais(250));
+  EXPECT_EQ(a.ValorIOF, reais(10));
+  EXPECT_EQ(a.ValorAbatimento, reais(500));
+  EXPECT_EQ(a.ValorDesconto, reais(1000));
+  EXPECT_EQ(a.ValorMoraJuros, reais(41));
+  EXPECT_EQ(a.ValorOutrosCreditos, reais(200));
+}
+
 // ---- reading --------------------------------------------------------------------------
 
 TEST(Retorno, Cnab400Banco341) {
@@ -122,13 +134,7 @@ TEST(Retorno, Cnab400Banco341) {
   EXPECT_EQ(a.Carteira, "109");
   EXPECT_EQ(a.TipoOcorrencia, O::toRetornoLiquidado);
   EXPECT_EQ(a.EspecieDocumento, TEspecieDocumento::edDuplicataMercantil);
-  EXPECT_EQ(a.ValorDocumento, reais(123450));
-  EXPECT_EQ(a.ValorDespesaCobranca, reais(250));
-  EXPECT_EQ(a.ValorIOF, reais(10));
-  EXPECT_EQ(a.ValorAbatimento, reais(500));
-  EXPECT_EQ(a.ValorDesconto, reais(1000));
-  EXPECT_EQ(a.ValorMoraJuros, reais(41));
-  EXPECT_EQ(a.ValorOutrosCreditos, reais(100));
+  confereValores(a);
   EXPECT_EQ(a.DataCredito, EncodeDate(2069, 3, 12));  // year 69 is 2069
   EXPECT_EQ(platform::Trim(a.Sacado.Nome), "JOSE DA SILVA");
   EXPECT_EQ(a.Sacado.TipoInscricao, TTipoInscricao::tiOutro);
@@ -173,19 +179,12 @@ TEST(Retorno, Cnab240Banco104) {
   EXPECT_EQ(a.NossoNumero, "0012345678");
   EXPECT_EQ(platform::Trim(a.SeuNumero), "NF123/1");
   EXPECT_EQ(a.DataVencimento, EncodeDate(2025, 3, 10));
-  EXPECT_EQ(a.ValorDocumento, reais(123450));
   EXPECT_EQ(a.Sacado.TipoInscricao, TTipoInscricao::tiPessoaFisica);
   EXPECT_EQ(a.Sacado.NumeroCPFCGC, "000012345678901");
   EXPECT_EQ(a.Sacado.Nome, "JOSE DA SILVA");
-  EXPECT_EQ(a.ValorDespesaCobranca, reais(250));
   EXPECT_EQ(platform::Trim(a.MotivoRejeicaoComando), "AB12");
-  // segment U
-  EXPECT_EQ(a.ValorMoraJuros, reais(41));
-  EXPECT_EQ(a.ValorDesconto, reais(1000));
-  EXPECT_EQ(a.ValorAbatimento, reais(500));
-  EXPECT_EQ(a.ValorIOF, reais(10));
+  confereValores(a);  // T and U
   EXPECT_EQ(a.ValorOutrasDespesas, reais(300));
-  EXPECT_EQ(a.ValorOutrosCreditos, reais(200));
   EXPECT_EQ(a.DataCredito, EncodeDate(2025, 3, 12));
 
   const TblTitulo& b = *cob.Titulos.GetItem(1);
@@ -215,13 +214,7 @@ TEST(Retorno, Cnab400Banco104) {
   EXPECT_EQ(a.TipoOcorrencia, O::toRetornoLiquidado);
   EXPECT_EQ(a.MotivoRejeicaoComando, "021");
   EXPECT_EQ(a.Carteira, "09");
-  EXPECT_EQ(a.ValorDocumento, reais(123450));
-  EXPECT_EQ(a.ValorDespesaCobranca, reais(250));
-  EXPECT_EQ(a.ValorIOF, reais(10));
-  EXPECT_EQ(a.ValorAbatimento, reais(500));
-  EXPECT_EQ(a.ValorDesconto, reais(1000));
-  EXPECT_EQ(a.ValorMoraJuros, reais(41));
-  EXPECT_EQ(a.ValorOutrosCreditos, reais(200));
+  confereValores(a);
   EXPECT_EQ(a.DataCredito, EncodeDate(2025, 3, 12));
 
   const TblTitulo& b = *cob.Titulos.GetItem(1);
