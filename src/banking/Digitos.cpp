@@ -7,7 +7,10 @@
 // text to plain upper-case ASCII, one output character per input code point.
 #include "banking/Digitos.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -71,7 +74,7 @@ char32_t proximoCodigo(std::string_view s, std::size_t& i) {
 
 // Upper case, then the fold of the field rules: printable ASCII but "?" stays,
 // accented Latin-1 vowels, Ç and Ñ lose their marks, all else is a space.
-char dobra(char32_t cp) {
+constexpr char dobra(char32_t cp) {
   if (cp < 0x80) {
     if (cp >= 'a' && cp <= 'z') return static_cast<char>(cp - 'a' + 'A');
     if (cp < 0x20 || cp == 0x7F || cp == '?') return ' ';
@@ -87,6 +90,13 @@ char dobra(char32_t cp) {
   if (cp >= 0xD9 && cp <= 0xDC) return 'U';
   return ' ';
 }
+
+// dobra over ASCII, looked up per byte by the plain-text path of FormatarCampoEm.
+constexpr auto kDobraAscii = [] {
+  std::array<char, 128> t{};
+  for (char32_t c = 0; c < 128; ++c) t[c] = dobra(c);
+  return t;
+}();
 
 bool alfanumerico(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -151,29 +161,77 @@ std::string Modulo10Ponderado(std::string_view Valor) {
   return std::string(1, static_cast<char>('0' + soma % 10));
 }
 
-std::string FormatarCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
-                          char Preenchimento) {
+namespace {
+
+// Characters a..b of the folded text into the field: the rightmost ones when
+// right-aligned and too many, the pad on the other side when too few.
+void poeNoCampo(char* destino, std::size_t tamanho, const char* texto, std::size_t a,
+                std::size_t b, bool esquerda, char pad, const std::array<char, 128>* tabela) {
+  std::size_t n = b - a;
+  if (n > tamanho) {
+    if (!esquerda) a = b - tamanho;
+    n = tamanho;
+  }
+  char* out = esquerda ? destino : destino + (tamanho - n);
+  if (tabela != nullptr) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = (*tabela)[static_cast<unsigned char>(texto[a + k])];
+  } else {
+    std::memcpy(out, texto + a, n);
+  }
+  if (esquerda) std::fill(destino + n, destino + tamanho, pad);
+  else std::fill(destino, destino + (tamanho - n), pad);
+}
+
+}  // namespace
+
+void FormatarCampoEm(char* Destino, std::size_t Tamanho, std::string_view Texto,
+                     bool AlinharEsquerda, char Preenchimento) {
   if (!alfanumerico(Preenchimento)) Preenchimento = ' ';
   if (Preenchimento >= 'a' && Preenchimento <= 'z') Preenchimento -= 'a' - 'A';
+  if (Tamanho == 0) return;
 
-  // One folded character per code point; leading and trailing code points up
-  // to the space are trimmed first.
-  std::string t;
-  t.reserve(Texto.size());
-  std::size_t fimUtil = 0;
+  // Blanks and control characters are single bytes, so plain ASCII is
+  // trimmed and folded byte by byte.
+  bool ascii = true;
+  for (char c : Texto)
+    if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
+  if (ascii) {
+    std::size_t a = 0, b = Texto.size();
+    while (a < b && static_cast<unsigned char>(Texto[a]) <= 0x20) ++a;
+    while (b > a && static_cast<unsigned char>(Texto[b - 1]) <= 0x20) --b;
+    poeNoCampo(Destino, Tamanho, Texto.data(), a, b, AlinharEsquerda, Preenchimento, &kDobraAscii);
+    return;
+  }
+
+  // One folded character per code point; the useful ones run from the first
+  // to the last code point above the space.
+  char local[256];
+  std::string grande;
+  char* dobrado = local;
+  if (Texto.size() > sizeof local) {
+    grande.resize(Texto.size());
+    dobrado = grande.data();
+  }
+  std::size_t total = 0, primeiro = 0, ultimo = 0;
+  bool achou = false;
   for (std::size_t i = 0; i < Texto.size();) {
     const char32_t cp = proximoCodigo(Texto, i);
-    if (cp <= 0x20 && t.empty()) continue;
-    t.push_back(dobra(cp));
-    if (cp > 0x20) fimUtil = t.size();
+    if (cp > 0x20) {
+      if (!achou) { primeiro = total; achou = true; }
+      ultimo = total + 1;
+    }
+    dobrado[total++] = dobra(cp);
   }
-  t.resize(fimUtil);
+  poeNoCampo(Destino, Tamanho, dobrado, primeiro, achou ? ultimo : primeiro, AlinharEsquerda,
+             Preenchimento, nullptr);
+}
 
+std::string FormatarCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
+                          char Preenchimento) {
   if (Tamanho <= 0) return {};
-  const auto n = static_cast<std::size_t>(Tamanho);
-  if (t.size() >= n) return AlinharEsquerda ? t.substr(0, n) : t.substr(t.size() - n);
-  if (AlinharEsquerda) return t.append(n - t.size(), Preenchimento);
-  return std::string(n - t.size(), Preenchimento).append(t);
+  std::string t(static_cast<std::size_t>(Tamanho), ' ');
+  FormatarCampoEm(t.data(), t.size(), Texto, AlinharEsquerda, Preenchimento);
+  return t;
 }
 
 std::string FormatarMascara(std::string_view Mascara, std::string_view Valor) {

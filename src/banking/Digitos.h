@@ -43,6 +43,9 @@ int Modulo11Resto(std::string_view Valor, int Base);
 /// is not an ASCII letter or digit becomes a space. Input is UTF-8.
 std::string FormatarCampo(std::string_view Texto, int Tamanho, bool AlinharEsquerda,
                           char Preenchimento);
+/// FormatarCampo written into Destino[0, Tamanho) without allocating.
+void FormatarCampoEm(char* Destino, std::size_t Tamanho, std::string_view Texto,
+                     bool AlinharEsquerda, char Preenchimento);
 
 /// The value laid into an edit mask ("!000\.000\.000\-00;0; "); a mask that
 /// saves literals takes the value as typed with them.

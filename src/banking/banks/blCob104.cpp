@@ -2,9 +2,10 @@
 //
 // Free field (25): payee code (7 digits, or 6 and its digit), the 17-digit
 // nosso número shuffled as n[3..5] n[1] n[6..8] n[2] n[9..17], and a
-// Modulo 11 digit of those 24. Remittance and return files are written and
-// read by the bank-file code installed with RegistraArquivosBanco.
+// Modulo 11 digit of those 24. CNAB 240 and CNAB 400 files:
+// blCob104Arquivos.cpp, installed with the class.
 #include "banking/Bancos.h"
+#include "banking/Cnab.h"
 
 namespace banking {
 namespace {
@@ -81,6 +82,9 @@ class TblBanco104 final : public BancoCodigo {
 
 }  // namespace
 
-void RegistraTblBanco104() { RegistraBanco<TblBanco104>("TblBanco104"); }
+void RegistraTblBanco104() {
+  RegistraBanco<TblBanco104>("TblBanco104");
+  RegistraArquivosBanco("104", cnab::GerarRemessa104, cnab::LerRetorno104);
+}
 
 }  // namespace banking

@@ -2,9 +2,10 @@
 //
 // Free field: wallet (3), nosso número (8), its digit (Modulo 10 of agency,
 // account (5), wallet, nosso número), agency, account (5), Modulo 10 of
-// agency and account, "000". CNAB 400 files come from the bank-file code
-// installed with RegistraArquivosBanco.
+// agency and account, "000". CNAB 400 files: blCob341Arquivos.cpp, installed
+// with the class.
 #include "banking/Bancos.h"
+#include "banking/Cnab.h"
 
 namespace banking {
 namespace {
@@ -44,6 +45,11 @@ class TblBanco341 final : public BancoCodigo {
 
 }  // namespace
 
-void RegistraTblBanco341() { RegistraBanco<TblBanco341>("TblBanco341"); }
+void RegistraTblBanco341() {
+  RegistraBanco<TblBanco341>("TblBanco341");
+  RegistraArquivosBanco(
+      "341", [](TblCobranca& c, platform::TStringList& l) { return cnab::GerarRemessa341(c, l, "341"); },
+      [](TblCobranca& c, platform::TStringList& l) { return cnab::LerRetorno341(c, l, "341"); });
+}
 
 }  // namespace banking

@@ -1,10 +1,11 @@
 // blCob653.cpp - rules of bank 653, Banco Indusval (Voiter).
 //
 // Free field: "30000", nosso número (8), company code at the bank (8),
-// "0000"; the digit is Modulo 10 of the nosso número. CNAB 400 files (the
-// records of bank 341) come from the bank-file code installed with
-// RegistraArquivosBanco.
+// "0000"; the digit is Modulo 10 of the nosso número. CNAB 400 files: the
+// records of bank 341 (blCob341Arquivos.cpp) under this bank's code and name,
+// installed with the class.
 #include "banking/Bancos.h"
+#include "banking/Cnab.h"
 
 namespace banking {
 namespace {
@@ -38,6 +39,11 @@ class TblBanco653 final : public BancoCodigo {
 
 }  // namespace
 
-void RegistraTblBanco653() { RegistraBanco<TblBanco653>("TblBanco653"); }
+void RegistraTblBanco653() {
+  RegistraBanco<TblBanco653>("TblBanco653");
+  RegistraArquivosBanco(
+      "653", [](TblCobranca& c, platform::TStringList& l) { return cnab::GerarRemessa341(c, l, "653"); },
+      [](TblCobranca& c, platform::TStringList& l) { return cnab::LerRetorno341(c, l, "653"); });
+}
 
 }  // namespace banking

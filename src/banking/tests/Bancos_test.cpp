@@ -289,9 +289,6 @@ TEST(RegrasDosBancos, ArquivosRecusadosOuIndisponiveis) {
        "Processamento de arquivo remessa não está disponível para o banco 347 - SUDAMERIS"},
       {"604", "Geração de arquivo remessa não está disponível para o banco 604 - BANCO INDUSTRIAL DO BRASIL",
        "Processamento de arquivo remessa não está disponível para o banco 604 - BANCO INDUSTRIAL DO BRASIL"},
-      // no file writer installed yet
-      {"341", "Geração de arquivo remessa não está disponível para o banco 341 - Banco Itaú S.A.",
-       "Processamento de arquivo retorno não está disponível para o banco 341 - Banco Itaú S.A."},
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.banco);
@@ -303,13 +300,15 @@ TEST(RegrasDosBancos, ArquivosRecusadosOuIndisponiveis) {
 }
 
 TEST(RegrasDosBancos, ArquivosInstaladosSaoChamados) {
+  classe("653");  // registers the bank's own files, put back below
+  const ArquivoBanco gerar = GeradorRemessaBanco("653"), ler = LeitorRetornoBanco("653");
   RegistraArquivosBanco("653", [](TblCobranca&, platform::TStringList& l) { l.Add("remessa"); return true; },
                         [](TblCobranca&, platform::TStringList& l) { l.Add("retorno"); return true; });
   platform::TStringList linhas;
   EXPECT_TRUE(classe("653")->GerarRemessa(semCobranca(), linhas));
   EXPECT_TRUE(classe("653")->LerRetorno(semCobranca(), linhas));
   EXPECT_EQ(linhas.Text(), "remessa\r\nretorno\r\n");
-  RegistraArquivosBanco("653", nullptr, nullptr);
+  RegistraArquivosBanco("653", gerar, ler);
 }
 
 TEST(RegrasDosBancos, Nomes) {

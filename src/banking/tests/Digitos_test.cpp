@@ -140,6 +140,10 @@ TEST(FormatarCampo, Tabela) {
       {"", 3, false, '0', "000"},
       {"\t \t", 2, false, '0', "00"},
       {"abc", 0, true, ' ', ""},
+      // accented text: trimmed, cut and padded by characters, not bytes
+      {" Já é ", 2, false, '0', " E"},
+      {"São Paulo", 12, false, '0', "000SAO PAULO"},
+      {"\xE9t\xE9", 4, true, ' ', "ETE "},  // a stray Latin-1 byte folds as its character
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.texto);
