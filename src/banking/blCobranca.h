@@ -9,7 +9,6 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -23,16 +22,13 @@
 namespace banking {
 
 /// Missing bank rules, out-of-range values: a message for the user, in Portuguese.
-class EBoletoError : public std::runtime_error {
+class EBoletoError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 /// A list index out of bounds ("List index out of bounds (5)").
-class EListError : public std::out_of_range {
- public:
-  using std::out_of_range::out_of_range;
-};
+using platform::EListError;
 
 enum class TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum class TAceiteDocumento { adSim, adNao };

@@ -1,8 +1,8 @@
 // RotinasBanco_test.cpp - the shared database routines on a private suite database.
 #include "core/RotinasBanco.h"
 
+#include "platform/Exception.h"
 #include "platform/SysUtils.h"
-#include "platform/db/Abort.h"
 #include "platform/db/Database.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"

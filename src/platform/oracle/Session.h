@@ -14,7 +14,6 @@
 #include "platform/Variant.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +23,9 @@ namespace platform::oracle {
 struct Routine;
 
 /// Any error the engine reports, carrying its message ("ORA-00942: table or view does not exist: X").
-class OracleError : public std::runtime_error {
+class OracleError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 enum class BindDirection { In, Out, InOut };

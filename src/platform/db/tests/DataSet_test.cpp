@@ -2,7 +2,7 @@
 // memory tables (no database needed).
 #include "platform/db/MemoryData.h"
 
-#include "platform/db/Abort.h"
+#include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
 #include <gtest/gtest.h>
