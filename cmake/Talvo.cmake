@@ -1,8 +1,9 @@
 # Helpers shared by every area's CMakeLists.txt.
 #
-# talvo_library(name DIRS d... [DEPS t...] [PRIVATE_DEPS t...])
-#   A static library of every *.cpp in the given directories (relative to the
-#   calling CMakeLists), with src/ as its include root.
+# talvo_library(name [DIRS d...] [SOURCES s...] [DEPS t...] [PRIVATE_DEPS t...])
+#   A static library of every *.cpp in the given directories and of the given
+#   sources (both relative to the calling CMakeLists), with src/ as its
+#   include root.
 # talvo_tests(name DIRS d... [DEPS t...])
 #   One GoogleTest binary from every *_test.cpp in DIRS, registered with CTest.
 # talvo_bench(name SOURCES s... [DEPS t...])
@@ -14,11 +15,14 @@
 set(TALVO_SRC_ROOT ${CMAKE_SOURCE_DIR}/src)
 
 function(talvo_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS A_DIRS)
     file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(s IN LISTS A_SOURCES)
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${s})
   endforeach()
   if(NOT srcs)
     # Headers only so far: an interface target keeps dependants linking.
