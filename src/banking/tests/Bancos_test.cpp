@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "banking/BancoBase.h"
 #include "banking/Bancos.h"
@@ -109,11 +111,13 @@ TEST(RegrasDosBancos, DigitoCampoLivreCodigoELinha) {
 TEST(RegrasDosBancos, TodosOsVinteESeteRegistrados) {
   RegistraClassesBanco();
   RegistraClassesBanco();  // a second call changes nothing
+  const std::vector<std::string_view> kCodigos{
+      "001", "004", "021", "033", "104", "212", "224", "237", "246", "275", "329", "341", "347", "356",
+      "399", "409", "422", "453", "457", "479", "604", "643", "653", "707", "745", "748", "756"};
+  EXPECT_EQ(CodigosBancos(), kCodigos);
   int n = 0;
-  for (const char* b : {"001", "004", "021", "033", "104", "212", "224", "237", "246",
-                        "275", "329", "341", "347", "356", "399", "409", "422", "453",
-                        "457", "479", "604", "643", "653", "707", "745", "748", "756"}) {
-    const ClasseBanco* c = ProcuraClasseBanco(std::string("TblBanco") + b);
+  for (std::string_view b : kCodigos) {
+    const ClasseBanco* c = ProcuraClasseBanco("TblBanco" + std::string(b));
     ASSERT_NE(c, nullptr) << b;
     for (const char* m : {"GetNomeBanco", "CalcularDigitoNossoNumero", "GetCampoLivreCodigoBarra",
                           "FormatarBoleto", "GerarRemessa", "LerRetorno"}) {
