@@ -20,7 +20,8 @@
 # (a library of ours, or an imported one such as PkgConfig::SQLITE3 or
 # Talvo::dl); a missing one fails the configure step instead of being dropped.
 
-set(TALVO_SRC_ROOT ${CMAKE_SOURCE_DIR}/src)
+set(TALVO_SRC_ROOT ${CMAKE_CURRENT_LIST_DIR}/../src)
+cmake_path(NORMAL_PATH TALVO_SRC_ROOT)
 set(CMAKE_LINK_LIBRARIES_ONLY_TARGETS ON)
 
 # The dynamic loader's library as a target.
