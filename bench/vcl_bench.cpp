@@ -1,4 +1,4 @@
-// deps: platform_vcl
+// deps: platform_vcl platform_vcl_demo
 // vcl_bench.cpp - costs of the form layer: focus moves through a large
 // form, drawing a form as text, and a footer sum over a large dataset (which
 // walks the rows and comes back to the current one).
@@ -7,7 +7,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/console/ConsoleRenderer.h"
-#include "platform/vcl/console/SampleForm.h"
+#include "platform/vcl/console/demo/SampleForm.h"
 #include "platform/vcl/cxGrid.h"
 
 #include <benchmark/benchmark.h>

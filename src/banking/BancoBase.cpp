@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "banking/Bancos.h"
 
@@ -70,16 +71,19 @@ const ClasseBanco* ProcuraClasseBanco(std::string_view nome) {
 void RegistraClassesBanco() {
   static std::once_flag feito;
   std::call_once(feito, [] {
-    RegistraTblBanco001(); RegistraTblBanco004(); RegistraTblBanco021();
-    RegistraTblBanco033(); RegistraTblBanco104(); RegistraTblBanco212();
-    RegistraTblBanco224(); RegistraTblBanco237(); RegistraTblBanco246();
-    RegistraTblBanco275(); RegistraTblBanco329(); RegistraTblBanco341();
-    RegistraTblBanco347(); RegistraTblBanco356(); RegistraTblBanco399();
-    RegistraTblBanco409(); RegistraTblBanco422(); RegistraTblBanco453();
-    RegistraTblBanco457(); RegistraTblBanco479(); RegistraTblBanco604();
-    RegistraTblBanco643(); RegistraTblBanco653(); RegistraTblBanco707();
-    RegistraTblBanco745(); RegistraTblBanco748(); RegistraTblBanco756();
+#define BANCO(codigo) RegistraTblBanco##codigo();
+#include "banking/banks/Bancos.def"
+#undef BANCO
   });
+}
+
+const std::vector<std::string_view>& CodigosBancos() {
+  static const std::vector<std::string_view> codigos{
+#define BANCO(codigo) #codigo,
+#include "banking/banks/Bancos.def"
+#undef BANCO
+  };
+  return codigos;
 }
 
 std::string_view CodigoBancoMapeado(std::string_view codigo) {

@@ -6,14 +6,16 @@
 // look it up by that name, create an instance for one call, check that the
 // method they need is published, call it and drop the instance.
 //
-// Registration is explicit: RegistraClassesBanco() registers the 27 bank
-// classes once (static initialisers would be dropped from a static library);
-// the library's start-up calls it, and so do the tests.
+// Registration is explicit: RegistraClassesBanco() registers the classes
+// listed in banks/Bancos.def once (static initialisers would be dropped from
+// a static library); the library's start-up calls it, and so do the tests.
+// Adding a bank is its unit in banks/ and one line in that table.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class TStringList;
@@ -72,8 +74,10 @@ void RemoveClasseBanco(std::string_view nome);
 /// nullptr when no class has that name (exact letter case).
 const ClasseBanco* ProcuraClasseBanco(std::string_view nome);
 
-/// Registers the 27 bank classes; later calls do nothing.
+/// Registers the bank classes of banks/Bancos.def; later calls do nothing.
 void RegistraClassesBanco();
+/// The codes of banks/Bancos.def, ascending ("001", "004", ...).
+const std::vector<std::string_view>& CodigosBancos();
 
 /// "237" for "229", else the code itself: the class that serves a bank code.
 std::string_view CodigoBancoMapeado(std::string_view codigo);

@@ -23,33 +23,9 @@
 
 namespace banking {
 
-void RegistraTblBanco001();
-void RegistraTblBanco004();
-void RegistraTblBanco021();
-void RegistraTblBanco033();
-void RegistraTblBanco104();
-void RegistraTblBanco212();
-void RegistraTblBanco224();
-void RegistraTblBanco237();
-void RegistraTblBanco246();
-void RegistraTblBanco275();
-void RegistraTblBanco329();
-void RegistraTblBanco341();
-void RegistraTblBanco347();
-void RegistraTblBanco356();
-void RegistraTblBanco399();
-void RegistraTblBanco409();
-void RegistraTblBanco422();
-void RegistraTblBanco453();
-void RegistraTblBanco457();
-void RegistraTblBanco479();
-void RegistraTblBanco604();
-void RegistraTblBanco643();
-void RegistraTblBanco653();
-void RegistraTblBanco707();
-void RegistraTblBanco745();
-void RegistraTblBanco748();
-void RegistraTblBanco756();
+#define BANCO(codigo) void RegistraTblBanco##codigo();
+#include "banking/banks/Bancos.def"
+#undef BANCO
 
 /// Julian date of bank 399: day of the year then the year's last digit (45 of 2025: 455).
 int DataJuliano(platform::TDateTime DT);

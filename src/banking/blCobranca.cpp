@@ -56,7 +56,26 @@ std::string dicaDigitos() {
          "dígitos.";
 }
 
+constexpr const char* kSemBoletos = "Os boletos para o banco %s não estão disponíveis";
+
 }  // namespace
+
+ClasseBancoResultado ClasseBancoPara(std::string_view codigo, MetodoBanco metodo,
+                                     std::string_view semClasse, std::string_view semMetodo) {
+  const std::string banco = FormatarCampo(codigo, 3, false, '0');
+  ClasseBancoResultado r;
+  r.codigo = std::string(CodigoBancoMapeado(banco));
+  const ClasseBanco* c = ClasseDoBanco(banco);
+  r.semClasse = c == nullptr;
+  if (c != nullptr && c->Publica(metodo)) {
+    r.classe = c;
+    return r;
+  }
+  r.mensagem = std::string(r.semClasse ? semClasse : semMetodo);
+  if (const auto at = r.mensagem.find("%s"); at != std::string::npos)
+    r.mensagem.replace(at, 2, r.codigo);
+  return r;
+}
 
 // ---- people, accounts, bank --------------------------------------------
 
@@ -73,13 +92,11 @@ std::string TblBanco::Digito() const {
 }
 
 std::string TblBanco::Nome() const {
-  const std::string codigo = FormatarCampo(m_codigo, 3, false, '0');
-  const std::string mapeado(CodigoBancoMapeado(codigo));
-  const ClasseBanco* c = ClasseDoBanco(codigo);
-  if (c == nullptr) throw EBoletoError("O banco " + mapeado + " não está disponível");
-  if (!c->Publica(MetodoBanco::GetNomeBanco))
-    throw EBoletoError("O nome do banco " + mapeado + " não está disponível");
-  return c->cria()->GetNomeBanco();
+  const ClasseBancoResultado r =
+      ClasseBancoPara(m_codigo, MetodoBanco::GetNomeBanco, "O banco %s não está disponível",
+                      "O nome do banco %s não está disponível");
+  if (!r) throw EBoletoError(r.mensagem);
+  return r.classe->cria()->GetNomeBanco();
 }
 
 void TblContaBancaria::Assign(const TblContaBancaria& Source) {
@@ -119,16 +136,15 @@ void TblCedente::Assign(const TblCedente& Source) {
 // ---- barcode and payment line ------------------------------------------
 
 CodigoBarraResultado MontaCodigoBarra(const TblTitulo& ATitulo) {
-  const std::string banco = codigoBanco(ATitulo);
-  const ClasseBanco* classe = ClasseDoBanco(banco);
-  const std::string mapeado(CodigoBancoMapeado(banco));
-  if (classe == nullptr)
-    return falha(CodigoBarraStatus::BancoIndisponivel,
-                 "Os boletos para o banco " + mapeado + " não estão disponíveis");
-  if (!classe->Publica(MetodoBanco::GetCampoLivreCodigoBarra))
-    return falha(CodigoBarraStatus::MetodoIndisponivel,
-                 "A geração de código de barras para títulos do banco " + mapeado +
-                     " não está disponível");
+  const ClasseBancoResultado busca = ClasseBancoPara(
+      codigoBanco(ATitulo), MetodoBanco::GetCampoLivreCodigoBarra, kSemBoletos,
+      "A geração de código de barras para títulos do banco %s não está disponível");
+  if (!busca)
+    return falha(busca.semClasse ? CodigoBarraStatus::BancoIndisponivel
+                                 : CodigoBarraStatus::MetodoIndisponivel,
+                 busca.mensagem);
+  const ClasseBanco* classe = busca.classe;
+  const std::string& mapeado = busca.codigo;
 
   const std::string fator = FatorVencimentoCodigoBarra(ATitulo.DataVencimento);
   if (fator.empty())
@@ -249,19 +265,15 @@ TblCobCodBar TblTitulo::CodigoBarra() {
 }
 
 std::string TblTitulo::CalcularDigitoNossoNumero() const {
-  const std::string banco = codigoBanco(*this);
-  const std::string mapeado(CodigoBancoMapeado(banco));
-  const ClasseBanco* classe = ClasseDoBanco(banco);
-  if (classe == nullptr)
-    throw EBoletoError("Os boletos para o banco " + mapeado + " não estão disponíveis");
-  if (!classe->Publica(MetodoBanco::CalcularDigitoNossoNumero))
-    throw EBoletoError("O cálculo do dígito do nosso número para o banco " + mapeado +
-                       " não está disponível");
+  const ClasseBancoResultado busca = ClasseBancoPara(
+      codigoBanco(*this), MetodoBanco::CalcularDigitoNossoNumero, kSemBoletos,
+      "O cálculo do dígito do nosso número para o banco %s não está disponível");
+  if (!busca) throw EBoletoError(busca.mensagem);
   try {
-    return classe->cria()->CalcularDigitoNossoNumero(*this);
+    return busca.classe->cria()->CalcularDigitoNossoNumero(*this);
   } catch (const platform::EConvertError& e) {
     throw platform::EConvertError("Não foi possível calcular o dígito do nosso número do banco " +
-                                  mapeado + ": " + e.what() + dicaDigitos());
+                                  busca.codigo + ": " + e.what() + dicaDigitos());
   }
 }
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -22,17 +21,17 @@
 
 namespace banking {
 
+struct ClasseBanco;
+enum class MetodoBanco : unsigned;
+
 /// Missing bank rules, out-of-range values: a message for the user, in Portuguese.
-class EBoletoError : public std::runtime_error {
+class EBoletoError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 /// A list index out of bounds ("List index out of bounds (5)").
-class EListError : public std::out_of_range {
- public:
-  using std::out_of_range::out_of_range;
-};
+using platform::EListError;
 
 enum class TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum class TAceiteDocumento { adSim, adNao };
@@ -238,6 +237,21 @@ struct CodigoBarraResultado {
 
 /// The barcode of a title, without touching it; never throws on bad data.
 CodigoBarraResultado MontaCodigoBarra(const TblTitulo& ATitulo);
+
+/// The rule class that serves a bank code for one published method.
+struct ClasseBancoResultado {
+  const ClasseBanco* classe = nullptr;  ///< nullptr: see mensagem
+  bool semClasse = false;               ///< no class at all, rather than no such method
+  std::string codigo;                   ///< the code as the messages name it (229 as 237)
+  std::string mensagem;
+  explicit operator bool() const { return classe != nullptr; }
+};
+
+/// Finds the class "TblBanco" + code (three digits, 229 served by 237) and
+/// checks that it publishes metodo; otherwise the message is semClasse or
+/// semMetodo with "%s" replaced by the code ("O banco %s não está disponível").
+ClasseBancoResultado ClasseBancoPara(std::string_view codigo, MetodoBanco metodo,
+                                     std::string_view semClasse, std::string_view semMetodo);
 
 /// The payment line of a 44-digit code; false (and linha untouched) otherwise.
 bool MontaLinhaDigitavel(std::string_view codigo, std::string& linha);

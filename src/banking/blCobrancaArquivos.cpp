@@ -28,12 +28,14 @@ namespace {
 
 using O = TTipoOcorrencia;
 
-const ClasseBanco& classeDosArquivos(const std::string& banco) {
-  const ClasseBanco* c = ClasseDoBanco(banco);
-  if (c == nullptr)
-    throw EBoletoError("Processamento de arquivos remessa / retorno para o banco " + banco +
-                       " não está disponível");
-  return *c;
+// The bank class serving a file method, or the message for the user.
+const ClasseBanco& classeDosArquivos(const std::string& banco, MetodoBanco metodo,
+                                     std::string_view semMetodo) {
+  const ClasseBancoResultado r = ClasseBancoPara(
+      banco, metodo, "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
+      semMetodo);
+  if (!r) throw EBoletoError(r.mensagem);
+  return *r.classe;
 }
 
 // ---- report ----------------------------------------------------------------------
@@ -241,10 +243,8 @@ bool TblCobranca::GerarRemessa() {
 
   const std::string banco =
       FormatarCampo(Titulos.GetItem(0)->Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
-  const ClasseBanco& classe = classeDosArquivos(banco);
-  if (!classe.Publica(MetodoBanco::GerarRemessa))
-    throw EBoletoError("A geração de arquivo remessa para o banco " + banco +
-                       " não está disponível");
+  const ClasseBanco& classe = classeDosArquivos(
+      banco, MetodoBanco::GerarRemessa, "A geração de arquivo remessa para o banco %s não está disponível");
 
   platform::TStringList remessa;
   if (!classe.cria()->GerarRemessa(*this, remessa)) return false;
@@ -285,10 +285,8 @@ bool TblCobranca::LerRetorno() {
                          " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
   }
 
-  const ClasseBanco& classe = classeDosArquivos(banco);
-  if (!classe.Publica(MetodoBanco::LerRetorno))
-    throw EBoletoError("O processamento de arquivo retorno do banco " + banco +
-                       " não está disponível");
+  const ClasseBanco& classe = classeDosArquivos(
+      banco, MetodoBanco::LerRetorno, "O processamento de arquivo retorno do banco %s não está disponível");
   if (!classe.cria()->LerRetorno(*this, linhas)) return false;
   TipoMovimento = TTipoMovimento::tmRetorno;
   return true;

@@ -13,6 +13,7 @@
 #include "core/RotinasBanco.h"
 #include "core/forms/U_Erro.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -20,8 +21,6 @@
 #include "platform/oracle/Session.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Translation.h"
-
-#include <stdexcept>
 
 namespace core {
 
@@ -79,7 +78,7 @@ void DBSync(platform::oracle::Session* handle) {
     if (F_Erro) F_Erro->Translate(sender, e);
     else Application->ShowException(e);
   };
-  if (!DataModule_Library) throw std::runtime_error("DBSync após LibExit");
+  if (!DataModule_Library) throw platform::Exception("DBSync após LibExit");
   platform::db::TDatabase& db = *DataModule_Library->Database1;
   db.CloseDataSets();
   db.Close();

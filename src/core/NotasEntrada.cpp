@@ -14,11 +14,11 @@
 //                          connection (company, server date, user), or "Erro=...".
 // The texts returned stay valid until the next call of the same export.
 #include "core/Biblioteca.h"
+#include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/vcl/Forms.h"
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 #define NOTAS_ENTRADA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -50,7 +50,7 @@ __attribute__((destructor)) void descarregaBiblioteca() {
 }  // namespace
 
 NOTAS_ENTRADA_EXPORT void DBSync(void*, void* handle, void*) {
-  if (!falhaAoCarregar().empty()) throw std::runtime_error(falhaAoCarregar());
+  if (!falhaAoCarregar().empty()) throw platform::Exception(falhaAoCarregar());
   core::DBSync(static_cast<platform::oracle::Session*>(handle));
 }
 

@@ -10,12 +10,10 @@
 // to the query, so the section's parameters leave the parameter list.
 #include "core/RotinasBanco.h"
 
+#include "platform/Exception.h"
 #include "platform/SysUtils.h"
-#include "platform/db/Abort.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
-
-#include <stdexcept>
 
 namespace core {
 
@@ -107,8 +105,8 @@ double BuscaSequencia(std::string_view Sequencia) {
   try {
     auto q = abre("SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL");
     return q->FieldByName("SEQUENCIAL").AsFloat();
-  } catch (const std::exception&) {
-    throw std::runtime_error("Sequence " + nome + " não existe!");
+  } catch (const platform::Exception&) {
+    throw platform::Exception("Sequence " + nome + " não existe!");
   }
 }
 
@@ -143,7 +141,7 @@ std::optional<std::string> BuscaLogotipoEmpresa() {
         "WHERE CODIGO_EMPRESA = TALVO.PKG_TALVO.GET_EMPRESA");
     if (q->IsEmpty() || q->FieldByName("LOGOTIPO").IsNull()) return std::nullopt;
     return q->FieldByName("LOGOTIPO").AsString();
-  } catch (const std::exception&) {
+  } catch (const platform::Exception&) {
     return std::nullopt;
   }
 }
@@ -336,7 +334,7 @@ void InsereClausulaIn(int Chave, const Variant& Dado) {
     case VarType::Int64:
     case VarType::Boolean: break;
   }
-  if (!coluna) throw std::runtime_error("Tipo de dado inválido!");
+  if (!coluna) throw platform::Exception("Tipo de dado inválido!");
   auto q = NovaQuery();
   q->SQL.Add("INSERT INTO TALVO.CLAUSULA_IN ( CHAVE , ");
   q->SQL.Add(coluna);

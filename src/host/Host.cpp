@@ -76,7 +76,7 @@ std::string senhaGerada() {
   std::ifstream r("/dev/urandom", std::ios::binary);
   unsigned char b[16] = {};
   r.read(reinterpret_cast<char*>(b), sizeof b);
-  if (!r) throw std::runtime_error("não foi possível gerar a senha da instalação");
+  if (!r) throw platform::Exception("não foi possível gerar a senha da instalação");
   static const char* hex = "0123456789abcdef";
   std::string s;
   for (unsigned char c : b) {
@@ -100,7 +100,7 @@ void preparaAjustes(const fs::path& dir, const fs::path& banco) {
       << "UsuarioBanco = " << suite::kDemoUser << "\n"
       << "SenhaBanco = " << senhaGerada() << "\n"
       << "SenhaRoleAplicacao = " << senhaGerada() << "\n";
-    if (!f) throw std::runtime_error("não foi possível gravar " + arquivo.string());
+    if (!f) throw platform::Exception("não foi possível gravar " + arquivo.string());
   }
   setenv("TALVO_SETTINGS", arquivo.c_str(), 1);
 }

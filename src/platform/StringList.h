@@ -4,8 +4,9 @@
 // IndexOf by default, optional sorting with a duplicates policy.
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,9 @@ namespace platform {
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 /// Misuse of a list: a duplicate under dupError, a bad index, Insert into a sorted list.
-class EStringListError : public std::runtime_error {
+class EStringListError : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 class TStringList {

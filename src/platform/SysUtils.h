@@ -7,32 +7,17 @@
 // with the platform's wording ("'abc' is not a valid floating point value").
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 using TDateTime = double;
-
-/// Conversion failure ("'abc' is not a valid integer value").
-class EConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-/// Division of a whole or currency value by zero.
-class EZeroDivide : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-/// A result outside its type's range (currency arithmetic, Round of a huge value).
-class EOverflow : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct TFormatSettings {
   char DecimalSeparator = ',';

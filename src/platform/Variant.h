@@ -21,9 +21,9 @@ namespace platform {
 enum class VarType { Empty, Null, Integer, Int64, Double, Currency, Boolean, String, Date };
 
 /// Variant type mismatch ("Could not convert variant of type (Null) into type (Integer)").
-class EVariantError : public std::runtime_error {
+class EVariantError : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 class Variant {

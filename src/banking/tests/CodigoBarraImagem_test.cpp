@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -124,7 +126,8 @@ TEST(ImagemCodigoBarra, PngLidoDeVoltaDaOsMesmos44Digitos) {
 
 TEST(ImagemCodigoBarra, SalvaPngEmArquivo) {
   const ImagemCodigoBarra img = ImagemCodigoBarra::De("0123456789");
-  const std::string caminho = ::testing::TempDir() + "barras_teste.png";
+  const std::string caminho =
+      ::testing::TempDir() + "barras_teste_" + std::to_string(::getpid()) + ".png";
   ASSERT_TRUE(img.SalvaPng(caminho));
   std::FILE* f = std::fopen(caminho.c_str(), "rb");
   ASSERT_NE(f, nullptr);

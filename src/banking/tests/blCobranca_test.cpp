@@ -162,26 +162,25 @@ TEST(CodigoBarra, CamposNasPosicoes) {
   EXPECT_EQ(campo(c, kFator), "1016");  // 10/03/2025: 10016 days, after the restart
   EXPECT_EQ(campo(c, kValor), "0000123456");
   EXPECT_EQ(campo(c, kLivre), "1234090001234567800123450");
-  EXPECT_EQ(c, teste::CodigoEsperado("237", "1016", "0000123456", campo(c, kLivre)));
+  EXPECT_EQ(campo(c, kDigito), "2");
+  EXPECT_EQ(c, "23792101600001234561234090001234567800123450");
 }
 
 TEST(CodigoBarra, ValorNoCampoDeDezDigitos) {
-  struct Caso { const char* nome; std::int64_t raw; const char* valor; };
+  struct Caso { const char* nome; std::int64_t raw; const char* codigo; };
   constexpr Caso kCasos[] = {
-      {"centavos", 1234500, "0000012345"},
-      {"zero", 0, "0000000000"},
-      {"maior valor", 999999999900, "9999999999"},
+      {"centavos", 1234500, "34191101600000123450091234567861234123451000"},
+      {"zero", 0, "34191101600000000000091234567861234123451000"},
+      {"maior valor", 999999999900, "34193101699999999990091234567861234123451000"},
       // four decimals: the nearest cent, halves up
-      {"meio centavo", 1234550, "0000012346"},
-      {"abaixo do meio", 1234549, "0000012345"},
+      {"meio centavo", 1234550, "34199101600000123460091234567861234123451000"},
+      {"abaixo do meio", 1234549, "34191101600000123450091234567861234123451000"},
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.nome);
     TblTitulo t = TituloBase("341");
     t.ValorDocumento = Currency::FromRaw(c.raw);
-    const std::string codigo = t.CodigoBarra().Codigo;
-    EXPECT_EQ(campo(codigo, kValor), c.valor);
-    EXPECT_EQ(codigo, teste::CodigoEsperado("341", "1016", c.valor, campo(codigo, kLivre)));
+    EXPECT_EQ(t.CodigoBarra().Codigo, c.codigo);
   }
 }
 
@@ -214,20 +213,23 @@ TEST(CodigoBarra, FatorDosDoisLadosDoReinicio) {
 }
 
 TEST(CodigoBarra, DigitoGeralNuncaZero) {
-  // Walk nosso números until the body's remainder is 0 and 1; both give 1.
-  bool viu[2] = {false, false};
-  for (int n = 1; n < 2000 && !(viu[0] && viu[1]); ++n) {
+  // nosso números whose 43 other digits leave remainders 0 and 1: both give 1
+  struct Caso { const char* nn; const char* codigo; };
+  constexpr Caso kCasos[] = {
+      {"2", "23791101600001234561234090000000000200123450"},  // remainder 0
+      {"8", "23791101600001234561234090000000000800123450"},  // remainder 1
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nn);
+    TblTitulo t = TituloBase("237");
+    t.NossoNumero = c.nn;
+    EXPECT_EQ(t.CodigoBarra().Codigo, c.codigo);
+  }
+  for (int n = 1; n < 2000; ++n) {
     TblTitulo t = TituloBase("237");
     t.NossoNumero = std::to_string(n);
-    const std::string c = t.CodigoBarra().Codigo;
-    const int r = teste::RestoGeral(c.substr(0, 4) + c.substr(5));
-    if (r <= 1) {
-      viu[r] = true;
-      EXPECT_EQ(c[4], '1') << c;
-    }
-    EXPECT_NE(c[4], '0');
+    EXPECT_NE(t.CodigoBarra().Codigo[4], '0') << n;
   }
-  EXPECT_TRUE(viu[0] && viu[1]);
 }
 
 TEST(CodigoBarra, Banco229PelasRegrasDo237) {
@@ -306,18 +308,26 @@ TEST(CodigoBarra, ChaveAsbaceSoParaO021) {
 // ---- payment line ------------------------------------------------------------
 
 TEST(LinhaDigitavel, CincoGruposDoCodigo) {
-  for (const char* banco : {"001", "237", "341", "104", "756"}) {
-    SCOPED_TRACE(banco);
-    TblTitulo t = TituloBase(banco);
-    const TblCobCodBar cb = t.CodigoBarra();
-    const std::string linha = cb.LinhaDigitavel();
-    EXPECT_EQ(linha, teste::LinhaEsperada(cb.Codigo));
-    ASSERT_EQ(linha.size(), 54u);
-    EXPECT_EQ(linha[5], '.');
-    EXPECT_EQ(linha[11], ' ');
-    EXPECT_EQ(linha[37], ' ');
-    EXPECT_EQ(linha.substr(38, 1), cb.Codigo.substr(4, 1));
-    EXPECT_EQ(linha.substr(40), cb.Codigo.substr(5, 14));
+  struct Caso { const char* codigo; const char* linha; };
+  constexpr Caso kCasos[] = {
+      {"23792101600001234561234090001234567800123450",
+       "23791.23405 90001.234567 78001.234505 2 10160000123456"},
+      {"23791101600001234561234090000000000200123450",
+       "23791.23405 90000.000001 02001.234505 1 10160000123456"},
+      // sums that are multiples of ten give the digit 0
+      {"00000000000000000000000000000000000000000000",
+       "00000.00000 00000.000000 00000.000000 0 00000000000000"},
+      {"99999999999999999999999999999999999999999999",
+       "99999.99999 99999.999990 99999.999990 9 99999999999999"},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.codigo);
+    TblCobCodBar cb;
+    cb.Codigo = c.codigo;
+    EXPECT_EQ(cb.LinhaDigitavel(), c.linha);
+    std::string linha = "antes";
+    ASSERT_TRUE(MontaLinhaDigitavel(c.codigo, linha));
+    EXPECT_EQ(linha, c.linha);
   }
 }
 

@@ -250,29 +250,33 @@ void Roda(void (*cenario)()) {
     std::exit(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "exceção: %s\n", e.what());
-    if (std::getenv("NOTAS_DEBUG")) std::ofstream("/tmp/notas_debug.txt", std::ios::app) << e.what() << "\n";
     std::fflush(stderr);
     _exit(2);
   }
 }
 
-TEST(Biblioteca, EntregaDosParametrosPeloHost) {
-  EXPECT_EXIT(Roda(EntregaDosParametros), testing::ExitedWithCode(0), "");
+struct Cenario {
+  const char* nome;
+  void (*roda)();
+};
+void PrintTo(const Cenario& c, std::ostream* os) { *os << c.nome; }
+const Cenario kCenarios[] = {
+    {"EntregaDosParametrosPeloHost", EntregaDosParametros},
+    {"ConexaoPropriaAntesDoDBSyncRodaRoleNlsEEmpresa", ConexaoPropriaAntesDoDBSync},
+    {"IdiomaAusenteOuInvalidoDa1", IdiomaAusenteOuInvalido},
+    {"ErroDaEntregaChegaAoHost", ErroDaEntregaChegaAoHost},
+    {"LibExitLiberaTudoMenosF_PesquisaGlobal5Report", LibExitLiberaOsCompartilhados},
+    {"LocalizadorCarregaOArquivoDaPastaDoHost", LocalizadorDaPastaDoHost},
+};
+
+/// One scenario per test, each in its own child process.
+class CargaDaBiblioteca : public ::testing::TestWithParam<Cenario> {};
+
+TEST_P(CargaDaBiblioteca, Cenario) {
+  EXPECT_EXIT(Roda(GetParam().roda), testing::ExitedWithCode(0), "");
 }
-TEST(Biblioteca, ConexaoPropriaAntesDoDBSyncRodaRoleNlsEEmpresa) {
-  EXPECT_EXIT(Roda(ConexaoPropriaAntesDoDBSync), testing::ExitedWithCode(0), "");
-}
-TEST(Biblioteca, IdiomaAusenteOuInvalidoDa1) {
-  EXPECT_EXIT(Roda(IdiomaAusenteOuInvalido), testing::ExitedWithCode(0), "");
-}
-TEST(Biblioteca, ErroDaEntregaChegaAoHost) {
-  EXPECT_EXIT(Roda(ErroDaEntregaChegaAoHost), testing::ExitedWithCode(0), "");
-}
-TEST(Biblioteca, LibExitLiberaTudoMenosF_PesquisaGlobal5Report) {
-  EXPECT_EXIT(Roda(LibExitLiberaOsCompartilhados), testing::ExitedWithCode(0), "");
-}
-TEST(Biblioteca, LocalizadorCarregaOArquivoDaPastaDoHost) {
-  EXPECT_EXIT(Roda(LocalizadorDaPastaDoHost), testing::ExitedWithCode(0), "");
-}
+
+INSTANTIATE_TEST_SUITE_P(Cenarios, CargaDaBiblioteca, ::testing::ValuesIn(kCenarios),
+                         [](const ::testing::TestParamInfo<Cenario>& i) { return i.param.nome; });
 
 }  // namespace

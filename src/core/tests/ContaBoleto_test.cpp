@@ -1,14 +1,9 @@
 // ContaBoleto_test.cpp - the boleto homologation check on a private suite database.
 #include "core/ContaBoleto.h"
 
-#include "platform/db/Database.h"
-#include "platform/oracle/Session.h"
+#include "core/tests/BancoSuite.h"
 #include "platform/vcl/Dialogs.h"
-#include "suite/Suite.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,23 +28,14 @@ class Respostas : public vcl::TModalDriver {
   vcl::TModalDriver* m_previous;
 };
 
-class ContaBoleto : public ::testing::Test {
+class ContaBoleto : public teste::BancoSuite {
  protected:
   void SetUp() override {
-    session = suite::CreateDatabase(":memory:");
-    database.DatabaseName = "Data_Base";
-    database.SetHandle(session.get());
-    platform::oracle::Binds none;
+    BancoSuite::SetUp();
     // a row admits the account even while its homologation is pending (HOMOLOGADO 0)
-    session->Execute("INSERT INTO TALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, "
-                     "SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, HOMOLOGADO) "
-                     "VALUES (1, 15, 2, 0)",
-                     none);
+    Exec("INSERT INTO TALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, "
+         "SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, HOMOLOGADO) VALUES (1, 15, 2, 0)");
   }
-  void TearDown() override { database.SetHandle(nullptr); }
-
-  std::unique_ptr<platform::oracle::Session> session;
-  platform::db::TDatabase database;
 };
 
 TEST_F(ContaBoleto, ContaComLinhaEHomologadaSemAviso) {

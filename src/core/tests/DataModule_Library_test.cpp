@@ -5,7 +5,7 @@
 #include "core/forms/U_Erro.h"
 #include "core/forms/U_PesquisaGlobal.h"
 
-#include "platform/db/Abort.h"
+#include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/oracle/Session.h"

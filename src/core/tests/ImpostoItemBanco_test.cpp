@@ -2,23 +2,16 @@
 // private suite database.
 #include "core/ImpostoItemBanco.h"
 
+#include "core/tests/BancoSuite.h"
 #include "core/utils/ImpostoItem.h"
-#include "platform/Variant.h"
-#include "platform/db/Database.h"
 #include "platform/db/MemoryData.h"
-#include "platform/oracle/Session.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/DBCtrls.h"
-#include "suite/Suite.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 
 using namespace core;
 using platform::Variant;
-using platform::db::TDatabase;
 
 namespace {
 
@@ -26,18 +19,8 @@ constexpr int kBrasil = 1058;
 constexpr int kReal = 1;
 constexpr int kDolar = 2;
 
-class ImpostoItemBanco : public ::testing::Test {
+class ImpostoItemBanco : public teste::BancoSuite {
  protected:
-  void SetUp() override {
-    session = suite::CreateDatabase(":memory:");
-    database.DatabaseName = "Data_Base";
-    database.SetHandle(session.get());
-  }
-  void TearDown() override { database.SetHandle(nullptr); }
-
-  void Exec(const std::string& sql, platform::oracle::Binds binds = {}) {
-    session->Execute(sql, binds);
-  }
   void Configuracao(const Variant& pais, const Variant& moeda) {
     Exec("INSERT INTO TALVO.CONFIG_TALVO (CODIGO_PAIS_EMPRESA, MOEDA_NACIONAL) VALUES (:p, :m)",
          {{"p", pais}, {"m", moeda}});
@@ -53,9 +36,6 @@ class ImpostoItemBanco : public ::testing::Test {
          {{"i", Variant(seq)}, {"n", Variant(nota)}, {"t", Variant(total)},
           {"d", Variant(desconto)}, {"e", Variant(despesas)}});
   }
-
-  std::unique_ptr<platform::oracle::Session> session;
-  TDatabase database;
 };
 
 // One taxed item, tax value computed, no discount or expenses.

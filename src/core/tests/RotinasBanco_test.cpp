@@ -1,16 +1,12 @@
 // RotinasBanco_test.cpp - the shared database routines on a private suite database.
 #include "core/RotinasBanco.h"
 
+#include "core/tests/BancoSuite.h"
+#include "platform/Exception.h"
 #include "platform/SysUtils.h"
-#include "platform/db/Abort.h"
-#include "platform/db/Database.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
-#include "platform/oracle/Session.h"
 #include "platform/vcl/Dialogs.h"
-#include "suite/Suite.h"
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -18,17 +14,14 @@
 using namespace core;
 using platform::Variant;
 using platform::VarType;
-using platform::db::TDatabase;
 using platform::db::TQuery;
 
 namespace {
 
-class Rotinas : public ::testing::Test {
+class Rotinas : public teste::BancoSuite {
  protected:
   void SetUp() override {
-    session = suite::CreateDatabase(":memory:");
-    database.DatabaseName = "Data_Base";
-    database.SetHandle(session.get());
+    BancoSuite::SetUp();
     Exec("INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE, LOGOTIPO) "
          "VALUES (7, 'Frigorífico Sete', 'FRIGORIFICO', NULL)");
     Exec("INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE, LOGOTIPO) "
@@ -36,22 +29,9 @@ class Rotinas : public ::testing::Test {
     EntryGridCriado = false;
   }
   void TearDown() override {
-    database.SetHandle(nullptr);
+    BancoSuite::TearDown();
     EntryGridCriado = false;
   }
-
-  std::int64_t Exec(const std::string& sql, platform::oracle::Binds binds = {}) {
-    return session->Execute(sql, binds);
-  }
-  /// One value of the first row; Null when there is none.
-  Variant Valor(const std::string& sql) {
-    platform::oracle::Binds b;
-    auto c = session->Query(sql, b);
-    return c->Next() ? c->Value(0) : Variant::Null();
-  }
-
-  std::unique_ptr<platform::oracle::Session> session;
-  TDatabase database;
 };
 
 // ---- lookups: a present and an absent key each ---------------------------------

@@ -4,17 +4,18 @@
 // caller as one EDatabaseError carrying the message as the engine wrote it.
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace platform::db {
 
 /// Any database or dataset failure; what() is the engine's message, or the
 /// dataset's own ("Q_X: Field 'Y' not found"), prefixed by the component's Name when set.
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };

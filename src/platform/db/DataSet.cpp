@@ -9,6 +9,7 @@
 
 #include "platform/db/DataSet_p.h"
 #include "platform/ProcessGlobal.h"
+#include "platform/UndoGuard.h"
 
 #include <algorithm>
 #include <cassert>
@@ -162,15 +163,11 @@ struct DataSetOps {
     const TDataSetState saved = d.state, savedUnder = d.calcSaved;
     if (saved != TDataSetState::dsCalcFields) d.calcSaved = saved;
     d.state = TDataSetState::dsCalcFields;
-    try {
-      ds.OnCalcFields(ds);
-    } catch (...) {
+    UndoGuard restore([&] {
       d.state = saved;
       d.calcSaved = savedUnder;
-      throw;
-    }
-    d.state = saved;
-    d.calcSaved = savedUnder;
+    });
+    ds.OnCalcFields(ds);
   }
   void rebuildIndex() {
     d.byName.clear();
@@ -191,13 +188,8 @@ struct DataSetOps {
     if (ds.OnFilterRecord) {
       bool ok = true;
       d.probe = static_cast<std::int64_t>(rowIndex);
-      try {
-        ds.OnFilterRecord(ds, ok);
-      } catch (...) {
-        d.probe = -1;
-        throw;
-      }
-      d.probe = -1;
+      UndoGuard restore([&] { d.probe = -1; });
+      ds.OnFilterRecord(ds, ok);
       return ok;
     }
     return true;
@@ -233,13 +225,8 @@ struct DataSetOps {
     const TDataSetState saved = d.state;
     d.state = TDataSetState::dsCalcFields;
     d.calcSaved = saved;
-    try {
-      ds.OnCalcFields(ds);
-    } catch (...) {
-      d.state = saved;
-      throw;
-    }
-    d.state = saved;
+    UndoGuard restore([&] { d.state = saved; });
+    ds.OnCalcFields(ds);
   }
   void afterMove() {
     computeCalc();
@@ -338,14 +325,13 @@ struct DataSetOps {
     d.modified = false;
     clearFieldFlags();
     setState(TDataSetState::dsInsert);
-    try {
-      fire(ds.OnNewRecord, ds);
-    } catch (...) {
+    UndoGuard cancel([&] {
       d.edit.clear();
       setState(TDataSetState::dsBrowse);
       afterMove();
-      throw;
-    }
+    });
+    fire(ds.OnNewRecord, ds);
+    cancel.Commit();
     d.modified = false;
     clearFieldFlags();
     afterMove();
@@ -408,22 +394,20 @@ void TDataSet::Open() {
   d->filterTree.reset();
   d->pos = -1;
   d->bof = d->eof = true;
-  try {
+  {
+    UndoGuard closed([&] {
+      d->state = TDataSetState::dsInactive;
+      d->fields.resize(static_cast<std::size_t>(d->persistentCount));
+      ops.rebuildIndex();
+      d->base.Reset(0);
+      d->rows.clear();
+      d->visible.clear();
+      CloseCursor();
+    });
     OpenCursor();
     d->state = TDataSetState::dsBrowse;  // data sources hear it below
     ops.rebuildVisible(-1);
-  } catch (...) {
-    d->state = TDataSetState::dsInactive;
-    d->fields.resize(static_cast<std::size_t>(d->persistentCount));
-    ops.rebuildIndex();
-    d->base.Reset(0);
-    d->rows.clear();
-    d->visible.clear();
-    try {
-      CloseCursor();
-    } catch (...) {
-    }
-    throw;
+    closed.Commit();
   }
   d->pos = d->visible.empty() ? -1 : 0;
   d->bof = true;
@@ -835,14 +819,13 @@ TRowReader::TRowReader(TDataSet& ds, int recNo) : m_ds(ds), m_savedProbe(ds.d->p
   d.probe = row;
   ++d.readers;
   if (row < 0) return;
-  try {
-    ops.computeProbeCalc();
-  } catch (...) {
+  UndoGuard restore([&] {
     --d.readers;
     d.probe = m_savedProbe;
     d.probeCalc = std::move(m_savedCalc);
-    throw;
-  }
+  });
+  ops.computeProbeCalc();
+  restore.Commit();
 }
 
 TRowReader::~TRowReader() {

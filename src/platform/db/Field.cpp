@@ -6,6 +6,7 @@
 // edit masks whose literals are not stored when the mask says so.
 #include "platform/db/DataSet.h"
 
+#include "platform/UndoGuard.h"
 #include "platform/db/DataSet_p.h"
 
 namespace platform::db {
@@ -185,12 +186,9 @@ void TField::SetValue(const Variant& v) {
   if (OnValidate) {
     Variant prev = cell;
     cell = std::move(nv);
-    try {
-      OnValidate(*this);
-    } catch (...) {
-      d.edit[static_cast<std::size_t>(m_slot)] = std::move(prev);
-      throw;
-    }
+    UndoGuard restore([&] { d.edit[static_cast<std::size_t>(m_slot)] = std::move(prev); });
+    OnValidate(*this);
+    restore.Commit();
   } else {
     cell = std::move(nv);
   }

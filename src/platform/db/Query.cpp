@@ -3,12 +3,13 @@
 // Parses `:NAME` parameters from the SQL (quotes skipped, `::` sent as `:`),
 // binds every value, fetches whole results into the dataset buffer, and
 // writes cached changes through the update object: all changes of one
-// ApplyUpdates run inside a savepoint of the open transaction (or a
-// transaction of its own when none is open), so a failure undoes them all.
+// ApplyUpdates run under one TransactionGuard (a savepoint of the open
+// transaction, or a transaction of its own), so a failure undoes them all.
 // Also TDBDataSet (the database lookup) and TStoredProc.
 #include "platform/db/Query.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/Write_p.h"
 #include "platform/oracle/Session.h"
 
@@ -132,8 +133,6 @@ void copyOut(TParams& params, const oracle::Binds& binds) {
     }
   }
 }
-
-constexpr const char* kSavepoint = "TALVO_APLICA_CACHE";
 
 }  // namespace
 
@@ -299,63 +298,37 @@ void TQuery::ExecSQL() {
 void TQuery::ApplyChanges(const std::vector<TRowChange>& changes) {
   if (!UpdateObject) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
   oracle::Session& s = OpenSession();
-  const bool own = !s.InTransaction();
-  oracle::Binds none;
-  try {
-    if (own)
-      s.StartTransaction();
-    else
-      s.Execute(std::string("SAVEPOINT ") + kSavepoint, none);
-  } catch (const oracle::OracleError& e) {
-    throw EDatabaseError(e.what());
-  }
+  TransactionGuard tx(s);
   std::int64_t total = 0;
-  try {
-    for (const TRowChange& c : changes) {
-      const std::string sql = UpdateObject->SQL(c.kind).Text();
-      if (onlyNoise(sql)) continue;
-      auto it = q->updateCache.find(sql);
-      if (it == q->updateCache.end()) it = q->updateCache.emplace(sql, parseSql(sql)).first;
-      const ParsedSql& p = it->second;
-      oracle::Binds binds;
-      binds.reserve(p.names.size());
-      for (const std::string& name : p.names) {
-        Variant v = Variant::Null();
-        const TField* f = nullptr;
-        bool old = false;
-        if (name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "OLD_")) {
+  for (const TRowChange& c : changes) {
+    const std::string sql = UpdateObject->SQL(c.kind).Text();
+    if (onlyNoise(sql)) continue;
+    auto it = q->updateCache.find(sql);
+    if (it == q->updateCache.end()) it = q->updateCache.emplace(sql, parseSql(sql)).first;
+    const ParsedSql& p = it->second;
+    oracle::Binds binds;
+    binds.reserve(p.names.size());
+    for (const std::string& name : p.names) {
+      Variant v = Variant::Null();
+      const TField* f = nullptr;
+      bool old = false;
+      if (name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "OLD_")) {
+        f = FindField(std::string_view(name).substr(4));
+        old = true;
+      } else {
+        f = FindField(name);
+        if (!f && name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "NEW_"))
           f = FindField(std::string_view(name).substr(4));
-          old = true;
-        } else {
-          f = FindField(name);
-          if (!f && name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "NEW_"))
-            f = FindField(std::string_view(name).substr(4));
-          old = c.newValues == nullptr;
-        }
-        if (f) v = ChangeValue(c, *f, old);
-        binds.push_back(oracle::Bind{name, std::move(v), oracle::BindDirection::In});
+        old = c.newValues == nullptr;
       }
-      const std::int64_t n = ExecuteWrite(s, p.text, binds);
-      if (n == 0 && isDml(p.text)) throw EDatabaseError(Qualify("Update failed"));
-      total += n;
+      if (f) v = ChangeValue(c, *f, old);
+      binds.push_back(oracle::Bind{name, std::move(v), oracle::BindDirection::In});
     }
-    if (own && s.InTransaction()) s.Commit();
-  } catch (...) {
-    try {
-      if (own) {
-        if (s.InTransaction()) s.Rollback();
-      } else if (s.InTransaction()) {
-        s.Execute(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint, none);
-      }
-    } catch (...) {
-      // the first failure is the one to report
-    }
-    try {
-      throw;
-    } catch (const oracle::OracleError& e) {
-      throw EDatabaseError(e.what());
-    }
+    const std::int64_t n = ExecuteWrite(s, p.text, binds);
+    if (n == 0 && isDml(p.text)) throw EDatabaseError(Qualify("Update failed"));
+    total += n;
   }
+  tx.Commit();
   q->rowsAffected = total;
 }
 

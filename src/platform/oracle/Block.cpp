@@ -14,6 +14,7 @@
 //  5. an error caught by WHEN OTHERS undoes only the failing statement: the
 //     scope's earlier work stays, before or after a COMMIT in it.
 #include "platform/oracle/Engine_p.h"
+#include "platform/oracle/Transaction.h"
 
 namespace platform::oracle {
 
@@ -66,25 +67,9 @@ Result Engine::RunBlock(const std::string& src, Binds& binds) {
   const std::size_t e = matchingEnd(t, b, t.size());
   if (e >= t.size()) throw OracleError("PLS-00103: END expected at the end of the block");
 
-  const bool ownTx = !m_inTx;
-  if (ownTx) Begin();
-  else ExecRaw("SAVEPOINT ORA__BLOCK");
-  const std::uint64_t serial = m_txSerial;
-  // After a COMMIT or ROLLBACK inside, the transaction running is the block's own.
-  auto own = [&] { return ownTx || m_txSerial != serial; };
-  try {
-    RunBlockBody(t, b + 1, e, binds);
-    if (own()) CommitTx();
-    else if (m_inTx) ExecRaw("RELEASE ORA__BLOCK");
-  } catch (...) {
-    if (own()) {
-      if (m_inTx) RollbackTx();
-    } else if (m_inTx) {
-      ExecRaw("ROLLBACK TO ORA__BLOCK");
-      ExecRaw("RELEASE ORA__BLOCK");
-    }
-    throw;
-  }
+  Transaction tx(*owner);
+  RunBlockBody(t, b + 1, e, binds);
+  tx.Commit();
   Result r;
   r.changes = 1;
   return r;

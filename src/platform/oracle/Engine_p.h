@@ -55,6 +55,7 @@ class Engine : public RewriteCatalog {
   void CommitTx();
   void RollbackTx();
   bool InTx() const { return m_inTx; }
+  std::uint64_t TxSerial() const { return m_txSerial; }
   const std::string& Path() const { return m_path; }
   sqlite3* db() const { return m_db; }
 

@@ -344,6 +344,15 @@ void Engine::RollbackTx() {
 
 namespace {
 
+/// A savepoint name goes into the statement text: an identifier only.
+const std::string& savepointName(const std::string& name) {
+  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name)
+    ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+  if (!ok) throw OracleError("ORA-00911: invalid character in savepoint name");
+  return name;
+}
+
 class SqliteSession final : public Session {
  public:
   explicit SqliteSession(const std::string& path) : m_engine(path) { m_engine.owner = this; }
@@ -359,6 +368,16 @@ class SqliteSession final : public Session {
   void Commit() override { m_engine.CommitTx(); }
   void Rollback() override { m_engine.RollbackTx(); }
   bool InTransaction() const override { return m_engine.InTx(); }
+  void Savepoint(const std::string& name) override {
+    m_engine.ExecRaw("SAVEPOINT " + savepointName(name));
+  }
+  void RollbackToSavepoint(const std::string& name) override {
+    m_engine.ExecRaw("ROLLBACK TO " + savepointName(name));
+  }
+  void ReleaseSavepoint(const std::string& name) override {
+    m_engine.ExecRaw("RELEASE " + savepointName(name));
+  }
+  std::uint64_t TransactionSerial() const override { return m_engine.TxSerial(); }
   const std::string& Path() const override { return m_engine.Path(); }
   void Register(const Routine& r) override { m_engine.Register(r); }
   Variant& State(const std::string& key) override { return m_engine.State(key); }

@@ -13,8 +13,8 @@
 
 #include "platform/Variant.h"
 
+#include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +24,9 @@ namespace platform::oracle {
 struct Routine;
 
 /// Any error the engine reports, carrying its message ("ORA-00942: table or view does not exist: X").
-class OracleError : public std::runtime_error {
+class OracleError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 enum class BindDirection { In, Out, InOut };
@@ -72,6 +72,14 @@ class Session {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
+  /// Marks a savepoint in the open transaction (name: an identifier of ours).
+  virtual void Savepoint(const std::string& name) = 0;
+  /// Undoes the work since the savepoint; the savepoint stays.
+  virtual void RollbackToSavepoint(const std::string& name) = 0;
+  /// Forgets the savepoint (and those after it); its work stays in the transaction.
+  virtual void ReleaseSavepoint(const std::string& name) = 0;
+  /// Bumped by every transaction started: tells the one running from an earlier one.
+  virtual std::uint64_t TransactionSerial() const = 0;
 
   /// The file this session is on (":memory:" for a private one).
   virtual const std::string& Path() const = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,7 +157,8 @@ TEST(StringList, CommaTextQuoting) {
 }
 
 TEST(StringList, FilesRoundTrip) {
-  const std::string path = (std::filesystem::temp_directory_path() / "stringlist_test.txt").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("stringlist_test_" + std::to_string(::getpid()) + ".txt")).string();
   {
     std::ofstream out(path, std::ios::binary);
     out << "\xEF\xBB\xBFprimeira\nsegunda\r\n";

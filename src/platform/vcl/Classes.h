@@ -8,10 +8,11 @@
 // destructor; plain `delete` skips OnDestroy.
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,14 +26,14 @@ namespace platform::vcl {
   }
 
 /// Misuse of a component ("A component named X already exists").
-class EComponentError : public std::runtime_error {
+class EComponentError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 /// An operation the control's state forbids ("Cannot focus a disabled or invisible window").
-class EInvalidOperation : public std::runtime_error {
+class EInvalidOperation : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 class TObject {

@@ -71,7 +71,8 @@ struct TranscriptEntry {
 
 /// A script that does not fit what the program does (an unexpected dialog,
 /// no action left for an open modal form). The application's handler never
-/// swallows it.
+/// swallows it; it stays outside the Exception family so that no form's
+/// `catch (const Exception&)` can either.
 class EModalDriverError : public std::logic_error {
  public:
   using std::logic_error::logic_error;

@@ -12,7 +12,7 @@
 //      an exit that throws keeps it too, and the error propagates.
 #include "platform/vcl/Forms.h"
 
-#include "platform/db/Abort.h"
+#include "platform/Exception.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -444,7 +444,7 @@ void TApplication::HandleException(TObject* sender) {
       ShowException(inner);
     }
   } catch (...) {
-    ShowException(std::runtime_error("Unknown exception"));
+    ShowException(platform::Exception("Unknown exception"));
   }
 }
 

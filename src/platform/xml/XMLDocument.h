@@ -22,10 +22,11 @@
 // text is UTF-8.
 #pragma once
 
+#include "platform/Exception.h"
+
 #include <cstddef>
 #include <memory>
 #include <memory_resource>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,19 +38,16 @@ struct xml_node_struct;
 namespace platform::xml {
 
 /// Node not found, not a single text node, detached node, unsupported operation.
-class EXMLDocError : public std::runtime_error {
+class EXMLDocError : public platform::Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
-/// "List index out of bounds (n)".
-class EListError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+/// "List index out of bounds (n)": the platform's one list error.
+using platform::EListError;
 /// "Interface not supported": a node asked for a binding class it does not have.
-class EIntfCastError : public std::runtime_error {
+class EIntfCastError : public platform::Exception {
  public:
-  EIntfCastError() : std::runtime_error("Interface not supported") {}
+  EIntfCastError() : Exception("Interface not supported") {}
 };
 
 enum class XMLLoadStatus { Ok, Malformed, InvalidEncoding, UnsupportedEncoding, FileError };

@@ -2,11 +2,12 @@
 // memory tables (no database needed).
 #include "platform/db/MemoryData.h"
 
-#include "platform/db/Abort.h"
+#include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -550,6 +551,80 @@ TEST(MemoryData, CopiesStructureAndRowsFromAnotherDataSet) {
   EXPECT_EQ(copy.FieldByName("A").Caption(), "Código");
   copy.Last();
   EXPECT_EQ(copy.FieldByName("B").AsString(), "dois");
+}
+
+// ---- a handler that fails leaves the dataset as it was ---------------------------
+
+/// QTD, PRECO and the calculated TOTAL, two rows; `falha` names the handler that throws.
+class HandlerFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.AddField("QTD", TFieldType::ftFloat);
+    m.AddField("PRECO", TFieldType::ftFloat);
+    m.AddField("TOTAL", TFieldType::ftFloat, 0, TFieldKind::fkCalculated);
+    m.OnCalcFields = [this](TDataSet& ds) {
+      if (falha == "calculo") throw Exception("calculo");
+      ds.FieldByName("TOTAL").SetAsFloat(ds.FieldByName("QTD").AsFloat() *
+                                         ds.FieldByName("PRECO").AsFloat());
+    };
+    m.OnFilterRecord = [this](TDataSet& ds, bool& ok) {
+      if (falha == "filtro" && ds.FieldByName("QTD").AsFloat() == 2) throw Exception("filtro");
+      ok = true;
+    };
+    m.OnNewRecord = [this](TDataSet&) {
+      if (falha == "novo") throw Exception("novo");
+    };
+    m.Open();
+    m.AppendRecord({1.0, 10.0});
+    m.AppendRecord({2.0, 20.0});
+    m.First();
+    m.FieldByName("PRECO").OnValidate = [this](TField&) {
+      if (falha == "validacao") throw Exception("validacao");
+    };
+  }
+  TRxMemoryData m;
+  std::string falha;
+};
+
+TEST_F(HandlerFailure, StateProbeReadersAndValuesComeBack) {
+  struct Caso {
+    const char* falha;
+    std::function<void(TRxMemoryData&)> acao;
+    TDataSetState estado;  // right after the failure
+    double qtd, preco;     // the current row as read right after
+  };
+  const Caso kCasos[] = {
+      // the move is done; the state is not left in calculation
+      {"calculo", [](TRxMemoryData& d) { d.Next(); }, TDataSetState::dsBrowse, 2, 20},
+      // another row read: the current row is read again, nobody is reading
+      {"calculo", [](TRxMemoryData& d) { d.RowValue(2, "TOTAL"); }, TDataSetState::dsBrowse, 1, 10},
+      {"filtro", [](TRxMemoryData& d) { d.SetFiltered(true); }, TDataSetState::dsBrowse, 1, 10},
+      {"novo", [](TRxMemoryData& d) { d.Append(); }, TDataSetState::dsBrowse, 1, 10},
+      // the refused value leaves the edit buffer as it was
+      {"validacao",
+       [](TRxMemoryData& d) {
+         d.Edit();
+         d.FieldByName("PRECO").SetAsFloat(99);
+       },
+       TDataSetState::dsEdit, 1, 10},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.falha);
+    falha = c.falha;
+    EXPECT_THROW(c.acao(m), Exception);
+    falha.clear();
+    EXPECT_FALSE(m.ReadingRow());
+    EXPECT_EQ(m.State(), c.estado);
+    EXPECT_DOUBLE_EQ(m.FieldByName("QTD").AsFloat(), c.qtd);
+    EXPECT_DOUBLE_EQ(m.FieldByName("PRECO").AsFloat(), c.preco);
+    m.Cancel();
+    m.SetFiltered(false);
+    m.First();
+    EXPECT_EQ(m.RecordCount(), 2);
+    m.Next();  // moves and calculates again
+    EXPECT_DOUBLE_EQ(m.FieldByName("TOTAL").AsFloat(), 40.0);
+    m.First();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +18,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_path = JoinPath(TempDir(), "talvo_settings_test.ini");
+    m_path = JoinPath(TempDir(), "talvo_settings_test_" + std::to_string(::getpid()) + ".ini");
     setenv("TALVO_SETTINGS", m_path.c_str(), 1);
   }
   void TearDown() override {

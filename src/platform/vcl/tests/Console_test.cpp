@@ -4,7 +4,7 @@
 #include "Fixture.h"
 
 #include "platform/vcl/console/ConsoleRenderer.h"
-#include "platform/vcl/console/SampleForm.h"
+#include "platform/vcl/console/demo/SampleForm.h"
 
 #include <cstdlib>
 #include <fstream>

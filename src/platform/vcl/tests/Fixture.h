@@ -2,7 +2,7 @@
 // state per test and a small record form over a memory table.
 #pragma once
 
-#include "platform/db/Abort.h"
+#include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/MemoryData.h"
 #include "platform/vcl/DBCtrls.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -55,7 +57,9 @@ TRoot* bind(TXMLDocument& doc, std::string_view text) {
   return Supports<TRoot>(doc.GetDocBinding("root", TRoot::kClass, kNs));
 }
 
-std::string tempPath(const char* name) { return ::testing::TempDir() + name; }
+std::string tempPath(const char* name) {
+  return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -4,7 +4,7 @@
 //   vcl_console SCRIPT     commands from a file
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/console/ConsoleRenderer.h"
-#include "platform/vcl/console/SampleForm.h"
+#include "platform/vcl/console/demo/SampleForm.h"
 
 #include <fstream>
 #include <iostream>

@@ -1,5 +1,5 @@
 // SampleForm.cpp - the console demo's product form.
-#include "platform/vcl/console/SampleForm.h"
+#include "platform/vcl/console/demo/SampleForm.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/MemoryData.h"
