@@ -210,6 +210,11 @@ class TXMLNode {
   friend struct DocState;
   [[noreturn]] static void throwDetached();
   const NodeClass* classForChild(const char* qname, const std::string* childNs) const;
+  /// Child lookup before the child list exists (no prefixes in the document):
+  /// pugixml's own search, objects kept on m_early until the list adopts them.
+  TXMLNode* earlyChild(const char* name);
+  /// Detaches the objects made by earlyChild that no list adopted yet.
+  void dropEarly();
   /// Appends an empty element on demand: this element's prefix, or (foreign) a
   /// default-namespace declaration of ns.
   pugi::xml_node_struct* appendElement(pugi::xml_node_struct* owner, std::string_view name, bool foreign,
@@ -224,6 +229,8 @@ class TXMLNode {
   TXMLNodeCollection* m_hosted = nullptr;
   std::pmr::vector<ChildRegistration>* m_extraRegs = nullptr;
   TXMLNode* m_nextObject = nullptr;
+  TXMLNode* m_early = nullptr;      ///< children made before the child list was built
+  TXMLNode* m_nextEarly = nullptr;  ///< next on the parent's m_early chain
   const char* m_name = nullptr;  ///< element name as pugixml holds it
   unsigned m_prefixLen = 0;
   int m_indexHint = 0;
@@ -333,6 +340,10 @@ class TXMLDocument {
   /// On by default: lookups create absent elements and attributes.
   bool NodeAutoCreate() const;
   void SetNodeAutoCreate(bool on);
+  /// Off by default: white space alone between elements makes no text node
+  /// (a leaf holding only white space keeps it). Applies from the next load.
+  bool PreserveWhiteSpace() const;
+  void SetPreserveWhiteSpace(bool on);
 
   /// Unicode (UTF-8) text; the declared encoding is used only when the text
   /// is not valid UTF-8. Throws EDOMParseError; the previous tree is gone either way.

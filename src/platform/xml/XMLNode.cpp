@@ -2,9 +2,11 @@
 //
 // A child list is built once per node from the DOM children, as slots of
 // (DOM node, object, name); objects are made only when a caller needs one.
-// A leaf read on a node whose list was never built, in a document without
-// prefixed names, goes straight to pugixml's own child search: the first
-// exact match is then the first qualified-or-local match too. Every change
+// A leaf or child read on a node whose list was never built, in a document
+// without prefixed names, goes straight to pugixml's own child search: the
+// first exact match is then the first qualified-or-local match too. A child
+// object made that way waits on its parent's m_early chain; the list, once
+// built, adopts it, so an element keeps one object either way. Every change
 // made through the runtime bumps the list's version; collections re-collect
 // their items when the version moved. Removed subtrees are detached before
 // pugixml frees them.
@@ -120,7 +122,7 @@ TXMLNode::TXMLNode(const NodeInit& init)
   } else if (pugi::xml_node n = wrap(m_dom); n.type() == pugi::node_element) {
     m_name = n.name();
   }
-  if (m_name) m_prefixLen = prefixLength(m_name);
+  if (m_name && !m_doc->plainNames) m_prefixLen = prefixLength(m_name);
 }
 
 TXMLNode::~TXMLNode() {
@@ -285,7 +287,50 @@ void TXMLNode::SetAttribute(std::string_view name, std::string_view value) {
   bump(m_doc);
 }
 
-TXMLNode* TXMLNode::Child(std::string_view name) { return ChildNodes().Nodes(name); }
+TXMLNode* TXMLNode::Child(std::string_view name) {
+  if (m_doc->plainNames && !(m_children && m_children->m_built) && name.size() < 64) {
+    char cname[64];
+    std::memcpy(cname, name.data(), name.size());
+    cname[name.size()] = 0;
+    return earlyChild(cname);
+  }
+  return ChildNodes().Nodes(name);
+}
+
+TXMLNode* TXMLNode::earlyChild(const char* name) {
+  pugi::xml_node owner = wrap(Dom());
+  const bool anyNs = m_ns->empty();
+  for (pugi::xml_node c = owner.child(name); raw(c); c = c.next_sibling(name)) {
+    // without attributes an unprefixed child shares this element's namespace
+    const std::string* ns = !std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute())
+                                ? m_ns
+                                : m_doc->childNs(this, c, name, 0);
+    if (!anyNs && !sameUri(ns, m_ns)) continue;
+    for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
+      if (e->m_dom == raw(c)) return e;
+    TXMLNode* obj = m_doc->make(*classForChild(name, ns), c, this, ns, nullptr, c.name());
+    obj->m_nextEarly = m_early;
+    m_early = obj;
+    return obj;
+  }
+  if (!m_doc->autoCreate) throwNotFound(name);
+  pugi::xml_node c = wrap(appendElement(raw(owner), name, false));
+  if (!m_doc->plainNames) return ChildNodes().Nodes(name);  // the name carried a prefix
+  TXMLNode* obj = m_doc->make(*classForChild(name, m_ns), c, this, m_ns, nullptr, c.name());
+  obj->m_nextEarly = m_early;
+  m_early = obj;
+  return obj;
+}
+
+void TXMLNode::dropEarly() {
+  for (TXMLNode* e = m_early; e;) {
+    TXMLNode* next = e->m_nextEarly;
+    DocState::detachTree(e);
+    e->m_nextEarly = nullptr;
+    e = next;
+  }
+  m_early = nullptr;
+}
 
 TXMLNode* TXMLNode::ChildNS(std::string_view name, std::string_view ns) {
   TXMLNodeList& list = ChildNodes();
@@ -341,6 +386,7 @@ void TXMLNode::RegisterChildNode(std::string_view name, const NodeClass& cls, st
   }
   const char* nsText = ns.empty() ? nullptr : m_doc->intern(ns)->c_str();
   m_extraRegs->push_back({m_doc->intern(name)->c_str(), &cls, nsText});
+  dropEarly();
   if (m_children) m_children->invalidate();
 }
 
@@ -402,6 +448,20 @@ void TXMLNodeList::build() {
   for (pugi::xml_node c = wrap(m_owner->Dom()).first_child(); raw(c); c = c.next_sibling())
     m_slots.push_back(slotFor(raw(c)));
   m_built = true;
+  if (!m_owner->m_early) return;
+  for (std::size_t i = 0; i < m_slots.size(); ++i) {  // adopt what earlyChild made
+    for (TXMLNode** link = &m_owner->m_early; *link; link = &(*link)->m_nextEarly) {
+      TXMLNode* e = *link;
+      if (e->m_dom != m_slots[i].dom) continue;
+      m_slots[i].obj = e;
+      e->m_indexHint = int(i);
+      *link = e->m_nextEarly;
+      e->m_nextEarly = nullptr;
+      break;
+    }
+    if (!m_owner->m_early) break;
+  }
+  assert(!m_owner->m_early && "an early child is missing from its parent's children");
 }
 
 void TXMLNodeList::invalidate() {
