@@ -19,6 +19,7 @@
 
 #include "platform/xml/XMLDocument_p.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -331,6 +332,8 @@ void DocState::clear() {
   }
   objects = nullptr;
   root = nullptr;
+  if (earlyUsed) std::fill(early.begin(), early.end(), EarlyEntry{nullptr, nullptr});
+  earlyUsed = 0;
   arena.release();
   nsPool.resize(1);
   dom.reset();
@@ -390,6 +393,35 @@ TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* pa
   objects = obj;
   obj->AfterConstruction();
   return obj;
+}
+
+static std::size_t earlyHash(const pugi::xml_node_struct* dom, std::size_t mask) {
+  return std::size_t((reinterpret_cast<std::uintptr_t>(dom) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+}
+
+TXMLNode* DocState::earlyFind(pugi::xml_node_struct* dom) const {
+  if (early.empty()) return nullptr;
+  const std::size_t mask = early.size() - 1;
+  for (std::size_t i = earlyHash(dom, mask);; i = (i + 1) & mask) {
+    const EarlyEntry& e = early[i];
+    if (!e.dom) return nullptr;
+    if (e.dom == dom) return e.obj->m_dom == dom ? e.obj : nullptr;
+  }
+}
+
+void DocState::earlyAdd(pugi::xml_node_struct* dom, TXMLNode* obj) {
+  if ((earlyUsed + 1) * 2 > early.size()) {  // grow at half full
+    std::vector<EarlyEntry> old(early.size() < 64 ? 64 : early.size() * 2, EarlyEntry{nullptr, nullptr});
+    old.swap(early);
+    earlyUsed = 0;
+    for (const EarlyEntry& e : old)
+      if (e.dom) earlyAdd(e.dom, e.obj);
+  }
+  const std::size_t mask = early.size() - 1;
+  std::size_t i = earlyHash(dom, mask);
+  while (early[i].dom && early[i].dom != dom) i = (i + 1) & mask;
+  if (!early[i].dom) ++earlyUsed;
+  early[i] = EarlyEntry{dom, obj};
 }
 
 TXMLNodeList* DocState::makeList(TXMLNode* owner) {

@@ -65,6 +65,15 @@ struct DocState {
   std::string bindTag, bindNs;
   const NodeClass* bindClass = nullptr;
   TXMLNode* root = nullptr;
+  /// Objects made before their parent's child list, by element: open
+  /// addressing, a power-of-two size, kept across loads. An entry whose
+  /// object no longer points at its element (detached) counts as absent.
+  struct EarlyEntry {
+    pugi::xml_node_struct* dom;
+    TXMLNode* obj;
+  };
+  std::vector<EarlyEntry> early;
+  std::size_t earlyUsed = 0;
 
   DocState();
   ~DocState();
@@ -85,6 +94,9 @@ struct DocState {
   TXMLNode* make(const NodeClass& cls, pugi::xml_node dom, TXMLNode* parent, const std::string* ns,
                  TXMLNode* host = nullptr, const char* name = nullptr);
   TXMLNodeList* makeList(TXMLNode* owner);
+  /// The attached object made early for element dom, or nullptr.
+  TXMLNode* earlyFind(pugi::xml_node_struct* dom) const;
+  void earlyAdd(pugi::xml_node_struct* dom, TXMLNode* obj);
 };
 
 std::string_view prefixOf(std::string_view qname);

@@ -96,6 +96,26 @@ TEST(XMLLookup, NamespaceUrisCompareWithoutCaseAndAParentWithoutOneMatchesAny) {
   EXPECT_EQ(doc.DocumentElement()->ChildText("a"), "7");
 }
 
+TEST(XMLLookup, TheFirstOfItsNameWhateverTheOrderOfReads) {
+  // a repeated name, names alike in length and ends (axb, ayb), a comment
+  // between elements, and a child created on demand in the middle of it all
+  const char* xml = "<r><a>1</a><b>2</b><axb>3</axb><a>4</a><!--c--><ayb>5</ayb><c>6</c></r>";
+  const char* reads = "a b a c axb ayb z b c a ayb z axb";
+  const char* expected = "1 2 1 6 3 5 _ 2 6 1 5 _ 3";
+  TXMLDocument doc;
+  doc.LoadFromXML(xml);
+  TXMLNode* r = doc.DocumentElement();
+  std::istringstream names(reads);
+  std::string got, name;
+  while (names >> name) {
+    const std::string text = r->ChildText(name);
+    got += (got.empty() ? "" : " ") + (text.empty() ? std::string("_") : text);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(r->ChildNodes().Count(), 8);  // the one z made, after the others
+  EXPECT_EQ(r->ChildNodes().Nodes(7)->NodeName(), "z");
+}
+
 TEST(XMLLookup, AChildKeepsOneObjectBeforeAndAfterTheChildListIsBuilt) {
   TXMLDocument doc;
   TRoot* root = bind(doc, "<root xmlns='urn:test'><a><x>1</x></a><item><x>2</x></item><item/></root>");
