@@ -3,11 +3,11 @@
 // for the same file.
 #include "documents/nfe400/procNFe_v400.h"
 
+#include "documents/tests/XmlLint.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,41 +18,9 @@ namespace {
 
 const char* kFile = "tests/data/nfe400_autorizada.xml";
 
-bool haveXmllint() { return std::system("xmllint --version > /dev/null 2>&1") == 0; }
+using documents::testing::Field;
 
-/// "NFe/infNFe/det[2]/prod/@x" -> an XPath over local names.
-std::string toXPath(const std::string& path) {
-  std::string x = "/*[local-name()=\"nfeProc\"]";
-  std::stringstream in(path);
-  std::string step;
-  while (std::getline(in, step, '/')) {
-    if (step[0] == '@') {
-      x += "/" + step;
-      continue;
-    }
-    const auto bracket = step.find('[');
-    x += "/*[local-name()=\"" + step.substr(0, bracket) + "\"]";
-    if (bracket != std::string::npos) x += step.substr(bracket);
-  }
-  return x;
-}
-
-/// xmllint's string value of an XPath 1.0 expression over the fixture.
-std::string xpath(const std::string& expr) {
-  const std::string cmd = "xmllint --xpath 'string(" + expr + ")' " + kFile + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  if (p) pclose(p);
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-struct Field {
-  std::string path;
-  std::string value;
-};
+std::string toXPath(const std::string& path) { return documents::testing::ToXPath("nfeProc", path); }
 
 template <class T>
 using Leaf = std::string (T::*)();
@@ -66,7 +34,7 @@ void leaves(std::vector<Field>& out, const std::string& base, T* node,
 }  // namespace
 
 TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
-  if (!haveXmllint()) GTEST_SKIP() << "xmllint not installed";
+  if (!documents::testing::HaveXmllint()) GTEST_SKIP() << "xmllint not installed";
   platform::xml::TXMLDocument doc;
   doc.LoadFromFile(kFile);
   IXMLTNfeProc* root = GetnfeProc(doc);
@@ -243,23 +211,7 @@ TEST(Nfe400Realistic, EveryFieldMatchesAnIndependentReader) {
               {"dhRecbto", &IP::Get_dhRecbto}, {"nProt", &IP::Get_nProt}, {"digVal", &IP::Get_digVal},
               {"cStat", &IP::Get_cStat}, {"xMotivo", &IP::Get_xMotivo}});
 
-  // one xmllint run answers every field: concat(a, sep, b, sep, ...)
-  const std::string sep = "|~|";
-  std::string all = "concat(\"\"";
-  for (const Field& field : f)
-    all += ", " + (field.path.rfind("count(", 0) == 0 ? field.path : toXPath(field.path)) + ", \"" + sep + "\"";
-  all += ")";
-  const std::string answer = xpath(all);
-  std::size_t at = 0;
-  int nonEmpty = 0;
-  for (const Field& field : f) {
-    SCOPED_TRACE(field.path);
-    const std::size_t end = answer.find(sep, at);
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(field.value, answer.substr(at, end - at));
-    at = end + sep.size();
-    nonEmpty += !field.value.empty();
-  }
+  const int nonEmpty = documents::testing::CompareWithXmllint(kFile, "nfeProc", f);
   EXPECT_GT(nonEmpty, 200);  // the fixture really holds what is compared
 
   // what the import stores is the text received, not the tree the reads grew
