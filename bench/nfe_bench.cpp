@@ -27,20 +27,20 @@ namespace {
 
 // ------------------------------------------------------------ documents
 
+/// Writes one element a line, indented by tabs.
 struct Writer {
   std::string s;
   int depth = 0;
+  void line(const std::string& text) { s.append(std::size_t(depth), '\t').append(text).append("\n"); }
   void open(const std::string& tag, const std::string& attrs = "") {
-    s.append(std::size_t(depth), '\t').append("<" + tag + attrs + ">\n");
+    line("<" + tag + attrs + ">");
     ++depth;
   }
   void close(const std::string& tag) {
     --depth;
-    s.append(std::size_t(depth), '\t').append("</" + tag + ">\n");
+    line("</" + tag + ">");
   }
-  void leaf(const std::string& tag, const std::string& value) {
-    s.append(std::size_t(depth), '\t').append("<" + tag + ">" + value + "</" + tag + ">\n");
-  }
+  void leaf(const std::string& tag, const std::string& value) { line("<" + tag + ">" + value + "</" + tag + ">"); }
 };
 
 void item(Writer& w, int i, bool v400) {

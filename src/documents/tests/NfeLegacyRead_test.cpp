@@ -8,6 +8,8 @@
 
 #include "platform/Variant.h"
 
+#include "documents/tests/IcmsGroups.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -289,22 +291,7 @@ TYPED_TEST(NfeLegacyRead, TheItemsIcmsGroupIsTheFirstWithASituationCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Doc<TypeParam> d(item("", c.icms));
-    auto* icms = d.imposto(0)->Get_ICMS();
-    const std::pair<const char*, std::string> codes[] = {
-        {"ICMS00", icms->Get_ICMS00()->Get_CST()},         {"ICMS10", icms->Get_ICMS10()->Get_CST()},
-        {"ICMS20", icms->Get_ICMS20()->Get_CST()},         {"ICMS30", icms->Get_ICMS30()->Get_CST()},
-        {"ICMS40", icms->Get_ICMS40()->Get_CST()},         {"ICMS51", icms->Get_ICMS51()->Get_CST()},
-        {"ICMS60", icms->Get_ICMS60()->Get_CST()},         {"ICMS70", icms->Get_ICMS70()->Get_CST()},
-        {"ICMS90", icms->Get_ICMS90()->Get_CST()},         {"ICMSPart", icms->Get_ICMSPart()->Get_CST()},
-        {"ICMSST", icms->Get_ICMSST()->Get_CST()},         {"ICMSSN101", icms->Get_ICMSSN101()->Get_CSOSN()},
-        {"ICMSSN102", icms->Get_ICMSSN102()->Get_CSOSN()}, {"ICMSSN201", icms->Get_ICMSSN201()->Get_CSOSN()},
-        {"ICMSSN202", icms->Get_ICMSSN202()->Get_CSOSN()}, {"ICMSSN500", icms->Get_ICMSSN500()->Get_CSOSN()},
-        {"ICMSSN900", icms->Get_ICMSSN900()->Get_CSOSN()},
-    };
-    std::string found;
-    for (const auto& [name, code] : codes)
-      if (!code.empty()) found += (found.empty() ? "" : " ") + std::string(name);
-    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(documents::testing::GroupsWithACode(d.imposto(0)->Get_ICMS()), c.found);
   }
   Doc<TypeParam> d(item("", "<ICMS><ICMS20><orig>0</orig><CST>20</CST><pRedBC>41.67</pRedBC></ICMS20></ICMS>"));
   EXPECT_EQ(d.imposto(0)->Get_ICMS()->Get_ICMS20()->Get_pRedBC(), "41.67");

@@ -82,6 +82,32 @@ void icms(std::vector<Field>& f, const std::string& det, Icms* icms) {
   if (!found) icmsGroup(f, base + "ICMSSN900", icms->Get_ICMSSN900());
 }
 
+/// What the import takes of PIS or COFINS: situation, base, rate and amount
+/// of the rate and other groups, situation and amount by quantity, and the
+/// situation of the untaxed group.
+template <class Group>
+void contribution(std::vector<Field>& f, const std::string& base, Group* g) {
+  auto leaves = [&](const std::string& group, auto* alt) {
+    f.push_back({base + group + "/CST", alt->Get_CST()});
+    if constexpr (requires { alt->Get_vBC(); }) f.push_back({base + group + "/vBC", alt->Get_vBC()});
+    if constexpr (requires { alt->Get_pPIS(); }) f.push_back({base + group + "/pPIS", alt->Get_pPIS()});
+    if constexpr (requires { alt->Get_pCOFINS(); }) f.push_back({base + group + "/pCOFINS", alt->Get_pCOFINS()});
+    if constexpr (requires { alt->Get_vPIS(); }) f.push_back({base + group + "/vPIS", alt->Get_vPIS()});
+    if constexpr (requires { alt->Get_vCOFINS(); }) f.push_back({base + group + "/vCOFINS", alt->Get_vCOFINS()});
+  };
+  if constexpr (requires { g->Get_PISAliq(); }) {
+    leaves("PISAliq", g->Get_PISAliq());
+    leaves("PISOutr", g->Get_PISOutr());
+    leaves("PISQtde", g->Get_PISQtde());
+    leaves("PISNT", g->Get_PISNT());
+  } else {
+    leaves("COFINSAliq", g->Get_COFINSAliq());
+    leaves("COFINSOutr", g->Get_COFINSOutr());
+    leaves("COFINSQtde", g->Get_COFINSQtde());
+    leaves("COFINSNT", g->Get_COFINSNT());
+  }
+}
+
 template <class Imposto>
 void otherTaxes(std::vector<Field>& f, const std::string& det, Imposto* imp) {
   const std::string base = det + "/imposto/";
@@ -97,34 +123,8 @@ void otherTaxes(std::vector<Field>& f, const std::string& det, Imposto* imp) {
       f.push_back({base + "IPI/IPITrib/vIPI", trib->Get_vIPI()});
     }
   }
-  auto* pis = imp->Get_PIS();
-  auto* pisAliq = pis->Get_PISAliq();
-  f.push_back({base + "PIS/PISAliq/CST", pisAliq->Get_CST()});
-  f.push_back({base + "PIS/PISAliq/vBC", pisAliq->Get_vBC()});
-  f.push_back({base + "PIS/PISAliq/pPIS", pisAliq->Get_pPIS()});
-  f.push_back({base + "PIS/PISAliq/vPIS", pisAliq->Get_vPIS()});
-  auto* pisOutr = pis->Get_PISOutr();
-  f.push_back({base + "PIS/PISOutr/CST", pisOutr->Get_CST()});
-  f.push_back({base + "PIS/PISOutr/vBC", pisOutr->Get_vBC()});
-  f.push_back({base + "PIS/PISOutr/pPIS", pisOutr->Get_pPIS()});
-  f.push_back({base + "PIS/PISOutr/vPIS", pisOutr->Get_vPIS()});
-  f.push_back({base + "PIS/PISQtde/CST", pis->Get_PISQtde()->Get_CST()});
-  f.push_back({base + "PIS/PISQtde/vPIS", pis->Get_PISQtde()->Get_vPIS()});
-  f.push_back({base + "PIS/PISNT/CST", pis->Get_PISNT()->Get_CST()});
-  auto* cof = imp->Get_COFINS();
-  auto* cofAliq = cof->Get_COFINSAliq();
-  f.push_back({base + "COFINS/COFINSAliq/CST", cofAliq->Get_CST()});
-  f.push_back({base + "COFINS/COFINSAliq/vBC", cofAliq->Get_vBC()});
-  f.push_back({base + "COFINS/COFINSAliq/pCOFINS", cofAliq->Get_pCOFINS()});
-  f.push_back({base + "COFINS/COFINSAliq/vCOFINS", cofAliq->Get_vCOFINS()});
-  auto* cofOutr = cof->Get_COFINSOutr();
-  f.push_back({base + "COFINS/COFINSOutr/CST", cofOutr->Get_CST()});
-  f.push_back({base + "COFINS/COFINSOutr/vBC", cofOutr->Get_vBC()});
-  f.push_back({base + "COFINS/COFINSOutr/pCOFINS", cofOutr->Get_pCOFINS()});
-  f.push_back({base + "COFINS/COFINSOutr/vCOFINS", cofOutr->Get_vCOFINS()});
-  f.push_back({base + "COFINS/COFINSQtde/CST", cof->Get_COFINSQtde()->Get_CST()});
-  f.push_back({base + "COFINS/COFINSQtde/vCOFINS", cof->Get_COFINSQtde()->Get_vCOFINS()});
-  f.push_back({base + "COFINS/COFINSNT/CST", cof->Get_COFINSNT()->Get_CST()});
+  contribution(f, base + "PIS/", imp->Get_PIS());
+  contribution(f, base + "COFINS/", imp->Get_COFINS());
 }
 
 /// Everything the supplier import reads, in the order it reads it.
