@@ -399,7 +399,7 @@ static std::size_t earlyHash(const pugi::xml_node_struct* dom, std::size_t mask)
   return std::size_t((reinterpret_cast<std::uintptr_t>(dom) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
 }
 
-TXMLNode* DocState::earlyFind(pugi::xml_node_struct* dom) const {
+TXMLNode* DocState::earlyObjectAt(pugi::xml_node_struct* dom) const {
   if (early.empty()) return nullptr;
   const std::size_t mask = early.size() - 1;
   for (std::size_t i = earlyHash(dom, mask);; i = (i + 1) & mask) {
@@ -409,13 +409,13 @@ TXMLNode* DocState::earlyFind(pugi::xml_node_struct* dom) const {
   }
 }
 
-void DocState::earlyAdd(pugi::xml_node_struct* dom, TXMLNode* obj) {
+void DocState::addEarlyObject(pugi::xml_node_struct* dom, TXMLNode* obj) {
   if ((earlyUsed + 1) * 2 > early.size()) {  // grow at half full
     std::vector<EarlyEntry> old(early.size() < 64 ? 64 : early.size() * 2, EarlyEntry{nullptr, nullptr});
     old.swap(early);
     earlyUsed = 0;
     for (const EarlyEntry& e : old)
-      if (e.dom) earlyAdd(e.dom, e.obj);
+      if (e.dom) addEarlyObject(e.dom, e.obj);
   }
   const std::size_t mask = early.size() - 1;
   std::size_t i = earlyHash(dom, mask);

@@ -95,8 +95,8 @@ struct DocState {
                  TXMLNode* host = nullptr, const char* name = nullptr);
   TXMLNodeList* makeList(TXMLNode* owner);
   /// The attached object made early for element dom, or nullptr.
-  TXMLNode* earlyFind(pugi::xml_node_struct* dom) const;
-  void earlyAdd(pugi::xml_node_struct* dom, TXMLNode* obj);
+  TXMLNode* earlyObjectAt(pugi::xml_node_struct* dom) const;
+  void addEarlyObject(pugi::xml_node_struct* dom, TXMLNode* obj);
 };
 
 std::string_view prefixOf(std::string_view qname);

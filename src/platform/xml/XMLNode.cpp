@@ -312,11 +312,11 @@ const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name)
 }
 
 TXMLNode* TXMLNode::earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name) {
-  if (TXMLNode* e = m_doc->earlyFind(c)) return e;
+  if (TXMLNode* e = m_doc->earlyObjectAt(c)) return e;
   TXMLNode* obj = m_doc->make(*classForChild(name, ns), wrap(c), this, ns, nullptr, wrap(c).name());
   obj->m_nextEarly = m_early;
   m_early = obj;
-  m_doc->earlyAdd(c, obj);
+  m_doc->addEarlyObject(c, obj);
   return obj;
 }
 
@@ -509,7 +509,7 @@ void TXMLNodeList::build() {
   DocState* doc = m_owner->m_doc;
   int adopted = 0;
   for (std::size_t i = 0; i < m_slots.size(); ++i) {  // adopt what earlyChild and the collections made
-    TXMLNode* e = m_slots[i].name ? doc->earlyFind(m_slots[i].dom) : nullptr;
+    TXMLNode* e = m_slots[i].name ? doc->earlyObjectAt(m_slots[i].dom) : nullptr;
     if (!e) continue;
     m_slots[i].obj = e;
     e->m_indexHint = int(i);
