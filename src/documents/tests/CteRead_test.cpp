@@ -334,11 +334,17 @@ TEST(CteGeneric, WalksVisitEveryFollowingSiblingWhateverItsName) {
   EXPECT_TRUE(d.doc.Modified());
 }
 
-TEST(CteGeneric, AnIndentedDocumentShowsTextBetweenSiblingsWhichHasNoChildren) {
-  Doc d(
-      v200::GetcteProc,
-      "<infCTeNorm><cobr>\n  <fat><vOrig>150.00</vOrig></fat>\n  <dup><vDup>75.00</vDup></dup>\n</cobr></infCTeNorm>");
-  TXMLNode* fat = d.inf()->Get_infCTeNorm()->Get_cobr()->ChildNodes().FindNode("fat");
+TEST(CteGeneric, WhiteSpaceBetweenSiblingsIsNoNodeUnlessKeptAndATextNodeHasNoChildren) {
+  const std::string indented =
+      "<infCTeNorm><cobr>\n  <fat><vOrig>150.00</vOrig></fat>\n  <dup><vDup>75.00</vDup></dup>\n</cobr></infCTeNorm>";
+  {
+    Doc d(v200::GetcteProc, indented);
+    EXPECT_EQ(Walk(d.inf()->Get_infCTeNorm()->Get_cobr()->ChildNodes().FindNode("fat")), "fat dup");
+  }
+  TXMLDocument doc;
+  doc.SetPreserveWhiteSpace(true);
+  doc.LoadFromXML(Wrap(indented, "", "2.00"));
+  TXMLNode* fat = v200::GetcteProc(doc)->Get_CTe()->Get_infCte()->Get_infCTeNorm()->Get_cobr()->ChildNodes().FindNode("fat");
   EXPECT_EQ(Walk(fat), "fat #text dup #text");
   TXMLNode* text = fat->NextSibling();
   EXPECT_EQ(text->Text(), "\n  ");
@@ -352,7 +358,7 @@ TEST(CteGeneric, AnIndentedDocumentShowsTextBetweenSiblingsWhichHasNoChildren) {
   }
   EXPECT_THROW(text->AddChild("vOrig"), EXMLDocError);
   EXPECT_EQ(text->ChildNodes().Count(), 0);
-  EXPECT_FALSE(d.doc.Modified());
+  EXPECT_FALSE(doc.Modified());
 }
 
 TEST(CteGeneric, LeafReadsOfElementsThatHoldMoreThanTextFailNamingTheElement) {

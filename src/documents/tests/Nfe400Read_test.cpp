@@ -3,6 +3,8 @@
 // signature namespace and failures.
 #include "documents/nfe400/procNFe_v400.h"
 
+#include "documents/tests/IcmsGroups.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -200,22 +202,7 @@ TEST(Nfe400Taxes, TheGroupPresentIsTheOneWithASituationCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Doc d(item("", c.imposto));
-    IXMLICMS* icms = d.det(0)->Get_imposto()->Get_ICMS();
-    const std::pair<const char*, std::string> groups[] = {
-        {"ICMS00", icms->Get_ICMS00()->Get_CST()},       {"ICMS10", icms->Get_ICMS10()->Get_CST()},
-        {"ICMS20", icms->Get_ICMS20()->Get_CST()},       {"ICMS30", icms->Get_ICMS30()->Get_CST()},
-        {"ICMS40", icms->Get_ICMS40()->Get_CST()},       {"ICMS51", icms->Get_ICMS51()->Get_CST()},
-        {"ICMS60", icms->Get_ICMS60()->Get_CST()},       {"ICMS70", icms->Get_ICMS70()->Get_CST()},
-        {"ICMS90", icms->Get_ICMS90()->Get_CST()},       {"ICMSPart", icms->Get_ICMSPart()->Get_CST()},
-        {"ICMSST", icms->Get_ICMSST()->Get_CST()},       {"ICMSSN101", icms->Get_ICMSSN101()->Get_CSOSN()},
-        {"ICMSSN102", icms->Get_ICMSSN102()->Get_CSOSN()}, {"ICMSSN201", icms->Get_ICMSSN201()->Get_CSOSN()},
-        {"ICMSSN202", icms->Get_ICMSSN202()->Get_CSOSN()}, {"ICMSSN500", icms->Get_ICMSSN500()->Get_CSOSN()},
-        {"ICMSSN900", icms->Get_ICMSSN900()->Get_CSOSN()},
-    };
-    std::string found;
-    for (const auto& [name, code] : groups)
-      if (!code.empty()) found += name;
-    EXPECT_EQ(found, c.present);
+    EXPECT_EQ(documents::testing::GroupsWithACode(d.det(0)->Get_imposto()->Get_ICMS()), c.present);
   }
   Doc sparse(item("", "<ICMS><ICMS90><orig>1</orig><CST>90</CST></ICMS90></ICMS>"));
   EXPECT_EQ(sparse.det(0)->Get_imposto()->Get_ICMS()->Get_ICMS90()->Get_pRedBC(), "");

@@ -2,14 +2,24 @@
 //
 // Text is decoded to UTF-8 before pugixml sees it, so fault offsets map to
 // lines and columns of one known buffer. Accepted: UTF-8 (BOM optional),
-// US-ASCII, ISO-8859-1 and UTF-16 with a BOM. The parse keeps white-space
-// text, comments and the declaration; entities are never expanded from a
-// DTD, so a document cannot pull in files or grow without bound. A document
-// must hold exactly one element at its top level and no text beside it.
+// US-ASCII, ISO-8859-1 and UTF-16 with a BOM. The parse keeps comments, the
+// declaration and white space inside text; white space alone between
+// elements becomes no node unless PreserveWhiteSpace asks for it (it would
+// double the nodes of an indented document). Entities are never expanded
+// from a DTD, so a document cannot pull in files or grow without bound. A
+// document must hold exactly one element at its top level and no text
+// beside it.
+//
+// Loading cost: the text is kept once as received (OriginalXML) and copied
+// once more into a buffer that pugixml parses in place. Both buffers keep
+// their capacity across loads, and a document that goes away hands them to
+// the next one of its thread, so a run of imports parses into pages already
+// mapped instead of faulting fresh ones in after the heap was trimmed.
 #include "platform/xml/XMLDocument.h"
 
 #include "platform/xml/XMLDocument_p.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +33,9 @@ namespace platform::xml {
 
 namespace {
 
-constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
+unsigned parseFlags(bool preserveWhiteSpace) {
+  return pugi::parse_full | (preserveWhiteSpace ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
+}
 
 std::string lower(std::string_view s) {
   std::string r(s);
@@ -286,9 +298,31 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t align) {
 
 // ---------------------------------------------------------------- DocState
 
-DocState::DocState() { nsPool.emplace_back(); }
+namespace {
+/// Text buffers of the last document of this thread that went away.
+struct SpareText {
+  static constexpr std::size_t kMax = 16u << 20;  ///< larger buffers are freed
+  std::string original, parsed;
+};
+thread_local SpareText tSpare;
 
-DocState::~DocState() { clear(); }
+void keepLarger(std::string& mine, std::string& spare) {
+  mine.clear();
+  if (mine.capacity() > spare.capacity() && mine.capacity() <= SpareText::kMax) mine.swap(spare);
+}
+}  // namespace
+
+DocState::DocState() {
+  nsPool.emplace_back();
+  original.swap(tSpare.original);
+  parsed.swap(tSpare.parsed);
+}
+
+DocState::~DocState() {
+  clear();
+  keepLarger(original, tSpare.original);
+  keepLarger(parsed, tSpare.parsed);
+}
 
 void DocState::clear() {
   for (TXMLNode* o = objects; o;) {
@@ -298,6 +332,8 @@ void DocState::clear() {
   }
   objects = nullptr;
   root = nullptr;
+  if (earlyUsed) std::fill(early.begin(), early.end(), EarlyEntry{nullptr, nullptr});
+  earlyUsed = 0;
   arena.release();
   nsPool.resize(1);
   dom.reset();
@@ -316,6 +352,7 @@ void DocState::detachTree(TXMLNode* top) {
     if (!n->m_dom) continue;
     n->m_dom = nullptr;
     for (TXMLNodeCollection* c = n->m_hosted; c; c = c->m_nextHosted) c->m_dom = nullptr;
+    for (TXMLNode* e = n->m_early; e; e = e->m_nextEarly) stack.push_back(e);
     if (n->m_children && n->m_children->m_owner == n)
       for (auto& s : n->m_children->m_slots)
         if (s.obj) stack.push_back(s.obj);
@@ -358,6 +395,35 @@ TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* pa
   return obj;
 }
 
+static std::size_t earlyHash(const pugi::xml_node_struct* dom, std::size_t mask) {
+  return std::size_t((reinterpret_cast<std::uintptr_t>(dom) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
+}
+
+TXMLNode* DocState::earlyObjectAt(pugi::xml_node_struct* dom) const {
+  if (early.empty()) return nullptr;
+  const std::size_t mask = early.size() - 1;
+  for (std::size_t i = earlyHash(dom, mask);; i = (i + 1) & mask) {
+    const EarlyEntry& e = early[i];
+    if (!e.dom) return nullptr;
+    if (e.dom == dom) return e.obj->m_dom == dom ? e.obj : nullptr;
+  }
+}
+
+void DocState::addEarlyObject(pugi::xml_node_struct* dom, TXMLNode* obj) {
+  if ((earlyUsed + 1) * 2 > early.size()) {  // grow at half full
+    std::vector<EarlyEntry> old(early.size() < 64 ? 64 : early.size() * 2, EarlyEntry{nullptr, nullptr});
+    old.swap(early);
+    earlyUsed = 0;
+    for (const EarlyEntry& e : old)
+      if (e.dom) addEarlyObject(e.dom, e.obj);
+  }
+  const std::size_t mask = early.size() - 1;
+  std::size_t i = earlyHash(dom, mask);
+  while (early[i].dom && early[i].dom != dom) i = (i + 1) & mask;
+  if (!early[i].dom) ++earlyUsed;
+  early[i] = EarlyEntry{dom, obj};
+}
+
 TXMLNodeList* DocState::makeList(TXMLNode* owner) {
   return new (arena.allocate(sizeof(TXMLNodeList), alignof(TXMLNodeList))) TXMLNodeList(owner);
 }
@@ -369,6 +435,8 @@ TXMLDocument::~TXMLDocument() = default;
 
 bool TXMLDocument::NodeAutoCreate() const { return d->autoCreate; }
 void TXMLDocument::SetNodeAutoCreate(bool on) { d->autoCreate = on; }
+bool TXMLDocument::PreserveWhiteSpace() const { return d->preserveWhiteSpace; }
+void TXMLDocument::SetPreserveWhiteSpace(bool on) { d->preserveWhiteSpace = on; }
 
 /// Parses d.original, which the caller has filled with UTF-8 text.
 static XMLLoadResult parseUtf8(DocState& d, const char* encoding) {
@@ -386,7 +454,9 @@ static XMLLoadResult parseUtf8(DocState& d, const char* encoding) {
   if (i < body.size() && body[i] != '<')
     return faultAt(XMLLoadStatus::Malformed, body, i, "Invalid at the top level of the document");
 
-  pugi::xml_parse_result pr = d.dom.load_buffer(body.data(), body.size(), kParseFlags, pugi::encoding_utf8);
+  d.parsed.assign(body);  // reuses the buffer of the previous load
+  pugi::xml_parse_result pr =
+      d.dom.load_buffer_inplace(d.parsed.data(), d.parsed.size(), parseFlags(d.preserveWhiteSpace), pugi::encoding_utf8);
   if (pr.status == pugi::status_no_document_element) {
     pr.status = pugi::status_ok;  // an empty document is a valid start
   }

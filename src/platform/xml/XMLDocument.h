@@ -25,6 +25,7 @@
 #include "platform/Exception.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -177,6 +178,8 @@ class TXMLNode {
 
   /// ChildNodes().Nodes(name): found, created on demand, or not-found error.
   TXMLNode* Child(std::string_view name);
+  /// The same for a NUL-terminated name (the generated accessors' literals).
+  TXMLNode* Child(const char* name);
   /// The same, looked up (and created) in namespace ns instead of this one's.
   TXMLNode* ChildNS(std::string_view name, std::string_view ns);
   /// Text of the named child, created empty on demand.
@@ -208,6 +211,21 @@ class TXMLNode {
   friend struct DocState;
   [[noreturn]] static void throwDetached();
   const NodeClass* classForChild(const char* qname, const std::string* childNs) const;
+  /// Child lookup before the child list exists (no prefixes in the document):
+  /// pugixml's own search, objects kept on m_early until the list adopts them.
+  TXMLNode* earlyChild(const char* name);
+  /// The object of child element c (namespace ns, looked up as name) made
+  /// that way, or a new one.
+  TXMLNode* earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name);
+  /// Namespace of an unprefixed child element c, or nullptr when it is not
+  /// in this element's namespace (any namespace when this one has none).
+  const std::string* earlyNs(pugi::xml_node_struct* c, const char* name);
+  /// The first child element named name in this element's namespace, found
+  /// without the child list; nullptr when there is none. *ns receives its
+  /// namespace.
+  pugi::xml_node_struct* earlyFind(const char* name, const std::string** ns);
+  /// Detaches the objects made by earlyChild that no list adopted yet.
+  void dropEarly();
   /// Appends an empty element on demand: this element's prefix, or (foreign) a
   /// default-namespace declaration of ns.
   pugi::xml_node_struct* appendElement(pugi::xml_node_struct* owner, std::string_view name, bool foreign,
@@ -222,6 +240,11 @@ class TXMLNode {
   TXMLNodeCollection* m_hosted = nullptr;
   std::pmr::vector<ChildRegistration>* m_extraRegs = nullptr;
   TXMLNode* m_nextObject = nullptr;
+  TXMLNode* m_early = nullptr;      ///< children made before the child list was built
+  TXMLNode* m_nextEarly = nullptr;  ///< next on the parent's m_early chain
+  unsigned m_shape = 0;  ///< bumped when children change outside the child list
+  pugi::xml_node_struct* m_cursor = nullptr;  ///< child element found last without the list
+  std::uint64_t m_seen[2] = {0, 0};  ///< name bits of the child elements up to m_cursor
   const char* m_name = nullptr;  ///< element name as pugixml holds it
   unsigned m_prefixLen = 0;
   int m_indexHint = 0;
@@ -310,6 +333,8 @@ class TXMLNodeCollection : public TXMLNode {
   TXMLNodeCollection* m_nextHosted = nullptr;
   std::pmr::vector<TXMLNode*> m_items;
   unsigned m_syncedVersion = 0;
+  unsigned m_syncedShape = 0;
+  bool m_syncedEarly = false;  ///< m_items came from pugixml's search, not the host's list
 };
 
 /// Fails with EIntfCastError unless node is of class cls.
@@ -331,6 +356,10 @@ class TXMLDocument {
   /// On by default: lookups create absent elements and attributes.
   bool NodeAutoCreate() const;
   void SetNodeAutoCreate(bool on);
+  /// Off by default: white space alone between elements makes no text node
+  /// (a leaf holding only white space keeps it). Applies from the next load.
+  bool PreserveWhiteSpace() const;
+  void SetPreserveWhiteSpace(bool on);
 
   /// Unicode (UTF-8) text; the declared encoding is used only when the text
   /// is not valid UTF-8. Throws EDOMParseError; the previous tree is gone either way.

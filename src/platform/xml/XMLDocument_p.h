@@ -1,8 +1,9 @@
 // XMLDocument_p.h - state shared by the document and node units.
 //
-// DocState owns the pugixml tree, the arena the node objects live in, the
-// list of built objects (destroyed on reload) and the interned namespace URIs
-// that nodes point at. Not for use outside src/platform/xml/.
+// DocState owns the pugixml tree, the text it was parsed from (kept as
+// received, and the copy pugixml parsed in place), the arena the node objects
+// live in, the list of built objects (destroyed on reload) and the interned
+// namespace URIs that nodes point at. Not for use outside src/platform/xml/.
 #pragma once
 
 #include "platform/xml/XMLDocument.h"
@@ -50,6 +51,7 @@ struct DocState {
   TXMLNode* objects = nullptr;  ///< every node object built, newest first (TXMLNode::m_nextObject)
   std::deque<std::string> nsPool;
   bool autoCreate = true;
+  bool preserveWhiteSpace = false;
   /// No element name in the tree carries a prefix, so a name lookup is an
   /// exact match and pugixml's own child search can serve it.
   bool plainNames = false;
@@ -57,11 +59,21 @@ struct DocState {
   bool active = false;
   std::string pending;   ///< text set by SetXML, parsed on activation
   std::string original;  ///< text of the last load, UTF-8
+  std::string parsed;    ///< copy of original that pugixml parses in place; the tree points into it
   std::string encoding = "UTF-8";
   std::string declaredEncoding;
   std::string bindTag, bindNs;
   const NodeClass* bindClass = nullptr;
   TXMLNode* root = nullptr;
+  /// Objects made before their parent's child list, by element: open
+  /// addressing, a power-of-two size, kept across loads. An entry whose
+  /// object no longer points at its element (detached) counts as absent.
+  struct EarlyEntry {
+    pugi::xml_node_struct* dom;
+    TXMLNode* obj;
+  };
+  std::vector<EarlyEntry> early;
+  std::size_t earlyUsed = 0;
 
   DocState();
   ~DocState();
@@ -82,6 +94,9 @@ struct DocState {
   TXMLNode* make(const NodeClass& cls, pugi::xml_node dom, TXMLNode* parent, const std::string* ns,
                  TXMLNode* host = nullptr, const char* name = nullptr);
   TXMLNodeList* makeList(TXMLNode* owner);
+  /// The attached object made early for element dom, or nullptr.
+  TXMLNode* earlyObjectAt(pugi::xml_node_struct* dom) const;
+  void addEarlyObject(pugi::xml_node_struct* dom, TXMLNode* obj);
 };
 
 std::string_view prefixOf(std::string_view qname);

@@ -2,9 +2,13 @@
 //
 // A child list is built once per node from the DOM children, as slots of
 // (DOM node, object, name); objects are made only when a caller needs one.
-// A leaf read on a node whose list was never built, in a document without
-// prefixed names, goes straight to pugixml's own child search: the first
-// exact match is then the first qualified-or-local match too. Every change
+// A leaf or child read on a node whose list was never built, in a document
+// without prefixed names, goes straight to pugixml's own child search: the
+// first exact match is then the first qualified-or-local match too. A child
+// object made that way waits on its parent's m_early chain and in the
+// document's table by element; the list, once built, adopts it, so an
+// element keeps one object either way. Collections whose host has no list
+// yet find their items the same way. Every change
 // made through the runtime bumps the list's version; collections re-collect
 // their items when the version moved. Removed subtrees are detached before
 // pugixml frees them.
@@ -94,10 +98,10 @@ bool sameUri(const std::string* a, const std::string* b) {
 }
 
 std::string leafText(pugi::xml_node el) {
-  pugi::xml_node first = el.first_child();
-  if (!first) return std::string();
-  if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
-    return first.value();
+  const pugi::xml_node first = el.first_child();
+  if (!raw(first)) return std::string();
+  const pugi::xml_node_type type = first.type();
+  if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !raw(first.next_sibling())) return first.value();
   throw EXMLDocError("Element \"" + std::string(el.name()) + "\" does not contain a single text node");
 }
 
@@ -127,7 +131,7 @@ TXMLNode::TXMLNode(const NodeInit& init)
   } else if (pugi::xml_node n = wrap(m_dom); n.type() == pugi::node_element) {
     m_name = n.name();
   }
-  if (m_name) m_prefixLen = prefixLength(m_name);
+  if (m_name && !m_doc->plainNames) m_prefixLen = prefixLength(m_name);
 }
 
 TXMLNode::~TXMLNode() {
@@ -293,7 +297,105 @@ void TXMLNode::SetAttribute(std::string_view name, std::string_view value) {
   bump(m_doc);
 }
 
-TXMLNode* TXMLNode::Child(std::string_view name) { return ChildNodes().Nodes(name); }
+TXMLNode* TXMLNode::Child(std::string_view name) {
+  if (m_doc->plainNames && !(m_children && m_children->m_built) && name.size() < 64) {
+    char cname[64];
+    std::memcpy(cname, name.data(), name.size());
+    cname[name.size()] = 0;
+    return earlyChild(cname);
+  }
+  return ChildNodes().Nodes(name);
+}
+
+TXMLNode* TXMLNode::Child(const char* name) {
+  if (m_doc->plainNames && !(m_children && m_children->m_built)) return earlyChild(name);
+  return ChildNodes().Nodes(name);
+}
+
+const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name) {
+  // without attributes an unprefixed child shares this element's namespace
+  if (!std::bit_cast<pugi::xml_attribute_struct*>(wrap(c).first_attribute())) return m_ns;
+  const std::string* ns = m_doc->childNs(this, wrap(c), name, 0);
+  return m_ns->empty() || sameUri(ns, m_ns) ? ns : nullptr;
+}
+
+TXMLNode* TXMLNode::earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name) {
+  if (TXMLNode* e = m_doc->earlyObjectAt(c)) return e;
+  TXMLNode* obj = m_doc->make(*classForChild(name, ns), wrap(c), this, ns, nullptr, wrap(c).name());
+  obj->m_nextEarly = m_early;
+  m_early = obj;
+  m_doc->addEarlyObject(c, obj);
+  return obj;
+}
+
+namespace {
+/// One of 128 bits for an element name, from its length and its first and
+/// last characters; equal names share it, and a collision only sends a
+/// lookup back to the full search.
+unsigned nameBit(const char* name) {
+  const char* end = name;
+  while (*end) ++end;
+  if (end == name) return 0;
+  const auto first = static_cast<unsigned char>(name[0]), last = static_cast<unsigned char>(end[-1]);
+  return (unsigned(end - name) * 37u + first * 11u + last * 3u) & 127u;
+}
+bool seenBit(const std::uint64_t* seen, unsigned bit) { return (seen[bit >> 6] >> (bit & 63)) & 1; }
+void setBit(std::uint64_t* seen, unsigned bit) { seen[bit >> 6] |= std::uint64_t(1) << (bit & 63); }
+}  // namespace
+
+pugi::xml_node_struct* TXMLNode::earlyFind(const char* name, const std::string** ns) {
+  // Readers take an element's leaves in document order, so the search goes
+  // on from the element found last (m_cursor). What lies up to it was passed
+  // already and its names are marked in m_seen: a match after the cursor is
+  // the first of its name unless its bit was marked. Then, or when nothing
+  // after the cursor matches, the search starts over from the first child,
+  // as pugixml's own would, and the cursor stays.
+  pugi::xml_node owner = wrap(Dom());
+  const unsigned bit = nameBit(name);
+  std::uint64_t seen[2] = {m_seen[0], m_seen[1]};
+  for (pugi::xml_node c = m_cursor ? wrap(m_cursor).next_sibling() : owner.first_child(); raw(c);
+       c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const char* cname = c.name();
+    if (std::strcmp(cname, name) != 0) {
+      setBit(seen, nameBit(cname));
+      continue;
+    }
+    if (seenBit(seen, bit)) break;
+    const std::string* found =
+        std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? earlyNs(raw(c), name) : m_ns;
+    if (!found) break;  // in another namespace: a later one of that name may be ours
+    setBit(seen, bit);
+    m_seen[0] = seen[0];
+    m_seen[1] = seen[1];
+    m_cursor = raw(c);
+    *ns = found;
+    return raw(c);
+  }
+  for (pugi::xml_node c = owner.child(name); raw(c); c = c.next_sibling(name))
+    if ((*ns = earlyNs(raw(c), name))) return raw(c);
+  return nullptr;
+}
+
+TXMLNode* TXMLNode::earlyChild(const char* name) {
+  const std::string* ns = nullptr;
+  if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return earlyObject(c, ns, name);
+  if (!m_doc->autoCreate) throwNotFound(name);
+  pugi::xml_node_struct* c = appendElement(Dom(), name, false);
+  if (!m_doc->plainNames) return ChildNodes().Nodes(name);  // the name carried a prefix
+  return earlyObject(c, m_ns, name);
+}
+
+void TXMLNode::dropEarly() {
+  for (TXMLNode* e = m_early; e;) {
+    TXMLNode* next = e->m_nextEarly;
+    DocState::detachTree(e);
+    e->m_nextEarly = nullptr;
+    e = next;
+  }
+  m_early = nullptr;
+  ++m_shape;
+}
 
 TXMLNode* TXMLNode::ChildNS(std::string_view name, std::string_view ns) {
   TXMLNodeList& list = ChildNodes();
@@ -322,16 +424,10 @@ std::string TXMLNode::ChildText(const char* name) {
   // Fast path: no list built yet and no prefixes anywhere, so the first
   // element of that exact name in this namespace is the one; a list built
   // later reads the same DOM.
-  pugi::xml_node owner = wrap(Dom());
-  const bool anyNs = m_ns->empty();
-  for (pugi::xml_node c = owner.child(name); raw(c); c = c.next_sibling(name)) {
-    // without attributes an unprefixed child shares this element's namespace
-    if (anyNs || (m_prefixLen == 0 && !std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute())) ||
-        sameUri(m_doc->childNs(this, c, name, 0), m_ns))
-      return leafText(c);
-  }
+  const std::string* ns = nullptr;
+  if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return leafText(wrap(c));
   if (!m_doc->autoCreate) throwNotFound(name);
-  appendElement(raw(owner), name, false);  // a prefixed name clears plainNames there
+  appendElement(Dom(), name, false);  // a prefixed name clears plainNames there
   return std::string();
 }
 
@@ -349,14 +445,19 @@ void TXMLNode::RegisterChildNode(std::string_view name, const NodeClass& cls, st
   }
   const char* nsText = ns.empty() ? nullptr : m_doc->intern(ns)->c_str();
   m_extraRegs->push_back({m_doc->intern(name)->c_str(), &cls, nsText});
+  dropEarly();
   if (m_children) m_children->invalidate();
 }
 
 const NodeClass* TXMLNode::classForChild(const char* qname, const std::string* childNs) const {
   const bool plain = m_doc->plainNames;
+  auto same = [](const char* a, const char* b) {  // the names are short: no library call
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+  };
   auto matches = [&](const ChildRegistration& r) {
-    if (plain ? (qname[0] != r.name[0] || std::strcmp(qname, r.name) != 0) : !nameMatches(qname, r.name))
-      return false;
+    // the accessors look children up by the very literal they register
+    if (plain ? r.name != qname && !same(qname, r.name) : !nameMatches(qname, r.name)) return false;
     if (r.ns) return sameUri(m_doc->intern(r.ns), childNs);
     return m_ns->empty() || sameUri(m_ns, childNs);
   };
@@ -410,6 +511,27 @@ void TXMLNodeList::build() {
   for (pugi::xml_node c = wrap(m_owner->Dom()).first_child(); raw(c); c = c.next_sibling())
     m_slots.push_back(slotFor(raw(c)));
   m_built = true;
+  m_owner->m_cursor = nullptr;  // the list answers lookups now and sees every change
+  m_owner->m_seen[0] = m_owner->m_seen[1] = 0;
+  if (!m_owner->m_early) return;
+  DocState* doc = m_owner->m_doc;
+  int adopted = 0;
+  for (std::size_t i = 0; i < m_slots.size(); ++i) {  // adopt what earlyChild and the collections made
+    TXMLNode* e = m_slots[i].name ? doc->earlyObjectAt(m_slots[i].dom) : nullptr;
+    if (!e) continue;
+    m_slots[i].obj = e;
+    e->m_indexHint = int(i);
+    ++adopted;
+  }
+  for (TXMLNode* e = m_owner->m_early; e;) {
+    TXMLNode* next = e->m_nextEarly;
+    e->m_nextEarly = nullptr;
+    --adopted;
+    e = next;
+  }
+  m_owner->m_early = nullptr;
+  assert(adopted == 0 && "an early child is missing from its parent's children");
+  (void)adopted;
 }
 
 void TXMLNodeList::invalidate() {
@@ -478,6 +600,7 @@ pugi::xml_node_struct* TXMLNode::appendElement(pugi::xml_node_struct* ownerDom, 
   if (!foreign && !prefix.empty() && prefixOf(name).empty()) qname.append(prefix).append(":");
   qname.append(name);
   if (qname.find(':') != std::string::npos) m_doc->plainNames = false;
+  ++m_shape;
   pugi::xml_node child = owner.append_child(qname.c_str());
   if (foreign && ns && !ns->empty()) child.append_attribute("xmlns").set_value(ns->c_str());
   bump(m_doc);
@@ -549,10 +672,25 @@ TXMLNodeCollection::TXMLNodeCollection(const NodeInit& init)
 
 void TXMLNodeCollection::sync() {
   TXMLNodeList& list = m_host->ChildNodes();
-  list.build();
-  if (m_syncedVersion == list.m_version) return;
-  m_items.clear();
   const NodeClass& cls = Class();
+  if (!list.m_built && m_host->m_doc->plainNames && !std::strchr(cls.itemName, ':')) {
+    // the host's list is not needed yet: pugixml finds the items by name
+    if (m_syncedEarly && m_syncedShape == m_host->m_shape) return;
+    m_items.clear();
+    for (pugi::xml_node c = wrap(m_host->Dom()).child(cls.itemName); raw(c); c = c.next_sibling(cls.itemName)) {
+      const std::string* ns = m_host->earlyNs(raw(c), cls.itemName);
+      if (!ns) continue;
+      TXMLNode* obj = m_host->earlyObject(raw(c), ns, cls.itemName);
+      if (!cls.itemClass || &obj->Class() == cls.itemClass) m_items.push_back(obj);
+    }
+    m_syncedEarly = true;
+    m_syncedShape = m_host->m_shape;
+    return;
+  }
+  list.build();
+  if (!m_syncedEarly && m_syncedVersion == list.m_version) return;
+  m_syncedEarly = false;
+  m_items.clear();
   const std::string* ns = m_host->m_ns;
   const bool anyNs = ns->empty();
   DocState* doc = m_host->m_doc;

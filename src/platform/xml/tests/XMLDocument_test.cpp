@@ -100,6 +100,51 @@ TEST(XMLLookup, NamespaceUrisCompareWithoutCaseAndAParentWithoutOneMatchesAny) {
   EXPECT_EQ(doc.DocumentElement()->ChildText("a"), "7");
 }
 
+TEST(XMLLookup, TheFirstOfItsNameWhateverTheOrderOfReads) {
+  // a repeated name, names alike in length and ends (axb, ayb), a comment
+  // between elements, and a child created on demand in the middle of it all
+  const char* xml = "<r><a>1</a><b>2</b><axb>3</axb><a>4</a><!--c--><ayb>5</ayb><c>6</c></r>";
+  const char* reads = "a b a c axb ayb z b c a ayb z axb";
+  const char* expected = "1 2 1 6 3 5 _ 2 6 1 5 _ 3";
+  TXMLDocument doc;
+  doc.LoadFromXML(xml);
+  TXMLNode* r = doc.DocumentElement();
+  std::istringstream names(reads);
+  std::string got, name;
+  while (names >> name) {
+    const std::string text = r->ChildText(name);
+    got += (got.empty() ? "" : " ") + (text.empty() ? std::string("_") : text);
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(r->ChildNodes().Count(), 8);  // the one z made, after the others
+  EXPECT_EQ(r->ChildNodes().Nodes(7)->NodeName(), "z");
+}
+
+TEST(XMLLookup, AChildKeepsOneObjectBeforeAndAfterTheChildListIsBuilt) {
+  TXMLDocument doc;
+  TRoot* root = bind(doc, "<root xmlns='urn:test'><a><x>1</x></a><item><x>2</x></item><item/></root>");
+  TXMLNode* a = root->Child("a");
+  TXMLNode* item = root->Child("item");
+  TXMLNode* x = item->Child("x");
+  TXMLNode* made = root->Child("b");  // created on demand
+  EXPECT_EQ(root->Child("a"), a);
+  EXPECT_EQ(&item->Class(), &TItem::kClass);
+  ASSERT_EQ(root->ChildNodes().Count(), 4);  // the list adopts the objects made so far
+  EXPECT_EQ(root->ChildNodes().Nodes(0), a);
+  EXPECT_EQ(root->ChildNodes().Nodes(3), made);
+  EXPECT_EQ(root->Items()->Nodes(0), item);
+  EXPECT_EQ(a->NextSibling(), item);
+  // removing an item detaches what was made below it
+  root->Items()->Delete(0);
+  EXPECT_THROW(x->Text(), EXMLDocError);
+  EXPECT_EQ(a->ChildText("x"), "1");
+  // a later registration rebuilds the children with the new class
+  TXMLNode* other = a->Child("x");
+  a->RegisterChildNode("x", TItem::kClass);
+  EXPECT_THROW(other->Text(), EXMLDocError);
+  EXPECT_EQ(&a->Child("x")->Class(), &TItem::kClass);
+}
+
 TEST(XMLCreateOnDemand, AbsentChildIsAppendedLastInTheParentsPrefixAndNamespace) {
   TXMLDocument doc;
   TRoot* root = bind(doc, "<p:root xmlns:p='urn:test'><p:a>1</p:a></p:root>");
@@ -170,6 +215,22 @@ TEST(XMLLeafText, Rule) {
   }
 }
 
+TEST(XMLLoad, WhiteSpaceBetweenElementsMakesNoNodeUnlessPreserved) {
+  const char* xml = "<r>\n  <a>  </a>\n  <b> x </b>\n  <c>1<d/> </c>\n</r>";
+  TXMLDocument doc;
+  doc.LoadFromXML(xml);
+  TXMLNode* r = doc.DocumentElement();
+  EXPECT_EQ(r->ChildNodes().Count(), 3);
+  EXPECT_EQ(r->ChildText("a"), "  ");  // a leaf of white space keeps it
+  EXPECT_EQ(r->ChildText("b"), " x ");
+  EXPECT_EQ(r->ChildNodes().Nodes("c")->ChildNodes().Count(), 2);  // "1" and <d/>
+  EXPECT_EQ(doc.OriginalXML(), xml);
+  doc.SetPreserveWhiteSpace(true);
+  doc.LoadFromXML(xml);
+  EXPECT_EQ(doc.DocumentElement()->ChildNodes().Count(), 7);
+  EXPECT_EQ(doc.XML(), xml);
+}
+
 TEST(XMLLeafText, SetTextReplacesAndReadsBackThroughAnotherView) {
   TXMLDocument doc;
   doc.LoadFromXML("<r><a>old</a><b><![CDATA[c]]></b></r>");
@@ -184,6 +245,7 @@ TEST(XMLLeafText, SetTextReplacesAndReadsBackThroughAnotherView) {
 
 TEST(XMLCollection, LiveViewOverSameNamedChildrenInDocumentOrder) {
   TXMLDocument doc;
+  doc.SetPreserveWhiteSpace(true);  // keeps a text node among the items
   TRoot* root = bind(doc, "<root xmlns='urn:test'><item>1</item><other/>\n<item>2</item><o:item xmlns:o='urn:o'/></root>");
   TItemList* items = root->Items();
   EXPECT_EQ(items, root->Items());  // the same object every time
@@ -359,4 +421,11 @@ TEST(XMLLoad, ReloadStartsAFreshTree) {
   EXPECT_FALSE(doc.Modified());
   EXPECT_EQ(doc.DocumentElement()->ChildText("b"), "2");
   EXPECT_EQ(doc.XML(), "<a><b>2</b></a>");
+  {  // a new document takes over no text of one gone before it
+    TXMLDocument gone;
+    gone.LoadFromXML("<gone/>");
+  }
+  TXMLDocument after;
+  EXPECT_EQ(after.OriginalXML(), "");
+  EXPECT_EQ(after.XML(), "");
 }

@@ -1,0 +1,34 @@
+// procNFe_v310.h - typed bindings of the authorised NF-e 3.10 document.
+//
+// One class TXML<Type> (alias IXML<Type>) per element type of the processed
+// document nfeProc, generated from procNFe_v310.def; the names are those of
+// the other NF-e layouts, in a namespace of their own, so a node of one
+// layout never passes for another's. Getters return the document's text
+// unchanged; with the document creating nodes on demand an absent member
+// reads as "" or as an empty element, and an absent list has count 0.
+// The item's IPI group binds to TXMLTIpi; TXMLIPI is the returned-goods IPI of impostoDevol.
+// Pointers stay valid while the document keeps its current text.
+#pragma once
+
+#include "documents/Binding.h"
+
+namespace documents::nfe310 {
+
+#define DOCUMENTS_TABLE "documents/nfe_legacy/procNFe_v310.def"
+#include "documents/BindingDecl.inc"
+#undef DOCUMENTS_TABLE
+
+/// Namespace of the NF-e documents.
+inline constexpr const char* kNFeNamespace = "http://www.portalfiscal.inf.br/nfe";
+/// Namespace of the enveloped XML signature.
+inline constexpr const char* kDSigNamespace = "http://www.w3.org/2000/09/xmldsig#";
+
+/// Binds the document element nfeProc (NF-e namespace, any letter case) and
+/// returns it, whatever its versao; an empty document gets an empty nfeProc.
+/// Another root raises EIntfCastError, text that does not parse EDOMParseError.
+IXMLTNfeProc* GetnfeProc(platform::xml::IXMLDocument& doc);
+
+/// The layout's type directory (111 types), for tools and tests.
+const LayoutInfo& Layout();
+
+}  // namespace documents::nfe310
