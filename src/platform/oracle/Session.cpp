@@ -80,42 +80,81 @@ class MaterializedCursor final : public Cursor {
 
 // ---- Engine -----------------------------------------------------------------
 
-Engine::Engine(std::string path) : m_path(std::move(path)) {
+Engine::Engine(std::string path, const std::string* image) : m_path(std::move(path)) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const bool file = !m_path.empty() && m_path != ":memory:";
   if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
     std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
     sqlite3_close(m_db);
     m_db = nullptr;
     throw OracleError("ORA-12154: cannot open database " + m_path + ": " + msg);
   }
-  sqlite3_extended_result_codes(m_db, 1);
-  sqlite3_busy_timeout(m_db, 10000);
-  if (m_path != ":memory:" && !m_path.empty()) {
-    ExecRaw("PRAGMA journal_mode=WAL");
-    ExecRaw("PRAGMA synchronous=NORMAL");
-  }
-  ExecRaw("PRAGMA foreign_keys=ON");
-  RegisterFunctions();
   try {
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 10000);
+    if (image) Deserialize(*image);
+    // Session tables stay in memory: what a session hands over never reaches a file.
+    ExecRaw("PRAGMA temp_store=MEMORY");
+    if (file) {
+      ExecRaw("PRAGMA journal_mode=WAL");
+      ExecRaw("PRAGMA synchronous=NORMAL");
+    }
+    ExecRaw("PRAGMA foreign_keys=ON");
+    RegisterFunctions();
     EnsureCatalog();
     OpenSequenceMarks();
     RegisterSystemPackages();
+  } catch (const OracleError& e) {
+    Close();
+    // A message of the engine about the file itself says which file.
+    const std::string msg = e.what();
+    if (!file || msg.find(m_path) != std::string::npos) throw;
+    throw OracleError(msg + " (database " + m_path + ")");
   } catch (...) {
-    sqlite3_finalize(m_takeMark);
-    sqlite3_finalize(m_forgetMark);
-    sqlite3_close_v2(m_marks);
-    sqlite3_close_v2(m_db);
+    Close();
     throw;
   }
 }
 
 Engine::~Engine() {
+  // Floors still waiting for another session's lock: one last try, without waiting.
+  if (!m_inTx && m_db) try {
+      WriteFloors(false);
+    } catch (const OracleError&) {
+    }
+  Close();
+}
+
+void Engine::Close() {
   m_cache.clear();
   m_native.clear();
   sqlite3_finalize(m_takeMark);
   sqlite3_finalize(m_forgetMark);
   sqlite3_close_v2(m_marks);
   sqlite3_close_v2(m_db);
+  m_takeMark = m_forgetMark = nullptr;
+  m_marks = m_db = nullptr;
+}
+
+void Engine::Deserialize(const std::string& image) {
+  const auto size = static_cast<sqlite3_int64>(image.size());
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size() ? image.size() : 1));
+  if (!bytes) throw OracleError("ORA-04030: out of process memory");
+  std::memcpy(bytes, image.data(), image.size());
+  // A memory database has no WAL: the header's file format bytes say so.
+  if (size > 19 && bytes[18] == 2) bytes[18] = bytes[19] = 1;
+  if (sqlite3_deserialize(m_db, "main", bytes, size, size,
+                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+    throw OracleError(TranslateError(sqlite3_errmsg(m_db)));
+}
+
+std::string Engine::Serialize() {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, 0);
+  if (!bytes) throw OracleError("ORA-04030: out of process memory");
+  std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return image;
 }
 
 void Engine::ExecRaw(const std::string& sql) {
@@ -262,10 +301,18 @@ std::string Engine::TranslateError(const std::string& msg) const {
       {"CHECK constraint failed", "ORA-02290: check constraint violated"},
       {"syntax error", "ORA-00900: invalid SQL statement"},
       {"database is locked", "ORA-00054: resource busy"},
+      {"already exists", "ORA-00955: name is already used by an existing object"},
   };
+  // What the engine says of the file itself names the file.
+  static const char* const kFileErrors[] = {
+      "file is not a database", "database disk image is malformed", "unable to open database file",
+      "disk I/O error",         "attempt to write a readonly database", "database or disk is full"};
   if (msg.rfind("ORA-", 0) == 0) return msg;
   for (const auto& m : kMap)
     if (msg.find(m.prefix) != std::string::npos) return std::string(m.ora) + ": " + Demap(msg);
+  for (const char* f : kFileErrors)
+    if (msg.find(f) != std::string::npos && m_path != ":memory:" && !m_path.empty())
+      return "ORA-20000: " + msg + " (database " + m_path + ")";
   return "ORA-20000: " + Demap(msg);
 }
 
@@ -278,6 +325,8 @@ Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
                          const std::vector<ColumnType>* hints) {
   auto s = PrepareNative(sql);
   sqlite3_stmt* st = s->stmt;
+  // A write of its own commits: the floors of the numbers it may hold go first.
+  if (m_depth == 0 && !m_inTx && !m_floors.empty() && !sqlite3_stmt_readonly(st)) WriteFloors(true);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   BindAll(st, binds);
@@ -330,8 +379,10 @@ void Engine::Begin() {
 
 void Engine::CommitTx() {
   if (!m_inTx) return;
+  WriteFloors(true);
   ExecRaw("COMMIT");
   m_inTx = false;
+  m_floors.clear();
 }
 
 void Engine::RollbackTx() {
@@ -346,7 +397,10 @@ namespace {
 
 class SqliteSession final : public Session {
  public:
-  explicit SqliteSession(const std::string& path) : m_engine(path) { m_engine.owner = this; }
+  explicit SqliteSession(const std::string& path, const std::string* image = nullptr)
+      : m_engine(path, image) {
+    m_engine.owner = this;
+  }
 
   std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) override {
     Result r = m_engine.Run(sql, binds, true);
@@ -371,6 +425,7 @@ class SqliteSession final : public Session {
     m_engine.uid = uid;
   }
   const std::string& User() const override { return m_engine.user; }
+  std::string Snapshot() override { return m_engine.Serialize(); }
 
  private:
   Engine m_engine;
@@ -380,6 +435,10 @@ class SqliteSession final : public Session {
 
 std::unique_ptr<Session> Session::Open(const std::string& path) {
   return std::make_unique<SqliteSession>(path);
+}
+
+std::unique_ptr<Session> Session::OpenSnapshot(const std::string& image) {
+  return std::make_unique<SqliteSession>(":memory:", &image);
 }
 
 }  // namespace platform::oracle

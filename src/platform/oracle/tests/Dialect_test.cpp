@@ -338,6 +338,26 @@ TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
       {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 1 INCREMENT BY!1", "ORA-01722"},
       {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 99999999999999999999", "ORA-01722"},
       {"CREATE SEQUENCE TALVO_MAT.SQ_X INCREMENT BY 0", "ORA-04002"},
+      // incomplete statements: refused before anything past their end is read
+      {"UPDATE", "ORA-00903"},
+      {"update /* nada */ ;", "ORA-00903"},
+      {"UPDATE TALVO_MAT.NOTA", "ORA-00971"},
+      {"UPDATE TALVO_MAT.NOTA N", "ORA-00971"},
+      {"DELETE", "ORA-00903"},
+      {"DELETE FROM", "ORA-00903"},
+      {"TRUNCATE TABLE", "ORA-00903"},
+      {"LOCK TABLE", "ORA-00903"},
+      {"LOCK TABLE IN EXCLUSIVE MODE", "ORA-00903"},
+      {"LOCK TABLE TALVO_MAT.NOTA IN", "ORA-00905"},
+      {"SET ROLE", "ORA-01919"},
+      {"CREATE SEQUENCE", "ORA-02277"},
+      {"DROP SEQUENCE", "ORA-02277"},
+      {"CREATE SEQUENCE TALVO_MAT.", "ORA-02277"},
+      {"CREATE OR REPLACE SEQUENCE", "ORA-02277"},
+      {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH", "ORA-01722"},
+      // a quoted name is refused, never made into another (or an empty) one
+      {"CREATE SEQUENCE \"A'B\"", "ORA-02277"},
+      {"CREATE SEQUENCE TALVO_MAT.\"sq\"", "ORA-02277"},
   };
   for (const Erro& e : kErros) {
     SCOPED_TRACE(e.sql);
