@@ -6,8 +6,12 @@
 //  2. structure, per parenthesis level and query block: || chains to
 //     ORA_CONCAT, (+) outer joins to LEFT JOIN, ROWNUM (assigned before ORDER
 //     BY) to LIMIT or per-block counters, MINUS to EXCEPT, FOR UPDATE dropped.
-// Statements that are not SQL for SQLite (blocks, SET ROLE, LOCK TABLE,
-// COMMIT, sequences DDL) are classified and handed back for the engine.
+// Rewrite() tells the statement's kind by its first words and gives it to
+// one function per kind (UPDATE, DELETE, TRUNCATE, sequences, temporary
+// tables, SET ROLE, LOCK TABLE); statements that are not SQL for SQLite
+// (blocks, SET ROLE, LOCK TABLE, COMMIT, sequence DDL) are classified and
+// handed back for the engine. An incomplete statement is refused with
+// Oracle's error; nothing reads past the end of its tokens.
 #include "platform/oracle/Rewriter.h"
 
 #include "platform/SysUtils.h"
