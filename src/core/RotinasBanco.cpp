@@ -13,6 +13,7 @@
 #include "platform/SysUtils.h"
 #include "platform/db/Abort.h"
 #include "platform/db/Query.h"
+#include "platform/oracle/Lexer.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <stdexcept>
@@ -104,6 +105,8 @@ platform::TDateTime BuscaDataServidor() {
 
 double BuscaSequencia(std::string_view Sequencia) {
   const std::string nome = platform::Trim(Sequencia);
+  // The name goes into the statement's text: nothing but a sequence name may.
+  if (!platform::oracle::IsPlainName(nome, true)) throw std::runtime_error("Sequence " + nome + " não existe!");
   try {
     auto q = abre("SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL");
     return q->FieldByName("SEQUENCIAL").AsFloat();
