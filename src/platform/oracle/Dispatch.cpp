@@ -432,35 +432,38 @@ void Engine::RegisterSystemPackages() {
 
 // ---- text bound into number and date columns ------------------------------------
 
+namespace {
+
+/// An identifier in double quotes, any quote inside doubled.
+std::string quoted(const std::string& name) { return "\"" + StringReplace(name, "\"", "\"\"", ReplaceFlags::ReplaceAll) + "\""; }
+
+}  // namespace
+
 void Engine::ConversionTriggers(const std::string& table) {
   std::vector<std::pair<std::string, bool>> cols;  // name, is date
   {
-    sqlite3_stmt* st = nullptr;
-    const std::string q = "SELECT name, upper(type) FROM pragma_table_info('" + table + "')";
-    if (sqlite3_prepare_v2(m_db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      const auto* tp = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      const std::string type = tp ? tp : "";
+    Binds b{{"T", Variant(table)}};
+    const Result r = RunNative("SELECT name, upper(type) FROM pragma_table_info(:T)", b, true);
+    for (const auto& row : r.rows) {
+      const std::string type = row[1].AsString();
       if (type.find("DATE") != std::string::npos || type.find("TIMESTAMP") != std::string::npos)
-        cols.emplace_back(name, true);
+        cols.emplace_back(row[0].AsString(), true);
       else if (type.rfind("NUMBER", 0) == 0 || type.find("INT") != std::string::npos ||
                type.find("NUMERIC") != std::string::npos || type.find("FLOAT") != std::string::npos)
-        cols.emplace_back(name, false);
+        cols.emplace_back(row[0].AsString(), false);
     }
-    sqlite3_finalize(st);
   }
   if (cols.empty()) return;
   std::string when, set;
   for (const auto& [name, date] : cols) {
-    when += (when.empty() ? "" : " OR ") + ("typeof(NEW.\"" + name + "\") = 'text'");
-    set += (set.empty() ? "" : ", ") + ("\"" + name + "\" = " + (date ? "ORA_TODATE" : "ORA_TONUM") +
-                                         "(\"" + name + "\")");
+    when += (when.empty() ? "" : " OR ") + ("typeof(NEW." + quoted(name) + ") = 'text'");
+    set += (set.empty() ? "" : ", ") +
+           (quoted(name) + " = " + (date ? "ORA_TODATE" : "ORA_TONUM") + "(" + quoted(name) + ")");
   }
   for (const char* ev : {"INSERT", "UPDATE"}) {
-    ExecRaw("CREATE TRIGGER IF NOT EXISTS \"ORA__CONV_" + std::string(ev) + "_" + table +
-            "\" AFTER " + ev + " ON \"" + table + "\" WHEN " + when + " BEGIN UPDATE \"" + table +
-            "\" SET " + set + " WHERE rowid = NEW.rowid; END");
+    ExecRaw("CREATE TRIGGER IF NOT EXISTS " + quoted("ORA__CONV_" + std::string(ev) + "_" + table) + " AFTER " +
+            ev + " ON " + quoted(table) + " WHEN " + when + " BEGIN UPDATE " + quoted(table) + " SET " + set +
+            " WHERE rowid = NEW.rowid; END");
   }
 }
 

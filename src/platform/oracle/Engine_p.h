@@ -38,8 +38,8 @@ void ResultVariant(sqlite3_context* c, const Variant& v);
 
 class Engine : public RewriteCatalog {
  public:
-  /// Opens path; an in-memory one on a copy of image when given.
-  explicit Engine(std::string path, const std::string* image = nullptr);
+  /// Opens path; an in-memory one on a copy of image when given; a sandbox (Sandbox.h) when asked.
+  explicit Engine(std::string path, const std::string* image = nullptr, bool sandbox = false);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -59,6 +59,10 @@ class Engine : public RewriteCatalog {
   const std::string& Path() const { return m_path; }
   /// The main database's pages.
   std::string Serialize();
+  /// Sandbox: undoes all work and forgets the session's state; false when that cannot be done.
+  bool ResetSandbox();
+  /// Statements of the engine's own are being prepared (the sandbox lets them through).
+  bool Trusted() const { return m_trusted; }
   sqlite3* db() const { return m_db; }
 
   /// Oracle wording of an SQLite message, with mapped names shown as SCHEMA.TABLE.
@@ -134,6 +138,10 @@ class Engine : public RewriteCatalog {
   bool WriteFloors(bool wait);
 
   std::string m_path;
+  bool m_sandbox = false;
+  /// Set by a sandbox's commit hook: its holding transaction ended.
+  bool m_sandboxBroken = false;
+  bool m_trusted = false;
   /// The file had sequences (and so a marks file) before this session opened it.
   bool m_hadSequences = false;
   sqlite3* m_db = nullptr;

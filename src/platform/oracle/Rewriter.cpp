@@ -751,13 +751,17 @@ std::size_t nameEnd(const Statement& s, std::size_t k) {
   return e;
 }
 
-/// The name of a table made or dropped: the first significant token after TABLE.
+/// The name of a table made or dropped: the first significant token after
+/// TABLE, a quoted one exactly as written inside its quotes.
 std::string tableAfterKeyword(const Toks& n) {
   std::size_t k = 0;
   while (k < n.size() && !n[k].Is("TABLE")) ++k;
   k = nextSig(n, k + 1);
   if (k >= n.size()) return {};
-  return n[k].upper.empty() ? UpperCase(n[k].text) : n[k].upper;
+  const Token& x = n[k];
+  if (x.kind == TokenKind::Word) return x.upper;
+  if (x.kind != TokenKind::Quoted || x.text.size() < 2 || x.text.back() != '"') return {};
+  return StringReplace(x.text.substr(1, x.text.size() - 2), "\"\"", "\"", ReplaceFlags::ReplaceAll);
 }
 
 /// A quoted identifier without its quotes; an unterminated one is refused.

@@ -8,6 +8,7 @@
 #include "platform/oracle/Session.h"
 
 #include "platform/oracle/Engine_p.h"
+#include "platform/oracle/Sandbox.h"
 
 #include <sqlite3.h>
 
@@ -80,7 +81,32 @@ class MaterializedCursor final : public Cursor {
 
 // ---- Engine -----------------------------------------------------------------
 
-Engine::Engine(std::string path, const std::string* image) : m_path(std::move(path)) {
+namespace {
+
+// The sandbox refuses what would reach past it: other files, the engine's
+// settings and the transaction that holds all its work.
+int sandboxAuthorizer(void* engine, int action, const char* what, const char*, const char*, const char*) {
+  if (static_cast<const Engine*>(engine)->Trusted()) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_PRAGMA:
+      // What the catalog views read of a table's columns changes nothing.
+      return what && (std::strcmp(what, "table_info") == 0 || std::strcmp(what, "table_xinfo") == 0)
+                 ? SQLITE_OK
+                 : SQLITE_DENY;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+}  // namespace
+
+Engine::Engine(std::string path, const std::string* image, bool sandbox)
+    : m_path(std::move(path)), m_sandbox(sandbox) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const bool file = !m_path.empty() && m_path != ":memory:";
   if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
@@ -104,6 +130,18 @@ Engine::Engine(std::string path, const std::string* image) : m_path(std::move(pa
     EnsureCatalog();
     OpenSequenceMarks();
     RegisterSystemPackages();
+    if (m_sandbox) {
+      sqlite3_set_authorizer(m_db, sandboxAuthorizer, this);
+      ExecRaw("BEGIN");
+      // Any commit means the holding transaction ended: the sandbox can no longer undo.
+      sqlite3_commit_hook(
+          m_db,
+          [](void* e) {
+            static_cast<Engine*>(e)->m_sandboxBroken = true;
+            return 0;
+          },
+          this);
+    }
   } catch (const OracleError& e) {
     Close();
     // A message of the engine about the file itself says which file.
@@ -159,7 +197,10 @@ std::string Engine::Serialize() {
 
 void Engine::ExecRaw(const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  const bool trusted = std::exchange(m_trusted, true);
+  const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+  m_trusted = trusted;
+  if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(m_db);
     sqlite3_free(err);
     NoteAbandonedTx();
@@ -302,6 +343,7 @@ std::string Engine::TranslateError(const std::string& msg) const {
       {"syntax error", "ORA-00900: invalid SQL statement"},
       {"database is locked", "ORA-00054: resource busy"},
       {"already exists", "ORA-00955: name is already used by an existing object"},
+      {"not authorized", "ORA-01031: insufficient privileges"},
   };
   // What the engine says of the file itself names the file.
   static const char* const kFileErrors[] = {
@@ -370,9 +412,11 @@ Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
   return r;
 }
 
+// In a sandbox the session's transactions are savepoints of the one that holds all its work.
+
 void Engine::Begin() {
   if (m_inTx) return;
-  ExecRaw("BEGIN IMMEDIATE");
+  ExecRaw(m_sandbox ? "SAVEPOINT ORA__TX" : "BEGIN IMMEDIATE");
   m_inTx = true;
   ++m_txSerial;
 }
@@ -380,7 +424,7 @@ void Engine::Begin() {
 void Engine::CommitTx() {
   if (!m_inTx) return;
   WriteFloors(true);
-  ExecRaw("COMMIT");
+  ExecRaw(m_sandbox ? "RELEASE ORA__TX" : "COMMIT");
   m_inTx = false;
   m_floors.clear();
 }
@@ -388,7 +432,26 @@ void Engine::CommitTx() {
 void Engine::RollbackTx() {
   if (!m_inTx) return;
   m_inTx = false;
+  ExecRaw(m_sandbox ? "ROLLBACK TO ORA__TX; RELEASE ORA__TX" : "ROLLBACK");
+}
+
+bool Engine::ResetSandbox() {
+  // The engine ended the holding transaction (a full or failing database): start again.
+  if (!m_sandbox || m_sandboxBroken || sqlite3_get_autocommit(m_db)) return false;
   ExecRaw("ROLLBACK");
+  ExecRaw("BEGIN");
+  sqlite3_exec(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS", nullptr, nullptr, nullptr);
+  m_inTx = false;
+  m_cache.clear();
+  m_tablesLoaded = false;
+  m_pendingError.clear();
+  m_state.clear();
+  m_enabledRoles.clear();
+  m_currval.clear();
+  m_floors.clear();
+  user = "TALVO";
+  uid = 0;
+  return true;
 }
 
 // ---- the public session -------------------------------------------------------
@@ -397,10 +460,11 @@ namespace {
 
 class SqliteSession final : public Session {
  public:
-  explicit SqliteSession(const std::string& path, const std::string* image = nullptr)
-      : m_engine(path, image) {
+  explicit SqliteSession(const std::string& path, const std::string* image = nullptr, bool sandbox = false)
+      : m_engine(path, image, sandbox) {
     m_engine.owner = this;
   }
+  Engine& engine() { return m_engine; }
 
   std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) override {
     Result r = m_engine.Run(sql, binds, true);
@@ -437,8 +501,13 @@ std::unique_ptr<Session> Session::Open(const std::string& path) {
   return std::make_unique<SqliteSession>(path);
 }
 
-std::unique_ptr<Session> Session::OpenSnapshot(const std::string& image) {
-  return std::make_unique<SqliteSession>(":memory:", &image);
+std::unique_ptr<Session> OpenSandbox(const std::string& image) {
+  return std::make_unique<SqliteSession>(":memory:", &image, true);
+}
+
+bool ResetSandbox(Session& s) {
+  auto* q = dynamic_cast<SqliteSession*>(&s);
+  return q && q->engine().ResetSandbox();
 }
 
 }  // namespace platform::oracle

@@ -61,11 +61,9 @@ class Session {
  public:
   /// Opens (creating when absent) the database at path; ":memory:" for a private one.
   static std::unique_ptr<Session> Open(const std::string& path);
-  /// A private in-memory session on a copy of image (from Snapshot); no routines are registered.
-  static std::unique_ptr<Session> OpenSnapshot(const std::string& image);
   virtual ~Session();
 
-  /// The database's tables, rows and sequences as one image, for OpenSnapshot.
+  /// The database's tables, rows and sequences as one image (see Sandbox.h).
   virtual std::string Snapshot() = 0;
 
   /// Runs a query and returns its rows.

@@ -1,13 +1,14 @@
 // Session_test.cpp - the session's connection, binds, types and transactions.
 #include "platform/oracle/Session.h"
 
+#include "platform/oracle/Sandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -321,20 +322,17 @@ TEST(Session, AnUnopenableDatabaseNamesTheFileAndLeaksNoConnection) {
   ASSERT_GT(bytes.size(), 8192u);
   struct Caso {
     const char* nome;
-    std::function<std::string(std::string)> estraga;
+    std::size_t de;  ///< bytes from here on are overwritten
+    char com;
   };
   const Caso kCasos[] = {
-      {"not a database", [](std::string b) { return std::string(b.size(), 'z'); }},
-      {"pages of a table overwritten",
-       [](std::string b) {
-         std::fill(b.begin() + 4096 * 2, b.end(), '\xff');
-         return b;
-       }},
+      {"not a database", 0, 'z'},
+      {"pages of a table overwritten", 4096 * 2, '\xff'},
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.nome);
     removeDb(path);
-    std::ofstream(path, std::ios::binary) << c.estraga(bytes);
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, c.de) << std::string(bytes.size() - c.de, c.com);
     for (int vez = 0; vez < 3; ++vez) {
       try {
         auto s = Session::Open(path);
@@ -421,4 +419,37 @@ TEST(Session, GlobalTemporaryTablesKeepEachSessionsRowsApart) {
   a.reset();
   d.reset();
   removeDb(path);
+}
+
+TEST(Session, ASandboxUndoesEverythingItRanCommitsIncluded) {
+  Binds none;
+  std::string image;
+  {
+    auto s = Session::Open(":memory:");
+    s->Execute("CREATE TABLE TALVO.T (X NUMBER(10))", none);
+    s->Execute("CREATE SEQUENCE TALVO.SQ_T", none);
+    s->Execute("INSERT INTO TALVO.T VALUES (1)", none);
+    image = s->Snapshot();
+  }
+  auto s = OpenSandbox(image);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) || '/' || MAX(X) FROM TALVO.T").AsString(), "1/1");
+    EXPECT_EQ(scalar(*s, "SELECT TALVO.SQ_T.NEXTVAL FROM DUAL").AsInt64(), 1);
+    EXPECT_EQ(s->User(), "TALVO");
+    s->Execute("INSERT INTO TALVO.T VALUES (2)", none);
+    s->StartTransaction();
+    s->Execute("CREATE TABLE TALVO.U (Y NUMBER)", none);  // DDL commits
+    s->Execute("BEGIN INSERT INTO TALVO.T VALUES (3); COMMIT; END;", none);
+    s->SetUser("OUTRO", 9);
+    s->State("EMPRESA") = Variant(5);
+    for (const char* escape : {"COMMIT TRANSACTION", "END", "ATTACH DATABASE 'x.db' AS x", "PRAGMA query_only = 1",
+                               "SAVEPOINT S", "RELEASE ORA__TX"})
+      EXPECT_THROW(s->Execute(escape, none), OracleError) << escape;
+    ASSERT_TRUE(ResetSandbox(*s));
+    EXPECT_TRUE(s->State("EMPRESA").IsEmpty());
+    EXPECT_THROW(scalar(*s, "SELECT COUNT(*) FROM TALVO.U"), OracleError);
+  }
+  auto plain = Session::Open(":memory:");
+  EXPECT_FALSE(ResetSandbox(*plain));
 }
