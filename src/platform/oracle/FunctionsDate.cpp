@@ -50,6 +50,15 @@ const char* const kDateElems[] = {"HH24", "HH12", "YYYY", "MONTH", "SSSSS", "MON
                                   "DY",   "MM",   "YY",   "RR",    "AM",    "PM",  "FM",
                                   "D",    "Q",    "Y",    "J"};
 
+/// The format element starting at fmt[i], in any letter case; nullptr when none does.
+const char* dateElement(const std::string& fmt, std::size_t i) {
+  for (const char* e : kDateElems) {
+    const std::size_t n = std::strlen(e);
+    if (i + n <= fmt.size() && UpperCase(std::string_view(fmt).substr(i, n)) == e) return e;
+  }
+  return nullptr;
+}
+
 std::string pad(int v, int w, bool fm) {
   std::string s = std::to_string(v);
   if (!fm)
@@ -88,13 +97,7 @@ std::string formatDate(TDateTime dt, const std::string& fmt) {
       i = e == std::string::npos ? fmt.size() : e + 1;
       continue;
     }
-    const std::string rest = UpperCase(fmt.substr(i));
-    const char* match = nullptr;
-    for (const char* e : kDateElems)
-      if (rest.rfind(e, 0) == 0) {
-        match = e;
-        break;
-      }
+    const char* match = dateElement(fmt, i);
     if (!match) {
       out += fmt[i++];
       continue;
@@ -152,13 +155,7 @@ bool parseDate(const std::string& s, const std::string& fmt, TDateTime& out) {
     d = 1;
   }
   for (std::size_t i = 0; i < fmt.size();) {
-    const std::string rest = UpperCase(fmt.substr(i));
-    const char* match = nullptr;
-    for (const char* e : kDateElems)
-      if (rest.rfind(e, 0) == 0) {
-        match = e;
-        break;
-      }
+    const char* match = dateElement(fmt, i);
     if (!match) {
       if (si < s.size() && !std::isalnum(static_cast<unsigned char>(s[si]))) ++si;
       ++i;

@@ -14,9 +14,9 @@
 // those tests use are in the database below); oracle_sql.dict holds the
 // dialect's words.
 #include "platform/SysUtils.h"
-#include "platform/oracle/Routine.h"
 #include "platform/oracle/Sandbox.h"
 #include "platform/oracle/Session.h"
+#include "platform/oracle/tests/TestPackage.h"
 #include "suite/Suite.h"
 
 #include <cstddef>
@@ -101,33 +101,6 @@ const std::string& Suite() {
     return s->Snapshot();
   }();
   return image;
-}
-
-/// The test package of the engine's tests: a function, state, an OUT argument, rows.
-void RegisterTestPackage(Session& s) {
-  Routine dobro;
-  dobro.name = "TALVO.PKG_TESTE.DOBRO";
-  dobro.body = [](Session&, Args& a) { return Variant(a.empty() ? 0 : a[0].AsInteger() * 2); };
-  s.Register(dobro);
-  Routine saida;
-  saida.name = "TALVO.PKG_TESTE.SAIDA";
-  saida.outArgs = {1};
-  saida.body = [](Session&, Args& a) {
-    if (a.size() > 1) a[1] = Variant(a[0].AsString() + "!");
-    return Variant();
-  };
-  s.Register(saida);
-  Routine linhas;
-  linhas.name = "TALVO.PKG_TESTE.LINHAS";
-  linhas.columns = {"N", "TEXTO"};
-  linhas.tableArgs = 1;
-  linhas.rows = [](Session&, const Args& a) {
-    Rows r;
-    const int n = a.empty() ? 0 : a[0].AsInteger();
-    for (int i = 1; i <= n && i <= 100; ++i) r.push_back({Variant(i), Variant("L" + std::to_string(i))});
-    return r;
-  };
-  s.Register(linhas);
 }
 
 std::unique_ptr<Session> Sandbox() {

@@ -1,6 +1,6 @@
 // Dialect_test.cpp - Oracle statements through the engine, with their results.
-#include "platform/oracle/Routine.h"
 #include "platform/oracle/Session.h"
+#include "platform/oracle/tests/TestPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,39 +26,7 @@ class Dialect : public ::testing::Test {
              "INSERT INTO TALVO_MAT.NOTA VALUES (2, 9, 'Segunda', 20, TO_DATE('02/01/2024 13:15','DD/MM/YYYY HH24:MI'))",
          })
       exec(ddl);
-    Routine dobro;
-    dobro.name = "TALVO.PKG_TESTE.DOBRO";
-    dobro.body = [](Session&, Args& a) { return Variant(a.at(0).AsInteger() * 2); };
-    s->Register(dobro);
-    Routine empresa;
-    empresa.name = "TALVO.PKG_TESTE.GET_EMPRESA";
-    empresa.body = [](Session& ss, Args&) { return ss.State("EMPRESA"); };
-    s->Register(empresa);
-    Routine set;
-    set.name = "TALVO.PKG_TESTE.SET_EMPRESA";
-    set.body = [](Session& ss, Args& a) {
-      ss.State("EMPRESA") = a.at(0);
-      return Variant();
-    };
-    s->Register(set);
-    Routine saida;
-    saida.name = "TALVO.PKG_TESTE.SAIDA";
-    saida.outArgs = {1};
-    saida.body = [](Session&, Args& a) {
-      a.at(1) = Variant(a.at(0).AsString() + "!");
-      return Variant();
-    };
-    s->Register(saida);
-    Routine linhas;
-    linhas.name = "TALVO.PKG_TESTE.LINHAS";
-    linhas.columns = {"N", "TEXTO"};
-    linhas.tableArgs = 1;
-    linhas.rows = [](Session&, const Args& a) {
-      Rows r;
-      for (int i = 1; i <= a.at(0).AsInteger(); ++i) r.push_back({Variant(i), Variant("L" + std::to_string(i))});
-      return r;
-    };
-    s->Register(linhas);
+    RegisterTestPackage(*s);
   }
   void TearDown() override { SetClock({}); }
 
@@ -227,6 +195,10 @@ TEST_F(Dialect, BlocksWithOutBindsAndCommit) {
 
   // An inner block with WHEN OTHERS swallows its own error.
   exec("BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'dup'); EXCEPTION WHEN OTHERS THEN NULL; END; END;");
+
+  // A routine that cannot take its arguments fails the block with the engine's error.
+  EXPECT_THROW(exec("BEGIN TALVO.PKG_TESTE.DOBRO('abc'); END;"), OracleError);
+  EXPECT_THROW(exec("BEGIN TALVO.PKG_TESTE.SAIDA; END;"), OracleError);
 }
 
 TEST_F(Dialect, WhenOthersAroundCommitKeepsWorkAndUndoesOnlyTheFailingStatement) {
