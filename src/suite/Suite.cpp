@@ -110,16 +110,23 @@ void UpgradeSchemas(platform::oracle::Session& s) {
       if (sig.size() < 7 || !sig[1].Is("GLOBAL") || !sig[2].Is("TEMPORARY") || !sig[5].IsOp("."))
         continue;
       Binds b{{"o", Variant(sig[4].upper)}, {"t", Variant(sig[6].upper)}};
-      auto c = s.Query("SELECT TEMPORARY FROM ALL_TABLES WHERE OWNER = :o AND TABLE_NAME = :t", b);
-      const std::string temporary = c->Next() ? c->Value(0).AsString() : std::string();
-      if (temporary == "Y") continue;
-      if (temporary == "N") {
-        // Whatever they held is overwritten, not left in the file's free pages.
-        s.Execute("PRAGMA secure_delete = ON", none);
-        s.Execute("DROP TABLE " + sig[4].upper + "." + sig[6].upper, none);
-        s.Execute("PRAGMA secure_delete = OFF", none);
+      auto temporary = [&] {
+        auto c = s.Query("SELECT TEMPORARY FROM ALL_TABLES WHERE OWNER = :o AND TABLE_NAME = :t", b);
+        return c->Next() ? c->Value(0).AsString() : std::string();
+      };
+      const std::string before = temporary();
+      if (before == "Y") continue;
+      try {
+        if (before == "N") {
+          // Whatever they held is overwritten, not left in the file's free pages.
+          s.Execute("PRAGMA secure_delete = ON", none);
+          s.Execute("DROP TABLE " + sig[4].upper + "." + sig[6].upper, none);
+          s.Execute("PRAGMA secure_delete = OFF", none);
+        }
+        s.Execute(st, none);
+      } catch (const OracleError&) {
+        if (temporary() != "Y") throw;  // another session made it meanwhile
       }
-      s.Execute(st, none);
     }
 }
 
