@@ -13,12 +13,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace platform::oracle {
 
 // ---- values
 
-Engine& engineOf(sqlite3_context* ctx) { return *static_cast<Engine*>(sqlite3_user_data(ctx)); }
+namespace {
+
+/// What every registered function is called with.
+struct Bound {
+  Engine* engine;
+  SqlFunction fn;
+};
+
+void guarded(sqlite3_context* c, int n, sqlite3_value** v) {
+  try {
+    static_cast<const Bound*>(sqlite3_user_data(c))->fn(c, n, v);
+  } catch (const OracleError& e) {
+    resultError(c, e.what());
+  } catch (const std::bad_alloc&) {
+    resultError(c, "ORA-04030: out of process memory");
+  } catch (const std::exception& e) {
+    resultError(c, std::string("ORA-06502: numeric or value error: ") + e.what());
+  }
+}
+
+}  // namespace
+
+Engine& engineOf(sqlite3_context* ctx) { return *static_cast<const Bound*>(sqlite3_user_data(ctx))->engine; }
+
+std::size_t maxText(sqlite3_context* ctx) {
+  return static_cast<std::size_t>(sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1));
+}
+
+std::int64_t wholeNumber(double x) {
+  if (std::isnan(x)) return 0;
+  return static_cast<std::int64_t>(std::clamp(std::trunc(x), -1e15, 1e15));
+}
 
 bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
@@ -28,7 +60,8 @@ std::string text(sqlite3_value* v) {
 }
 
 void resultText(sqlite3_context* ctx, const std::string& s) {
-  if (s.empty()) sqlite3_result_null(ctx);
+  if (s.size() > maxText(ctx)) resultError(ctx, kTooLong);
+  else if (s.empty()) sqlite3_result_null(ctx);
   else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
@@ -79,7 +112,8 @@ void registerFunctionTable(Engine& e, const FunctionDef* rows, std::size_t count
   for (std::size_t i = 0; i < count; ++i) {
     const FunctionDef& d = rows[i];
     const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
-    sqlite3_create_function_v2(e.db(), d.name, d.args, flags, &e, d.fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(e.db(), d.name, d.args, flags, new Bound{&e, d.fn}, guarded, nullptr, nullptr,
+                               [](void* p) { delete static_cast<Bound*>(p); });
   }
 }
 
@@ -167,14 +201,14 @@ void fnSubstr(sqlite3_context* c, int n, sqlite3_value** v) {
   }
   const auto ch = chars(valueText(v[0]));
   const auto count = static_cast<std::int64_t>(ch.size());
-  std::int64_t p = static_cast<std::int64_t>(std::trunc(pos));
+  std::int64_t p = wholeNumber(pos);
   if (p == 0) p = 1;
   if (p < 0) p = count + p + 1;
   if (p < 1 || p > count) {
     sqlite3_result_null(c);
     return;
   }
-  std::int64_t l = n > 2 ? static_cast<std::int64_t>(std::trunc(len)) : count;
+  std::int64_t l = n > 2 ? wholeNumber(len) : count;
   if (l < 1) {
     sqlite3_result_null(c);
     return;
@@ -207,7 +241,7 @@ void fnInstr(sqlite3_context* c, int n, sqlite3_value** v) {
       if (h[static_cast<std::size_t>(i + k)] != nd[static_cast<std::size_t>(k)]) return false;
     return true;
   };
-  std::int64_t p = static_cast<std::int64_t>(pos), want = static_cast<std::int64_t>(occ), found = 0;
+  std::int64_t p = wholeNumber(pos), want = wholeNumber(occ), found = 0;
   if (p == 0 || want < 1) {
     sqlite3_result_int64(c, 0);
     return;
@@ -236,7 +270,19 @@ void fnReplace(sqlite3_context* c, int n, sqlite3_value** v) {
   const std::string s = valueText(v[0]);
   const std::string from = valueText(v[1]);
   const std::string to = n > 2 ? valueText(v[2]) : "";
-  resultText(c, from.empty() ? s : StringReplace(s, from, to, ReplaceFlags::ReplaceAll));
+  if (from.empty()) {
+    resultText(c, s);
+    return;
+  }
+  // What a long replacement makes of many matches is measured before it is built.
+  std::size_t matches = 0;
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + from.size())) ++matches;
+  if (to.size() > from.size() && matches > 0 &&
+      (to.size() - from.size()) > (maxText(c) - std::min(maxText(c), s.size())) / matches) {
+    resultError(c, kTooLong);
+    return;
+  }
+  resultText(c, StringReplace(s, from, to, ReplaceFlags::ReplaceAll));
 }
 
 void fnTranslate(sqlite3_context* c, int, sqlite3_value** v) {
@@ -294,7 +340,15 @@ void padSide(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
   }
   const auto ch = chars(valueText(v[0]));
   const auto fill = chars(n > 2 ? valueText(v[2]) : std::string(" "));
-  const auto L = static_cast<std::size_t>(std::max(0.0, std::trunc(len)));
+  if (fill.empty()) {  // an empty blob as the filling: nothing to pad with
+    sqlite3_result_null(c);
+    return;
+  }
+  const auto L = static_cast<std::size_t>(std::max<std::int64_t>(0, wholeNumber(len)));
+  if (L > maxText(c)) {
+    resultError(c, kTooLong);
+    return;
+  }
   std::string r;
   if (ch.size() >= L) {
     for (std::size_t k = 0; k < L; ++k) r += ch[k];

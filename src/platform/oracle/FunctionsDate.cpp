@@ -20,7 +20,13 @@ double dateValue(sqlite3_value* v, bool& ok) {
   ok = true;
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_FLOAT: {
+      // 01/01/0001 to the end of 31/12/9999, as TDateTime days.
+      constexpr double kFirst = -693593, kEnd = 2958466;
+      const double d = sqlite3_value_double(v);
+      if (!(d >= kFirst && d < kEnd)) throw OracleError(kYearRange);
+      return d;
+    }
     case SQLITE_NULL: ok = false; return 0;
     default: {
       TDateTime dt = 0;
@@ -317,7 +323,14 @@ void fnAddMonths(sqlite3_context* c, int, sqlite3_value** v) {
     return;
   }
   const DateParts p = parts(dt);
-  TDateTime r = IncMonth(dt, static_cast<int>(std::trunc(m)));
+  const std::int64_t months = wholeNumber(m);
+  TDateTime r = 0;
+  if (months < -120000 || months > 120000) throw OracleError(kYearRange);
+  try {
+    r = IncMonth(dt, static_cast<int>(months));
+  } catch (const EConvertError&) {
+    throw OracleError(kYearRange);
+  }
   // Oracle: the last day of a month maps to the last day of the target month.
   if (p.d == DaysInAMonth(p.y, p.m)) {
     const DateParts q = parts(r);

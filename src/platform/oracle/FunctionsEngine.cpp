@@ -68,15 +68,20 @@ void fnCurrval(sqlite3_context* c, int, sqlite3_value** v) {
   }
 }
 
-void fnRownumPeek(sqlite3_context* c, int, sqlite3_value** v) {
-  sqlite3_result_int64(c, engineOf(c).Rownum(static_cast<std::size_t>(sqlite3_value_int64(v[0]))) + 1);
+/// The ROWNUM counter of the query block the rewriter numbered slot.
+std::int64_t& rownum(sqlite3_context* c, sqlite3_value* slot) {
+  const std::int64_t k = sqlite3_value_int64(slot);
+  if (k < 0 || k > 4096) throw OracleError("ORA-00904: invalid identifier: ROWNUM");
+  return engineOf(c).Rownum(static_cast<std::size_t>(k));
 }
+
+void fnRownumPeek(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_int64(c, rownum(c, v[0]) + 1); }
 void fnRownumTake(sqlite3_context* c, int, sqlite3_value** v) {
-  ++engineOf(c).Rownum(static_cast<std::size_t>(sqlite3_value_int64(v[0])));
+  ++rownum(c, v[0]);
   sqlite3_result_int64(c, 1);
 }
 void fnRownumSel(sqlite3_context* c, int, sqlite3_value** v) {
-  auto& r = engineOf(c).Rownum(static_cast<std::size_t>(sqlite3_value_int64(v[0])));
+  auto& r = rownum(c, v[0]);
   if (sqlite3_value_int64(v[1]) == 0) ++r;
   sqlite3_result_int64(c, r);
 }

@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -130,7 +132,8 @@ namespace {
 void fnAbs(sqlite3_context* c, int, sqlite3_value** v) {
   double x = 0;
   if (!number(v[0], x)) sqlite3_result_null(c);
-  else if (sqlite3_value_type(v[0]) == SQLITE_INTEGER) sqlite3_result_int64(c, std::llabs(sqlite3_value_int64(v[0])));
+  else if (sqlite3_value_type(v[0]) == SQLITE_INTEGER && sqlite3_value_int64(v[0]) != INT64_MIN)
+    sqlite3_result_int64(c, std::llabs(sqlite3_value_int64(v[0])));
   else sqlite3_result_double(c, std::fabs(x));
 }
 
@@ -169,8 +172,10 @@ void truncRound(sqlite3_context* c, int n, sqlite3_value** v, bool round) {
     return;
   }
   if (n > 1) number(v[1], d);
-  const double r = round ? roundDecimal(x, static_cast<int>(d)) : truncDecimal(x, static_cast<int>(d));
-  if (sqlite3_value_type(v[0]) == SQLITE_FLOAT && static_cast<int>(d) == 0) sqlite3_result_double(c, r);
+  // Past 400 places either way a double has nothing left to round.
+  const int places = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(d), -400, 400));
+  const double r = round ? roundDecimal(x, places) : truncDecimal(x, places);
+  if (sqlite3_value_type(v[0]) == SQLITE_FLOAT && places == 0) sqlite3_result_double(c, r);
   else resultNumber(c, r);
 }
 void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) { truncRound(c, n, v, false); }

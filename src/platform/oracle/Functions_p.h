@@ -25,7 +25,9 @@ struct FunctionDef {
   bool deterministic;
 };
 
-/// Adds count rows to the engine's connection; the engine is every call's user data.
+/// Adds count rows to the engine's connection. Every call goes through one
+/// guard: an exception a function throws becomes the statement's error (an
+/// OracleError's message as it stands), never crossing into the engine.
 void registerFunctionTable(Engine& e, const FunctionDef* rows, std::size_t count);
 template <std::size_t N>
 void registerFunctionTable(Engine& e, const FunctionDef (&rows)[N]) {
@@ -41,8 +43,14 @@ Engine& engineOf(sqlite3_context* ctx);
 bool isNull(sqlite3_value* v);
 /// The value's bytes as text ("" for NULL).
 std::string text(sqlite3_value* v);
-/// NULL for the empty string, as Oracle has it.
+/// NULL for the empty string, as Oracle has it; ORA-01489 past maxText.
 void resultText(sqlite3_context* ctx, const std::string& s);
+/// The longest text or blob the connection takes, in bytes.
+std::size_t maxText(sqlite3_context* ctx);
+/// x toward zero as an integer, within +-1e15 (0 for NaN): for counts and positions.
+std::int64_t wholeNumber(double x);
+/// The error of a text result too long for the connection.
+inline constexpr const char* kTooLong = "ORA-01489: result of string concatenation is too long";
 /// Fails the statement with msg, kept word for word for the session's error.
 void resultError(sqlite3_context* ctx, const std::string& msg);
 /// Number from a value; text read as a number in '.' or the settings' decimal separator.
@@ -55,7 +63,9 @@ std::string valueText(sqlite3_value* v);
 // ---- dates (FunctionsDate.cpp)
 
 /// The value as a date (days); ok false for NULL or text that is no date.
+/// Throws OracleError (ORA-01841) for a number outside the years 1 to 9999.
 double dateValue(sqlite3_value* v, bool& ok);
+inline constexpr const char* kYearRange = "ORA-01841: (full) year must be between -4713 and +9999, and not be 0";
 /// TRUNC or ROUND of a date to a format element; false for an unknown one.
 bool dateUnit(TDateTime dt, const std::string& fmt, bool round, TDateTime& out);
 

@@ -4,7 +4,8 @@
 // (Session::Snapshot) inside one transaction that nothing it runs can end:
 // its own transactions, COMMIT included, are savepoints inside it, and
 // statements that would reach past it (ATTACH, DETACH, PRAGMA, the
-// engine's transaction statements) fail with ORA-01031. ResetSandbox rolls
+// engine's transaction statements) fail with ORA-01031; no text or blob
+// grows past 16 MiB (ORA-01489). ResetSandbox rolls
 // all of it back and forgets the session's state (user, roles, routine
 // state, sequence marks), keeping the connection and its compiled schema,
 // so the next run starts exactly where the first did at little cost.

@@ -83,6 +83,9 @@ class MaterializedCursor final : public Cursor {
 
 namespace {
 
+/// No text or blob in a sandbox is longer: a run's memory stays small.
+constexpr int kSandboxMaxLength = 16 << 20;
+
 // The sandbox refuses what would reach past it: other files, the engine's
 // settings and the transaction that holds all its work.
 int sandboxAuthorizer(void* engine, int action, const char* what, const char*, const char*, const char*) {
@@ -132,6 +135,7 @@ Engine::Engine(std::string path, const std::string* image, bool sandbox)
     RegisterSystemPackages();
     if (m_sandbox) {
       sqlite3_set_authorizer(m_db, sandboxAuthorizer, this);
+      sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kSandboxMaxLength);
       ExecRaw("BEGIN");
       // Any commit means the holding transaction ended: the sandbox can no longer undo.
       sqlite3_commit_hook(

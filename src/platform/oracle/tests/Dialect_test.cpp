@@ -145,6 +145,27 @@ TEST_F(Dialect, StatementTable) {
   }
 }
 
+// Counts, positions and places far out of range: the answer of a value at
+// the end of the range, never an overflow.
+TEST_F(Dialect, OutOfRangeNumbersInTextAndNumberFunctions) {
+  const Caso kLimites[] = {
+      {"places", "SELECT ROUND(1.5, 1e20), TRUNC(1.5, -1e20), ROUND(1234.5, -1e20) FROM DUAL", "1,5|0|0"},
+      {"positions", "SELECT INSTR('abc', 'b', 1e30), INSTR('abc', 'b', -1e30), NVL(SUBSTR('abc', 1e30), 'nulo'), "
+                    "SUBSTR('abc', 2, 1e30) FROM DUAL", "0|0|nulo|bc"},
+      {"smallest integer", "SELECT CASE WHEN ABS(-9223372036854775807 - 1) > 0 THEN 'positivo' END FROM DUAL",
+       "positivo"},
+      {"padding with an empty blob", "SELECT NVL(LPAD('x', 3, zeroblob(0)), 'nulo') FROM DUAL", "nulo"},
+  };
+  for (const Caso& c : kLimites) {
+    SCOPED_TRACE(c.nome);
+    try {
+      EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.sql << ": " << e.what();
+    }
+  }
+}
+
 TEST_F(Dialect, MarkersLiteralsAndCommentsPassUntouched) {
   // Keywords and names inside literals, quoted identifiers and comments are not rewritten.
   EXPECT_EQ(rows("SELECT 'SYSDATE || TALVO.X ROWNUM (+) :naobind' /* Clausula WHERE */ FROM DUAL "
@@ -310,6 +331,16 @@ TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
       {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 1 INCREMENT BY!1", "ORA-01722"},
       {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 99999999999999999999", "ORA-01722"},
       {"CREATE SEQUENCE TALVO_MAT.SQ_X INCREMENT BY 0", "ORA-04002"},
+      // numbers no date or text can hold
+      {"SELECT TO_CHAR(1e300, 'DD/MM/YYYY') FROM DUAL", "ORA-01841"},
+      {"SELECT TO_CHAR(SYSDATE + 1e7, 'J DDD') FROM DUAL", "ORA-01841"},
+      {"SELECT ADD_MONTHS(SYSDATE, 200000) FROM DUAL", "ORA-01841"},
+      {"SELECT ADD_MONTHS(SYSDATE, 1e30) FROM DUAL", "ORA-01841"},
+      {"SELECT TRUNC(-1e300, 'MM') FROM DUAL", "ORA-01841"},
+      {"SELECT LAST_DAY(1e300), MONTHS_BETWEEN(1, 1e300) FROM DUAL", "ORA-01841"},
+      {"SELECT LPAD('x', 1e12) FROM DUAL", "ORA-01489"},
+      {"SELECT REPLACE(LPAD('a', 100000, 'a'), 'a', LPAD('b', 100000, 'b')) FROM DUAL", "ORA-01489"},
+      {"SELECT ORA_ROWNUM_PEEK(1e12) FROM DUAL", "ORA-00904"},
       // incomplete statements: refused before anything past their end is read
       {"UPDATE", "ORA-00903"},
       {"update /* nada */ ;", "ORA-00903"},
