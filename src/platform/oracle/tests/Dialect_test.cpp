@@ -45,6 +45,19 @@ class Dialect : public ::testing::Test {
     return out;
   }
 
+  /// Each row's statement gives its rows as written.
+  template <class Table>
+  void expectRows(const Table& table) {
+    for (const auto& c : table) {
+      SCOPED_TRACE(c.nome);
+      try {
+        EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << c.sql << ": " << e.what();
+      }
+    }
+  }
+
   std::unique_ptr<Session> s;
 };
 
@@ -134,16 +147,7 @@ const Caso kCasos[] = {
 
 }  // namespace
 
-TEST_F(Dialect, StatementTable) {
-  for (const Caso& c : kCasos) {
-    SCOPED_TRACE(c.nome);
-    try {
-      EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << c.sql << ": " << e.what();
-    }
-  }
-}
+TEST_F(Dialect, StatementTable) { expectRows(kCasos); }
 
 // Counts, positions and places far out of range: the answer of a value at
 // the end of the range, never an overflow.
@@ -156,14 +160,7 @@ TEST_F(Dialect, OutOfRangeNumbersInTextAndNumberFunctions) {
        "positivo"},
       {"padding with an empty blob", "SELECT NVL(LPAD('x', 3, zeroblob(0)), 'nulo') FROM DUAL", "nulo"},
   };
-  for (const Caso& c : kLimites) {
-    SCOPED_TRACE(c.nome);
-    try {
-      EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << c.sql << ": " << e.what();
-    }
-  }
+  expectRows(kLimites);
 }
 
 TEST_F(Dialect, MarkersLiteralsAndCommentsPassUntouched) {
