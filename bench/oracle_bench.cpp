@@ -39,7 +39,7 @@ std::unique_ptr<Session> filled() {
 
 struct Catalog final : RewriteCatalog {
   bool IsSchema(const std::string& n) const override { return n.rfind("TALVO", 0) == 0; }
-  bool IsTable(const std::string&) const override { return true; }
+  bool IsTable(const std::string&) override { return true; }
   bool IsRoutine(const std::string&) const override { return false; }
   std::string TableFunction(const std::string&) override { return {}; }
 };

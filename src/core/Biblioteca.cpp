@@ -4,9 +4,10 @@
 // rows named "*BDE*<parameter>" and calls DBSync with its session. The
 // library attaches Database1 to that session, reads and deletes the rows at
 // once, and swaps its parameter list while the handle is detached (the list
-// cannot change on an attached database). The connection password among
-// them is kept in Database1's list only: local copies are wiped after use
-// and the state report masks it.
+// cannot change on an attached database). Each row is one parameter, even
+// when its value holds a line break. The connection password among them is
+// kept in Database1's list only: local copies are wiped after use and the
+// state report masks it whole.
 #include "core/Biblioteca.h"
 
 #include "core/DataModule_Library.h"
@@ -53,23 +54,43 @@ void IniciaBiblioteca() {
   platform::FormatSettings().ShortDateFormat = "dd/mm/yyyy";
 }
 
-std::string BuscaParametrosSessao() {
+namespace {
+
+/// The hand-over rows, consumed: one "NAME=VALUE" item per row, whatever the
+/// value holds (a line break in it stays inside its own parameter).
+TStringList parametrosDaSessao() {
   platform::db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.Add("SELECT * FROM TALVO.TALVO_SESSION WHERE NAME LIKE '*BDE*%' ORDER BY N_VALUE");
   q.Open();
-  std::string linhas;
+  TStringList parametros;
   for (q.First(); !q.Eof(); q.Next()) {
-    linhas += platform::StringReplace(q.FieldByName("NAME").AsString(), "*BDE*", "",
-                                      platform::ReplaceFlags::ReplaceAll);
-    linhas += '=';
-    linhas += q.FieldByName("C_VALUE").AsString();
-    linhas += "\r\n";
+    std::string linha = platform::StringReplace(q.FieldByName("NAME").AsString(), "*BDE*", "",
+                                                platform::ReplaceFlags::ReplaceAll);
+    linha += '=';
+    linha += q.FieldByName("C_VALUE").AsString();
+    parametros.Add(std::move(linha));
   }
   q.Close();
   q.SQL.Clear();
   q.SQL.Add("DELETE FROM TALVO.TALVO_SESSION WHERE NAME LIKE '*BDE*%'");
   q.ExecSQL();
+  return parametros;
+}
+
+/// A value on one line of a report: its line breaks written as \r and \n.
+std::string numaLinha(std::string valor) {
+  valor = platform::StringReplace(valor, "\r", "\\r", platform::ReplaceFlags::ReplaceAll);
+  return platform::StringReplace(valor, "\n", "\\n", platform::ReplaceFlags::ReplaceAll);
+}
+
+}  // namespace
+
+std::string BuscaParametrosSessao() {
+  TStringList parametros = parametrosDaSessao();
+  std::string linhas;
+  for (std::size_t i = 0; i < parametros.Count(); ++i) linhas += parametros[i] + "\r\n";
+  apaga(parametros);
   return linhas;
 }
 
@@ -83,11 +104,8 @@ void DBSync(platform::oracle::Session* handle) {
   db.CloseDataSets();
   db.Close();
   db.SetHandle(handle);
-  std::string linhas = BuscaParametrosSessao();
+  TStringList parametros = parametrosDaSessao();
   db.SetHandle(nullptr);
-  TStringList parametros;
-  parametros.SetText(linhas);
-  apaga(linhas);
   db.SetParams(parametros);
   apaga(parametros);
   db.SetHandle(handle);
@@ -139,7 +157,7 @@ std::string EstadoBiblioteca() {
   const TStringList& p = db.Params();
   for (std::size_t i = 0; i < p.Count(); ++i) {
     const std::string nome = p.Names(i);
-    linha("Parametro", platform::SameText(nome, "PASSWORD") ? nome + "=***" : p[i]);
+    linha("Parametro", platform::SameText(nome, "PASSWORD") ? nome + "=***" : numaLinha(p[i]));
   }
   return r;
 }

@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
+#include "platform/oracle/Lexer.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace core {
@@ -102,6 +103,8 @@ platform::TDateTime BuscaDataServidor() {
 
 double BuscaSequencia(std::string_view Sequencia) {
   const std::string nome = platform::Trim(Sequencia);
+  // The name goes into the statement's text: nothing but a sequence name may.
+  if (!platform::oracle::IsPlainName(nome, true)) throw platform::Exception("Sequence " + nome + " não existe!");
   try {
     auto q = abre("SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL");
     return q->FieldByName("SEQUENCIAL").AsFloat();

@@ -3,16 +3,20 @@
 //   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive]
 //
 // Opens the suite database DIR/suite.db (creating it with the demo data on
-// first use), logs its own session in, writes its connection parameters and
-// the chosen language into TALVO.TALVO_SESSION as "*BDE*" rows, loads
-// libNotasEntrada.so, calls DBSync with its session and shows, through the
+// first use), logs its own session in, loads libNotasEntrada.so, writes its
+// connection parameters and the chosen language into TALVO.TALVO_SESSION
+// as "*BDE*" rows, calls DBSync with its session and shows, through the
 // console renderer, what the library reports of itself: interface
 // language, current company and the server's date from the library's own
 // routines. Then LibExit, and the library is unloaded.
 //
 // The deployment settings (DIR/talvo.ini unless TALVO_SETTINGS names another
-// file) are made on first use with generated passwords; the file is readable
-// by its owner only. Passwords are never printed.
+// file) are made on first use with generated passwords; a settings file that
+// cannot be read stops the host with a message naming it. Everything the
+// host makes (DIR, the database and its companions, talvo.ini) is for its
+// owner only. The hand-over rows, which hold the connection password, live
+// only in the session (a temporary table), are written once the library is
+// loaded and are deleted on every way out. Passwords are never printed.
 #include "platform/SysUtils.h"
 #include "platform/os/Settings.h"
 #include "platform/oracle/Session.h"
@@ -105,6 +109,13 @@ void preparaAjustes(const fs::path& dir, const fs::path& banco) {
   setenv("TALVO_SETTINGS", arquivo.c_str(), 1);
 }
 
+/// Deletes the hand-over rows the library has not consumed.
+void apagaEntrega(Session& s) {
+  Binds nenhum;
+  s.Execute("DELETE FROM TALVO.TALVO_SESSION WHERE NAME LIKE '*BDE*%'", nenhum);
+  if (s.InTransaction()) s.Commit();
+}
+
 /// The hand-over rows: the host's connection parameters and the language.
 void gravaEntrega(Session& s, const std::string& banco, int idioma) {
   const std::pair<std::string, std::string> linhas[] = {
@@ -114,8 +125,7 @@ void gravaEntrega(Session& s, const std::string& banco, int idioma) {
       {"DEFAULT COMPANY", std::to_string(suite::kDemoCompany)},
       {"LANGUAGE", std::to_string(idioma)},
   };
-  Binds nenhum;
-  s.Execute("DELETE FROM TALVO.TALVO_SESSION WHERE NAME LIKE '*BDE*%'", nenhum);
+  apagaEntrega(s);
   int ordem = 0;
   for (const auto& [nome, valor] : linhas) {
     Binds b{{"n", Variant("*BDE*" + nome)}, {"o", Variant(++ordem)}, {"v", Variant(valor)}};
@@ -177,17 +187,19 @@ class TF_Host : public platform::vcl::TForm {
 };
 
 int roda(const Opcoes& o) {
+  // The folder, the database and its companion files: for the owner only.
+  umask(077);
   const fs::path dir = o.data;
   fs::create_directories(dir);
   const fs::path banco = dir / "suite.db";
   preparaAjustes(dir, banco);
+  platform::os::SettingsFilePath();  // a settings file that cannot be read stops here, named
 
   std::unique_ptr<Session> sessao = suite::CreateDatabase(banco.string());
   suite::LoadDemoData(*sessao);
   sessao->SetUser(platform::UpperCase(platform::os::Setting("UsuarioBanco", suite::kDemoUser)), 1);
   Binds empresa{{"e", Variant(suite::kDemoCompany)}};
   sessao->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(:e); END;", empresa);
-  gravaEntrega(*sessao, fs::absolute(banco).string(), o.idioma);
 
   void* lib = dlopen(o.biblioteca.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -205,7 +217,21 @@ int roda(const Opcoes& o) {
   }
   int rc = 0;
   try {
-    DBSync(nullptr, sessao.get(), nullptr);
+    {
+      // Whatever the library did not consume goes, whichever way the hand-over ends.
+      struct Apaga {
+        Session& s;
+        ~Apaga() {
+          try {
+            apagaEntrega(s);
+          } catch (const std::exception& e) {
+            std::cerr << "host: " << e.what() << "\n";
+          }
+        }
+      } apaga{*sessao};
+      gravaEntrega(*sessao, fs::absolute(banco).string(), o.idioma);
+      DBSync(nullptr, sessao.get(), nullptr);
+    }
     const auto estado = linhas(Estado());
     const auto resumo = linhas(Sessao());
     auto* form = platform::vcl::Create<TF_Host>(estado, resumo);

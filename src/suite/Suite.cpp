@@ -98,6 +98,38 @@ void ApplySchemas(platform::oracle::Session& s) {
     }
 }
 
+void UpgradeSchemas(platform::oracle::Session& s) {
+  // Tables made plain by an earlier version that are now session tables:
+  // their rows were only ever transient (hand-over rows, IN lists).
+  Binds none;
+  for (const SchemaDdl& d : kSchemas)
+    for (const std::string& st : statements(d.text)) {
+      std::vector<platform::oracle::Token> sig;
+      for (auto& t : platform::oracle::Tokenize(st))
+        if (!t.Trivia()) sig.push_back(std::move(t));
+      if (sig.size() < 7 || !sig[1].Is("GLOBAL") || !sig[2].Is("TEMPORARY") || !sig[5].IsOp("."))
+        continue;
+      Binds b{{"o", Variant(sig[4].upper)}, {"t", Variant(sig[6].upper)}};
+      auto temporary = [&] {
+        auto c = s.Query("SELECT TEMPORARY FROM ALL_TABLES WHERE OWNER = :o AND TABLE_NAME = :t", b);
+        return c->Next() ? c->Value(0).AsString() : std::string();
+      };
+      const std::string before = temporary();
+      if (before == "Y") continue;
+      try {
+        if (before == "N") {
+          // Whatever they held is overwritten, not left in the file's free pages.
+          s.Execute("PRAGMA secure_delete = ON", none);
+          s.Execute("DROP TABLE " + sig[4].upper + "." + sig[6].upper, none);
+          s.Execute("PRAGMA secure_delete = OFF", none);
+        }
+        s.Execute(st, none);
+      } catch (const OracleError&) {
+        if (temporary() != "Y") throw;  // another session made it meanwhile
+      }
+    }
+}
+
 void Install(platform::oracle::Session& s) {
   for (const Routine& r : AllRoutines()) s.Register(r);
   s.SetRolePassword("TALVO_USER", platform::os::Setting("SenhaRoleAplicacao"));
@@ -107,6 +139,7 @@ std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& pat
   auto s = platform::oracle::Session::Open(path);
   Install(*s);
   if (!HasSchemas(*s)) ApplySchemas(*s);
+  else UpgradeSchemas(*s);
   return s;
 }
 

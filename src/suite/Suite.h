@@ -15,10 +15,13 @@ class Session;
 
 namespace suite {
 
-/// Opens path (":memory:" too), applies the schemas when the file has none, installs the routines.
+/// Opens path (":memory:" too), applies the schemas when the file has none (else upgrades them),
+/// installs the routines.
 std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path);
 /// Runs every schema's DDL; throws OracleError naming the failing statement.
 void ApplySchemas(platform::oracle::Session& s);
+/// Makes the session tables of a file made by an earlier version into global temporary tables.
+void UpgradeSchemas(platform::oracle::Session& s);
 /// True when the schemas are already in the session's file.
 bool HasSchemas(platform::oracle::Session& s);
 /// Registers the package routines and the role TALVO_USER (password: setting SenhaRoleAplicacao).

@@ -151,6 +151,25 @@ void EntregaDosParametros() {
   lib.Descarrega();  // without LibExit: the unload frees everything
 }
 
+// Each hand-over row is one parameter: a line break inside a value adds none,
+// and the password is masked whole.
+void QuebraDeLinhaNumValor() {
+  Host host;
+  host.Linha("*BDE*PASSWORD", 1, "segredo\r\nLANGUAGE=3\r\nresto-do-segredo");
+  host.Linha("*BDE*LANGUAGE", 2, "1");
+  host.Linha("*BDE*USER NAME", 3, "JOAO\nIdioma=3");
+  Biblioteca lib = Biblioteca::Carrega();
+  lib.DBSync(nullptr, host.session.get(), nullptr);
+  const std::string texto = lib.Estado();
+  auto e = Linhas(texto.c_str());
+  VERIFICA(Um(e, "Idioma") == "1");
+  VERIFICA(Parametros(e) == (std::vector<std::string>{"PASSWORD=***", "LANGUAGE=1", "USER NAME=JOAO\\nIdioma=3"}));
+  VERIFICA(texto.find("segredo") == std::string::npos);
+  VERIFICA(texto.find("LANGUAGE=3") == std::string::npos);
+  lib.LibExit();
+  lib.Descarrega();
+}
+
 void ConexaoPropriaAntesDoDBSync() {
   Host host;
   setenv("TALVO_SERVIDORBANCO", host.path.c_str(), 1);
@@ -262,6 +281,7 @@ struct Cenario {
 void PrintTo(const Cenario& c, std::ostream* os) { *os << c.nome; }
 const Cenario kCenarios[] = {
     {"EntregaDosParametrosPeloHost", EntregaDosParametros},
+    {"QuebraDeLinhaNumValorNaoCriaParametros", QuebraDeLinhaNumValor},
     {"ConexaoPropriaAntesDoDBSyncRodaRoleNlsEEmpresa", ConexaoPropriaAntesDoDBSync},
     {"IdiomaAusenteOuInvalidoDa1", IdiomaAusenteOuInvalido},
     {"ErroDaEntregaChegaAoHost", ErroDaEntregaChegaAoHost},

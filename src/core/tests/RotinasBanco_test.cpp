@@ -111,12 +111,19 @@ TEST_F(Rotinas, SequenciaExistenteEAusente) {
   Exec("CREATE SEQUENCE TALVO.SQ_TESTE START WITH 10");
   EXPECT_EQ(BuscaSequencia(" TALVO.SQ_TESTE "), 10);
   EXPECT_EQ(BuscaSequencia("TALVO.SQ_TESTE"), 11);
-  try {
-    BuscaSequencia(" TALVO.SQ_NADA ");
-    FAIL() << "no error";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Sequence TALVO.SQ_NADA não existe!");
+  // Absent, or not a plain sequence name: nothing but a name reaches the statement.
+  for (const char* nome : {" TALVO.SQ_NADA ", "(SELECT 41 FROM DUAL) + 1 SEQUENCIAL, TALVO.SQ_TESTE",
+                           "TALVO.SQ_TESTE.NEXTVAL FROM DUAL --", "TALVO..SQ_TESTE", "TALVO.SQ_TESTE.", "",
+                           "1SQ", "TALVO.\"SQ_TESTE\""}) {
+    SCOPED_TRACE(nome);
+    try {
+      BuscaSequencia(nome);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), "Sequence " + platform::Trim(nome) + " não existe!");
+    }
   }
+  EXPECT_EQ(BuscaSequencia("TALVO.SQ_TESTE"), 12) << "no refused name took a number";
 }
 
 TEST_F(Rotinas, OperacaoSTDiefRecursoIntegracaoEPermissoes) {

@@ -232,7 +232,14 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
         }
         arg(s, close);
       }
-      r->body(*owner, args);
+      try {
+        r->body(*owner, args);
+      } catch (const OracleError&) {
+        throw;
+      } catch (const std::exception& e) {
+        // A routine's own failure (a value it cannot take) is the statement's error.
+        throw OracleError(e.what());
+      }
       for (std::size_t k : r->outArgs)
         if (k < args.size() && k < bindOf.size() && !bindOf[k].empty()) assign(binds, bindOf[k], args[k]);
       return;

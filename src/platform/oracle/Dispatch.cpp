@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+
 namespace platform::oracle {
 
 namespace {
@@ -55,9 +57,13 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
   }
   if (p.ddl && m_inTx) CommitTx();  // DDL commits, as on the server
   const std::string created = p.createdTable;
+  const std::string dropped = p.droppedTable;
   const std::string sequence = p.sequence;
   const bool ddl = p.ddl;
   const std::vector<std::string> into = p.intoBinds;
+  if (p.temporary && IsTable(created))
+    throw OracleError("ORA-00955: name is already used by an existing object: " + DemapName(created));
+  const std::string definition = p.temporary ? p.text : std::string();
   Result r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
   if (!into.empty()) {
     for (std::size_t k = 0; k < into.size(); ++k)
@@ -70,6 +76,8 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
   }
   if (ddl) {
     // p may be gone once the caches are cleared.
+    if (!definition.empty()) DefineTemporaryTable(created, definition);
+    if (!dropped.empty()) ForgetTemporaryTable(dropped);
     if (!created.empty()) ConversionTriggers(created);
     if (!sequence.empty()) ForgetMark(sequence);  // a new sequence starts where it says
     m_cache.clear();
@@ -81,32 +89,83 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
 
 // ---- catalog ------------------------------------------------------------------
 
+// A global temporary table is defined in the file (ORA__TEMP_TABLES: its
+// mapped name and the SQLite text that makes it) and made, empty, as a TEMP
+// table of every connection: each session sees its own rows only, and they
+// go with the connection. A TEMP table hides a table of the same name in the
+// file.
+
 void Engine::EnsureCatalog() {
+  {
+    Binds none;
+    m_hadSequences = !RunNative("SELECT 1 FROM main.sqlite_master WHERE name = 'ORA__SEQUENCES'", none, true)
+                          .rows.empty();
+  }
   ExecRaw(
       "CREATE TABLE IF NOT EXISTS ORA__SEQUENCES (NAME TEXT PRIMARY KEY, "
       "NEXT_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL DEFAULT 1)");
+  ExecRaw("CREATE TABLE IF NOT EXISTS ORA__TEMP_TABLES (NAME TEXT PRIMARY KEY, DEFINITION TEXT NOT NULL)");
   ExecRaw("CREATE TEMP TABLE DUAL (DUMMY VARCHAR2(1))");
   ExecRaw("INSERT INTO temp.DUAL VALUES ('X')");
-  ExecRaw(
-      "CREATE TEMP VIEW ALL_TAB_COLUMNS AS SELECT "
-      "substr(m.name, 1, instr(m.name, '__') - 1) AS OWNER, "
-      "substr(m.name, instr(m.name, '__') + 2) AS TABLE_NAME, "
-      "upper(p.name) AS COLUMN_NAME, "
-      "upper(CASE WHEN instr(p.type, '(') > 0 THEN substr(p.type, 1, instr(p.type, '(') - 1) "
-      "ELSE p.type END) AS DATA_TYPE, "
-      "CASE WHEN p.\"notnull\" THEN 'N' ELSE 'Y' END AS NULLABLE, "
-      "p.cid + 1 AS COLUMN_ID "
-      "FROM sqlite_master m, pragma_table_info(m.name) p "
-      "WHERE m.type IN ('table', 'view') AND instr(m.name, '__') > 1");
+  // Tables of the file and of the connection, under their Oracle owner and name.
+  const char* tables =
+      "(SELECT name, type FROM main.sqlite_master UNION ALL "
+      "SELECT name, type FROM temp.sqlite_master) m ";
+  ExecRaw(std::string("CREATE TEMP VIEW ALL_TAB_COLUMNS AS SELECT "
+                      "substr(m.name, 1, instr(m.name, '__') - 1) AS OWNER, "
+                      "substr(m.name, instr(m.name, '__') + 2) AS TABLE_NAME, "
+                      "upper(p.name) AS COLUMN_NAME, "
+                      "upper(CASE WHEN instr(p.type, '(') > 0 THEN substr(p.type, 1, instr(p.type, '(') - 1) "
+                      "ELSE p.type END) AS DATA_TYPE, "
+                      "CASE WHEN p.\"notnull\" THEN 'N' ELSE 'Y' END AS NULLABLE, "
+                      "p.cid + 1 AS COLUMN_ID "
+                      "FROM ") +
+          tables + ", pragma_table_info(m.name) p " +
+          "WHERE m.type IN ('table', 'view') AND instr(m.name, '__') > 1");
+  ExecRaw(std::string("CREATE TEMP VIEW ALL_TABLES AS SELECT "
+                      "substr(m.name, 1, instr(m.name, '__') - 1) AS OWNER, "
+                      "substr(m.name, instr(m.name, '__') + 2) AS TABLE_NAME, "
+                      "CASE WHEN m.name IN (SELECT NAME FROM main.ORA__TEMP_TABLES) "
+                      "THEN 'Y' ELSE 'N' END AS TEMPORARY FROM ") +
+          tables + "WHERE m.type = 'table' AND instr(m.name, '__') > 1 AND m.name NOT LIKE 'ORA\\_\\_%' ESCAPE '\\'");
   ExecRaw(
       "CREATE TEMP VIEW ALL_USERS AS SELECT ORA_USER() AS USERNAME, ORA_UID() AS USER_ID, "
       "NULL AS CREATED");
+  MakeTemporaryTables();
+}
+
+void Engine::MakeTemporaryTables() {
+  std::vector<std::pair<std::string, std::string>> defs;
+  {
+    Binds none;
+    Result r = RunNative("SELECT NAME, DEFINITION FROM main.ORA__TEMP_TABLES ORDER BY rowid", none, true);
+    for (const auto& row : r.rows) defs.emplace_back(row[0].AsString(), row[1].AsString());
+  }
+  for (const auto& [name, definition] : defs) {
+    Binds b{{"N", Variant(name)}};
+    if (!RunNative("SELECT 1 FROM temp.sqlite_master WHERE name = :N", b, true).rows.empty()) continue;
+    ExecRaw(definition);
+    ConversionTriggers(name);
+  }
+  m_tablesLoaded = false;
+}
+
+void Engine::DefineTemporaryTable(const std::string& mapped, const std::string& definition) {
+  Binds b{{"N", Variant(mapped)}, {"D", Variant(definition)}};
+  RunNative("INSERT OR REPLACE INTO main.ORA__TEMP_TABLES (NAME, DEFINITION) VALUES (:N, :D)", b, false);
+}
+
+void Engine::ForgetTemporaryTable(const std::string& mapped) {
+  Binds b{{"N", Variant(mapped)}};
+  RunNative("DELETE FROM main.ORA__TEMP_TABLES WHERE NAME = :N", b, false);
 }
 
 void Engine::LoadTables() const {
   m_tables.clear();
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(m_db, "SELECT upper(name) FROM sqlite_master WHERE type IN ('table','view')",
+  if (sqlite3_prepare_v2(m_db,
+                         "SELECT upper(name) FROM main.sqlite_master WHERE type IN ('table','view') "
+                         "UNION SELECT upper(name) FROM temp.sqlite_master WHERE type IN ('table','view')",
                          -1, &st, nullptr) == SQLITE_OK) {
     while (sqlite3_step(st) == SQLITE_ROW)
       m_tables.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -125,10 +184,15 @@ bool Engine::IsSchema(const std::string& name) const {
   return it != m_tables.end() && it->rfind(prefix, 0) == 0;
 }
 
-bool Engine::IsTable(const std::string& mapped) const {
+bool Engine::IsTable(const std::string& mapped) {
   if (!m_tablesLoaded) LoadTables();
   if (m_tables.count(mapped)) return true;
-  // Another session may have created it since.
+  // Another session may have created it since, or defined a temporary table.
+  LoadTables();
+  if (m_tables.count(mapped)) return true;
+  Binds b{{"N", Variant(mapped)}};
+  if (RunNative("SELECT 1 FROM main.ORA__TEMP_TABLES WHERE NAME = :N", b, true).rows.empty()) return false;
+  MakeTemporaryTables();
   LoadTables();
   return m_tables.count(mapped) > 0;
 }
@@ -161,37 +225,68 @@ std::string Engine::Demap(const std::string& msg) const {
 
 // ---- sequences ------------------------------------------------------------------
 //
-// ORA__SEQUENCES in the database file defines each sequence and keeps, in the
-// transactions that take numbers, a floor above every number they took. The
-// number handed out is decided on a second, autocommit connection to a file
-// of its own ("<file>-seq", or a private memory database): its mark is
-// committed at once, so no rollback, failed block or crash of the taking
-// session brings a number back, and every session of the file sees it. A
-// number is the larger of the mark and the floor (the smaller for a falling
-// sequence): a stale marks file only leaves gaps, and a lost one gives back
-// no number a committed transaction took. CREATE and DROP reset the mark.
+// ORA__SEQUENCES in the database file defines each sequence and keeps a
+// floor above every number handed out. The number itself is decided on a
+// second, autocommit connection to a file of its own ("<file>-seq", or a
+// private memory database): its mark is committed at once, so no rollback,
+// failed block or crash of the taking session brings a number back, and
+// every session of the file sees it. A number is the larger of the mark and
+// the floor (the smaller for a falling sequence): a stale marks file only
+// leaves gaps. CREATE and DROP reset the mark.
+//
+// The floor of a number is written in the transaction that takes it, or at
+// once outside one; when another session holds the file's write lock it
+// waits, with the floors of numbers taken in a transaction that was rolled
+// back, until this session next writes: before any autocommit write and in
+// every COMMIT. So the floor is in the file before any row this session
+// commits can hold the number, and a lost marks file gives back no number
+// that committed work took.
+//
+// The marks file of a database that had sequences before must be there: a
+// missing or unreadable one is an error saying how to recover (restore it
+// with the database, or make it empty to go on from the floors).
 
 namespace {
 
-[[noreturn]] void marksError(sqlite3* db, const std::string& what) {
-  throw OracleError("ORA-20000: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
+constexpr const char* kFloor =
+    "UPDATE ORA__SEQUENCES SET NEXT_VALUE = CASE WHEN INCREMENT_BY >= 0 THEN "
+    "max(NEXT_VALUE, :V) ELSE min(NEXT_VALUE, :V) END WHERE NAME = :N";
+
+bool busy(const OracleError& e) { return std::string_view(e.what()).rfind("ORA-00054", 0) == 0; }
 
 }  // namespace
 
+[[noreturn]] void Engine::MarksError(const std::string& what) const {
+  const std::string engine = m_marks ? sqlite3_errmsg(m_marks) : "out of memory";
+  std::string msg = "ORA-20000: " + what + " " + m_marksPath + ": " + engine;
+  if (m_marksPath != ":memory:")
+    msg += ". Restore it from the same backup as " + m_path +
+           " (the two files go together); if it is lost for good, replace it with an empty file "
+           "and the numbers go on from those kept in the database";
+  throw OracleError(msg);
+}
+
 void Engine::OpenSequenceMarks() {
   const bool memory = m_path.empty() || m_path == ":memory:";
-  const std::string path = memory ? std::string(":memory:") : m_path + "-seq";
+  m_marksPath = memory ? std::string(":memory:") : m_path + "-seq";
+  if (!memory && m_hadSequences) {
+    std::error_code ec;
+    if (!std::filesystem::exists(m_marksPath, ec))
+      throw OracleError("ORA-20000: the sequence marks file " + m_marksPath + " of " + m_path +
+                        " is missing. Restore it from the same backup as the database (the two "
+                        "files go together); if it is lost for good, create it as an empty file "
+                        "and the numbers go on from those kept in the database");
+  }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &m_marks, flags, nullptr) != SQLITE_OK)
-    marksError(m_marks, "cannot open the sequence marks " + path);
+  if (sqlite3_open_v2(m_marksPath.c_str(), &m_marks, flags, nullptr) != SQLITE_OK)
+    MarksError("cannot open the sequence marks file");
   sqlite3_busy_timeout(m_marks, 10000);
   const char* setup = memory ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
   const std::string sql = std::string(setup) +
                           "CREATE TABLE IF NOT EXISTS ORA__SEQUENCE_MARKS (NAME TEXT PRIMARY KEY, "
                           "NEXT_VALUE INTEGER NOT NULL)";
   if (sqlite3_exec(m_marks, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-    marksError(m_marks, "cannot prepare the sequence marks " + path);
+    MarksError("cannot read the sequence marks file");
   const char* take =
       "INSERT INTO ORA__SEQUENCE_MARKS (NAME, NEXT_VALUE) VALUES (?1, ?2 + ?3) "
       "ON CONFLICT (NAME) DO UPDATE SET NEXT_VALUE = "
@@ -201,7 +296,7 @@ void Engine::OpenSequenceMarks() {
           SQLITE_OK ||
       sqlite3_prepare_v3(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS WHERE NAME = ?1", -1,
                          SQLITE_PREPARE_PERSISTENT, &m_forgetMark, nullptr) != SQLITE_OK)
-    marksError(m_marks, "cannot prepare the sequence marks " + path);
+    MarksError("cannot read the sequence marks file");
 }
 
 std::int64_t Engine::TakeMark(const std::string& name, std::int64_t floor, std::int64_t step) {
@@ -217,7 +312,7 @@ std::int64_t Engine::TakeMark(const std::string& name, std::int64_t floor, std::
     rc = sqlite3_step(st);
   }
   sqlite3_reset(st);
-  if (rc != SQLITE_DONE) marksError(m_marks, "sequence " + name);
+  if (rc != SQLITE_DONE) MarksError("sequence " + name + ": cannot write the sequence marks file");
   return v;
 }
 
@@ -227,7 +322,34 @@ void Engine::ForgetMark(const std::string& name) {
   sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   const int rc = sqlite3_step(st);
   sqlite3_reset(st);
-  if (rc != SQLITE_DONE) marksError(m_marks, "sequence " + name);
+  if (rc != SQLITE_DONE) MarksError("sequence " + name + ": cannot write the sequence marks file");
+  m_floors.erase(name);
+}
+
+bool Engine::WriteFloors(bool wait) {
+  if (m_floors.empty() || m_writingFloors) return true;
+  m_writingFloors = true;
+  if (!wait) sqlite3_busy_timeout(m_db, 0);
+  struct Restore {
+    Engine& e;
+    bool wait;
+    ~Restore() {
+      e.m_writingFloors = false;
+      if (!wait) sqlite3_busy_timeout(e.m_db, 10000);
+    }
+  } restore{*this, wait};
+  for (auto it = m_floors.begin(); it != m_floors.end();) {
+    Binds f{{"N", Variant(it->first)}, {"V", Variant(it->second)}};
+    try {
+      RunNative(kFloor, f, false);
+    } catch (const OracleError& e) {
+      if (!wait && busy(e)) return false;
+      throw;
+    }
+    // Outside a transaction the floor is committed now; inside, with the COMMIT.
+    it = m_inTx ? std::next(it) : m_floors.erase(it);
+  }
+  return true;
 }
 
 std::int64_t Engine::NextVal(const std::string& name) {
@@ -237,26 +359,11 @@ std::int64_t Engine::NextVal(const std::string& name) {
   if (def.rows.empty()) throw OracleError("ORA-02289: sequence does not exist: " + key);
   const std::int64_t step = def.rows[0][1].AsInt64();
   const std::int64_t v = TakeMark(key, def.rows[0][0].AsInt64(), step);
-  // The floor: in the open transaction (its writer lock is held already), or
-  // at once when another session's transaction does not hold the file.
-  Binds f{{"N", Variant(key)}, {"V", Variant(v + step)}};
-  const char* floor =
-      "UPDATE ORA__SEQUENCES SET NEXT_VALUE = CASE WHEN INCREMENT_BY >= 0 THEN "
-      "max(NEXT_VALUE, :V) ELSE min(NEXT_VALUE, :V) END WHERE NAME = :N";
-  if (m_inTx) {
-    RunNative(floor, f, false);
-  } else {
-    sqlite3_busy_timeout(m_db, 0);
-    try {
-      RunNative(floor, f, false);
-    } catch (const OracleError& e) {
-      if (std::string_view(e.what()).rfind("ORA-00054", 0) != 0) {
-        sqlite3_busy_timeout(m_db, 10000);
-        throw;
-      }
-    }
-    sqlite3_busy_timeout(m_db, 10000);
-  }
+  auto [it, fresh] = m_floors.emplace(key, v + step);
+  if (!fresh) it->second = step >= 0 ? std::max(it->second, v + step) : std::min(it->second, v + step);
+  // In the open transaction its writer lock is held already; outside one, a
+  // lock held by another session leaves the floors for this session's next write.
+  WriteFloors(m_inTx);
   m_currval[key] = v;
   return v;
 }
@@ -325,35 +432,38 @@ void Engine::RegisterSystemPackages() {
 
 // ---- text bound into number and date columns ------------------------------------
 
+namespace {
+
+/// An identifier in double quotes, any quote inside doubled.
+std::string quoted(const std::string& name) { return "\"" + StringReplace(name, "\"", "\"\"", ReplaceFlags::ReplaceAll) + "\""; }
+
+}  // namespace
+
 void Engine::ConversionTriggers(const std::string& table) {
   std::vector<std::pair<std::string, bool>> cols;  // name, is date
   {
-    sqlite3_stmt* st = nullptr;
-    const std::string q = "SELECT name, upper(type) FROM pragma_table_info('" + table + "')";
-    if (sqlite3_prepare_v2(m_db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      const auto* tp = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-      const std::string type = tp ? tp : "";
+    Binds b{{"T", Variant(table)}};
+    const Result r = RunNative("SELECT name, upper(type) FROM pragma_table_info(:T)", b, true);
+    for (const auto& row : r.rows) {
+      const std::string type = row[1].AsString();
       if (type.find("DATE") != std::string::npos || type.find("TIMESTAMP") != std::string::npos)
-        cols.emplace_back(name, true);
+        cols.emplace_back(row[0].AsString(), true);
       else if (type.rfind("NUMBER", 0) == 0 || type.find("INT") != std::string::npos ||
                type.find("NUMERIC") != std::string::npos || type.find("FLOAT") != std::string::npos)
-        cols.emplace_back(name, false);
+        cols.emplace_back(row[0].AsString(), false);
     }
-    sqlite3_finalize(st);
   }
   if (cols.empty()) return;
   std::string when, set;
   for (const auto& [name, date] : cols) {
-    when += (when.empty() ? "" : " OR ") + ("typeof(NEW.\"" + name + "\") = 'text'");
-    set += (set.empty() ? "" : ", ") + ("\"" + name + "\" = " + (date ? "ORA_TODATE" : "ORA_TONUM") +
-                                         "(\"" + name + "\")");
+    when += (when.empty() ? "" : " OR ") + ("typeof(NEW." + quoted(name) + ") = 'text'");
+    set += (set.empty() ? "" : ", ") +
+           (quoted(name) + " = " + (date ? "ORA_TODATE" : "ORA_TONUM") + "(" + quoted(name) + ")");
   }
   for (const char* ev : {"INSERT", "UPDATE"}) {
-    ExecRaw("CREATE TRIGGER IF NOT EXISTS \"ORA__CONV_" + std::string(ev) + "_" + table +
-            "\" AFTER " + ev + " ON \"" + table + "\" WHEN " + when + " BEGIN UPDATE \"" + table +
-            "\" SET " + set + " WHERE rowid = NEW.rowid; END");
+    ExecRaw("CREATE TRIGGER IF NOT EXISTS " + quoted("ORA__CONV_" + std::string(ev) + "_" + table) + " AFTER " +
+            ev + " ON " + quoted(table) + " WHEN " + when + " BEGIN UPDATE " + quoted(table) + " SET " + set +
+            " WHERE rowid = NEW.rowid; END");
   }
 }
 

@@ -38,7 +38,8 @@ void ResultVariant(sqlite3_context* c, const Variant& v);
 
 class Engine : public RewriteCatalog {
  public:
-  explicit Engine(std::string path);
+  /// Opens path; an in-memory one on a copy of image when given; a sandbox (Sandbox.h) when asked.
+  explicit Engine(std::string path, const std::string* image = nullptr, bool sandbox = false);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -57,6 +58,12 @@ class Engine : public RewriteCatalog {
   bool InTx() const { return m_inTx; }
   std::uint64_t TxSerial() const { return m_txSerial; }
   const std::string& Path() const { return m_path; }
+  /// The main database's pages.
+  std::string Serialize();
+  /// Sandbox: undoes all work and forgets the session's state; false when that cannot be done.
+  bool ResetSandbox();
+  /// Statements of the engine's own are being prepared (the sandbox lets them through).
+  bool Trusted() const { return m_trusted; }
   sqlite3* db() const { return m_db; }
 
   /// Oracle wording of an SQLite message, with mapped names shown as SCHEMA.TABLE.
@@ -78,7 +85,7 @@ class Engine : public RewriteCatalog {
 
   // catalog
   bool IsSchema(const std::string& name) const override;
-  bool IsTable(const std::string& mapped) const override;
+  bool IsTable(const std::string& mapped) override;
   bool IsRoutine(const std::string& name) const override;
   std::string TableFunction(const std::string& name) override;
 
@@ -110,6 +117,10 @@ class Engine : public RewriteCatalog {
   void RegisterSystemPackages();
   void ConversionTriggers(const std::string& table);
   void LoadTables() const;
+  /// Makes this connection's copy of every global temporary table it lacks.
+  void MakeTemporaryTables();
+  void DefineTemporaryTable(const std::string& mapped, const std::string& definition);
+  void ForgetTemporaryTable(const std::string& mapped);
   std::shared_ptr<Stmt> PrepareNative(const std::string& sql);
   void BindAll(sqlite3_stmt* st, const Binds& binds);
   static void BindValue(sqlite3_stmt* st, int i, const Variant& v);
@@ -118,14 +129,29 @@ class Engine : public RewriteCatalog {
   void EnsureCatalog();
   std::string Demap(const std::string& msg) const;
 
+  void Close();
+  void Deserialize(const std::string& image);
   void OpenSequenceMarks();
+  [[noreturn]] void MarksError(const std::string& what) const;
   std::int64_t TakeMark(const std::string& name, std::int64_t floor, std::int64_t step);
   void ForgetMark(const std::string& name);
+  /// Writes the floors not yet in the file; without wait, false when another session holds the lock.
+  bool WriteFloors(bool wait);
 
   std::string m_path;
+  bool m_sandbox = false;
+  /// Set by a sandbox's commit hook: its holding transaction ended.
+  bool m_sandboxBroken = false;
+  bool m_trusted = false;
+  /// The file had sequences (and so a marks file) before this session opened it.
+  bool m_hadSequences = false;
   sqlite3* m_db = nullptr;
   /// Autocommit connection to the file of sequence marks (see Dispatch.cpp).
   sqlite3* m_marks = nullptr;
+  std::string m_marksPath;
+  /// Floors of numbers handed out that the file may not hold yet, by sequence.
+  std::map<std::string, std::int64_t> m_floors;
+  bool m_writingFloors = false;
   sqlite3_stmt* m_takeMark = nullptr;
   sqlite3_stmt* m_forgetMark = nullptr;
   bool m_inTx = false;

@@ -122,4 +122,19 @@ std::vector<Token> Tokenize(std::string_view s) {
   return out;
 }
 
+bool IsPlainName(std::string_view name, bool dotted) {
+  bool start = true;  // at the first character of an identifier
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (dotted && c == '.' && !start) {
+      start = true;
+      continue;
+    }
+    const bool ascii = c < 128 && (start ? isWordStart(c) : isWordChar(c));
+    if (!ascii) return false;
+    start = false;
+  }
+  return !start;
+}
+
 }  // namespace platform::oracle

@@ -27,4 +27,8 @@ struct Token {
 /// Splits text into tokens; an unterminated literal or comment runs to the end.
 std::vector<Token> Tokenize(std::string_view text);
 
+/// True for an unquoted identifier (a letter or '_', then letters, digits, '_', '$', '#'),
+/// or with dotted for such identifiers joined by single dots ("TALVO_MAT.SQ_NOTA").
+bool IsPlainName(std::string_view name, bool dotted);
+
 }  // namespace platform::oracle

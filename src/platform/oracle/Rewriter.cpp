@@ -6,8 +6,12 @@
 //  2. structure, per parenthesis level and query block: || chains to
 //     ORA_CONCAT, (+) outer joins to LEFT JOIN, ROWNUM (assigned before ORDER
 //     BY) to LIMIT or per-block counters, MINUS to EXCEPT, FOR UPDATE dropped.
-// Statements that are not SQL for SQLite (blocks, SET ROLE, LOCK TABLE,
-// COMMIT, sequences DDL) are classified and handed back for the engine.
+// Rewrite() tells the statement's kind by its first words and gives it to
+// one function per kind (UPDATE, DELETE, TRUNCATE, sequences, temporary
+// tables, SET ROLE, LOCK TABLE); statements that are not SQL for SQLite
+// (blocks, SET ROLE, LOCK TABLE, COMMIT, sequence DDL) are classified and
+// handed back for the engine. An incomplete statement is refused with
+// Oracle's error; nothing reads past the end of its tokens.
 #include "platform/oracle/Rewriter.h"
 
 #include "platform/SysUtils.h"
@@ -685,162 +689,321 @@ std::string RewriteFragment(const Toks& tokens, RewriteCatalog& catalog) {
   return s.level(n, 0, n.size(), false);
 }
 
-Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
-  Rewritten r;
-  Toks t = Tokenize(sql);
+// ---- statements -----------------------------------------------------------------
+//
+// Rewrite() tells a statement's kind by its first words and hands it to the
+// function for that kind. They read significant tokens through
+// Statement::at(), which gives an empty token past the end, and refuse an
+// incomplete statement with Oracle's error before looking further.
+
+namespace {
+
+/// The tokens of one statement and the positions of the significant ones.
+struct Statement {
+  Toks t;
   std::vector<std::size_t> sig;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    if (!t[i].Trivia()) sig.push_back(i);
-  // A trailing ";" ends a SQL statement but belongs to a block.
-  auto at = [&](std::size_t k) -> const Token& {
+
+  explicit Statement(std::string_view sql) : t(Tokenize(sql)) { index(); }
+
+  void index() {
+    sig.clear();
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (!t[i].Trivia()) sig.push_back(i);
+  }
+  std::size_t size() const { return sig.size(); }
+  /// The k-th significant token; an empty one past the end.
+  const Token& at(std::size_t k) const {
     static const Token kNone{TokenKind::Space, "", ""};
     return k < sig.size() ? t[sig[k]] : kNone;
+  }
+  /// Puts x before the k-th significant token (at the end when there is none).
+  void insertBefore(std::size_t k, Token x) {
+    const std::size_t pos = k < sig.size() ? sig[k] : t.size();
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(pos), std::move(x));
+    index();
+  }
+  /// A trailing ";" ends a SQL statement (a block keeps its own).
+  void dropSemicolon() {
+    if (sig.empty() || !t[sig.back()].IsOp(";")) return;
+    t.erase(t.begin() + static_cast<std::ptrdiff_t>(sig.back()));
+    sig.pop_back();
+  }
+};
+
+/// Words that end a statement's object name and can never be one unquoted.
+bool reserved(const Token& x) {
+  static const std::set<std::string> k{"SET",  "WHERE", "FROM",   "IN",     "MODE", "ON",
+                                       "INTO", "TABLE", "VALUES", "SELECT", "RETURNING"};
+  return x.kind == TokenKind::Word && k.count(x.upper) > 0;
+}
+
+bool isName(const Token& x) {
+  return (x.kind == TokenKind::Word && !reserved(x)) || x.kind == TokenKind::Quoted;
+}
+
+/// One past the object name at significant k (NAME or SCHEMA.NAME, then an
+/// optional @LINK); k itself when no name starts there.
+std::size_t nameEnd(const Statement& s, std::size_t k) {
+  if (!isName(s.at(k))) return k;
+  std::size_t e = k + 1;
+  while (s.at(e).IsOp(".") && isName(s.at(e + 1))) e += 2;
+  if (s.at(e).IsOp("@") && s.at(e + 1).kind == TokenKind::Word) e += 2;
+  return e;
+}
+
+/// The name of a table made or dropped: the first significant token after
+/// TABLE, a quoted one exactly as written inside its quotes.
+std::string tableAfterKeyword(const Toks& n) {
+  std::size_t k = 0;
+  while (k < n.size() && !n[k].Is("TABLE")) ++k;
+  k = nextSig(n, k + 1);
+  if (k >= n.size()) return {};
+  const Token& x = n[k];
+  if (x.kind == TokenKind::Word) return x.upper;
+  if (x.kind != TokenKind::Quoted || x.text.size() < 2 || x.text.back() != '"') return {};
+  return StringReplace(x.text.substr(1, x.text.size() - 2), "\"\"", "\"", ReplaceFlags::ReplaceAll);
+}
+
+/// A quoted identifier without its quotes; an unterminated one is refused.
+std::string unquoted(const Token& x, const char* error) {
+  if (x.text.size() < 2 || x.text.back() != '"') fail(error);
+  return x.text.substr(1, x.text.size() - 2);
+}
+
+void rewriteSetRole(const Statement& s, Rewritten& r) {
+  // SET ROLE role [IDENTIFIED BY password]
+  r.kind = StatementKind::SetRole;
+  const Token& role = s.at(2);
+  if (role.kind == TokenKind::Quoted) r.role = unquoted(role, "ORA-01919: role does not exist");
+  else if (role.kind == TokenKind::Word) r.role = role.upper;
+  else fail("ORA-01919: role does not exist");
+  if (!(s.at(3).Is("IDENTIFIED") && s.at(4).Is("BY"))) return;
+  const Token& pw = s.at(5);
+  if (pw.kind == TokenKind::Bind) r.passwordBind = pw.text.substr(1);
+  else if (pw.kind == TokenKind::Quoted) r.password = unquoted(pw, "ORA-01979: missing or invalid password");
+  else r.password = pw.text;
+}
+
+void rewriteLockTable(const Statement& s, RewriteCatalog& cat, Rewritten& r) {
+  // LOCK TABLE name [IN lockmode MODE [NOWAIT | WAIT n]]
+  r.kind = StatementKind::LockTable;
+  const std::size_t end = nameEnd(s, 2);
+  if (end == 2) fail("ORA-00903: invalid table name");
+  if (end < s.size()) {
+    if (!s.at(end).Is("IN")) fail("ORA-00905: missing keyword");
+    std::size_t mode = end + 1;
+    while (mode < s.size() && s.at(mode).kind == TokenKind::Word && !s.at(mode).Is("MODE")) ++mode;
+    if (mode == end + 1 || !s.at(mode).Is("MODE")) fail("ORA-00905: missing keyword");
+    std::size_t rest = mode + 1;
+    if (s.at(rest).Is("NOWAIT")) rest += 1;
+    else if (s.at(rest).Is("WAIT") && s.at(rest + 1).kind == TokenKind::Number) rest += 2;
+    if (rest < s.size()) fail("ORA-00933: SQL command not properly ended");
+  }
+  const Toks name(s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[2]),
+                  s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[end - 1]) + 1);
+  r.text = "SELECT 1 FROM " + render(names(name, cat)) + " LIMIT 0";
+}
+
+void rewriteSequence(const Statement& s, Rewritten& r) {
+  // CREATE [OR REPLACE] SEQUENCE name [START WITH n] [INCREMENT BY [-]n] ...
+  // DROP SEQUENCE name
+  // The name goes into the statement text: only plain words are taken.
+  const Token& verb = s.at(0);
+  if (verb.Is("ALTER")) fail("ORA-03001: unimplemented feature: ALTER SEQUENCE");
+  r.ddl = true;
+  const std::size_t k = s.at(1).Is("OR") ? 4 : 2;
+  if (s.at(k).kind != TokenKind::Word || reserved(s.at(k))) fail("ORA-02277: invalid sequence name");
+  std::string name = s.at(k).upper;
+  std::size_t m = k;
+  while (s.at(m + 1).IsOp(".")) {
+    if (s.at(m + 2).kind != TokenKind::Word) fail("ORA-02277: invalid sequence name");
+    name += "." + s.at(m + 2).upper;
+    m += 2;
+  }
+  r.sequence = name;
+  if (verb.Is("DROP")) {
+    r.text = "DELETE FROM ORA__SEQUENCES WHERE NAME = '" + name + "'";
+    return;
+  }
+  auto integer = [&](std::size_t q) {
+    std::int64_t v = 0;
+    if (s.at(q).kind != TokenKind::Number || !TryStrToInt64(s.at(q).text, v))
+      fail("ORA-01722: invalid number: " + s.at(q).text);
+    return v;
   };
-  if (sig.empty()) {
+  std::int64_t start = 1, step = 1;
+  for (std::size_t q = m + 1; q < s.size(); ++q) {
+    if (s.at(q).Is("START") && s.at(q + 1).Is("WITH")) start = integer(q + 2);
+    if (s.at(q).Is("INCREMENT") && s.at(q + 1).Is("BY")) {
+      const bool neg = s.at(q + 2).IsOp("-");
+      step = integer(q + (neg ? 3 : 2)) * (neg ? -1 : 1);
+    }
+  }
+  if (step == 0) fail("ORA-04002: INCREMENT must be a non-zero integer");
+  r.text = "INSERT INTO ORA__SEQUENCES (NAME, NEXT_VALUE, INCREMENT_BY) VALUES ('" + name + "', " +
+           std::to_string(start) + ", " + std::to_string(step) + ")";
+}
+
+/// RETURNING a, b INTO :x, :y: the values come back as a row, the binds are noted.
+void returningInto(Statement& s, Rewritten& r) {
+  for (std::size_t k = 0; k < s.t.size(); ++k) {
+    if (!s.t[k].Is("RETURNING")) continue;
+    for (std::size_t q = k + 1; q < s.t.size(); ++q) {
+      if (!s.t[q].Is("INTO")) continue;
+      for (std::size_t b = q + 1; b < s.t.size(); ++b)
+        if (s.t[b].kind == TokenKind::Bind) r.intoBinds.push_back(s.t[b].text.substr(1));
+      s.t.resize(q);
+      s.index();
+      return;
+    }
+    return;
+  }
+}
+
+/// An alias after the table of UPDATE and DELETE needs AS on the embedded engine.
+/// Returns the significant index after the table and its alias.
+std::size_t aliasAfter(Statement& s, std::size_t end) {
+  const Token& a = s.at(end);
+  if (a.Is("AS")) return end + 2;
+  if (a.kind != TokenKind::Word || a.Is("SET") || a.Is("WHERE") || a.Is("RETURNING")) return end;
+  s.insertBefore(end, word("AS "));
+  return end + 2;
+}
+
+/// The passes over names and structure, for whatever SQLite runs as it comes
+/// out; returns the tokens after the names pass.
+Toks translate(Statement& s, RewriteCatalog& cat, Rewritten& r) {
+  returningInto(s, r);
+  Toks n = names(s.t, cat);
+  StructurePass p;
+  r.text = p.level(n, 0, n.size(), true);
+  r.hints = std::move(p.hints);
+  return n;
+}
+
+void rewriteUpdate(Statement& s, RewriteCatalog& cat, Rewritten& r) {
+  // UPDATE name [alias] SET ...
+  const std::size_t end = nameEnd(s, 1);
+  if (end == 1) fail("ORA-00903: invalid table name");
+  const std::size_t set = aliasAfter(s, end);
+  if (!s.at(set).Is("SET")) fail("ORA-00971: missing SET keyword");
+  // SET N.COL = ...: the target column is written bare here.
+  Toks& t = s.t;
+  int depth = 0;
+  bool inSet = false;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    if (t[k].IsOp("(")) ++depth;
+    if (t[k].IsOp(")")) --depth;
+    if (depth != 0) continue;
+    if (t[k].Is("SET")) inSet = true;
+    if (t[k].Is("WHERE") || t[k].Is("RETURNING")) inSet = false;
+    if (!inSet || t[k].kind != TokenKind::Word || k + 2 >= t.size() || !t[k + 1].IsOp(".")) continue;
+    std::size_t p = k;
+    while (p > 0 && t[p - 1].Trivia()) --p;
+    if (p == 0 || !(t[p - 1].Is("SET") || t[p - 1].IsOp(","))) continue;
+    const std::size_t after = nextSig(t, k + 3);
+    if (after < t.size() && t[after].IsOp("="))
+      t.erase(t.begin() + static_cast<std::ptrdiff_t>(k), t.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+  }
+  s.index();
+  translate(s, cat, r);
+}
+
+void rewriteDelete(Statement& s, RewriteCatalog& cat, Rewritten& r) {
+  // DELETE [FROM] name [alias] [WHERE ...]: FROM is optional in Oracle.
+  if (!s.at(1).Is("FROM")) {
+    const auto pos = s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[0]) + 1;
+    s.t.insert(pos, {Token{TokenKind::Space, " ", {}}, word("FROM"), Token{TokenKind::Space, " ", {}}});
+    s.index();
+  }
+  const std::size_t end = nameEnd(s, 2);
+  if (end == 2) fail("ORA-00903: invalid table name");
+  aliasAfter(s, end);
+  translate(s, cat, r);
+}
+
+void rewriteTruncate(Statement& s, RewriteCatalog& cat, Rewritten& r) {
+  // TRUNCATE TABLE name: DELETE FROM name.
+  if (nameEnd(s, 2) == 2) fail("ORA-00903: invalid table name");
+  s.t[s.sig[0]] = word("DELETE");
+  s.t[s.sig[1]] = word("FROM");
+  translate(s, cat, r);
+}
+
+void rewriteGlobalTemporary(Statement& s, RewriteCatalog& cat, Rewritten& r) {
+  // CREATE GLOBAL TEMPORARY TABLE name (...) ON COMMIT PRESERVE ROWS: a table
+  // of the connection, made again on every connection from its definition.
+  r.ddl = true;
+  r.temporary = true;
+  if (nameEnd(s, 4) == 4) fail("ORA-00903: invalid table name");
+  const std::size_t n = s.size();
+  if (n < 4 || !s.at(n - 4).Is("ON") || !s.at(n - 3).Is("COMMIT") || !s.at(n - 1).Is("ROWS"))
+    fail("ORA-03001: unimplemented feature: a temporary table without ON COMMIT PRESERVE ROWS");
+  if (!s.at(n - 2).Is("PRESERVE"))
+    fail("ORA-03001: unimplemented feature: ON COMMIT " + s.at(n - 2).upper + " ROWS");
+  s.t.resize(s.sig[n - 4]);
+  s.t[s.sig[1]] = word("TEMP");
+  s.t.erase(s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[1]) + 1,
+            s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[2]) + 1);
+  s.index();
+  r.createdTable = tableAfterKeyword(translate(s, cat, r));
+}
+
+}  // namespace
+
+Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
+  Rewritten r;
+  Statement s(sql);
+  if (s.size() == 0) {
     r.kind = StatementKind::Nothing;
     return r;
   }
-  // A copy: the token vector grows below (FROM inserted), which would leave a reference dangling.
-  const Token first = at(0);
+  // Copies: the token list changes below.
+  const Token first = s.at(0);
+  const Token second = s.at(1);
   if (first.Is("BEGIN") || first.Is("DECLARE")) {
     r.kind = StatementKind::Block;
     r.text = std::string(sql);
     return r;
   }
-  if (!sig.empty() && t[sig.back()].IsOp(";")) {
-    t.erase(t.begin() + static_cast<std::ptrdiff_t>(sig.back()));
-    sig.pop_back();
-  }
+  s.dropSemicolon();
+  if (s.size() == 0) fail("ORA-00900: invalid SQL statement");
   if ((first.Is("COMMIT") || first.Is("ROLLBACK")) &&
-      (sig.size() == 1 || (sig.size() == 2 && at(1).Is("WORK")))) {
+      (s.size() == 1 || (s.size() == 2 && second.Is("WORK")))) {
     r.kind = first.Is("COMMIT") ? StatementKind::Commit : StatementKind::Rollback;
     return r;
   }
-  if (first.Is("SET") && at(1).Is("ROLE")) {
-    r.kind = StatementKind::SetRole;
-    if (at(2).kind != TokenKind::Word && at(2).kind != TokenKind::Quoted)
-      fail("ORA-01919: role does not exist");
-    r.role = at(2).kind == TokenKind::Quoted ? at(2).text.substr(1, at(2).text.size() - 2)
-                                             : at(2).upper;
-    if (at(3).Is("IDENTIFIED") && at(4).Is("BY")) {
-      const Token& pw = at(5);
-      if (pw.kind == TokenKind::Bind) r.passwordBind = pw.text.substr(1);
-      else if (pw.kind == TokenKind::Quoted) r.password = pw.text.substr(1, pw.text.size() - 2);
-      else r.password = pw.text;
-    }
+  if (first.Is("SET") && second.Is("ROLE")) {
+    rewriteSetRole(s, r);
     return r;
   }
-  if (first.Is("LOCK") && at(1).Is("TABLE")) {
-    r.kind = StatementKind::LockTable;
-    Toks name;
-    for (std::size_t k = sig[2]; k < t.size() && !t[k].Is("IN") && !t[k].Trivia(); ++k)
-      name.push_back(t[k]);
-    r.text = "SELECT 1 FROM " + render(names(name, cat)) + " LIMIT 0";
+  if (first.Is("LOCK") && second.Is("TABLE")) {
+    rewriteLockTable(s, cat, r);
     return r;
   }
-  if (first.Is("COMMENT") && at(1).Is("ON")) {
+  if (first.Is("COMMENT") && second.Is("ON")) {
     r.kind = StatementKind::Nothing;
     return r;
   }
-  if ((first.Is("CREATE") || first.Is("DROP") || first.Is("ALTER")) &&
-      (at(1).Is("SEQUENCE") || (at(1).Is("OR") && at(3).Is("SEQUENCE")))) {
-    r.ddl = true;
-    const std::size_t k = at(1).Is("OR") ? 4 : 2;
-    std::string name = at(k).upper;
-    std::size_t m = k;
-    while (at(m + 1).IsOp(".")) {
-      name += "." + at(m + 2).upper;
-      m += 2;
-    }
-    r.sequence = name;
-    if (first.Is("DROP")) {
-      r.text = "DELETE FROM ORA__SEQUENCES WHERE NAME = '" + name + "'";
-      return r;
-    }
-    auto integer = [&](std::size_t q) {
-      std::int64_t v = 0;
-      if (at(q).kind != TokenKind::Number || !TryStrToInt64(at(q).text, v))
-        fail("ORA-01722: invalid number: " + at(q).text);
-      return v;
-    };
-    std::int64_t start = 1, step = 1;
-    for (std::size_t q = m + 1; q < sig.size(); ++q) {
-      if (at(q).Is("START") && at(q + 1).Is("WITH")) start = integer(q + 2);
-      if (at(q).Is("INCREMENT") && at(q + 1).Is("BY")) {
-        const bool neg = at(q + 2).IsOp("-");
-        step = integer(q + (neg ? 3 : 2)) * (neg ? -1 : 1);
-      }
-    }
-    if (step == 0) fail("ORA-04002: INCREMENT must be a non-zero integer");
-    r.text = "INSERT INTO ORA__SEQUENCES (NAME, NEXT_VALUE, INCREMENT_BY) VALUES ('" + name +
-             "', " + std::to_string(start) + ", " + std::to_string(step) + ")";
+  const bool ddl = first.Is("CREATE") || first.Is("DROP") || first.Is("ALTER");
+  if (ddl && (second.Is("SEQUENCE") || (second.Is("OR") && s.at(3).Is("SEQUENCE")))) {
+    rewriteSequence(s, r);
     return r;
   }
-  if (first.Is("CREATE") || first.Is("DROP") || first.Is("ALTER")) r.ddl = true;
-  if (first.Is("TRUNCATE") && at(1).Is("TABLE")) {
-    // TRUNCATE TABLE x: DELETE FROM x.
-    t[sig[0]] = word("DELETE");
-    t[sig[1]] = word("FROM");
+  if (first.Is("CREATE") && second.Is("GLOBAL") && s.at(2).Is("TEMPORARY") && s.at(3).Is("TABLE")) {
+    rewriteGlobalTemporary(s, cat, r);
+  } else if (first.Is("UPDATE")) {
+    rewriteUpdate(s, cat, r);
+  } else if (first.Is("DELETE")) {
+    rewriteDelete(s, cat, r);
+  } else if (first.Is("TRUNCATE") && second.Is("TABLE")) {
+    rewriteTruncate(s, cat, r);
+  } else {
+    r.ddl = ddl;
+    const Toks n = translate(s, cat, r);
+    if (second.Is("TABLE") && first.Is("CREATE")) r.createdTable = tableAfterKeyword(n);
+    if (second.Is("TABLE") && first.Is("DROP")) r.droppedTable = tableAfterKeyword(n);
   }
-  // DELETE x WHERE: FROM is optional in Oracle.
-  if (first.Is("DELETE") && !at(1).Is("FROM")) {
-    t.insert(t.begin() + static_cast<std::ptrdiff_t>(sig[0]) + 1, word("FROM"));
-    t.insert(t.begin() + static_cast<std::ptrdiff_t>(sig[0]) + 1, Token{TokenKind::Space, " ", {}});
-    sig.clear();
-    for (std::size_t i = 0; i < t.size(); ++i)
-      if (!t[i].Trivia()) sig.push_back(i);
-  }
-  // An alias after the table of UPDATE and DELETE needs AS here.
-  if (first.Is("UPDATE") || first.Is("DELETE")) {
-    std::size_t k = nextSig(t, sig[0] + 1);
-    if (t[k].Is("FROM")) k = nextSig(t, k + 1);
-    while (k + 2 < t.size() && t[k + 1].IsOp(".")) k += 2;
-    if (k + 2 < t.size() && t[k + 1].IsOp("@")) k += 2;
-    const std::size_t a = nextSig(t, k + 1);
-    if (a < t.size() && t[a].kind == TokenKind::Word && !t[a].Is("SET") && !t[a].Is("WHERE") &&
-        !t[a].Is("AS") && !t[a].Is("RETURNING"))
-      t.insert(t.begin() + static_cast<std::ptrdiff_t>(a), word("AS "));
-  }
-  // UPDATE ... SET N.COL = : the target column is written bare here.
-  if (first.Is("UPDATE")) {
-    int depth = 0;
-    bool inSet = false;
-    for (std::size_t k = 0; k < t.size(); ++k) {
-      if (t[k].IsOp("(")) ++depth;
-      if (t[k].IsOp(")")) --depth;
-      if (depth != 0) continue;
-      if (t[k].Is("SET")) inSet = true;
-      if (t[k].Is("WHERE") || t[k].Is("RETURNING")) inSet = false;
-      if (!inSet || t[k].kind != TokenKind::Word || k + 2 >= t.size() || !t[k + 1].IsOp(".")) continue;
-      std::size_t p = k;
-      while (p > 0 && t[p - 1].Trivia()) --p;
-      if (p > 0 && (t[p - 1].Is("SET") || t[p - 1].IsOp(","))) {
-        const std::size_t after = nextSig(t, k + 3);
-        if (after < t.size() && t[after].IsOp("=")) t.erase(t.begin() + static_cast<std::ptrdiff_t>(k), t.begin() + static_cast<std::ptrdiff_t>(k) + 2);
-      }
-    }
-  }
-  // RETURNING a, b INTO :x, :y: the values come back as a row.
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    if (!t[k].Is("RETURNING")) continue;
-    for (std::size_t q = k + 1; q < t.size(); ++q) {
-      if (!t[q].Is("INTO")) continue;
-      for (std::size_t b = q + 1; b < t.size(); ++b)
-        if (t[b].kind == TokenKind::Bind) r.intoBinds.push_back(t[b].text.substr(1));
-      t.resize(q);
-      break;
-    }
-    break;
-  }
-  const bool createTable = first.Is("CREATE") && at(1).Is("TABLE");
-  Toks n = names(t, cat);
-  if (createTable) {
-    const std::size_t k = nextSig(n, nextSig(n, nextSig(n, 0) + 1) + 1);
-    if (k < n.size()) r.createdTable = n[k].upper.empty() ? UpperCase(n[k].text) : n[k].upper;
-  }
-  StructurePass s;
-  r.text = s.level(n, 0, n.size(), true);
-  r.hints = std::move(s.hints);
   return r;
 }
 

@@ -23,7 +23,7 @@ class RewriteCatalog {
   /// name in upper case ("TALVO_MAT").
   virtual bool IsSchema(const std::string& name) const = 0;
   /// mapped name ("TALVO_MAT__NOTA_ENTRADA").
-  virtual bool IsTable(const std::string& mapped) const = 0;
+  virtual bool IsTable(const std::string& mapped) = 0;
   /// dotted routine name in upper case ("TALVO.PKG_TALVO.GET_EMPRESA").
   virtual bool IsRoutine(const std::string& name) const = 0;
   /// Name of the table-valued function serving a routine; empty when it has none.
@@ -38,6 +38,8 @@ struct Rewritten {
   std::string passwordBind;          ///< SET ROLE ... IDENTIFIED BY :bind
   std::vector<std::string> intoBinds;  ///< RETURNING ... INTO :a, :b
   std::string createdTable;          ///< mapped name of a table created by the statement
+  std::string droppedTable;          ///< mapped name of a table dropped by the statement
+  bool temporary = false;            ///< createdTable is a global temporary table
   std::string sequence;              ///< sequence created or dropped by the statement
   bool ddl = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/oracle/Session.h"
 
 #include "platform/oracle/Engine_p.h"
+#include "platform/oracle/Sandbox.h"
 
 #include <sqlite3.h>
 
@@ -80,47 +81,130 @@ class MaterializedCursor final : public Cursor {
 
 // ---- Engine -----------------------------------------------------------------
 
-Engine::Engine(std::string path) : m_path(std::move(path)) {
+namespace {
+
+/// No text or blob in a sandbox is longer: a run's memory stays small.
+constexpr int kSandboxMaxLength = 16 << 20;
+
+// The sandbox refuses what would reach past it: other files, the engine's
+// settings and the transaction that holds all its work.
+int sandboxAuthorizer(void* engine, int action, const char* what, const char*, const char*, const char*) {
+  if (static_cast<const Engine*>(engine)->Trusted()) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_PRAGMA:
+      // What the catalog views read of a table's columns changes nothing.
+      return what && (std::strcmp(what, "table_info") == 0 || std::strcmp(what, "table_xinfo") == 0)
+                 ? SQLITE_OK
+                 : SQLITE_DENY;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+}  // namespace
+
+Engine::Engine(std::string path, const std::string* image, bool sandbox)
+    : m_path(std::move(path)), m_sandbox(sandbox) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const bool file = !m_path.empty() && m_path != ":memory:";
   if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
     std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
     sqlite3_close(m_db);
     m_db = nullptr;
     throw OracleError("ORA-12154: cannot open database " + m_path + ": " + msg);
   }
-  sqlite3_extended_result_codes(m_db, 1);
-  sqlite3_busy_timeout(m_db, 10000);
-  if (m_path != ":memory:" && !m_path.empty()) {
-    ExecRaw("PRAGMA journal_mode=WAL");
-    ExecRaw("PRAGMA synchronous=NORMAL");
-  }
-  ExecRaw("PRAGMA foreign_keys=ON");
-  RegisterFunctions();
   try {
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 10000);
+    if (image) Deserialize(*image);
+    // Session tables stay in memory: what a session hands over never reaches a file.
+    ExecRaw("PRAGMA temp_store=MEMORY");
+    if (file) {
+      ExecRaw("PRAGMA journal_mode=WAL");
+      ExecRaw("PRAGMA synchronous=NORMAL");
+    }
+    ExecRaw("PRAGMA foreign_keys=ON");
+    RegisterFunctions();
     EnsureCatalog();
     OpenSequenceMarks();
     RegisterSystemPackages();
+    if (m_sandbox) {
+      sqlite3_set_authorizer(m_db, sandboxAuthorizer, this);
+      sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kSandboxMaxLength);
+      ExecRaw("BEGIN");
+      // Any commit means the holding transaction ended: the sandbox can no longer undo.
+      sqlite3_commit_hook(
+          m_db,
+          [](void* e) {
+            static_cast<Engine*>(e)->m_sandboxBroken = true;
+            return 0;
+          },
+          this);
+    }
+  } catch (const OracleError& e) {
+    Close();
+    // A message of the engine about the file itself says which file.
+    const std::string msg = e.what();
+    if (!file || msg.find(m_path) != std::string::npos) throw;
+    throw OracleError(msg + " (database " + m_path + ")");
   } catch (...) {
-    sqlite3_finalize(m_takeMark);
-    sqlite3_finalize(m_forgetMark);
-    sqlite3_close_v2(m_marks);
-    sqlite3_close_v2(m_db);
+    Close();
     throw;
   }
 }
 
 Engine::~Engine() {
+  // Floors still waiting for another session's lock: one last try, without waiting.
+  if (!m_inTx && m_db) try {
+      WriteFloors(false);
+    } catch (const OracleError&) {
+    }
+  Close();
+}
+
+void Engine::Close() {
   m_cache.clear();
   m_native.clear();
   sqlite3_finalize(m_takeMark);
   sqlite3_finalize(m_forgetMark);
   sqlite3_close_v2(m_marks);
   sqlite3_close_v2(m_db);
+  m_takeMark = m_forgetMark = nullptr;
+  m_marks = m_db = nullptr;
+}
+
+void Engine::Deserialize(const std::string& image) {
+  const auto size = static_cast<sqlite3_int64>(image.size());
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image.size() ? image.size() : 1));
+  if (!bytes) throw OracleError("ORA-04030: out of process memory");
+  std::memcpy(bytes, image.data(), image.size());
+  // A memory database has no WAL: the header's file format bytes say so.
+  if (size > 19 && bytes[18] == 2) bytes[18] = bytes[19] = 1;
+  if (sqlite3_deserialize(m_db, "main", bytes, size, size,
+                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+    throw OracleError(TranslateError(sqlite3_errmsg(m_db)));
+}
+
+std::string Engine::Serialize() {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, 0);
+  if (!bytes) throw OracleError("ORA-04030: out of process memory");
+  std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  sqlite3_free(bytes);
+  return image;
 }
 
 void Engine::ExecRaw(const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  const bool trusted = std::exchange(m_trusted, true);
+  const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+  m_trusted = trusted;
+  if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(m_db);
     sqlite3_free(err);
     NoteAbandonedTx();
@@ -262,10 +346,19 @@ std::string Engine::TranslateError(const std::string& msg) const {
       {"CHECK constraint failed", "ORA-02290: check constraint violated"},
       {"syntax error", "ORA-00900: invalid SQL statement"},
       {"database is locked", "ORA-00054: resource busy"},
+      {"already exists", "ORA-00955: name is already used by an existing object"},
+      {"not authorized", "ORA-01031: insufficient privileges"},
   };
+  // What the engine says of the file itself names the file.
+  static const char* const kFileErrors[] = {
+      "file is not a database", "database disk image is malformed", "unable to open database file",
+      "disk I/O error",         "attempt to write a readonly database", "database or disk is full"};
   if (msg.rfind("ORA-", 0) == 0) return msg;
   for (const auto& m : kMap)
     if (msg.find(m.prefix) != std::string::npos) return std::string(m.ora) + ": " + Demap(msg);
+  for (const char* f : kFileErrors)
+    if (msg.find(f) != std::string::npos && m_path != ":memory:" && !m_path.empty())
+      return "ORA-20000: " + msg + " (database " + m_path + ")";
   return "ORA-20000: " + Demap(msg);
 }
 
@@ -278,6 +371,8 @@ Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
                          const std::vector<ColumnType>* hints) {
   auto s = PrepareNative(sql);
   sqlite3_stmt* st = s->stmt;
+  // A write of its own commits: the floors of the numbers it may hold go first.
+  if (m_depth == 0 && !m_inTx && !m_floors.empty() && !sqlite3_stmt_readonly(st)) WriteFloors(true);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   BindAll(st, binds);
@@ -321,23 +416,46 @@ Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
   return r;
 }
 
+// In a sandbox the session's transactions are savepoints of the one that holds all its work.
+
 void Engine::Begin() {
   if (m_inTx) return;
-  ExecRaw("BEGIN IMMEDIATE");
+  ExecRaw(m_sandbox ? "SAVEPOINT ORA__TX" : "BEGIN IMMEDIATE");
   m_inTx = true;
   ++m_txSerial;
 }
 
 void Engine::CommitTx() {
   if (!m_inTx) return;
-  ExecRaw("COMMIT");
+  WriteFloors(true);
+  ExecRaw(m_sandbox ? "RELEASE ORA__TX" : "COMMIT");
   m_inTx = false;
+  m_floors.clear();
 }
 
 void Engine::RollbackTx() {
   if (!m_inTx) return;
   m_inTx = false;
+  ExecRaw(m_sandbox ? "ROLLBACK TO ORA__TX; RELEASE ORA__TX" : "ROLLBACK");
+}
+
+bool Engine::ResetSandbox() {
+  // The engine ended the holding transaction (a full or failing database): start again.
+  if (!m_sandbox || m_sandboxBroken || sqlite3_get_autocommit(m_db)) return false;
   ExecRaw("ROLLBACK");
+  ExecRaw("BEGIN");
+  sqlite3_exec(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS", nullptr, nullptr, nullptr);
+  m_inTx = false;
+  m_cache.clear();
+  m_tablesLoaded = false;
+  m_pendingError.clear();
+  m_state.clear();
+  m_enabledRoles.clear();
+  m_currval.clear();
+  m_floors.clear();
+  user = "TALVO";
+  uid = 0;
+  return true;
 }
 
 // ---- the public session -------------------------------------------------------
@@ -355,7 +473,11 @@ const std::string& savepointName(const std::string& name) {
 
 class SqliteSession final : public Session {
  public:
-  explicit SqliteSession(const std::string& path) : m_engine(path) { m_engine.owner = this; }
+  explicit SqliteSession(const std::string& path, const std::string* image = nullptr, bool sandbox = false)
+      : m_engine(path, image, sandbox) {
+    m_engine.owner = this;
+  }
+  Engine& engine() { return m_engine; }
 
   std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) override {
     Result r = m_engine.Run(sql, binds, true);
@@ -390,6 +512,7 @@ class SqliteSession final : public Session {
     m_engine.uid = uid;
   }
   const std::string& User() const override { return m_engine.user; }
+  std::string Snapshot() override { return m_engine.Serialize(); }
 
  private:
   Engine m_engine;
@@ -399,6 +522,15 @@ class SqliteSession final : public Session {
 
 std::unique_ptr<Session> Session::Open(const std::string& path) {
   return std::make_unique<SqliteSession>(path);
+}
+
+std::unique_ptr<Session> OpenSandbox(const std::string& image) {
+  return std::make_unique<SqliteSession>(":memory:", &image, true);
+}
+
+bool ResetSandbox(Session& s) {
+  auto* q = dynamic_cast<SqliteSession*>(&s);
+  return q && q->engine().ResetSandbox();
 }
 
 }  // namespace platform::oracle

@@ -63,6 +63,9 @@ class Session {
   static std::unique_ptr<Session> Open(const std::string& path);
   virtual ~Session();
 
+  /// The database's tables, rows and sequences as one image (see Sandbox.h).
+  virtual std::string Snapshot() = 0;
+
   /// Runs a query and returns its rows.
   virtual std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) = 0;
   /// Runs DML, DDL, an anonymous block or SET ROLE; returns rows affected.

@@ -1,19 +1,21 @@
 // TALVO schema: session hand-over, IN lists, configuration, audit, installation
 // parameters, and the stand-in's own tables for user restrictions and error
 // wordings. Append CREATE statements inside the raw string, each ended by ";".
+// The hand-over rows and the IN lists belong to one session: global
+// temporary tables, whose rows no other session sees and which go with the
+// session (a per-session table keeps its few rows without an index).
 R"SQL(
-CREATE TABLE TALVO.TALVO_SESSION (
+CREATE GLOBAL TEMPORARY TABLE TALVO.TALVO_SESSION (
   NAME    VARCHAR2(100) NOT NULL,
   N_VALUE NUMBER,
   C_VALUE VARCHAR2(4000)
-);
-CREATE TABLE TALVO.CLAUSULA_IN (
+) ON COMMIT PRESERVE ROWS;
+CREATE GLOBAL TEMPORARY TABLE TALVO.CLAUSULA_IN (
   CHAVE    NUMBER(10) NOT NULL,
   NUMERO   NUMBER,
   DATA     DATE,
   CARACTER VARCHAR2(4000)
-);
-CREATE INDEX TALVO.IX_CLAUSULA_IN ON TALVO.CLAUSULA_IN (CHAVE);
+) ON COMMIT PRESERVE ROWS;
 CREATE TABLE TALVO.CONFIG_TALVO (
   ATIVA_NOTA_ENTRADA_UNIFICADA NUMBER(1),
   IMPRIME_NOTA_ENTRADA         VARCHAR2(100),

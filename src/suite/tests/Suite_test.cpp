@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,4 +214,90 @@ TEST(SuiteAtomicity, KilledInTheMiddleOfACommitLeavesAllOrNothing) {
     (all ? sawAfter : sawBefore)++;
   }
   EXPECT_GT(sawBefore, 0) << "no round killed the child before its commit";
+}
+
+// Two hosts on one file at once: each session sees only the hand-over rows
+// and IN lists it wrote itself.
+TEST(SuiteSessions, TwoProcessesOnOneFileSeeOnlyTheirOwnRows) {
+  TempFile f("sessoes");
+  { suite::CreateDatabase(f.path); }
+  int written[2], go[2];
+  ASSERT_EQ(::pipe(written), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  auto run = [&](int id) -> int {
+    auto s = suite::CreateDatabase(f.path);
+    const std::string senha = "senha-" + std::to_string(id);
+    Binds rows[] = {
+        {{"n", Variant("*BDE*LANGUAGE")}, {"o", Variant(1)}, {"v", Variant(std::to_string(id))}},
+        {{"n", Variant("*BDE*PASSWORD")}, {"o", Variant(2)}, {"v", Variant(senha)}},
+    };
+    for (Binds& b : rows)
+      s->Execute("INSERT INTO TALVO.TALVO_SESSION (NAME, N_VALUE, C_VALUE) VALUES (:n, :o, :v)", b);
+    for (int k = 0; k < 3; ++k) {
+      Binds b{{"CHAVE", Variant(1)}, {"DADOS", Variant(id)}};
+      s->Execute("INSERT INTO TALVO.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )", b);
+    }
+    char c = 1;
+    if (::write(written[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return 4;
+    // Both have written: each reads back its own rows only.
+    Binds none;
+    auto h = s->Query("SELECT C_VALUE FROM TALVO.TALVO_SESSION WHERE NAME LIKE '*BDE*%' ORDER BY N_VALUE", none);
+    std::string lidos;
+    while (h->Next()) lidos += h->Value(0).AsString() + ";";
+    if (lidos != std::to_string(id) + ";" + senha + ";") return 1;
+    if (scalar(*s, "SELECT COUNT(*) || '/' || SUM(NUMERO) FROM TALVO.CLAUSULA_IN WHERE CHAVE = 1") !=
+        "3/" + std::to_string(3 * id))
+      return 2;
+    return 0;
+  };
+  pid_t children[2];
+  for (int id = 1; id <= 2; ++id) {
+    children[id - 1] = ::fork();
+    ASSERT_GE(children[id - 1], 0);
+    if (children[id - 1] == 0) {
+      int rc = 3;
+      try {
+        rc = run(id);
+      } catch (...) {
+      }
+      ::_exit(rc);
+    }
+  }
+  char c = 0;
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(::read(written[0], &c, 1), 1);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(::write(go[1], &c, 1), 1);
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << child << " status " << status;
+  }
+  for (int fd : {written[0], written[1], go[0], go[1]}) ::close(fd);
+  // And nothing of theirs stayed in the file.
+  auto s = suite::CreateDatabase(f.path);
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.TALVO_SESSION"), "0");
+}
+
+// A file made when the session tables were plain tables keeps no shared rows.
+TEST(SuiteSessions, AnOlderFileGetsItsSessionTablesMadePrivate) {
+  TempFile f("antigo");
+  Binds none;
+  {
+    auto s = suite::CreateDatabase(f.path);
+    s->Execute("DROP TABLE TALVO.TALVO_SESSION", none);
+    s->Execute("CREATE TABLE TALVO.TALVO_SESSION (NAME VARCHAR2(100) NOT NULL, N_VALUE NUMBER, "
+               "C_VALUE VARCHAR2(4000))", none);
+    s->Execute("INSERT INTO TALVO.TALVO_SESSION VALUES ('*BDE*PASSWORD', 1, 'senha-esquecida')", none);
+  }
+  auto s = suite::CreateDatabase(f.path);
+  for (const char* t : {"TALVO_SESSION", "CLAUSULA_IN"}) {
+    Binds b{{"t", Variant(t)}};
+    EXPECT_EQ(scalar(*s, "SELECT TEMPORARY FROM ALL_TABLES WHERE OWNER = 'TALVO' AND TABLE_NAME = :t", b), "Y") << t;
+  }
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.TALVO_SESSION"), "0");
+  s.reset();
+  for (const char* suffix : {"", "-wal"}) {
+    std::ifstream in(f.path + suffix, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.find("senha-esquecida"), std::string::npos) << "left in " << f.path << suffix;
+  }
 }

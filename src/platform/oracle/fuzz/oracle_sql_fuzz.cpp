@@ -1,16 +1,27 @@
 // oracle_sql_fuzz.cpp - arbitrary text through a suite session.
 //
-// The input is split on lines holding a lone "/" into up to eight
-// statements, run in order on one fresh ":memory:" session with the suite
-// installed, each through Query and then Execute with the same binds. An
-// OracleError is an answer; anything else (a crash, a sanitizer report, a
-// hang, a leak or another exception) is a finding.
+// The input is split on lines holding a lone "/" into up to sixteen
+// statements, run in order, each through Query and then Execute with the
+// same binds, on a session with the suite installed. The suite database is
+// built once per process and its session kept in a sandbox (Sandbox.h):
+// after each input everything it did is rolled back, so the next starts on
+// the same database and session state without rebuilding either.
+// An OracleError is an answer; anything else (a crash, a sanitizer report,
+// a hang, a leak or another exception) is a finding.
+//
+// Seeds: corpus/ beside this file holds the statements of the library, the
+// suite's DDL and the engine's tests (one file each; the tables and routines
+// those tests use are in the database below); oracle_sql.dict holds the
+// dialect's words.
 #include "platform/SysUtils.h"
+#include "platform/oracle/Sandbox.h"
 #include "platform/oracle/Session.h"
+#include "platform/oracle/tests/TestPackage.h"
 #include "suite/Suite.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +33,7 @@ namespace {
 
 std::vector<std::string_view> Statements(std::string_view text) {
   std::vector<std::string_view> out;
-  while (out.size() < 8) {
+  while (out.size() < 15) {
     const std::size_t cut = text.find("\n/\n");
     if (cut == std::string_view::npos) break;
     out.push_back(text.substr(0, cut));
@@ -63,16 +74,48 @@ void Run(Session& s, std::string_view sql) {
   }
 }
 
+// Beside the suite's tables and demo data, the tables and rows the engine's
+// own tests query, so their statements run as seeds without DDL of their own.
+constexpr const char* kFixture[] = {
+    ("CREATE TABLE TALVO_MAT.NOTA (SEQ NUMBER(10) PRIMARY KEY, FORN NUMBER(10), NOME VARCHAR2(40), "
+     "VALOR NUMBER(15,2), EMISSAO DATE)"),
+    "ALTER TABLE TALVO_VEN.ENTIDADE ADD ID NUMBER(10)",
+    "ALTER TABLE TALVO_VEN.ENTIDADE ADD NOME VARCHAR2(40)",
+    "CREATE SEQUENCE TALVO_MAT.SQ_NOTA START WITH 100 INCREMENT BY 1",
+    "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ID, NOME, ATIVA) VALUES (1, 1, 'Alfa', 1)",
+    "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ID, NOME, ATIVA) VALUES (2, 2, 'Beta', 0)",
+    "INSERT INTO TALVO_MAT.NOTA VALUES (1, 2, 'primeira', 10, TO_DATE('01/01/2024','DD/MM/YYYY'))",
+    "INSERT INTO TALVO_MAT.NOTA VALUES (2, 9, 'Segunda', 20, TO_DATE('02/01/2024 13:15','DD/MM/YYYY HH24:MI'))",
+    "INSERT INTO TALVO_MAT.NOTA VALUES (3, 1, 'terceira', 30.5, TO_DATE('03/01/2024','DD/MM/YYYY'))",
+    "INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (9, 2)",
+};
+
+/// The suite database with its demo data and the fixture, built once: its image.
+const std::string& Suite() {
+  static const std::string image = [] {
+    SetClock([] { return EncodeDate(2024, 3, 15) + EncodeTime(10, 30, 0, 0); });
+    auto s = suite::CreateDatabase(":memory:");
+    suite::LoadDemoData(*s);
+    Binds none;
+    for (const char* sql : kFixture) s->Execute(sql, none);
+    return s->Snapshot();
+  }();
+  return image;
+}
+
+std::unique_ptr<Session> Sandbox() {
+  auto s = OpenSandbox(Suite());
+  suite::Install(*s);
+  RegisterTestPackage(*s);
+  return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool clock = [] {
-    SetClock([] { return EncodeDate(2024, 3, 15) + EncodeTime(10, 30, 0, 0); });
-    return true;
-  }();
-  (void)clock;
+  static std::unique_ptr<Session> s = Sandbox();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  auto s = suite::CreateDatabase(":memory:");
   for (std::string_view sql : Statements(text)) Run(*s, sql);
+  if (!ResetSandbox(*s)) s = Sandbox();
   return 0;
 }

@@ -1,6 +1,6 @@
 // Dialect_test.cpp - Oracle statements through the engine, with their results.
-#include "platform/oracle/Routine.h"
 #include "platform/oracle/Session.h"
+#include "platform/oracle/tests/TestPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,39 +26,7 @@ class Dialect : public ::testing::Test {
              "INSERT INTO TALVO_MAT.NOTA VALUES (2, 9, 'Segunda', 20, TO_DATE('02/01/2024 13:15','DD/MM/YYYY HH24:MI'))",
          })
       exec(ddl);
-    Routine dobro;
-    dobro.name = "TALVO.PKG_TESTE.DOBRO";
-    dobro.body = [](Session&, Args& a) { return Variant(a.at(0).AsInteger() * 2); };
-    s->Register(dobro);
-    Routine empresa;
-    empresa.name = "TALVO.PKG_TESTE.GET_EMPRESA";
-    empresa.body = [](Session& ss, Args&) { return ss.State("EMPRESA"); };
-    s->Register(empresa);
-    Routine set;
-    set.name = "TALVO.PKG_TESTE.SET_EMPRESA";
-    set.body = [](Session& ss, Args& a) {
-      ss.State("EMPRESA") = a.at(0);
-      return Variant();
-    };
-    s->Register(set);
-    Routine saida;
-    saida.name = "TALVO.PKG_TESTE.SAIDA";
-    saida.outArgs = {1};
-    saida.body = [](Session&, Args& a) {
-      a.at(1) = Variant(a.at(0).AsString() + "!");
-      return Variant();
-    };
-    s->Register(saida);
-    Routine linhas;
-    linhas.name = "TALVO.PKG_TESTE.LINHAS";
-    linhas.columns = {"N", "TEXTO"};
-    linhas.tableArgs = 1;
-    linhas.rows = [](Session&, const Args& a) {
-      Rows r;
-      for (int i = 1; i <= a.at(0).AsInteger(); ++i) r.push_back({Variant(i), Variant("L" + std::to_string(i))});
-      return r;
-    };
-    s->Register(linhas);
+    RegisterTestPackage(*s);
   }
   void TearDown() override { SetClock({}); }
 
@@ -75,6 +43,19 @@ class Dialect : public ::testing::Test {
       }
     }
     return out;
+  }
+
+  /// Each row's statement gives its rows as written.
+  template <class Table>
+  void expectRows(const Table& table) {
+    for (const auto& c : table) {
+      SCOPED_TRACE(c.nome);
+      try {
+        EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << c.sql << ": " << e.what();
+      }
+    }
   }
 
   std::unique_ptr<Session> s;
@@ -166,15 +147,20 @@ const Caso kCasos[] = {
 
 }  // namespace
 
-TEST_F(Dialect, StatementTable) {
-  for (const Caso& c : kCasos) {
-    SCOPED_TRACE(c.nome);
-    try {
-      EXPECT_EQ(rows(c.sql), c.esperado) << c.sql;
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << c.sql << ": " << e.what();
-    }
-  }
+TEST_F(Dialect, StatementTable) { expectRows(kCasos); }
+
+// Counts, positions and places far out of range: the answer of a value at
+// the end of the range, never an overflow.
+TEST_F(Dialect, OutOfRangeNumbersInTextAndNumberFunctions) {
+  const Caso kLimites[] = {
+      {"places", "SELECT ROUND(1.5, 1e20), TRUNC(1.5, -1e20), ROUND(1234.5, -1e20) FROM DUAL", "1,5|0|0"},
+      {"positions", "SELECT INSTR('abc', 'b', 1e30), INSTR('abc', 'b', -1e30), NVL(SUBSTR('abc', 1e30), 'nulo'), "
+                    "SUBSTR('abc', 2, 1e30) FROM DUAL", "0|0|nulo|bc"},
+      {"smallest integer", "SELECT CASE WHEN ABS(-9223372036854775807 - 1) > 0 THEN 'positivo' END FROM DUAL",
+       "positivo"},
+      {"padding with an empty blob", "SELECT NVL(LPAD('x', 3, zeroblob(0)), 'nulo') FROM DUAL", "nulo"},
+  };
+  expectRows(kLimites);
 }
 
 TEST_F(Dialect, MarkersLiteralsAndCommentsPassUntouched) {
@@ -227,6 +213,10 @@ TEST_F(Dialect, BlocksWithOutBindsAndCommit) {
 
   // An inner block with WHEN OTHERS swallows its own error.
   exec("BEGIN BEGIN INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'dup'); EXCEPTION WHEN OTHERS THEN NULL; END; END;");
+
+  // A routine that cannot take its arguments fails the block with the engine's error.
+  EXPECT_THROW(exec("BEGIN TALVO.PKG_TESTE.DOBRO('abc'); END;"), OracleError);
+  EXPECT_THROW(exec("BEGIN TALVO.PKG_TESTE.SAIDA; END;"), OracleError);
 }
 
 TEST_F(Dialect, WhenOthersAroundCommitKeepsWorkAndUndoesOnlyTheFailingStatement) {
@@ -338,6 +328,36 @@ TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
       {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 1 INCREMENT BY!1", "ORA-01722"},
       {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH 99999999999999999999", "ORA-01722"},
       {"CREATE SEQUENCE TALVO_MAT.SQ_X INCREMENT BY 0", "ORA-04002"},
+      // numbers no date or text can hold
+      {"SELECT TO_CHAR(1e300, 'DD/MM/YYYY') FROM DUAL", "ORA-01841"},
+      {"SELECT TO_CHAR(SYSDATE + 1e7, 'J DDD') FROM DUAL", "ORA-01841"},
+      {"SELECT ADD_MONTHS(SYSDATE, 200000) FROM DUAL", "ORA-01841"},
+      {"SELECT ADD_MONTHS(SYSDATE, 1e30) FROM DUAL", "ORA-01841"},
+      {"SELECT TRUNC(-1e300, 'MM') FROM DUAL", "ORA-01841"},
+      {"SELECT LAST_DAY(1e300), MONTHS_BETWEEN(1, 1e300) FROM DUAL", "ORA-01841"},
+      {"SELECT LPAD('x', 1e12) FROM DUAL", "ORA-01489"},
+      {"SELECT REPLACE(LPAD('a', 100000, 'a'), 'a', LPAD('b', 100000, 'b')) FROM DUAL", "ORA-01489"},
+      {"SELECT ORA_ROWNUM_PEEK(1e12) FROM DUAL", "ORA-00904"},
+      // incomplete statements: refused before anything past their end is read
+      {"UPDATE", "ORA-00903"},
+      {"update /* nada */ ;", "ORA-00903"},
+      {"UPDATE TALVO_MAT.NOTA", "ORA-00971"},
+      {"UPDATE TALVO_MAT.NOTA N", "ORA-00971"},
+      {"DELETE", "ORA-00903"},
+      {"DELETE FROM", "ORA-00903"},
+      {"TRUNCATE TABLE", "ORA-00903"},
+      {"LOCK TABLE", "ORA-00903"},
+      {"LOCK TABLE IN EXCLUSIVE MODE", "ORA-00903"},
+      {"LOCK TABLE TALVO_MAT.NOTA IN", "ORA-00905"},
+      {"SET ROLE", "ORA-01919"},
+      {"CREATE SEQUENCE", "ORA-02277"},
+      {"DROP SEQUENCE", "ORA-02277"},
+      {"CREATE SEQUENCE TALVO_MAT.", "ORA-02277"},
+      {"CREATE OR REPLACE SEQUENCE", "ORA-02277"},
+      {"CREATE SEQUENCE TALVO_MAT.SQ_X START WITH", "ORA-01722"},
+      // a quoted name is refused, never made into another (or an empty) one
+      {"CREATE SEQUENCE \"A'B\"", "ORA-02277"},
+      {"CREATE SEQUENCE TALVO_MAT.\"sq\"", "ORA-02277"},
   };
   for (const Erro& e : kErros) {
     SCOPED_TRACE(e.sql);

@@ -1,10 +1,14 @@
 // Session_test.cpp - the session's connection, binds, types and transactions.
 #include "platform/oracle/Session.h"
 
+#include "platform/oracle/Sandbox.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +29,30 @@ std::string tempDb(const char* stem) {
            (std::string(stem) + "_" + std::to_string(::getpid()) + ".db");
   removeDb(p.string());
   return p.string();
+}
+
+/// The marks file lost for good, and the operator's way on: an empty one.
+void loseMarks(const std::string& path) {
+  for (const char* suffix : {"-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + suffix);
+  try {
+    Session::Open(path);
+    ADD_FAILURE() << "opened without its marks file";
+  } catch (const OracleError& e) {
+    EXPECT_NE(std::string(e.what()).find(path + "-seq"), std::string::npos) << e.what();
+  }
+  std::ofstream(path + "-seq");
+}
+
+/// Descriptors of this process open on path.
+int openDescriptors(const std::string& path) {
+  int n = 0;
+  std::error_code ec;
+  const auto target = std::filesystem::weakly_canonical(path, ec);
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code e;
+    if (std::filesystem::read_symlink(fd.path(), e) == target) ++n;
+  }
+  return n;
 }
 
 Variant scalar(Session& s, const std::string& sql, Binds b = {}) {
@@ -205,10 +233,118 @@ TEST(Session, SequenceNumbersAreNeverHandedOutTwice) {
   c->Execute("INSERT INTO TALVO_FIN.TITULO VALUES (TALVO_FIN.SQ_TITULO.NEXTVAL)", none);
   const std::int64_t committed = scalar(*c, "SELECT MAX(ID) FROM TALVO_FIN.TITULO").AsInt64();
   c.reset();
-  for (const char* suffix : {"-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + suffix);
+  loseMarks(path);
   auto d = Session::Open(path);
   EXPECT_GT(next(*d), committed);
   d.reset();
+  removeDb(path);
+}
+
+// A number taken while another session holds the file's write lock, or in a
+// transaction rolled back, may still end up in a committed row: its floor
+// must reach the file before that row does.
+TEST(Session, FloorsOfNumbersTakenUnderAnotherSessionsLockReachTheFile) {
+  const std::string path = tempDb("piso");
+  Binds none;
+  std::int64_t last = 0;
+  {
+    auto a = Session::Open(path);
+    auto b = Session::Open(path);
+    a->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO", none);
+    a->Execute("CREATE TABLE TALVO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY)", none);
+    auto next = [&] { return scalar(*b, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(); };
+    auto insert = [&](std::int64_t id) {
+      Binds v{{"id", Variant(id)}};
+      b->Execute("INSERT INTO TALVO_FIN.TITULO (ID) VALUES (:id)", v);
+      last = std::max(last, id);
+    };
+    a->StartTransaction();  // holds the write lock
+    const std::int64_t underLock = next();
+    const std::int64_t underLockToo = next();
+    a->Rollback();
+    b->StartTransaction();
+    insert(underLock);
+    b->Commit();
+    insert(underLockToo);  // a write of its own, committed at once
+    b->StartTransaction();
+    const std::int64_t rolledBack = next();
+    b->Rollback();
+    insert(rolledBack);
+  }
+  loseMarks(path);
+  auto c = Session::Open(path);
+  EXPECT_GT(scalar(*c, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(), last);
+  c.reset();
+  removeDb(path);
+}
+
+TEST(Session, AMissingOrDamagedMarksFileIsAnErrorSayingHowToRecover) {
+  const std::string path = tempDb("companheiro");
+  Binds none;
+  Session::Open(path)->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO", none);
+  struct Caso {
+    const char* nome;
+    const char* conteudo;  ///< nullptr: no marks file at all
+  };
+  const Caso kCasos[] = {{"missing", nullptr}, {"damaged", "this is not a database, just text..."}};
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* suffix : {"-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + suffix);
+    if (c.conteudo) std::ofstream(path + "-seq", std::ios::binary) << std::string(4096, '#') << c.conteudo;
+    try {
+      Session::Open(path);
+      ADD_FAILURE() << "opened";
+    } catch (const OracleError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(path + "-seq"), std::string::npos) << m;
+      EXPECT_NE(m.find("Restore it from the same backup"), std::string::npos) << m;
+    }
+    EXPECT_EQ(openDescriptors(path + "-seq"), 0) << "no connection left open";
+  }
+  removeDb(path);
+}
+
+// A file that cannot be a database: the message names it and nothing stays open.
+TEST(Session, AnUnopenableDatabaseNamesTheFileAndLeaksNoConnection) {
+  const std::string path = tempDb("estragado");
+  {
+    Binds none;
+    auto s = Session::Open(path);
+    s->Execute("CREATE TABLE TALVO.T (X VARCHAR2(100))", none);
+    Binds v{{"x", Variant(std::string(90, 'x'))}};
+    for (int i = 0; i < 200; ++i) s->Execute("INSERT INTO TALVO.T (X) VALUES (:x)", v);
+  }
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 8192u);
+  struct Caso {
+    const char* nome;
+    std::size_t de;  ///< bytes from here on are overwritten
+    char com;
+  };
+  const Caso kCasos[] = {
+      {"not a database", 0, 'z'},
+      {"pages of a table overwritten", 4096 * 2, '\xff'},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    removeDb(path);
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, c.de) << std::string(bytes.size() - c.de, c.com);
+    for (int vez = 0; vez < 3; ++vez) {
+      try {
+        auto s = Session::Open(path);
+        Binds none;
+        s->Query("SELECT COUNT(*), MAX(X) FROM TALVO.T", none);
+        ADD_FAILURE() << "read a damaged file";
+      } catch (const OracleError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(openDescriptors(path), 0) << "a failed open left its connection open";
+  }
   removeDb(path);
 }
 
@@ -226,4 +362,94 @@ TEST(Session, ATransactionTheEngineAbandonsIsNoLongerOpen) {
   EXPECT_THROW(s->Execute("INSERT INTO TALVO.CHEIO (X) VALUES (:b)", big), OracleError);
   EXPECT_FALSE(s->InTransaction());
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CHEIO").AsInteger(), 0);
+}
+
+// A global temporary table: defined once in the file, its rows private to
+// each session and gone with it.
+TEST(Session, GlobalTemporaryTablesKeepEachSessionsRowsApart) {
+  const std::string path = tempDb("temporaria");
+  Binds none;
+  auto a = Session::Open(path);
+  a->Execute("CREATE GLOBAL TEMPORARY TABLE TALVO.ENTREGA (NOME VARCHAR2(30), N NUMBER(10)) "
+             "ON COMMIT PRESERVE ROWS",
+             none);
+  auto b = Session::Open(path);
+  auto put = [](Session& s, const char* nome, const char* n) {
+    Binds v{{"nome", Variant(nome)}, {"n", Variant(n)}};  // text into a number column
+    s.Execute("INSERT INTO TALVO.ENTREGA (NOME, N) VALUES (:nome, :n)", v);
+  };
+  put(*a, "a", "1");
+  b->StartTransaction();
+  put(*b, "b", "2");
+  b->Commit();
+  EXPECT_EQ(scalar(*a, "SELECT NOME || N FROM TALVO.ENTREGA").AsString(), "a1");
+  EXPECT_EQ(scalar(*b, "SELECT NOME || (N + 1) FROM TALVO.ENTREGA").AsString(), "b3");
+  EXPECT_EQ(scalar(*b, "SELECT TEMPORARY FROM ALL_TABLES WHERE OWNER = 'TALVO' AND TABLE_NAME = 'ENTREGA'")
+                .AsString(),
+            "Y");
+  b.reset();
+  auto c = Session::Open(path);
+  EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM TALVO.ENTREGA").AsInteger(), 0) << "a new session starts empty";
+  EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'ENTREGA'").AsInteger(), 2);
+
+  struct Erro {
+    const char* sql;
+    const char* codigo;
+  };
+  const Erro kErros[] = {
+      {"CREATE GLOBAL TEMPORARY TABLE TALVO.ENTREGA (X NUMBER) ON COMMIT PRESERVE ROWS", "ORA-00955"},
+      {"CREATE GLOBAL TEMPORARY TABLE TALVO.OUTRA (X NUMBER) ON COMMIT DELETE ROWS", "ORA-03001"},
+      {"CREATE GLOBAL TEMPORARY TABLE TALVO.OUTRA (X NUMBER)", "ORA-03001"},
+      {"CREATE GLOBAL TEMPORARY TABLE ON COMMIT PRESERVE ROWS", "ORA-00903"},
+  };
+  for (const Erro& e : kErros) {
+    SCOPED_TRACE(e.sql);
+    try {
+      c->Execute(e.sql, none);
+      ADD_FAILURE() << "no error";
+    } catch (const OracleError& err) {
+      EXPECT_NE(std::string(err.what()).find(e.codigo), std::string::npos) << err.what();
+    }
+  }
+  c->Execute("DROP TABLE TALVO.ENTREGA", none);
+  c.reset();
+  auto d = Session::Open(path);
+  EXPECT_THROW(scalar(*d, "SELECT COUNT(*) FROM TALVO.ENTREGA"), OracleError) << "dropped for good";
+  EXPECT_EQ(scalar(*a, "SELECT COUNT(*) FROM TALVO.ENTREGA").AsInteger(), 1) << "an open session keeps its own";
+  a.reset();
+  d.reset();
+  removeDb(path);
+}
+
+TEST(Session, ASandboxUndoesEverythingItRanCommitsIncluded) {
+  Binds none;
+  std::string image;
+  {
+    auto s = Session::Open(":memory:");
+    s->Execute("CREATE TABLE TALVO.T (X NUMBER(10))", none);
+    s->Execute("CREATE SEQUENCE TALVO.SQ_T", none);
+    s->Execute("INSERT INTO TALVO.T VALUES (1)", none);
+    image = s->Snapshot();
+  }
+  auto s = OpenSandbox(image);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) || '/' || MAX(X) FROM TALVO.T").AsString(), "1/1");
+    EXPECT_EQ(scalar(*s, "SELECT TALVO.SQ_T.NEXTVAL FROM DUAL").AsInt64(), 1);
+    EXPECT_EQ(s->User(), "TALVO");
+    s->Execute("INSERT INTO TALVO.T VALUES (2)", none);
+    s->StartTransaction();
+    s->Execute("CREATE TABLE TALVO.U (Y NUMBER)", none);  // DDL commits
+    s->Execute("BEGIN INSERT INTO TALVO.T VALUES (3); COMMIT; END;", none);
+    s->SetUser("OUTRO", 9);
+    s->State("EMPRESA") = Variant(5);
+    for (const char* escape : {"COMMIT TRANSACTION", "END", "ATTACH DATABASE 'x.db' AS x", "PRAGMA query_only = 1",
+                               "SAVEPOINT S", "RELEASE ORA__TX"})
+      EXPECT_THROW(s->Execute(escape, none), OracleError) << escape;
+    ASSERT_TRUE(ResetSandbox(*s));
+    EXPECT_TRUE(s->State("EMPRESA").IsEmpty());
+    EXPECT_THROW(scalar(*s, "SELECT COUNT(*) FROM TALVO.U"), OracleError);
+  }
+  auto plain = Session::Open(":memory:");
+  EXPECT_FALSE(ResetSandbox(*plain));
 }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace platform::os;
 
@@ -82,12 +85,56 @@ TEST_F(SettingsTest, SourcesInOrder) {
   EXPECT_EQ(Setting("SenhaRoleAplicacao"), "do-ambiente");
 }
 
-TEST_F(SettingsTest, MissingFileGivesDefaults) {
-  std::remove(m_path.c_str());
+TEST_F(SettingsTest, WithoutAFileTheDefaultsHold) {
+  unsetenv("TALVO_SETTINGS");  // and no talvo.ini beside the test
   ReloadSettings();
   EXPECT_EQ(Setting("Qualquer", "padrao"), "padrao");
   EXPECT_EQ(Setting("Qualquer"), "");
   EXPECT_EQ(SettingsFilePath(), "");
+}
+
+// A named file that cannot be read as settings is refused, naming it, and
+// never read endlessly: the deployment would otherwise run on defaults.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsRefusedNamingIt) {
+  const std::string dir = JoinPath(TempDir(), "talvo_settings_test.d");
+  const std::string fifo = JoinPath(TempDir(), "talvo_settings_test.fifo");
+  const std::string big = JoinPath(TempDir(), "talvo_settings_test.big");
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(big, std::ios::binary) << "Valor=1\n" << std::string(2 << 20, '#');
+  const std::string locked = JoinPath(TempDir(), "talvo_settings_test.locked");
+  std::ofstream(locked) << "Valor=1\n";
+  ::chmod(locked.c_str(), 0);
+  struct Caso {
+    const char* nome;
+    std::string path;
+    const char* motivo;
+  };
+  std::vector<Caso> casos = {
+      {"missing", JoinPath(TempDir(), "talvo_settings_test.absent"), "No such file"},
+      {"a folder", dir, "folder"},
+      {"a named pipe", fifo, "not a regular file"},
+      {"a device without end", "/dev/zero", "not a regular file"},
+      {"too large", big, "1 MiB"},
+  };
+  if (::access(locked.c_str(), R_OK) != 0)  // the superuser reads it all the same
+    casos.push_back({"unreadable", locked, "Permission denied"});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    setenv("TALVO_SETTINGS", c.path.c_str(), 1);
+    ReloadSettings();
+    try {
+      Setting("Valor");
+      ADD_FAILURE() << "read";
+    } catch (const ESettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.motivo), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(SettingsFilePath(), ESettingsError);
+    EXPECT_THROW(SettingsFilePath(), platform::Exception);  // one of the family
+  }
+  for (const std::string& p : {fifo, big, locked, dir}) std::filesystem::remove(p);
 }
 
 TEST_F(SettingsTest, FileIsReadOnce) {

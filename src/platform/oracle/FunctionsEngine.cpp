@@ -1,0 +1,145 @@
+// FunctionsEngine.cpp - the engine's own SQL functions, called by the text
+// the rewriter makes, and the values passed to package routines.
+//
+// ORA_CALL (package routines), ORA_NEXTVAL/ORA_CURRVAL (sequences),
+// ORA_ROWNUM_* (ROWNUM counters per query block), ORA_SYSDATE, ORA_USER,
+// ORA_UID, and ORA_TONUM/ORA_TODATE (text bound into number and date
+// columns, read in the session's settings, run by the conversion triggers).
+#include "platform/oracle/Functions_p.h"
+#include "platform/oracle/Routine.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace platform::oracle {
+
+Variant ValueToVariant(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return Variant::Null();
+    case SQLITE_INTEGER: {
+      const std::int64_t x = sqlite3_value_int64(v);
+      if (x >= INT32_MIN && x <= INT32_MAX) return Variant(static_cast<int>(x));
+      return Variant(x);
+    }
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    default: return Variant(text(v));
+  }
+}
+
+void ResultVariant(sqlite3_context* c, const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null: sqlite3_result_null(c); return;
+    case VarType::Integer:
+    case VarType::Int64: sqlite3_result_int64(c, v.AsInt64()); return;
+    case VarType::Boolean: sqlite3_result_int64(c, v.AsBoolean() ? 1 : 0); return;
+    case VarType::Double:
+    case VarType::Currency: sqlite3_result_double(c, v.AsFloat()); return;
+    case VarType::Date: sqlite3_result_double(c, v.AsDateTime()); return;
+    case VarType::String: resultText(c, v.AsString()); return;
+  }
+}
+
+namespace {
+
+void fnSysdate(sqlite3_context* c, int, sqlite3_value**) {
+  // Oracle DATE holds whole seconds.
+  const TDateTime now = Now();
+  sqlite3_result_double(c, std::floor(now) + std::round((now - std::floor(now)) * 86400.0) / 86400.0);
+}
+void fnUser(sqlite3_context* c, int, sqlite3_value**) {
+  resultText(c, engineOf(c).user);
+}
+void fnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int64(c, engineOf(c).uid); }
+
+void fnNextval(sqlite3_context* c, int, sqlite3_value** v) {
+  try {
+    sqlite3_result_int64(c, engineOf(c).NextVal(text(v[0])));
+  } catch (const std::exception& e) {
+    resultError(c, e.what());
+  }
+}
+void fnCurrval(sqlite3_context* c, int, sqlite3_value** v) {
+  try {
+    sqlite3_result_int64(c, engineOf(c).CurrVal(text(v[0])));
+  } catch (const std::exception& e) {
+    resultError(c, e.what());
+  }
+}
+
+/// The ROWNUM counter of the query block the rewriter numbered slot.
+std::int64_t& rownum(sqlite3_context* c, sqlite3_value* slot) {
+  const std::int64_t k = sqlite3_value_int64(slot);
+  if (k < 0 || k > 4096) throw OracleError("ORA-00904: invalid identifier: ROWNUM");
+  return engineOf(c).Rownum(static_cast<std::size_t>(k));
+}
+
+void fnRownumPeek(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_int64(c, rownum(c, v[0]) + 1); }
+void fnRownumTake(sqlite3_context* c, int, sqlite3_value** v) {
+  ++rownum(c, v[0]);
+  sqlite3_result_int64(c, 1);
+}
+void fnRownumSel(sqlite3_context* c, int, sqlite3_value** v) {
+  auto& r = rownum(c, v[0]);
+  if (sqlite3_value_int64(v[1]) == 0) ++r;
+  sqlite3_result_int64(c, r);
+}
+
+void fnToNum(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
+    sqlite3_result_value(c, v[0]);
+    return;
+  }
+  double x = 0;
+  if (!number(v[0], x)) {
+    resultError(c, "ORA-01722: invalid number: " + text(v[0]));
+    return;
+  }
+  resultNumber(c, x);
+}
+void fnToDateCol(sqlite3_context* c, int, sqlite3_value** v) {
+  if (sqlite3_value_type(v[0]) != SQLITE_TEXT) {
+    sqlite3_result_value(c, v[0]);
+    return;
+  }
+  TDateTime dt = 0;
+  if (!TryStrToDateTime(Trim(text(v[0])), dt)) {
+    resultError(c, "ORA-01858: a non-numeric character was found where a numeric was expected: " +
+                       text(v[0]));
+    return;
+  }
+  sqlite3_result_double(c, dt);
+}
+
+void fnCall(sqlite3_context* c, int n, sqlite3_value** v) {
+  Engine& e = engineOf(c);
+  const std::string name = text(v[0]);
+  const Routine* r = e.FindRoutine(name);
+  if (!r || !r->body) {
+    resultError(c, "PLS-00201: identifier '" + name + "' must be declared");
+    return;
+  }
+  Args args;
+  for (int i = 1; i < n; ++i) args.push_back(ValueToVariant(v[i]));
+  try {
+    ResultVariant(c, r->body(*e.owner, args));
+  } catch (const std::exception& ex) {
+    resultError(c, ex.what());
+  }
+}
+
+const FunctionDef kFunctions[] = {
+    {"ORA_SYSDATE", 0, fnSysdate, false},         {"ORA_USER", 0, fnUser, false},
+    {"ORA_UID", 0, fnUid, false},                 {"ORA_NEXTVAL", 1, fnNextval, false},
+    {"ORA_CURRVAL", 1, fnCurrval, false},         {"ORA_ROWNUM_PEEK", 1, fnRownumPeek, false},
+    {"ORA_ROWNUM_TAKE", 1, fnRownumTake, false},  {"ORA_ROWNUM_SEL", 2, fnRownumSel, false},
+    {"ORA_CALL", -1, fnCall, false},              {"ORA_TONUM", 1, fnToNum, true},
+    {"ORA_TODATE", 1, fnToDateCol, true},
+};
+
+}  // namespace
+
+void registerEngineFunctions(Engine& e) { registerFunctionTable(e, kFunctions); }
+
+}  // namespace platform::oracle

@@ -1,0 +1,50 @@
+// TestPackage.h - TALVO.PKG_TESTE, the package the engine's tests and its
+// fuzz target call: a function, session state, an OUT argument and a table
+// function (at most 100 rows).
+#pragma once
+
+#include "platform/oracle/Routine.h"
+#include "platform/oracle/Session.h"
+
+#include <string>
+
+namespace platform::oracle {
+
+inline void RegisterTestPackage(Session& s) {
+  Routine dobro;
+  dobro.name = "TALVO.PKG_TESTE.DOBRO";
+  dobro.body = [](Session&, Args& a) { return Variant(a.at(0).AsInteger() * 2); };
+  s.Register(dobro);
+  Routine empresa;
+  empresa.name = "TALVO.PKG_TESTE.GET_EMPRESA";
+  empresa.body = [](Session& ss, Args&) { return ss.State("EMPRESA"); };
+  s.Register(empresa);
+  Routine set;
+  set.name = "TALVO.PKG_TESTE.SET_EMPRESA";
+  set.body = [](Session& ss, Args& a) {
+    ss.State("EMPRESA") = a.at(0);
+    return Variant();
+  };
+  s.Register(set);
+  Routine saida;
+  saida.name = "TALVO.PKG_TESTE.SAIDA";
+  saida.outArgs = {1};
+  saida.body = [](Session&, Args& a) {
+    a.at(1) = Variant(a.at(0).AsString() + "!");
+    return Variant();
+  };
+  s.Register(saida);
+  Routine linhas;
+  linhas.name = "TALVO.PKG_TESTE.LINHAS";
+  linhas.columns = {"N", "TEXTO"};
+  linhas.tableArgs = 1;
+  linhas.rows = [](Session&, const Args& a) {
+    Rows r;
+    for (int i = 1; i <= a.at(0).AsInteger() && i <= 100; ++i)
+      r.push_back({Variant(i), Variant("L" + std::to_string(i))});
+    return r;
+  };
+  s.Register(linhas);
+}
+
+}  // namespace platform::oracle
