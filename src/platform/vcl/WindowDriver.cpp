@@ -384,7 +384,6 @@ class Describer {
                             sort});
       b.columns.push_back(i);
     }
-    gv.indicator = false;
     gv.multiSelect = view.OptionsSelection.MultiSelect;
     TDataSet* ds = view.DataSet();
     if (ds && ds->Active()) {

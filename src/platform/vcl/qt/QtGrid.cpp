@@ -161,11 +161,10 @@ class Strip final : public QWidget {
     QString text;
   };
   Strip(QTableView& table, bool header, QWidget* parent)
-      : QWidget(parent), m_table(table), m_header(header) {
-    setFixedHeight(table.horizontalHeader()->sizeHint().height());
-  }
+      : QWidget(parent), m_table(table), m_header(header) {}
   void setSpans(std::vector<Span> spans) {
     m_spans = std::move(spans);
+    setFixedHeight(fontMetrics().height() + 8);
     update();
   }
 

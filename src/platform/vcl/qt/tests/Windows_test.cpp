@@ -31,12 +31,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QImage>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -534,6 +536,52 @@ TEST_F(GridForm, GridsGiveTheScriptedModelAndTranscript) {
   EXPECT_EQ(script.transcript,
             "ShowMessage | NotasEntrada | Item 1 | OK\n"
             "ShowModal | Itens e entidades | F_Grade | OK\n");
+}
+
+// ---- on a real display ----------------------------------------------------------------
+
+/// Each form in a real window, the X display grabbed once it is drawn, then closed.
+/// The pictures ($TALVO_SCREENSHOT_DIR/F_*.png) are for a person to look at.
+class Screenshot : public GridForm {};
+
+TEST_F(Screenshot, FormsOnTheDisplay) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string_view(platform) != "xcb") GTEST_SKIP() << "needs an X display (xvfb)";
+  const char* dir = std::getenv("TALVO_SCREENSHOT_DIR");
+  auto shoot = [&](TCustomForm& form, const Step& close) {
+    TQtWindowSystem windows;
+    windows.RealTimeTimers = false;
+    TWindowDriver driver(windows);
+    bool done = false;
+    windows.OnWaiting = [&] {
+      if (done) return windows.Shutdown();
+      done = true;
+      QWidget* top = windowOf(form);
+      ASSERT_NE(top, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+      top->repaint();
+      const QImage shot = top->screen()->grabWindow(0).toImage();
+      const QString file = QString::fromUtf8(dir ? dir : ".") + "/" + QString::fromStdString(form.Name()) + ".png";
+      EXPECT_TRUE(shot.save(file)) << file.toStdString();
+      // Something was drawn where the window is: more than a handful of colours.
+      const QRect r = QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).intersected(shot.rect());
+      std::set<QRgb> colours;
+      for (int y = r.top(); y < r.bottom(); y += 3)
+        for (int x = r.left(); x < r.right(); x += 3) colours.insert(shot.pixel(x, y));
+      EXPECT_GT(colours.size(), 8u) << file.toStdString();
+      act(form, top, close);
+    };
+    form.ShowModal();
+    EXPECT_TRUE(done);
+  };
+  auto* sample = Create<TF_Produtos>(nullptr);
+  shoot(*sample, {"key", "Esc"});
+  sample->Free();
+  auto* grid = Create<TF_Grade>(db);
+  grid->Q_Entidades.Locate("ID_ENTIDADE", Variant(3));
+  grid->V_Entidades->SetExpanded(2, true);  // the detail level shows under the master
+  shoot(*grid, {"click", "B_Fechar"});
+  grid->Free();
 }
 
 }  // namespace
