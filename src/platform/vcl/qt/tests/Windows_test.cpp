@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QImage>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -501,6 +502,66 @@ class GridForm : public Windows {
   std::unique_ptr<platform::oracle::Session> session;
   platform::db::TDatabase db;
 };
+
+TEST_F(GridForm, AGridOver100000RowsReadsOnlyTheRowsOnScreen) {
+  session->StartTransaction();
+  for (int i = 1; i <= 100000; ++i) {
+    platform::oracle::Binds b{{"n", Variant(i + 10)}};
+    session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, "
+                     "SEQUENCIAL_NOTA_ENTRADA) VALUES (:n, 1)", b);
+  }
+  session->Commit();
+  TQuery q;
+  q.DatabaseName = db.DatabaseName;
+  q.SQL.SetText("SELECT SEQUENCIAL_ITEM_ENTRADA N FROM TALVO_MAT.ITEM_ENTRADA "
+                "WHERE SEQUENCIAL_NOTA_ENTRADA = 1 ORDER BY 1");
+  q.AddField("N", platform::db::TFieldType::ftFloat);
+  q.AddField("DOBRO", platform::db::TFieldType::ftInteger, 0, platform::db::TFieldKind::fkCalculated);
+  int reads = 0, scrolls = 0;
+  q.OnCalcFields = [&](platform::db::TDataSet& ds) {
+    ++reads;  // once for every row read apart from the current one
+    ds.FieldByName("DOBRO").SetAsInteger(2 * ds.FieldByName("N").AsInteger());
+  };
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 100000);
+  q.First();
+  q.AfterScroll = [&](platform::db::TDataSet&) { ++scrolls; };
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Muitas");
+  f->SetBounds(0, 0, 300, 400);
+  auto* g = new TDBGrid(f);
+  g->SetName("DBGrid1");
+  g->SetParent(f);
+  g->SetBounds(0, 0, 300, 400);
+  g->SetDataSource(&ds);
+  reads = 0;
+
+  TQtWindowSystem windows;
+  windows.RealTimeTimers = false;
+  TWindowDriver driver(windows);
+  int onOpen = -1, onScroll = -1;
+  QString shown;
+  windows.OnWaiting = [&] {
+    QWidget* top = windowOf(*f);
+    QTableView* t = topTable(top->findChild<QWidget*>("DBGrid1"));
+    t->viewport()->grab();
+    onOpen = reads;
+    t->verticalScrollBar()->setValue(50000);  // the person drags the scroll bar half way
+    t->viewport()->grab();
+    onScroll = reads - onOpen;
+    shown = t->model()->data(t->model()->index(t->rowAt(0), 1)).toString();
+    top->close();
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_GT(onOpen, 5);
+  EXPECT_LT(onOpen, 60) << "only the rows on screen";
+  EXPECT_LT(onScroll, 60);
+  EXPECT_EQ(shown, "100022") << "row 50001 (item 50011), read in place";
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(q.RecNo(), 1) << "the dataset never moved";
+  f->Free();
+}
 
 const Step kGridSession[] = {
     {"cell", "DBGrid_Itens", "2", 1},
