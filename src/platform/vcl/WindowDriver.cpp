@@ -73,6 +73,7 @@ class Describer {
     v.color = m_form.Color();
     v.font = m_form.Font();
     if (m_form.Menu) v.mainMenu = menuIndex(m_form.Menu);
+    if (TPopupMenu* m = m_form.PopupMenu()) v.popupMenu = menuIndex(m);
     for (int i = 0; i < m_form.ControlCount(); ++i) control(*m_form.Controls(i), -1);
     if (popup) {
       v.popup = menuIndex(popup);

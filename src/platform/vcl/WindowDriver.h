@@ -128,6 +128,7 @@ struct FormView {
   std::vector<GridView> grids;
   std::vector<std::vector<MenuItemView>> menus;
   int mainMenu = -1;      ///< index in menus
+  int popupMenu = -1;     ///< the form's own popup menu (for a right click on any control), index in menus
   int popup = -1;         ///< a popup menu to show now (after a right click), index in menus
   int popupControl = -1;  ///< the control it was asked for
   int cursor = crDefault;

@@ -7,9 +7,9 @@
 // set again. Input never changes a widget by itself: an application-wide
 // event filter turns keys and clicks on a form window into UserActions and
 // swallows them, so the model decides and the next turn shows the result.
-// Typing into a control that takes its text whole (combos, pickers, grid
-// component editors) stays with the widget until the next action, which
-// the typed text precedes as a Type action.
+// A control that takes its text whole (combos, pickers, the grid
+// component's editors) edits natively, and hands its whole text over as a
+// Type action at every change.
 //
 // Invariants:
 //   1. Library code never runs inside a Qt event handler: handlers only
@@ -267,8 +267,7 @@ struct FormWindow {
   std::vector<std::string> keys;  ///< entry key of view.controls[i]
   std::vector<MenuItemView> mainMenu;
   bool hasMainMenu = false;
-  int dirty = -1;  ///< a whole-text control typed into and not yet handed over
-  bool updating = false;
+  bool updating = false;  ///< the window is being refreshed: widget signals are not the person's
 };
 
 }  // namespace
@@ -292,7 +291,6 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
   bool shutdown = false;
   bool waitCursor = false;
   bool passMouse = false;  ///< a press was left to the widget: its release and moves go too
-  std::vector<FormWindow*> pending;  ///< windows whose typed text is not handed over yet
 
   void start(int& argc, char** argv) {
     if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
@@ -306,30 +304,15 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
 
   // ---- Sink
   void Enqueue(UserAction a) override {
-    if (a.kind != ActionKind::Type) flushTyped();
     queue.push_back(std::move(a));
     if (loop) loop->quit();
   }
   TRowSource* Rows() override { return rows; }
 
-  /// Hands the text typed into whole-text controls over before any other action.
-  void flushTyped() {
-    for (FormWindow* w : pending) {
-      if (w->dirty < 0 || std::size_t(w->dirty) >= w->view.controls.size()) continue;
-      const ControlView& c = w->view.controls[std::size_t(w->dirty)];
-      const Entry& e = w->entries[w->keys[std::size_t(w->dirty)]];
-      UserAction t = Act(ActionKind::Type, c.name);
-      t.text = currentText(e).toStdString();
-      w->dirty = -1;
-      queue.push_back(std::move(t));
-    }
-    pending.clear();
-  }
-
-  static QString currentText(const Entry& e) {
-    if (auto* l = qobject_cast<QLineEdit*>(e.widget)) return l->text();
-    if (auto* c = qobject_cast<QComboBox*>(e.widget)) return c->currentText();
-    if (auto* p = qobject_cast<QPlainTextEdit*>(e.widget)) {
+  static QString currentText(QWidget* widget) {
+    if (auto* l = qobject_cast<QLineEdit*>(widget)) return l->text();
+    if (auto* c = qobject_cast<QComboBox*>(widget)) return c->currentText();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(widget)) {
       QString t = p->toPlainText();
       t.replace("\n", "\r\n");
       return t;
@@ -337,12 +320,22 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
     return {};
   }
 
-  void markTyped(FormWindow& w, QWidget* widget) {
+  /// The person changed a whole-text control's text: the model gets it whole.
+  void typed(FormWindow& w, QWidget* widget) {
     if (w.updating) return;
     const QVariant v = widget->property(kControlProperty);
-    if (!v.isValid()) return;
-    w.dirty = v.toInt();
-    if (std::find(pending.begin(), pending.end(), &w) == pending.end()) pending.push_back(&w);
+    if (!v.isValid() || std::size_t(v.toInt()) >= w.view.controls.size()) return;
+    const ControlView& c = w.view.controls[std::size_t(v.toInt())];
+    if (!c.wholeText || c.name.empty()) return;
+    UserAction a = Act(ActionKind::Type, c.name);
+    a.text = currentText(widget).toStdString();
+    Enqueue(std::move(a));
+  }
+
+  /// The window takes the focus move ahead of the model, for keys typed before the next turn.
+  static void expectFocus(FormWindow& w, int control) {
+    for (std::size_t i = 0; i < w.view.controls.size(); ++i)
+      w.view.controls[i].focused = int(i) == control;
   }
 
   FormWindow* windowOf(QWidget* w) {
@@ -467,12 +460,11 @@ bool TQtWindowSystem::Impl::mouse(FormWindow& w, QWidget* receiver, QMouseEvent&
   QWidget* control = w.entries[w.keys[std::size_t(ci)]].widget;
   if (underScrollBar(receiver, control)) return false;
   if (t == QEvent::MouseButtonPress && m.button() == Qt::RightButton) {
-    for (int p = ci; p >= 0; p = w.view.controls[std::size_t(p)].parent)
-      if (w.view.controls[std::size_t(p)].popupMenu >= 0 || p == 0) {
-        if (w.view.controls[std::size_t(p)].popupMenu >= 0 && !c.name.empty())
-          Enqueue(Act(ActionKind::Popup, c.name));
-        break;
-      }
+    // The popup menu in force: the control's, a parent's, or the form's.
+    bool menu = w.view.popupMenu >= 0;
+    for (int p = ci; p >= 0 && !menu; p = w.view.controls[std::size_t(p)].parent)
+      menu = w.view.controls[std::size_t(p)].popupMenu >= 0;
+    if (menu && !c.name.empty()) Enqueue(Act(ActionKind::Popup, c.name));
     return true;
   }
   if (underGrid(receiver, control)) return false;  // the grid's own filter
@@ -533,11 +525,23 @@ bool TQtWindowSystem::Impl::mouse(FormWindow& w, QWidget* receiver, QMouseEvent&
     case WidgetKind::Memo:
     case WidgetKind::RichEdit:
     case WidgetKind::ComboBox:
-    case WidgetKind::DatePicker:
-      if (!c.focused) Enqueue(Act(ActionKind::Focus, c.name));
-      // A combo opens its list, a whole-text editor places its caret: the widget's own.
-      passMouse = c.kind == WidgetKind::ComboBox || (c.wholeText && !c.readOnly);
+    case WidgetKind::DatePicker: {
+      const bool native = c.wholeText && !c.readOnly;
+      if (!c.focused) {
+        Enqueue(Act(ActionKind::Focus, c.name));
+        expectFocus(w, ci);
+        if (native && c.kind != WidgetKind::ComboBox) {
+          // Entering selects the whole text, as the model's edits do.
+          control->setFocus(Qt::MouseFocusReason);
+          if (auto* l = qobject_cast<QLineEdit*>(control)) l->selectAll();
+          if (auto* p = qobject_cast<QPlainTextEdit*>(control)) p->selectAll();
+          return true;
+        }
+      }
+      // A combo opens its list, a focused whole-text editor places its caret: the widget's own.
+      passMouse = c.kind == WidgetKind::ComboBox || native;
       return !passMouse;
+    }
     case WidgetKind::Panel:
     case WidgetKind::GroupBox:
     case WidgetKind::Bevel:
@@ -588,7 +592,7 @@ Entry TQtWindowSystem::Impl::make(FormWindow& w, const ControlView& c, QWidget* 
                                   Entry* parentEntry) {
   Entry e;
   e.kind = c.kind;
-  auto typed = [this, &w](QWidget* widget) { markTyped(w, widget); };
+  auto changed = [this, &w](QWidget* widget) { typed(w, widget); };
   QWidget* q = nullptr;
   switch (c.kind) {
     case WidgetKind::Label: q = new QLabel(parent); break;
@@ -654,13 +658,13 @@ Entry TQtWindowSystem::Impl::make(FormWindow& w, const ControlView& c, QWidget* 
     case WidgetKind::Edit:
     case WidgetKind::DatePicker: {
       auto* l = new QLineEdit(parent);
-      QObject::connect(l, &QLineEdit::textEdited, this, [typed, l] { typed(l); });
+      QObject::connect(l, &QLineEdit::textEdited, this, [changed, l] { changed(l); });
       q = l;
       break;
     }
     case WidgetKind::Memo: {
       auto* p = new QPlainTextEdit(parent);
-      QObject::connect(p, &QPlainTextEdit::textChanged, this, [typed, p] { typed(p); });
+      QObject::connect(p, &QPlainTextEdit::textChanged, this, [changed, p] { changed(p); });
       q = p;
       break;
     }
@@ -874,7 +878,7 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
       if (cb->isEditable() == c.readOnly) {
         cb->setEditable(!c.readOnly);
         if (QLineEdit* l = cb->lineEdit())
-          QObject::connect(l, &QLineEdit::textEdited, this, [this, &w, cb] { markTyped(w, cb); });
+          QObject::connect(l, &QLineEdit::textEdited, this, [this, &w, cb] { typed(w, cb); });
       }
       if (all || c.items != o.items) {
         cb->clear();
@@ -1250,7 +1254,6 @@ void TQtWindowSystem::CloseWindow(std::uint64_t formId) {
   if (it == d->windows.end()) return;
   std::unique_ptr<FormWindow> w = std::move(it->second);
   d->windows.erase(it);
-  d->pending.erase(std::remove(d->pending.begin(), d->pending.end(), w.get()), d->pending.end());
   w->top->hide();
   delete w->top;
 }

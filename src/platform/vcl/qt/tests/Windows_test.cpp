@@ -14,35 +14,21 @@
 #include "platform/oracle/Session.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/UserInput.h"
 #include "platform/vcl/WindowDriver.h"
-#include "platform/vcl/console/ConsoleRenderer.h"
 #include "platform/vcl/console/demo/SampleForm.h"
 #include "platform/vcl/cxGrid.h"
 #include "platform/vcl/qt/QtWindows.h"
 #include "suite/Suite.h"
 
+#include "platform/vcl/qt/tests/TwoDrivers.h"
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QHeaderView>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QImage>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTest>
 
-#include <cstdlib>
-#include <functional>
-#include <set>
-#include <span>
 #include <string>
-#include <vector>
 
 namespace vcltest {
 namespace {
@@ -53,6 +39,7 @@ using platform::db::TDataSetState;
 using platform::db::TDataSource;
 using platform::db::TQuery;
 using platform::db::TUpdateSQL;
+using namespace windowtest;
 
 // ---- the grid form ------------------------------------------------------------------
 
@@ -65,7 +52,7 @@ class TF_Grade : public TForm {
   explicit TF_Grade(platform::db::TDatabase& db) : TForm(nullptr) {
     SetName("F_Grade");
     SetCaption("Itens e entidades");
-    SetBounds(0, 0, 420, 380);
+    SetBounds(0, 0, 420, 382);
     Q_Itens.DatabaseName = db.DatabaseName;
     Q_Itens.SQL.SetText(itensSql("SEQUENCIAL_ITEM_ENTRADA"));
     Q_Itens.Open();
@@ -140,6 +127,20 @@ class TF_Grade : public TForm {
     grid->AddLevel(V_Entidades);
     grid->AddLevel(V_Itens, V_Entidades);
 
+    // A search text taken whole, and a combo picked from its list.
+    cxEdit_Busca = new TcxTextEdit(this);
+    cxEdit_Busca->SetName("cxEdit_Busca");
+    cxEdit_Busca->SetParent(this);
+    cxEdit_Busca->SetBounds(8, 352, 150, 21);
+    cxEdit_Busca->OnChange = [this](TObject*) { L_Ordem->SetCaption("Busca: " + cxEdit_Busca->Text()); };
+    CB_Situacao = new TComboBox(this);
+    CB_Situacao->SetName("CB_Situacao");
+    CB_Situacao->SetParent(this);
+    CB_Situacao->SetBounds(166, 352, 120, 21);
+    CB_Situacao->Style = TComboBoxStyle::csDropDownList;
+    CB_Situacao->Items().SetText("Ativas\nInativas\nTodas");
+    CB_Situacao->OnChange = [this](TObject*) { L_Ordem->SetCaption("Situação: " + CB_Situacao->Text()); };
+
     L_Ordem = new TLabel(this);
     L_Ordem->SetName("L_Ordem");
     L_Ordem->SetParent(this);
@@ -148,7 +149,7 @@ class TF_Grade : public TForm {
     fechar->SetName("B_Fechar");
     fechar->SetCaption("&Fechar");
     fechar->SetParent(this);
-    fechar->SetBounds(332, 346, 80, 25);
+    fechar->SetBounds(332, 350, 80, 25);
     fechar->ModalResult = mrOk;
   }
 
@@ -166,244 +167,9 @@ class TF_Grade : public TForm {
   TcxGridDBTableView* V_Entidades = nullptr;
   TcxGridDBTableView* V_Itens = nullptr;
   TLabel* L_Ordem = nullptr;
+  TcxTextEdit* cxEdit_Busca = nullptr;
+  TComboBox* CB_Situacao = nullptr;
 };
-
-// ---- one table of actions --------------------------------------------------------------
-
-/// verb: type TARGET TEXT | key KEY | click | dblclick | cell GRID ROW COLUMN [ctrl]
-/// | title GRID COLUMN | expand GRID ROW | answer BUTTON (the dialog's Portuguese button).
-/// Rows are 1-based positions in the grid's view order; columns the grid's own indexes.
-struct Step {
-  const char* verb;
-  const char* target;
-  const char* arg = "";
-  int column = 0;
-  bool ctrl = false;
-};
-
-int answerOf(std::string_view button) {
-  if (button == "Sim") return mrYes;
-  if (button == "Não") return mrNo;
-  if (button == "Cancelar") return mrCancel;
-  return mrOk;
-}
-
-/// The record number of a 1-based view position (a table grid may be sorted).
-int recordAt(TCustomForm& form, const Step& s) {
-  const int position = std::atoi(s.arg);
-  if (auto* g = dynamic_cast<TcxGrid*>(form.FindComponent(s.target)))
-    return g->FocusedView()->ViewOrder().at(std::size_t(position - 1)) + 1;
-  return position;
-}
-
-/// The step through UserInput, as the scripted driver runs it.
-void perform(TCustomForm& f, const Step& s) {
-  const std::string verb = s.verb;
-  if (verb == "type") UserType(f, s.target, s.arg);
-  else if (verb == "key") UserKey(f, s.target);
-  else if (verb == "click") UserClick(f, s.target);
-  else if (verb == "dblclick") UserDblClick(f, s.target);
-  else if (verb == "cell") UserClickCell(f, s.target, recordAt(f, s), s.column, s.ctrl ? ssCtrl : ssNone);
-  else if (verb == "title") UserTitleClick(f, s.target, s.column);
-  else if (verb == "expand") UserExpand(f, s.target, recordAt(f, s), true);
-  else FAIL() << "unknown verb " << verb;
-}
-
-struct Played {
-  std::vector<std::string> screens;  ///< the form's drawing before each action
-  std::string transcript;
-  int result = -1;
-};
-
-Played scripted(TCustomForm& form, std::span<const Step> steps) {
-  Played run;
-  ClearTranscript();
-  TScriptedDriver script;
-  script.AutoOk = false;
-  for (const Step& s : steps) {
-    if (std::string_view(s.verb) == "answer") {
-      script.Reply(answerOf(s.target));
-      continue;
-    }
-    script.On(form.Name(), [&run, s](TCustomForm& f) {
-      run.screens.push_back(RenderForm(f));
-      perform(f, s);
-    });
-  }
-  run.result = form.ShowModal();
-  EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(script.Error(), "");
-  run.transcript = TranscriptText();
-  return run;
-}
-
-QWidget* windowOf(const TCustomForm& form) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->objectName() == QString::fromStdString(form.Name())) return w;
-  return nullptr;
-}
-
-Qt::Key qtKey(WORD vk) {
-  if (vk >= 'A' && vk <= 'Z') return Qt::Key(Qt::Key_A + (vk - 'A'));
-  if (vk >= '0' && vk <= '9') return Qt::Key(Qt::Key_0 + (vk - '0'));
-  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key(Qt::Key_F1 + (vk - VK_F1));
-  switch (vk) {
-    case VK_RETURN: return Qt::Key_Return;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_TAB: return Qt::Key_Tab;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_UP: return Qt::Key_Up;
-    default: return Qt::Key_unknown;
-  }
-}
-
-QTableView* topTable(QWidget* grid) {
-  for (QTableView* t : grid->findChildren<QTableView*>())
-    if (t->isVisible()) return t;
-  return nullptr;
-}
-
-/// The header section whose title starts with the grid column's caption.
-int sectionOf(TCustomForm& form, QTableView* t, const Step& s) {
-  std::string caption;
-  if (auto* g = dynamic_cast<TDBGrid*>(form.FindComponent(s.target)))
-    caption = g->Columns(s.column).Title.Caption;
-  else if (auto* cx = dynamic_cast<TcxGrid*>(form.FindComponent(s.target)))
-    caption = cx->FocusedView()->Columns(s.column)->Caption;
-  for (int i = 0; i < t->model()->columnCount(); ++i)
-    if (t->model()->headerData(i, Qt::Horizontal).toString().startsWith(QString::fromStdString(caption)))
-      return i;
-  ADD_FAILURE() << "no title " << caption;
-  return 0;
-}
-
-void clickCell(QTableView* t, int position, int section, Qt::KeyboardModifiers mods, bool twice) {
-  const QModelIndex i = t->model()->index(position - 1, section);
-  t->scrollTo(i);
-  const QPoint at = t->visualRect(i).center();
-  if (twice) QTest::mouseDClick(t->viewport(), Qt::LeftButton, mods, at);
-  else QTest::mouseClick(t->viewport(), Qt::LeftButton, mods, at);
-}
-
-/// Key presses for each character; a Latin-1 letter comes with its own key code, as a keyboard gives it.
-void typeKeys(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    if (c.unicode() < 0x80) QTest::keyClick(w, char(c.unicode()));
-    else QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-  }
-}
-
-/// The step as a person does it at the window: synthetic key and mouse events.
-void act(TCustomForm& form, QWidget* top, const Step& s) {
-  const std::string verb = s.verb;
-  QWidget* w = top->findChild<QWidget*>(QString::fromUtf8(s.target));
-  if (verb == "key") {
-    WORD key;
-    TShiftState shift;
-    ShortCutToKey(TextToShortCut(s.target), key, shift);
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift) mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl) mods |= Qt::ControlModifier;
-    if (shift & ssAlt) mods |= Qt::AltModifier;
-    QTest::keyClick(top->focusWidget() ? top->focusWidget() : top, qtKey(key), mods);
-    return;
-  }
-  ASSERT_NE(w, nullptr) << s.target;
-  if (verb == "type") {
-    QTest::mouseClick(w, Qt::LeftButton);
-    typeKeys(w, QString::fromUtf8(s.arg));
-  } else if (verb == "click") {
-    QTest::mouseClick(w, Qt::LeftButton);
-  } else if (verb == "dblclick" || verb == "cell" || verb == "expand") {
-    QTableView* t = topTable(w);
-    ASSERT_NE(t, nullptr);
-    if (verb == "dblclick") {
-      // On the current row (the indicator marks it), in the selected column.
-      int row = 1;
-      for (int r = 0; r < t->model()->rowCount(); ++r)
-        if (t->model()->headerData(r, Qt::Vertical).toString() == "▶") row = r + 1;
-      Step at = s;
-      if (auto* g = dynamic_cast<TDBGrid*>(form.FindComponent(s.target))) at.column = g->SelectedIndex();
-      clickCell(t, row, sectionOf(form, t, at), {}, true);
-    } else if (verb == "cell") {
-      clickCell(t, std::atoi(s.arg), sectionOf(form, t, s), s.ctrl ? Qt::ControlModifier : Qt::NoModifier,
-                false);
-    } else {
-      clickCell(t, std::atoi(s.arg), 0, {}, false);  // the expander
-    }
-  } else if (verb == "title") {
-    QTableView* t = topTable(w);
-    ASSERT_NE(t, nullptr);
-    QHeaderView* h = t->horizontalHeader();
-    const int sec = sectionOf(form, t, s);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(sec) + h->sectionSize(sec) / 2, h->height() / 2));
-  } else {
-    ADD_FAILURE() << "unknown verb " << verb;
-  }
-}
-
-/// Clicks the dialog's button of that text (accelerator marks aside).
-void answer(const char* button) {
-  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  ASSERT_NE(box, nullptr) << "no dialog for " << button;
-  for (QAbstractButton* b : box->buttons())
-    if (b->text().remove('&') == QString::fromUtf8(button)) {
-      QTest::mouseClick(b, Qt::LeftButton);
-      return;
-    }
-  ADD_FAILURE() << "the dialog has no button " << button;
-}
-
-Played windowed(TCustomForm& form, std::span<const Step> steps) {
-  Played run;
-  ClearTranscript();
-  TQtWindowSystem windows;
-  windows.RealTimeTimers = false;
-  TWindowDriver driver(windows);
-  std::size_t next = 0;
-  windows.OnWaiting = [&] {
-    const bool dialog = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
-    if (next == steps.size()) {
-      ADD_FAILURE() << "the program waits for more than the table holds";
-      windows.Shutdown();
-      return;
-    }
-    const Step& s = steps[next++];
-    const bool answerStep = std::string_view(s.verb) == "answer";
-    if (answerStep != dialog) {
-      ADD_FAILURE() << "step " << next << " (" << s.verb << ") met " << (dialog ? "a dialog" : "the form");
-      windows.Shutdown();
-      return;
-    }
-    if (answerStep) {
-      answer(s.target);
-      return;
-    }
-    run.screens.push_back(RenderForm(form));
-    QWidget* top = windowOf(form);
-    if (!top) {
-      ADD_FAILURE() << "no window for " << form.Name();
-      windows.Shutdown();
-      return;
-    }
-    act(form, top, s);
-  };
-  run.result = form.ShowModal();
-  EXPECT_EQ(next, steps.size()) << "steps left";
-  run.transcript = TranscriptText();
-  return run;
-}
-
-void expectSame(const Played& script, const Played& window) {
-  ASSERT_EQ(window.screens.size(), script.screens.size());
-  for (std::size_t i = 0; i < script.screens.size(); ++i)
-    EXPECT_EQ(window.screens[i], script.screens[i]) << "before action " << i + 1;
-  EXPECT_EQ(window.transcript, script.transcript);
-  EXPECT_EQ(window.result, script.result);
-}
 
 class Windows : public ::testing::Test {
  protected:
@@ -425,7 +191,9 @@ const Step kSampleSession[] = {
     {"dblclick", "DBGrid1"},  // goes to the name
     {"type", "DBEdit_Nome", "Farinha fina"},
     {"click", "DBCheckBox_Ativo"},
-    {"key", "Esc"},  // the popup menu's shortcut closes: the change is asked about
+    {"popup", "DBGrid1"},  // the form's menu: a new row, the change posted first
+    {"menu", "Novo1"},
+    {"key", "Esc"},  // the menu's shortcut closes: the new row is asked about
     {"answer", "Cancelar"},
     {"key", "Esc"},
     {"answer", "Não"},
@@ -434,7 +202,8 @@ const Step kSampleSession[] = {
 std::string sampleState(TF_Produtos& f) {
   std::string s;
   auto& q = f.Q_Produto();
-  s += "state " + std::to_string(int(q.State())) + " rec " + std::to_string(q.RecNo()) + "\n";
+  s += "state " + std::to_string(int(q.State())) + " rec " + std::to_string(q.RecNo()) + " rows " +
+       std::to_string(q.RecordCount()) + "\n";
   WalkDataSet(q, [&](int) {
     s += q.FieldByName("CODIGO").AsString() + " " + q.FieldByName("NOME").AsString() + " " +
          q.FieldByName("ATIVO").AsString() + "\n";
@@ -444,17 +213,18 @@ std::string sampleState(TF_Produtos& f) {
 
 TEST_F(Windows, SampleFormGivesTheScriptedModelAndTranscript) {
   auto* a = Create<TF_Produtos>(nullptr);
-  const Played script = scripted(*a, kSampleSession);
+  const Played script = PlayScripted(*a, kSampleSession);
   const std::string scriptState = sampleState(*a);
   a->Free();
   auto* b = Create<TF_Produtos>(nullptr);
-  const Played window = windowed(*b, kSampleSession);
+  const Played window = PlayWindowed(*b, kSampleSession);
   EXPECT_EQ(sampleState(*b), scriptState);
   b->Free();
-  expectSame(script, window);
+  ExpectSame(script, window);
   // What the session did, written out: the saved row, the status, the dialogs.
   EXPECT_NE(scriptState.find("7 Açúcar S"), std::string::npos) << scriptState;
-  EXPECT_NE(scriptState.find("3 Farinha N"), std::string::npos) << "the last change was dropped";
+  EXPECT_NE(scriptState.find("3 Farinha fina S"), std::string::npos) << "posted by the new row";
+  EXPECT_NE(scriptState.find(" rows 3\n"), std::string::npos) << "the new row was dropped";
   EXPECT_NE(scriptState.find("Coluna Preço"), std::string::npos) << "the title click";
   ASSERT_GE(script.screens.size(), 3u);
   EXPECT_NE(script.screens[2].find("Código 7 conferido"), std::string::npos)
@@ -493,6 +263,7 @@ class GridForm : public Windows {
                     std::to_string(f.Q_Entidades.RecNo()) + " selected";
     for (int r : f.V_Entidades->SelectedRecords()) s += " " + std::to_string(r);
     s += "\n" + f.L_Ordem->Caption() + "\n";
+    EXPECT_EQ(f.CB_Situacao->Text(), "Inativas");
     platform::oracle::Binds none;
     auto c = session->Query("SELECT ID_ENTIDADE, ATIVA FROM TALVO_VEN.ENTIDADE ORDER BY 1", none);
     while (c->Next()) s += c->Value(0).AsString() + "=" + c->Value(1).AsString() + " ";
@@ -543,8 +314,8 @@ TEST_F(GridForm, AGridOver100000RowsReadsOnlyTheRowsOnScreen) {
   int onOpen = -1, onScroll = -1;
   QString shown;
   windows.OnWaiting = [&] {
-    QWidget* top = windowOf(*f);
-    QTableView* t = topTable(top->findChild<QWidget*>("DBGrid1"));
+    QWidget* top = FormWindow(*f);
+    QTableView* t = GridTable(top->findChild<QWidget*>("DBGrid1"));
     t->viewport()->grab();
     onOpen = reads;
     t->verticalScrollBar()->setValue(50000);  // the person drags the scroll bar half way
@@ -575,24 +346,27 @@ const Step kGridSession[] = {
     {"expand", "cxGrid1", "3"},
     {"title", "cxGrid1", "", 0},  // sorted by entity, descending
     {"cell", "cxGrid1", "1", 0},
+    {"type", "cxEdit_Busca", "Feijão"},  // handed over whole, as typed
+    {"select", "CB_Situacao", "1"},
+    {"type", "cxEdit_Busca", "Arroz"},   // entering selects the text: replaced
     {"click", "B_Fechar"},
 };
 
 TEST_F(GridForm, GridsGiveTheScriptedModelAndTranscript) {
   auto* a = Create<TF_Grade>(db);
-  const Played script = scripted(*a, kGridSession);
+  const Played script = PlayScripted(*a, kGridSession);
   const std::string scriptState = state(*a);
   a->Free();
   platform::oracle::Binds none;
   session->Execute("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 2", none);
   auto* b = Create<TF_Grade>(db);
-  const Played window = windowed(*b, kGridSession);
+  const Played window = PlayWindowed(*b, kGridSession);
   EXPECT_EQ(state(*b), scriptState);
   b->Free();
-  expectSame(script, window);
+  ExpectSame(script, window);
   EXPECT_EQ(scriptState,
             "itens rec 3 entidades rec 4 selected 3\n"
-            "Entidade aberta: 3\n"
+            "Busca: Arroz\n"
             "1=1 2=1 3=1 4=0 ");
   EXPECT_EQ(script.transcript,
             "ShowMessage | NotasEntrada | Item 1 | OK\n"
@@ -601,47 +375,19 @@ TEST_F(GridForm, GridsGiveTheScriptedModelAndTranscript) {
 
 // ---- on a real display ----------------------------------------------------------------
 
-/// Each form in a real window, the X display grabbed once it is drawn, then closed.
-/// The pictures ($TALVO_SCREENSHOT_DIR/F_*.png) are for a person to look at.
+/// Each form in a real window, the X display grabbed once it is drawn
+/// ($TALVO_SCREENSHOT_DIR/F_*.png, for a person to look at), then closed.
 class Screenshot : public GridForm {};
 
 TEST_F(Screenshot, FormsOnTheDisplay) {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (!platform || std::string_view(platform) != "xcb") GTEST_SKIP() << "needs an X display (xvfb)";
-  const char* dir = std::getenv("TALVO_SCREENSHOT_DIR");
-  auto shoot = [&](TCustomForm& form, const Step& close) {
-    TQtWindowSystem windows;
-    windows.RealTimeTimers = false;
-    TWindowDriver driver(windows);
-    bool done = false;
-    windows.OnWaiting = [&] {
-      if (done) return windows.Shutdown();
-      done = true;
-      QWidget* top = windowOf(form);
-      ASSERT_NE(top, nullptr);
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
-      top->repaint();
-      const QImage shot = top->screen()->grabWindow(0).toImage();
-      const QString file = QString::fromUtf8(dir ? dir : ".") + "/" + QString::fromStdString(form.Name()) + ".png";
-      EXPECT_TRUE(shot.save(file)) << file.toStdString();
-      // Something was drawn where the window is: more than a handful of colours.
-      const QRect r = QRect(top->mapToGlobal(QPoint(0, 0)), top->size()).intersected(shot.rect());
-      std::set<QRgb> colours;
-      for (int y = r.top(); y < r.bottom(); y += 3)
-        for (int x = r.left(); x < r.right(); x += 3) colours.insert(shot.pixel(x, y));
-      EXPECT_GT(colours.size(), 8u) << file.toStdString();
-      act(form, top, close);
-    };
-    form.ShowModal();
-    EXPECT_TRUE(done);
-  };
+  if (!OnRealDisplay()) GTEST_SKIP() << "needs an X display (xvfb)";
   auto* sample = Create<TF_Produtos>(nullptr);
-  shoot(*sample, {"key", "Esc"});
+  Photograph(*sample, {"key", "Esc"});
   sample->Free();
   auto* grid = Create<TF_Grade>(db);
   grid->Q_Entidades.Locate("ID_ENTIDADE", Variant(3));
   grid->V_Entidades->SetExpanded(2, true);  // the detail level shows under the master
-  shoot(*grid, {"click", "B_Fechar"});
+  Photograph(*grid, {"click", "B_Fechar"});
   grid->Free();
 }
 
