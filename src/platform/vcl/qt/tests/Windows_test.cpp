@@ -22,6 +22,7 @@
 #include "suite/Suite.h"
 
 #include "platform/vcl/qt/tests/TwoDrivers.h"
+#include "platform/vcl/tests/Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -171,13 +172,7 @@ class TF_Grade : public TForm {
   TComboBox* CB_Situacao = nullptr;
 };
 
-class Windows : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ClearTranscript();
-    Application->OnException = nullptr;
-  }
-};
+class Windows : public VclTest {};
 
 // ---- the sample form ----------------------------------------------------------------------
 
@@ -256,7 +251,10 @@ class GridForm : public Windows {
              "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (4, 0)"})
       session->Execute(sql, none);
   }
-  void TearDown() override { db.SetHandle(nullptr); }
+  void TearDown() override {
+    db.SetHandle(nullptr);
+    Windows::TearDown();
+  }
 
   std::string state(TF_Grade& f) {
     std::string s = "itens rec " + std::to_string(f.Q_Itens.RecNo()) + " entidades rec " +
