@@ -26,8 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <vector>
 
 #include <string>
 
@@ -229,6 +238,52 @@ TEST_F(Windows, SampleFormGivesTheScriptedModelAndTranscript) {
             "MessageDlg | Confirmação | Dados alterados. Deseja gravar o registro? | Cancel\n"
             "MessageDlg | Confirmação | Dados alterados. Deseja gravar o registro? | No\n"
             "ShowModal | Cadastro de Produtos | F_Produtos | Cancel\n");
+}
+
+TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {
+  TQtWindowSystem windows;
+  TWindowDriver driver(windows);
+  std::vector<std::string> seen;  // title, icon, buttons, default, of each dialog
+  std::vector<std::function<void(QWidget*)>> answers = {
+      [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },  // Cancelar
+      [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); },  // the default: Não
+      [](QWidget* d) {
+        auto* edit = d->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, "42");
+        QTest::keyClick(edit, Qt::Key_Return);
+      },
+  };
+  std::size_t next = 0;
+  windows.OnWaiting = [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    std::string line = d->windowTitle().toStdString();
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+      line += " icon " + std::to_string(int(box->icon())) + ":";
+      for (QAbstractButton* b : box->buttons()) line += " " + b->text().toStdString();
+      if (box->defaultButton()) line += " default " + box->defaultButton()->text().toStdString();
+    } else {
+      for (QPushButton* b : d->findChildren<QPushButton*>()) line += " " + b->text().toStdString();
+    }
+    seen.push_back(line);
+    ASSERT_LT(next, answers.size());
+    answers[next++](d);
+  };
+  EXPECT_EQ(MessageDlg("Deseja gravar?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrCancel);
+  EXPECT_EQ(Application->MessageBox("Excluir o título?", ".:: Advertência ::.",
+                                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING),
+            IDNO);
+  EXPECT_EQ(InputBox("Valor igual a", "Informe o valor", "1"), "42");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "Confirmação icon 4: &Sim &Não Cancelar default &Sim");
+  EXPECT_EQ(seen[1], ".:: Advertência ::. icon 2: &Sim &Não default &Não");
+  EXPECT_NE(seen[2].find("Valor igual a"), std::string::npos);
+  EXPECT_NE(seen[2].find("Cancelar"), std::string::npos) << seen[2];
+  EXPECT_EQ(TranscriptText(),
+            "MessageDlg | Confirmação | Deseja gravar? | Cancel\n"
+            "MessageBox | .:: Advertência ::. | Excluir o título? | No\n"
+            "InputBox | Valor igual a | Informe o valor | 42\n");
 }
 
 // ---- the grid form ------------------------------------------------------------------------
