@@ -240,6 +240,40 @@ TEST_F(Windows, SampleFormGivesTheScriptedModelAndTranscript) {
             "ShowModal | Cadastro de Produtos | F_Produtos | Cancel\n");
 }
 
+// The record form of the form-layer fixture: an unknown code is refused at
+// its exit (a warning, the focus back, a silent abort), a known one fills the
+// description; saving closes.
+const Step kRefusedCode[] = {
+    {"type", "DBEdit_Codigo", "99"},
+    {"key", "Tab"},
+    {"answer", "OK"},
+    {"key", "BkSp"},  // the focus stayed, the caret behind the text
+    {"key", "BkSp"},
+    {"type", "DBEdit_Codigo", "20"},
+    {"key", "Tab"},
+    {"click", "B_Grava"},
+};
+
+TEST_F(Windows, RefusedTextKeepsTheFocusInBothDrivers) {
+  auto* a = Create<TF_Cadastro>(nullptr);
+  const Played script = PlayScripted(*a, kRefusedCode);
+  const std::string saved = a->Q.FieldByName("CODIGO").AsString() + " " +
+                            a->Q.FieldByName("DESCRICAO").AsString();
+  a->Free();
+  auto* b = Create<TF_Cadastro>(nullptr);
+  const Played window = PlayWindowed(*b, kRefusedCode);
+  EXPECT_EQ(b->Q.FieldByName("CODIGO").AsString() + " " + b->Q.FieldByName("DESCRICAO").AsString(),
+            saved);
+  b->Free();
+  ExpectSame(script, window);
+  EXPECT_EQ(saved, "20 Leguminosa");
+  ASSERT_EQ(script.screens.size(), 7u);
+  EXPECT_NE(script.screens[2].find("> DBEdit_Codigo [99]"), std::string::npos) << script.screens[2];
+  EXPECT_EQ(script.transcript,
+            "MessageDlg | Aviso | Código não cadastrado! | OK\n"
+            "ShowModal | Cadastro | F_Cadastro | Cancel\n");  // saving closes the form
+}
+
 TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {
   TQtWindowSystem windows;
   TWindowDriver driver(windows);
