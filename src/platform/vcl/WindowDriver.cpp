@@ -261,7 +261,6 @@ class Describer {
       v().kind = WidgetKind::Label;
       v().wordWrap = l->WordWrap;
       v().transparent = l->Transparent;
-      if (dynamic_cast<TDBText*>(&c)) v().caption = c.Text();
       return false;
     }
     if (dynamic_cast<TBevel*>(&c)) {

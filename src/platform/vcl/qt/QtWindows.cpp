@@ -25,9 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -48,7 +46,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -258,6 +256,10 @@ struct Entry {
 };
 
 struct FormWindow {
+  FormWindow() = default;
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+  ~FormWindow() { delete top; }  // its widgets go with it
   std::uint64_t id = 0;
   QWidget* top = nullptr;
   QMenuBar* bar = nullptr;
@@ -930,6 +932,16 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
   e.fresh = false;
 }
 
+/// Deletes a control's widget (and so its children's) and forgets their entries.
+static void dropEntry(FormWindow& w, const std::string& key) {
+  auto it = w.entries.find(key);
+  if (it == w.entries.end()) return;
+  QWidget* widget = it->second.widget;
+  for (auto j = w.entries.begin(); j != w.entries.end();)
+    j = j->first == key || j->first.rfind(key + "/", 0) == 0 ? w.entries.erase(j) : std::next(j);
+  delete widget;
+}
+
 void TQtWindowSystem::Impl::refresh(FormWindow& w, const FormView& v) {
   w.updating = true;
   w.view = v;
@@ -985,9 +997,7 @@ void TQtWindowSystem::Impl::refresh(FormWindow& w, const FormView& v) {
     auto it = w.entries.find(key);
     if (it != w.entries.end() && it->second.kind != c.kind) {
       // Another kind of control took the name: the old widget and its children go.
-      delete it->second.widget;
-      for (auto j = w.entries.begin(); j != w.entries.end();)
-        j = j->first.rfind(key, 0) == 0 ? w.entries.erase(j) : std::next(j);
+      dropEntry(w, key);
       it = w.entries.end();
     }
     if (it == w.entries.end()) {
@@ -1004,14 +1014,7 @@ void TQtWindowSystem::Impl::refresh(FormWindow& w, const FormView& v) {
   std::sort(gone.begin(), gone.end(), [](const std::string& a, const std::string& b) {
     return a.size() < b.size();
   });
-  for (const std::string& key : gone) {
-    auto it = w.entries.find(key);
-    if (it == w.entries.end()) continue;
-    QWidget* widget = it->second.widget;
-    for (auto j = w.entries.begin(); j != w.entries.end();)
-      j = j->first.rfind(key + "/", 0) == 0 || j->first == key ? w.entries.erase(j) : std::next(j);
-    delete widget;
-  }
+  for (const std::string& key : gone) dropEntry(w, key);
   w.keys = std::move(keys);
 
   // Page controls show their active sheet; scroll boxes take their contents' size.
@@ -1252,10 +1255,8 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
 void TQtWindowSystem::CloseWindow(std::uint64_t formId) {
   auto it = d->windows.find(formId);
   if (it == d->windows.end()) return;
-  std::unique_ptr<FormWindow> w = std::move(it->second);
+  it->second->top->hide();
   d->windows.erase(it);
-  w->top->hide();
-  delete w->top;
 }
 
 void TQtWindowSystem::Shutdown() {

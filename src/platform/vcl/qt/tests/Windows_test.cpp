@@ -274,6 +274,50 @@ TEST_F(Windows, RefusedTextKeepsTheFocusInBothDrivers) {
             "ShowModal | Cadastro | F_Cadastro | Cancel\n");  // saving closes the form
 }
 
+/// A form whose button replaces the label "Campo" by an edit of the same name.
+class TF_Troca : public TForm {
+ public:
+  TF_Troca() : TForm(nullptr) {
+    SetName("F_Troca");
+    SetCaption("Troca");
+    SetBounds(0, 0, 200, 100);
+    auto* l = new TLabel(this);
+    l->SetName("Campo");
+    l->SetCaption("rótulo");
+    l->SetParent(this);
+    l->SetBounds(8, 8, 100, 21);
+    auto* b = new TButton(this);
+    b->SetName("B_Troca");
+    b->SetParent(this);
+    b->SetBounds(8, 40, 75, 25);
+    b->OnClick = [this](TObject*) {
+      FindComponent("Campo")->Free();
+      auto* e = new TEdit(this);
+      e->SetName("Campo");
+      e->SetParent(this);
+      e->SetBounds(8, 8, 100, 21);
+    };
+    auto* fim = new TButton(this);
+    fim->SetName("B_Fim");
+    fim->SetParent(this);
+    fim->SetBounds(100, 40, 75, 25);
+    fim->ModalResult = mrOk;
+  }
+};
+
+TEST_F(Windows, AControlReplacedBetweenTurnsGetsItsNewWidget) {
+  const Step steps[] = {{"click", "B_Troca"}, {"type", "Campo", "novo"}, {"click", "B_Fim"}};
+  auto* a = Create<TF_Troca>();
+  const Played script = PlayScripted(*a, steps);
+  a->Free();
+  auto* b = Create<TF_Troca>();
+  const Played window = PlayWindowed(*b, steps);
+  EXPECT_EQ(dynamic_cast<TEdit&>(*b->FindComponent("Campo")).Text(), "novo");
+  b->Free();
+  ExpectSame(script, window);
+  EXPECT_EQ(window.result, mrOk);
+}
+
 TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {
   TQtWindowSystem windows;
   TWindowDriver driver(windows);
