@@ -43,10 +43,6 @@
 namespace vcltest {
 namespace {
 
-using namespace platform::vcl;
-using platform::Variant;
-using platform::db::TDataSetState;
-using platform::db::TDataSource;
 using platform::db::TQuery;
 using platform::db::TUpdateSQL;
 using namespace windowtest;
