@@ -73,14 +73,15 @@ bool escreveLinhas(int fd, const TStringList& lines) {
   return usado == 0 || escreveTudo(fd, buf.data(), usado);
 }
 
-}  // namespace
-
-void FailNthFileWrite(int n) {
-  g_failAt = n;
-  g_seen = 0;
+// Bytes in blocks of at most kBloco; false with errno set on failure.
+bool escreveBytes(int fd, std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); i += kBloco)
+    if (!escreveTudo(fd, bytes.data() + i, std::min(kBloco, bytes.size() - i))) return false;
+  return true;
 }
 
-SaveResult SaveLinesAtomically(const TStringList& lines, const std::string& path) {
+template <class Escreve>
+SaveResult salva(const std::string& path, Escreve escreve) {
   if (path.empty()) return {"nome de arquivo vazio"};
   if (path.back() == '/') return {path + ": não é um nome de arquivo"};
 
@@ -95,7 +96,7 @@ SaveResult SaveLinesAtomically(const TStringList& lines, const std::string& path
   if (fd < 0) return {motivo(path, EEXIST)};
 
   int erro = 0;
-  if (!escreveLinhas(fd, lines) || ::fdatasync(fd) != 0) erro = errno;
+  if (!escreve(fd) || ::fdatasync(fd) != 0) erro = errno;
   if (::close(fd) != 0 && erro == 0) erro = errno;
   if (erro == 0 && ::rename(temp.c_str(), path.c_str()) != 0) erro = errno;
   if (erro != 0) {
@@ -103,6 +104,21 @@ SaveResult SaveLinesAtomically(const TStringList& lines, const std::string& path
     return {motivo(path, erro)};
   }
   return {};
+}
+
+}  // namespace
+
+void FailNthFileWrite(int n) {
+  g_failAt = n;
+  g_seen = 0;
+}
+
+SaveResult SaveLinesAtomically(const TStringList& lines, const std::string& path) {
+  return salva(path, [&](int fd) { return escreveLinhas(fd, lines); });
+}
+
+SaveResult SaveBytesAtomically(std::string_view bytes, const std::string& path) {
+  return salva(path, [&](int fd) { return escreveBytes(fd, bytes); });
 }
 
 }  // namespace platform::os

@@ -1,4 +1,4 @@
-// AtomicFile.h - text files written whole or not at all.
+// AtomicFile.h - files written whole or not at all.
 //
 // SaveLinesAtomically writes a line list as TStringList::SaveToFile does
 // (each line ended by CR LF) into a temporary file beside the target, flushes
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 class TStringList;
@@ -24,6 +25,8 @@ struct SaveResult {
 
 /// Never throws for file-system failures; an empty path fails.
 SaveResult SaveLinesAtomically(const TStringList& lines, const std::string& path);
+/// The same for bytes as they are (a PDF, a picture).
+SaveResult SaveBytesAtomically(std::string_view bytes, const std::string& path);
 
 /// Test seam: the nth block written to a file from now fails as a full disk
 /// would (each block is at most 64 KiB); 0 disables.

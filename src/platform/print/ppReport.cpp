@@ -1,0 +1,112 @@
+// ppReport.cpp - devices of the report face, its pipeline and viewer.
+#include "platform/print/ppReport.h"
+
+#include "platform/SysUtils.h"
+#include "platform/db/DataSet.h"
+#include "platform/print/Devices.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace platform::print {
+
+db::TDataSet* TppDBPipeline::DataSet() const { return DataSource ? DataSource->DataSet() : nullptr; }
+
+TppReport::TppReport(vcl::TComponent* owner) : TCustomReport(owner) { PrintIfEmpty = true; }
+
+TppReport::~TppReport() {
+  if (m_viewer) m_viewer->SetReport(nullptr);
+}
+
+void TppReport::DoBeforePrint(bool&) {
+  if (DataPipeline) DataSet = DataPipeline->DataSet();
+  if (BeforePrint) BeforePrint(this);
+}
+
+void TppReport::Print() {
+  const std::string device = platform::UpperCase(DeviceType);
+  if (device == "SCREEN") {
+    if (m_viewer) {
+      PrintToDevices();
+    } else {
+      Generate();
+      TReportPreview* form = vcl::Create<TReportPreview>(vcl::Application);
+      form->SetName("ppPrintPreview");
+      form->OnPrint = [this] {
+        const std::string keep = DeviceType;
+        DeviceType = "Printer";
+        try {
+          Print();
+        } catch (...) {
+          DeviceType = keep;
+          throw;
+        }
+        DeviceType = keep;
+      };
+      try {
+        form->ShowDocument(SharedDocument());
+      } catch (...) {
+        form->Free();
+        throw;
+      }
+      form->Free();
+    }
+  } else if (device == "PRINTER") {
+    PrintToPrinter(*this, ShowPrintDialog);
+  } else if (device == "PDFFILE" || device == "PDF") {
+    if (ShowPrintDialog) {
+      vcl::TPrintDialog dlg;
+      dlg.Title = "Imprimir";
+      if (!dlg.Execute()) return;
+    }
+    PrintToPDFFile(*this, TextFileName);
+  } else {
+    throw EPrintError("Dispositivo de impressão desconhecido: " + DeviceType);
+  }
+  if (AfterPrint) AfterPrint(this);
+}
+
+void TppReport::PrintToDevices() {
+  Generate();
+  if (m_viewer) m_viewer->SetDocument(SharedDocument());
+}
+
+TppViewer::TppViewer(vcl::TComponent* owner) : TReportViewer(owner) {}
+
+TppViewer::~TppViewer() { SetReport(nullptr); }
+
+void TppViewer::SetReport(TppReport* report) {
+  if (report == m_report) return;
+  if (m_report) {
+    m_report->m_viewer = nullptr;
+    m_report->RemoveFreeNotification(this);
+  }
+  m_report = report;
+  if (report) {
+    if (report->m_viewer && report->m_viewer != this) report->m_viewer->SetReport(nullptr);
+    report->m_viewer = this;
+    report->FreeNotification(this);
+  }
+}
+
+void TppViewer::Print() {
+  if (!m_report) return;
+  const std::string device = m_report->DeviceType;
+  const bool dialog = m_report->ShowPrintDialog;
+  m_report->DeviceType = "Printer";
+  m_report->ShowPrintDialog = true;
+  try {
+    m_report->Print();
+  } catch (...) {
+    m_report->DeviceType = device;
+    m_report->ShowPrintDialog = dialog;
+    throw;
+  }
+  m_report->DeviceType = device;
+  m_report->ShowPrintDialog = dialog;
+}
+
+void TppViewer::Notification(vcl::TComponent* component, vcl::TOperation operation) {
+  TReportViewer::Notification(component, operation);
+  if (operation == vcl::TOperation::opRemove && component == m_report) m_report = nullptr;
+}
+
+}  // namespace platform::print
