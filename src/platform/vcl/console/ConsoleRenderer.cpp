@@ -164,7 +164,7 @@ std::string valueOf(const TControl& c) {
   const std::string caption = StripHotkey(c.Caption());
   if (auto* m = dynamic_cast<const TCustomMemo*>(&c)) return "[" + oneLine(m->Text()) + "]";
   if (auto* e = dynamic_cast<const TCustomEdit*>(&c))
-    return "[" + (e->Focused() ? e->Text() : e->DisplayText()) + "]";
+    return "[" + (e->Focused() ? e->EditText() : e->DisplayText()) + "]";
   if (auto* x = dynamic_cast<const TcxCheckBox*>(&c))
     return std::string(x->Checked() ? "[x] " : "[ ] ") + caption;
   if (auto* r = dynamic_cast<const TcxRadioGroup*>(&c)) {
