@@ -36,8 +36,10 @@ void UserTypeFocused(TCustomForm& form, std::string_view text);
 void UserKey(TCustomForm& form, std::string_view keyText);
 void UserKey(TCustomForm& form, WORD key, TShiftState shift = 0);
 /// Picks an entry: a combo or list item, a radio group button, a page by
-/// index; a data grid row (1-based record number) for grids.
+/// index; a data grid row or a control grid's panel (1-based record number) for grids.
 void UserSelect(TCustomForm& form, std::string_view name, int index);
+/// Clicks a navigator's button by its name ("nbInsert", "nbDelete" ...); it must show and be enabled.
+void UserNavigate(TCustomForm& form, std::string_view navigator, std::string_view button);
 /// Brings a tab sheet forward as a tab click does (OnChanging, OnChange, OnShow).
 void UserSelectTab(TCustomForm& form, std::string_view sheetName);
 
