@@ -1,0 +1,41 @@
+// C_Form5.cpp - TF_Single_Form5: B_Sair "&Sair" ("Fechar a tela"), Sair1
+// "&Sair" (Esc), sizeable, keys previewed for Enter as Tab.
+#include "core/forms/C_Form5.h"
+
+#include "core/forms/Montagem.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace core {
+
+using namespace platform::vcl;
+
+TF_Single_Form5::TF_Single_Form5(TComponent* owner) : TF_Global_Form5(owner) {
+  BorderStyle = TFormBorderStyle::bsSizeable;
+  KeyPreview = true;
+  B_Sair = forms::NovoBotao(*this, *ToolBar1, "B_Sair", "&Sair", "Fechar a tela");
+  PopupMenu3 = forms::NovoMenu(*this, "PopupMenu3");
+  Sair1 = forms::NovoItem(*this, *PopupMenu3, "Sair1", "&Sair", "Esc");
+  SetPopupMenu(PopupMenu3);
+  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
+  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+}
+
+TF_Single_Form5::~TF_Single_Form5() = default;
+
+void TF_Single_Form5::B_SairClick(TObject*) { Close(); }
+void TF_Single_Form5::Sair1Click(TObject*) { B_Sair->Click(); }
+void TF_Single_Form5::FormCreate(TObject*) { Application->ProcessMessages(); }
+void TF_Single_Form5::FormShow(TObject*) {}
+void TF_Single_Form5::FormDestroy(TObject*) {}
+
+void TF_Single_Form5::FormKeyPress(TObject*, char& Key) {
+  forms::EnterComoTab(*this, Key, forms::EnterNaGrade::ProximaColuna,
+                      forms::EnterNoMemo::FicaNoMemo);
+}
+
+}  // namespace core

@@ -1,0 +1,26 @@
+// C_Global_Form.cpp - TF_Global_Form: caption "<Inserir um Título>", single
+// border, centred, the toolbar strip.
+#include "core/forms/C_Global_Form.h"
+
+#include "core/forms/Montagem.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace core {
+
+using namespace platform::vcl;
+
+TF_Global_Form::TF_Global_Form(TComponent* owner) : TForm(owner) {
+  SetCaption("<Inserir um Título>");
+  BorderStyle = TFormBorderStyle::bsSingle;
+  const forms::TBarraFerramentas b = forms::MontaBarra(*this);
+  Panel_ToolBar = b.Panel_ToolBar;
+  Panel_TopToolBar = b.Panel_TopToolBar;
+  ToolBar1 = b.ToolBar1;
+  Bevel_Panel = b.Bevel_Panel;
+}
+
+TF_Global_Form::~TF_Global_Form() = default;
+
+void TF_Global_Form::B_SairClick(TObject*) { Close(); }
+
+}  // namespace core

@@ -1,0 +1,34 @@
+// Criterio.h - values typed into the criteria dialogs, read by the class of
+// the field they compare with. For C_FiltroGlobal and C_FiltroGlobal2.
+//
+// A field of class exactly "TDateTimeField" takes dates (day/month/year in
+// the library's short date format); the numeric field classes ("TFloatField",
+// "TIntegerField", "TSmallintField", "TLargeintField", "TCurrencyField",
+// "TBCDField") take numbers written with the settings' decimal separator and
+// no thousands separators; every other class takes text.
+#pragma once
+
+#include "platform/SysUtils.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform::db {
+class TField;
+}
+
+namespace core::forms {
+
+enum class ClasseValor { Texto, Data, Numero };
+
+ClasseValor ClasseDoCampo(const platform::db::TField& campo);
+
+/// A number as typed ("-1234,5" with ',' the decimal separator): its value
+/// and its SQL form ("-1234.5"); false for anything else (blanks around are allowed).
+bool LeNumero(std::string_view texto, double& valor, std::string& sql);
+/// A date as typed, day/month/year; false when it is none.
+bool LeData(std::string_view texto, platform::TDateTime& data);
+/// The text as an SQL literal: in single quotes, inner ones doubled.
+std::string LiteralTexto(std::string_view texto);
+
+}  // namespace core::forms
