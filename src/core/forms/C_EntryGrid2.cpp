@@ -134,8 +134,12 @@ void TF_EntryGrid2::filtra(bool oculto, std::string_view condicao) {
   const std::string ordem = F_FiltroGlobal->ListFieldOrderSelect->Items().CommaText();
   const std::string extra = F_FiltroGlobal->CONDICAO_EXTRA;
   F_FiltroGlobal->ParametersValues.clear();
-  // Exactly: a criterion that only changed letter case is a new criterion.
-  if (novo == anterior) return;
+  // The same statement (the text the query holds ends with a line break)
+  // is not reopened; compared exactly: 'joao' changed to 'JOAO' is new.
+  const bool mesmo = novo == anterior || (anterior.size() == novo.size() + 2 &&
+                                          anterior.compare(0, novo.size(), novo) == 0 &&
+                                          anterior.compare(novo.size(), 2, "\r\n") == 0);
+  if (mesmo) return;
   ULTIMO_CRITERIO_Filtro = criterio;
   ULTIMO_ORDER_BY_Filtro = ordem;
   if (oculto) ULTIMA_CONDICAO_EXTRA = extra;

@@ -144,6 +144,12 @@ TEST_F(Listas, FiltroComparaOTextoExatamente) {
   });
   EXPECT_EQ(codigos(c.Q), "4");
   EXPECT_EQ(l->ULTIMO_CRITERIO_Filtro, " \"NOME\" = 'joao'");
+  int aberturas = 0;
+  c.Q.AfterOpen = [&](TDataSet&) { ++aberturas; };
+  filtro(*l, [](TScriptedDriver& s) {
+    s.On("F_FiltroGlobal", [](TCustomForm& f) { UserClick(f, "B_OK"); });
+  });
+  EXPECT_EQ(aberturas, 0) << "the same statement again: not reopened";
   filtro(*l, [](TScriptedDriver& s) {
     s.On("F_FiltroGlobal", [](TCustomForm& f) {
       EXPECT_EQ(static_cast<TMemo&>(FindOn(f, "MemoWhere")).Text(), " \"NOME\" = 'joao'");
@@ -152,6 +158,7 @@ TEST_F(Listas, FiltroComparaOTextoExatamente) {
     });
   });
   EXPECT_EQ(codigos(c.Q), "5");
+  EXPECT_EQ(aberturas, 1);
   EXPECT_EQ(l->ULTIMO_CRITERIO_Filtro, " \"NOME\" = 'JOAO'");
   l->Hide();
   l->Free();
