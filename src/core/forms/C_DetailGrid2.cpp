@@ -25,10 +25,6 @@ namespace {
 constexpr const char* kDicas[3] = {"Grava e insere um novo registro", "Grava e fecha a tela",
                                    "Fechar a tela"};
 
-bool editando(const TQuery* q) {
-  return q && (q->State() == TDataSetState::dsInsert || q->State() == TDataSetState::dsEdit);
-}
-
 }  // namespace
 
 struct TF_DetailGrid2::Impl {
@@ -37,38 +33,7 @@ struct TF_DetailGrid2::Impl {
 
 TF_DetailGrid2::TF_DetailGrid2(TComponent* owner)
     : TForm(owner), d(std::make_unique<Impl>()) {
-  const forms::TComponentesEditor c =
-      forms::MontaEditor(*this, kDicas, "Alt+Enter", "siLang_F_DetailGrid2");
-  Panel_ToolBar = c.Barra.Panel_ToolBar;
-  Bevel_Panel = c.Barra.Bevel_Panel;
-  Panel_TopToolBar = c.Barra.Panel_TopToolBar;
-  ToolBar1 = c.Barra.ToolBar1;
-  B_Novo = c.B_Novo;
-  B_Grava = c.B_Grava;
-  B_Sair = c.B_Sair;
-  PopupMenu1 = c.PopupMenu1;
-  Novo1 = c.Novo1;
-  Grava1 = c.Grava1;
-  N1 = c.N1;
-  Sair1 = c.Sair1;
-  PopupMenu2 = c.PopupMenu2;
-  Adiciona1 = c.Adiciona1;
-  Modifica1 = c.Modifica1;
-  Exclui1 = c.Exclui1;
-  siLang_F_DetailGrid2 = c.siLang;
-  OnCommit = [](bool) {};
-  OnCancel = [] {};
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Grava->OnClick = [this](TObject* s) { B_GravaClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Novo1->OnClick = [this](TObject* s) { Novo1Click(s); };
-  Grava1->OnClick = [this](TObject* s) { Grava1Click(s); };
-  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnActivate = [this](TObject* s) { FormActivate(s); };
-  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+  forms::MontaEditorEm(*this, kDicas, "Alt+Enter", "siLang_F_DetailGrid2", siLang_F_DetailGrid2);
 }
 
 TF_DetailGrid2::~TF_DetailGrid2() = default;
@@ -85,21 +50,11 @@ void TF_DetailGrid2::NovoRegistro(TQuery& MTable) {
   d->salvos.SaveObjectsNow = false;
   Novo();
   ShowModal();
-  if (editando(MainTable)) MainTable->Cancel();
+  forms::CancelaPendente(*MainTable);
 }
 
 void TF_DetailGrid2::AlteraRegistro(TQuery& MTable) {
-  MainTable = &MTable;
-  const forms::TRestricoes r = forms::LeRestricoes();
-  NO_Insert = r.NO_Insert;
-  NO_Update = r.NO_Update;
-  NO_Delete = r.NO_Delete;
-  d->salvos.RecolocaOnShow(*this);
-  d->salvos.SaveObjectsNow = NO_Update;
-  Altera();
-  // A user who may not insert gets no "save, then insert" here either.
-  forms::MostraAlteracao(*this, d->salvos, NO_Insert, *B_Novo, *Novo1);
-  if (editando(MainTable)) MainTable->Cancel();
+  forms::AlteraRegistroEm(*this, d->salvos, MTable);
 }
 
 void TF_DetailGrid2::ExcluiRegistro(TQuery& MTable) {

@@ -4,7 +4,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/C_FiltroGlobal.h"
-#include "core/forms/Montagem.h"
+#include "core/forms/ListaComum.h"
 #include "platform/StringList.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
@@ -18,48 +18,9 @@ using namespace platform::vcl;
 using platform::db::TQuery;
 
 TF_EntryGrid2::TF_EntryGrid2(TComponent* owner) : TForm(owner) {
-  KeyPreview = true;
-  const forms::TBarraFerramentas b = forms::MontaBarra(*this);
-  Panel_ToolBar = b.Panel_ToolBar;
-  ToolBar1 = b.ToolBar1;
-  Bevel_Panel = b.Bevel_Panel;
-  Panel_TopToolBar = b.Panel_TopToolBar;
-  B_Novo = forms::NovoBotao(*this, *ToolBar1, "B_Novo", "&Novo", "Cria um novo registro");
-  B_Altera = forms::NovoBotao(*this, *ToolBar1, "B_Altera", "&Altera", "Altera o registro corrente");
-  B_Exclui = forms::NovoBotao(*this, *ToolBar1, "B_Exclui", "&Exclui", "Exclui o registro corrente");
-  ToolButton1 = forms::NovoDivisor(*this, *ToolBar1, "ToolButton1");
-  B_Filtro = forms::NovoBotao(*this, *ToolBar1, "B_Filtro", "&Filtro", "Filtra os dados");
-  B_Print = forms::NovoBotao(*this, *ToolBar1, "B_Print", "&Imprime",
-                             "Imprime relatório de conferência");
-  B_Print->SetEnabled(false);
-  ToolButton2 = forms::NovoDivisor(*this, *ToolBar1, "ToolButton2");
-  B_Sair = forms::NovoBotao(*this, *ToolBar1, "B_Sair", "&Sair", "Fechar a tela");
-  PopupMenu1 = forms::NovoMenu(*this, "PopupMenu1");
-  Novo1 = forms::NovoItem(*this, *PopupMenu1, "Novo1", "&Novo", "Ins");
-  Altera1 = forms::NovoItem(*this, *PopupMenu1, "Altera1", "&Altera", "Alt+Enter");
-  Exclui1 = forms::NovoItem(*this, *PopupMenu1, "Exclui1", "&Exclui", "Ctrl+Del");
-  Filtro1 = forms::NovoItem(*this, *PopupMenu1, "Filtro1", "&Filtro", "Ctrl+F");
-  Imprime1 = forms::NovoItem(*this, *PopupMenu1, "Imprime1", "&Imprime", "Ctrl+P");
-  Sair1 = forms::NovoItem(*this, *PopupMenu1, "Sair1", "&Sair", "Alt+F4");
+  forms::MontaInicioLista(*this);
+  forms::MontaFimLista(*this, "Fechar a tela");
   Permisses1 = forms::NovoItem(*this, *PopupMenu1, "Permisses1", "Permissões", "");
-  SetPopupMenu(PopupMenu1);
-
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
-  B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
-  B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
-  B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Novo1->OnClick = [this](TObject* s) { Novo1Click(s); };
-  Altera1->OnClick = [this](TObject* s) { Altera1Click(s); };
-  Exclui1->OnClick = [this](TObject* s) { Exclui1Click(s); };
-  Filtro1->OnClick = [this](TObject* s) { Filtro1Click(s); };
-  Imprime1->OnClick = [this](TObject* s) { Imprime1Click(s); };
-  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnDestroy = [this](TObject* s) { FormDestroy(s); };
-  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
 }
 
 TF_EntryGrid2::~TF_EntryGrid2() = default;

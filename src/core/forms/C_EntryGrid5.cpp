@@ -4,7 +4,8 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/C_FiltroGlobal2.h"
-#include "core/forms/Montagem.h"
+#include "core/forms/Criterio.h"
+#include "core/forms/ListaComum.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -55,33 +56,11 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner)
       Q_Criterio_Filtro2(std::make_unique<TQuery>()),
       Upd_Criterio(std::make_unique<platform::db::TUpdateSQL>()),
       d(std::make_unique<Impl>()) {
-  KeyPreview = true;
-  const forms::TBarraFerramentas b = forms::MontaBarra(*this);
-  Panel_ToolBar = b.Panel_ToolBar;
-  ToolBar1 = b.ToolBar1;
-  Bevel_Panel = b.Bevel_Panel;
-  Panel_TopToolBar = b.Panel_TopToolBar;
-  B_Novo = forms::NovoBotao(*this, *ToolBar1, "B_Novo", "&Novo", "Cria um novo registro");
-  B_Altera = forms::NovoBotao(*this, *ToolBar1, "B_Altera", "&Altera", "Altera o registro corrente");
-  B_Exclui = forms::NovoBotao(*this, *ToolBar1, "B_Exclui", "&Exclui", "Exclui o registro corrente");
-  ToolButton1 = forms::NovoDivisor(*this, *ToolBar1, "ToolButton1");
+  forms::MontaInicioLista(*this);
   B_Localiza = forms::NovoBotao(*this, *ToolBar1, "B_Localiza", "&Localiza", "Localiza um registro");
   B_Pesquisa_Principal = forms::NovoBotao(*this, *ToolBar1, "B_Pesquisa_Principal", "&Pesquisa", "");
   B_Pesquisa_Principal->SetVisible(false);
-  B_Filtro = forms::NovoBotao(*this, *ToolBar1, "B_Filtro", "&Filtro", "Filtra os dados");
-  B_Print = forms::NovoBotao(*this, *ToolBar1, "B_Print", "&Imprime",
-                             "Imprime relatório de conferência");
-  B_Print->SetEnabled(false);
-  ToolButton2 = forms::NovoDivisor(*this, *ToolBar1, "ToolButton2");
-  B_Sair = forms::NovoBotao(*this, *ToolBar1, "B_Sair", "&Sair", "Fechar a janela");
-  PopupMenu1 = forms::NovoMenu(*this, "PopupMenu1");
-  Novo1 = forms::NovoItem(*this, *PopupMenu1, "Novo1", "&Novo", "Ins");
-  Altera1 = forms::NovoItem(*this, *PopupMenu1, "Altera1", "&Altera", "Alt+Enter");
-  Exclui1 = forms::NovoItem(*this, *PopupMenu1, "Exclui1", "&Exclui", "Ctrl+Del");
-  Filtro1 = forms::NovoItem(*this, *PopupMenu1, "Filtro1", "&Filtro", "Ctrl+F");
-  Imprime1 = forms::NovoItem(*this, *PopupMenu1, "Imprime1", "&Imprime", "Ctrl+P");
-  Sair1 = forms::NovoItem(*this, *PopupMenu1, "Sair1", "&Sair", "Alt+F4");
-  SetPopupMenu(PopupMenu1);
+  forms::MontaFimLista(*this, "Fechar a janela");
   siLang_F_EntryGrid5 = new TsiLang(this);
   siLang_F_EntryGrid5->SetName("siLang_F_EntryGrid5");
   siLang_F_EntryGrid5->AddString("IDS_0", {"Listagem ", "Listado", "Report"});
@@ -95,34 +74,10 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner)
   MainTable->AfterOpen = [this](TDataSet& ds) { MainTableAfterOpen(ds); };
   MainTable->AfterPost = [this](TDataSet& ds) { MainTableAfterPost(ds); };
   MainTable->AfterDelete = [this](TDataSet& ds) { MainTableAfterDelete(ds); };
-  Upd_Criterio->Name = "Upd_Criterio";
-  Upd_Criterio->InsertSQL.Add("/* somente no cache */");
-  Upd_Criterio->ModifySQL.Add("/* somente no cache */");
-  Upd_Criterio->DeleteSQL.Add("/* somente no cache */");
-  Q_Criterio_Filtro2->Name = "Q_Criterio_Filtro2";
-  Q_Criterio_Filtro2->DatabaseName = "Data_base";
-  Q_Criterio_Filtro2->SQL.Add(kSQLCriterio);
-  Q_Criterio_Filtro2->SetCachedUpdates(true);
-  Q_Criterio_Filtro2->UpdateObject = Upd_Criterio.get();
+  forms::MontaLojaCriterios(*Q_Criterio_Filtro2, *Upd_Criterio, "Q_Criterio_Filtro2");
 
-  B_Novo->OnClick = [this](TObject* s) { B_NovoClick(s); };
-  B_Altera->OnClick = [this](TObject* s) { B_AlteraClick(s); };
-  B_Exclui->OnClick = [this](TObject* s) { B_ExcluiClick(s); };
   B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
-  B_Filtro->OnClick = [this](TObject* s) { B_FiltroClick(s); };
-  B_Print->OnClick = [this](TObject* s) { B_PrintClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Novo1->OnClick = [this](TObject* s) { Novo1Click(s); };
-  Altera1->OnClick = [this](TObject* s) { Altera1Click(s); };
-  Exclui1->OnClick = [this](TObject* s) { Exclui1Click(s); };
-  Filtro1->OnClick = [this](TObject* s) { Filtro1Click(s); };
-  Imprime1->OnClick = [this](TObject* s) { Imprime1Click(s); };
-  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-  OnDestroy = [this](TObject* s) { FormDestroy(s); };
-  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
 }
 
 TF_EntryGrid5::~TF_EntryGrid5() {

@@ -12,11 +12,7 @@ TFilter::TFilter(TComponent* owner) : TForm(owner) {
   SetCaption("Filter");
   BorderStyle = TFormBorderStyle::bsSingle;
   KeyPreview = true;
-  const forms::TBarraFerramentas b = forms::MontaBarra(*this);
-  Panel_ToolBar = b.Panel_ToolBar;
-  Panel_TopToolBar = b.Panel_TopToolBar;
-  ToolBar1 = b.ToolBar1;
-  Bevel_Panel = b.Bevel_Panel;
+  forms::RecebeBarra(*this);
   B_OK = forms::NovoBotao(*this, *ToolBar1, "B_OK", "&OK", "");
   B_Cancela = forms::NovoBotao(*this, *ToolBar1, "B_Cancela", "&Cancela", "");
   B_OK->OnClick = [this](TObject* s) { B_OKClick(s); };

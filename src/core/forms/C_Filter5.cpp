@@ -12,11 +12,7 @@ using namespace platform::vcl;
 TFilter5::TFilter5(TComponent* owner) : TForm(owner) {
   SetCaption("Filter5");
   KeyPreview = true;
-  const forms::TBarraFerramentas b = forms::MontaBarra(*this);
-  Panel_ToolBar = b.Panel_ToolBar;
-  Panel_TopToolBar = b.Panel_TopToolBar;
-  ToolBar1 = b.ToolBar1;
-  Bevel_Panel = b.Bevel_Panel;
+  forms::RecebeBarra(*this);
   SpeedButton2 = forms::NovoBotao(*this, *ToolBar1, "SpeedButton2", "&OK", "");
   SpeedButton1 = forms::NovoBotao(*this, *ToolBar1, "SpeedButton1", "&Cancela", "");
   SpeedButton2->OnClick = [this](TObject* s) { SpeedButton2Click(s); };

@@ -188,15 +188,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* owner)
   B_OK = forms::NovoBotao(*this, *ToolBar1, "B_OK", "&OK", "");
   B_Cancela = forms::NovoBotao(*this, *ToolBar1, "B_Cancela", "&Cancela", "");
 
-  Upd_Criterio->Name = "Upd_Criterio";
-  Upd_Criterio->InsertSQL.Add("/* somente no cache */");
-  Upd_Criterio->ModifySQL.Add("/* somente no cache */");
-  Upd_Criterio->DeleteSQL.Add("/* somente no cache */");
-  Q_Criterio->Name = "Q_Criterio";
-  Q_Criterio->DatabaseName = "Data_base";
-  Q_Criterio->SQL.Add(kSQLCriterio);
-  Q_Criterio->SetCachedUpdates(true);
-  Q_Criterio->UpdateObject = Upd_Criterio.get();
+  forms::MontaLojaCriterios(*Q_Criterio, *Upd_Criterio, "Q_Criterio");
   Q_Criterio->AfterInsert = [this](platform::db::TDataSet& ds) { Q_CriterioAfterInsert(ds); };
   DS_Criterio->Name = "DS_Criterio";
   DS_Criterio->SetDataSet(Q_Criterio.get());

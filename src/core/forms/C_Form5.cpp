@@ -12,17 +12,7 @@ using namespace platform::vcl;
 
 TF_Single_Form5::TF_Single_Form5(TComponent* owner) : TF_Global_Form5(owner) {
   BorderStyle = TFormBorderStyle::bsSizeable;
-  KeyPreview = true;
-  B_Sair = forms::NovoBotao(*this, *ToolBar1, "B_Sair", "&Sair", "Fechar a tela");
-  PopupMenu3 = forms::NovoMenu(*this, "PopupMenu3");
-  Sair1 = forms::NovoItem(*this, *PopupMenu3, "Sair1", "&Sair", "Esc");
-  SetPopupMenu(PopupMenu3);
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  Sair1->OnClick = [this](TObject* s) { Sair1Click(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnDestroy = [this](TObject* s) { FormDestroy(s); };
-  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+  forms::MontaFormaSimples(*this, "Fechar a tela", "&Sair");
 }
 
 TF_Single_Form5::~TF_Single_Form5() = default;

@@ -12,11 +12,7 @@ using namespace platform::vcl;
 TF_Global_Form::TF_Global_Form(TComponent* owner) : TForm(owner) {
   SetCaption("<Inserir um Título>");
   BorderStyle = TFormBorderStyle::bsSingle;
-  const forms::TBarraFerramentas b = forms::MontaBarra(*this);
-  Panel_ToolBar = b.Panel_ToolBar;
-  Panel_TopToolBar = b.Panel_TopToolBar;
-  ToolBar1 = b.ToolBar1;
-  Bevel_Panel = b.Bevel_Panel;
+  forms::RecebeBarra(*this);
 }
 
 TF_Global_Form::~TF_Global_Form() = default;

@@ -1,7 +1,9 @@
 // Criterio.cpp - reading the values of the criteria dialogs.
 #include "core/forms/Criterio.h"
 
+#include "core/forms/C_FiltroGlobal2.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Query.h"
 
 #include <cctype>
 #include <cstring>
@@ -57,6 +59,19 @@ std::string LiteralTexto(std::string_view texto) {
     if (c == '\'') r += '\'';
   }
   return r + "'";
+}
+
+void MontaLojaCriterios(platform::db::TQuery& loja, platform::db::TUpdateSQL& atualizacao,
+                        const char* nome) {
+  atualizacao.Name = "Upd_Criterio";
+  atualizacao.InsertSQL.Add("/* somente no cache */");
+  atualizacao.ModifySQL.Add("/* somente no cache */");
+  atualizacao.DeleteSQL.Add("/* somente no cache */");
+  loja.Name = nome;
+  loja.DatabaseName = "Data_base";
+  loja.SQL.Add(kSQLCriterio);
+  loja.SetCachedUpdates(true);
+  loja.UpdateObject = &atualizacao;
 }
 
 }  // namespace core::forms

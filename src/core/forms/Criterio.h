@@ -15,7 +15,9 @@
 
 namespace platform::db {
 class TField;
-}
+class TQuery;
+class TUpdateSQL;
+}  // namespace platform::db
 
 namespace core::forms {
 
@@ -30,5 +32,10 @@ bool LeNumero(std::string_view texto, double& valor, std::string& sql);
 bool LeData(std::string_view texto, platform::TDateTime& data);
 /// The text as an SQL literal: in single quotes, inner ones doubled.
 std::string LiteralTexto(std::string_view texto);
+
+/// A store of criteria rows (kSQLCriterio on "Data_base", cached updates, an
+/// update object of comments only): rows live in the cache alone.
+void MontaLojaCriterios(platform::db::TQuery& loja, platform::db::TUpdateSQL& atualizacao,
+                        const char* nome);
 
 }  // namespace core::forms

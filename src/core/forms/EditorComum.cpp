@@ -126,6 +126,12 @@ void MostraAlteracao(TCustomForm& form, TSavedObjects& salvos, bool semNovo, TSp
   devolve();
 }
 
+void CancelaPendente(platform::db::TQuery& tabela) {
+  const platform::db::TDataSetState s = tabela.State();
+  if (s == platform::db::TDataSetState::dsInsert || s == platform::db::TDataSetState::dsEdit)
+    tabela.Cancel();
+}
+
 void ExecutaOnExit(TCustomForm& form, bool qualquerControle) {
   TWinControl* ativo = form.ActiveControl();
   const bool edicao = ativo && ativo->InheritsFrom("TDBEdit");

@@ -16,6 +16,7 @@ class TStringList;
 namespace platform::vcl {
 class TBevel;
 class TCustomForm;
+class TObject;
 class TMenuItem;
 class TPanel;
 class TPopupMenu;
@@ -36,6 +37,16 @@ struct TBarraFerramentas {
 };
 /// Panel_ToolBar (white, `altura` pixels) with its strip, toolbar and line; centres the form.
 TBarraFerramentas MontaBarra(platform::vcl::TCustomForm& form, int altura = 37);
+
+/// MontaBarra into the form's own Panel_ToolBar, Panel_TopToolBar, ToolBar1 and Bevel_Panel.
+template <class F>
+void RecebeBarra(F& form, int altura = 37) {
+  const TBarraFerramentas b = MontaBarra(form, altura);
+  form.Panel_ToolBar = b.Panel_ToolBar;
+  form.Panel_TopToolBar = b.Panel_TopToolBar;
+  form.ToolBar1 = b.ToolBar1;
+  form.Bevel_Panel = b.Bevel_Panel;
+}
 
 /// A speed button on the toolbar, after the ones already there.
 platform::vcl::TSpeedButton* NovoBotao(platform::vcl::TCustomForm& form,
@@ -88,5 +99,22 @@ void TrocaOrdem(platform::TStringList& sql, const std::string& ordem, MarcadorWh
 
 /// The name in double quotes, inner double quotes doubled: an SQL identifier.
 std::string NomeEntreAspas(std::string_view nome);
+
+/// The close button and PopupMenu3 with Sair1 (Esc) of the single forms,
+/// and their handlers bound (B_Sair, Sair1, creation, show, destruction, keys).
+template <class F>
+void MontaFormaSimples(F& form, const char* dicaSair, const char* legendaSair1) {
+  form.KeyPreview = true;
+  form.B_Sair = NovoBotao(form, *form.ToolBar1, "B_Sair", "&Sair", dicaSair);
+  form.PopupMenu3 = NovoMenu(form, "PopupMenu3");
+  form.Sair1 = NovoItem(form, *form.PopupMenu3, "Sair1", legendaSair1, "Esc");
+  form.SetPopupMenu(form.PopupMenu3);
+  form.B_Sair->OnClick = [&form](platform::vcl::TObject* s) { form.B_SairClick(s); };
+  form.Sair1->OnClick = [&form](platform::vcl::TObject* s) { form.Sair1Click(s); };
+  form.OnCreate = [&form](platform::vcl::TObject* s) { form.FormCreate(s); };
+  form.OnShow = [&form](platform::vcl::TObject* s) { form.FormShow(s); };
+  form.OnDestroy = [&form](platform::vcl::TObject* s) { form.FormDestroy(s); };
+  form.OnKeyPress = [&form](platform::vcl::TObject* s, char& k) { form.FormKeyPress(s, k); };
+}
 
 }  // namespace core::forms
