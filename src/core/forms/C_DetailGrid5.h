@@ -26,9 +26,9 @@
 //
 // Messages come from siLang_F_DetailGrid5 in the interface language (IDS_0
 // the delete question, IDS_1 the closing question). Novo and Grava are not
-// virtual: a generation-5 editor cannot change the save sequence.
-// The published handlers are virtual too, so a derived form's handler of the
-// same name is the one the events reach; derived handlers call the base's.
+// virtual: a generation-5 editor cannot change the save sequence. The
+// published handlers are virtual, so a derived form's handler of the same
+// name is the one the events reach; derived handlers call the base's.
 // Entered through AlteraRegistro by a user with NO_Insert, the editor keeps
 // B_Novo and Novo1 (save, then insert) disabled while it is open.
 //

@@ -81,7 +81,7 @@ TF_EntryGrid5::TF_EntryGrid5(TComponent* owner)
 }
 
 TF_EntryGrid5::~TF_EntryGrid5() {
-  // The query goes before the owned controls: none may reach it afterwards.
+  // The form is going: closing the query must not reach its handlers.
   MainTable->AfterOpen = nullptr;
   MainTable->AfterPost = nullptr;
   MainTable->AfterDelete = nullptr;

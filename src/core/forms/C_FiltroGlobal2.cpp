@@ -254,11 +254,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* owner)
   DBComboBox2->OnChange = [this](TObject* s) { DBComboBox2Change(s); };
 }
 
-TF_FiltroGlobal2::~TF_FiltroGlobal2() {
-  // The owned controls outlive the data source; the grid and the navigator hold it bare.
-  DBCtrlGrid1->SetDataSource(nullptr);
-  DBNavigator1->SetDataSource(nullptr);
-}
+TF_FiltroGlobal2::~TF_FiltroGlobal2() = default;
 
 // ---- the dialog --------------------------------------------------------------------
 

@@ -65,9 +65,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
   cxGrid1->AddLevel(cxGrid1DBTableView1);
 }
 
-TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() {
-  cxGrid1DBTableView1->DataController.DataSource = nullptr;
-}
+TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() = default;
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate(TObject* Sender) {
   TF_Single_Form5::FormCreate(Sender);
