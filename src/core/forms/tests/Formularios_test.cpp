@@ -147,13 +147,21 @@ TEST_F(Formularios, LegendasDicasEAtalhos) {
     TComponent* comp = *c.componente ? f->FindComponent(c.componente) : f;
     ASSERT_NE(comp, nullptr);
     if (auto* item = dynamic_cast<TMenuItem*>(comp)) {
-      if (c.legenda) EXPECT_EQ(item->Caption, c.legenda);
-      if (c.atalho) EXPECT_EQ(ShortCutToText(item->ShortCut), c.atalho);
+      if (c.legenda) {
+        EXPECT_EQ(item->Caption, c.legenda);
+      }
+      if (c.atalho) {
+        EXPECT_EQ(ShortCutToText(item->ShortCut), c.atalho);
+      }
     } else {
       auto* ctl = dynamic_cast<TControl*>(comp);
       ASSERT_NE(ctl, nullptr);
-      if (c.legenda) EXPECT_EQ(ctl->Caption(), c.legenda);
-      if (c.dica) EXPECT_EQ(ctl->Hint(), c.dica);
+      if (c.legenda) {
+        EXPECT_EQ(ctl->Caption(), c.legenda);
+      }
+      if (c.dica) {
+        EXPECT_EQ(ctl->Hint(), c.dica);
+      }
     }
     f->Free();
   }
