@@ -109,7 +109,8 @@ function(_talvo_link_whole name)
   endforeach()
   target_link_options(${name} PRIVATE
     "SHELL:-Wl,--whole-archive${whole} -Wl,--no-whole-archive"
-    "LINKER:--exclude-libs,ALL")
+    "LINKER:--exclude-libs,ALL"
+    "LINKER:--version-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/SimbolosDoLinker.map")
 endfunction()
 
 function(talvo_tests name)

@@ -83,12 +83,13 @@ TEST_F(Contabilizacao, DepoisDeUmCodigoOracleListaAsInconsistenciasELimpa) {
     EXPECT_EQ(t.sEmpresaContabil, "EMPRESA DEMONSTRAÇÃO LTDA");
     EXPECT_EQ(t.sPeriodoContabil, hoje + " a " + hoje);
     UserClick(f, "B_Imprime");
-    UserClick(f, "B_Sair");
   });
+  s.Reply(mrCancel);  // the print dialog (printing: Impressao_test.cpp)
+  s.On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   falha("ORA-20001: CTB_ONLINE: erro na contabilização on-line");
   EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
   EXPECT_FALSE(mostrou("F_Erro")) << TranscriptText();
-  EXPECT_NE(TranscriptText().find("A impressão ainda não está disponível"), std::string::npos);
+  EXPECT_NE(TranscriptText().find("PrintDialog"), std::string::npos);
   EXPECT_EQ(linhas("INCONSISTENCIA_CONTABILIZACAO"), 0);
   EXPECT_EQ(linhas("INCONSISTENCIA_CONTABIL_PENDENTE"), 0);
   EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);

@@ -1,6 +1,6 @@
 // EntryGrid_test.cpp - the list bases on the fixture table: restrictions and
 // button states, both filters and what they keep between calls, the title
-// orderings, AplicaFiltro, AtualizaValueFields and the printing notice.
+// orderings, AplicaFiltro and AtualizaValueFields (printing: Impressao_test.cpp).
 #include "core/RotinasBanco.h"
 #include "core/forms/C_EntryGrid2.h"
 #include "core/forms/C_EntryGrid5.h"
@@ -251,18 +251,6 @@ TEST_F(Listas, AtualizaValueFieldsRelaALinhaSemReabrir) {
   l->Free();
 }
 
-TEST_F(Listas, ImprimirAindaNaoExiste) {
-  auto* l = Create<TLista2>(Application, c);
-  l->Show();
-  l->B_PrintClick(l->B_Print);
-  EXPECT_TRUE(Transcript().empty()) << "no grid to print: nothing";
-  l->Grid = l->DBGrid1;
-  UserKey(*l, "Ctrl+P");  // Imprime1 clicks B_Print
-  EXPECT_NE(TranscriptText().find("A impressão ainda não está disponível"), std::string::npos);
-  l->Hide();
-  l->Free();
-}
-
 // ---- generation 5 ----------------------------------------------------------------------
 
 TEST_F(Listas, BotoesDaGeracao5SeguemALinhaCorrente) {
@@ -350,8 +338,6 @@ TEST_F(Listas, TitulosDaGeracao5) {
   col->SortOrder = TcxDataSortOrder::soNone;
   l->CliqueTituloCxGrid(view, col);
   EXPECT_NE(l->MainTable->SQL.Text().find("ORDER BY \"VALOR\" ASC"), std::string::npos);
-  l->B_PrintClick(l->B_Print);
-  EXPECT_NE(TranscriptText().find("A impressão ainda não está disponível"), std::string::npos);
   l->Hide();
   l->Free();
 }

@@ -167,10 +167,10 @@ TEST(Listagem, FirstPageGoldenAndPicture) {
   rep.QRLabel1->Caption = "Listagem Fornecedores";
   rep.Prepare();
   const std::string page = RenderText(*rep.Document(), 0);
-  const std::string golden = "data/listagem_pagina1.txt";
+  const std::string golden = "forms/tests/data/listagem_pagina1.txt";
   if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden) << page;
   std::ifstream in(golden);
-  ASSERT_TRUE(in) << "missing " << golden << " (run from src/core/tests)";
+  ASSERT_TRUE(in) << "missing " << golden << " (run from src/core)";
   std::stringstream want;
   want << in.rdbuf();
   EXPECT_EQ(page, want.str());

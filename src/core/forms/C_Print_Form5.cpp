@@ -1,0 +1,309 @@
+// C_Print_Form5.cpp - TF_Print_Form5: toolbar, wrapped report buttons,
+// preview, spreadsheet and PDF exports.
+//
+// Spreadsheets are written with libxlsxwriter into a temporary file beside
+// the target ("<file>.<pid>.tmp") and renamed over it once complete, so a
+// failure leaves the old file (or none) and never half a workbook. Dates
+// are the platform's day numbers, which are the spreadsheet's own, with a
+// date format. Rows are read in place: the query does not move.
+#include "core/forms/C_Print_Form5.h"
+
+#include "core/forms/Montagem.h"
+#include "core/forms/RelatorioComum.h"
+#include "core/forms/U_Preview.h"
+#include "core/forms/U_RelatorioExportar.h"
+#include "platform/SysUtils.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Query.h"
+#include "platform/os/Shell.h"
+#include "platform/print/ppReport.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <xlsxwriter.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace core {
+
+using namespace platform::vcl;
+using platform::db::TDataSet;
+using platform::db::TField;
+using platform::db::TFieldType;
+
+TF_Print_Form5* F_Print_Form5 = nullptr;
+
+namespace {
+
+/// A spreadsheet error ("Não foi possível gravar a planilha ...").
+class EPlanilha : public platform::Exception {
+ public:
+  using Exception::Exception;
+};
+
+int caracteres(std::string_view s) {
+  int n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+bool existe(const std::string& caminho) {
+  std::error_code ec;
+  return std::filesystem::exists(caminho, ec);
+}
+
+/// A workbook written into a temporary file and renamed over the target.
+class Planilha {
+ public:
+  explicit Planilha(const std::string& destino)
+      : m_destino(destino), m_temp(destino + "." + std::to_string(::getpid()) + ".tmp") {
+    if (destino.empty()) throw EPlanilha("Nenhum arquivo foi informado para a planilha.");
+    m_wb = workbook_new(m_temp.c_str());
+    if (!m_wb) throw EPlanilha("Não foi possível criar a planilha " + destino);
+    m_data = workbook_add_format(m_wb);
+    format_set_num_format(m_data, "dd/mm/yyyy");
+    m_dataHora = workbook_add_format(m_wb);
+    format_set_num_format(m_dataHora, "dd/mm/yyyy hh:mm:ss");
+  }
+  ~Planilha() {
+    if (m_wb) workbook_close(m_wb);
+    std::remove(m_temp.c_str());
+  }
+  Planilha(const Planilha&) = delete;
+  Planilha& operator=(const Planilha&) = delete;
+
+  lxw_worksheet* Folha(const char* nome) {
+    lxw_worksheet* ws = workbook_add_worksheet(m_wb, nome);
+    if (!ws) throw EPlanilha(std::string("Nome de planilha inválido: ") + (nome ? nome : ""));
+    return ws;
+  }
+  void Numero(lxw_worksheet* ws, int linha, int coluna, double v) {
+    confere(worksheet_write_number(ws, lxw_row_t(linha), lxw_col_t(coluna), v, nullptr));
+  }
+  void Data(lxw_worksheet* ws, int linha, int coluna, platform::TDateTime v) {
+    const bool comHora = v != platform::DateOf(v);
+    confere(worksheet_write_number(ws, lxw_row_t(linha), lxw_col_t(coluna), v,
+                                   comHora ? m_dataHora : m_data));
+  }
+  void Texto(lxw_worksheet* ws, int linha, int coluna, const std::string& v) {
+    if (v.empty()) return;
+    confere(worksheet_write_string(ws, lxw_row_t(linha), lxw_col_t(coluna), v.c_str(), nullptr));
+  }
+  void Largura(lxw_worksheet* ws, int coluna, double largura) {
+    confere(worksheet_set_column(ws, lxw_col_t(coluna), lxw_col_t(coluna), largura, nullptr));
+  }
+  /// Closes the workbook and puts it in place.
+  void Grava() {
+    const lxw_error e = workbook_close(m_wb);
+    m_wb = nullptr;
+    if (e != LXW_NO_ERROR) throw EPlanilha("Não foi possível gravar a planilha " + m_destino + ": " + lxw_strerror(e));
+    std::error_code ec;
+    std::filesystem::rename(m_temp, m_destino, ec);
+    if (ec) throw EPlanilha("Não foi possível gravar a planilha " + m_destino + ": " + ec.message());
+  }
+
+ private:
+  void confere(lxw_error e) {
+    if (e != LXW_NO_ERROR) throw EPlanilha("Não foi possível gravar a planilha " + m_destino + ": " + lxw_strerror(e));
+  }
+  std::string m_destino, m_temp;
+  lxw_workbook* m_wb = nullptr;
+  lxw_format* m_data = nullptr;
+  lxw_format* m_dataHora = nullptr;
+};
+
+bool sobrescreve(const std::string& caminho) {
+  return !existe(caminho) ||
+         MessageDlg("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?",
+                    TMsgDlgType::mtWarning, mbYesNo) == mrYes;
+}
+
+void exportado() { MessageDlg("Relatório exportado com sucesso", TMsgDlgType::mtInformation, mbOK); }
+
+/// Calls visit(row) for rows 1.. of the dataset, read in place.
+template <class F>
+void cadaLinha(TDataSet& ds, F visit) {
+  if (!ds.Active()) return;
+  const int n = ds.RecordCount();
+  for (int r = 1; r <= n; ++r) {
+    platform::db::TRowReader linha(ds, r);
+    visit(r);
+  }
+}
+
+}  // namespace
+
+TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
+  SetName("F_Print_Form5");
+  SetCaption("Relatorio");
+  BorderStyle = TFormBorderStyle::bsSingle;
+  KeyPreview = true;
+  forms::RecebeBarra(*this);
+  B_Visualiza = forms::NovoBotao(*this, *ToolBar1, "B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo");
+  B_Imprime = forms::NovoBotao(*this, *ToolBar1, "B_Imprime", "&Imprime", "Imprimir o relatório");
+  B_Exportar = forms::NovoBotao(*this, *ToolBar1, "B_Exportar", "E&xportar", "Exportar");
+  B_Exportar->SetVisible(false);
+  B_Envia = forms::NovoBotao(*this, *ToolBar1, "B_Envia", "&Envia", "Enviar E-mail");
+  B_Envia->SetVisible(false);
+  B_Sair = forms::NovoBotao(*this, *ToolBar1, "B_Sair", "&Sair", "Fechar a janela");
+  PrintDialog1 = new TPrintDialog(this);
+  PrintDialog1->SetName("PrintDialog1");
+  B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
+  B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
+  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+}
+
+TF_Print_Form5::~TF_Print_Form5() {
+  if (F_Print_Form5 == this) F_Print_Form5 = nullptr;
+}
+
+void TF_Print_Form5::FormCreate(TObject*) {
+  Application->ProcessMessages();
+  forms::EmbrulhaBotao(*this, *B_Visualiza, EventoVisualizaFilho, BotaoClicado);
+  forms::EmbrulhaBotao(*this, *B_Imprime, EventoImprimeFilho, BotaoClicado);
+  BotaoClicado = false;
+}
+
+void TF_Print_Form5::FormShow(TObject*) {}
+
+void TF_Print_Form5::FormKeyPress(TObject*, char& Key) {
+  forms::EnterComoTab(*this, Key, forms::EnterNaGrade::ProximaColuna, forms::EnterNoMemo::FicaNoMemo);
+}
+
+void TF_Print_Form5::B_SairClick(TObject*) { Close(); }
+void TF_Print_Form5::ToolButton6Click(TObject*) { Close(); }
+void TF_Print_Form5::B_ConfiguraClick(TObject*) { PrintDialog1->Execute(); }
+void TF_Print_Form5::B_VisualizaClick(TObject*) {}
+void TF_Print_Form5::B_ImprimeClick(TObject*) {}
+
+void TF_Print_Form5::Preview(TObject*, platform::print::TppReport* Report) {
+  Application->CreateForm(F_Preview);
+  TF_Preview* janela = F_Preview;
+  try {
+    janela->Execute(Report);
+  } catch (...) {
+    janela->Release();
+    throw;
+  }
+  janela->Release();
+}
+
+void TF_Print_Form5::exportar_excel(TDataSet* Q_Registro, const std::string& arquivo,
+                                    int NumeroTotalColunas) {
+  if (!Q_Registro || !sobrescreve(arquivo)) return;
+  Planilha p(arquivo);
+  lxw_worksheet* ws = p.Folha(nullptr);
+  const int campos = Q_Registro->FieldCount();
+  const int colunas = NumeroTotalColunas <= 0 || NumeroTotalColunas > campos ? campos : NumeroTotalColunas;
+  std::vector<double> larguras(std::size_t(colunas), LXW_DEF_COL_WIDTH);
+  {
+    TCursorGuard espera(crSQLWait);
+    cadaLinha(*Q_Registro, [&](int j) {
+      for (int i = 0; i < colunas; ++i) {
+        TField& f = Q_Registro->Fields(i);
+        double& largura = larguras[std::size_t(i)];
+        if (j == 1) {
+          const std::string& nome = f.Caption();
+          if (largura < caracteres(nome)) largura = caracteres(nome) + 3;
+          p.Texto(ws, 0, i, nome);
+        }
+        const std::string texto = f.AsString();
+        if (!f.IsNull() && largura < caracteres(texto)) largura = caracteres(texto) + 5;
+        // Whatever reads as a number is one, then whatever reads as a date.
+        double numero = 0;
+        platform::TDateTime data = 0;
+        if (platform::TryStrToFloat(texto, numero)) p.Numero(ws, j, i, numero);
+        else if (platform::TryStrToDateTime(texto, data)) p.Data(ws, j, i, data);
+        else p.Texto(ws, j, i, texto);
+      }
+    });
+  }
+  for (int i = 0; i < colunas; ++i) p.Largura(ws, i, larguras[std::size_t(i)]);
+  p.Grava();
+  exportado();
+}
+
+void TF_Print_Form5::exportar_excel2(TDataSet* Q_Registro, const std::string& arquivo) {
+  try {
+    if (!Q_Registro) throw EPlanilha("Nenhum dado para exportar.");
+    Planilha p(arquivo);
+    lxw_worksheet* ws = p.Folha("Relatório");
+    p.Folha("Sheet2");
+    for (int i = 0; i < Q_Registro->FieldCount(); ++i) p.Texto(ws, 0, i, Q_Registro->Fields(i).Caption());
+    cadaLinha(*Q_Registro, [&](int linha) {
+      for (int i = 0; i < Q_Registro->FieldCount(); ++i) {
+        TField& f = Q_Registro->Fields(i);
+        if (f.IsNull()) continue;
+        switch (f.DataType()) {
+          case TFieldType::ftFloat:
+          case TFieldType::ftCurrency:
+          case TFieldType::ftBCD: p.Numero(ws, linha, i, f.AsFloat()); break;
+          case TFieldType::ftSmallint:
+          case TFieldType::ftInteger:
+          case TFieldType::ftLargeint: p.Numero(ws, linha, i, double(f.AsLargeInt())); break;
+          case TFieldType::ftDate:
+          case TFieldType::ftTime:
+          case TFieldType::ftDateTime: p.Data(ws, linha, i, f.AsDateTime()); break;
+          case TFieldType::ftUnknown:
+          case TFieldType::ftString:
+          case TFieldType::ftBoolean:
+          case TFieldType::ftMemo:
+          case TFieldType::ftBlob: p.Texto(ws, linha, i, f.DisplayText()); break;
+        }
+      }
+    });
+    p.Grava();
+  } catch (const platform::Exception&) {
+    MessageDlg("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
+               TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  if (Application->MessageBox("Exportação concluída! \r\nDeseja visualizar a planilha?",
+                              ".:: Processo Concluído ::.", MB_ICONQUESTION | MB_YESNO) == IDYES)
+    AbrePlanilha(arquivo);
+}
+
+void TF_Print_Form5::AbrePlanilha(const std::string& arquivo) {
+  if (platform::os::Shell().Open(arquivo)) return;
+  Application->MessageBox(
+      "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes "
+      "softwares estão instalado!",
+      ".:: Advertência ::.", MB_ICONWARNING);
+}
+
+void TF_Print_Form5::exportar_pdf(platform::print::TppReport* relatorio, const std::string& arquivo) {
+  if (!relatorio) throw platform::print::EPrintError("Nenhum relatório para exportar.");
+  if (!sobrescreve(arquivo)) return;
+  relatorio->DeviceType = "PDFFile";
+  relatorio->TextFileName = arquivo;
+  relatorio->ShowPrintDialog = false;
+  relatorio->Print();
+  exportado();
+}
+
+void TF_Print_Form5::exportar_relatorio(TDataSet* Q_Registro, platform::print::TppReport* relatorio,
+                                        int NumeroTotalColunas) {
+  Application->CreateForm(F_RelatorioExportar);
+  TF_RelatorioExportar* dialogo = F_RelatorioExportar;
+  dialogo->Q_Registro = Q_Registro;
+  dialogo->ppRelatorio = relatorio;
+  dialogo->NumeroTotalColunas = NumeroTotalColunas;
+  try {
+    dialogo->ShowModal();
+  } catch (...) {
+    dialogo->Release();
+    throw;
+  }
+  dialogo->Release();
+}
+
+}  // namespace core
