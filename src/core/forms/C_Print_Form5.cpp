@@ -64,6 +64,10 @@ class Planilha {
   explicit Planilha(const std::string& destino)
       : m_destino(destino), m_temp(destino + "." + std::to_string(::getpid()) + ".tmp") {
     if (destino.empty()) throw EPlanilha("Nenhum arquivo foi informado para a planilha.");
+    std::error_code ec;
+    const std::filesystem::path pasta = std::filesystem::absolute(destino, ec).parent_path();
+    if (ec || !std::filesystem::is_directory(pasta, ec))
+      throw EPlanilha("A pasta da planilha " + destino + " não existe.");
     m_wb = workbook_new(m_temp.c_str());
     if (!m_wb) throw EPlanilha("Não foi possível criar a planilha " + destino);
     m_data = workbook_add_format(m_wb);

@@ -14,7 +14,11 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 
+#include "platform/os/tests/FakeShell.h"
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -123,6 +127,56 @@ TEST_F(Contabilizacao, QuandoMostrarFalhaLimpaEPassaAFalhaAdiante) {
   EXPECT_EQ(linhas("INCONSISTENCIA_CONTABIL_PENDENTE"), 0);
   EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr) << "released";
   EXPECT_FALSE(mostrou("F_Erro"));
+}
+
+std::string pdfParaTexto(const std::string& pdf) {
+  const std::filesystem::path arquivo =
+      std::filesystem::temp_directory_path() / ("relatorio_" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(arquivo, std::ios::binary) << pdf;
+  std::string texto;
+  if (FILE* p = ::popen(("pdftotext '" + arquivo.string() + "' -").c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) texto.append(buf, n);
+    ::pclose(p);
+  }
+  std::filesystem::remove(arquivo);
+  return texto;
+}
+
+// The report goes to the printer through the print dialog: header with the
+// company and period, a row per inconsistency with its whole text in a memo
+// that stretches to it (too tall for what is left of the first page, it
+// starts the second), the footer on every page.
+TEST_F(Contabilizacao, ImprimeORelatorioNaImpressora) {
+  std::string longo;
+  for (int i = 1; longo.size() < 3990; ++i) longo += "palavra" + std::to_string(i) + " ";
+  for (int i = 0; i < 40; ++i) pendente("01/01/2024", "NF-8", "CTE", "Conta contábil sem plano");
+  pendente("02/01/2024", "NF-9", "NFE", longo);  // last: too tall for what the first page has left
+  platform::os::teste::FakeShell spooler;
+  const std::string hoje = platform::DateToStr(BuscaDataServidor());
+  TScriptedDriver s;
+  s.On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Imprime"); })
+      .Reply(mrOk)
+      .On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  falha("ORA-20001: CTB_ONLINE: erro");
+  EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  ASSERT_EQ(spooler.printed.size(), 1u);
+  const std::string texto = pdfParaTexto(spooler.printed[0]);
+  const std::string partes[] = {"Relação Inconsistências Contabilização", "Empresa:",
+                                "EMPRESA DEMONSTRAÇÃO LTDA", "Período:", hoje + " a " + hoje,
+                                "Espécie", "Conta contábil sem plano", "NF-9"};
+  for (const std::string& parte : partes)
+    EXPECT_NE(texto.find(parte), std::string::npos) << parte;
+  // Every word of the memo, none cut: each followed by a blank or a line break.
+  for (int i = 1; longo.find("palavra" + std::to_string(i) + " ") != std::string::npos; ++i) {
+    const std::string w = "palavra" + std::to_string(i);
+    const std::size_t at = texto.find(w + " ") != std::string::npos ? texto.find(w + " ") : texto.find(w + "\n");
+    ASSERT_NE(at, std::string::npos) << w;
+  }
+  std::size_t paginas = 0;
+  for (std::size_t at = texto.find("Pag.:"); at != std::string::npos; at = texto.find("Pag.:", at + 1)) ++paginas;
+  EXPECT_EQ(paginas, 2u);
+  EXPECT_NE(texto.find("Talvo - Sistemas Corporativos - RB"), std::string::npos);
 }
 
 // Two workstations on one database: the listing and the whole-table clean-up

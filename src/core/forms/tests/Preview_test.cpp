@@ -4,7 +4,7 @@
 #include "core/forms/U_Preview.h"
 
 #include "platform/db/MemoryData.h"
-#include "platform/os/Shell.h"
+#include "platform/os/tests/FakeShell.h"
 #include "platform/print/ppReport.h"
 #include "platform/vcl/tests/Fixture.h"
 
@@ -163,14 +163,7 @@ TEST_F(Preview, ZoomList) {
 }
 
 TEST_F(Preview, PrintsThroughTheViewersDialog) {
-  struct Spooler : platform::os::TShell {
-    Spooler() { previous = platform::os::SetShell(this); }
-    ~Spooler() override { platform::os::SetShell(previous); }
-    bool Open(const std::string&) override { return false; }
-    bool Print(const std::string&) override { return ++printed, true; }
-    TShell* previous;
-    int printed = 0;
-  } spooler;
+  platform::os::teste::FakeShell spooler;
   Report r(10);
   auto* f = Create<TF_Preview>(Application);
   TScriptedDriver script;
@@ -181,7 +174,7 @@ TEST_F(Preview, PrintsThroughTheViewersDialog) {
       .On("F_Preview", [](TCustomForm& form) { UserKey(form, "Esc"); });
   f->Execute(&r.rep);
   EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(spooler.printed, 1);
+  EXPECT_EQ(spooler.printed.size(), 1u);
   EXPECT_EQ(r.rep.DeviceType, "Screen");  // the viewer's printing leaves the report as it was
   f->Free();
 }

@@ -8,7 +8,7 @@
 #include "platform/print/ppReport.h"
 
 #include "platform/db/MemoryData.h"
-#include "platform/os/Shell.h"
+#include "platform/os/tests/FakeShell.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -163,23 +163,7 @@ TEST(Output, PdfThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
-/// Records what the spooler was handed (the file goes away after Print).
-struct FakeShell : platform::os::TShell {
-  FakeShell() { previous = platform::os::SetShell(this); }
-  ~FakeShell() override { platform::os::SetShell(previous); }
-  bool Open(const std::string& path) override {
-    opened.push_back(path);
-    return accept;
-  }
-  bool Print(const std::string& path) override {
-    printed.push_back(slurp(path));
-    paths.push_back(path);
-    return accept;
-  }
-  TShell* previous = nullptr;
-  bool accept = true;
-  std::vector<std::string> opened, printed, paths;
-};
+using platform::os::teste::FakeShell;
 
 TEST(Output, PrinterGetsThePdfAfterTheDialog) {
   platform::vcl::ClearTranscript();
@@ -200,7 +184,7 @@ TEST(Output, PrinterGetsThePdfAfterTheDialog) {
   }
   ASSERT_EQ(shell.printed.size(), 1u);
   EXPECT_EQ(shell.printed[0].substr(0, 5), "%PDF-");
-  EXPECT_FALSE(fs::exists(shell.paths[0]));  // the temporary went away
+  EXPECT_FALSE(fs::exists(shell.printedPaths[0]));  // the temporary went away
   r.rep.ShowPrintDialog = false;
   shell.accept = false;
   EXPECT_THROW(r.rep.Print(), EPrintError);
