@@ -1,15 +1,18 @@
-// deps: platform_print platform_db platform_vcl platform_base PkgConfig::PRINT_CAIRO
+// deps: core platform_print platform_db platform_vcl platform_base PkgConfig::PRINT_CAIRO
 // print_bench.cpp - a 10,000-row listing to PDF, against drawing the same
 // strings at the same places straight with cairo.
 //
-// Listing_ToPDF builds nothing per run but the report: it walks the rows,
-// lays the bands out over pages and draws the PDF. Raw_Cairo_SameStrings
-// draws, with cairo_show_text, every string of the listing's pages at the
-// position the listing gave it, in the same font and size, into a PDF of
-// as many pages. The ratio is the engine's overhead (aim: within 1.5x).
+// Listing_ToPDF is what a list's print button does after building the
+// listing (TF_Listagem5 from a data grid): it walks the rows, lays the bands
+// out over pages and draws the PDF. Raw_Cairo_SameStrings draws, with
+// cairo_show_text, every string of the listing's pages at the position the
+// listing gave it, in the same font and size, into a PDF of as many pages.
+// The ratio of the two is the engine's overhead (aim: within 1.5x).
+// Listing_Layout and Listing_Draw split Listing_ToPDF in its two steps.
+#include "core/forms/U_Listagem5.h"
 #include "platform/db/MemoryData.h"
-#include "platform/print/QuickRpt.h"
 #include "platform/print/Render.h"
+#include "platform/vcl/DBCtrls.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
@@ -27,7 +30,9 @@ constexpr int kRows = 10000;
 
 struct Listing {
   platform::db::TRxMemoryData data;
-  TQuickRep rep;
+  platform::db::TDataSource ds{&data};
+  platform::vcl::TDBGrid grid;
+  core::TF_Listagem5 rep;
   Listing() {
     data.AddField("CODIGO", TFieldType::ftInteger);
     data.AddField("NOME", TFieldType::ftString, 40);
@@ -40,44 +45,12 @@ struct Listing {
       data.AppendRecord({i, "Fornecedor " + std::to_string(i * 7919 % 100000), "Chapecó",
                          platform::Variant::FromDate(45000 + i % 365), i * 12.34, i % 3 ? "A" : "F"});
     data.First();
-    rep.DataSet = &data;
-    auto band = [&](TQRBandType t, int h) {
-      auto* b = new TQRBand(&rep);
-      b->SetBandType(t);
-      b->SetParentReport(&rep);
-      b->Height = h;
-      return b;
-    };
-    auto* header = band(rbPageHeader, 40);
-    auto* columns = band(rbColumnHeader, 18);
-    columns->Color = platform::vcl::clSilver;
-    auto* detail = band(rbDetail, 14);
-    auto* footer = band(rbPageFooter, 20);
-    auto* title = new TQRLabel(&rep);
-    title->SetBand(header);
-    title->Caption = "Listagem Fornecedores";
-    title->AlignToBand = true;
-    title->Alignment = platform::vcl::TAlignment::taRightJustify;
+    grid.SetDataSource(&ds);
     const int widths[] = {60, 200, 140, 80, 90, 40};
-    for (int i = 0; i < data.FieldCount(); ++i) {
-      auto* l = columns->AddPrintable<TQRLabel>();
-      l->Caption = data.Fields(i).FieldName();
-      l->AutoSize = false;
-      l->Width = widths[i];
-      l->Font.Style = platform::vcl::fsBold;
-      auto* t = detail->AddPrintable<TQRDBText>();
-      t->DataField = data.Fields(i).FieldName();
-      t->Left = l->Left;
-      t->Width = l->Width;
-      if (data.Fields(i).DataType() == TFieldType::ftFloat ||
-          data.Fields(i).DataType() == TFieldType::ftInteger)
-        l->Alignment = t->Alignment = platform::vcl::TAlignment::taRightJustify;
-    }
-    auto* page = new TQRSysData(&rep);
-    page->SetBand(footer);
-    page->Data = qrsPageNumber;
-    page->Caption = "Página: ";
-    page->Left = 640;
+    for (int i = 0; i < data.FieldCount(); ++i)
+      grid.AddColumn(data.Fields(i).FieldName(), data.Fields(i).FieldName(), widths[i]);
+    rep.CriaRelatorio(&grid);
+    rep.QRLabel1->Caption = "Listagem Fornecedores";
   }
 };
 
@@ -94,14 +67,27 @@ void Listing_ToPDF(benchmark::State& state) {
 }
 BENCHMARK(Listing_ToPDF)->Unit(benchmark::kMillisecond);
 
+void Listing_Layout(benchmark::State& state) {
+  Listing l;
+  for (auto _ : state) benchmark::DoNotOptimize(&l.rep.Generate());
+}
+BENCHMARK(Listing_Layout)->Unit(benchmark::kMillisecond);
+
+void Listing_Draw(benchmark::State& state) {
+  Listing l;
+  const TReportDocument& doc = l.rep.Generate();
+  for (auto _ : state) benchmark::DoNotOptimize(RenderPDF(doc).size());
+}
+BENCHMARK(Listing_Draw)->Unit(benchmark::kMillisecond);
+
 struct Placed {
   std::string text;
   double x, y;
   bool bold;
 };
 
-cairo_status_t sink(void* closure, const unsigned char*, unsigned int length) {
-  *static_cast<std::size_t*>(closure) += length;
+cairo_status_t sink(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -117,12 +103,13 @@ void Raw_Cairo_SameStrings(benchmark::State& state) {
                                 doc.fonts[op.resource].bold});
   }
   for (auto _ : state) {
-    std::size_t bytes = 0;
-    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(sink, &bytes, 595.276, 841.89);
+    std::string pdf;
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(sink, &pdf, 595.276, 841.89);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, 0.75, 0.75);
+    bool bold = false;
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 8 * 96.0 / 72);
-    bool bold = true;
     for (const auto& page : pages) {
       for (const Placed& t : page) {
         if (t.bold != bold) {
@@ -138,22 +125,9 @@ void Raw_Cairo_SameStrings(benchmark::State& state) {
     cairo_destroy(cr);
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(pdf.data());
   }
 }
 BENCHMARK(Raw_Cairo_SameStrings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-namespace {
-void Gen_Only(benchmark::State& state) {
-  Listing l;
-  for (auto _ : state) benchmark::DoNotOptimize(&l.rep.Generate());
-}
-BENCHMARK(Gen_Only)->Unit(benchmark::kMillisecond);
-void Render_Only(benchmark::State& state) {
-  Listing l;
-  const auto& doc = l.rep.Generate();
-  for (auto _ : state) benchmark::DoNotOptimize(RenderPDF(doc).size());
-}
-BENCHMARK(Render_Only)->Unit(benchmark::kMillisecond);
-}
