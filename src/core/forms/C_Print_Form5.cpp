@@ -8,7 +8,6 @@
 // date format. Rows are read in place: the query does not move.
 #include "core/forms/C_Print_Form5.h"
 
-#include "core/forms/Montagem.h"
 #include "core/forms/RelatorioComum.h"
 #include "core/forms/U_Preview.h"
 #include "core/forms/U_RelatorioExportar.h"
@@ -145,12 +144,7 @@ void cadaLinha(TDataSet& ds, F visit) {
 
 TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
   SetName("F_Print_Form5");
-  SetCaption("Relatorio");
-  BorderStyle = TFormBorderStyle::bsSingle;
-  KeyPreview = true;
-  forms::RecebeBarra(*this);
-  B_Visualiza = forms::NovoBotao(*this, *ToolBar1, "B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo");
-  B_Imprime = forms::NovoBotao(*this, *ToolBar1, "B_Imprime", "&Imprime", "Imprimir o relatório");
+  forms::MontaRelatorio(*this, "Exibir o relatório em vídeo", "Imprimir o relatório");
   B_Exportar = forms::NovoBotao(*this, *ToolBar1, "B_Exportar", "E&xportar", "Exportar");
   B_Exportar->SetVisible(false);
   B_Envia = forms::NovoBotao(*this, *ToolBar1, "B_Envia", "&Envia", "Enviar E-mail");
@@ -158,12 +152,7 @@ TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
   B_Sair = forms::NovoBotao(*this, *ToolBar1, "B_Sair", "&Sair", "Fechar a janela");
   PrintDialog1 = new TPrintDialog(this);
   PrintDialog1->SetName("PrintDialog1");
-  B_Visualiza->OnClick = [this](TObject* s) { B_VisualizaClick(s); };
-  B_Imprime->OnClick = [this](TObject* s) { B_ImprimeClick(s); };
-  B_Sair->OnClick = [this](TObject* s) { B_SairClick(s); };
-  OnCreate = [this](TObject* s) { FormCreate(s); };
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnKeyPress = [this](TObject* s, char& k) { FormKeyPress(s, k); };
+  forms::LigaRelatorio(*this);
 }
 
 TF_Print_Form5::~TF_Print_Form5() {
@@ -171,10 +160,8 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 void TF_Print_Form5::FormCreate(TObject*) {
-  Application->ProcessMessages();
-  forms::EmbrulhaBotao(*this, *B_Visualiza, EventoVisualizaFilho, BotaoClicado);
-  forms::EmbrulhaBotao(*this, *B_Imprime, EventoImprimeFilho, BotaoClicado);
-  BotaoClicado = false;
+  forms::EmbrulhaBotoes(*this, *B_Visualiza, *B_Imprime, EventoVisualizaFilho, EventoImprimeFilho,
+                        BotaoClicado);
 }
 
 void TF_Print_Form5::FormShow(TObject*) {}
@@ -277,7 +264,12 @@ void TF_Print_Form5::exportar_excel2(TDataSet* Q_Registro, const std::string& ar
 }
 
 void TF_Print_Form5::AbrePlanilha(const std::string& arquivo) {
-  if (platform::os::Shell().Open(arquivo)) return;
+  try {
+    platform::os::Shell().Open(arquivo);
+    return;
+  } catch (const platform::os::EShellError&) {
+    // the warning below
+  }
   Application->MessageBox(
       "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes "
       "softwares estão instalado!",

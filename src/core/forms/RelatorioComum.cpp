@@ -9,7 +9,9 @@ namespace core::forms {
 
 using namespace platform::vcl;
 
-void EmbrulhaBotao(TCustomForm& form, TSpeedButton& botao, TNotifyEvent& filho, bool& botaoClicado) {
+namespace {
+
+void embrulha(TCustomForm& form, TSpeedButton& botao, TNotifyEvent& filho, bool& botaoClicado) {
   filho = botao.OnClick;
   botao.OnClick = [&form, &botao, &filho, &botaoClicado](TObject*) {
     form.SetActiveControl(nullptr);
@@ -23,6 +25,16 @@ void EmbrulhaBotao(TCustomForm& form, TSpeedButton& botao, TNotifyEvent& filho, 
     }
     botaoClicado = false;
   };
+}
+
+}  // namespace
+
+void EmbrulhaBotoes(TCustomForm& form, TSpeedButton& B_Visualiza, TSpeedButton& B_Imprime,
+                    TNotifyEvent& visualiza, TNotifyEvent& imprime, bool& botaoClicado) {
+  Application->ProcessMessages();
+  embrulha(form, B_Visualiza, visualiza, botaoClicado);
+  embrulha(form, B_Imprime, imprime, botaoClicado);
+  botaoClicado = false;
 }
 
 }  // namespace core::forms

@@ -1,31 +1,53 @@
-// Shell.h - handing a file to the desktop: open it, or print it.
+// Shell.h - opening and printing files and starting programs, behind one
+// small interface that tests replace.
 //
-// The library opens files for the user (a spreadsheet it exported) and
-// sends documents to the printer (a report's PDF) through one small
-// interface that tests replace. The real one runs "xdg-open" and "lp" from
-// the PATH with an argument vector: no shell reads the name, and a name that
-// begins with "-" is passed as a path, never as an option.
+// The system's shell opens a file with the desktop's opener (xdg-open) and
+// prints it with lp; programs are started from an argument vector, never
+// through a command interpreter, and a file is always passed by its
+// absolute path, so a name beginning with "-" is never read as an option.
+// Open and Print return once their program has started: its own outcome is
+// not awaited. A program started with Start can be waited for. Elevation is
+// not offered on this system: Start with elevated set reports "did not start".
 #pragma once
 
+#include "platform/Exception.h"
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::os {
+
+/// The opener or printer program could not be started at all; the message names the file and why.
+class EShellError : public platform::Exception {
+ public:
+  using Exception::Exception;
+};
+
+/// A process started through the shell.
+struct ProcessId {
+  long long value = 0;
+  friend bool operator==(ProcessId, ProcessId) = default;
+};
 
 class TShell {
  public:
   virtual ~TShell();
-  /// Opens `path` with the desktop's program for it (verb "open"); false
-  /// when the opener could not be started. What the program then does is
-  /// not waited for.
-  virtual bool Open(const std::string& path) = 0;
-  /// Hands `path` to the print spooler (verb "print") and waits for the
-  /// spooler to take it; false when it could not be started or refused it.
-  virtual bool Print(const std::string& path) = 0;
+  /// Hands the file to the desktop's opener; EShellError when the opener cannot start.
+  virtual void Open(const std::string& file) = 0;
+  /// Sends the file to `printer` (the default printer when empty); EShellError as Open.
+  virtual void Print(const std::string& file, const std::string& printer) = 0;
+  /// Starts `program` (looked up in PATH unless it holds a '/') with `args`;
+  /// nullopt when it did not start (always when elevated on this system).
+  virtual std::optional<ProcessId> Start(const std::string& program,
+                                         const std::vector<std::string>& args, bool elevated) = 0;
+  /// Waits up to timeoutMs (0: only looks) for the process to end; true once it has.
+  virtual bool Wait(ProcessId process, int timeoutMs) = 0;
 };
 
-/// The shell in use: the real one unless a test installed another.
+/// The shell in use: the system's unless another was installed.
 TShell& Shell();
-/// Installs `shell` (nullptr: the real one again) and returns the previous one.
+/// Installs `shell` (nullptr: the system's again); returns the one installed before (nullptr for the system's).
 TShell* SetShell(TShell* shell);
 
 }  // namespace platform::os

@@ -1,6 +1,7 @@
 // Devices.cpp - PDF files, the spooler and the preview window.
 #include "platform/print/Devices.h"
 
+#include "platform/UndoGuard.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Shell.h"
 #include "platform/print/Render.h"
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace platform::print {
 
@@ -25,7 +27,7 @@ void PrintToPDFFile(TCustomReport& report, const std::string& path) {
 
 namespace {
 
-/// A private temporary file that goes away with the object.
+/// A private temporary file that goes away with the object, unless kept.
 class TempPDF {
  public:
   explicit TempPDF(const std::string& bytes) {
@@ -52,18 +54,26 @@ class TempPDF {
   TempPDF(const TempPDF&) = delete;
   TempPDF& operator=(const TempPDF&) = delete;
   const std::string& Path() const { return m_path; }
+  /// Leaves the file for a program still reading it.
+  void Keep() { m_path.clear(); }
 
  private:
   std::string m_path;
 };
+
+/// How long the spooler may take to read the file before it is left to it.
+constexpr int kEsperaSpoolerMs = 120000;
 
 }  // namespace
 
 void SendToPrinter(const TReportDocument& doc) {
   if (doc.PageCount() == 0) return;
   TempPDF file(RenderPDF(doc));
-  if (!platform::os::Shell().Print(file.Path()))
-    throw EPrintError("Não foi possível enviar o relatório à impressora.");
+  // lp is waited for: it has copied the file into the spool when it ends.
+  platform::os::TShell& shell = platform::os::Shell();
+  const std::optional<platform::os::ProcessId> lp = shell.Start("lp", {file.Path()}, false);
+  if (!lp) throw EPrintError("Não foi possível enviar o relatório à impressora: lp não pôde ser iniciado.");
+  if (!shell.Wait(*lp, kEsperaSpoolerMs)) file.Keep();
 }
 
 void PrintToPrinter(TCustomReport& report, bool dialog) {
@@ -73,6 +83,15 @@ void PrintToPrinter(TCustomReport& report, bool dialog) {
     if (!dlg.Execute()) return;
   }
   SendToPrinter(report.Generate());
+}
+
+void PreviewDocument(std::shared_ptr<const TReportDocument> doc, const char* name,
+                     const std::function<void(TReportPreview&)>& setup) {
+  TReportPreview* form = vcl::Create<TReportPreview>(vcl::Application);
+  platform::UndoGuard free([form] { form->Free(); });
+  form->SetName(name);
+  setup(*form);
+  form->ShowDocument(std::move(doc));
 }
 
 // ---- the preview window --------------------------------------------------------------

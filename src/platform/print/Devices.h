@@ -1,8 +1,9 @@
 // Devices.h - where a generated report goes: a PDF file, the printer, the screen.
 //
 // The printer is the desktop's spooler: the report is drawn as PDF into a
-// private temporary file (mode 0600), handed over through the shell
-// interface (platform/os/Shell.h) and removed once the spooler has it.
+// private temporary file (mode 0600), handed to "lp" started through the
+// shell interface (platform/os/Shell.h) and removed once lp has ended (a
+// spooler still reading it after two minutes is left the file).
 // The screen is the layer's own preview window (TReportPreview).
 #pragma once
 
@@ -22,10 +23,16 @@ struct TReportDocument;
 void PrintToPDFFile(TCustomReport& report, const std::string& path);
 /// Asks the print dialog when `dialog` (Cancel prints nothing), generates
 /// and sends the pages to the spooler; nothing when there are none. Throws
-/// EPrintError when the spooler cannot be reached or refuses.
+/// EPrintError when lp cannot be started.
 void PrintToPrinter(TCustomReport& report, bool dialog);
 /// Sends a document already generated to the spooler (no dialog).
 void SendToPrinter(const TReportDocument& doc);
+
+class TReportPreview;
+/// Shows `doc` in a preview window named `name`, modally; `setup` prepares
+/// the window first. The window is freed also after a failure.
+void PreviewDocument(std::shared_ptr<const TReportDocument> doc, const char* name,
+                     const std::function<void(TReportPreview&)>& setup);
 
 /// The preview window: the viewer under a toolbar of page, zoom, print,
 /// save-as-PDF and close buttons. PgUp/PgDn turn the pages, Home/End go to

@@ -56,22 +56,15 @@ void TQuickRep::DoBeforePrint(bool& print) {
 
 void TQuickRep::Preview() {
   Generate();
-  TReportPreview* form = vcl::Create<TReportPreview>(vcl::Application);
-  form->SetName("QRStandardPreview");
-  form->WindowState = PreviewInitialState;
-  switch (PrevInitialZoom) {
-    case qrZoomToFit: form->Viewer->SetZoomSetting(TZoomSetting::zsWholePage); break;
-    case qrZoomToWidth: form->Viewer->SetZoomSetting(TZoomSetting::zsPageWidth); break;
-    case qrZoom100: form->Viewer->SetZoomSetting(TZoomSetting::zs100Percent); break;
-  }
-  form->OnPrint = [this] { SendToPrinter(*Document()); };
-  try {
-    form->ShowDocument(SharedDocument());
-  } catch (...) {
-    form->Free();
-    throw;
-  }
-  form->Free();
+  PreviewDocument(SharedDocument(), "QRStandardPreview", [this](TReportPreview& form) {
+    form.WindowState = PreviewInitialState;
+    switch (PrevInitialZoom) {
+      case qrZoomToFit: form.Viewer->SetZoomSetting(TZoomSetting::zsWholePage); break;
+      case qrZoomToWidth: form.Viewer->SetZoomSetting(TZoomSetting::zsPageWidth); break;
+      case qrZoom100: form.Viewer->SetZoomSetting(TZoomSetting::zs100Percent); break;
+    }
+    form.OnPrint = [this] { SendToPrinter(*Document()); };
+  });
 }
 
 void TQuickRep::Print() { PrintToPrinter(*this, false); }

@@ -2,6 +2,7 @@
 #include "platform/print/ppReport.h"
 
 #include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
 #include "platform/db/DataSet.h"
 #include "platform/print/Devices.h"
 #include "platform/vcl/Dialogs.h"
@@ -28,26 +29,9 @@ void TppReport::Print() {
       PrintToDevices();
     } else {
       Generate();
-      TReportPreview* form = vcl::Create<TReportPreview>(vcl::Application);
-      form->SetName("ppPrintPreview");
-      form->OnPrint = [this] {
-        const std::string keep = DeviceType;
-        DeviceType = "Printer";
-        try {
-          Print();
-        } catch (...) {
-          DeviceType = keep;
-          throw;
-        }
-        DeviceType = keep;
-      };
-      try {
-        form->ShowDocument(SharedDocument());
-      } catch (...) {
-        form->Free();
-        throw;
-      }
-      form->Free();
+      PreviewDocument(SharedDocument(), "ppPrintPreview", [this](TReportPreview& form) {
+        form.OnPrint = [this] { printWith("Printer", ShowPrintDialog); };
+      });
     }
   } else if (device == "PRINTER") {
     PrintToPrinter(*this, ShowPrintDialog);
@@ -62,6 +46,16 @@ void TppReport::Print() {
     throw EPrintError("Dispositivo de impressão desconhecido: " + DeviceType);
   }
   if (AfterPrint) AfterPrint(this);
+}
+
+void TppReport::printWith(const char* device, bool dialog) {
+  platform::UndoGuard keep([this, d = DeviceType, p = ShowPrintDialog] {
+    DeviceType = d;
+    ShowPrintDialog = p;
+  });
+  DeviceType = device;
+  ShowPrintDialog = dialog;
+  Print();
 }
 
 void TppReport::PrintToDevices() {
@@ -88,20 +82,7 @@ void TppViewer::SetReport(TppReport* report) {
 }
 
 void TppViewer::Print() {
-  if (!m_report) return;
-  const std::string device = m_report->DeviceType;
-  const bool dialog = m_report->ShowPrintDialog;
-  m_report->DeviceType = "Printer";
-  m_report->ShowPrintDialog = true;
-  try {
-    m_report->Print();
-  } catch (...) {
-    m_report->DeviceType = device;
-    m_report->ShowPrintDialog = dialog;
-    throw;
-  }
-  m_report->DeviceType = device;
-  m_report->ShowPrintDialog = dialog;
+  if (m_report) m_report->printWith("Printer", true);
 }
 
 void TppViewer::Notification(vcl::TComponent* component, vcl::TOperation operation) {

@@ -61,6 +61,8 @@ class TppReport : public TCustomReport {
 
  private:
   friend class TppViewer;
+  /// Print() on `device`, putting DeviceType and ShowPrintDialog back after.
+  void printWith(const char* device, bool dialog);
   TppViewer* m_viewer = nullptr;
 };
 

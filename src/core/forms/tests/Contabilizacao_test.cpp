@@ -15,10 +15,9 @@
 #include "platform/vcl/cxGrid.h"
 
 #include "platform/os/tests/FakeShell.h"
+#include "platform/print/tests/LeituraPdf.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -129,20 +128,6 @@ TEST_F(Contabilizacao, QuandoMostrarFalhaLimpaEPassaAFalhaAdiante) {
   EXPECT_FALSE(mostrou("F_Erro"));
 }
 
-std::string pdfParaTexto(const std::string& pdf) {
-  const std::filesystem::path arquivo =
-      std::filesystem::temp_directory_path() / ("relatorio_" + std::to_string(::getpid()) + ".pdf");
-  std::ofstream(arquivo, std::ios::binary) << pdf;
-  std::string texto;
-  if (FILE* p = ::popen(("pdftotext '" + arquivo.string() + "' -").c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) texto.append(buf, n);
-    ::pclose(p);
-  }
-  std::filesystem::remove(arquivo);
-  return texto;
-}
-
 // The report goes to the printer through the print dialog: header with the
 // company and period, a row per inconsistency with its whole text in a memo
 // that stretches to it (too tall for what is left of the first page, it
@@ -161,7 +146,7 @@ TEST_F(Contabilizacao, ImprimeORelatorioNaImpressora) {
   falha("ORA-20001: CTB_ONLINE: erro");
   EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
   ASSERT_EQ(spooler.printed.size(), 1u);
-  const std::string texto = pdfParaTexto(spooler.printed[0]);
+  const std::string texto = platform::print::teste::PdfTextOf(spooler.printed[0]);
   const std::string partes[] = {"Relação Inconsistências Contabilização", "Empresa:",
                                 "EMPRESA DEMONSTRAÇÃO LTDA", "Período:", hoje + " a " + hoje,
                                 "Espécie", "Conta contábil sem plano", "NF-9"};

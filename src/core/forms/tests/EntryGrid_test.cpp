@@ -1,12 +1,15 @@
 // EntryGrid_test.cpp - the list bases on the fixture table: restrictions and
 // button states, both filters and what they keep between calls, the title
-// orderings, AplicaFiltro and AtualizaValueFields (printing: Impressao_test.cpp).
+// orderings, AplicaFiltro, AtualizaValueFields and printing the grid.
 #include "core/RotinasBanco.h"
 #include "core/forms/C_EntryGrid2.h"
 #include "core/forms/C_EntryGrid5.h"
 #include "core/forms/C_FiltroGlobal.h"
 #include "core/forms/C_FiltroGlobal2.h"
 #include "core/tests/TelaSuite.h"
+#include "platform/print/Devices.h"
+#include "platform/print/Viewer.h"
+#include "platform/print/tests/LeituraPdf.h"
 
 #include "platform/StringList.h"
 #include "platform/db/Query.h"
@@ -17,6 +20,9 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 namespace core {
@@ -316,6 +322,50 @@ TEST_F(Listas, FiltroDaGeracao5GuardaOsCriteriosAteFechar) {
   l->Close();
   EXPECT_FALSE(l->Q_Criterio_Filtro2->Active()) << "the store is emptied with the form";
   l->Free();
+}
+
+// B_Print: nothing without a grid; with one, the grid as a listing titled
+// "Listagem " + the caption in the layer's preview (maximised, the whole
+// page), which saves it as PDF.
+TEST_F(Listas, ImprimeAGradeComoListagem) {
+  auto* l = Create<TLista2>(Application, c);
+  l->Show();
+  l->B_PrintClick(l->B_Print);
+  EXPECT_TRUE(Transcript().empty()) << "no grid to print: nothing";
+  l->Grid = l->DBGrid1;
+  const std::string pdf = (std::filesystem::temp_directory_path() /
+                           ("lista-" + std::to_string(::getpid()) + ".pdf")).string();
+  TScriptedDriver s;
+  s.On("QRStandardPreview", [](TCustomForm& form) {
+     auto& p = static_cast<platform::print::TReportPreview&>(form);
+     EXPECT_EQ(form.WindowState, TWindowState::wsMaximized);
+     EXPECT_EQ(p.Viewer->ZoomSetting(), platform::print::TZoomSetting::zsWholePage);
+     const std::string page = p.Viewer->DisplayText();
+     EXPECT_NE(page.find("Listagem Cadastro"), std::string::npos) << page;
+     EXPECT_NE(page.find("O'BRIEN"), std::string::npos);
+     UserClick(form, "SaveReport");
+   })
+      .ReplyText(pdf)
+      .On("QRStandardPreview", [](TCustomForm& form) { UserClick(form, "ExitButton"); });
+  UserKey(*l, "Ctrl+P");  // Imprime1 clicks B_Print
+  EXPECT_TRUE(s.Done()) << s.Pending();
+  EXPECT_NE(platform::print::teste::PdfText(pdf).find("O'BRIEN"), std::string::npos);
+  std::filesystem::remove(pdf);
+  l->Hide();
+  l->Free();
+  // Generation 5: its language text IDS_0 before the caption.
+  auto* l5 = Create<TLista5>(Application);
+  l5->Show();
+  TScriptedDriver s5;
+  s5.On("QRStandardPreview", [](TCustomForm& form) {
+    const std::string page = static_cast<platform::print::TReportPreview&>(form).Viewer->DisplayText();
+    EXPECT_NE(page.find("Listagem Cadastro"), std::string::npos) << page;
+    form.Close();
+  });
+  UserClick(*l5, "B_Print");
+  EXPECT_TRUE(s5.Done()) << s5.Pending();
+  l5->Hide();
+  l5->Free();
 }
 
 TEST_F(Listas, TitulosDaGeracao5) {

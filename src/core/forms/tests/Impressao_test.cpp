@@ -1,10 +1,10 @@
 // Impressao_test.cpp - the report forms and what the lists print: the
 // "print" permission, the wrapped report buttons, the spreadsheet and PDF
-// exports read back, the export dialog, the lists' listings.
+// exports read back, the export dialog, a list printing a grid view (a list
+// printing its data grid: EntryGrid_test.cpp).
 //
 // Spreadsheets are read back with Python's zipfile (the sheet's XML as the
 // file holds it), PDFs with poppler's pdftotext.
-#include "core/forms/C_EntryGrid2.h"
 #include "core/forms/C_EntryGrid5.h"
 #include "core/forms/C_Print_Form.h"
 #include "core/forms/C_Print_Form5.h"
@@ -19,16 +19,15 @@
 #include "platform/print/Devices.h"
 #include "platform/print/Viewer.h"
 #include "platform/print/ppReport.h"
+#include "platform/print/tests/LeituraPdf.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace core {
 namespace {
@@ -41,28 +40,10 @@ using platform::os::teste::FakeShell;
 using platform::print::TppReport;
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-/// A member of the spreadsheet (its XML), or "" when absent.
-std::string membro(const fs::path& xlsx, const std::string& nome) {
-  return run("python3 -c \"import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())\" '" +
-             xlsx.string() + "' '" + nome + "' 2>/dev/null");
-}
+using platform::print::teste::Have;
+using platform::print::teste::PdfText;
+using platform::print::teste::Slurp;
+using platform::print::teste::ZipMember;
 
 /// The <c> element of a cell ("A2"), as written in the sheet.
 std::string celula(const std::string& folha, const std::string& ref) {
@@ -182,7 +163,7 @@ struct Dados {
 };
 
 TEST_F(Impressao, NumerosContraTextoNasDuasExportacoes) {
-  if (run("command -v python3").empty()) GTEST_FAIL() << "python3 is not installed";
+  if (!Have("python3")) GTEST_FAIL() << "python3 is not installed";
   Dados d;
   auto* f = Create<TF_Print_Form5>(Application);
   const fs::path um = dir / "um.xlsx", dois = dir / "dois.xlsx";
@@ -194,8 +175,8 @@ TEST_F(Impressao, NumerosContraTextoNasDuasExportacoes) {
     f->exportar_excel2(&d.q, dois.string());
     EXPECT_TRUE(s.Done()) << s.Pending();
   }
-  const std::string a = membro(um, "xl/worksheets/sheet1.xml");
-  const std::string b = membro(dois, "xl/worksheets/sheet1.xml");
+  const std::string a = ZipMember(um, "xl/worksheets/sheet1.xml");
+  const std::string b = ZipMember(dois, "xl/worksheets/sheet1.xml");
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   // exportar_excel converts whatever converts: "00123" is the number 123,
@@ -215,7 +196,7 @@ TEST_F(Impressao, NumerosContraTextoNasDuasExportacoes) {
   EXPECT_NE(celula(b, "B2").find("<v>12.5</v>"), std::string::npos);
   EXPECT_NE(celula(b, "D2").find("<v>45419</v>"), std::string::npos);
   EXPECT_EQ(celula(b, "B3"), "") << "nulls are left empty";
-  const std::string livro = membro(dois, "xl/workbook.xml");
+  const std::string livro = ZipMember(dois, "xl/workbook.xml");
   EXPECT_NE(livro.find("name=\"Relatório\" sheetId=\"1\""), std::string::npos) << livro;
   EXPECT_NE(livro.find("sheetId=\"2\""), std::string::npos);
   // Nothing is left beside the files.
@@ -235,14 +216,14 @@ TEST_F(Impressao, PerguntaAntesDeSobrescreverEAbreAPlanilha) {
     f->exportar_excel(&d.q, arquivo.string(), 2);
     EXPECT_TRUE(s.Done());
   }
-  EXPECT_EQ(slurp(arquivo), "antigo");
+  EXPECT_EQ(Slurp(arquivo), "antigo");
   {
     TScriptedDriver s;
     s.Reply(mrYes, "Deseja sobrescrever o arquivo existente?").Reply(mrOk, "Relatório exportado com sucesso");
     f->exportar_excel(&d.q, arquivo.string(), 2);
     EXPECT_TRUE(s.Done());
   }
-  EXPECT_EQ(slurp(arquivo).substr(0, 2), "PK");
+  EXPECT_EQ(Slurp(arquivo).substr(0, 2), "PK");
   // exportar_excel2 overwrites without asking and offers to open the file.
   {
     TScriptedDriver s;
@@ -287,7 +268,7 @@ struct RelatorioCadastro {
 };
 
 TEST_F(Impressao, PdfEODialogoDeExportacao) {
-  if (run("command -v pdftotext").empty()) GTEST_FAIL() << "poppler-utils is not installed";
+  if (!Have("pdftotext")) GTEST_FAIL() << "poppler-utils is not installed";
   RelatorioCadastro r;
   AbreCadastro(r.c);
   Dados d;
@@ -319,7 +300,7 @@ TEST_F(Impressao, PdfEODialogoDeExportacao) {
   EXPECT_TRUE(s.Done()) << s.Pending();
   const fs::path pdf = dir / "C:\\x.pdf";
   ASSERT_TRUE(fs::exists(pdf));
-  EXPECT_NE(run("pdftotext '" + pdf.string() + "' -").find("O'BRIEN"), std::string::npos);
+  EXPECT_NE(PdfText(pdf).find("O'BRIEN"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "planilha.xlsx"));
   Application->ProcessMessages();
   EXPECT_EQ(F_RelatorioExportar, nullptr);
@@ -352,50 +333,6 @@ TEST_F(Impressao, PreviewMostraORelatorioNaJanelaDaBiblioteca) {
 }
 
 // ---- the lists' printing --------------------------------------------------------------
-
-class TListaImpressa2 : public TF_EntryGrid2 {
- public:
-  TListaImpressa2(TComponent* owner, teste::Cadastro& c) : TF_EntryGrid2(owner) {
-    SetName("F_Lista");
-    SetCaption("Cadastro");
-    MainTable = &c.Q;
-    DBGrid1 = new TDBGrid(this);
-    DBGrid1->SetName("DBGrid1");
-    DBGrid1->SetParent(this);
-    DBGrid1->SetDataSource(&c.DS);
-  }
-  TDBGrid* DBGrid1;
-};
-
-TEST_F(Impressao, AsListasImprimemAGrade) {
-  teste::Cadastro c;
-  AbreCadastro(c);
-  const fs::path pdf = dir / "lista.pdf";
-  auto* l = Create<TListaImpressa2>(Application, c);
-  l->Show();
-  {
-    TScriptedDriver s;  // no grid: nothing
-    l->B_PrintClick(l->B_Print);
-    EXPECT_TRUE(Transcript().empty()) << TranscriptText();
-  }
-  l->Grid = l->DBGrid1;
-  TScriptedDriver s;
-  s.On("QRStandardPreview", [](TCustomForm& form) {
-     auto& p = static_cast<platform::print::TReportPreview&>(form);
-     EXPECT_EQ(form.WindowState, TWindowState::wsMaximized);
-     EXPECT_EQ(p.Viewer->ZoomSetting(), platform::print::TZoomSetting::zsWholePage);
-     EXPECT_NE(p.Viewer->DisplayText().find("Listagem Cadastro"), std::string::npos);
-     EXPECT_NE(p.Viewer->DisplayText().find("O'BRIEN"), std::string::npos);
-     UserClick(form, "SaveReport");
-   })
-      .ReplyText(pdf.string())
-      .On("QRStandardPreview", [](TCustomForm& form) { UserClick(form, "ExitButton"); });
-  UserKey(*l, "Ctrl+P");  // Imprime1 clicks B_Print
-  EXPECT_TRUE(s.Done()) << s.Pending();
-  EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
-  l->Hide();
-  l->Free();
-}
 
 TEST_F(Impressao, AGeracao5ImprimeComOTextoDoIdioma) {
   auto* l = Create<TF_EntryGrid5>(Application);

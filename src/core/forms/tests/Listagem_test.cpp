@@ -13,13 +13,13 @@
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
 #include "platform/print/Render.h"
+#include "platform/print/tests/LeituraPdf.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "suite/Suite.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,16 +37,6 @@ using platform::db::TRxMemoryData;
 using platform::vcl::TAlignment;
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 int count(const std::string& s, const std::string& what) {
   int n = 0;
@@ -129,7 +119,7 @@ TEST(Listagem, WideGridTurnsThePageOnceAndLeavesOutWhatStillDoesNotFit) {
 }
 
 TEST(Listagem, MultiPagePdfReadsBack) {
-  if (run("command -v pdftotext pdfinfo").empty()) GTEST_FAIL() << "poppler-utils is not installed";
+  if (!teste::Have("pdftotext") || !teste::Have("pdfinfo")) GTEST_FAIL() << "poppler-utils is not installed";
   Relogio relogio;
   Fornecedores f;
   TF_Listagem rep;
@@ -137,13 +127,13 @@ TEST(Listagem, MultiPagePdfReadsBack) {
   rep.QRLabel1->Caption = "Listagem Fornecedores";
   const fs::path pdf = fs::temp_directory_path() / ("listagem-" + std::to_string(::getpid()) + ".pdf");
   rep.ExportToPDF(pdf.string());
-  const std::string info = run("pdfinfo '" + pdf.string() + "'");
-  const std::string text = run("pdftotext -layout '" + pdf.string() + "' -");
+  const std::string size = teste::PdfInfo(pdf, "Page size"), pageCount = teste::PdfInfo(pdf, "Pages");
+  const std::string text = teste::PdfText(pdf, true);
   fs::remove(pdf);
-  EXPECT_NE(info.find("841.89 x 595.276 pts (A4)"), std::string::npos) << info;
+  EXPECT_EQ(size, "841.89 x 595.276 pts (A4)");
   const int pages = rep.PageCount();
   EXPECT_EQ(pages, 7);
-  EXPECT_NE(info.find("Pages:           7"), std::string::npos) << info;
+  EXPECT_EQ(pageCount, "7");
   EXPECT_EQ(count(text, "Listagem Fornecedores"), pages);
   EXPECT_EQ(count(text, "Código"), pages);
   EXPECT_EQ(count(text, "TALVO - Sistemas Corporativos"), pages);

@@ -6,6 +6,7 @@
 #include "platform/print/Devices.h"
 #include "platform/print/Render.h"
 #include "platform/print/ppReport.h"
+#include "platform/print/tests/LeituraPdf.h"
 
 #include "platform/db/MemoryData.h"
 #include "platform/os/tests/FakeShell.h"
@@ -16,11 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,31 +31,9 @@ using platform::db::TFieldType;
 using platform::db::TRxMemoryData;
 using platform::vcl::TScriptedDriver;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-/// The value of a "Name:   value" line of pdfinfo.
-std::string infoField(const std::string& info, const std::string& name) {
-  const std::size_t at = info.find(name + ":");
-  if (at == std::string::npos) return {};
-  std::size_t v = info.find_first_not_of(' ', at + name.size() + 1);
-  return info.substr(v, info.find('\n', v) - v);
-}
+using teste::PdfInfo;
+using teste::PdfText;
+using teste::Slurp;
 
 struct TempDir {
   fs::path path;
@@ -106,26 +82,24 @@ struct Relatorio {
 };
 
 TEST(Output, PdfReadsBackWithPopplerAndKeepsThePageSize) {
-  if (run("command -v pdftotext pdfinfo").empty()) GTEST_FAIL() << "poppler-utils is not installed";
+  if (!teste::Have("pdftotext") || !teste::Have("pdfinfo")) GTEST_FAIL() << "poppler-utils is not installed";
   TempDir dir;
   Relatorio r(150);
   r.rep.DeviceType = "PDFFile";
   r.rep.ShowPrintDialog = false;
   r.rep.TextFileName = (dir.path / "saida.pdf").string();
   r.rep.Print();
-  const std::string info = run("pdfinfo '" + r.rep.TextFileName + "'");
-  EXPECT_EQ(infoField(info, "Pages"), "3");
-  EXPECT_EQ(infoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
-  EXPECT_EQ(infoField(info, "Title"), "Relação");
-  const std::string text = run("pdftotext -layout '" + r.rep.TextFileName + "' -");
+  EXPECT_EQ(PdfInfo(r.rep.TextFileName, "Pages"), "3");
+  EXPECT_EQ(PdfInfo(r.rep.TextFileName, "Page size"), "595.276 x 841.89 pts (A4)");
+  EXPECT_EQ(PdfInfo(r.rep.TextFileName, "Title"), "Relação");
+  const std::string text = PdfText(r.rep.TextFileName, true);
   EXPECT_NE(text.find("Relação Inconsistências Contabilização"), std::string::npos);
   EXPECT_NE(text.find("Inconsistência nº 150"), std::string::npos);
   EXPECT_NE(text.find("Página 3 de 3"), std::string::npos);
   // Landscape pages are turned.
   r.rep.Page.Orientation = TPrinterOrientation::poLandscape;
   r.rep.Print();
-  EXPECT_EQ(infoField(run("pdfinfo '" + r.rep.TextFileName + "'"), "Page size"),
-            "841.89 x 595.276 pts (A4)");
+  EXPECT_EQ(PdfInfo(r.rep.TextFileName, "Page size"), "841.89 x 595.276 pts (A4)");
 }
 
 TEST(Output, PngIsThePageAtTheResolution) {
@@ -271,7 +245,7 @@ TEST(Preview, ScreenDeviceShowsTheLayersWindow) {
       .On("ppPrintPreview", [](platform::vcl::TCustomForm& f) { platform::vcl::UserKey(f, "Esc"); });
   r.rep.Print();
   EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(slurp(file).substr(0, 5), "%PDF-");
+  EXPECT_EQ(Slurp(file).substr(0, 5), "%PDF-");
 }
 
 }  // namespace
