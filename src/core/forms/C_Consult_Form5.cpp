@@ -10,7 +10,7 @@ namespace core {
 using namespace platform::vcl;
 
 TF_Consult_Form5::TF_Consult_Form5(TComponent* owner) : TF_Single_Form5(owner) {
-  SetName("F_Consult_Form5");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Consult_Form5"));
   SetCaption("F_Consult_Form5");
   B_Localiza = forms::NovoBotao(*this, *ToolBar1, "B_Localiza", "&Localizar", "Localiza um registro");
   b_detalhe = forms::NovoBotao(*this, *ToolBar1, "b_detalhe", "&Detalhes", "Exibir detalhes do item selecionado");

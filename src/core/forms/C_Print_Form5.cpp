@@ -143,7 +143,7 @@ void cadaLinha(TDataSet& ds, F visit) {
 }  // namespace
 
 TF_Print_Form5::TF_Print_Form5(TComponent* owner) : TForm(owner) {
-  SetName("F_Print_Form5");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Print_Form5"));
   forms::MontaRelatorio(*this, "Exibir o relatório em vídeo", "Imprimir o relatório");
   B_Exportar = forms::NovoBotao(*this, *ToolBar1, "B_Exportar", "E&xportar", "Exportar");
   B_Exportar->SetVisible(false);

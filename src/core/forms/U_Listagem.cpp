@@ -9,7 +9,7 @@ namespace core {
 using namespace platform::print;
 
 TF_Listagem::TF_Listagem(platform::vcl::TComponent* owner) : TF_Relatorio_Default(owner) {
-  SetName("F_Listagem");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Listagem"));
   static_cast<TBandasListagem&>(*this) = MontaListagem(*this, *this);
 }
 

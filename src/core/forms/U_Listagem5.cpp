@@ -40,7 +40,7 @@ TAlignment alinhamento(const TField* f, bool grade) {
 }  // namespace
 
 TF_Listagem5::TF_Listagem5(platform::vcl::TComponent* owner) : TF_Relatorio_Default5(owner) {
-  SetName("F_Listagem5");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Listagem5"));
   static_cast<TBandasListagem&>(*this) = MontaListagem(*this, *this);
 }
 

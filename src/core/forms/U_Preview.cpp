@@ -50,7 +50,7 @@ TMenuItem* item(TF_Preview* form, TPopupMenu* menu, const char* name, const char
 }  // namespace
 
 TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
-  SetName("F_Preview");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Preview"));
   SetCaption("Visualização");
   SetBounds(0, 0, 1024, 768);
   WindowState = TWindowState::wsMaximized;

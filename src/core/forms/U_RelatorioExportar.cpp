@@ -13,7 +13,7 @@ using namespace platform::vcl;
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
 
 TF_RelatorioExportar::TF_RelatorioExportar(TComponent* owner) : TF_Consult_Form5(owner) {
-  SetName("F_RelatorioExportar");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_RelatorioExportar"));
   SetCaption("Exportar");
   SetBounds(0, 0, 460, 150);
   B_Localiza->SetCaption("&Salvar");

@@ -4,7 +4,7 @@
 namespace core {
 
 TF_Relatorio_Default::TF_Relatorio_Default(platform::vcl::TComponent* owner) : TQuickRep(owner) {
-  SetName("F_Relatorio_Default");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Relatorio_Default"));
   static_cast<TMolduraRelatorio&>(*this) = MontaMoldura(*this, "TALVO - Sistemas Corporativos", "QRShape2");
   BeforePrint = [this](platform::print::TQuickRep* s, bool& p) { F_Relatorio_DefaultBeforePrint(s, p); };
 }

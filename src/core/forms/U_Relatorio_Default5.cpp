@@ -4,7 +4,7 @@
 namespace core {
 
 TF_Relatorio_Default5::TF_Relatorio_Default5(platform::vcl::TComponent* owner) : TQuickRep(owner) {
-  SetName("F_Relatorio_Default5");
+  SetName(platform::vcl::UniqueComponentName(Owner(), "F_Relatorio_Default5"));
   static_cast<TMolduraRelatorio&>(*this) = MontaMoldura(*this, " TALVO - Sistemas Corporativos", "ShapeRodape");
   BeforePrint = [this](platform::print::TQuickRep* s, bool& p) { QuickRepBeforePrint(s, p); };
   QRBand2->BeforePrint = [this](platform::print::TQRCustomBand* s, bool& p) { QRBand2BeforePrint(s, p); };

@@ -89,7 +89,7 @@ void PreviewDocument(std::shared_ptr<const TReportDocument> doc, const char* nam
                      const std::function<void(TReportPreview&)>& setup) {
   TReportPreview* form = vcl::Create<TReportPreview>(vcl::Application);
   platform::UndoGuard free([form] { form->Free(); });
-  form->SetName(name);
+  form->SetName(vcl::UniqueComponentName(vcl::Application, name));
   setup(*form);
   form->ShowDocument(std::move(doc));
 }
@@ -121,7 +121,7 @@ vcl::TSpeedButton* button(vcl::TForm& form, vcl::TWinControl& bar, const char* n
 
 TReportPreview::TReportPreview(vcl::TComponent* owner)
     : vcl::TForm(owner), d(std::make_unique<Impl>()) {
-  SetName("ReportPreview");
+  SetName(vcl::UniqueComponentName(owner, "ReportPreview"));
   SetCaption("Visualização");
   SetBounds(0, 0, 1024, 768);
   WindowState = vcl::TWindowState::wsMaximized;

@@ -13,6 +13,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,18 @@ namespace platform::print {
 static_assert(sizeof(TGlyph) == sizeof(cairo_glyph_t) &&
                   std::is_same_v<decltype(TGlyph::index), decltype(cairo_glyph_t::index)>,
               "TGlyph must be laid out as cairo_glyph_t");
+
+// Cairo and the pixman it draws with keep process-wide state they never
+// free (font caches, pixman's implementations made when it loads). When the
+// library that uses them is a shared object the host unloads, they would
+// go with it and strand that memory; so, once loaded, they stay
+// (RTLD_NODELETE also keeps cairo's own dependencies mapped).
+[[maybe_unused]] static const bool kCairoStays = [] {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&cairo_version), &info) && info.dli_fname)
+    (void)dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return true;
+}();
 
 // ---- pictures ------------------------------------------------------------------
 

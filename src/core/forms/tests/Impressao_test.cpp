@@ -276,6 +276,7 @@ TEST_F(Impressao, PdfEODialogoDeExportacao) {
   const fs::path x = dir / "C:\\x";
   TScriptedDriver s;
   // An empty path is refused; PDF adds ".pdf" to the path; Excel writes the path as given.
+  // The dialog makes its own exporting instance beside this one (F_Print_Form5_1).
   s.On("F_RelatorioExportar", [](TCustomForm& form) {
      EXPECT_EQ(static_cast<TF_RelatorioExportar&>(form).cxComboFormaExportar->Text(), "Excel");
      UserClick(form, "B_Localiza");
@@ -302,8 +303,9 @@ TEST_F(Impressao, PdfEODialogoDeExportacao) {
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_NE(PdfText(pdf).find("O'BRIEN"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "planilha.xlsx"));
-  Application->ProcessMessages();
+  Application->ProcessMessages();  // the dialog goes, and releases its exporting form
   EXPECT_EQ(F_RelatorioExportar, nullptr);
+  Application->ProcessMessages();
   EXPECT_EQ(F_Print_Form5, nullptr) << "the dialog's own instance went with it";
   {
     TScriptedDriver t;
