@@ -192,6 +192,10 @@ void UserSelect(TCustomForm& form, std::string_view name, int index) {
     db::TDataSet* ds = grid->DataSet();
     if (!ds || !ds->Active() || index < 1 || index > ds->RecordCount()) refuse(c, "has no such row");
     ds->SetRecNo(index);
+  } else if (auto* panels = dynamic_cast<TDBCtrlGrid*>(&c)) {
+    db::TDataSet* ds = panels->DataSet();
+    if (!ds || !ds->Active() || index < 1 || index > ds->RecordCount()) refuse(c, "has no such row");
+    panels->SelectRecord(index);
   } else if (auto* cxg = dynamic_cast<TcxGrid*>(&c)) {
     TcxGridTableView* view = cxg->FocusedView();
     if (!view) refuse(c, "has no view");
@@ -288,6 +292,22 @@ TPopupMenu* UserPopup(TCustomForm& form, std::string_view name) {
       return menu;
     }
   return nullptr;
+}
+
+void UserNavigate(TCustomForm& form, std::string_view navigator, std::string_view button) {
+  TControl& c = controlOn(form, navigator);
+  auto* nav = dynamic_cast<TDBNavigator*>(&c);
+  if (!nav) refuse(c, "is not a navigator");
+  checkUsable(c);
+  for (unsigned i = 0; i <= unsigned(TNavigateBtn::nbCancel); ++i) {
+    const auto b = TNavigateBtn(i);
+    if (button != NavigateBtnName(b)) continue;
+    if (!(nav->VisibleButtons & NavButton(b))) refuse(c, "does not show that button");
+    if (!nav->ButtonEnabled(b)) refuse(c, "has that button disabled");
+    nav->BtnClick(b);
+    return;
+  }
+  throw EModalDriverError("unknown navigator button " + std::string(button));
 }
 
 void UserSelectTab(TCustomForm& form, std::string_view sheetName) {
