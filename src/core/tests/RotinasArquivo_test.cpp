@@ -13,6 +13,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,10 @@ void DesenhaPDF(const std::string& arquivo, const std::string& texto, int pagina
   }
   cairo_destroy(c);
   cairo_surface_destroy(s);
+  // The font caches go too: a test process forked later (the library's
+  // scenarios) would otherwise report them as leaked at its exit.
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 /// The page count pdfinfo reads.
