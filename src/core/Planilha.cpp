@@ -8,6 +8,7 @@
 #include "core/Planilha.h"
 
 #include "core/Planilha_p.h"
+#include "core/utils/Caracteres.h"
 #include "platform/os/AtomicFile.h"
 
 #include <unistd.h>
@@ -62,83 +63,29 @@ void OrdemCelulas::Verifica(int linha, int coluna) {
 
 // ---- texts -------------------------------------------------------------------------
 
-namespace {
-
-/// One code point from s at i (advanced); U+FFFD for a malformed sequence (one byte consumed).
-char32_t proximo(std::string_view s, std::size_t& i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int n = 0;
-  char32_t cp = 0, min = 0;
-  if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F, min = 0x80;
-  else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F, min = 0x800;
-  else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07, min = 0x10000;
-  else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + std::size_t(n) >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= n; ++k) {
-    if ((b(i + std::size_t(k)) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(i + std::size_t(k)) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += std::size_t(n) + 1;
-  return cp;
-}
-
-void poeUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::u32string Decodifica(std::string_view texto, std::size_t limite) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < texto.size() && out.size() < limite) out += proximo(texto, i);
+  for (std::size_t i = 0; i < texto.size() && out.size() < limite;) {
+    const Caractere c = LeCaractere(texto, i);
+    out += c.codigo;
+    i += c.tamanho;
+  }
   return out;
 }
 
 std::string_view Saneia(std::string_view texto, std::string& buffer) {
+  if (texto.size() <= kMaxCaracteres && SomenteAscii(texto)) return texto;
   std::size_t i = 0, n = 0;
   bool limpo = true;
   while (i < texto.size() && n < kMaxCaracteres) {
-    const std::size_t antes = i;
-    if (proximo(texto, i) == 0xFFFD && !(i - antes == 3 && texto.substr(antes, 3) == "\xEF\xBF\xBD"))
-      limpo = false;
+    const Caractere c = LeCaractere(texto, i);
+    if (c.tamanho == 1 && c.codigo >= 0x80) limpo = false;  // a byte of single-byte text
+    i += c.tamanho;
     ++n;
   }
   if (limpo && i == texto.size()) return texto;
   buffer.clear();
-  for (char32_t cp : Decodifica(texto)) poeUtf8(buffer, cp);
+  for (char32_t cp : Decodifica(texto)) AcrescentaCaractere(buffer, cp);
   return buffer;
 }
 
@@ -158,12 +105,8 @@ bool TemHora(platform::TDateTime dt) {
 
 std::string NomeAba(std::string_view aba) {
   std::string nome;
-  std::size_t i = 0, n = 0;
-  while (i < aba.size() && n < 31) {
-    const char32_t cp = proximo(aba, i);
-    poeUtf8(nome, std::u32string_view(U"[]:*?/\\").find(cp) == std::u32string_view::npos ? cp : U'_');
-    ++n;
-  }
+  for (char32_t cp : Decodifica(aba, 31))
+    AcrescentaCaractere(nome, std::u32string_view(U"[]:*?/\\").find(cp) == std::u32string_view::npos ? cp : U'_');
   return nome.empty() ? "Plan1" : nome;
 }
 

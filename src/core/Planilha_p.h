@@ -26,9 +26,10 @@ class OrdemCelulas {
 /// Characters a cell keeps.
 constexpr std::size_t kMaxCaracteres = 32767;
 
-/// UTF-8 decoded to code points; a malformed byte reads as U+FFFD; at most `limite` of them.
+/// UTF-8 decoded to code points, at most `limite` of them; a byte that starts no
+/// valid sequence is the character of its own code (Latin-1), as everywhere in the library.
 std::u32string Decodifica(std::string_view texto, std::size_t limite = kMaxCaracteres);
-/// Valid UTF-8 of at most kMaxCaracteres characters: `texto` itself when it already is.
+/// Valid UTF-8 of at most kMaxCaracteres characters (single bytes read as Latin-1): `texto` itself when it already is.
 std::string_view Saneia(std::string_view texto, std::string& buffer);
 
 /// The spreadsheet's serial of a date (1900 system, with its 29/02/1900); nullopt before 01/01/1900.

@@ -196,6 +196,11 @@ void RemoveItem(TComboBox& combo, std::string_view nome) {
   combo.SetItemIndex(novo);
 }
 
+void LigaLocalizar(TPainelPesquisa& p, TSpeedButton& botao) {
+  botao.SetEnabled(!p.Word_Search->Text().empty());
+  p.Word_Search->OnChange = [&p, &botao](TObject*) { botao.SetEnabled(!p.Word_Search->Text().empty()); };
+}
+
 void MostraPesquisa(TPainelPesquisa& p, TSpeedButton& botao, TMenuItem& item, bool mostra) {
   p.Panel1->SetVisible(mostra);
   p.Panel1->SetEnabled(mostra);
@@ -447,6 +452,15 @@ void ordenaPorColuna(TQuery& q, const std::string& campo) {
   q.Open();
 }
 
+/// The grid of 2 and 5: a double click is OK, a title click orders by its column.
+template <class F>
+void ligaGrade(F& f) {
+  f.DBGrid1->OnDblClick = [&f](TObject* s) { f.B_OKClick(s); };
+  f.DBGrid1->OnTitleClick = [&f](TColumn* c) {
+    if (c) ordenaPorColuna(*f.Query, c->FieldName);
+  };
+}
+
 /// ROWID stays out of the grid of 5: its field is hidden whenever the query opens.
 void escondeRowid(platform::db::TDataSet& ds) {
   for (int i = 0; i < ds.FieldCount(); ++i)
@@ -462,19 +476,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(TComponent* owner) : TFilter(owner) {
   Painel = MontaPainel(*this, Geracao::G2);
   B_Pesquisa = MontaBotao(*this, Painel, "B_Pesquisa", "&Pesquisar", "");
   DBGrid1 = MontaGrade(*this, *DataSource1);
-  const Menus m = MontaMenus(
-      *this, *DBGrid1, Painel.Word_Search, [this] { B_OKClick(this); },
-      [this] { B_CancelaClick(this); }, [this] { B_PesquisaClick(this); });
-  PopupMenu1 = m.forma;
-  Pesquisar1 = m.pesquisar;
-  PopupMenu2 = m.grade;
-  PopupMenu3 = m.busca;
-  B_Pesquisa->OnClick = [this](TObject* s) { B_PesquisaClick(s); };
-  DBGrid1->OnDblClick = [this](TObject* s) { B_OKClick(s); };
-  DBGrid1->OnTitleClick = [this](TColumn* c) {
-    if (c) ordenaPorColuna(*Query, c->FieldName);
-  };
-  OnShow = [this](TObject* s) { FormShow(s); };
+  LigaBusca(*this, *DBGrid1, *B_Pesquisa, &TF_PesquisaGlobal2::B_PesquisaClick);
+  ligaGrade(*this);
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() = default;
@@ -519,24 +522,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(TComponent* owner) : TFilter(owner) {
   Query->AfterOpen = escondeRowid;
   Painel = MontaPainel(*this, Geracao::G5);
   B_Localiza = MontaBotao(*this, Painel, "B_Localiza", "&Localizar", "Localiza um registro");
-  B_Localiza->SetEnabled(false);
-  Painel.Word_Search->OnChange = [this](TObject*) {
-    B_Localiza->SetEnabled(!Painel.Word_Search->Text().empty());
-  };
+  LigaLocalizar(Painel, *B_Localiza);
   DBGrid1 = MontaGrade(*this, *DataSource1);
-  const Menus m = MontaMenus(
-      *this, *DBGrid1, Painel.Word_Search, [this] { B_OKClick(this); },
-      [this] { B_CancelaClick(this); }, [this] { B_LocalizaClick(this); });
-  PopupMenu1 = m.forma;
-  Pesquisar1 = m.pesquisar;
-  PopupMenu2 = m.grade;
-  PopupMenu3 = m.busca;
-  B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
-  DBGrid1->OnDblClick = [this](TObject* s) { B_OKClick(s); };
-  DBGrid1->OnTitleClick = [this](TColumn* c) {
-    if (c) ordenaPorColuna(*Query, c->FieldName);
-  };
-  OnShow = [this](TObject* s) { FormShow(s); };
+  LigaBusca(*this, *DBGrid1, *B_Localiza, &TF_PesquisaGlobal5::B_LocalizaClick);
+  ligaGrade(*this);
 }
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;

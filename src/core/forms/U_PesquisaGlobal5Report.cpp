@@ -75,10 +75,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(TComponent* owner) : TFilter(
 
   Painel = MontaPainel(*this, Geracao::G5);
   B_Localiza = MontaBotao(*this, Painel, "B_Localiza", "&Localizar", "Localiza um registro");
-  B_Localiza->SetEnabled(false);
-  Painel.Word_Search->OnChange = [this](TObject*) {
-    B_Localiza->SetEnabled(!Painel.Word_Search->Text().empty());
-  };
+  LigaLocalizar(Painel, *B_Localiza);
 
   pnlAtivo = new TPanel(this);
   pnlAtivo->SetName("pnlAtivo");
@@ -145,15 +142,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(TComponent* owner) : TFilter(
   grdAtivo->Visible = false;
   grdAtivo->Options.Editing = false;
 
-  const Menus m = MontaMenus(
-      *this, *cxGrid1, Painel.Word_Search, [this] { B_OKClick(this); },
-      [this] { B_CancelaClick(this); }, [this] { B_LocalizaClick(this); });
-  PopupMenu1 = m.forma;
-  Pesquisar1 = m.pesquisar;
-  PopupMenu2 = m.grade;
-  PopupMenu3 = m.busca;
-
-  B_Localiza->OnClick = [this](TObject* s) { B_LocalizaClick(s); };
+  LigaBusca(*this, *cxGrid1, *B_Localiza, &TF_PesquisaGlobal5Report::B_LocalizaClick);
   b_SelecionarTodos->OnClick = [this](TObject* s) { b_SelecionarTodosClick(s); };
   b_DesmarcarTodos->OnClick = [this](TObject* s) { b_DesmarcarTodosClick(s); };
   b_InverterSelecao->OnClick = [this](TObject* s) { b_InverterSelecaoClick(s); };
@@ -179,7 +168,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(TComponent* owner) : TFilter(
       estilo.TextColor = clBlack;
     }
   };
-  OnShow = [this](TObject* s) { FormShow(s); };
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/forms/U_PesquisaGlobal.h"
+#include "platform/vcl/Controls.h"
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,25 @@ struct Menus {
 Menus MontaMenus(platform::vcl::TCustomForm& form, platform::vcl::TControl& grade,
                  platform::vcl::TControl* caixa, std::function<void()> ok,
                  std::function<void()> cancela, std::function<void()> pesquisa);
+
+/// MontaMenus for a dialog with the search panel: OK, Cancel and `pesquisa`
+/// (also the search button's click) bound to its handlers, the menus kept in
+/// its PopupMenu1, Pesquisar1, PopupMenu2 and PopupMenu3, FormShow on showing.
+template <class F>
+void LigaBusca(F& f, platform::vcl::TControl& grade, platform::vcl::TControl& botao,
+               void (F::*pesquisa)(platform::vcl::TObject*)) {
+  const Menus m = MontaMenus(
+      f, grade, f.Painel.Word_Search, [&f] { f.B_OKClick(&f); }, [&f] { f.B_CancelaClick(&f); },
+      [&f, pesquisa] { (f.*pesquisa)(&f); });
+  f.PopupMenu1 = m.forma;
+  f.Pesquisar1 = m.pesquisar;
+  f.PopupMenu2 = m.grade;
+  f.PopupMenu3 = m.busca;
+  botao.OnClick = [&f, pesquisa](platform::vcl::TObject* s) { (f.*pesquisa)(s); };
+  f.OnShow = [&f](platform::vcl::TObject* s) { f.FormShow(s); };
+}
+/// "&Localizar" enabled only while something is typed.
+void LigaLocalizar(TPainelPesquisa& p, platform::vcl::TSpeedButton& botao);
 
 /// The comparison for an operator of either order ("Contendo" ... "<>").
 TPredicado Predicado(std::string_view operador, std::string_view valor);

@@ -211,7 +211,7 @@ TEST(Planilha, TextosLongosEMuitosNaTabelaCompartilhada) {
     for (std::size_t i = 0; i < textos.size(); ++i) {
       std::string t = textos[i];
       if (t.size() == 40000) t.resize(32767);
-      if (i == textos.size() - 1) t = "inválido \xEF\xBF\xBD\xEF\xBF\xBD fim";
+      if (i == textos.size() - 1) t = "inválido ÿþ fim";  // single bytes read as Latin-1
       esperado += std::to_string(i) + ";0;s;" + t + ";General;0\n";
       esperado += std::to_string(i) + ";1;s;" + textos[i % 10] + ";General;0\n";
     }
