@@ -167,6 +167,8 @@ void LoadDemoData(platform::oracle::Session& s) {
     s.Execute("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA, IMPRIME_NOTA_ENTRADA, "
               "ATIVA_LOG_AUDITORIA) VALUES (1, NULL, 0)",
               none);
+    const std::string senha = platform::os::Setting("SenhaBanco");
+    if (!senha.empty()) DefineSenha(s, kDemoUser, senha);
     s.Commit();
   } catch (...) {
     s.Rollback();

@@ -1,13 +1,13 @@
 // C_Print_Form5.cpp - TF_Print_Form5: toolbar, wrapped report buttons,
 // preview, spreadsheet and PDF exports.
 //
-// Spreadsheets are written with libxlsxwriter into a temporary file beside
-// the target ("<file>.<pid>.tmp") and renamed over it once complete, so a
-// failure leaves the old file (or none) and never half a workbook. Dates
-// are the platform's day numbers, which are the spreadsheet's own, with a
-// date format. Rows are read in place: the query does not move.
+// Spreadsheets go through TPlanilha (core/Planilha.h): written beside the
+// target and renamed over it once complete, so a failure leaves the old
+// file (or none), never half a workbook. Rows are read in place: the query
+// does not move.
 #include "core/forms/C_Print_Form5.h"
 
+#include "core/Planilha.h"
 #include "core/forms/RelatorioComum.h"
 #include "core/forms/U_Preview.h"
 #include "core/forms/U_RelatorioExportar.h"
@@ -19,12 +19,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 
-#include <xlsxwriter.h>
-
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -39,12 +34,6 @@ TF_Print_Form5* F_Print_Form5 = nullptr;
 
 namespace {
 
-/// A spreadsheet error ("Não foi possível gravar a planilha ...").
-class EPlanilha : public platform::Exception {
- public:
-  using Exception::Exception;
-};
-
 int caracteres(std::string_view s) {
   int n = 0;
   for (unsigned char c : s)
@@ -57,69 +46,8 @@ bool existe(const std::string& caminho) {
   return std::filesystem::exists(caminho, ec);
 }
 
-/// A workbook written into a temporary file and renamed over the target.
-class Planilha {
- public:
-  explicit Planilha(const std::string& destino)
-      : m_destino(destino), m_temp(destino + "." + std::to_string(::getpid()) + ".tmp") {
-    if (destino.empty()) throw EPlanilha("Nenhum arquivo foi informado para a planilha.");
-    std::error_code ec;
-    const std::filesystem::path pasta = std::filesystem::absolute(destino, ec).parent_path();
-    if (ec || !std::filesystem::is_directory(pasta, ec))
-      throw EPlanilha("A pasta da planilha " + destino + " não existe.");
-    m_wb = workbook_new(m_temp.c_str());
-    if (!m_wb) throw EPlanilha("Não foi possível criar a planilha " + destino);
-    m_data = workbook_add_format(m_wb);
-    format_set_num_format(m_data, "dd/mm/yyyy");
-    m_dataHora = workbook_add_format(m_wb);
-    format_set_num_format(m_dataHora, "dd/mm/yyyy hh:mm:ss");
-  }
-  ~Planilha() {
-    if (m_wb) workbook_close(m_wb);
-    std::remove(m_temp.c_str());
-  }
-  Planilha(const Planilha&) = delete;
-  Planilha& operator=(const Planilha&) = delete;
-
-  lxw_worksheet* Folha(const char* nome) {
-    lxw_worksheet* ws = workbook_add_worksheet(m_wb, nome);
-    if (!ws) throw EPlanilha(std::string("Nome de planilha inválido: ") + (nome ? nome : ""));
-    return ws;
-  }
-  void Numero(lxw_worksheet* ws, int linha, int coluna, double v) {
-    confere(worksheet_write_number(ws, lxw_row_t(linha), lxw_col_t(coluna), v, nullptr));
-  }
-  void Data(lxw_worksheet* ws, int linha, int coluna, platform::TDateTime v) {
-    const bool comHora = v != platform::DateOf(v);
-    confere(worksheet_write_number(ws, lxw_row_t(linha), lxw_col_t(coluna), v,
-                                   comHora ? m_dataHora : m_data));
-  }
-  void Texto(lxw_worksheet* ws, int linha, int coluna, const std::string& v) {
-    if (v.empty()) return;
-    confere(worksheet_write_string(ws, lxw_row_t(linha), lxw_col_t(coluna), v.c_str(), nullptr));
-  }
-  void Largura(lxw_worksheet* ws, int coluna, double largura) {
-    confere(worksheet_set_column(ws, lxw_col_t(coluna), lxw_col_t(coluna), largura, nullptr));
-  }
-  /// Closes the workbook and puts it in place.
-  void Grava() {
-    const lxw_error e = workbook_close(m_wb);
-    m_wb = nullptr;
-    if (e != LXW_NO_ERROR) throw EPlanilha("Não foi possível gravar a planilha " + m_destino + ": " + lxw_strerror(e));
-    std::error_code ec;
-    std::filesystem::rename(m_temp, m_destino, ec);
-    if (ec) throw EPlanilha("Não foi possível gravar a planilha " + m_destino + ": " + ec.message());
-  }
-
- private:
-  void confere(lxw_error e) {
-    if (e != LXW_NO_ERROR) throw EPlanilha("Não foi possível gravar a planilha " + m_destino + ": " + lxw_strerror(e));
-  }
-  std::string m_destino, m_temp;
-  lxw_workbook* m_wb = nullptr;
-  lxw_format* m_data = nullptr;
-  lxw_format* m_dataHora = nullptr;
-};
+/// The spreadsheet program's width of a column nobody widened.
+constexpr double kLarguraPadrao = 8.43;
 
 bool sobrescreve(const std::string& caminho) {
   return !existe(caminho) ||
@@ -191,45 +119,45 @@ void TF_Print_Form5::Preview(TObject*, platform::print::TppReport* Report) {
 void TF_Print_Form5::exportar_excel(TDataSet* Q_Registro, const std::string& arquivo,
                                     int NumeroTotalColunas) {
   if (!Q_Registro || !sobrescreve(arquivo)) return;
-  Planilha p(arquivo);
-  lxw_worksheet* ws = p.Folha(nullptr);
+  auto p = TPlanilha::Cria(FormatoPlanilha::Xlsx, arquivo, "Plan1");
   const int campos = Q_Registro->FieldCount();
   const int colunas = NumeroTotalColunas <= 0 || NumeroTotalColunas > campos ? campos : NumeroTotalColunas;
-  std::vector<double> larguras(std::size_t(colunas), LXW_DEF_COL_WIDTH);
+  std::vector<double> larguras(std::size_t(colunas), kLarguraPadrao);
   {
     TCursorGuard espera(crSQLWait);
     cadaLinha(*Q_Registro, [&](int j) {
+      if (j == 1)  // the header comes with the first row
+        for (int i = 0; i < colunas; ++i) {
+          const std::string& nome = Q_Registro->Fields(i).Caption();
+          double& largura = larguras[std::size_t(i)];
+          if (largura < caracteres(nome)) largura = caracteres(nome) + 3;
+          p->Texto(0, i, nome);
+        }
       for (int i = 0; i < colunas; ++i) {
         TField& f = Q_Registro->Fields(i);
         double& largura = larguras[std::size_t(i)];
-        if (j == 1) {
-          const std::string& nome = f.Caption();
-          if (largura < caracteres(nome)) largura = caracteres(nome) + 3;
-          p.Texto(ws, 0, i, nome);
-        }
         const std::string texto = f.AsString();
         if (!f.IsNull() && largura < caracteres(texto)) largura = caracteres(texto) + 5;
         // Whatever reads as a number is one, then whatever reads as a date.
         double numero = 0;
         platform::TDateTime data = 0;
-        if (platform::TryStrToFloat(texto, numero)) p.Numero(ws, j, i, numero);
-        else if (platform::TryStrToDateTime(texto, data)) p.Data(ws, j, i, data);
-        else p.Texto(ws, j, i, texto);
+        if (platform::TryStrToFloat(texto, numero)) p->Numero(j, i, numero, "");
+        else if (platform::TryStrToDateTime(texto, data)) p->DataHora(j, i, data);
+        else p->Texto(j, i, texto);
       }
     });
   }
-  for (int i = 0; i < colunas; ++i) p.Largura(ws, i, larguras[std::size_t(i)]);
-  p.Grava();
+  for (int i = 0; i < colunas; ++i) p->Largura(i, larguras[std::size_t(i)]);
+  p->Fecha();
   exportado();
 }
 
 void TF_Print_Form5::exportar_excel2(TDataSet* Q_Registro, const std::string& arquivo) {
   try {
-    if (!Q_Registro) throw EPlanilha("Nenhum dado para exportar.");
-    Planilha p(arquivo);
-    lxw_worksheet* ws = p.Folha("Relatório");
-    p.Folha("Sheet2");
-    for (int i = 0; i < Q_Registro->FieldCount(); ++i) p.Texto(ws, 0, i, Q_Registro->Fields(i).Caption());
+    if (!Q_Registro) throw EPlanilhaError("Nenhum dado para exportar.");
+    auto p = TPlanilha::Cria(FormatoPlanilha::Xlsx, arquivo, "Relatório");
+    p->AcrescentaAba("Plan2");
+    for (int i = 0; i < Q_Registro->FieldCount(); ++i) p->Texto(0, i, Q_Registro->Fields(i).Caption());
     cadaLinha(*Q_Registro, [&](int linha) {
       for (int i = 0; i < Q_Registro->FieldCount(); ++i) {
         TField& f = Q_Registro->Fields(i);
@@ -237,22 +165,22 @@ void TF_Print_Form5::exportar_excel2(TDataSet* Q_Registro, const std::string& ar
         switch (f.DataType()) {
           case TFieldType::ftFloat:
           case TFieldType::ftCurrency:
-          case TFieldType::ftBCD: p.Numero(ws, linha, i, f.AsFloat()); break;
+          case TFieldType::ftBCD: p->Numero(linha, i, f.AsFloat(), ""); break;
           case TFieldType::ftSmallint:
           case TFieldType::ftInteger:
-          case TFieldType::ftLargeint: p.Numero(ws, linha, i, double(f.AsLargeInt())); break;
+          case TFieldType::ftLargeint: p->Numero(linha, i, double(f.AsLargeInt()), ""); break;
           case TFieldType::ftDate:
           case TFieldType::ftTime:
-          case TFieldType::ftDateTime: p.Data(ws, linha, i, f.AsDateTime()); break;
+          case TFieldType::ftDateTime: p->DataHora(linha, i, f.AsDateTime()); break;
           case TFieldType::ftUnknown:
           case TFieldType::ftString:
           case TFieldType::ftBoolean:
           case TFieldType::ftMemo:
-          case TFieldType::ftBlob: p.Texto(ws, linha, i, f.DisplayText()); break;
+          case TFieldType::ftBlob: p->Texto(linha, i, f.DisplayText()); break;
         }
       }
     });
-    p.Grava();
+    p->Fecha();
   } catch (const platform::Exception&) {
     MessageDlg("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.",
                TMsgDlgType::mtInformation, mbOK);

@@ -3,11 +3,11 @@
 //
 // The system's shell opens a file with the desktop's opener (xdg-open) and
 // prints it with lp; programs are started from an argument vector, never
-// through a command interpreter, and a file is always passed by its
-// absolute path, so a name beginning with "-" is never read as an option.
-// Open and Print return once their program has started: its own outcome is
-// not awaited. A program started with Start can be waited for. Elevation is
-// not offered on this system: Start with elevated set reports "did not start".
+// through a command interpreter, and a file is always passed by its absolute
+// path, so a name beginning with "-" is never read as an option. Open and
+// Print return once the opener has started: its own outcome is not awaited.
+// Elevation (running as administrator) is not offered on this system: Start
+// with elevated set reports "did not start".
 #pragma once
 
 #include "platform/Exception.h"

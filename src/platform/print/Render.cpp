@@ -14,8 +14,11 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <type_traits>
@@ -187,8 +190,19 @@ std::string RenderPDF(const TReportDocument& doc) {
 }
 
 void SavePDF(const TReportDocument& doc, const std::string& path) {
-  const platform::os::SaveResult r = platform::os::SaveBytesAtomically(RenderPDF(doc), path);
-  if (!r) throw EPrintError("Não foi possível gravar o arquivo " + r.error);
+  const std::string pdf = RenderPDF(doc);
+  try {
+    platform::os::TempFileBeside file(path);
+    for (std::size_t done = 0; done < pdf.size();) {
+      const ssize_t w = ::write(file.Fd(), pdf.data() + done, pdf.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) throw platform::os::EInOutError(path + ": " + std::strerror(errno));
+      done += std::size_t(w);
+    }
+    file.Commit();
+  } catch (const platform::os::EInOutError& e) {
+    throw EPrintError("Não foi possível gravar o arquivo " + e.Message());
+  }
 }
 
 std::string RenderPNG(const TReportDocument& doc, int page, double dpi) {

@@ -137,7 +137,7 @@ TEST_F(Contabilizacao, ImprimeORelatorioNaImpressora) {
   for (int i = 1; longo.size() < 3990; ++i) longo += "palavra" + std::to_string(i) + " ";
   for (int i = 0; i < 40; ++i) pendente("01/01/2024", "NF-8", "CTE", "Conta contábil sem plano");
   pendente("02/01/2024", "NF-9", "NFE", longo);  // last: too tall for what the first page has left
-  platform::os::teste::FakeShell spooler;
+  platform::os::FakeShell spooler;
   const std::string hoje = platform::DateToStr(BuscaDataServidor());
   TScriptedDriver s;
   s.On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Imprime"); })
@@ -145,8 +145,8 @@ TEST_F(Contabilizacao, ImprimeORelatorioNaImpressora) {
       .On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   falha("ORA-20001: CTB_ONLINE: erro");
   EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
-  ASSERT_EQ(spooler.printed.size(), 1u);
-  const std::string texto = platform::print::teste::PdfTextOf(spooler.printed[0]);
+  ASSERT_EQ(spooler.impressos.size(), 1u);
+  const std::string texto = platform::print::teste::PdfTextOf(spooler.impressos[0]);
   const std::string partes[] = {"Relação Inconsistências Contabilização", "Empresa:",
                                 "EMPRESA DEMONSTRAÇÃO LTDA", "Período:", hoje + " a " + hoje,
                                 "Espécie", "Conta contábil sem plano", "NF-9"};

@@ -36,7 +36,7 @@ using namespace platform::vcl;
 using platform::db::TDataSource;
 using platform::db::TFieldType;
 using platform::db::TRxMemoryData;
-using platform::os::teste::FakeShell;
+using platform::os::FakeShell;
 using platform::print::TppReport;
 namespace fs = std::filesystem;
 
@@ -53,6 +53,11 @@ std::string celula(const std::string& folha, const std::string& ref) {
   const std::size_t shortEnd = folha.find("/>", at);
   if (shortEnd != std::string::npos && shortEnd < end && folha.find('>', at) == shortEnd + 1) end = shortEnd;
   return folha.substr(at, end - at);
+}
+
+/// A text cell (shared or inline string), as against a number.
+bool texto(const std::string& c) {
+  return c.find("t=\"s\"") != std::string::npos || c.find("t=\"inlineStr\"") != std::string::npos;
 }
 
 class Impressao : public teste::TelaSuite {
@@ -182,17 +187,17 @@ TEST_F(Impressao, NumerosContraTextoNasDuasExportacoes) {
   // exportar_excel converts whatever converts: "00123" is the number 123,
   // "07/05/2024" the date 45419; "ABC" and "ontem" stay text.
   EXPECT_NE(celula(a, "A2").find("<v>123</v>"), std::string::npos) << celula(a, "A2");
-  EXPECT_EQ(celula(a, "A2").find("t=\"s\""), std::string::npos);
+  EXPECT_FALSE(texto(celula(a, "A2")));
   EXPECT_NE(celula(a, "C2").find("<v>45419</v>"), std::string::npos) << celula(a, "C2");
-  EXPECT_NE(celula(a, "A3").find("t=\"s\""), std::string::npos);
+  EXPECT_TRUE(texto(celula(a, "A3")));
   EXPECT_NE(celula(a, "B2").find("<v>12.5</v>"), std::string::npos);
-  EXPECT_NE(celula(a, "A1").find("t=\"s\""), std::string::npos) << "the header row";
+  EXPECT_TRUE(texto(celula(a, "A1"))) << "the header row";
   // NOME widened to its text + 5 (36; the writer adds its padding), CODIGO left at the default.
   EXPECT_NE(a.find("<col min=\"5\" max=\"5\" width=\"36.7"), std::string::npos) << a;
   EXPECT_NE(a.find("<col min=\"1\" max=\"1\" width=\"9.14"), std::string::npos) << a;
   // exportar_excel2 looks at the field types only: text stays text.
-  EXPECT_NE(celula(b, "A2").find("t=\"s\""), std::string::npos) << celula(b, "A2");
-  EXPECT_NE(celula(b, "C2").find("t=\"s\""), std::string::npos);
+  EXPECT_TRUE(texto(celula(b, "A2"))) << celula(b, "A2");
+  EXPECT_TRUE(texto(celula(b, "C2")));
   EXPECT_NE(celula(b, "B2").find("<v>12.5</v>"), std::string::npos);
   EXPECT_NE(celula(b, "D2").find("<v>45419</v>"), std::string::npos);
   EXPECT_EQ(celula(b, "B3"), "") << "nulls are left empty";
@@ -231,8 +236,8 @@ TEST_F(Impressao, PerguntaAntesDeSobrescreverEAbreAPlanilha) {
     f->exportar_excel2(&d.q, arquivo.string());
     EXPECT_TRUE(s.Done());
   }
-  ASSERT_EQ(shell.opened, std::vector<std::string>{arquivo.string()});
-  shell.accept = false;
+  ASSERT_EQ(shell.chamadas, std::vector<std::string>{"open " + arquivo.string()});
+  shell.falha = true;
   {
     TScriptedDriver s;
     s.Reply(mrYes, "Exportação concluída!").Reply(mrOk, "Não foi possível iniciar o Microsoft Excel");

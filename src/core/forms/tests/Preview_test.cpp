@@ -163,7 +163,7 @@ TEST_F(Preview, ZoomList) {
 }
 
 TEST_F(Preview, PrintsThroughTheViewersDialog) {
-  platform::os::teste::FakeShell spooler;
+  platform::os::FakeShell spooler;
   Report r(10);
   auto* f = Create<TF_Preview>(Application);
   TScriptedDriver script;
@@ -174,7 +174,7 @@ TEST_F(Preview, PrintsThroughTheViewersDialog) {
       .On("F_Preview", [](TCustomForm& form) { UserKey(form, "Esc"); });
   f->Execute(&r.rep);
   EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(spooler.printed.size(), 1u);
+  EXPECT_EQ(spooler.impressos.size(), 1u);
   EXPECT_EQ(r.rep.DeviceType, "Screen");  // the viewer's printing leaves the report as it was
   f->Free();
 }

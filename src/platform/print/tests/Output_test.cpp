@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -137,7 +138,7 @@ TEST(Output, PdfThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
-using platform::os::teste::FakeShell;
+using platform::os::FakeShell;
 
 TEST(Output, PrinterGetsThePdfAfterTheDialog) {
   platform::vcl::ClearTranscript();
@@ -150,17 +151,21 @@ TEST(Output, PrinterGetsThePdfAfterTheDialog) {
     r.rep.Print();
     EXPECT_TRUE(script.Done());
   }
-  EXPECT_TRUE(shell.printed.empty());
+  EXPECT_TRUE(shell.chamadas.empty());
   {
     TScriptedDriver script;
     script.Reply(platform::vcl::mrOk);
     r.rep.Print();
   }
-  ASSERT_EQ(shell.printed.size(), 1u);
-  EXPECT_EQ(shell.printed[0].substr(0, 5), "%PDF-");
-  EXPECT_FALSE(fs::exists(shell.printedPaths[0]));  // the temporary went away
+  ASSERT_EQ(shell.impressos.size(), 1u);
+  EXPECT_EQ(shell.impressos[0].substr(0, 5), "%PDF-");
+  ASSERT_EQ(shell.chamadas.size(), 1u);
+  const std::string lp = shell.chamadas[0];
+  ASSERT_EQ(lp.rfind("start lp /", 0), 0u) << lp;  // an absolute path, never an option
+  EXPECT_FALSE(fs::exists(lp.substr(std::strlen("start lp ")))) << "the temporary went away";
+  EXPECT_EQ(shell.esperasComPrazo, 1) << "lp was waited for";
   r.rep.ShowPrintDialog = false;
-  shell.accept = false;
+  shell.naoInicia = true;
   EXPECT_THROW(r.rep.Print(), EPrintError);
 }
 
