@@ -4,6 +4,7 @@
 // sessions untouched.
 #include "core/forms/U_Erro.h"
 #include "core/forms/U_ProcessarContabilizacaoInconsistencia.h"
+#include "core/tests/Externos.h"
 #include "core/tests/TelaSuite.h"
 
 #include "core/RotinasBanco.h"
@@ -15,9 +16,9 @@
 #include "platform/vcl/cxGrid.h"
 
 #include "platform/os/tests/FakeShell.h"
-#include "platform/print/tests/LeituraPdf.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -146,7 +147,9 @@ TEST_F(Contabilizacao, ImprimeORelatorioNaImpressora) {
   falha("ORA-20001: CTB_ONLINE: erro");
   EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
   ASSERT_EQ(spooler.impressos.size(), 1u);
-  const std::string texto = platform::print::teste::PdfTextOf(spooler.impressos[0]);
+  teste::PastaDeTeste pasta("contabil");
+  std::ofstream(pasta / "relatorio.pdf", std::ios::binary) << spooler.impressos[0];
+  const std::string texto = teste::SaidaDe("pdftotext " + teste::Aspas(pasta / "relatorio.pdf") + " -");
   const std::string partes[] = {"Relação Inconsistências Contabilização", "Empresa:",
                                 "EMPRESA DEMONSTRAÇÃO LTDA", "Período:", hoje + " a " + hoje,
                                 "Espécie", "Conta contábil sem plano", "NF-9"};

@@ -6,10 +6,10 @@
 #include "core/forms/C_EntryGrid5.h"
 #include "core/forms/C_FiltroGlobal.h"
 #include "core/forms/C_FiltroGlobal2.h"
+#include "core/tests/Externos.h"
 #include "core/tests/TelaSuite.h"
 #include "platform/print/Devices.h"
 #include "platform/print/Viewer.h"
-#include "platform/print/tests/LeituraPdf.h"
 
 #include "platform/StringList.h"
 #include "platform/db/Query.h"
@@ -20,9 +20,6 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 namespace core {
@@ -333,8 +330,8 @@ TEST_F(Listas, ImprimeAGradeComoListagem) {
   l->B_PrintClick(l->B_Print);
   EXPECT_TRUE(Transcript().empty()) << "no grid to print: nothing";
   l->Grid = l->DBGrid1;
-  const std::string pdf = (std::filesystem::temp_directory_path() /
-                           ("lista-" + std::to_string(::getpid()) + ".pdf")).string();
+  teste::PastaDeTeste pasta("lista");
+  const std::string pdf = pasta / "lista.pdf";
   TScriptedDriver s;
   s.On("QRStandardPreview", [](TCustomForm& form) {
      auto& p = static_cast<platform::print::TReportPreview&>(form);
@@ -349,8 +346,7 @@ TEST_F(Listas, ImprimeAGradeComoListagem) {
       .On("QRStandardPreview", [](TCustomForm& form) { UserClick(form, "ExitButton"); });
   UserKey(*l, "Ctrl+P");  // Imprime1 clicks B_Print
   EXPECT_TRUE(s.Done()) << s.Pending();
-  EXPECT_NE(platform::print::teste::PdfText(pdf).find("O'BRIEN"), std::string::npos);
-  std::filesystem::remove(pdf);
+  EXPECT_NE(teste::SaidaDe("pdftotext " + teste::Aspas(pdf) + " -").find("O'BRIEN"), std::string::npos);
   l->Hide();
   l->Free();
   // Generation 5: its language text IDS_0 before the caption.

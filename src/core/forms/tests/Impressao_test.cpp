@@ -3,13 +3,14 @@
 // exports read back, the export dialog, a list printing a grid view (a list
 // printing its data grid: EntryGrid_test.cpp).
 //
-// Spreadsheets are read back with Python's zipfile (the sheet's XML as the
-// file holds it), PDFs with poppler's pdftotext.
+// Spreadsheets are read back with openpyxl, PDFs with poppler's pdftotext
+// (core/tests/Externos.h).
 #include "core/forms/C_EntryGrid5.h"
 #include "core/forms/C_Print_Form.h"
 #include "core/forms/C_Print_Form5.h"
 #include "core/forms/U_Preview.h"
 #include "core/forms/U_RelatorioExportar.h"
+#include "core/tests/Externos.h"
 #include "core/tests/TelaSuite.h"
 
 #include "platform/SysUtils.h"
@@ -19,7 +20,6 @@
 #include "platform/print/Devices.h"
 #include "platform/print/Viewer.h"
 #include "platform/print/ppReport.h"
-#include "platform/print/tests/LeituraPdf.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace core {
 namespace {
@@ -40,39 +41,27 @@ using platform::os::FakeShell;
 using platform::print::TppReport;
 namespace fs = std::filesystem;
 
-using platform::print::teste::Have;
-using platform::print::teste::PdfText;
-using platform::print::teste::Slurp;
-using platform::print::teste::ZipMember;
+using teste::Aspas;
+using teste::CelulasDe;
+using teste::PastaDeTeste;
+using teste::SaidaDe;
 
-/// The <c> element of a cell ("A2"), as written in the sheet.
-std::string celula(const std::string& folha, const std::string& ref) {
-  const std::size_t at = folha.find("<c r=\"" + ref + "\"");
-  if (at == std::string::npos) return {};
-  std::size_t end = folha.find("</c>", at);
-  const std::size_t shortEnd = folha.find("/>", at);
-  if (shortEnd != std::string::npos && shortEnd < end && folha.find('>', at) == shortEnd + 1) end = shortEnd;
-  return folha.substr(at, end - at);
-}
+std::string pdfTexto(const std::string& pdf) { return SaidaDe("pdftotext " + Aspas(pdf) + " -"); }
 
-/// A text cell (shared or inline string), as against a number.
-bool texto(const std::string& c) {
-  return c.find("t=\"s\"") != std::string::npos || c.find("t=\"inlineStr\"") != std::string::npos;
+std::string conteudo(const std::string& arquivo) {
+  std::ifstream in(arquivo, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 class Impressao : public teste::TelaSuite {
  protected:
   void SetUp() override {
     TelaSuite::SetUp();
-    dir = fs::temp_directory_path() / ("impressao-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     platform::RestoreDefaultFormatSettings();
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    TelaSuite::TearDown();
-  }
-  fs::path dir;
+  PastaDeTeste pasta{"impressao"};
 };
 
 // ---- the print permission and the wrapped buttons -------------------------------------
@@ -168,80 +157,79 @@ struct Dados {
 };
 
 TEST_F(Impressao, NumerosContraTextoNasDuasExportacoes) {
-  if (!Have("python3")) GTEST_FAIL() << "python3 is not installed";
   Dados d;
   auto* f = Create<TF_Print_Form5>(Application);
-  const fs::path um = dir / "um.xlsx", dois = dir / "dois.xlsx";
+  const std::string um = pasta / "um.xlsx", dois = pasta / "dois.xlsx";
   {
     TScriptedDriver s;
     s.Reply(mrOk, "Relatório exportado com sucesso");
-    f->exportar_excel(&d.q, um.string(), 0);
+    f->exportar_excel(&d.q, um, 0);
     s.Reply(mrNo, "Deseja visualizar a planilha?");
-    f->exportar_excel2(&d.q, dois.string());
+    f->exportar_excel2(&d.q, dois);
     EXPECT_TRUE(s.Done()) << s.Pending();
   }
-  const std::string a = ZipMember(um, "xl/worksheets/sheet1.xml");
-  const std::string b = ZipMember(dois, "xl/worksheets/sheet1.xml");
-  ASSERT_FALSE(a.empty());
-  ASSERT_FALSE(b.empty());
-  // exportar_excel converts whatever converts: "00123" is the number 123,
-  // "07/05/2024" the date 45419; "ABC" and "ontem" stay text.
-  EXPECT_NE(celula(a, "A2").find("<v>123</v>"), std::string::npos) << celula(a, "A2");
-  EXPECT_FALSE(texto(celula(a, "A2")));
-  EXPECT_NE(celula(a, "C2").find("<v>45419</v>"), std::string::npos) << celula(a, "C2");
-  EXPECT_TRUE(texto(celula(a, "A3")));
-  EXPECT_NE(celula(a, "B2").find("<v>12.5</v>"), std::string::npos);
-  EXPECT_TRUE(texto(celula(a, "A1"))) << "the header row";
-  // NOME widened to its text + 5 (36; the writer adds its padding), CODIGO left at the default.
-  EXPECT_NE(a.find("<col min=\"5\" max=\"5\" width=\"36.7"), std::string::npos) << a;
-  EXPECT_NE(a.find("<col min=\"1\" max=\"1\" width=\"9.14"), std::string::npos) << a;
-  // exportar_excel2 looks at the field types only: text stays text.
-  EXPECT_TRUE(texto(celula(b, "A2"))) << celula(b, "A2");
-  EXPECT_TRUE(texto(celula(b, "C2")));
-  EXPECT_NE(celula(b, "B2").find("<v>12.5</v>"), std::string::npos);
-  EXPECT_NE(celula(b, "D2").find("<v>45419</v>"), std::string::npos);
-  EXPECT_EQ(celula(b, "B3"), "") << "nulls are left empty";
-  const std::string livro = ZipMember(dois, "xl/workbook.xml");
-  EXPECT_NE(livro.find("name=\"Relatório\" sheetId=\"1\""), std::string::npos) << livro;
-  EXPECT_NE(livro.find("sheetId=\"2\""), std::string::npos);
+  // exportar_excel converts whatever converts: the text "00123" is the
+  // number 123 and the text "07/05/2024" a date; "ABC" and "ontem" stay text.
+  EXPECT_EQ(CelulasDe(um),
+            "aba;Plan1\n"
+            "0;0;s;CODIGO;General;0\n0;1;s;VALOR;General;0\n0;2;s;QUANDO;General;0\n"
+            "0;3;s;DATA;General;0\n0;4;s;NOME;General;0\n"
+            "1;0;n;123;General;0\n1;1;n;12.5;General;0\n1;2;d;2024-05-07 00:00:00;dd/mm/yyyy;0\n"
+            "1;3;d;2024-05-07 00:00:00;dd/mm/yyyy;0\n1;4;s;Fornecedor de nome bem comprido;General;0\n"
+            "2;0;s;ABC;General;0\n2;2;s;ontem;General;0\n2;4;s;Beta;General;0\n");
+  // exportar_excel2 looks at the field types only: text stays text; nulls are left empty.
+  EXPECT_EQ(CelulasDe(dois),
+            "aba;Relatório\n"
+            "0;0;s;CODIGO;General;0\n0;1;s;VALOR;General;0\n0;2;s;QUANDO;General;0\n"
+            "0;3;s;DATA;General;0\n0;4;s;NOME;General;0\n"
+            "1;0;s;00123;General;0\n1;1;n;12.5;General;0\n1;2;s;07/05/2024;General;0\n"
+            "1;3;d;2024-05-07 00:00:00;dd/mm/yyyy;0\n1;4;s;Fornecedor de nome bem comprido;General;0\n"
+            "2;0;s;ABC;General;0\n2;2;s;ontem;General;0\n2;4;s;Beta;General;0\n");
+  // The added sheet beside "Relatório"; NOME widened to its text + 5 (36
+  // characters, which the file keeps as 36.7109375), CODIGO at the default 8.43 (9.140625).
+  const std::string py = "/usr/bin/python3 -c \"import openpyxl, sys; wb = openpyxl.load_workbook(sys.argv[1]); "
+                         "print(wb.sheetnames, wb.active.column_dimensions['E'].width, "
+                         "wb.active.column_dimensions['A'].width)\" ";
+  EXPECT_EQ(SaidaDe(py + Aspas(um)), "['Plan1'] 36.7109375 9.140625\n");
+  EXPECT_EQ(SaidaDe(py + Aspas(dois)).substr(0, 24), "['Relatório', 'Plan2'] ");
   // Nothing is left beside the files.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta.Caminho()), fs::directory_iterator()), 2);
   f->Free();
 }
 
 TEST_F(Impressao, PerguntaAntesDeSobrescreverEAbreAPlanilha) {
   Dados d;
   auto* f = Create<TF_Print_Form5>(Application);
-  const fs::path arquivo = dir / "lista.xlsx";
+  const std::string arquivo = pasta / "lista.xlsx";
   std::ofstream(arquivo) << "antigo";
   FakeShell shell;
   {
     TScriptedDriver s;
     s.Reply(mrNo, "O Arquivo informado já existe.");
-    f->exportar_excel(&d.q, arquivo.string(), 2);
+    f->exportar_excel(&d.q, arquivo, 2);
     EXPECT_TRUE(s.Done());
   }
-  EXPECT_EQ(Slurp(arquivo), "antigo");
+  EXPECT_EQ(conteudo(arquivo), "antigo");
   {
     TScriptedDriver s;
     s.Reply(mrYes, "Deseja sobrescrever o arquivo existente?").Reply(mrOk, "Relatório exportado com sucesso");
-    f->exportar_excel(&d.q, arquivo.string(), 2);
+    f->exportar_excel(&d.q, arquivo, 2);
     EXPECT_TRUE(s.Done());
   }
-  EXPECT_EQ(Slurp(arquivo).substr(0, 2), "PK");
+  EXPECT_EQ(conteudo(arquivo).substr(0, 2), "PK");
   // exportar_excel2 overwrites without asking and offers to open the file.
   {
     TScriptedDriver s;
     s.Reply(mrYes, "Exportação concluída!");
-    f->exportar_excel2(&d.q, arquivo.string());
+    f->exportar_excel2(&d.q, arquivo);
     EXPECT_TRUE(s.Done());
   }
-  ASSERT_EQ(shell.chamadas, std::vector<std::string>{"open " + arquivo.string()});
+  ASSERT_EQ(shell.chamadas, std::vector<std::string>{"open " + arquivo});
   shell.falha = true;
   {
     TScriptedDriver s;
     s.Reply(mrYes, "Exportação concluída!").Reply(mrOk, "Não foi possível iniciar o Microsoft Excel");
-    f->exportar_excel2(&d.q, arquivo.string());
+    f->exportar_excel2(&d.q, arquivo);
     EXPECT_TRUE(s.Done());
   }
   EXPECT_EQ(Transcript().back().caption, ".:: Advertência ::.");
@@ -250,7 +238,7 @@ TEST_F(Impressao, PerguntaAntesDeSobrescreverEAbreAPlanilha) {
   {
     TScriptedDriver s;
     s.Reply(mrOk, "Erro ao Gerar Arquivo!");
-    f->exportar_excel2(&d.q, (dir / "falta" / "x.xlsx").string());
+    f->exportar_excel2(&d.q, pasta / "falta/x.xlsx");
     EXPECT_TRUE(s.Done());
   }
   f->Free();
@@ -273,12 +261,11 @@ struct RelatorioCadastro {
 };
 
 TEST_F(Impressao, PdfEODialogoDeExportacao) {
-  if (!Have("pdftotext")) GTEST_FAIL() << "poppler-utils is not installed";
   RelatorioCadastro r;
   AbreCadastro(r.c);
   Dados d;
   auto* f = Create<TF_Print_Form5>(Application);
-  const fs::path x = dir / "C:\\x";
+  const std::string x = pasta / "C:\\x";
   TScriptedDriver s;
   // An empty path is refused; PDF adds ".pdf" to the path; Excel writes the path as given.
   // The dialog makes its own exporting instance beside this one (F_Print_Form5_1).
@@ -289,13 +276,13 @@ TEST_F(Impressao, PdfEODialogoDeExportacao) {
       .Reply(mrOk, "Não foi informado o caminho")
       .On("F_RelatorioExportar", [&](TCustomForm& form) {
         EXPECT_EQ(form.ActiveControl()->Name(), "caminho");
-        UserType(form, "caminho", x.string());
+        UserType(form, "caminho", x);
         UserSelect(form, "cxComboFormaExportar", 1);
         UserClick(form, "B_Localiza");
       })
       .Reply(mrOk, "Relatório exportado com sucesso")
       .On("F_RelatorioExportar", [&](TCustomForm& form) { UserClick(form, "b_arquivo"); })
-      .ReplyText((dir / "planilha.xlsx").string())
+      .ReplyText(pasta / "planilha.xlsx")
       .On("F_RelatorioExportar", [](TCustomForm& form) {
         UserSelect(form, "cxComboFormaExportar", 0);
         UserClick(form, "B_Localiza");
@@ -304,10 +291,10 @@ TEST_F(Impressao, PdfEODialogoDeExportacao) {
       .On("F_RelatorioExportar", [](TCustomForm& form) { UserClick(form, "B_Sair"); });
   f->exportar_relatorio(&d.q, &r.rep, 0);
   EXPECT_TRUE(s.Done()) << s.Pending();
-  const fs::path pdf = dir / "C:\\x.pdf";
+  const std::string pdf = pasta / "C:\\x.pdf";
   ASSERT_TRUE(fs::exists(pdf));
-  EXPECT_NE(PdfText(pdf).find("O'BRIEN"), std::string::npos);
-  EXPECT_TRUE(fs::exists(dir / "planilha.xlsx"));
+  EXPECT_NE(pdfTexto(pdf).find("O'BRIEN"), std::string::npos);
+  EXPECT_TRUE(fs::exists(pasta / "planilha.xlsx"));
   Application->ProcessMessages();  // the dialog goes, and releases its exporting form
   EXPECT_EQ(F_RelatorioExportar, nullptr);
   Application->ProcessMessages();
@@ -315,7 +302,7 @@ TEST_F(Impressao, PdfEODialogoDeExportacao) {
   {
     TScriptedDriver t;
     t.Reply(mrNo, "O Arquivo informado já existe.");
-    f->exportar_pdf(&r.rep, pdf.string());
+    f->exportar_pdf(&r.rep, pdf);
     EXPECT_TRUE(t.Done());
   }
   f->Free();

@@ -10,10 +10,10 @@
 #include "core/forms/U_Listagem5.h"
 
 #include "core/tests/BancoSuite.h"
+#include "core/tests/Externos.h"
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
 #include "platform/print/Render.h"
-#include "platform/print/tests/LeituraPdf.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "suite/Suite.h"
@@ -119,21 +119,20 @@ TEST(Listagem, WideGridTurnsThePageOnceAndLeavesOutWhatStillDoesNotFit) {
 }
 
 TEST(Listagem, MultiPagePdfReadsBack) {
-  if (!teste::Have("pdftotext") || !teste::Have("pdfinfo")) GTEST_FAIL() << "poppler-utils is not installed";
   Relogio relogio;
   Fornecedores f;
   TF_Listagem rep;
   rep.CriaRelatorio(&f.grid);
   rep.QRLabel1->Caption = "Listagem Fornecedores";
-  const fs::path pdf = fs::temp_directory_path() / ("listagem-" + std::to_string(::getpid()) + ".pdf");
-  rep.ExportToPDF(pdf.string());
-  const std::string size = teste::PdfInfo(pdf, "Page size"), pageCount = teste::PdfInfo(pdf, "Pages");
-  const std::string text = teste::PdfText(pdf, true);
-  fs::remove(pdf);
-  EXPECT_EQ(size, "841.89 x 595.276 pts (A4)");
+  core::teste::PastaDeTeste pasta("listagem");
+  const std::string pdf = pasta / "listagem.pdf";
+  rep.ExportToPDF(pdf);
+  const std::string info = core::teste::SaidaDe("pdfinfo " + core::teste::Aspas(pdf));
+  const std::string text = core::teste::SaidaDe("pdftotext -layout " + core::teste::Aspas(pdf) + " -");
+  EXPECT_NE(info.find("841.89 x 595.276 pts (A4)"), std::string::npos) << info;
+  EXPECT_NE(info.find("\nPages:           7\n"), std::string::npos) << info;
   const int pages = rep.PageCount();
   EXPECT_EQ(pages, 7);
-  EXPECT_EQ(pageCount, "7");
   EXPECT_EQ(count(text, "Listagem Fornecedores"), pages);
   EXPECT_EQ(count(text, "Código"), pages);
   EXPECT_EQ(count(text, "TALVO - Sistemas Corporativos"), pages);

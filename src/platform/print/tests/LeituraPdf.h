@@ -1,6 +1,6 @@
-// LeituraPdf.h - reading outputs back in tests with outside programs:
-// poppler's pdftotext and pdfinfo (poppler-utils) for PDFs, Python's
-// zipfile for spreadsheets. Each knows nothing of how the file was written.
+// LeituraPdf.h - reading the print layer's PDFs back in its tests with
+// poppler's pdftotext and pdfinfo (poppler-utils), which know nothing of how
+// the file was written. (The core's tests have core/tests/Externos.h.)
 #pragma once
 
 #include <unistd.h>
@@ -41,16 +41,6 @@ inline std::string PdfText(const std::filesystem::path& pdf, bool layout = false
   return Run(std::string("pdftotext ") + (layout ? "-layout '" : "'") + pdf.string() + "' -");
 }
 
-/// pdftotext of PDF bytes.
-inline std::string PdfTextOf(const std::string& bytes, bool layout = false) {
-  const std::filesystem::path f =
-      std::filesystem::temp_directory_path() / ("leitura-" + std::to_string(::getpid()) + ".pdf");
-  std::ofstream(f, std::ios::binary) << bytes;
-  std::string text = PdfText(f, layout);
-  std::filesystem::remove(f);
-  return text;
-}
-
 /// The value of a "Name:   value" line of pdfinfo ("" when absent).
 inline std::string PdfInfo(const std::filesystem::path& pdf, const std::string& name) {
   const std::string info = Run("pdfinfo '" + pdf.string() + "'");
@@ -58,13 +48,6 @@ inline std::string PdfInfo(const std::filesystem::path& pdf, const std::string& 
   if (at == std::string::npos) return {};
   const std::size_t v = info.find_first_not_of(' ', at + name.size() + 1);
   return info.substr(v, info.find('\n', v) - v);
-}
-
-/// A member of a zip file (a spreadsheet's sheet XML), "" when absent.
-inline std::string ZipMember(const std::filesystem::path& zip, const std::string& name) {
-  return Run("python3 -c \"import sys, zipfile; "
-             "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())\" '" +
-             zip.string() + "' '" + name + "' 2>/dev/null");
 }
 
 }  // namespace platform::print::teste
