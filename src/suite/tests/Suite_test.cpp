@@ -327,3 +327,45 @@ TEST(SuiteSessions, AnOlderFileGetsItsSessionTablesMadePrivate) {
     EXPECT_EQ(bytes.find("senha-esquecida"), std::string::npos) << "left in " << f.path << suffix;
   }
 }
+
+// Which companies a user may see: the function and the view agree, per user.
+TEST_F(Suite, PermittedCompaniesFollowTheUser) {
+  Binds none;
+  s->Execute("INSERT INTO TALVO.EMPRESA_USUARIO (USUARIO, CODIGO_EMPRESA) VALUES ('ANA', 7)", none);
+  s->SetUser("ANA", 50);
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PERMISSAO_EMPRESA(7) FROM DUAL"), "1");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PERMISSAO_EMPRESA(7, 'BIA') FROM DUAL"), "0");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PERMISSAO_EMPRESA(NULL) FROM DUAL"), "0");
+  EXPECT_EQ(scalar(*s, "SELECT MAX(CODIGO_EMPRESA) || '/' || COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "7/1");
+  s->SetUser("BIA", 51);
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "0");
+}
+
+TEST_F(Suite, SituationTextsAndColours) {
+  Binds b{{"s", Variant("I"), BindDirection::InOut}, {"c", Variant(), BindDirection::Out}};
+  s->Execute("BEGIN TALVO_NFE.DESCRICAO_SITUACAO_TELAS(:s, :c); END;", b);
+  EXPECT_EQ(b[0].value.AsString(), "* Divergentes");
+  EXPECT_EQ(b[1].value.AsString(), "clRed");
+  b[0].value = Variant("?");
+  s->Execute("BEGIN TALVO_NFE.DESCRICAO_SITUACAO_TELAS(:s, :c); END;", b);
+  EXPECT_EQ(b[0].value.AsString(), "?");
+  EXPECT_EQ(b[1].value.AsString(), "clWindowText");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_NFE.DESCRICAO_SITUACAO('A', 'NE') || '/' || "
+                       "TALVO_NFE.DESCRICAO_SITUACAO('A', 'NF') || '/' || "
+                       "TALVO_NFE.DESCRICAO_SITUACAO('Z', 'NE') FROM DUAL"),
+            "ABERTA/AUTORIZADA/Z");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_NFE.DESCRICAO_FORMA_EMISSAO(1) FROM DUAL"), "Normal");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_NFE.DESCRICAO_FORMA_EMISSAO(8) FROM DUAL"), "<null>");
+}
+
+// The supply-screen mark is session state: setting it ends no transaction.
+TEST_F(Suite, SupplyScreenMarkCommitsNothing) {
+  Binds none;
+  s->StartTransaction();
+  s->Execute("INSERT INTO TALVO.PARAMETERS (NAME) VALUES ('PENDENTE')", none);
+  s->Execute("BEGIN TALVO_MAT.PKG_NOTA_ENTRADA.SET_NOTA_SUPRIMENTO(1); END;", none);
+  EXPECT_TRUE(s->InTransaction());
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL"), "1");
+  s->Rollback();
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'PENDENTE'"), "0");
+}
