@@ -8,6 +8,7 @@
 #include "platform/oracle/Lexer.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
+#include "suite/DemoNotas.h"
 #include "suite/Registry.h"
 
 namespace suite {
@@ -167,6 +168,7 @@ void LoadDemoData(platform::oracle::Session& s) {
     s.Execute("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA, IMPRIME_NOTA_ENTRADA, "
               "ATIVA_LOG_AUDITORIA) VALUES (1, NULL, 0)",
               none);
+    LoadDemoInvoices(s);
     s.Commit();
   } catch (...) {
     s.Rollback();
