@@ -55,7 +55,8 @@ std::string sqlNotas() {
        "   AND T.SEQUENCIAL_CATEGORIA_ENTRADA(+) = N.SEQUENCIAL_CATEGORIA_ENTRADA\n";
   s += sql::kJuncoesComuns;
   s += sql::kCondicoesComuns;
-  s += "   AND N.DATA_ENTRADA BETWEEN :DATA_INICIAL AND :DATA_FINAL";
+  s += "   AND N.DATA_ENTRADA BETWEEN :DATA_INICIAL AND :DATA_FINAL\n"
+       " ORDER BY N.DATA_ENTRADA, N.SEQUENCIAL_NOTA_ENTRADA";
   return s;
 }
 
