@@ -116,6 +116,8 @@ class Engine : public RewriteCatalog {
   /// Built-in packages of the server (DBMS_SESSION).
   void RegisterSystemPackages();
   void ConversionTriggers(const std::string& table);
+  /// Before a table's columns change: its conversion triggers name them.
+  void DropConversionTriggers(const std::string& table);
   void LoadTables() const;
   /// Makes this connection's copy of every global temporary table it lacks.
   void MakeTemporaryTables();

@@ -1019,6 +1019,7 @@ Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
     const Toks n = translate(s, cat, r);
     if (second.Is("TABLE") && first.Is("CREATE")) r.createdTable = tableAfterKeyword(n);
     if (second.Is("TABLE") && first.Is("DROP")) r.droppedTable = tableAfterKeyword(n);
+    if (second.Is("TABLE") && first.Is("ALTER")) r.alteredTable = tableAfterKeyword(n);
   }
   return r;
 }

@@ -369,3 +369,34 @@ TEST_F(Suite, SupplyScreenMarkCommitsNothing) {
   s->Rollback();
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'PENDENTE'"), "0");
 }
+
+// A file made by an earlier version gets what it lacks when opened, and the
+// demo invoices when it is a demo database without them.
+TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
+  TempFile f("suite_upgrade");
+  {
+    auto antigo = suite::CreateDatabase(f.path);
+    suite::LoadDemoData(*antigo);
+    Binds none;
+    // As the demo database was before the entry invoices: no such tables, columns or rows.
+    for (const char* st : {"DROP VIEW TALVO.EMPRESAS_PERMITIDAS",
+                           "ALTER TABLE TALVO_MAT.NOTA_ENTRADA DROP COLUMN SEQUENCIAL_TRANSPORTADORA",
+                           "ALTER TABLE TALVO_FIS.EMPRESA DROP COLUMN CGC",
+                           "DELETE FROM TALVO_MAT.NOTA_ENTRADA", "DELETE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2",
+                           "DELETE FROM TALVO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 2", "DELETE FROM TALVO_VEN.ENTIDADE",
+                           "DELETE FROM TALVO.EMPRESA_USUARIO"})
+      antigo->Execute(st, none);
+    for (const char* t : {"TALVO_FIS.PAIS", "TALVO_MAT.ESTADO", "TALVO_MAT.NOTA_ENTRADA_PARAMETROS",
+                          "TALVO_FIN.INDICE", "TALVO_FIS.MODELO_DOCUMENTO_EFD", "TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
+                          "TALVO_MAT.FORNECEDOR", "TALVO_FIN.CLIENTE", "TALVO_VEN.TRANSPORTADORA", "TALVO_NFE.NOTA_FISCAL",
+                          "TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "TALVO_FIS.MDE_XMLNFE", "TALVO_NFE.HISTORICO_MANIFESTO"})
+      antigo->Execute(std::string("DROP TABLE ") + t, none);
+  }
+  auto s2 = suite::CreateDatabase(f.path);
+  suite::LoadDemoData(*s2);
+  EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_TRANSPORTADORA = 30"), "1");
+  EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO_MAT.FORNECEDOR"), "3");
+  EXPECT_EQ(scalar(*s2, "SELECT CGC FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"), "12.345.678/0001-95");
+  s2->SetUser("DEMO", 1);
+  EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
+}

@@ -485,3 +485,13 @@ TEST_F(Dialect, BlobAndClobKeepEveryByte) {
   EXPECT_EQ(c->Value(0).AsString(), bytes);
   EXPECT_EQ(c->Value(1).AsString(), bytes);
 }
+
+// A column added later converts text as the others do; a column can be dropped.
+TEST_F(Dialect, AlteredTablesKeepConvertingTheirColumns) {
+  exec("ALTER TABLE TALVO_MAT.NOTA ADD PESO NUMBER(10,2)");
+  exec("UPDATE TALVO_MAT.NOTA SET PESO = :p WHERE SEQ = 1", {{"p", Variant("8")}});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE PESO > 9"), "0") << "8 is a number, not text";
+  exec("ALTER TABLE TALVO_MAT.NOTA DROP COLUMN PESO");
+  exec("INSERT INTO TALVO_MAT.NOTA (SEQ, VALOR) VALUES (4, :v)", {{"v", Variant("7")}});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE VALOR < 10"), "1");
+}
