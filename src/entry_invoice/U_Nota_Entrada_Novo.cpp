@@ -79,6 +79,9 @@ TMenuItem* item(TComponent* owner, TPopupMenu& menu, const char* nome, const cha
   return i;
 }
 
+/// Horizontal distance between two situation boxes.
+constexpr int kPassoCaixa = 112;
+
 /// The grid's columns: caption, field, shown.
 struct Coluna {
   const char* caption;
@@ -135,7 +138,10 @@ TF_Nota_Entrada_Novo::TF_Nota_Entrada_Novo(TComponent* owner)
     : TF_EntryGrid2(owner), d(std::make_unique<Impl>()) {
   SetName("F_Nota_Entrada_Novo");
   SetCaption("Notas Entrada");
-  SetBounds(0, 0, 1100, 660);
+  SetBounds(0, 0, 1000, 660);
+  // The base laid its toolbar out before the form had a width.
+  for (TControl* c : std::initializer_list<TControl*>{Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel})
+    c->SetWidth(Width());
   montaDados();
   montaPesquisa();
   montaAbas();
@@ -237,14 +243,14 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   eDoc1 = item(this, *PopupMenu1, "eDoc1", "eDoc", "");
   eDoc1->OnClick = [this](TObject* s) { BtneDocClick(s); };
 
-  pgPrincipal = novo<TPageControl>(this, this, "pgPrincipal", 0, 82, 1100, 578);
+  pgPrincipal = novo<TPageControl>(this, this, "pgPrincipal", 0, 82, 1000, 578);
   pgPrincipal->OnChange = [this](TObject* s) { pgPrincipalChange(s); };
   auto aba = [&](const char* nome, const char* caption) {
     auto* t = new TTabSheet(this);
     t->SetName(nome);
     t->SetCaption(caption);
     t->SetPageControl(pgPrincipal);
-    t->SetBounds(0, 24, 1100, 554);
+    t->SetBounds(0, 24, 1000, 554);
     return t;
   };
   tsNotasEntrada = aba("tsNotasEntrada", "Notas de Entrada");
@@ -255,11 +261,12 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   Label5 = rotulo(this, tsNotasEntrada, "Label5", "Período Entrada", 8, 10);
   DataInicialEd = novo<TcxDateEdit>(this, tsNotasEntrada, "DataInicialEd", 100, 6, 100, 21);
   DataFinalEd = novo<TcxDateEdit>(this, tsNotasEntrada, "DataFinalEd", 205, 6, 100, 21);
-  Label6 = rotulo(this, tsNotasEntrada, "Label6", "Situação", 320, 10, 50);
+  Label6 = rotulo(this, tsNotasEntrada, "Label6", "Situação", 8, 36, 60);
   TCheckBox** caixas[] = {&CkbAbertas,  &CkbDivergentes, &CkbAdvertencia, &CkbCanceladas,
                           &CkbDenegadas, &ChkAgAnalise,  &ChkAnalisado,   &CkbFechadas};
   for (std::size_t i = 0; i < std::size(kCaixas); ++i) {
-    *caixas[i] = novo<TCheckBox>(this, tsNotasEntrada, kCaixas[i].nome, 375 + int(i) * 92, 8, 90, 17);
+    *caixas[i] = novo<TCheckBox>(this, tsNotasEntrada, kCaixas[i].nome, 70 + int(i) * kPassoCaixa, 34,
+                                 kPassoCaixa - 4, 17);
     (*caixas[i])->SetCaption(kCaixas[i].caption);
   }
   CkbAbertas->SetChecked(true);
@@ -284,7 +291,7 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   btnExportaExcel = botao(this, tsImportacaoXML, "btnExportaExcel", "Excel", "Exportar para Excel",
                           520, 4, 80);
   btnExportaExcel->OnClick = [this](TObject* s) { btnExportaExcelClick(s); };
-  redtResultado = novo<TRichEdit>(this, tsImportacaoXML, "redtResultado", 4, 380, 1088, 170);
+  redtResultado = novo<TRichEdit>(this, tsImportacaoXML, "redtResultado", 4, 380, 988, 170);
   redtResultado->SetReadOnly(true);
 
   // "Multi CTe": its period and what its search reports.
@@ -299,7 +306,7 @@ void TF_Nota_Entrada_Novo::montaAbas() {
 }
 
 void TF_Nota_Entrada_Novo::montaGrade() {
-  cxGrid1 = novo<TcxGrid>(this, tsNotasEntrada, "cxGrid1", 4, 34, 1088, 480);
+  cxGrid1 = novo<TcxGrid>(this, tsNotasEntrada, "cxGrid1", 4, 58, 988, 456);
   view_NotasEntrada = new TcxGridDBTableView(this);
   view_NotasEntrada->SetName("view_NotasEntrada");
   view_NotasEntrada->DataController.DataSource = DS_Nota_Entrada;
@@ -377,7 +384,7 @@ void TF_Nota_Entrada_Novo::FormCreate(TObject* Sender) {
       Q_NotaEntradaParametro->FieldByName("UTILIZA_CONSOLE_DIVERGENCIA").AsFloat() == 1;
   ChkAgAnalise->SetVisible(console);
   ChkAnalisado->SetVisible(console);
-  CkbFechadas->SetLeft(console ? ChkAnalisado->Left() + 92 : ChkAgAnalise->Left());
+  CkbFechadas->SetLeft(console ? ChkAnalisado->Left() + kPassoCaixa : ChkAgAnalise->Left());
   Q_Empresa->Close();
   Q_NotaEntradaParametro->Close();
 }

@@ -52,7 +52,7 @@ void TF_Nota_Entrada_Novo::montaPesquisa() {
   Panel1 = new TPanel(this);
   Panel1->SetName("Panel1");
   Panel1->SetParent(this);
-  Panel1->SetBounds(0, 37, 1100, 44);
+  Panel1->SetBounds(0, 37, 1000, 44);
   auto rotulo = [&](const char* nome, const char* texto, int x, int w) {
     auto* l = new TLabel(this);
     l->SetName(nome);

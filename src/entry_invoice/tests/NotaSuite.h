@@ -17,6 +17,18 @@
 
 namespace entry_invoice::teste {
 
+/// SEQUENCIAL_NOTA_ENTRADA of every listed row, in ascending order, ';'-separated.
+inline std::string Listadas(platform::db::TDataSet& q) {
+  if (!q.Active()) return "<fechada>";
+  std::vector<long long> v;
+  for (int r = 1; r <= q.RecordCount(); ++r)
+    v.push_back(static_cast<long long>(q.RowValue(r, "SEQUENCIAL_NOTA_ENTRADA").AsFloat()));
+  std::sort(v.begin(), v.end());
+  std::string s;
+  for (long long x : v) s += (s.empty() ? "" : ";") + std::to_string(x);
+  return s;
+}
+
 class NotaSuite : public core::teste::TelaSuite {
  protected:
   void SetUp() override {
@@ -36,17 +48,7 @@ class NotaSuite : public core::teste::TelaSuite {
     return F_Nota_Entrada_Novo;
   }
 
-  /// SEQUENCIAL_NOTA_ENTRADA of every listed row, in ascending order, ';'-separated.
-  static std::string Listadas(platform::db::TDataSet& q) {
-    if (!q.Active()) return "<fechada>";
-    std::vector<long long> v;
-    for (int r = 1; r <= q.RecordCount(); ++r)
-      v.push_back(static_cast<long long>(q.RowValue(r, "SEQUENCIAL_NOTA_ENTRADA").AsFloat()));
-    std::sort(v.begin(), v.end());
-    std::string s;
-    for (long long x : v) s += (s.empty() ? "" : ";") + std::to_string(x);
-    return s;
-  }
+  static std::string Listadas(platform::db::TDataSet& q) { return teste::Listadas(q); }
 
   /// The supply-screen mark of the session.
   int Marca() { return Valor("SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").AsInteger(); }
