@@ -268,6 +268,8 @@ void LoadDemoData(platform::oracle::Session& s) {
               "ATIVA_LOG_AUDITORIA) VALUES (1, NULL, 0)",
               none);
     LoadDemoInvoices(s);
+    const std::string senha = platform::os::Setting("SenhaBanco");
+    if (!senha.empty()) DefineSenha(s, kDemoUser, senha);
     s.Commit();
   } catch (...) {
     s.Rollback();

@@ -150,6 +150,12 @@ void TDBPendingEdit<Base>::DoExit() {
 
 template class TDBPendingEdit<TCustomEdit>;
 template class TDBPendingEdit<TCustomMemo>;
+template class TDBPendingEdit<TCustomMaskEdit>;
+
+platform::TDateTime TDBDateEdit::Date() const {
+  TField* f = m_link.Field();
+  return f && !f->IsNull() ? f->AsDateTime() : 0;
+}
 
 const std::string& TDBRichEdit::Text() const {
   if (!DataBinding.DataSource) return TCustomRichEdit::Text();

@@ -149,6 +149,16 @@ class TDBMemo : public TDBPendingEdit<TCustomMemo> {
   VCL_CLASS(TDBMemo, TCustomMemo)
 };
 
+/// A date edit over a date field: typed text stays pending as in TDBEdit and
+/// reaches the field through its text conversion (a bad date keeps the focus).
+class TDBDateEdit : public TDBPendingEdit<TCustomMaskEdit> {
+ public:
+  using TDBPendingEdit<TCustomMaskEdit>::TDBPendingEdit;
+  VCL_CLASS(TDBDateEdit, TCustomMaskEdit)
+  /// The field's date; 0 when unbound or null.
+  platform::TDateTime Date() const;
+};
+
 /// A rich edit bound to a memo field (the log of several screens).
 class TDBRichEdit : public TCustomRichEdit {
  public:

@@ -133,6 +133,33 @@ TEST_F(Suite, RoleNeedsTheDeploymentPassword) {
       << "an unset password enables nothing";
 }
 
+TEST_F(Suite, SenhasGuardadasSoComoHashSalgado) {
+  // the demo user's password is the deployment's SenhaBanco, when there is one
+  EXPECT_FALSE(suite::ConfereSenha(*s, "DEMO", "")) << "no SenhaBanco: no password at all";
+  os::SetSettingForTest("SenhaBanco", std::string("segredo-Demo"));
+  auto demo = suite::CreateDatabase(":memory:");
+  suite::LoadDemoData(*demo);
+  os::SetSettingForTest("SenhaBanco", std::nullopt);
+  EXPECT_TRUE(suite::ConfereSenha(*demo, "demo", "segredo-Demo")) << "user names in any case";
+  EXPECT_FALSE(suite::ConfereSenha(*demo, "DEMO", "segredo-demo")) << "passwords keep their case";
+  EXPECT_FALSE(suite::ConfereSenha(*demo, "OUTRO", "segredo-Demo"));
+
+  suite::DefineSenha(*s, " joao ", "abc'; DROP TABLE x --");
+  suite::DefineSenha(*s, "MARIA", "abc'; DROP TABLE x --");
+  EXPECT_TRUE(suite::ConfereSenha(*s, "JOAO", "abc'; DROP TABLE x --"));
+  EXPECT_FALSE(suite::ConfereSenha(*s, "JOAO", "abc"));
+  const std::string hash = scalar(*s, "SELECT SENHA_HASH FROM TALVO.USUARIO_BANCO WHERE USERNAME = 'JOAO'");
+  EXPECT_EQ(hash.find("abc"), std::string::npos) << hash;
+  EXPECT_EQ(hash.rfind("$y$", 0), 0u) << hash;
+  EXPECT_NE(hash, scalar(*s, "SELECT SENHA_HASH FROM TALVO.USUARIO_BANCO WHERE USERNAME = 'MARIA'"))
+      << "each user its own salt";
+  suite::DefineSenha(*s, "JOAO", "nova");  // replaced
+  EXPECT_FALSE(suite::ConfereSenha(*s, "JOAO", "abc'; DROP TABLE x --"));
+  EXPECT_TRUE(suite::ConfereSenha(*s, "JOAO", "nova"));
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.USUARIO_BANCO WHERE USERNAME = 'JOAO'"), "1");
+  EXPECT_THROW(suite::DefineSenha(*s, "JOAO", ""), OracleError);
+}
+
 namespace {
 
 const char* const kThreeSchemas[] = {"TALVO.LOG_TALVO", "TALVO_FIS.EMPRESA", "TALVO_VEN.ENTIDADE"};

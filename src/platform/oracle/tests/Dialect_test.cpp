@@ -364,6 +364,9 @@ TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
       {"SELECT TO_DATE('31/12/2024 10:61', 'DD/MM/YYYY HH24:MI') FROM DUAL", "ORA-01851"},
       {"SELECT REPLACE(LPAD('a', 100000, 'a'), 'a', LPAD('b', 100000, 'b')) FROM DUAL", "ORA-01489"},
       {"SELECT ORA_ROWNUM_PEEK(1e12) FROM DUAL", "ORA-00904"},
+      // a double-quoted name is never taken for a text
+      {"SELECT 1 FROM DUAL ORDER BY \"NAO_EXISTE\"", "ORA-00904"},
+      {"SELECT * FROM DUAL WHERE UPPER(\"NAO_EXISTE\") LIKE 'X%'", "ORA-00904"},
       // incomplete statements: refused before anything past their end is read
       {"UPDATE", "ORA-00903"},
       {"update /* nada */ ;", "ORA-00903"},
