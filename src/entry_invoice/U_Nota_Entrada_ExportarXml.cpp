@@ -3,6 +3,7 @@
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
 
 #include "core/RotinasBanco.h"
+#include "core/RotinasTela.h"
 #include "core/utils/Texto.h"
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -172,6 +173,9 @@ TF_Nota_Entrada_ExportarXml::TF_Nota_Entrada_ExportarXml(TComponent* owner, TF_N
 
   B_Novo->SetVisible(false);
   Novo1->Visible = false;
+  B_Novo->SetTag(0);  // laid out by Tag at show: Exportar, then Sair
+  B_Grava->SetTag(1);
+  B_Sair->SetTag(2);
   B_Grava->SetCaption("&Exportar");
   B_Grava->SetHint("Exportar XML para a Caminho configurado nos Parâmetros Fiscais");
 
@@ -306,7 +310,10 @@ const std::vector<std::string>& TF_Nota_Entrada_ExportarXml::ChavesIgnoradas() c
   return d->ignoradas;
 }
 
-void TF_Nota_Entrada_ExportarXml::FormShow(TObject* Sender) { TF_DetailGrid5::FormShow(Sender); }
+void TF_Nota_Entrada_ExportarXml::FormShow(TObject* Sender) {
+  TF_DetailGrid5::FormShow(Sender);
+  core::OrganizaToolBar(*ToolBar1);
+}
 
 void TF_Nota_Entrada_ExportarXml::AtualizaDados() {
   Q_Empresa->Close();

@@ -7,7 +7,9 @@
 // U_Nota_Entrada_Novo_EDoc.cpp, the statements in U_Nota_Entrada_Novo_SQL.cpp.
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 
+#include "core/RotinasArquivo.h"
 #include "core/RotinasBanco.h"
+#include "core/RotinasTela.h"
 #include "core/forms/C_DetailGrid2.h"
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
@@ -127,9 +129,6 @@ constexpr Caixa kCaixas[] = {
     {"ChkAnalisado", "* Analisado", "L"},     {"CkbFechadas", "* Fechadas", "F"},
 };
 
-/// The grid's focused view to a spreadsheet.
-void exportaGrade(TcxGrid&) { core::Indisponivel("A exportação para planilha"); }
-
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------
@@ -225,12 +224,7 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   BtneDoc = botao(this, ToolBar1, "BtneDoc", "e&Doc", "Abrir gerenciador eDoc", 0, 0);
   TControl* ordem[] = {B_Novo, B_Altera, B_Exclui, ToolButton1, btnLocaliza, BtneDoc,
                        B_Filtro, B_Print, ToolButton2, B_Sair};
-  int x = 0;
-  for (int i = 0; i < int(std::size(ordem)); ++i) {
-    ordem[i]->SetTag(i);
-    ordem[i]->SetLeft(x);
-    x += ordem[i]->Width();
-  }
+  for (int i = 0; i < int(std::size(ordem)); ++i) ordem[i]->SetTag(i);
   btnLocaliza->OnClick = [this](TObject* s) { btnLocalizaClick(s); };
   BtneDoc->OnClick = [this](TObject* s) { BtneDocClick(s); };
   // Printing, receipts and permissions are not offered by this list.
@@ -392,6 +386,7 @@ void TF_Nota_Entrada_Novo::FormCreate(TObject* Sender) {
 void TF_Nota_Entrada_Novo::FormShow(TObject* Sender) {
   if (!vAtivaCadNotaEntrada) return;
   vAtivaModoDesenvolvedor = false;
+  core::OrganizaToolBar(*ToolBar1);
   pgPrincipal->SetActivePage(tsNotasEntrada);
   lbEmitente->SetVisible(false);
   btnPesquisaEmitente->SetVisible(false);
@@ -606,12 +601,12 @@ void TF_Nota_Entrada_Novo::b_Exporta_XmlClick(TObject*) { AbreExportarXml(*this)
 // ---- exports and the result log ---------------------------------------------------------------
 
 void TF_Nota_Entrada_Novo::btn_ExportaExcelNotaEntradaClick(TObject*) {
-  if (Q_Nota_Entrada->Active() && !Q_Nota_Entrada->IsEmpty()) exportaGrade(*cxGrid1);
+  if (Q_Nota_Entrada->Active() && !Q_Nota_Entrada->IsEmpty()) core::ExportaGridExcel(*cxGrid1);
 }
 
 void TF_Nota_Entrada_Novo::btnExportaExcelClick(TObject*) {
   if (cxGridImportaXML && Q_ImportaXML->Active() && !Q_ImportaXML->IsEmpty())
-    exportaGrade(*cxGridImportaXML);
+    core::ExportaGridExcel(*cxGridImportaXML);
 }
 
 void TF_Nota_Entrada_Novo::AdicionaResultado(std::string_view Texto, TColor Cor, TFontStyles Estilo) {

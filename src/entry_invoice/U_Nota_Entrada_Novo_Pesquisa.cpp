@@ -6,6 +6,7 @@
 // becomes SQL text: it is bound to :PESQUISA (a number where the field is
 // one), so a quote or SQL in it finds only what it says.
 #include "core/RotinasBanco.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/Texto.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
@@ -277,7 +278,13 @@ void TF_Nota_Entrada_Novo::Word_SearchKeyDown(TObject*, WORD& Key, TShiftState) 
 
 void TF_Nota_Entrada_Novo::btnPesquisaEmitenteClick(TObject*) {
   if (Word_Search->CanFocus()) Word_Search->SetFocus();
-  core::Indisponivel("A pesquisa de emitentes");
+  core::F_PesquisaGlobal5Report->parametrosPesquisa.Sql =
+      " SELECT CODIGO_FORNECEDOR \"Código\", RAZAO_SOCIAL \"Razão Social\", CGC \"CNPJ\" "
+      "FROM TALVO_MAT.FORNECEDOR ";
+  const std::unique_ptr<platform::TStringList> escolhidos = core::F_PesquisaGlobal5Report->Open();
+  if (!escolhidos || escolhidos->Count() == 0) return;
+  Word_Search->SetText((*escolhidos)[0]);
+  Word_SearchExit(Word_Search);
 }
 
 }  // namespace entry_invoice

@@ -4,6 +4,8 @@
 #include "entry_invoice/tests/NotaSuite.h"
 
 #include "core/forms/C_DetailGrid2.h"
+#include "core/forms/U_PesquisaGlobal.h"
+#include "core/tests/Externos.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -297,6 +299,59 @@ TEST_F(ListaNotas, EDocNeedsALinkedNFeThenTheManager) {
   lista->Free();
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(aberto, 1);
+}
+
+// An empty list exports nothing; otherwise the grid's rows become a real .xlsx.
+TEST_F(ListaNotas, ExportsTheGridToASpreadsheet) {
+  core::teste::PastaDeTeste pasta("lista_notas_xlsx");
+  const std::string arquivo = pasta / "notas.xlsx";
+  TF_Nota_Entrada_Novo* lista = NovaLista();
+  lista->Show();
+  lista->Word_Search->SetText("999999");
+  UserClick(*lista, "btnLocaliza");
+  ASSERT_TRUE(lista->Q_Nota_Entrada->IsEmpty());
+  ClearTranscript();
+  UserClick(*lista, "btn_ExportaExcelNotaEntrada");
+  EXPECT_EQ(TranscriptText(), "") << "no dialog at all";
+  lista->Word_Search->SetText("1501");
+  UserClick(*lista, "btnLocaliza");
+  {
+    TScriptedDriver script;
+    script.ReplyText(arquivo);
+    UserClick(*lista, "btn_ExportaExcelNotaEntrada");
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  const std::string lida = core::teste::SaidaDe(
+      "/usr/bin/python3 " +
+      core::teste::Aspas((std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                          "core/tests/data/le_planilha.py")
+                             .string()) +
+      " " + core::teste::Aspas(arquivo));
+  EXPECT_NE(lida.find(";s;Razão Social;"), std::string::npos) << lida;
+  EXPECT_NE(lida.find(";s;AGROPECUARIA BOA VISTA LTDA;"), std::string::npos) << lida;
+  EXPECT_NE(lida.find(";n;15230.4;"), std::string::npos) << lida;
+  lista->Free();
+}
+
+// The issuer lookup fills the code and shows the supplier's name.
+TEST_F(ListaNotas, IssuerLookupFillsTheCode) {
+  Application->CreateForm(core::F_PesquisaGlobal5Report);
+  TF_Nota_Entrada_Novo* lista = NovaLista();
+  lista->Show();
+  UserSelect(*lista, "ComboCampo", 2);
+  {
+    TScriptedDriver script;
+    script.On("F_PesquisaGlobal5Report", [](TCustomForm& f) {
+      UserType(f, "Word_Search", "RAPIDO");
+      UserKey(f, "Enter");  // one row found: the dialog takes it
+    });
+    UserClick(*lista, "btnPesquisaEmitente");
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(lista->Word_Search->Text(), "12");
+  EXPECT_EQ(lista->lbEmitente->Caption(), "TRANSPORTES RAPIDO SUL LTDA");
+  lista->Free();
+  FreeAndNil(core::F_PesquisaGlobal5Report);
 }
 
 }  // namespace
