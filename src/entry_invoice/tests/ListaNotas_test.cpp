@@ -13,6 +13,8 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 
+#include <set>
+
 namespace entry_invoice {
 namespace {
 
@@ -299,6 +301,29 @@ TEST_F(ListaNotas, EDocNeedsALinkedNFeThenTheManager) {
   lista->Free();
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(aberto, 1);
+}
+
+// The "MDe" cell offers the history on imported or confirmed invoices; its
+// button reaches the history through its contract.
+TEST_F(ListaNotas, ManifestHistoryOnImportedOrConfirmedRows) {
+  TF_Nota_Entrada_Novo* lista = NovaLista();
+  lista->Show();
+  TcxGridTableView& v = *lista->view_NotasEntrada;
+  std::set<int> com;
+  for (int r = 0; r < v.RecordCount(); ++r)
+    if (lista->TemHistoricoManifesto(r))
+      com.insert(v.Values(r, v.GetColumnByFieldName("SEQUENCIAL_NOTA_ENTRADA")).AsInteger());
+  EXPECT_EQ(com, (std::set<int>{1001, 1002, 1003, 1004, 1005})) << "the imported ones";
+  ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1002)));
+  std::string chave;
+  HistoricoManifesto().Registra([&](TF_Nota_Entrada_Novo&, const std::string& c) { chave = c; });
+  lista->view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(lista);
+  HistoricoManifesto().Registra({});
+  EXPECT_EQ(chave, "35240611222333000181550010000015021123456718");
+  TScriptedDriver script;
+  script.Reply(mrOk, "O histórico de manifestos ainda não está disponível nesta versão.");
+  EXPECT_THROW(lista->view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(lista), platform::EAbort);
+  lista->Free();
 }
 
 // An empty list exports nothing; otherwise the grid's rows become a real .xlsx.
