@@ -7,6 +7,7 @@
 #include "core/utils/Texto.h"
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/UndoGuard.h"
 #include "platform/os/Paths.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
@@ -22,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace entry_invoice {
 
@@ -77,6 +80,15 @@ constexpr Coluna kColunas[] = {
     {"Importada", "IMPORTADA_D", 60},     {"Criação", "CRIACAO", 150},
     {"MDe", "ULTIMO_EVENTO", 150},
 };
+
+/// The grid frozen and the current row kept until the returned guard goes.
+auto congela(TDataSet& q) {
+  q.DisableControls();
+  return std::make_unique<platform::UndoGuard<std::function<void()>>>([&q, b = q.GetBookmark()] {
+    if (q.BookmarkValid(b)) q.GotoBookmark(b);
+    q.EnableControls();
+  });
+}
 
 bool chaveValida(const std::string& chave) {
   return chave.size() == 44 && core::SomenteNumeros(chave) == chave;
@@ -153,23 +165,7 @@ TF_Nota_Entrada_ExportarXml::TF_Nota_Entrada_ExportarXml(TComponent* owner, TF_N
   d->updNotas.ModifySQL.Add("/* os marcadores não são gravados */");
   Q_Nota_Entrada->UpdateObject = &d->updNotas;
   Q_Nota_Entrada->SetCachedUpdates(true);
-  Q_Nota_Entrada->AfterOpen = [this](TDataSet&) {
-    TF_Nota_Entrada_Novo& l = d->lista;
-    if (l.Q_ConfigTalvo->Active() &&
-        l.Q_ConfigTalvo->FieldByName("CODIGO_PAIS_EMPRESA").AsFloat() == 5860 &&
-        l.Q_NotaEntradaParametro->Active()) {
-      platform::db::TField& nota = Q_Nota_Entrada->FieldByName("NOTA_ENTRADA");
-      nota.DisplayFormat = l.Q_NotaEntradaParametro->FieldByName("MASCARA_NUMERO_DOCUMENTO").AsString();
-      nota.EditMask = nota.DisplayFormat;
-    }
-    for (const char* f : {"TOTAL_PRODUTOS", "DESCONTOS", "FRETE", "DESPESAS_ACESSORIAS", "VALOR_TOTAL",
-                          "VALOR_IPI", "VALOR_SERVICO", "VALOR_TITULO"})
-      Q_Nota_Entrada->FieldByName(f).DisplayFormat = "###,###,##0.00";
-    for (const char* f : {"SUBSTITUICAO_ICMS", "PESO_BRUTO", "PESO_LIQUIDO", "QUANTIDADE_VOLUMES"})
-      Q_Nota_Entrada->FieldByName(f).DisplayFormat = ",0.00";
-    Q_Nota_Entrada->FieldByName("CHAVE_ACESSO_NFE").EditMask =
-        "99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_";
-  };
+  Q_Nota_Entrada->AfterOpen = [this](TDataSet& q) { d->lista.FormataCamposNota(q); };
 
   B_Novo->SetVisible(false);
   Novo1->Visible = false;
@@ -282,25 +278,12 @@ TF_Nota_Entrada_ExportarXml::TF_Nota_Entrada_ExportarXml(TComponent* owner, TF_N
   b_InverterSelecao = botao("b_InverterSelecao", "Inverter Seleção", 870,
                             &TF_Nota_Entrada_ExportarXml::b_InverterSelecaoClick);
 
-  // Black regular text in the legend's colour of the row's situation; the selected row white on navy.
+  // The legend's colour of the row's situation.
   view_NotasEntrada->OnGetCellStyle = [this](TcxGridTableView& v, int registro, TcxGridColumn*,
                                              bool selecionado, TcxCellStyle& estilo) {
-    estilo.FontStyle = 0;
-    if (selecionado) {
-      estilo.TextColor = clWhite;
-      estilo.Color = clNavy;
-      return;
-    }
-    const TcxGridColumn* situacao = v.GetColumnByFieldName("SITUACAO");
-    const std::string s = v.Values(registro, situacao).AsString();
-    const struct {
-      const char* codigo;
-      TLabel* legenda;
-    } cores[] = {{"D", lbLegendaDivergentes}, {"A", lbLegendaAbertas},    {"F", lbLegendaFechadas},
-                 {"V", lbLegendaAdvertencias}, {"C", lbLegendaCanceladas}, {"R", lbLegendaDenegadas}};
-    estilo.TextColor = clBlack;
-    for (const auto& c : cores)
-      if (s == c.codigo) estilo.TextColor = c.legenda->Font().Color;
+    EstiloDaSituacao(estilo, selecionado, v.Values(registro, v.GetColumnByFieldName("SITUACAO")).AsString(),
+                     {{"D", lbLegendaDivergentes}, {"A", lbLegendaAbertas}, {"F", lbLegendaFechadas},
+                      {"V", lbLegendaAdvertencias}, {"C", lbLegendaCanceladas}, {"R", lbLegendaDenegadas}});
   };
 }
 
@@ -322,10 +305,7 @@ void TF_Nota_Entrada_ExportarXml::AtualizaDados() {
   Q_Empresa->Locate("CODIGO_EMPRESA", empresa);
   {
     d->ajustando = true;
-    struct Fim {
-      bool& f;
-      ~Fim() { f = false; }
-    } fim{d->ajustando};
+    platform::UndoGuard fim([this] { d->ajustando = false; });
     Combo_Empresa->SetKeyValue(empresa);
   }
   lbCaminho->SetCaption(Q_Empresa->FieldByName("CAMINHO_BASE").AsString());
@@ -334,10 +314,7 @@ void TF_Nota_Entrada_ExportarXml::AtualizaDados() {
 
 void TF_Nota_Entrada_ExportarXml::DefinePeriodo(platform::TDateTime inicio, platform::TDateTime fim) {
   d->ajustando = true;
-  struct Fim {
-    bool& f;
-    ~Fim() { f = false; }
-  } volta{d->ajustando};
+  platform::UndoGuard volta([this] { d->ajustando = false; });
   DataInicialEd->SetDate(inicio);
   DataFinalEd->SetDate(fim);
 }
@@ -357,16 +334,7 @@ void TF_Nota_Entrada_ExportarXml::abreNotas() {
 
 void TF_Nota_Entrada_ExportarXml::marca(int modo) {
   if (!Q_Nota_Entrada->Active()) return;
-  const platform::db::TBookmark atual = Q_Nota_Entrada->GetBookmark();
-  Q_Nota_Entrada->DisableControls();
-  struct Volta {
-    TDataSet& q;
-    const platform::db::TBookmark& b;
-    ~Volta() {
-      if (q.BookmarkValid(b)) q.GotoBookmark(b);
-      q.EnableControls();
-    }
-  } volta{*Q_Nota_Entrada, atual};
+  const auto volta = congela(*Q_Nota_Entrada);
   for (Q_Nota_Entrada->First(); !Q_Nota_Entrada->Eof(); Q_Nota_Entrada->Next()) {
     platform::db::TField& check = Q_Nota_Entrada->FieldByName("CHECK");
     const int novo = modo == 2 ? (check.AsInteger() == 1 ? 0 : 1) : modo;
@@ -406,16 +374,7 @@ void TF_Nota_Entrada_ExportarXml::B_GravaClick(TObject*) {
   const std::string empresa = core::SomenteNumeros(Q_Empresa->FieldByName("CGC").AsString());
   d->ignoradas.clear();
   {
-    const platform::db::TBookmark atual = q.GetBookmark();
-    q.DisableControls();
-    struct Volta {
-      TDataSet& q;
-      const platform::db::TBookmark& b;
-      ~Volta() {
-        if (q.BookmarkValid(b)) q.GotoBookmark(b);
-        q.EnableControls();
-      }
-    } volta{q, atual};
+    const auto volta = congela(q);
     for (q.First(); !q.Eof(); q.Next()) {
       if (q.FieldByName("CHECK").AsInteger() == 1) {
         const std::string chave = q.FieldByName("CHAVE").AsString();

@@ -15,6 +15,7 @@
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
+#include "platform/UndoGuard.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -324,23 +325,9 @@ void TF_Nota_Entrada_Novo::montaGrade() {
   // Every cell in the font colour of the box of the row's situation; the selected row white on navy.
   view_NotasEntrada->OnGetCellStyle = [this](TcxGridTableView& v, int registro, TcxGridColumn*,
                                              bool selecionado, TcxCellStyle& estilo) {
-    estilo.FontStyle = 0;
-    if (selecionado) {
-      estilo.TextColor = clWhite;
-      estilo.Color = clNavy;
-      return;
-    }
-    const TcxGridColumn* situacao = v.GetColumnByFieldName("SITUACAO");
-    const std::string s = situacao ? v.Values(registro, situacao).AsString() : std::string();
-    const struct {
-      const char* codigo;
-      TCheckBox* caixa;
-    } cores[] = {{"D", CkbDivergentes}, {"A", CkbAbertas},   {"F", CkbFechadas},
-                 {"V", CkbAdvertencia}, {"C", CkbCanceladas}, {"R", CkbDenegadas},
-                 {"O", ChkAgAnalise},   {"L", ChkAnalisado}};
-    estilo.TextColor = clBlack;
-    for (const auto& c : cores)
-      if (s == c.codigo) estilo.TextColor = c.caixa->Font().Color;
+    EstiloDaSituacao(estilo, selecionado, v.Values(registro, v.GetColumnByFieldName("SITUACAO")).AsString(),
+                     {{"D", CkbDivergentes}, {"A", CkbAbertas}, {"F", CkbFechadas}, {"V", CkbAdvertencia},
+                      {"C", CkbCanceladas}, {"R", CkbDenegadas}, {"O", ChkAgAnalise}, {"L", ChkAnalisado}});
   };
   // A double click on a row reaches the grid control (the view's event is the same handler).
   view_NotasEntrada->OnDblClick = [this](TObject* s) { view_NotasEntradaDblClick(s); };
@@ -487,18 +474,22 @@ void TF_Nota_Entrada_Novo::Q_Nota_EntradaAfterOpen() {
   Q_NotaEntradaParametro->Close();
   Q_NotaEntradaParametro->ParamByName("CODIGO_EMPRESA").SetAsFloat(empresa);
   Q_NotaEntradaParametro->Open();
-  if (Q_ConfigTalvo->FieldByName("CODIGO_PAIS_EMPRESA").AsFloat() == 5860) {
-    TField& nota = Q_Nota_Entrada->FieldByName("NOTA_ENTRADA");
+  FormataCamposNota(*Q_Nota_Entrada);
+}
+
+void TF_Nota_Entrada_Novo::FormataCamposNota(platform::db::TDataSet& notas) const {
+  if (Q_ConfigTalvo->Active() && Q_ConfigTalvo->FieldByName("CODIGO_PAIS_EMPRESA").AsFloat() == 5860 &&
+      Q_NotaEntradaParametro->Active()) {
+    TField& nota = notas.FieldByName("NOTA_ENTRADA");
     nota.DisplayFormat = Q_NotaEntradaParametro->FieldByName("MASCARA_NUMERO_DOCUMENTO").AsString();
     nota.EditMask = nota.DisplayFormat;
   }
   for (const char* f : {"TOTAL_PRODUTOS", "DESCONTOS", "FRETE", "DESPESAS_ACESSORIAS", "VALOR_TOTAL",
                         "VALOR_IPI", "VALOR_SERVICO", "VALOR_TITULO"})
-    Q_Nota_Entrada->FieldByName(f).DisplayFormat = "###,###,##0.00";
+    notas.FieldByName(f).DisplayFormat = "###,###,##0.00";
   for (const char* f : {"SUBSTITUICAO_ICMS", "PESO_BRUTO", "PESO_LIQUIDO", "QUANTIDADE_VOLUMES"})
-    Q_Nota_Entrada->FieldByName(f).DisplayFormat = ",0.00";
-  Q_Nota_Entrada->FieldByName("CHAVE_ACESSO_NFE").EditMask =
-      "99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_";
+    notas.FieldByName(f).DisplayFormat = ",0.00";
+  notas.FieldByName("CHAVE_ACESSO_NFE").EditMask = "99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_";
 }
 
 void TF_Nota_Entrada_Novo::Q_Nota_EntradaBeforeDelete() {
@@ -524,10 +515,7 @@ void TF_Nota_Entrada_Novo::voltaEmpresaSessao() {
   const Variant sessao = core::BuscaEmpresaAtual();
   Q_Empresa->Locate("CODIGO_EMPRESA", sessao);
   d->ajustandoEmpresa = true;
-  struct Fim {
-    bool& f;
-    ~Fim() { f = false; }
-  } fim{d->ajustandoEmpresa};
+  platform::UndoGuard fim([this] { d->ajustandoEmpresa = false; });
   Combo_Empresa->SetKeyValue(sessao);
 }
 
@@ -623,6 +611,19 @@ void TF_Nota_Entrada_Novo::VerificaNotaCancelada(std::string_view Situacao, std:
 }
 
 // ---- opening -------------------------------------------------------------------------------------
+
+void EstiloDaSituacao(TcxCellStyle& estilo, bool selecionado, std::string_view situacao,
+                      std::initializer_list<std::pair<const char*, const TControl*>> cores) {
+  estilo.FontStyle = 0;
+  if (selecionado) {
+    estilo.TextColor = clWhite;
+    estilo.Color = clNavy;
+    return;
+  }
+  estilo.TextColor = clBlack;
+  for (const auto& [codigo, controle] : cores)
+    if (situacao == codigo) estilo.TextColor = controle->Font().Color;
+}
 
 bool RelogiosDivergem(platform::TDateTime servidor, platform::TDateTime local) {
   return servidor - 0.125 > local || servidor + 0.125 < local;

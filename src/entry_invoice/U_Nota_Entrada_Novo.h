@@ -28,10 +28,13 @@
 #include "platform/Variant.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <string>
 
 namespace platform::db {
+class TDataSet;
 class TDataSource;
 class TQuery;
 class TStoredProc;
@@ -54,6 +57,8 @@ class TcxDateEdit;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+class TControl;
+struct TcxCellStyle;
 }  // namespace platform::vcl
 namespace core {
 class TF_DetailGrid2;
@@ -155,6 +160,10 @@ class TF_Nota_Entrada_Novo : public core::TF_EntryGrid2 {
 
   /// The company chosen in the box: Q_Empresa's current row; 0 for "<Todas>" (or none).
   double EmpresaSelecionada() const;
+  /// The invoice fields' display formats and edit masks on an open dataset of
+  /// invoices (the document number's mask only for country 5860 and an open
+  /// company parameter row).
+  void FormataCamposNota(platform::db::TDataSet& notas) const;
 
   // ---- handlers ----------------------------------------------------------------
   void FormCreate(platform::vcl::TObject* Sender) override;
@@ -231,6 +240,11 @@ class TF_Nota_Entrada_Novo : public core::TF_EntryGrid2 {
   void voltaEmpresaSessao();
   void marcaSuprimento(int valor);
 };
+
+/// A grid cell of an invoice list: black regular text, or the font colour of
+/// the control paired with the row's situation; the selected row white on navy.
+void EstiloDaSituacao(platform::vcl::TcxCellStyle& estilo, bool selecionado, std::string_view situacao,
+                      std::initializer_list<std::pair<const char*, const platform::vcl::TControl*>> cores);
 
 /// The one list; set by Ex_F_Nota_Entrada_Novo, nil once a modal opening frees it.
 extern TF_Nota_Entrada_Novo* F_Nota_Entrada_Novo;
