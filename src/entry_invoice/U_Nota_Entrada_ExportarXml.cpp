@@ -64,12 +64,7 @@ std::string sqlNotas() {
   return s;
 }
 
-struct Coluna {
-  const char* caption;
-  const char* campo;
-  int largura;
-};
-constexpr Coluna kColunas[] = {
+constexpr TColunaNota kColunas[] = {
     {"Emp.", "CODIGO_EMPRESA", 40},       {"Mod.", "CODIGO_MODELO_DOCUMENTO", 40},
     {"Esp.", "ESPECIE", 40},              {"Série", "SERIE", 40},
     {"Documento", "NOTA_ENTRADA", 80},    {"Situação", "DESC_SITUACAO", 110},
@@ -79,6 +74,9 @@ constexpr Coluna kColunas[] = {
     {"Valor Total", "VALOR_TOTAL", 90},   {"Chave de Acesso", "CHAVE_ACESSO_NFE", 300},
     {"Importada", "IMPORTADA_D", 60},     {"Criação", "CRIACAO", 150},
     {"MDe", "ULTIMO_EVENTO", 150},
+    {"SITUACAO", "SITUACAO", 40, false},
+    {"SEQUENCIAL_NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", 40, false},
+    {"MDE", "MDE", 40, false},
 };
 
 /// The grid frozen and the current row kept until the returned guard goes.
@@ -235,21 +233,7 @@ TF_Nota_Entrada_ExportarXml::TF_Nota_Entrada_ExportarXml(TComponent* owner, TF_N
   marca->Properties.ValueChecked = "1";
   marca->Properties.ValueUnchecked = "0";
   marca->Properties.ImmediatePost = true;
-  for (const Coluna& c : kColunas) {
-    TcxGridDBColumn* col = view_NotasEntrada->CreateColumn();
-    col->SetName(std::string("view_NotasEntrada") + c.campo);
-    col->Caption = c.caption;
-    col->DataBinding.FieldName = c.campo;
-    col->Width = c.largura;
-    col->Options.Editing = false;
-  }
-  for (const char* oculta : {"SITUACAO", "SEQUENCIAL_NOTA_ENTRADA", "MDE"}) {
-    TcxGridDBColumn* col = view_NotasEntrada->CreateColumn();
-    col->SetName(std::string("view_NotasEntrada") + oculta);
-    col->DataBinding.FieldName = oculta;
-    col->Visible = false;
-    col->Options.Editing = false;
-  }
+  CriaColunasNota(*view_NotasEntrada, kColunas);
   cxGrid1->AddLevel(view_NotasEntrada);
 
   Panel_Rodape = new TPanel(this);

@@ -85,14 +85,7 @@ TMenuItem* item(TComponent* owner, TPopupMenu& menu, const char* nome, const cha
 /// Horizontal distance between two situation boxes.
 constexpr int kPassoCaixa = 112;
 
-/// The grid's columns: caption, field, shown.
-struct Coluna {
-  const char* caption;
-  const char* campo;
-  int largura;
-  bool visivel;
-};
-constexpr Coluna kColunas[] = {
+constexpr TColunaNota kColunas[] = {
     {"Emp.", "CODIGO_EMPRESA", 40, true},
     {"Mod.", "CODIGO_MODELO_DOCUMENTO", 40, true},
     {"Esp.", "ESPECIE", 40, true},
@@ -311,15 +304,7 @@ void TF_Nota_Entrada_Novo::montaGrade() {
   view_NotasEntrada->OptionsData.Deleting = false;
   view_NotasEntrada->OptionsView.GroupByBox = false;
   view_NotasEntrada->OptionsSelection.CellSelect = false;
-  for (const Coluna& c : kColunas) {
-    TcxGridDBColumn* col = view_NotasEntrada->CreateColumn();
-    col->SetName(std::string("view_NotasEntrada") + c.campo);
-    col->Caption = c.caption;
-    col->DataBinding.FieldName = c.campo;
-    col->Width = c.largura;
-    col->Visible = c.visivel;
-    col->Options.Editing = false;
-  }
+  CriaColunasNota(*view_NotasEntrada, kColunas);
   cxGrid1->AddLevel(view_NotasEntrada);
   cxGridTV = view_NotasEntrada;
   // Every cell in the font colour of the box of the row's situation; the selected row white on navy.
@@ -611,6 +596,18 @@ void TF_Nota_Entrada_Novo::VerificaNotaCancelada(std::string_view Situacao, std:
 }
 
 // ---- opening -------------------------------------------------------------------------------------
+
+void CriaColunasNota(TcxGridDBTableView& view, std::span<const TColunaNota> colunas) {
+  for (const TColunaNota& c : colunas) {
+    TcxGridDBColumn* col = view.CreateColumn();
+    col->SetName(std::string("view_NotasEntrada") + c.campo);
+    col->Caption = c.caption;
+    col->DataBinding.FieldName = c.campo;
+    col->Width = c.largura;
+    col->Visible = c.visivel;
+    col->Options.Editing = false;
+  }
+}
 
 void EstiloDaSituacao(TcxCellStyle& estilo, bool selecionado, std::string_view situacao,
                       std::initializer_list<std::pair<const char*, const TControl*>> cores) {

@@ -31,6 +31,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace platform::db {
@@ -240,6 +241,16 @@ class TF_Nota_Entrada_Novo : public core::TF_EntryGrid2 {
   void voltaEmpresaSessao();
   void marcaSuprimento(int valor);
 };
+
+/// A column of an invoice grid: caption, field, width, shown.
+struct TColunaNota {
+  const char* caption;
+  const char* campo;
+  int largura;
+  bool visivel = true;
+};
+/// Read-only columns added to the view, each named "view_NotasEntrada" + its field.
+void CriaColunasNota(platform::vcl::TcxGridDBTableView& view, std::span<const TColunaNota> colunas);
 
 /// A grid cell of an invoice list: black regular text, or the font colour of
 /// the control paired with the row's situation; the selected row white on navy.
