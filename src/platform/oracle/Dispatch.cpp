@@ -64,7 +64,21 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
   if (p.temporary && IsTable(created))
     throw OracleError("ORA-00955: name is already used by an existing object: " + DemapName(created));
   const std::string definition = p.temporary ? p.text : std::string();
-  Result r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
+  const std::string altered = p.alteredTable;
+  Result r;
+  if (altered.empty()) {
+    r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
+  } else {
+    // The conversion triggers name the columns: made again for the table as it is now.
+    DropConversionTriggers(altered);
+    try {
+      r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
+    } catch (...) {
+      ConversionTriggers(altered);
+      throw;
+    }
+    ConversionTriggers(altered);
+  }
   if (!into.empty()) {
     for (std::size_t k = 0; k < into.size(); ++k)
       for (Bind& b : binds)
@@ -438,6 +452,11 @@ namespace {
 std::string quoted(const std::string& name) { return "\"" + StringReplace(name, "\"", "\"\"", ReplaceFlags::ReplaceAll) + "\""; }
 
 }  // namespace
+
+void Engine::DropConversionTriggers(const std::string& table) {
+  for (const char* ev : {"INSERT", "UPDATE"})
+    ExecRaw("DROP TRIGGER IF EXISTS " + quoted("ORA__CONV_" + std::string(ev) + "_" + table));
+}
 
 void Engine::ConversionTriggers(const std::string& table) {
   std::vector<std::pair<std::string, bool>> cols;  // name, is date

@@ -324,7 +324,8 @@ bool TCustomMemo::WantsKey(WORD key) const {
 }
 
 void TCustomRichEdit::AddLine(std::string_view text) {
-  if (m_attrs.size() < Lines().Count()) m_attrs.resize(Lines().Count());
+  // Lines cleared or set as text take their attributes with them.
+  m_attrs.resize(Lines().Count());
   Lines().Add(std::string(text));
   m_attrs.push_back(SelAttributes);
   LinesChanged();
