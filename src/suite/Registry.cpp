@@ -11,6 +11,7 @@ constexpr Package kPackages[] = {
     PkgErro,
     PkgRpl,
     PkgInconsistenciaContabil,
+    PkgItemEntradaDifal,
 };
 
 }  // namespace
@@ -31,6 +32,13 @@ Routine Function(std::string name, std::function<platform::Variant(Session&, Arg
   Routine r;
   r.name = std::move(name);
   r.body = std::move(body);
+  return r;
+}
+
+Routine Function(std::string name, std::vector<std::string> params,
+                 std::function<platform::Variant(Session&, Args&)> body) {
+  Routine r = Function(std::move(name), std::move(body));
+  r.params = std::move(params);
   return r;
 }
 

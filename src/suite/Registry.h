@@ -30,6 +30,9 @@ Routine Procedure(std::string name, std::function<void(Session&, Args&)> body,
                   std::vector<std::size_t> outArgs = {});
 /// A function: returns a value usable in SQL and in ":x := ..." assignments.
 Routine Function(std::string name, std::function<platform::Variant(Session&, Args&)> body);
+/// A function whose parameters have names, so calls may pass them in named notation.
+Routine Function(std::string name, std::vector<std::string> params,
+                 std::function<platform::Variant(Session&, Args&)> body);
 
 /// Every routine of every package.
 RoutineList AllRoutines();
@@ -39,5 +42,6 @@ void PkgTalvo(RoutineList& list);  ///< TALVO.SET_NLS_PARAMETERS, TALVO.PKG_TALV
 void PkgErro(RoutineList& list);   ///< TALVO.PKG_ERRO
 void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
+void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_MAT.PKG_ITEM_ENTRADA
 
 }  // namespace suite

@@ -60,6 +60,13 @@ const SchemaDdl kSchemas[] = {
     },
 };
 
+// Tables more than one area reads, applied only for what is missing.
+const SchemaDdl kShared[] = {
+    {"tributacao do item",
+#include "suite/ddl/TributacaoItem.ddl.h"
+    },
+};
+
 std::vector<std::string> statements(const char* text) {
   std::vector<std::string> out;
   std::string cur;
@@ -76,6 +83,77 @@ std::vector<std::string> statements(const char* text) {
   }
   if (any) out.push_back(cur);
   return out;
+}
+
+bool hasColumn(platform::oracle::Session& s, const std::string& owner, const std::string& table,
+               const std::string& column) {
+  Binds b{{"o", Variant(owner)}, {"t", Variant(table)}, {"c", Variant(column)}};
+  auto c = s.Query("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = :o AND TABLE_NAME = :t "
+                   "AND (:c IS NULL OR COLUMN_NAME = :c)",
+                   b);
+  return c->Next() && c->Value(0).AsInteger() > 0;
+}
+
+// CREATE VIEW of a view that exists does nothing; CREATE TABLE of a table that exists adds the columns it lacks (without NOT
+// NULL or key: rows already there have no value for them); ALTER TABLE ADD of
+// a column that exists does nothing; anything else runs as it stands.
+void applyIfMissing(platform::oracle::Session& s, const std::string& st) {
+  Binds none;
+  std::vector<platform::oracle::Token> t;
+  for (auto& x : platform::oracle::Tokenize(st))
+    if (!x.Trivia()) t.push_back(std::move(x));
+  if (t.size() > 5 && t[0].Is("CREATE") && t[1].Is("VIEW") && t[3].IsOp(".")) {
+    if (!hasColumn(s, t[2].upper, t[4].upper, "")) s.Execute(st, none);
+    return;
+  }
+  if (t.size() < 7 || !t[3].IsOp(".") || !t[1].Is("TABLE")) {
+    s.Execute(st, none);
+    return;
+  }
+  const std::string owner = t[2].upper, table = t[4].upper;
+  if (t[0].Is("ALTER") && t[5].Is("ADD")) {
+    if (!hasColumn(s, owner, table, t[6].upper)) s.Execute(st, none);
+    return;
+  }
+  if (!t[0].Is("CREATE") || !hasColumn(s, owner, table, "")) {
+    s.Execute(st, none);
+    return;
+  }
+  // Column definitions: depth-1 pieces of the list, split on commas.
+  auto column = [&](std::size_t from, std::size_t to) {
+    if (to - from < 2 || t[from].Is("PRIMARY") || t[from].Is("UNIQUE") || t[from].Is("CONSTRAINT") ||
+        t[from].Is("FOREIGN") || t[from].Is("CHECK") || hasColumn(s, owner, table, t[from].upper))
+      return;
+    std::string def;
+    for (std::size_t i = from; i < to; ++i) {
+      if (t[i].Is("NOT") || t[i].Is("PRIMARY") || t[i].Is("DEFAULT")) break;
+      def += (def.empty() ? "" : " ") + t[i].text;
+    }
+    s.Execute("ALTER TABLE " + owner + "." + table + " ADD " + def, none);
+  };
+  int depth = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 5; i < t.size(); ++i) {
+    if (t[i].IsOp("(")) {
+      if (++depth == 1) from = i + 1;
+    } else if (t[i].IsOp(")")) {
+      if (--depth == 0) return column(from, i);
+    } else if (t[i].IsOp(",") && depth == 1) {
+      column(from, i);
+      from = i + 1;
+    }
+  }
+}
+
+void applyShared(platform::oracle::Session& s) {
+  for (const SchemaDdl& d : kShared)
+    for (const std::string& st : statements(d.text)) {
+      try {
+        applyIfMissing(s, st);
+      } catch (const OracleError& e) {
+        throw OracleError(std::string(e.what()) + " [" + d.schema + ": " + platform::Trim(st).substr(0, 80) + "]");
+      }
+    }
 }
 
 }  // namespace
@@ -96,6 +174,7 @@ void ApplySchemas(platform::oracle::Session& s) {
         throw OracleError(std::string(e.what()) + " [" + d.schema + ": " + platform::Trim(st).substr(0, 80) + "]");
       }
     }
+  applyShared(s);
 }
 
 void UpgradeSchemas(platform::oracle::Session& s) {
@@ -128,6 +207,7 @@ void UpgradeSchemas(platform::oracle::Session& s) {
         if (temporary() != "Y") throw;  // another session made it meanwhile
       }
     }
+  applyShared(s);
 }
 
 void Install(platform::oracle::Session& s) {
