@@ -13,6 +13,7 @@ constexpr Package kPackages[] = {
     PkgInconsistenciaContabil,
     PkgNfe,
     PkgNotaEntrada,
+    PkgItemEntradaDifal,
 };
 
 }  // namespace
@@ -33,6 +34,13 @@ Routine Function(std::string name, std::function<platform::Variant(Session&, Arg
   Routine r;
   r.name = std::move(name);
   r.body = std::move(body);
+  return r;
+}
+
+Routine Function(std::string name, std::vector<std::string> params,
+                 std::function<platform::Variant(Session&, Args&)> body) {
+  Routine r = Function(std::move(name), std::move(body));
+  r.params = std::move(params);
   return r;
 }
 

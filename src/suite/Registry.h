@@ -30,6 +30,9 @@ Routine Procedure(std::string name, std::function<void(Session&, Args&)> body,
                   std::vector<std::size_t> outArgs = {});
 /// A function: returns a value usable in SQL and in ":x := ..." assignments.
 Routine Function(std::string name, std::function<platform::Variant(Session&, Args&)> body);
+/// A function whose parameters have names, so calls may pass them in named notation.
+Routine Function(std::string name, std::vector<std::string> params,
+                 std::function<platform::Variant(Session&, Args&)> body);
 
 /// Every routine of every package.
 RoutineList AllRoutines();
@@ -41,5 +44,6 @@ void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
 void PkgNfe(RoutineList& list);          ///< TALVO_NFE's situation and emission-mode texts
 void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
+void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_MAT.PKG_ITEM_ENTRADA
 
 }  // namespace suite

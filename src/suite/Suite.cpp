@@ -61,6 +61,13 @@ const SchemaDdl kSchemas[] = {
     },
 };
 
+// Tables more than one area reads, applied only for what is missing.
+const SchemaDdl kShared[] = {
+    {"tributacao do item",
+#include "suite/ddl/TributacaoItem.ddl.h"
+    },
+};
+
 std::vector<std::string> statements(const char* text) {
   std::vector<std::string> out;
   std::string cur;
@@ -161,6 +168,17 @@ void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
   }
 }
 
+void applyShared(platform::oracle::Session& s) {
+  for (const SchemaDdl& d : kShared)
+    for (const std::string& st : statements(d.text)) {
+      try {
+        addMissingObjects(s, st);
+      } catch (const OracleError& e) {
+        throw OracleError(std::string(e.what()) + " [" + d.schema + ": " + platform::Trim(st).substr(0, 80) + "]");
+      }
+    }
+}
+
 }  // namespace
 
 bool HasSchemas(platform::oracle::Session& s) {
@@ -179,6 +197,7 @@ void ApplySchemas(platform::oracle::Session& s) {
         throw OracleError(std::string(e.what()) + " [" + d.schema + ": " + platform::Trim(st).substr(0, 80) + "]");
       }
     }
+  applyShared(s);
 }
 
 void UpgradeSchemas(platform::oracle::Session& s) {
@@ -213,6 +232,7 @@ void UpgradeSchemas(platform::oracle::Session& s) {
     }
   for (const SchemaDdl& d : kSchemas)
     for (const std::string& st : statements(d.text)) addMissingObjects(s, st);
+  applyShared(s);
 }
 
 void Install(platform::oracle::Session& s) {

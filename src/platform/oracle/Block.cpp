@@ -14,7 +14,10 @@
 //  5. an error caught by WHEN OTHERS undoes only the failing statement: the
 //     scope's earlier work stays, before or after a COMMIT in it.
 #include "platform/oracle/Engine_p.h"
+#include "platform/oracle/Routine.h"
 #include "platform/oracle/Transaction.h"
+
+#include <algorithm>
 
 namespace platform::oracle {
 
@@ -194,6 +197,7 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
       // Arguments split at top-level commas; a lone bind is passed and written back by name.
       Args args;
       std::vector<std::string> bindOf;
+      std::vector<std::string> names;  // by argument; "" for a positional one
       if (open < e) {
         std::size_t close = e;
         int d = 0;
@@ -208,10 +212,18 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
         std::size_t s = open + 1;
         d = 0;
         auto arg = [&](std::size_t from, std::size_t to) {
-          const std::size_t a = sigFrom(t, from, to);
+          std::size_t a = sigFrom(t, from, to);
           std::size_t z = to;
           while (z > a && t[z - 1].Trivia()) --z;
           if (a >= z) return;
+          const std::size_t arrow = sigFrom(t, a + 1, z);
+          if (t[a].kind == TokenKind::Word && arrow < z && t[arrow].IsOp("=>")) {
+            names.push_back(t[a].upper);
+            a = sigFrom(t, arrow + 1, z);
+            if (a >= z) unsupported("a named argument without a value");
+          } else {
+            names.emplace_back();
+          }
           if (z == a + 1 && t[a].kind == TokenKind::Bind) {
             const Bind* bd = findBind(binds, t[a].text.substr(1));
             args.push_back(bd ? bd->value : Variant::Null());
@@ -231,6 +243,21 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
           }
         }
         arg(s, close);
+      }
+      if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); })) {
+        const std::vector<std::size_t> at = ArgumentPositions(*r, names);
+        Args placed(std::max(r->params.size(), args.size()), Variant::Null());
+        std::vector<std::string> placedBinds(placed.size());
+        for (std::size_t k = 0; k < at.size(); ++k) {
+          if (placed.size() <= at[k]) {
+            placed.resize(at[k] + 1, Variant::Null());
+            placedBinds.resize(at[k] + 1);
+          }
+          placed[at[k]] = std::move(args[k]);
+          placedBinds[at[k]] = std::move(bindOf[k]);
+        }
+        args = std::move(placed);
+        bindOf = std::move(placedBinds);
       }
       try {
         r->body(*owner, args);

@@ -5,14 +5,44 @@
 // ORA_ROWNUM_* (ROWNUM counters per query block), ORA_SYSDATE, ORA_USER,
 // ORA_UID, and ORA_TONUM/ORA_TODATE (text bound into number and date
 // columns, read in the session's settings, run by the conversion triggers).
+// A call in named notation reaches ORA_CALL as 'NAME|A|B' for its arguments'
+// names in order ("" for a positional one), placed by ArgumentPositions.
 #include "platform/oracle/Functions_p.h"
 #include "platform/oracle/Routine.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::oracle {
+
+std::vector<std::size_t> ArgumentPositions(const Routine& routine,
+                                           const std::vector<std::string>& names) {
+  std::vector<std::size_t> at;
+  std::vector<bool> filled;
+  bool named = false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::size_t k = i;
+    if (names[i].empty()) {
+      if (named)
+        throw OracleError("PLS-00312: a positional parameter association may not follow a named "
+                          "association: " + routine.name);
+    } else {
+      named = true;
+      const std::string n = UpperCase(names[i]);
+      k = 0;
+      while (k < routine.params.size() && UpperCase(routine.params[k]) != n) ++k;
+      if (k == routine.params.size() || (k < filled.size() && filled[k]))
+        throw OracleError("PLS-00306: wrong number or types of arguments in call to '" +
+                          routine.name + "': " + n);
+    }
+    if (filled.size() <= k) filled.resize(k + 1, false);
+    filled[k] = true;
+    at.push_back(k);
+  }
+  return at;
+}
 
 Variant ValueToVariant(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
@@ -114,15 +144,34 @@ void fnToDateCol(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnCall(sqlite3_context* c, int n, sqlite3_value** v) {
   Engine& e = engineOf(c);
-  const std::string name = text(v[0]);
+  const std::string call = text(v[0]);
+  const std::size_t bar = call.find('|');
+  const std::string name = call.substr(0, bar);
   const Routine* r = e.FindRoutine(name);
   if (!r || !r->body) {
     resultError(c, "PLS-00201: identifier '" + name + "' must be declared");
     return;
   }
   Args args;
-  for (int i = 1; i < n; ++i) args.push_back(ValueToVariant(v[i]));
   try {
+    if (bar == std::string::npos) {
+      for (int i = 1; i < n; ++i) args.push_back(ValueToVariant(v[i]));
+    } else {
+      std::vector<std::string> names;
+      for (std::size_t from = bar + 1;; ) {
+        const std::size_t to = call.find('|', from);
+        names.push_back(call.substr(from, to == std::string::npos ? to : to - from));
+        if (to == std::string::npos) break;
+        from = to + 1;
+      }
+      names.resize(static_cast<std::size_t>(n - 1));
+      const std::vector<std::size_t> at = ArgumentPositions(*r, names);
+      args.assign(std::max(r->params.size(), names.size()), Variant::Null());
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        if (args.size() <= at[i]) args.resize(at[i] + 1, Variant::Null());
+        args[at[i]] = ValueToVariant(v[i + 1]);
+      }
+    }
     ResultVariant(c, r->body(*e.owner, args));
   } catch (const std::exception& ex) {
     resultError(c, ex.what());

@@ -60,6 +60,40 @@ const Token* lastSig(const Toks& out) {
 
 // ---- pass 1: names ----------------------------------------------------------
 
+/// True when the word at i names an argument (`name => value`).
+bool namesArgument(const Toks& in, std::size_t i) {
+  const std::size_t j = nextSig(in, i + 1);
+  return in[i].kind == TokenKind::Word && j < in.size() && in[j].IsOp("=>");
+}
+
+/// "|A||C" for a call whose arguments are passed by name (A and C here, the
+/// second by position); "" when every argument goes by position.
+std::string argumentNames(const Toks& in, std::size_t open) {
+  std::string names;
+  bool any = false;
+  int depth = 0;
+  bool start = true;
+  for (std::size_t i = open; i < in.size(); ++i) {
+    const Token& t = in[i];
+    if (t.Trivia()) continue;
+    if (t.IsOp("(") && ++depth == 1) continue;
+    if (t.IsOp(")") && --depth == 0) break;
+    if (depth == 1 && t.IsOp(",")) {
+      start = true;
+      continue;
+    }
+    if (depth == 1 && start) {
+      start = false;
+      names += "|";
+      if (namesArgument(in, i)) {
+        names += t.upper;
+        any = true;
+      }
+    }
+  }
+  return any ? names : std::string();
+}
+
 struct NamePass {
   RewriteCatalog& cat;
 
@@ -106,7 +140,7 @@ struct NamePass {
       if (chain.size() == 2 && callParens && cat.IsRoutine(chain[0] + "." + chain[1])) {
         // PACKAGE.NAME(...) of the server's own packages.
         out.push_back(word("ORA_CALL"));
-        pendingName = "'" + chain[0] + "." + chain[1] + "'";
+        pendingName = "'" + chain[0] + "." + chain[1] + argumentNames(in, after) + "'";
         const std::size_t close = nextSig(in, after + 1);
         pendingEmpty = close < in.size() && in[close].IsOp(")");
         return;
@@ -165,7 +199,7 @@ struct NamePass {
     }
     // Insert the routine's name as the first argument of the call's own parentheses.
     const std::size_t close = nextSig(in, after + 1);
-    pendingName = "'" + dotted + "'";
+    pendingName = "'" + dotted + argumentNames(in, after) + "'";
     pendingEmpty = close < in.size() && in[close].IsOp(")");
   }
 
@@ -653,6 +687,11 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
     const Token* prev = lastSig(out);
     if (prev && prev->IsOp(".")) {
       out.push_back(t);
+      continue;
+    }
+    if (namesArgument(in, i)) {
+      // The call's first argument carries the names; the value stays in place.
+      i = nextSig(in, i + 1);
       continue;
     }
     if (t.upper == "DATE") {

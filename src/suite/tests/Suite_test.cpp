@@ -427,3 +427,76 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
   s2->SetUser("DEMO", 1);
   EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
 }
+
+// The tables several areas read: one that another file made first, with
+// fewer columns, gains the columns it lacks and keeps its rows.
+TEST(SuiteSessions, SharedTablesAreAddedOnlyWhereMissing) {
+  TempFile f("compartilhadas");
+  Binds none;
+  {
+    auto s = suite::CreateDatabase(f.path);
+    s->Execute("DROP TABLE TALVO_FIS.SITUACAO_TRIBUTARIA_IPI", none);
+    s->Execute("DROP TABLE TALVO_MAT.FORNECEDOR", none);
+    s->Execute("CREATE TABLE TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR NUMBER(10) PRIMARY KEY, "
+               "RAZAO_SOCIAL VARCHAR2(100))", none);
+    s->Execute("INSERT INTO TALVO_MAT.FORNECEDOR VALUES (7, 'Fornecedor')", none);
+  }
+  auto s = suite::CreateDatabase(f.path);
+  EXPECT_EQ(scalar(*s, "SELECT RAZAO_SOCIAL || '/' || NVL(FORMA_CALCULO_DIFAL, '-') || NVL(ID_ENTIDADE, 0) "
+                       "FROM TALVO_MAT.FORNECEDOR"),
+            "Fornecedor/-0");
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI"), "0");
+  // applied again, nothing changes
+  const char* colunas = "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO_MAT' AND TABLE_NAME = 'FORNECEDOR'";
+  const std::string antes = scalar(*s, colunas);
+  s = suite::CreateDatabase(f.path);
+  EXPECT_EQ(scalar(*s, colunas), antes);
+}
+
+// The DIFAL functions as the library calls them: in named notation from DUAL.
+TEST_F(Suite, DifalBaseAndValueOfThePackage) {
+  struct Caso {
+    const char* nome;
+    Variant forma;
+    double vm, diferencial, origem, interna, libera, informada;
+    const char* base;
+    const char* valor;
+  };
+  const Caso casos[] = {
+      {"unica", Variant("U"), 1000, 6, 12, 18, 0, 0, "1000", "60"},
+      {"unica, base informada", Variant("U"), 1000, 6, 12, 18, 1, 900, "900", "54"},
+      {"forma vazia e unica", Variant::Null(), 1000, 6, 12, 18, 0, 0, "1000", "60"},
+      {"dupla", Variant("D"), 1000, 6, 12, 18, 0, 0, "1073,17", "73,17"},
+      {"dupla, base informada", Variant("D"), 1000, 6, 12, 18, 1, 1100, "1100", "78"},
+      // halves away from zero: 0.125 -> 0.13
+      {"meio para cima", Variant("U"), 12.5, 1, 0, 0, 0, 0, "12,5", "0,13"},
+      {"interna de 100", Variant("D"), 1000, 6, 12, 100, 0, 0, "0", "0"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Binds b{{"p_forma_calculo_difal", c.forma},        {"p_valor_mercadoria", Variant(c.vm)},
+            {"p_diferencial_aliquota", Variant(c.diferencial)}, {"p_aliquota_estado_origem", Variant(c.origem)},
+            {"p_aliquota_icms_interno", Variant(c.interna)},    {"p_libera_base_dif_aliquota", Variant(c.libera)},
+            {"p_base_diferencial_aliquota", Variant(c.informada)}};
+    const std::string base = scalar(
+        *s,
+        "SELECT talvo_mat.pkg_item_entrada.calcula_base_dif_aliquota(p_forma_calculo_difal => "
+        ":p_forma_calculo_difal, p_valor_mercadoria => :p_valor_mercadoria, p_diferencial_aliquota => "
+        ":p_diferencial_aliquota, p_aliquota_estado_origem => :p_aliquota_estado_origem, "
+        "p_aliquota_icms_interno => :p_aliquota_icms_interno, p_libera_base_dif_aliquota => "
+        ":p_libera_base_dif_aliquota, p_base_diferencial_aliquota => :p_base_diferencial_aliquota) "
+        "base_diferencial_aliquota FROM TALVO.DUAL",
+        b);
+    EXPECT_EQ(base, c.base);
+    b[6].value = Variant(StrToFloat(base));
+    EXPECT_EQ(scalar(*s,
+                     "SELECT talvo_mat.pkg_item_entrada.calcula_valor_dif_aliquota(p_forma_calculo_difal => "
+                     ":p_forma_calculo_difal, p_valor_mercadoria => :p_valor_mercadoria, "
+                     "p_base_diferencial_aliquota => :p_base_diferencial_aliquota, p_diferencial_aliquota => "
+                     ":p_diferencial_aliquota, p_aliquota_icms_interno => :p_aliquota_icms_interno, "
+                     "p_aliquota_estado_origem => :p_aliquota_estado_origem) Valor_Diferencial_Aliquota "
+                     "FROM TALVO.DUAL",
+                     b),
+              c.valor);
+  }
+}

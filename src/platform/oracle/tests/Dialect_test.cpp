@@ -132,6 +132,13 @@ const Caso kCasos[] = {
      "SELECT E.ID, (SELECT COUNT(*) FROM TALVO_MAT.NOTA N WHERE N.FORN = E.ID) FROM TALVO_VEN.ENTIDADE E "
      "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA X WHERE X.FORN = E.ID AND X.VALOR > 20)", "2|1"},
     {"minus", "SELECT ID FROM TALVO_VEN.ENTIDADE MINUS SELECT FORN FROM TALVO_MAT.NOTA WHERE SEQ = 3", "2"},
+    {"union all ordered by a column of the first select",
+     "SELECT NOME, 2 ordem FROM TALVO_MAT.NOTA WHERE SEQ = 1 UNION ALL "
+     "SELECT NOME, CASE WHEN FORN = 9 THEN 0 ELSE 5 END FROM TALVO_MAT.NOTA WHERE SEQ > 1 UNION ALL "
+     "SELECT NOME, 1 FROM TALVO_VEN.ENTIDADE WHERE ID = 1 ORDER BY ORDEM", "Segunda|0;Alfa|1;primeira|2;terceira|5"},
+    {"union all with binds, ordered descending",
+     "SELECT SEQ, SEQ * 10 ORDEM FROM TALVO_MAT.NOTA WHERE SEQ = 1 UNION ALL SELECT ID, ID FROM "
+     "TALVO_VEN.ENTIDADE ORDER BY ordem DESC", "1|10;2|2;1|1"},
     {"window function", "SELECT SEQ, SUM(VALOR) OVER (ORDER BY SEQ) FROM TALVO_MAT.NOTA ORDER BY SEQ",
      "1|10;2|30;3|60,5"},
     // ROWNUM is assigned before ORDER BY
@@ -290,6 +297,51 @@ TEST_F(Dialect, EmptyStringBindsAndTextInNumberAndDateColumns) {
   exec("UPDATE TALVO_MAT.NOTA N SET N.NOME = :n WHERE N.SEQ = 1", {{"n", Variant("")}});
   EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE NOME IS NULL"), "2");
   EXPECT_EQ(exec("DELETE TALVO_MAT.NOTA WHERE SEQ = 50"), 1);
+}
+
+// Arguments by name land in the routine's own order, after any by position;
+// what is left out is null.
+TEST_F(Dialect, NamedArgumentsInCallsAndBlocks) {
+  const Caso kNomeados[] = {
+      {"by position", "SELECT TALVO.PKG_TESTE.COMPOE(1, 2, 'x') FROM DUAL", "1-2-x"},
+      {"by name, any order and case",
+       "SELECT talvo.pkg_teste.compoe(p_sufixo => 'x', P_Base => 1, p_divisor => 2) FROM DUAL", "1-2-x"},
+      {"mixed", "SELECT TALVO.PKG_TESTE.COMPOE(1, p_sufixo => :s) FROM DUAL", "1--y"},
+      {"nested call and expression",
+       "SELECT TALVO.PKG_TESTE.COMPOE(p_divisor => TALVO.PKG_TESTE.DOBRO(2) + 1, p_base => NVL(NULL, 5)) "
+       "FROM DUAL", "5-5-"},
+      {"with a column, ordered", "SELECT TALVO.PKG_TESTE.COMPOE(p_base => SEQ) FROM TALVO_MAT.NOTA ORDER BY SEQ",
+       "1--;2--;3--"},
+  };
+  for (const Caso& c : kNomeados) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(rows(c.sql, {{"s", Variant("y")}}), c.esperado);
+  }
+  Binds b{{"v", Variant(21)}, {"r", Variant(), BindDirection::Out}};
+  s->Execute("BEGIN TALVO.PKG_TESTE.DOBRA_SAIDA(p_resultado => :r, p_valor => :v); END;", b);
+  EXPECT_EQ(b[1].value.AsInteger(), 42);
+
+  // wrong names and orders fail as the server does
+  for (const char* sql : {"SELECT TALVO.PKG_TESTE.COMPOE(p_nada => 1) FROM DUAL",
+                          "SELECT TALVO.PKG_TESTE.COMPOE(p_base => 1, p_base => 2) FROM DUAL",
+                          "SELECT TALVO.PKG_TESTE.COMPOE(1, p_base => 2) FROM DUAL",
+                          "SELECT TALVO.PKG_TESTE.DOBRO(p_x => 1) FROM DUAL",
+                          "BEGIN TALVO.PKG_TESTE.DOBRA_SAIDA(p_outro => 1); END;"}) {
+    SCOPED_TRACE(sql);
+    try {
+      if (std::string(sql).rfind("BEGIN", 0) == 0) exec(sql);
+      else rows(sql);
+      ADD_FAILURE() << "no error";
+    } catch (const OracleError& e) {
+      EXPECT_NE(std::string(e.what()).find("PLS-00306"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    rows("SELECT TALVO.PKG_TESTE.COMPOE(p_base => 1, 2) FROM DUAL");
+    ADD_FAILURE() << "no error";
+  } catch (const OracleError& e) {
+    EXPECT_NE(std::string(e.what()).find("PLS-00312"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(Dialect, ReturningIntoAndComputedDateColumns) {

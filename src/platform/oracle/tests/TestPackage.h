@@ -1,6 +1,7 @@
 // TestPackage.h - TALVO.PKG_TESTE, the package the engine's tests and its
 // fuzz target call: a function, session state, an OUT argument and a table
-// function (at most 100 rows).
+// function (at most 100 rows), and a function and a procedure whose
+// parameters have names.
 #pragma once
 
 #include "platform/oracle/Routine.h"
@@ -45,6 +46,26 @@ inline void RegisterTestPackage(Session& s) {
     return r;
   };
   s.Register(linhas);
+  // "base-divisor-sufixo", null parts as "-".
+  Routine compoe;
+  compoe.name = "TALVO.PKG_TESTE.COMPOE";
+  compoe.params = {"P_BASE", "P_DIVISOR", "P_SUFIXO"};
+  compoe.body = [](Session&, Args& a) {
+    std::string r;
+    for (std::size_t i = 0; i < 3; ++i)
+      r += (i ? "-" : "") + (i < a.size() && !a[i].IsNull() ? a[i].AsString() : std::string());
+    return Variant(r);
+  };
+  s.Register(compoe);
+  Routine dobraSaida;
+  dobraSaida.name = "TALVO.PKG_TESTE.DOBRA_SAIDA";
+  dobraSaida.params = {"P_VALOR", "P_RESULTADO"};
+  dobraSaida.outArgs = {1};
+  dobraSaida.body = [](Session&, Args& a) {
+    a.at(1) = Variant(a.at(0).AsInteger() * 2);
+    return Variant();
+  };
+  s.Register(dobraSaida);
 }
 
 }  // namespace platform::oracle
