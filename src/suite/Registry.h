@@ -41,5 +41,7 @@ void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
 void PkgNfe(RoutineList& list);          ///< TALVO_NFE's situation and emission-mode texts
 void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
+/// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
+void PkgNotaEntradaEditor(RoutineList& list);
 
 }  // namespace suite

@@ -61,6 +61,12 @@ const SchemaDdl kSchemas[] = {
     },
 };
 
+// Objects the entry-invoice record editor adds to the schemas, applied as
+// missing objects on every database (ddl/NotaEntradaEditor.ddl.h).
+const char* const kAcrescimos =
+#include "suite/ddl/NotaEntradaEditor.ddl.h"
+    ;
+
 std::vector<std::string> statements(const char* text) {
   std::vector<std::string> out;
   std::string cur;
@@ -113,6 +119,13 @@ void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
   const std::string owner = t[2].upper, name = t[4].upper;
   if (t[0].Is("CREATE") && t[1].Is("VIEW")) {
     if (!hasColumn(s, owner, name, "")) s.Execute(st, none);
+    return;
+  }
+  if (t[0].Is("CREATE") && t[1].Is("SEQUENCE")) {
+    // Its number lives on; the definition is made once.
+    Binds n{{"n", Variant(owner + "." + name)}};
+    auto c = s.Query("SELECT COUNT(*) FROM ORA__SEQUENCES WHERE NAME = :n", n);
+    if (!(c->Next() && c->Value(0).AsInteger() > 0)) s.Execute(st, none);
     return;
   }
   if (t[0].Is("CREATE") && t[1].Is("INDEX")) {
@@ -179,6 +192,7 @@ void ApplySchemas(platform::oracle::Session& s) {
         throw OracleError(std::string(e.what()) + " [" + d.schema + ": " + platform::Trim(st).substr(0, 80) + "]");
       }
     }
+  for (const std::string& st : statements(kAcrescimos)) addMissingObjects(s, st);
 }
 
 void UpgradeSchemas(platform::oracle::Session& s) {
@@ -213,6 +227,7 @@ void UpgradeSchemas(platform::oracle::Session& s) {
     }
   for (const SchemaDdl& d : kSchemas)
     for (const std::string& st : statements(d.text)) addMissingObjects(s, st);
+  for (const std::string& st : statements(kAcrescimos)) addMissingObjects(s, st);
 }
 
 void Install(platform::oracle::Session& s) {
