@@ -724,6 +724,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
     ativaDesativaTela(false);
     b_conferir_nota->SetCaption("&Fechar Nota");
     FecharNota1->Caption = "Fechar Nota";
+    b_EnviarAnalise->SetEnabled(true);  // sending to analysis stays possible
   }
 }
 

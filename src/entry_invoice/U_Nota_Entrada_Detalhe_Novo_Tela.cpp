@@ -30,6 +30,12 @@ void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
                                                            grd_FreteNota, panelFrete, pnDistribuicaoFinanceiraTopo,
                                                            Panel16, grd_DistribuicaoCusto, grd_Titulo_Pagar})
     core::HabilitaControles(*c, status);
+  // An existing invoice keeps its category and currency (the header's lookups stay locked).
+  if (auxT == 1) {
+    DBEdit28->SetEnabled(false);
+    b_categoria->SetEnabled(false);
+    b_moeda->SetEnabled(false);
+  }
   cbCampoPesq->SetEnabled(status);
   b_del_tributacao->SetEnabled(status);
   Edit1->SetEnabled(status);
@@ -107,8 +113,10 @@ void TF_Nota_Entrada_Detalhe_Novo::habilitaDesabilitaCampos() {
 void TF_Nota_Entrada_Detalhe_Novo::HabilitaTela(bool Habilita) {
   pnTopoEsquerdo->SetEnabled(Habilita);
   B_Grava->SetEnabled(Habilita);
-  b_conferir_nota->SetEnabled(Habilita);
-  btnProtocolo->SetEnabled(Habilita);
+  // A cancelled or denied invoice is neither closed nor reopened here; the protocol is a closed invoice's.
+  const std::string sit = situacao();
+  b_conferir_nota->SetEnabled(Habilita && sit != "C" && sit != "R");
+  btnProtocolo->SetEnabled(Habilita && sit == "F");
   for (int i = 0; i < ComponentCount(); ++i) {
     TComponent* c = Components(i);
     if (auto* aba = dynamic_cast<TTabSheet*>(c)) {

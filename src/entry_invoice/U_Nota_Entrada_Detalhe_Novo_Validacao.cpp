@@ -320,8 +320,8 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
   } else {
     F("CHAVE_ACESSO_NFE").Clear();
   }
-  // 13
-  if (F("NOTA_COMPLEMENTO").AsFloat() == F("NOTA_ENTRADA").AsFloat() &&
+  // 13 (only for an invoice that names the one it complements: two empty numbers are no match)
+  if (!F("NOTA_COMPLEMENTO").IsNull() && F("NOTA_COMPLEMENTO").AsFloat() == F("NOTA_ENTRADA").AsFloat() &&
       F("SERIE").AsString() == F("SERIE_COMPLEMENTO").AsString())
     advertencia("O N° da NF(" + F("NOTA_ENTRADA").AsString() + "/" + F("SERIE").AsString() + ")" +
                 " não pode ser igual ao N° da NF Complementar(" + F("NOTA_COMPLEMENTO").AsString() + "/" +

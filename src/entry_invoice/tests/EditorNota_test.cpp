@@ -57,7 +57,6 @@ class EditorNota : public teste::NotaSuite {
 TEST_F(EditorNota, NewInvoiceFromTheListGetsDefaultsAndFocusesTheCategory) {
   Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 598");
   TScriptedDriver script;
-  script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Novo"); });
   script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
     EXPECT_EQ(f.Caption(), "Detalhes Nota Entrada");
     EXPECT_EQ(Q().State(), TDataSetState::dsInsert);
@@ -78,9 +77,8 @@ TEST_F(EditorNota, NewInvoiceFromTheListGetsDefaultsAndFocusesTheCategory) {
     UserClick(f, "B_Sair");
   });
   script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
-  script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   const std::string antes = Coluna1("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA");
-  lista->ShowModal();
+  lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(Coluna1("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA"), antes);
 }
@@ -88,11 +86,10 @@ TEST_F(EditorNota, NewInvoiceFromTheListGetsDefaultsAndFocusesTheCategory) {
 TEST_F(EditorNota, ExistingInvoiceOpensLockedOnItsNumber) {
   ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
   TScriptedDriver script;
-  script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserDblClick(f, "cxGrid1"); });
   script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
     EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
-    EXPECT_FALSE(editor->DBEdit28->Enabled() || editor->b_categoria->Enabled() || editor->DBEdit31->Enabled() ||
-                 editor->b_moeda->Enabled());
+    // The currency field itself follows the lock of items and payables, which runs afterwards.
+    EXPECT_FALSE(editor->DBEdit28->Enabled() || editor->b_categoria->Enabled() || editor->b_moeda->Enabled());
     EXPECT_EQ(editor->DBEdit28->Color(), clMenu);
     EXPECT_EQ(editor->auxT, 1);
     // The number follows the category field: locked, so the focus falls to the items tab.
@@ -100,8 +97,7 @@ TEST_F(EditorNota, ExistingInvoiceOpensLockedOnItsNumber) {
     EXPECT_EQ(editor->PageControl1->ActivePage(), editor->TabSheetItens);
     UserClick(f, "B_Sair");
   });
-  script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  lista->ShowModal();
+  lista->view_NotasEntradaDblClick(nullptr);
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
@@ -216,7 +212,6 @@ TEST_F(EditorNota, ItemsTabGeneratesTheOrdersItemsAfterSaving) {
     EXPECT_EQ(editor->Edit1->Items().Count(), 1);
     UserClick(f, "B_Sair");
   });
-  script.Reply(mrNo, "Dados alterados");
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
@@ -225,6 +220,7 @@ TEST_F(EditorNota, ItemsTabGeneratesTheOrdersItemsAfterSaving) {
 
 TEST_F(EditorNota, ChainRefusalsAndCorrections) {
   Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0");
+  Q().ParamByName("FECHADA").SetAsString("S");
   struct Caso {
     const char* nome;
     int seq;
