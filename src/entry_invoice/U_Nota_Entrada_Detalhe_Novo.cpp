@@ -508,8 +508,10 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::FormDestroy(TObject*) {
+  // Freed now, not released: the editor goes with the list, often at the library's exit,
+  // when no message loop runs again to free a released form.
   for (const SubForm& s : kSubForms) {
-    if (*s.global) (*s.global)->Release();
+    if (*s.global) (*s.global)->Free();
     *s.global = nullptr;
   }
   TQuery& nota = *m_lista->Q_Nota_Entrada;
