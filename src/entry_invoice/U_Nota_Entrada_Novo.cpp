@@ -12,6 +12,7 @@
 #include "core/RotinasTela.h"
 #include "core/forms/C_DetailGrid2.h"
 #include "entry_invoice/SqlNotaEntrada.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
@@ -331,9 +332,8 @@ void TF_Nota_Entrada_Novo::FormCreate(TObject* Sender) {
     SQLOriginalMultiCTE = Q_MultiCTE->SQL.Text();
     telaChamadaNotaEntrada = false;
     MainTable = Q_Nota_Entrada;
-    // The record editor's protocol; the editor itself registers its screen.
-    F_Nota_Entrada_Detalhe_Novo = Create<core::TF_DetailGrid2>(this);
-    F_Nota_Entrada_Detalhe_Novo->SetName("F_Nota_Entrada_Detalhe_Novo");
+    // The record editor, which installs the header's events on Q_Nota_Entrada.
+    F_Nota_Entrada_Detalhe_Novo = Create<TF_Nota_Entrada_Detalhe_Novo>(this);
     if (core::CriaDadosXML().Disponivel()) F_Dados_XML_Novo = core::CriaDadosXML()(this);
   } else {
     vAtivaCadNotaEntrada = false;

@@ -14,6 +14,7 @@ constexpr Package kPackages[] = {
     PkgNfe,
     PkgNotaEntrada,
     PkgItemEntradaDifal,
+    PkgNotaEntradaEditor,
 };
 
 }  // namespace

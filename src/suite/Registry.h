@@ -45,5 +45,7 @@ void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSIST
 void PkgNfe(RoutineList& list);          ///< TALVO_NFE's situation and emission-mode texts
 void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
 void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_MAT.PKG_ITEM_ENTRADA
+/// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
+void PkgNotaEntradaEditor(RoutineList& list);
 
 }  // namespace suite

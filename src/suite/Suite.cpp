@@ -61,10 +61,14 @@ const SchemaDdl kSchemas[] = {
     },
 };
 
-// Tables more than one area reads, applied only for what is missing.
+// Tables more than one area reads, and what the record editor adds to the
+// schemas: applied only for what is missing, on every database.
 const SchemaDdl kShared[] = {
     {"tributacao do item",
 #include "suite/ddl/TributacaoItem.ddl.h"
+    },
+    {"editor da nota de entrada",
+#include "suite/ddl/NotaEntradaEditor.ddl.h"
     },
 };
 
@@ -120,6 +124,13 @@ void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
   const std::string owner = t[2].upper, name = t[4].upper;
   if (t[0].Is("CREATE") && t[1].Is("VIEW")) {
     if (!hasColumn(s, owner, name, "")) s.Execute(st, none);
+    return;
+  }
+  if (t[0].Is("CREATE") && t[1].Is("SEQUENCE")) {
+    // Its number lives on; the definition is made once.
+    Binds n{{"n", Variant(owner + "." + name)}};
+    auto c = s.Query("SELECT COUNT(*) FROM ORA__SEQUENCES WHERE NAME = :n", n);
+    if (!(c->Next() && c->Value(0).AsInteger() > 0)) s.Execute(st, none);
     return;
   }
   if (t[0].Is("CREATE") && t[1].Is("INDEX")) {

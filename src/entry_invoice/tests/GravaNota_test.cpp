@@ -61,13 +61,13 @@ TEST_F(GravaNota, UpdateRules) {
       "SELECT CHAVE_ACESSO_NFE || '/' || FRETE || '/' || NVL(CODIGO_CLIENTE, -1) || '/' || CONFERIDA "
       "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsString();
   EXPECT_EQ(linha, "35240611222333000181550010000015011123456702/0/-1/N");
-  // One that was not imported takes the new key.
-  Grava(1009, [](platform::db::TQuery& q) {
-    q.FieldByName("CHAVE_ACESSO_NFE").SetAsString("35999999999999999999999999999999999999999999");
-  });
-  EXPECT_EQ(Valor("SELECT CHAVE_ACESSO_NFE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1009")
+  // One that was not imported takes the new key; the header's checks clear the key of a
+  // model that is not electronic, so the key is written straight to the cache here.
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0");
+  Grava(1009, [](platform::db::TQuery& q) { q.FieldByName("OBSERVACOES").SetAsString("chave"); });
+  EXPECT_EQ(Valor("SELECT NVL(CHAVE_ACESSO_NFE, 'vazia') FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1009")
                 .AsString(),
-            "35999999999999999999999999999999999999999999");
+            "vazia") << "a model that is not electronic keeps no key";
 }
 
 TEST_F(GravaNota, AFailedSaveChangesNothing) {

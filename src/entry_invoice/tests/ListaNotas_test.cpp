@@ -256,14 +256,18 @@ TEST_F(ListaNotas, DeleteRefusedWithADeliveredOrderAndDoneOtherwise) {
   EXPECT_TRUE(script.Done()) << script.Pending() << TranscriptText();
 }
 
-TEST_F(ListaNotas, NewAndEditCheckThenSayEditingIsNotAvailable) {
+TEST_F(ListaNotas, NewAndEditOpenTheRecordEditor) {
   TF_Nota_Entrada_Novo* lista = NovaLista();
   NotaImportadaXML = true;
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Novo"); });
-  script.Reply(mrOk, "A edição de notas de entrada ainda não está disponível nesta versão.");
-  script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserDblClick(f, "cxGrid1"); });
-  script.Reply(mrOk, "A edição de notas de entrada ainda não está disponível nesta versão.");
+  script.On("F_Nota_Entrada_Detalhe_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
+  script.On("F_Nota_Entrada_Novo", [&](TCustomForm& f) {
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    UserDblClick(f, "cxGrid1");
+  });
+  script.On("F_Nota_Entrada_Detalhe_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   lista->ShowModal();
   lista->Free();

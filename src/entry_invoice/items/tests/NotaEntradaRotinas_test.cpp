@@ -463,8 +463,8 @@ class Difal : public Rotinas {
     Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, FORMA_CALCULO_DIFAL) VALUES (11, NULL)");
     Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL VALUES (30, 1, 'X')");
     Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL VALUES (31, 0, 'Z')");
-    Exec("INSERT INTO TALVO_MAT.MATERIAL VALUES (100, 30)");
-    Exec("INSERT INTO TALVO_MAT.MATERIAL VALUES (101, 31)");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, ID_CLASSIFICACAO_FISCAL) VALUES (100, 30)");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, ID_CLASSIFICACAO_FISCAL) VALUES (101, 31)");
   }
   /// A rule of category 5 from SP to PR valid in 2024, with the keys given (Null = empty).
   void Regra(int id, const char* forma, Variant natureza, Variant enquadramento, Variant classificacao,

@@ -21,8 +21,6 @@ const windowtest::Step kLista[] = {
     {"type", "Word_Search", "d'avila"},      // typed in capitals
     {"key", "Enter"},
     {"cell", "cxGrid1", "2", 9},
-    {"dblclick", "cxGrid1"},                 // edit: not available yet
-    {"answer", "OK"},
     {"click", "B_Exclui"},
     {"answer", "Não"},
     {"click", "B_Sair"},
@@ -48,9 +46,6 @@ TEST_F(Janelas, TheListGivesTheScriptedModelAndTranscript) {
   b->Free();
   windowtest::ExpectSame(script, janela);
   EXPECT_EQ(porScript, "1004;1005 atual 1004 busca D'AVILA");
-  EXPECT_NE(script.transcript.find("A edição de notas de entrada ainda não está disponível"),
-            std::string::npos)
-      << script.transcript;
 }
 
 // The list in a real window ($TALVO_SCREENSHOT_DIR/F_Nota_Entrada_Novo.png).

@@ -1,0 +1,938 @@
+// U_Nota_Entrada_Detalhe_Novo.cpp - the entry-invoice record editor: its
+// controls, its datasets, creation, show, the tabs' lazy loading, the item
+// search, closing and destruction, and the list's way in.
+//
+// The screen state is in U_Nota_Entrada_Detalhe_Novo_Tela.cpp, the header
+// dataset's events and the origin walk in U_Nota_Entrada_Detalhe_Novo_Validacao.cpp,
+// the statements in U_Nota_Entrada_Detalhe_Novo_SQL.cpp.
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+
+#include "core/RotinasBanco.h"
+#include "core/RotinasTela.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "platform/UndoGuard.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
+
+namespace entry_invoice {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TQuery;
+
+TF_Nota_Entrada_Detalhe_Novo* F_Nota_Entrada_Detalhe_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Frete_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Ordem_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Item_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo = nullptr;
+TCustomForm* F_Consulta_Divergencia_Detalhe_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Custo_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Tributacao_Novo = nullptr;
+TCustomForm* F_Nota_Entrada_Detalhe_Anexos_Novo = nullptr;
+
+core::TContrato<TCustomForm*()>& CriaEditorItem() {
+  static core::TContrato<TCustomForm*()> c("O editor de itens da nota de entrada");
+  return c;
+}
+
+namespace {
+
+template <class T>
+T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x = 0, int y = 0, int w = 80,
+        int h = 21) {
+  auto* c = new T(owner);
+  c->SetName(nome);
+  if (parent) c->SetParent(parent);
+  c->SetBounds(x, y, w, h);
+  return c;
+}
+
+template <class T>
+T* comTexto(TComponent* owner, TWinControl* parent, const char* nome, const char* texto, int x = 0,
+            int y = 0, int w = 80, int h = 21) {
+  T* c = novo<T>(owner, parent, nome, x, y, w, h);
+  c->SetCaption(texto);
+  return c;
+}
+
+TMenuItem* item(TComponent* owner, TPopupMenu& menu, const char* nome, const char* caption) {
+  auto* i = new TMenuItem(owner);
+  i->SetName(nome);
+  i->Caption = caption;
+  menu.Items().Add(i);
+  return i;
+}
+
+/// A button of an area built later: it says so when clicked.
+TSpeedButton* adiado(TComponent* owner, TWinControl* parent, const char* nome, const char* caption,
+                     const char* oQue, int x = 0, int y = 0) {
+  auto* b = comTexto<TSpeedButton>(owner, parent, nome, caption, x, y, 70, 24);
+  b->OnClick = [oQue](TObject*) { core::Indisponivel(oQue); };
+  return b;
+}
+
+/// The sub-forms, in creation (and release) order: global, name, caption.
+struct SubForm {
+  TCustomForm** global;
+  const char* nome;
+  const char* caption;
+};
+const SubForm kSubForms[] = {
+    {&F_Nota_Entrada_Frete_Novo, "F_Nota_Entrada_Frete_Novo", "Rateio de Frete"},
+    {&F_Nota_Entrada_Detalhe_Ordem_Novo, "F_Nota_Entrada_Detalhe_Ordem_Novo", "Detalhes Ordem Compra"},
+    {&F_Nota_Entrada_Detalhe_Item_Novo, "F_Nota_Entrada_Detalhe_Item_Novo", "Detalhes Item Entrada"},
+    {&F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo, "F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo",
+     "Detalhes Imposto"},
+    {&F_Consulta_Divergencia_Detalhe_Novo, "F_Consulta_Divergencia_Detalhe_Novo", "Detalhes Divergências"},
+    {&F_Nota_Entrada_Detalhe_Custo_Novo, "F_Nota_Entrada_Detalhe_Custo_Novo",
+     "Detalhes Distribuição Financeira"},
+    {&F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo, "F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo",
+     "Detalhes Histórico do Equipamento"},
+    {&F_Nota_Entrada_Detalhe_Tributacao_Novo, "F_Nota_Entrada_Detalhe_Tributacao_Novo",
+     "Nota Entrada Tributação Detalhe "},
+    {&F_Nota_Entrada_Detalhe_Anexos_Novo, "F_Nota_Entrada_Detalhe_Anexos_Novo", "Detalhes Anexos"},
+};
+
+constexpr const char* kItens = "Os itens da nota de entrada";
+
+/// A numeric configuration column; 0 when null or without a row.
+int configuracao(const char* coluna) {
+  const Variant v = core::BuscaConfiguracao(coluna);
+  return v.IsClear() ? 0 : static_cast<int>(v.AsFloat());
+}
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------------
+
+TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
+    : TF_DetailGrid2(owner), d(std::make_unique<Impl>()),
+      m_lista(dynamic_cast<TF_Nota_Entrada_Novo*>(owner)) {
+  if (!m_lista) throw EComponentError("TF_Nota_Entrada_Detalhe_Novo: the owner must be the entry-invoice list");
+  SetName("F_Nota_Entrada_Detalhe_Novo");
+  SetCaption("Detalhes Nota Entrada");
+  SetBounds(0, 0, 1024, 740);
+  montaDados();
+  montaCabecalho();
+  montaPaginas();
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+}
+
+TF_Nota_Entrada_Detalhe_Novo::~TF_Nota_Entrada_Detalhe_Novo() = default;
+
+void TF_Nota_Entrada_Detalhe_Novo::montaDados() {
+  Q_Item_Entrada = &d->itemEntrada;
+  Q_Titulo_Pagar = &d->tituloPagar;
+  qryOrdCompAnimais = &d->ordCompAnimais;
+  Q_NumeroNFe = &d->numeroNFe;
+  Q_ContaContabil = &d->contaContabil;
+  Q_BO = &d->bo;
+  Q_VerificaNotasReferenciadas = &d->verificaReferenciadas;
+  DS_Item_Entrada = &d->dsItemEntrada;
+  DS_Titulo_Pagar = &d->dsTituloPagar;
+  const std::pair<TQuery*, std::pair<const char*, std::string>> qs[] = {
+      {Q_Item_Entrada, {"Q_Item_Entrada", SqlItemEntrada()}},
+      {Q_Titulo_Pagar, {"Q_Titulo_Pagar", sql_editor::TituloPagar()}},
+      {qryOrdCompAnimais, {"qryOrdCompAnimais", sql_editor::OrdCompAnimais()}},
+      {Q_NumeroNFe, {"Q_NumeroNFe", sql_editor::NumeroNFe()}},
+      {Q_ContaContabil, {"Q_ContaContabil", sql_editor::ContaContabil()}},
+      {Q_BO, {"Q_BO", sql_editor::BO()}},
+      {Q_VerificaNotasReferenciadas, {"Q_VerificaNotasReferenciadas", sql_editor::VerificaNotasReferenciadas()}},
+  };
+  for (const auto& [q, def] : qs) {
+    q->Name = def.first;
+    q->DatabaseName = "Data_Base";
+    q->SQL.SetText(def.second);
+  }
+  DS_Item_Entrada->Name = "DS_Item_Entrada";
+  DS_Titulo_Pagar->Name = "DS_Titulo_Pagar";
+  // The header's events live on the list's dataset: every post of a header runs them.
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  nota.AfterInsert = [this](platform::db::TDataSet& ds) { Q_Nota_EntradaAfterInsert(ds); };
+  nota.BeforePost = [this](platform::db::TDataSet& ds) { Q_Nota_EntradaBeforePost(ds); };
+  nota.AfterPost = [this](platform::db::TDataSet& ds) { Q_Nota_EntradaAfterPost(ds); };
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
+  platform::db::TDataSource* ds = m_lista->DS_Nota_Entrada;
+  auto campo = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 80) {
+    auto* e = novo<TDBEdit>(this, p, nome, x, y, w);
+    e->SetDataSource(ds);
+    e->SetDataField(field);
+    return e;
+  };
+  auto texto = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 200) {
+    auto* t = novo<TDBText>(this, p, nome, x, y, w, 17);
+    t->SetDataSource(ds);
+    t->SetDataField(field);
+    return t;
+  };
+  auto data = [&](TWinControl* p, const char* nome, const char* field, int x, int y) {
+    auto* e = novo<TDBDateEdit>(this, p, nome, x, y, 100);
+    e->SetDataSource(ds);
+    e->SetDataField(field);
+    return e;
+  };
+  auto lupa = [&](TWinControl* p, const char* nome, int x, int y) {
+    auto* b = novo<TSpeedButton>(this, p, nome, x, y, 23, 22);
+    b->OnClick = [](TObject*) { core::Indisponivel("A pesquisa deste campo"); };
+    return b;
+  };
+
+  // toolbar and menu
+  b_conferir_nota = NovoBotaoBarra("b_conferir_nota", "&Fechar Nota", "Fecha/Reabre a Nota");
+  b_conferir_nota->OnClick = [](TObject*) { core::Indisponivel("O fechamento da nota"); };
+  btnProtocolo = NovoBotaoBarra("btnProtocolo", "Protocolo", "Imprime Protocolo de Pagamento");
+  btnProtocolo->OnClick = [](TObject*) { core::Indisponivel("O protocolo de pagamento"); };
+  N2 = item(this, *PopupMenu1, "N2", "-");
+  FecharNota1 = item(this, *PopupMenu1, "FecharNota1", "Fechar Nota");
+  FecharNota1->OnClick = [this](TObject*) { b_conferir_nota->Click(); };
+  N3 = item(this, *PopupMenu1, "N3", "-");
+  BaixarDivergncias1 = item(this, *PopupMenu1, "BaixarDivergncias1", "Baixar Divergências");
+  ReabrirDivergncias1 = item(this, *PopupMenu1, "ReabrirDivergncias1", "Reabrir Divergências");
+  for (TMenuItem* m : {BaixarDivergncias1, ReabrirDivergncias1})
+    m->OnClick = [](TObject*) { core::Indisponivel("A baixa de divergências"); };
+  N4 = item(this, *PopupMenu1, "N4", "-");
+  Protocolo1 = item(this, *PopupMenu1, "Protocolo1", "Protocolo");
+  Protocolo1->OnClick = [this](TObject*) { btnProtocolo->Click(); };
+
+  // header, left part
+  Panel1 = novo<TPanel>(this, this, "Panel1", 0, 37, 1024, 220);
+  pnTopoEsquerdo = novo<TPanel>(this, Panel1, "pnTopoEsquerdo", 0, 0, 640, 220);
+  TPanel* e = pnTopoEsquerdo;
+  DBEdit5 = campo(e, "DBEdit5", "CODIGO_EMPRESA", 8, 20, 50);
+  b_empresa = lupa(e, "b_empresa", 60, 20);
+  DBText2 = texto(e, "DBText2", "RAZAO_SOCIAL_EMPRESA", 88, 22);
+  DBDateEdit1 = data(e, "DBDateEdit1", "DATA_ENTRADA", 520, 20);
+  Label1 = comTexto<TLabel>(this, e, "Label1", "Fornecedor", 8, 44, 80, 16);
+  DBEdit1 = campo(e, "DBEdit1", "CODIGO_FORNECEDOR", 8, 60, 70);
+  DBEdtCNPJPessoa = campo(e, "DBEdtCNPJPessoa", "CGC_FORNECEDOR", 80, 60, 120);
+  b_fornecedor = lupa(e, "b_fornecedor", 202, 60);
+  DBText1 = texto(e, "DBText1", "RAZAO_SOCIAL_FORNECEDOR", 228, 62);
+  edtCodTransparente = comTexto<TEdit>(this, e, "edtCodTransparente", "Código", 8, 60, 70);
+  edtCNPJTransparente = comTexto<TEdit>(this, e, "edtCNPJTransparente", "CNPJ", 80, 60, 120);
+  edtCodTransparente->SetVisible(false);
+  edtCNPJTransparente->SetVisible(false);
+  DBEdit28 = campo(e, "DBEdit28", "SEQUENCIAL_CATEGORIA_ENTRADA", 8, 100, 50);
+  b_categoria = lupa(e, "b_categoria", 60, 100);
+  dbcategoria = texto(e, "dbcategoria", "NOME_CATEGORIA", 88, 102);
+  Panel25 = novo<TPanel>(this, e, "Panel25", 300, 96, 330, 26);
+  DBEdit_ChaveAcessoNFe = campo(Panel25, "DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE", 0, 2, 300);
+  PnConsultaChaveAcesso = novo<TPanel>(this, Panel25, "PnConsultaChaveAcesso", 302, 0, 28, 26);
+  LblResultadoSefaz = comTexto<TLabel>(this, PnConsultaChaveAcesso, "LblResultadoSefaz", "x", 0, 0, 20, 16);
+  SBResultadoSefazErro = novo<TSpeedButton>(this, PnConsultaChaveAcesso, "SBResultadoSefazErro");
+  SBResultadoSefazOk = novo<TSpeedButton>(this, PnConsultaChaveAcesso, "SBResultadoSefazOk");
+  SBSinconizaSEFAZ = adiado(this, PnConsultaChaveAcesso, "SBSinconizaSEFAZ", "", "A sincronização com a SEFAZ");
+  SBConsultaSEFAZ = adiado(this, PnConsultaChaveAcesso, "SBConsultaSEFAZ", "", "A consulta à SEFAZ");
+  DBEdit31 = campo(e, "DBEdit31", "CODIGO_INDICE", 8, 140, 50);
+  b_moeda = lupa(e, "b_moeda", 60, 140);
+  Panel19 = novo<TPanel>(this, e, "Panel19", 88, 136, 540, 26);
+  Label63 = comTexto<TLabel>(this, Panel19, "Label63", "UF Destino", 0, 4, 60, 16);
+  DBLookupComboBox1 = novo<TDBLookupComboBox>(this, Panel19, "DBLookupComboBox1", 60, 2, 50);
+  DBLookupComboBox1->SetDataSource(ds);
+  DBLookupComboBox1->SetDataField("UF_DESTINO");
+  DBEdit2 = campo(Panel19, "DBEdit2", "ESPECIE", 116, 2, 50);
+  DBEdit3 = campo(Panel19, "DBEdit3", "SERIE", 170, 2, 40);
+  DBEdtModeloDocumento = campo(Panel19, "DBEdtModeloDocumento", "CODIGO_MODELO_DOCUMENTO", 214, 2, 40);
+  dbDataEmissao = data(Panel19, "dbDataEmissao", "DATA_EMISSAO", 258, 2);
+  panel_propriedade = novo<TPanel>(this, e, "panel_propriedade", 8, 166, 300, 24);
+  DBEdit32 = campo(panel_propriedade, "DBEdit32", "ID_PROPRIEDADE_RURAL", 0, 2, 50);
+  b_propriedade = lupa(panel_propriedade, "b_propriedade", 52, 2);
+  DBText15 = texto(panel_propriedade, "DBText15", "DESC_PROPRIEDADE_RURAL", 80, 4);
+  // The numbers: DBEdit4, the origin fields, then DOCUMENTO (tab 3) and NUMERO_COMPLEMENTO (tab 4).
+  Panel37 = novo<TPanel>(this, e, "Panel37", 8, 192, 630, 26);
+  DBEdit4 = campo(Panel37, "DBEdit4", "NOTA_ENTRADA", 0, 2, 90);
+  dbNFOrigem = campo(Panel37, "dbNFOrigem", "NOTA_COMPLEMENTO", 400, 2, 80);
+  dbSerieOrigem = campo(Panel37, "dbSerieOrigem", "SERIE_COMPLEMENTO", 520, 2, 40);
+  DBEdit25 = campo(Panel37, "DBEdit25", "DOCUMENTO", 240, 2, 70);
+  DBEdit30 = campo(Panel37, "DBEdit30", "NUMERO_COMPLEMENTO", 316, 2, 70);
+  Label29 = comTexto<TLabel>(this, Panel37, "Label29", "a", 310, 4, 6, 16);
+  LblNFOrigem = comTexto<TLabel>(this, Panel37, "LblNFOrigem", "NF Origem", 400, -12, 60, 14);
+  LblSerieComplemento = comTexto<TLabel>(this, Panel37, "LblSerieComplemento", "Série NF Origem", 520, -12, 90, 14);
+  b_NF_Origem = lupa(Panel37, "b_NF_Origem", 484, 2);
+
+  // header, right part
+  pnTopoDireito = novo<TPanel>(this, Panel1, "pnTopoDireito", 640, 0, 384, 220);
+  TPanel* r = pnTopoDireito;
+  PnRecepcao = novo<TPanel>(this, r, "PnRecepcao", 0, 0, 380, 24);
+  grbContratoDespesas = comTexto<TGroupBox>(this, r, "grbContratoDespesas", "Contrato Despesas", 0, 24, 380, 60);
+  grbContratoDespesas->SetVisible(false);
+  edtContrato = novo<TEdit>(this, grbContratoDespesas, "edtContrato", 4, 16, 60);
+  btnContrato = adiado(this, grbContratoDespesas, "btnContrato", "", "Os contratos de despesa", 66, 16);
+  edtParcela = novo<TEdit>(this, grbContratoDespesas, "edtParcela", 140, 16, 40);
+  btnParcela = adiado(this, grbContratoDespesas, "btnParcela", "", "Os contratos de despesa", 182, 16);
+  edtDataVencimento = novo<TEdit>(this, grbContratoDespesas, "edtDataVencimento", 260, 16, 80);
+  PnlContaCorrente = comTexto<TPanel>(this, r, "PnlContaCorrente", "Fechamento Comissão Venda", 0, 84, 380, 24);
+  Pnl_FechamentoComissaEntidade = novo<TPanel>(this, r, "Pnl_FechamentoComissaEntidade", 0, 108, 380, 24);
+  Lb_ComissaoEntidade = novo<TLabel>(this, Pnl_FechamentoComissaEntidade, "Lb_ComissaoEntidade", 0, 4, 200, 16);
+  gbCartaFrete = comTexto<TGroupBox>(this, r, "gbCartaFrete", "Carta Frete", 0, 132, 380, 30);
+  gbCartaFrete->SetVisible(false);
+  GroupBox6 = comTexto<TGroupBox>(this, r, "GroupBox6", "Boletim Ocorrência", 0, 132, 190, 40);
+  SpeedButton8 = adiado(this, GroupBox6, "SpeedButton8", "", "Os boletins de ocorrência", 4, 14);
+  SpeedButton9 = adiado(this, GroupBox6, "SpeedButton9", "", "Os boletins de ocorrência", 80, 14);
+  GRB_RegraFinanceira = comTexto<TGroupBox>(this, r, "GRB_RegraFinanceira", "Regra Financeira", 190, 132, 190, 40);
+  GRB_RegraFinanceira->SetVisible(false);
+  cxDB_RegraFinanceira = novo<TcxDBRadioGroup>(this, GRB_RegraFinanceira, "cxDB_RegraFinanceira", 4, 14, 180, 22);
+  cxDB_RegraFinanceira->Properties.Items.Add("Reembolso");
+  cxDB_RegraFinanceira->Properties.Items.Add("Compensação");
+  groupOrdemCompraAnimais = comTexto<TGroupBox>(this, r, "groupOrdemCompraAnimais", "Ordem Compra Animais", 0, 172, 126, 46);
+  btnAdicionaOc = adiado(this, groupOrdemCompraAnimais, "btnAdicionaOc", "+", "As ordens de compra de animais", 4, 16);
+  btnExcluiOc = adiado(this, groupOrdemCompraAnimais, "btnExcluiOc", "-", "As ordens de compra de animais", 60, 16);
+  GroupBox1 = comTexto<TGroupBox>(this, r, "GroupBox1", "Ordem Compra", 126, 172, 126, 46);
+  b_add_ordem = adiado(this, GroupBox1, "b_add_ordem", "+", "As ordens de compra", 4, 16);
+  b_exclui_ordem = adiado(this, GroupBox1, "b_exclui_ordem", "-", "As ordens de compra", 60, 16);
+  panel_Solicitante = comTexto<TPanel>(this, GroupBox1, "panel_Solicitante", "Solicitante", 0, 40, 120, 20);
+  gbOrdemAbastecimento = comTexto<TGroupBox>(this, r, "gbOrdemAbastecimento", "Ordem Abastecimento", 252, 172, 126, 46);
+  btnExcluiOrdemAbastecimento =
+      adiado(this, gbOrdemAbastecimento, "btnExcluiOrdemAbastecimento", "-", "As ordens de abastecimento", 4, 16);
+
+  // the lower page control
+  pnlPageControl2 = novo<TPanel>(this, this, "pnlPageControl2", 0, 257, 1024, 80);
+  PageControl2 = novo<TPageControl>(this, pnlPageControl2, "PageControl2", 0, 0, 1024, 80);
+  tbsTransporte = comTexto<TTabSheet>(this, nullptr, "tbsTransporte", "Transporte");
+  tbsContabil = comTexto<TTabSheet>(this, nullptr, "tbsContabil", "Contábil");
+  tbsEnergia = comTexto<TTabSheet>(this, nullptr, "tbsEnergia", "Energia");
+  for (TTabSheet* t : {tbsTransporte, tbsContabil, tbsEnergia}) t->SetPageControl(PageControl2);
+  PnlTransporte = novo<TPanel>(this, tbsTransporte, "PnlTransporte", 0, 0, 1000, 50);
+  PnlOBjCustoEmpenho = novo<TPanel>(this, tbsContabil, "PnlOBjCustoEmpenho", 0, 0, 1000, 50);
+  pnlNotaEnergiaEletrica = novo<TPanel>(this, tbsEnergia, "pnlNotaEnergiaEletrica", 0, 0, 1000, 50);
+  tbsEnergia->SetTabVisible(false);  // shown for energy invoices (their document fields)
+
+  // bottom
+  pnBottom = novo<TPanel>(this, this, "pnBottom", 0, 640, 1024, 100);
+  PnlPeso = novo<TPanel>(this, pnBottom, "PnlPeso", 700, 0, 320, 30);
+  campo(PnlPeso, "DBEdit_PesoBruto", "PESO_BRUTO", 0, 4, 100);
+  campo(PnlPeso, "DBEdit_PesoLiquido", "PESO_LIQUIDO", 110, 4, 100);
+  PnlQuantVol = novo<TPanel>(this, pnBottom, "PnlQuantVol", 700, 30, 320, 30);
+  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 4, 90);
+  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 104, 4, 90);
+  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 40, 680, 56);
+  DBMemoObservacoes->SetDataSource(ds);
+  DBMemoObservacoes->SetDataField("OBSERVACOES");
+  TimerSefaz = new TTimer(this);
+  TimerSefaz->SetName("TimerSefaz");
+  TimerSefaz->SetInterval(6000);
+  TimerSefaz->SetEnabled(false);
+
+  for (auto [edit, botao] : {std::pair{DBEdit1, b_fornecedor}, std::pair{DBEdtCNPJPessoa, b_fornecedor},
+                             std::pair{DBEdit5, b_empresa}, std::pair{DBEdit28, b_categoria},
+                             std::pair{DBEdit32, b_propriedade}})
+    edit->OnKeyDown = [b = botao](TObject*, WORD& key, TShiftState) {
+      if (key == VK_F3 && b->Enabled()) b->Click();
+    };
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
+  PageControl1 = novo<TPageControl>(this, this, "PageControl1", 0, 337, 1024, 300);
+  const std::pair<TTabSheet**, std::pair<const char*, const char*>> abas[] = {
+      {&TabSheetItens, {"TabSheetItens", "I&tens"}},
+      {&TabSheetImpostos, {"TabSheetImpostos", "Imp&ostos"}},
+      {&TabSheetFrete, {"TabSheetFrete", "Rateio de Frete"}},
+      {&TabSheetCusto, {"TabSheetCusto", "Fin&anceiro"}},
+      {&TabSheetEquipamento, {"TabSheetEquipamento", "Histórico do Bem"}},
+      {&TabInvoice, {"TabInvoice", "Invoices"}},
+      {&tsDocumentosRelacionados, {"tsDocumentosRelacionados", "Documentos Relacionados"}},
+      {&tabAnexos, {"tabAnexos", "Anexos"}},
+      {&TabSheetConferencia, {"TabSheetConferencia", "Conferência"}},
+  };
+  for (const auto& [aba, def] : abas) {
+    *aba = comTexto<TTabSheet>(this, nullptr, def.first, def.second);
+    (*aba)->SetPageControl(PageControl1);
+  }
+  PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+  TabInvoice->SetTabVisible(false);  // shown for export invoices (their area)
+
+  // items
+  Panel7 = novo<TPanel>(this, TabSheetItens, "Panel7", 0, 0, 1000, 30);
+  b_add_item = adiado(this, Panel7, "b_add_item", "Adiciona", kItens, 0, 2);
+  b_modifica_item = adiado(this, Panel7, "b_modifica_item", "Modifica", kItens, 72, 2);
+  b_exclui_item = adiado(this, Panel7, "b_exclui_item", "Exclui", kItens, 144, 2);
+  b_Historico_OC = adiado(this, Panel7, "b_Historico_OC", "Histórico OC", "O histórico de ordens de compra", 216, 2);
+  GroupBox2 = comTexto<TGroupBox>(this, TabSheetItens, "GroupBox2", " Pesquisa ", 600, 0, 400, 30);
+  cbCampoPesq = novo<TComboBox>(this, GroupBox2, "cbCampoPesq", 4, 6, 100);
+  cbCampoPesq->Items().Add("Código");
+  cbCampoPesq->Items().Add("Descrição");
+  cbCampoPesq->SetItemIndex(0);
+  cbCampoPesq->OnKeyPress = [this](TObject* s, char& k) { cbCampoPesqKeyPress(s, k); };
+  cbCampoPesq->OnChange = [this](TObject* s) { cbCampoPesqChange(s); };
+  edtPesq = novo<TEdit>(this, GroupBox2, "edtPesq", 108, 6, 280);
+  edtPesq->OnChange = [this](TObject* s) { edtPesqChange(s); };
+  grd_ItensEntrada = novo<TcxGrid>(this, TabSheetItens, "grd_ItensEntrada", 0, 30, 1000, 240);
+  view_ItensEntrada = new TcxGridDBTableView(this);
+  view_ItensEntrada->SetName("view_ItensEntrada");
+  view_ItensEntrada->DataController.DataSource = DS_Item_Entrada;
+  view_ItensEntrada->DataController.KeyFieldNames = "SEQUENCIAL_ITEM_ENTRADA";
+  view_ItensEntrada->OptionsView.GroupByBox = false;
+  const TColunaNota colunas[] = {
+      {"", "SELECIONADO", 24, true},
+      {"Código", "CODIGO_MATERIAL", 60, true},
+      {"Descrição", "NOME_MATERIAL", 300, true},
+      {"Quantidade", "QUANTIDADE", 80, true},
+      {"Valor Unitário", "VALOR_UNITARIO", 90, true},
+      {"Valor Total", "VALOR_TOTAL", 90, true},
+      {"Nota Remessa", "NOTA_REMESSA", 80, false},
+  };
+  for (const TColunaNota& c : colunas) {
+    TcxGridDBColumn* col = view_ItensEntrada->CreateColumn();
+    col->SetName(std::string("view_ItensEntrada") + c.campo);
+    col->Caption = c.caption;
+    col->DataBinding.FieldName = c.campo;
+    col->Width = c.largura;
+    col->Visible = c.visivel;
+    col->Options.Editing = false;
+  }
+  view_ItensEntradaSELECIONADO = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(0));
+  view_ItensEntradaSELECIONADO->Kind = TcxColumnKind::CheckBox;
+  view_ItensEntradaSELECIONADO->Options.Editing = true;
+  view_ItensEntradaVALOR_TOTAL = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(5));
+  view_ItensEntradaNOTA_REMESSA = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(6));
+  grd_ItensEntrada->AddLevel(view_ItensEntrada);
+  view_ItensEntrada->OnDblClick = [](TObject*) { core::Indisponivel(kItens); };
+
+  // taxes
+  Panel8 = novo<TPanel>(this, TabSheetImpostos, "Panel8", 0, 0, 1000, 30);
+  Edit1 = novo<TComboBox>(this, Panel8, "Edit1", 4, 4, 80);
+  SpeedButton1 = adiado(this, Panel8, "SpeedButton1", "", "A natureza de operação dos impostos", 86, 4);
+  Label32 = novo<TLabel>(this, Panel8, "Label32", 112, 6, 300, 16);
+  GrIcmsIpi = comTexto<TGroupBox>(this, TabSheetImpostos, "GrIcmsIpi", "ICMS/IPI/PIS/COFINS/ISS", 0, 30, 1000, 120);
+  grd_Tributacao = novo<TcxGrid>(this, GrIcmsIpi, "grd_Tributacao", 0, 14, 1000, 100);
+  Panel13 = novo<TPanel>(this, TabSheetImpostos, "Panel13", 0, 150, 1000, 30);
+  b_adiciona_tributacao = adiado(this, Panel13, "b_adiciona_tributacao", "Adiciona", "Os outros impostos", 0, 2);
+  b_modifica_tributacao = adiado(this, Panel13, "b_modifica_tributacao", "Modifica", "Os outros impostos", 72, 2);
+  b_exclui_tributacao = adiado(this, Panel13, "b_exclui_tributacao", "Exclui", "Os outros impostos", 144, 2);
+  grd_OutrosImpostos = novo<TcxGrid>(this, TabSheetImpostos, "grd_OutrosImpostos", 0, 180, 1000, 80);
+  Panel12 = novo<TPanel>(this, TabSheetImpostos, "Panel12", 0, 260, 1000, 30);
+  b_del_tributacao = adiado(this, Panel12, "b_del_tributacao", "Exclui", "Os impostos da nota", 0, 2);
+  auto* menuTributacao = new TPopupMenu(this);
+  menuTributacao->SetName("PopupMenuTributacao");
+  MenuItem1 = item(this, *menuTributacao, "MenuItem1", "Adiciona");
+  MenuItem1->OnClick = [this](TObject*) { b_adiciona_tributacao->Click(); };
+  MenuItem3 = item(this, *menuTributacao, "MenuItem3", "Exclui");
+  MenuItem3->OnClick = [this](TObject*) { b_exclui_tributacao->Click(); };
+  MenuItem9 = item(this, *menuTributacao, "MenuItem9", "Adiciona");
+  MenuItem11 = item(this, *menuTributacao, "MenuItem11", "Exclui");
+  for (TMenuItem* m : {MenuItem9, MenuItem11})
+    m->OnClick = [](TObject*) { core::Indisponivel("Os impostos da nota"); };
+  grd_OutrosImpostos->SetPopupMenu(menuTributacao);
+
+  // freight
+  panelFrete = novo<TPanel>(this, TabSheetFrete, "panelFrete", 0, 0, 1000, 30);
+  grd_FreteNota = novo<TcxGrid>(this, TabSheetFrete, "grd_FreteNota", 0, 30, 1000, 240);
+
+  // financial
+  pnDistribuicaoFinanceiraTopo = novo<TPanel>(this, TabSheetCusto, "pnDistribuicaoFinanceiraTopo", 0, 0, 1000, 30);
+  L_Empenho = comTexto<TLabel>(this, pnDistribuicaoFinanceiraTopo, "L_Empenho", "Empenho", 4, 6, 100, 16);
+  GrCusto = comTexto<TGroupBox>(this, TabSheetCusto, "GrCusto", "Distribuição Financeira", 0, 30, 1000, 120);
+  Panel16 = novo<TPanel>(this, GrCusto, "Panel16", 0, 14, 1000, 26);
+  b_ModificaCusto = adiado(this, Panel16, "b_ModificaCusto", "Modifica", "A distribuição financeira", 0, 0);
+  b_ExcluiCusto = adiado(this, Panel16, "b_ExcluiCusto", "Exclui", "A distribuição financeira", 72, 0);
+  grd_DistribuicaoCusto = novo<TcxGrid>(this, GrCusto, "grd_DistribuicaoCusto", 0, 40, 1000, 80);
+  auto* menuCusto = new TPopupMenu(this);
+  menuCusto->SetName("PopupMenuCusto");
+  MenuItem5 = item(this, *menuCusto, "MenuItem5", "Exclui");
+  MenuItem5->OnClick = [this](TObject*) { b_ExcluiCusto->Click(); };
+  grd_DistribuicaoCusto->SetPopupMenu(menuCusto);
+  auto* painelTitulos = novo<TPanel>(this, TabSheetCusto, "PanelVencimentos", 0, 150, 1000, 26);
+  b_add_vencimento = adiado(this, painelTitulos, "b_add_vencimento", "Adiciona", "Os vencimentos", 0, 0);
+  b_modifica_vencimento = adiado(this, painelTitulos, "b_modifica_vencimento", "Modifica", "Os vencimentos", 72, 0);
+  b_exclui_vencimento = adiado(this, painelTitulos, "b_exclui_vencimento", "Exclui", "Os vencimentos", 144, 0);
+  grd_Titulo_Pagar = novo<TcxGrid>(this, TabSheetCusto, "grd_Titulo_Pagar", 0, 176, 1000, 90);
+  auto* menuTitulos = new TPopupMenu(this);
+  menuTitulos->SetName("PopupMenuTitulos");
+  Adiciona2 = item(this, *menuTitulos, "Adiciona2", "Adiciona");
+  Modifica2 = item(this, *menuTitulos, "Modifica2", "Modifica");
+  Exclui2 = item(this, *menuTitulos, "Exclui2", "Exclui");
+  for (auto [m, b] : {std::pair{Adiciona2, b_add_vencimento}, std::pair{Modifica2, b_modifica_vencimento},
+                      std::pair{Exclui2, b_exclui_vencimento}})
+    m->OnClick = [b = b](TObject*) { b->Click(); };
+  grd_Titulo_Pagar->SetPopupMenu(menuTitulos);
+
+  // referenced documents, attachments, conference
+  Panel22 = novo<TPanel>(this, tsDocumentosRelacionados, "Panel22", 0, 0, 1000, 30);
+  adiado(this, Panel22, "b_add_doc_relacionado", "Adiciona", "Os documentos relacionados", 0, 2);
+  dbcomboTipo = novo<TComboBox>(this, tsDocumentosRelacionados, "dbcomboTipo", 0, 32, 120);
+  checkRateioManual = comTexto<TCheckBox>(this, tsDocumentosRelacionados, "checkRateioManual", "Rateio Manual", 130, 32, 120);
+  Panel26 = novo<TPanel>(this, tabAnexos, "Panel26", 0, 0, 1000, 30);
+  adiado(this, Panel26, "B_AdicionaAnexos", "Adiciona", "Os anexos", 0, 2);
+  B_ModificaAnexos = adiado(this, Panel26, "B_ModificaAnexos", "Modifica", "Os anexos", 72, 2);
+  B_ExcluiAnexos = adiado(this, Panel26, "B_ExcluiAnexos", "Exclui", "Os anexos", 144, 2);
+  adiado(this, TabSheetEquipamento, "b_add_historico", "Adiciona", "O histórico do bem", 0, 2);
+  pgcConferencia = novo<TPageControl>(this, TabSheetConferencia, "pgcConferencia", 0, 30, 1000, 240);
+  tbsDivergenciaNota = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaNota", "Divergências Nota");
+  tbsDivergenciaCompra = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaCompra", "Divergências Compra");
+  tbsDivergenciaResolvida = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaResolvida", "Divergências Resolvidas");
+  for (TTabSheet* t : {tbsDivergenciaNota, tbsDivergenciaCompra, tbsDivergenciaResolvida})
+    t->SetPageControl(pgcConferencia);
+  b_baixar = adiado(this, TabSheetConferencia, "b_baixar", "Baixar", "A baixa de divergências", 0, 2);
+  b_reabrir = adiado(this, TabSheetConferencia, "b_reabrir", "Reabrir", "A baixa de divergências", 72, 2);
+  b_EnviarAnalise = adiado(this, TabSheetConferencia, "b_EnviarAnalise", "Enviar Análise", "O envio para análise", 144, 2);
+}
+
+TSpeedButton* TF_Nota_Entrada_Detalhe_Novo::NovoBotaoBarra(const char* nome, const char* caption,
+                                                            const char* dica) {
+  auto* b = new TSpeedButton(this);
+  b->SetName(nome);
+  b->SetParent(ToolBar1);
+  b->SetCaption(caption);
+  b->SetHint(dica);
+  b->SetShowHint(true);
+  b->SetBounds(ToolBar1->ControlCount() * 80, 0, 80, 26);
+  return b;
+}
+
+// ---- life -------------------------------------------------------------------------------------
+
+void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
+  TF_DetailGrid2::FormCreate(Sender);
+  LblResultadoSefaz->SetCaption("");
+  for (const SubForm& s : kSubForms) {
+    if (s.global == &F_Nota_Entrada_Detalhe_Item_Novo) {
+      // The item editor is its area's; until it registers, the items say they are not available.
+      *s.global = CriaEditorItem().Disponivel() ? CriaEditorItem()() : nullptr;
+      continue;
+    }
+    auto* f = Create<TForm>(nullptr);
+    f->SetName(s.nome);
+    f->SetCaption(s.caption);
+    *s.global = f;
+  }
+  codigo_fornecedor_pesquisa_lupa = 0;
+  GrCusto->SetHeight(TabSheetCusto->Height() / 2);
+  F_Nota_Entrada_Detalhe_Novo = this;
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::FormDestroy(TObject*) {
+  // Freed now, not released: the editor goes with the list, often at the library's exit,
+  // when no message loop runs again to free a released form.
+  for (const SubForm& s : kSubForms) {
+    if (*s.global) (*s.global)->Free();
+    *s.global = nullptr;
+  }
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  nota.AfterInsert = nullptr;
+  nota.BeforePost = nullptr;
+  nota.AfterPost = nullptr;
+  if (F_Nota_Entrada_Detalhe_Novo == this) F_Nota_Entrada_Detalhe_Novo = nullptr;
+}
+
+double TF_Nota_Entrada_Detalhe_Novo::chaveNota() const {
+  return m_lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+}
+
+std::string TF_Nota_Entrada_Detalhe_Novo::situacao() const {
+  return m_lista->Q_Nota_Entrada->FieldByName("SITUACAO").AsString();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::reabreComChave(TQuery& q, const char* parametro) {
+  q.Close();
+  q.ParamByName(parametro).SetAsFloat(chaveNota());
+  q.Open();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  const bool inserindo = nota.State() == TDataSetState::dsInsert;
+  // 1, 2
+  V_Carrega_CPF_CNPJ = false;
+  WindowState = TWindowState::wsMaximized;
+  v_credito_icms_ativo_permanente = 0;
+  nao_gravou_detalhe = false;
+  v_larguracoluna = 193;
+  OnCommit = [](bool) {};  // the reclassification report at commit comes with its area
+  utiliza_registroc100 = vObrigatorioTituloPagar = vRealizaApontamentoRetornoNotaRemessa = 0;
+  FirstTabField = DBEdit1;
+  vCGCFornecedorold = nota.FieldByName("CODIGO_FORNECEDOR").AsString();
+  TF_DetailGrid2::FormShow(Sender);
+  // 3, 4
+  quebraPeso = utilizaQuantidadeCaixa = vNFE_Produtor_Rural = 0;
+  auxT = inserindo ? 0 : 1;
+  v_codigo_cliente_old = nota.FieldByName("CODIGO_CLIENTE").AsFloat();
+  v_codigo_fornecedor_old = nota.FieldByName("CODIGO_FORNECEDOR").AsFloat();
+  GERAR_ITEM_ENTRADA = configuracao("GERAR_ITEM_ENTRADA");
+  // 5 (the other tabs' datasets come with their areas)
+  reabreComChave(*Q_Titulo_Pagar);
+  {
+    vSelecao = true;
+    platform::UndoGuard fim([this] { vSelecao = false; });
+    reabreComChave(*Q_Item_Entrada);
+  }
+  // 13, 14
+  PageControl1->SetActivePage(TabSheetItens);
+  pgcConferencia->SetActivePageIndex(0);
+  const bool complemento = configuracao("VISUALIZA_NUMERO_COMPLEMENTO") == 1;
+  DBEdit30->SetVisible(complemento);
+  Label29->SetVisible(complemento);
+  if (configuracao("DOCUMENTO_NOTA_ENTRADA") == 1) {
+    DBEdit25->SetVisible(true);
+    Label29->SetVisible(DBEdit30->Visible());
+    DBEdit25->SetLeft(240);
+    DBEdit25->SetTabOrder(3);
+    DBEdit30->SetLeft(316);
+    DBEdit30->SetTabOrder(4);
+  } else {
+    DBEdit25->SetVisible(false);
+    Label29->SetVisible(false);
+    DBEdit30->SetLeft(240);
+    DBEdit30->SetTabOrder(3);
+    DBEdit25->SetLeft(316);
+    DBEdit25->SetTabOrder(4);
+  }
+  tbsContabil->SetTabVisible(configuracao("UTILIZA_OBJETO_CUSTO_ENTRADA") == 1);
+  // 15
+  const bool recepcao = nota.FieldByName("ORIGEM").AsString() == "R";
+  for (TSpeedButton* b : {b_add_vencimento, b_modifica_vencimento, b_exclui_vencimento})
+    b->SetEnabled(!recepcao && v_credito_icms_ativo_permanente != 1);
+  for (TMenuItem* m : {Adiciona2, Modifica2, Exclui2}) m->Enabled = !recepcao && v_credito_icms_ativo_permanente != 1;
+  grd_Titulo_Pagar->SetEnabled(true);
+  GroupBox1->SetEnabled(!recepcao);
+  b_add_item->SetEnabled(!recepcao);
+  b_exclui_item->SetEnabled(!recepcao);
+  // 17
+  for (TWinControl* c : {static_cast<TWinControl*>(DBEdit28), static_cast<TWinControl*>(DBEdit31)}) {
+    c->SetEnabled(inserindo);
+    c->SetColor(inserindo ? clWindow : clMenu);
+  }
+  b_categoria->SetEnabled(inserindo);
+  b_moeda->SetEnabled(inserindo);
+  auto foca = [](std::initializer_list<TWinControl*> ordem) {
+    for (TWinControl* c : ordem)
+      if (c->CanFocus()) {
+        c->SetFocus();
+        return true;
+      }
+    return false;
+  };
+  if (inserindo) foca({DBEdit28, DBEdtCNPJPessoa, DBEdit4, DBEdit25, DBEdit30, dbNFOrigem, dbSerieOrigem});
+  else if (!foca({DBEdit4})) foca({TabSheetItens});
+  // 18 (2.121): divergence buttons, closing and protocol by situation
+  const std::string sit = situacao();
+  b_baixar->SetEnabled(sit == "V");
+  b_reabrir->SetEnabled(false);
+  BaixarDivergncias1->Enabled = sit == "V";
+  ReabrirDivergncias1->Enabled = false;
+  btnProtocolo->SetEnabled(sit == "F");
+  Protocolo1->Enabled = sit == "F";
+  b_conferir_nota->SetEnabled(sit != "C" && sit != "R");
+  // 19
+  if (nota.State() == TDataSetState::dsEdit) numero_antigo = nota.FieldByName("NOTA_ENTRADA").AsFloat();
+  // 20
+  const Variant custoNE = core::BuscaConfiguracao("DATA_SISTEMA_CUSTO_NE");
+  if (inserindo) {
+    GrCusto->SetVisible(!custoNE.IsClear());
+    if (!custoNE.IsClear()) {
+      grd_Titulo_Pagar->SetEnabled(true);
+      for (TSpeedButton* b : {b_add_vencimento, b_modifica_vencimento, b_exclui_vencimento}) b->SetEnabled(false);
+      for (TMenuItem* m : {Adiciona2, Modifica2, Exclui2}) m->Enabled = false;
+    }
+  } else {
+    const Variant entrada = nota.FieldByName("DATA_ENTRADA").Value();
+    GrCusto->SetVisible(!custoNE.IsClear() && !entrada.IsClear() && custoNE.AsDateTime() <= entrada.AsDateTime());
+  }
+  // 21
+  plano_contas_unificado = configuracao("PLANO_CONTAS_UNIFICADO");
+  pnDistribuicaoFinanceiraTopo->SetVisible(plano_contas_unificado == 1 && !TabSheetItens->TabVisible());
+  L_Empenho->SetCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
+  if (nota.State() == TDataSetState::dsEdit && plano_contas_unificado == 1)
+    verifica_conta_contabil(nota.FieldByName("CODIGO_EMPENHO").AsFloat());
+  // 22: the category's switches
+  {
+    auto q = core::NovaQuery();
+    q->SQL.Add("SELECT /*PRG #1754*/ NVL(OBRIGATORIO_ORDEM_COMPRA, 1) OBRIGATORIO_ORDEM_COMPRA,");
+    q->SQL.Add("       NVL(CONTRATO_DESPESA, 0) CONTRATO_DESPESA, VALIDA_COMISSAO, VALIDA_COMISSAO_COMPRA,");
+    q->SQL.Add("       VALIDA_FECHAMENTO_FRETE_COMPRA, SOLICITAR_BOLETIM_OCORRENCIA, EXIGE_ORDEM_ABASTECIMENTO,");
+    q->SQL.Add("       EFD_REGISTROC100, OBRIGATORIO_TITULO_PAGAR,");
+    q->SQL.Add("       NVL(REALIZAR_APONTAMENTO_RET_REM, 0) REALIZAR_APONTAMENTO_RET_REM");
+    q->SQL.Add("  FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :C");
+    q->ParamByName("C").SetAsFloat(nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat());
+    q->Open();
+    obriga_ordem_compra = q->IsEmpty() ? 1 : q->FieldByName("OBRIGATORIO_ORDEM_COMPRA").AsInteger();
+    contrato_despesa = q->FieldByName("CONTRATO_DESPESA").AsInteger();
+    valida_comissao = q->FieldByName("VALIDA_COMISSAO").AsInteger() == 1;
+    valida_comissao_compra = q->FieldByName("VALIDA_COMISSAO_COMPRA").AsInteger() == 1;
+    valida_fechamento_frete_compra = q->FieldByName("VALIDA_FECHAMENTO_FRETE_COMPRA").AsInteger() == 1;
+    solicita_boletim_ocorrencia = q->FieldByName("SOLICITAR_BOLETIM_OCORRENCIA").AsInteger();
+    exige_ordem_abastecimento = q->FieldByName("EXIGE_ORDEM_ABASTECIMENTO").AsInteger();
+    utiliza_registroc100 = q->FieldByName("EFD_REGISTROC100").AsInteger();
+    vObrigatorioTituloPagar = q->FieldByName("OBRIGATORIO_TITULO_PAGAR").AsInteger();
+    vRealizaApontamentoRetornoNotaRemessa = q->FieldByName("REALIZAR_APONTAMENTO_RET_REM").AsInteger();
+  }
+  // 23, 24
+  const bool editando = nota.State() == TDataSetState::dsEdit;
+  SpeedButton8->SetEnabled(editando && solicita_boletim_ocorrencia == 1);
+  SpeedButton9->SetEnabled(editando && solicita_boletim_ocorrencia == 1);
+  {
+    auto q = core::NovaQuery();
+    q->SQL.Add("SELECT NVL(MAX(ATIVO), 0) ATIVO FROM TALVO_GER.GRUPO_WORKFLOW WHERE ID_TABELA_BASE = 1");
+    q->Open();
+    utiliza_workflow = q->FieldByName("ATIVO").AsInteger();
+  }
+  panel_Solicitante->SetVisible(utiliza_workflow == 1 && obriga_ordem_compra == 0 && contrato_despesa == 0);
+  // 25
+  if (tbsTransporte->TabVisible()) ExibePlacaVeiculo();
+  // 27
+  reabreComChave(*Q_BO);
+  reabreComChave(*qryOrdCompAnimais);
+  valida_ordem_compra_animais = true;
+  // 28
+  new_despesas_acessorias = old_despesas_acessorias = nota.FieldByName("DESPESAS_ACESSORIAS").AsFloat();
+  new_total_produtos = old_total_produtos = nota.FieldByName("TOTAL_PRODUTOS").AsFloat();
+  new_descontos = old_descontos = nota.FieldByName("DESCONTOS").AsFloat();
+  // 30
+  const bool iva = m_lista->Q_ConfigTalvo->Active() &&
+                   m_lista->Q_ConfigTalvo->FieldByName("CODIGO_PAIS_EMPRESA").AsFloat() == 5860;
+  if (iva) view_ItensEntradaVALOR_TOTAL->Caption = "IVA";
+  GrIcmsIpi->SetCaption(iva ? "IVA" : "ICMS/IPI/PIS/COFINS/ISS");
+  // 31
+  if (nota.FieldByName("TIPO_ENTIDADE").AsString() == "E") {
+    nota.FieldByName("NOTA_ENTRADA").DisplayFormat.clear();
+    nota.FieldByName("NOTA_ENTRADA").EditMask.clear();
+  }
+  // 32
+  reabreComChave(*Q_VerificaNotasReferenciadas);
+  gbCartaFrete->SetVisible(false);  // the freight letter comes with the carrier's area
+  // 33
+  habilitaDesabilitaCampos();
+  ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
+  exibePageControlInferior();
+  // 36
+  v_codigo_modelo_documento_old = nota.FieldByName("CODIGO_MODELO_DOCUMENTO").AsString();
+  v_sequencial_categoria_entrada_old = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsString();
+  ErroChaveAcessoSefaz = "N";
+  v_ChaveAcessoNfe.clear();
+  SincronizaTecnoSpeed = 0;
+  SBResultadoSefazErro->SetVisible(false);
+  SBResultadoSefazOk->SetVisible(false);
+  SBSinconizaSEFAZ->SetEnabled(false);
+  SBConsultaSEFAZ->SetEnabled(false);
+  LblResultadoSefaz->SetCaption("");
+  // 38, 39
+  if (encontrouDivergencia) {
+    PageControl1->SetActivePage(TabSheetConferencia);
+    PageControl1Change(this);
+  }
+  V_Carrega_CPF_CNPJ = true;
+  // 40 (2.121): awaiting analysis locks the screen
+  const std::string sitNota = nota.FieldByName("SITUACAO_NOTA").AsString();
+  if (sitNota != "O") {
+    HabilitaTela(true);
+  } else {
+    HabilitaTela(false);
+    ativaDesativaTela(false);
+    b_conferir_nota->SetCaption("&Fechar Nota");
+    FecharNota1->Caption = "Fechar Nota";
+    b_EnviarAnalise->SetEnabled(true);  // sending to analysis stays possible
+  }
+}
+
+// ---- tabs ----------------------------------------------------------------------------------------
+
+void TF_Nota_Entrada_Detalhe_Novo::geraTributacao() {
+  auto tem = core::NovaQuery();
+  tem->SQL.Add("SELECT 1 FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :N");
+  tem->ParamByName("N").SetAsFloat(chaveNota());
+  tem->Open();
+  if (tem->IsEmpty()) {
+    auto b = core::NovaQuery();
+    b->SQL.Add("BEGIN");
+    b->SQL.Add("  talvo_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota);");
+    b->SQL.Add("  COMMIT;");
+    b->SQL.Add("END;");
+    b->ParamByName("sequencial_nota").SetAsFloat(chaveNota());
+    b->ExecSQL();
+  }
+  auto q = core::NovaQuery();
+  q->SQL.Add("SELECT /*PRG #1754*/ DISTINCT codigo_natureza_operacao FROM TALVO_MAT.tributacao_entrada");
+  q->SQL.Add(" WHERE sequencial_nota_entrada = :nota ORDER BY codigo_natureza_operacao");
+  q->ParamByName("nota").SetAsFloat(chaveNota());
+  q->Open();
+  Edit1->Items().Clear();
+  for (q->First(); !q->Eof(); q->Next()) Edit1->Items().Add(q->Fields(0).AsString());
+  Edit1->SetItemIndex(Edit1->Items().Count() > 0 ? 0 : -1);
+  if (Edit1->Items().Count() == 0) Label32->SetCaption("");
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::geraItens() {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (situacao() != "F") {
+    if (nota.State() != TDataSetState::dsEdit && nota.State() != TDataSetState::dsInsert) nota.Edit();
+    Grava();
+    nota.Edit();
+  }
+  auto b = core::NovaQuery();
+  b->SQL.Add("BEGIN");
+  b->SQL.Add("  talvo_mat.pkg_item_entrada.gera_item_entrada(:sequencial_nota);");
+  b->SQL.Add("  COMMIT;");
+  b->SQL.Add("END;");
+  b->ParamByName("sequencial_nota").SetAsFloat(chaveNota());
+  b->ExecSQL();
+  reabreComChave(*Q_Item_Entrada);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
+  TTabSheet* aba = PageControl1->ActivePage();
+  reabreComChave(*Q_VerificaNotasReferenciadas);
+  if (aba == TabSheetImpostos && GrIcmsIpi->Visible()) geraTributacao();
+  if (aba == TabSheetItens) {
+    {
+      vSelecao = true;
+      platform::UndoGuard fim([this] { vSelecao = false; });
+      reabreComChave(*Q_Item_Entrada);
+    }
+    if (Q_Item_Entrada->IsEmpty() && GERAR_ITEM_ENTRADA == 1) geraItens();
+    cbCampoPesq->SetItemIndex(0);
+    edtPesq->SetText("");
+    if (TabSheetItens->Enabled() && edtPesq->CanFocus()) edtPesq->SetFocus();
+    view_ItensEntradaNOTA_REMESSA->Visible = vRealizaApontamentoRetornoNotaRemessa == 1;
+  }
+  habilitaDesabilitaCampos();
+  if (aba == TabSheetCusto) {
+    reabreComChave(*Q_Titulo_Pagar);
+    if (GrCusto->Visible() && situacao() != "F") {
+      auto b = core::NovaQuery();
+      b->SQL.Add("BEGIN");
+      b->SQL.Add("  talvo_mat.pkg_nota_entrada_custo.Gera_Custo_Nota_Frete(:sequencial_nota);");
+      b->SQL.Add("  COMMIT;");
+      b->SQL.Add("END;");
+      b->ParamByName("sequencial_nota").SetAsFloat(chaveNota());
+      b->ExecSQL();
+    }
+  }
+  if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {
+    const bool titulos = !Q_Titulo_Pagar->IsEmpty();
+    DBDateEdit1->SetEnabled(!titulos);
+    DBDateEdit1->SetReadOnly(titulos);
+  }
+  const std::string sit = situacao();
+  ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
+  Panel13->SetVisible(false);
+}
+
+// ---- item search ----------------------------------------------------------------------------------
+
+void TF_Nota_Entrada_Detalhe_Novo::cbCampoPesqKeyPress(TObject*, char& Key) { Key = 0; }
+
+void TF_Nota_Entrada_Detalhe_Novo::cbCampoPesqChange(TObject*) {
+  edtPesq->SetText("");
+  if (edtPesq->CanFocus()) edtPesq->SetFocus();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::edtPesqChange(TObject*) {
+  const std::string texto = edtPesq->Text();
+  if (texto.empty() || !Q_Item_Entrada->Active()) return;
+  const auto opcoes = platform::db::loPartialKey | platform::db::loCaseInsensitive;
+  const Variant chave(chaveNota());
+  if (cbCampoPesq->ItemIndex() == 0) {
+    double codigo = 0;
+    if (!platform::TryStrToFloat(texto, codigo)) {
+      edtPesq->SetText("");
+      return;
+    }
+    Q_Item_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA;CODIGO_MATERIAL", {chave, Variant(texto)}, opcoes);
+  } else {
+    Q_Item_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA;NOME_MATERIAL", {chave, Variant(texto)}, opcoes);
+  }
+}
+
+// ---- closing ---------------------------------------------------------------------------------------
+
+void TF_Nota_Entrada_Detalhe_Novo::FormClose(TObject* Sender, TCloseAction& Action) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (TabInvoice->TabVisible() && !valor_total_invoice.IsClear() &&
+      valor_total_invoice.AsFloat() != nota.FieldByName("VALOR_TOTAL").AsFloat()) {
+    if (MessageDlg("A soma das despesas por Invoices deverá ser igual ao Valor total da Nota! Deseja continuar?",
+                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+      platform::Abort();
+  }
+  if (!m_lista->v_AprovacaoTituloPagar && situacao() == "D") {
+    if (MessageDlg("Ainda possue(m) divergência(s) para esta nota. Deseja realmente sair?",
+                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) {
+      Action = TCloseAction::caNone;
+      if (nota.State() != TDataSetState::dsEdit && nota.State() != TDataSetState::dsInsert) nota.Edit();
+      return;
+    }
+  }
+  TF_DetailGrid2::FormClose(Sender, Action);
+  Q_Item_Entrada->Close();
+  if (Action != TCloseAction::caNone) {
+    // The list shows the saved row again, on the same invoice.
+    const Variant chave = nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value();
+    if (nota.State() == TDataSetState::dsEdit || nota.State() == TDataSetState::dsInsert) nota.Cancel();
+    nota.Close();
+    nota.Open();
+    if (!chave.IsClear()) nota.Locate("SEQUENCIAL_NOTA_ENTRADA", chave);
+  }
+  TimerSefaz->SetEnabled(false);
+}
+
+// ---- small routines ----------------------------------------------------------------------------------
+
+void TF_Nota_Entrada_Detalhe_Novo::RecarregaNota() {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  nota.DisableControls();
+  platform::UndoGuard fim([&] { nota.EnableControls(); });
+  const Variant chave = nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value();
+  nota.Close();
+  nota.Open();
+  nota.Locate("SEQUENCIAL_NOTA_ENTRADA", chave);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::TextoAposUltimaBarra(const std::string& Texto, std::string& Resultado) {
+  const auto p = Texto.rfind('|');
+  if (p != std::string::npos) Resultado = Texto.substr(p + 1);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::ValidaRegraFinanceira() {
+  if (Q_BO->Active() && !Q_BO->IsEmpty() && GRB_RegraFinanceira->Visible() &&
+      cxDB_RegraFinanceira->ItemIndex() < 0) {
+    Application->MessageBox("Atenção! Para continuar escolha a Regra Financeira na aba Dados!",
+                            ".:: Advertência ::.", MB_OK | MB_ICONWARNING);
+    platform::Abort();
+  }
+}
+
+int TF_Nota_Entrada_Detalhe_Novo::ContaItensSelecionados() {
+  int n = 0;
+  for (int r = 0; r < view_ItensEntrada->RecordCount(); ++r)
+    if (view_ItensEntrada->DisplayText(r, view_ItensEntradaSELECIONADO) == "True") ++n;
+  return n;
+}
+
+// ---- the list's way in ------------------------------------------------------------------------------------
+
+namespace {
+
+void editaNota(TF_Nota_Entrada_Novo& lista, bool novo) {
+  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista.F_Nota_Entrada_Detalhe_Novo);
+  if (!editor) core::Indisponivel("A edição de notas de entrada");
+  TQuery& nota = *lista.Q_Nota_Entrada;
+  if (novo) {
+    for (TWinControl* c : {static_cast<TWinControl*>(editor->DBEdit5),
+                           static_cast<TWinControl*>(editor->DBDateEdit1),
+                           static_cast<TWinControl*>(editor->dbDataEmissao)})
+      c->SetEnabled(true);
+    editor->DBEdit5->SetColor(clWindow);
+    editor->b_empresa->SetEnabled(true);
+    editor->NovoRegistro(nota);
+    return;
+  }
+  editor->DBEdit5->SetColor(clMenu);
+  editor->DBEdit5->SetEnabled(false);
+  editor->b_empresa->SetEnabled(false);
+  editor->DBDateEdit1->SetEnabled(false);
+  editor->PageControl1->SetActivePage(editor->TabSheetItens);
+  NotaImportadaXML = false;
+  editor->HabilitaFornecedorOuCliente(nota.FieldByName("DEVOLUCAO").AsInteger());
+  editor->AlteraRegistro(nota);
+}
+
+const bool kRegistrado = EditaNotaEntrada().Registra(&editaNota);
+
+}  // namespace
+
+}  // namespace entry_invoice

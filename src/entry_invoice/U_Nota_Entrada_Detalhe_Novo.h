@@ -1,0 +1,317 @@
+// U_Nota_Entrada_Detalhe_Novo.h - the record editor of one entry invoice.
+//
+// TF_Nota_Entrada_Detalhe_Novo ("Detalhes Nota Entrada", a TF_DetailGrid2)
+// edits the list's current row of Q_Nota_Entrada in place: the list creates
+// it once (its F_Nota_Entrada_Detalhe_Novo) and enters it for every invoice
+// through NovoRegistro / AlteraRegistro. The editor installs the header
+// dataset's events on the list's Q_Nota_Entrada when it is created:
+//
+//   AfterInsert   the defaults of a new header (keys from the sequences)
+//   BeforePost    the validation chain, 28 steps; a refusal is a message and
+//                 a silent abort, the corrections made so far stay on the row
+//   AfterPost     the company and category locked; a closed devolution's
+//                 occurrence report marked inside the save
+//
+// Its life: created with the list (FormCreate: the nine sub-forms), shown
+// once per invoice (FormShow reloads the tabs' datasets and recomputes the
+// screen state), closed (FormClose: the divergence question, the base's
+// closing question, the list's row reloaded), destroyed with the list.
+//
+// Tabs load their data when they are shown (PageControl1Change). Tabs and
+// buttons of areas built later say plainly that they are not available yet.
+#pragma once
+
+#include "core/forms/C_DetailGrid2.h"
+#include "core/forms/Contratos.h"
+#include "platform/Variant.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::db {
+class TDataSet;
+class TDataSource;
+class TQuery;
+}  // namespace platform::db
+namespace platform::vcl {
+class TComboBox;
+class TDBDateEdit;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBMemo;
+class TDBText;
+class TEdit;
+class TGroupBox;
+class TLabel;
+class TPageControl;
+class TTabSheet;
+class TTimer;
+class TcxDBRadioGroup;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
+class TCheckBox;
+class TCustomForm;
+}  // namespace platform::vcl
+
+namespace entry_invoice {
+
+class TF_Nota_Entrada_Novo;
+
+/// An invoice on the chain of complemented numbers (the origin walk).
+struct TRetornoNFOrigem {
+  double codigo_empresa = 0;
+  double sequencial_nota_entrada = 0;
+  double cod_cli_for = 0;  ///< supplier, or customer for a devolution
+  int devolucao = 0;       ///< 0: the party is a supplier
+  double Nota_Entrada = 0;
+  std::string Serie;
+  double Nota_Complemento = 0;
+  std::string Serie_Complemento;
+};
+
+/// From an invoice to the last one found on its chain of complemented
+/// numbers; the argument itself when it complements nothing. A chain that
+/// comes back to an invoice already visited stops there, with the last new one.
+TRetornoNFOrigem BuscaNFOrigem(const TRetornoNFOrigem& origem);
+
+class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
+ public:
+  /// The owner is the list whose Q_Nota_Entrada the editor edits.
+  explicit TF_Nota_Entrada_Detalhe_Novo(platform::vcl::TComponent* owner);
+  ~TF_Nota_Entrada_Detalhe_Novo() override;
+  VCL_CLASS(TF_Nota_Entrada_Detalhe_Novo, TF_DetailGrid2)
+
+  using TSpeedButton = platform::vcl::TSpeedButton;
+  using TPanel = platform::vcl::TPanel;
+  using TDBEdit = platform::vcl::TDBEdit;
+  using TMenuItem = platform::vcl::TMenuItem;
+  using TGroupBox = platform::vcl::TGroupBox;
+  using TTabSheet = platform::vcl::TTabSheet;
+  using TLabel = platform::vcl::TLabel;
+
+  // ---- toolbar and menu --------------------------------------------------------
+  TSpeedButton* b_conferir_nota;  ///< "&Fechar Nota" / "&Reabrir Nota"
+  TSpeedButton* btnProtocolo;     ///< "Protocolo"
+  TMenuItem *N2, *FecharNota1, *N3, *BaixarDivergncias1, *ReabrirDivergncias1, *N4, *Protocolo1;
+
+  // ---- header --------------------------------------------------------------------
+  TPanel *Panel1, *pnTopoEsquerdo, *pnTopoDireito;
+  TDBEdit* DBEdit5;  ///< CODIGO_EMPRESA
+  TSpeedButton* b_empresa;
+  platform::vcl::TDBText* DBText2;
+  platform::vcl::TDBDateEdit* DBDateEdit1;  ///< DATA_ENTRADA
+  TLabel* Label1;                           ///< "Fornecedor" / "Cliente"
+  TDBEdit *DBEdit1, *DBEdtCNPJPessoa;
+  platform::vcl::TDBText* DBText1;
+  TSpeedButton* b_fornecedor;
+  platform::vcl::TEdit *edtCodTransparente, *edtCNPJTransparente;
+  TDBEdit* DBEdit28;  ///< SEQUENCIAL_CATEGORIA_ENTRADA
+  TSpeedButton* b_categoria;
+  platform::vcl::TDBText* dbcategoria;
+  TPanel* Panel25;
+  TDBEdit* DBEdit_ChaveAcessoNFe;
+  TPanel* PnConsultaChaveAcesso;
+  TLabel* LblResultadoSefaz;
+  TSpeedButton *SBResultadoSefazErro, *SBResultadoSefazOk, *SBSinconizaSEFAZ, *SBConsultaSEFAZ;
+  TDBEdit* DBEdit31;  ///< CODIGO_INDICE
+  TSpeedButton* b_moeda;
+  TPanel* Panel19;
+  platform::vcl::TDBLookupComboBox* DBLookupComboBox1;  ///< UF_DESTINO
+  TLabel* Label63;
+  TDBEdit *DBEdit2, *DBEdit3, *DBEdtModeloDocumento;  ///< ESPECIE, SERIE, model
+  platform::vcl::TDBDateEdit* dbDataEmissao;
+  TPanel* panel_propriedade;
+  TDBEdit* DBEdit32;
+  TSpeedButton* b_propriedade;
+  platform::vcl::TDBText* DBText15;
+  TPanel* Panel37;
+  TDBEdit *DBEdit4, *DBEdit25, *DBEdit30, *dbNFOrigem, *dbSerieOrigem;
+  TLabel *Label29, *LblNFOrigem, *LblSerieComplemento;
+  TSpeedButton* b_NF_Origem;
+  TPanel* PnRecepcao;
+  TGroupBox* grbContratoDespesas;
+  platform::vcl::TEdit *edtContrato, *edtParcela, *edtDataVencimento;
+  TSpeedButton *btnContrato, *btnParcela;
+  TPanel *PnlContaCorrente, *Pnl_FechamentoComissaEntidade;
+  TLabel* Lb_ComissaoEntidade;
+  TGroupBox *gbCartaFrete, *GroupBox6, *GRB_RegraFinanceira, *groupOrdemCompraAnimais, *GroupBox1,
+      *gbOrdemAbastecimento;
+  TSpeedButton *SpeedButton8, *SpeedButton9;
+  platform::vcl::TcxDBRadioGroup* cxDB_RegraFinanceira;  ///< "Reembolso" / "Compensação"
+  TSpeedButton *btnAdicionaOc, *btnExcluiOc, *b_add_ordem, *b_exclui_ordem, *btnExcluiOrdemAbastecimento;
+  TPanel* panel_Solicitante;
+
+  // ---- lower pages -----------------------------------------------------------------
+  TPanel* pnlPageControl2;
+  platform::vcl::TPageControl* PageControl2;
+  TTabSheet *tbsTransporte, *tbsContabil, *tbsEnergia;
+  TPanel *PnlTransporte, *PnlOBjCustoEmpenho, *pnlNotaEnergiaEletrica;
+
+  // ---- main pages --------------------------------------------------------------------
+  platform::vcl::TPageControl* PageControl1;
+  TTabSheet *TabSheetItens, *TabSheetImpostos, *TabSheetFrete, *TabSheetCusto, *TabSheetEquipamento,
+      *TabInvoice, *tsDocumentosRelacionados, *tabAnexos, *TabSheetConferencia;
+  platform::vcl::TPageControl* pgcConferencia;
+  TTabSheet *tbsDivergenciaNota, *tbsDivergenciaCompra, *tbsDivergenciaResolvida;
+  // items
+  TPanel* Panel7;
+  TSpeedButton *b_add_item, *b_modifica_item, *b_exclui_item, *b_Historico_OC;
+  TGroupBox* GroupBox2;  ///< " Pesquisa "
+  platform::vcl::TComboBox* cbCampoPesq;
+  platform::vcl::TEdit* edtPesq;
+  platform::vcl::TcxGrid* grd_ItensEntrada;
+  platform::vcl::TcxGridDBTableView* view_ItensEntrada;
+  platform::vcl::TcxGridDBColumn *view_ItensEntradaSELECIONADO, *view_ItensEntradaVALOR_TOTAL,
+      *view_ItensEntradaNOTA_REMESSA;
+  // taxes
+  TPanel *Panel8, *Panel13, *Panel12;
+  platform::vcl::TComboBox* Edit1;  ///< the operation natures of the taxes
+  TLabel* Label32;
+  TSpeedButton* SpeedButton1;
+  TGroupBox* GrIcmsIpi;
+  platform::vcl::TcxGrid *grd_Tributacao, *grd_OutrosImpostos;
+  TSpeedButton *b_adiciona_tributacao, *b_exclui_tributacao, *b_modifica_tributacao, *b_del_tributacao;
+  TMenuItem *MenuItem1, *MenuItem3, *MenuItem9, *MenuItem11, *MenuItem5, *MenuItem15;
+  // freight
+  platform::vcl::TcxGrid* grd_FreteNota;
+  TPanel* panelFrete;
+  // financial
+  TPanel *pnDistribuicaoFinanceiraTopo, *Panel16;
+  TLabel* L_Empenho;
+  TGroupBox* GrCusto;
+  platform::vcl::TcxGrid *grd_DistribuicaoCusto, *grd_Titulo_Pagar;
+  TSpeedButton *b_ModificaCusto, *b_ExcluiCusto, *b_add_vencimento, *b_modifica_vencimento,
+      *b_exclui_vencimento;
+  TMenuItem *Adiciona2, *Modifica2, *Exclui2;
+  // referenced documents, attachments, conference
+  TPanel *Panel22, *Panel26;
+  platform::vcl::TComboBox* dbcomboTipo;
+  platform::vcl::TCheckBox* checkRateioManual;
+  TSpeedButton *B_ModificaAnexos, *B_ExcluiAnexos, *b_baixar, *b_reabrir, *b_EnviarAnalise;
+
+  // ---- bottom ------------------------------------------------------------------------
+  TPanel *pnBottom, *PnlPeso, *PnlQuantVol;
+  TDBEdit *DBEdit27, *DBEdit8;  ///< VALOR_IPI, DESCONTOS
+  platform::vcl::TDBMemo* DBMemoObservacoes;
+  platform::vcl::TTimer* TimerSefaz;
+
+  // ---- datasets ------------------------------------------------------------------------
+  platform::db::TQuery *Q_Item_Entrada, *Q_Titulo_Pagar, *qryOrdCompAnimais, *Q_NumeroNFe,
+      *Q_ContaContabil, *Q_BO, *Q_VerificaNotasReferenciadas;
+  platform::db::TDataSource *DS_Item_Entrada, *DS_Titulo_Pagar;
+
+  // ---- state ----------------------------------------------------------------------------
+  bool vSelecao = false;
+  bool encontrouDivergencia = false;
+  int v_larguracoluna = 193;
+  int v_credito_icms_ativo_permanente = 0;
+  double new_despesas_acessorias = 0, old_despesas_acessorias = 0, new_total_produtos = 0,
+         old_total_produtos = 0, new_descontos = 0, old_descontos = 0;
+  std::string vCGCFornecedorold;
+  double codigo_fornecedor_pesquisa_lupa = 0;
+  bool v_nf_importacao_cat108 = false;
+  std::string v_codigo_modelo_documento_old, v_sequencial_categoria_entrada_old;
+  double v_codigo_cliente_old = 0, v_codigo_fornecedor_old = 0;
+  std::string v_ChaveAcessoNfe;
+  int SincronizaTecnoSpeed = 0;
+  std::string ErroChaveAcessoSefaz = "N";
+  bool V_Carrega_CPF_CNPJ = false;
+  int GERAR_ITEM_ENTRADA = 0;
+  int auxT = 0;
+  int solicita_boletim_ocorrencia = 0, exige_ordem_abastecimento = 0, obriga_ordem_compra = 0,
+      contrato_despesa = 0, utiliza_workflow = 0, Estoque = 0, utiliza_registroc100 = 0,
+      vObrigatorioTituloPagar = 0, vRealizaApontamentoRetornoNotaRemessa = 0,
+      vInformarQtdeAuxMovEstoque = 0, vNFE_Produtor_Rural = 0, utilizaQuantidadeCaixa = 0,
+      quebraPeso = 0, plano_contas_unificado = 0;
+  bool valida_comissao = false, valida_comissao_compra = false, valida_fechamento_frete_compra = false,
+       valida_ordem_compra_animais = false, v_atualiza_boletim = false, nao_gravou_detalhe = false;
+  double NFE_transferenciaICMS = 0, NFeEstorno = 0, FsolicitarBoletimOcorrencia = 0;
+  double numero_antigo = 0;
+  double SequenceNotaEntradaImportacao = 0;
+  platform::Variant valor_total_invoice;
+
+  // ---- operations other areas call ---------------------------------------------------------
+  /// Situation-driven enabling; status true exactly when SITUACAO is none of F, C, R, O.
+  void ativaDesativaTela(bool status);
+  /// The key fields locked once the invoice has items or payables.
+  void habilitaDesabilitaCampos();
+  /// The whole-screen lock of an invoice awaiting analysis.
+  void HabilitaTela(bool Habilita);
+  /// pnlPageControl2 shown while one of its tabs is.
+  void exibePageControlInferior();
+  void PageControl1Change(platform::vcl::TObject* Sender);
+  /// Supplier mode (0) or customer mode (other): Label1 and the party fields' binding.
+  void HabilitaFornecedorOuCliente(int Devolucao);
+  /// The access-key edit enabled and the row's model electronic.
+  bool ModeloDocumentoEletronico();
+  /// Q_ContaContabil on the account whose CONTA is the commitment, of the invoice's company or its head.
+  void verifica_conta_contabil(double codigoEmpenho);
+  bool validar_emissao_compra();
+  /// SITUACAO of the invoice's own electronic document; "D" when there is none.
+  std::string retornaSituacaoNfe();
+  bool existemItensCompostos();
+  void ExibePlacaVeiculo();
+  void RecarregaNota();
+  static void TextoAposUltimaBarra(const std::string& Texto, std::string& Resultado);
+  void ValidaRegraFinanceira();
+  int ContaItensSelecionados();
+  /// The invoice is open: b_conferir_nota does not read "&Reabrir Nota".
+  bool NotaAberta() const;
+
+  // ---- handlers --------------------------------------------------------------------------------
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
+  void FormDestroy(platform::vcl::TObject* Sender);
+  void cbCampoPesqKeyPress(platform::vcl::TObject* Sender, char& Key);
+  void cbCampoPesqChange(platform::vcl::TObject* Sender);
+  void edtPesqChange(platform::vcl::TObject* Sender);
+
+  // ---- the header dataset's events (installed on the list's Q_Nota_Entrada) ---------------------
+  void Q_Nota_EntradaAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_Nota_EntradaBeforePost(platform::db::TDataSet& DataSet);
+  void Q_Nota_EntradaAfterPost(platform::db::TDataSet& DataSet);
+
+  /// The list this editor belongs to.
+  TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  TF_Nota_Entrada_Novo* m_lista;
+
+  TSpeedButton* NovoBotaoBarra(const char* nome, const char* caption, const char* dica);
+  void montaCabecalho();
+  void montaPaginas();
+  void montaDados();
+  void reabreComChave(platform::db::TQuery& q, const char* parametro = "SEQUENCIAL_NOTA_ENTRADA");
+  double chaveNota() const;
+  std::string situacao() const;
+  void geraItens();
+  void geraTributacao();
+};
+
+/// The one editor; the list creates it (nil before and after).
+extern TF_Nota_Entrada_Detalhe_Novo* F_Nota_Entrada_Detalhe_Novo;
+
+// ---- the sub-forms, created with the editor and released with it ------------------------------
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Frete_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Ordem_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Item_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo;
+extern platform::vcl::TCustomForm* F_Consulta_Divergencia_Detalhe_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Custo_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Tributacao_Novo;
+extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Anexos_Novo;
+
+/// The item editor (its area registers it); created without owner.
+core::TContrato<platform::vcl::TCustomForm*()>& CriaEditorItem();
+
+/// Q_Item_Entrada's statement: the invoice's items (:SEQUENCIAL_NOTA_ENTRADA)
+/// with the columns the items grid, the search box and the screen state read.
+/// The items area replaces it with the item record's full statement.
+std::string SqlItemEntrada();
+
+}  // namespace entry_invoice

@@ -1,0 +1,199 @@
+// U_Nota_Entrada_Detalhe_Novo_Tela.cpp - the editor's screen state: what
+// can be edited by situation, the key fields locked by items and payables,
+// the whole-screen lock, the party binding, and the editor's shared checks.
+// None of these writes data.
+#include "core/RotinasBanco.h"
+#include "core/RotinasTela.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
+
+namespace entry_invoice {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TQuery;
+
+void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  const std::string sit = situacao();
+  // 1
+  const bool fechar = status || sit == "O";
+  b_conferir_nota->SetCaption(fechar ? "&Fechar Nota" : "&Reabrir Nota");
+  FecharNota1->Caption = fechar ? "Fechar Nota" : "Reabrir Nota";
+  // 2
+  for (TWinControl* c : std::initializer_list<TWinControl*>{Panel1, Panel7, GroupBox2, grd_ItensEntrada, Panel8,
+                                                           grd_Tributacao, Panel13, grd_OutrosImpostos, Panel12,
+                                                           grd_FreteNota, panelFrete, pnDistribuicaoFinanceiraTopo,
+                                                           Panel16, grd_DistribuicaoCusto, grd_Titulo_Pagar})
+    core::HabilitaControles(*c, status);
+  // An existing invoice keeps its category and currency (the header's lookups stay locked).
+  if (auxT == 1) {
+    DBEdit28->SetEnabled(false);
+    b_categoria->SetEnabled(false);
+    b_moeda->SetEnabled(false);
+  }
+  cbCampoPesq->SetEnabled(status);
+  b_del_tributacao->SetEnabled(status);
+  Edit1->SetEnabled(status);
+  // 3
+  if (status && v_credito_icms_ativo_permanente == 1) {
+    for (TSpeedButton* b : {b_add_vencimento, b_modifica_vencimento, b_exclui_vencimento}) b->SetEnabled(false);
+    for (TMenuItem* m : {Adiciona2, Modifica2, Exclui2}) m->Enabled = false;
+  }
+  // 4
+  for (TWinControl* c : std::initializer_list<TWinControl*>{TabSheetConferencia, TabSheetEquipamento, TabInvoice, Panel26})
+    core::HabilitaControles(*c, status);
+  // 5
+  const Variant categoria = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").Value();
+  if (!categoria.IsClear() && sit != "F") {
+    const Variant manual = core::BuscaValorCampo("TALVO_MAT.Categoria_Nota_Entrada", "PERMITIR_DIGITACAO_MANUAL",
+                                                 "Sequencial_Categoria_Entrada", "", categoria);
+    core::HabilitaControles(*tsDocumentosRelacionados, !manual.IsClear() && manual.AsInteger() == 1);
+  }
+  // 6
+  pnTopoEsquerdo->SetEnabled(status);
+  core::HabilitaControles(*Panel22, status);
+  // 7
+  if (!status) {
+    b_modifica_item->SetEnabled(true);
+    b_ModificaCusto->SetEnabled(true);
+    b_modifica_vencimento->SetEnabled(v_credito_icms_ativo_permanente != 1);
+  }
+  // 8, 9
+  b_baixar->SetEnabled(sit == "V");
+  b_reabrir->SetEnabled(false);
+  BaixarDivergncias1->Enabled = sit == "V";
+  ReabrirDivergncias1->Enabled = false;
+  btnProtocolo->SetEnabled(sit == "F");
+  Protocolo1->Enabled = sit == "F";
+  // 10
+  const bool contrato = sit == "A" || sit == "D";
+  for (TControl* c : std::initializer_list<TControl*>{edtContrato, btnContrato, edtParcela, btnParcela, edtDataVencimento})
+    c->SetEnabled(contrato);
+  // 11: the other taxes' rows come with their area
+  // 12
+  const bool importada = nota.FieldByName("IMPORTADA").AsInteger() == 1 && nota.State() != TDataSetState::dsInsert;
+  if (!importada) {
+    if (contrato) b_add_ordem->SetEnabled(true);
+  } else {
+    for (TWinControl* c : std::initializer_list<TWinControl*>{panel_propriedade, Panel25, PnlTransporte,
+                                                             PnlOBjCustoEmpenho, PnlPeso, pnlNotaEnergiaEletrica,
+                                                             PnRecepcao, PnlContaCorrente, PnlQuantVol})
+      core::HabilitaControles(*c, false);
+    b_add_item->SetEnabled(false);
+    if (sit != "C" && sit != "F" && sit != "O" && sit != "R") {
+      DBEdit27->SetEnabled(true);
+      DBEdit27->SetReadOnly(false);
+    }
+    b_add_ordem->SetEnabled(false);
+    groupOrdemCompraAnimais->SetEnabled(true);
+  }
+  // 13
+  btnAdicionaOc->SetEnabled(groupOrdemCompraAnimais->Enabled());
+  btnExcluiOc->SetEnabled(groupOrdemCompraAnimais->Enabled());
+  // 14: the occurrence report's card payment comes with its area
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::habilitaDesabilitaCampos() {
+  if (!Q_Item_Entrada->Active()) reabreComChave(*Q_Item_Entrada);
+  if (!Q_Titulo_Pagar->Active()) reabreComChave(*Q_Titulo_Pagar);
+  const bool trava = !Q_Item_Entrada->IsEmpty() || !Q_Titulo_Pagar->IsEmpty();
+  for (TWinControl* c : std::initializer_list<TWinControl*>{DBEdit25, DBEdit30, DBEdit1, DBEdtCNPJPessoa, DBEdit31,
+                                                           DBEdit2, DBEdit3, DBDateEdit1, dbDataEmissao})
+    c->SetEnabled(!trava);
+  DBEdit4->SetEnabled(!trava && DBEdit28->Enabled());
+  DBDateEdit1->SetReadOnly(trava);
+  dbDataEmissao->SetReadOnly(trava);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::HabilitaTela(bool Habilita) {
+  pnTopoEsquerdo->SetEnabled(Habilita);
+  B_Grava->SetEnabled(Habilita);
+  // A cancelled or denied invoice is neither closed nor reopened here; the protocol is a closed invoice's.
+  const std::string sit = situacao();
+  b_conferir_nota->SetEnabled(Habilita && sit != "C" && sit != "R");
+  btnProtocolo->SetEnabled(Habilita && sit == "F");
+  for (int i = 0; i < ComponentCount(); ++i) {
+    TComponent* c = Components(i);
+    if (auto* aba = dynamic_cast<TTabSheet*>(c)) {
+      if (aba != TabSheetConferencia && aba != tbsDivergenciaCompra && aba != TabSheetItens)
+        aba->SetEnabled(Habilita);
+    } else if (auto* grupo = dynamic_cast<TGroupBox*>(c)) {
+      grupo->SetEnabled(Habilita);
+    }
+  }
+  b_EnviarAnalise->SetEnabled(true);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::exibePageControlInferior() {
+  pnlPageControl2->SetVisible(tbsTransporte->TabVisible() || tbsContabil->TabVisible() ||
+                              tbsEnergia->TabVisible());
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::HabilitaFornecedorOuCliente(int Devolucao) {
+  const bool cliente = Devolucao == 1;
+  Label1->SetCaption(cliente ? "Cliente" : "Fornecedor");
+  DBEdit1->SetDataField(cliente ? "CODIGO_CLIENTE" : "CODIGO_FORNECEDOR");
+  DBEdtCNPJPessoa->SetDataField(cliente ? "CGC_CLIENTE" : "CGC_FORNECEDOR");
+  DBText1->SetDataField(cliente ? "RAZAO_SOCIAL_CLIENTE" : "RAZAO_SOCIAL_FORNECEDOR");
+}
+
+bool TF_Nota_Entrada_Detalhe_Novo::NotaAberta() const { return b_conferir_nota->Caption() != "&Reabrir Nota"; }
+
+// ---- shared checks ------------------------------------------------------------------------------------
+
+bool TF_Nota_Entrada_Detalhe_Novo::ModeloDocumentoEletronico() {
+  if (!DBEdit_ChaveAcessoNFe->Enabled()) return false;
+  const Variant modelo = m_lista->Q_Nota_Entrada->FieldByName("ID_MODELO_DOCUMENTO_EFD").Value();
+  if (modelo.IsClear()) return false;
+  const Variant e = core::BuscaValorCampo("TALVO_FIS.MODELO_DOCUMENTO_EFD", "ELETRONICO",
+                                          "ID_MODELO_DOCUMENTO_EFD", "", modelo);
+  return !e.IsClear() && e.AsInteger() == 1;
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::verifica_conta_contabil(double codigoEmpenho) {
+  Q_ContaContabil->Close();
+  Q_ContaContabil->ParamByName("CONTA").SetAsFloat(codigoEmpenho);
+  Q_ContaContabil->ParamByName("CODIGO_EMPRESA")
+      .SetAsFloat(m_lista->Q_Nota_Entrada->FieldByName("CODIGO_EMPRESA").AsFloat());
+  Q_ContaContabil->Open();
+}
+
+bool TF_Nota_Entrada_Detalhe_Novo::validar_emissao_compra() {
+  const Variant categoria = m_lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").Value();
+  if (categoria.IsClear()) return false;
+  const Variant v = core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "VALIDAR_EMISSAO_ORDEM_COMPRA",
+                                          "SEQUENCIAL_CATEGORIA_ENTRADA", "", categoria);
+  return !v.IsClear() && v.AsInteger() == 1;
+}
+
+std::string TF_Nota_Entrada_Detalhe_Novo::retornaSituacaoNfe() {
+  auto q = core::NovaQuery();
+  q->SQL.Add("SELECT NF.SITUACAO FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_ENTRADA N");
+  q->SQL.Add(" WHERE N.SEQUENCIAL_NOTA_ENTRADA = :N AND NF.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
+  q->ParamByName("N").SetAsFloat(chaveNota());
+  q->Open();
+  return q->IsEmpty() ? "D" : q->Fields(0).AsString();
+}
+
+bool TF_Nota_Entrada_Detalhe_Novo::existemItensCompostos() {
+  auto q = core::NovaQuery();
+  q->SQL.Add("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_VEN.PRODUTO P");
+  q->SQL.Add(" WHERE I.SEQUENCIAL_NOTA_ENTRADA = :N AND P.CODIGO_MATERIAL = I.CODIGO_MATERIAL");
+  q->SQL.Add("   AND (P.ROMANEIO_COMPOSICAO = 1 OR (P.ROMANEIO_COMPOSICAO = 0 AND EXISTS");
+  q->SQL.Add("        (SELECT 1 FROM TALVO_VEN.COMPOSICAO C WHERE C.CODIGO_MATERIAL = P.CODIGO_MATERIAL)))");
+  q->ParamByName("N").SetAsFloat(chaveNota());
+  q->Open();
+  return q->Fields(0).AsInteger() > 0;
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::ExibePlacaVeiculo() {
+  // The plate fields sit on the transport panel, which comes with the carrier's area.
+  (void)m_lista->Q_Nota_Entrada->FieldByName("UTILIZA_PLACA").AsInteger();
+}
+
+}  // namespace entry_invoice

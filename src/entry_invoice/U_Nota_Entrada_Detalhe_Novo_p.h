@@ -1,0 +1,41 @@
+// U_Nota_Entrada_Detalhe_Novo_p.h - what the editor's units share: its
+// datasets and small readers of the header row. For U_Nota_Entrada_Detalhe_Novo*.cpp only.
+#pragma once
+
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/db/Query.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace entry_invoice {
+
+struct TF_Nota_Entrada_Detalhe_Novo::Impl {
+  platform::db::TQuery itemEntrada, tituloPagar, ordCompAnimais, numeroNFe, contaContabil, bo,
+      verificaReferenciadas;
+  platform::db::TDataSource dsItemEntrada{&itemEntrada};
+  platform::db::TDataSource dsTituloPagar{&tituloPagar};
+  /// The own NF-e number drawn for the invoice being inserted: its key,
+  /// company and kind, and the number. A refused save keeps it for the next attempt.
+  struct NumeroSorteado {
+    double chave = 0, empresa = 0;
+    std::string tipo;
+    platform::Variant numero;
+  };
+  std::optional<NumeroSorteado> sorteado;
+};
+
+/// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).
+namespace sql_editor {
+std::string TituloPagar();
+std::string OrdCompAnimais();
+std::string NumeroNFe();
+std::string ContaContabil();
+std::string BO();
+std::string VerificaNotasReferenciadas();
+std::string BuscaNFOrigem();
+}  // namespace sql_editor
+
+}  // namespace entry_invoice

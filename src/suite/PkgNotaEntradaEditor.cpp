@@ -1,0 +1,138 @@
+// PkgNotaEntradaEditor.cpp - the database routines the entry-invoice record
+// editor calls.
+//
+//   TALVO_MAT.GERAR_NUMERO_NFE(company, kind)   the next number of the
+//       company's own NF-e of that kind ('NE', 'NEP' or 'DS'), from the
+//       sequence TALVO_MAT.SQ_NFE_<kind>_<company>: never handed out twice,
+//       also when the transaction that drew it is rolled back; ORA-20001 for
+//       a kind or company without numbering
+//   TALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(account)   1 when a ledger
+//       account of the same company has it as parent, else 0
+//   TALVO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM(invoice)   the
+//       automatic (ORIGEM 'A') ICMS lines made again from the items: one per
+//       operation nature and rate, the base the items' total
+//   TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA(invoice)   an invoice
+//       without items gets one per item of its delivered purchase orders
+//   TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_NOTA_FRETE(invoice)   the
+//       freight cost rows belong to the cost-distribution tables, which this
+//       database does not hold yet: the call checks its argument only
+//   TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA(invoice)   1 when
+//       another invoice of the company complements it (number and series)
+// None commits: the caller's block does.
+#include "suite/Registry.h"
+
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
+#include "platform/oracle/Session.h"
+
+#include <cmath>
+#include <string>
+
+namespace suite {
+
+namespace {
+
+using platform::Variant;
+using platform::oracle::Binds;
+using platform::oracle::OracleError;
+
+double numero(const Args& a, std::size_t i, const char* rotina) {
+  if (a.size() <= i || a[i].IsClear()) throw OracleError(std::string("ORA-06550: ") + rotina + ": argument missing");
+  return a[i].AsFloat();
+}
+
+double arredonda2(double v) { return std::round(v * 100.0) / 100.0; }
+
+}  // namespace
+
+void PkgNotaEntradaEditor(RoutineList& list) {
+  list.push_back(Function("TALVO_MAT.GERAR_NUMERO_NFE", [](Session& s, Args& a) {
+    const double empresa = numero(a, 0, "GERAR_NUMERO_NFE");
+    const std::string tipo = a.size() > 1 ? platform::UpperCase(platform::Trim(a[1].AsString())) : "";
+    if (tipo != "NE" && tipo != "NEP" && tipo != "DS")
+      throw OracleError("ORA-20001: Tipo de nota inválido para a numeração de NF-e: " + tipo);
+    if (empresa <= 0 || empresa != std::floor(empresa) || empresa > 1e9)
+      throw OracleError("ORA-20001: Empresa inválida para a numeração de NF-e");
+    const std::string sequencia =
+        "TALVO_MAT.SQ_NFE_" + tipo + "_" + std::to_string(static_cast<long long>(empresa));
+    Binds n{{"n", Variant(sequencia)}};
+    auto existe = s.Query("SELECT COUNT(*) FROM ORA__SEQUENCES WHERE NAME = :n", n);
+    if (!existe->Next() || existe->Value(0).AsInteger() == 0)
+      throw OracleError("ORA-20001: Numeração de NF-e não configurada para a empresa " +
+                        std::to_string(static_cast<long long>(empresa)) + ", tipo " + tipo);
+    Binds none;
+    auto c = s.Query("SELECT " + sequencia + ".NEXTVAL FROM DUAL", none);
+    c->Next();
+    return c->Value(0);
+  }));
+
+  list.push_back(Function("TALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS", [](Session& s, Args& a) {
+    Binds b{{"c", Variant(numero(a, 0, "POSSUI_FILHOS"))}};
+    auto c = s.Query("SELECT COUNT(*) FROM TALVO_FIS.CONTA_CONTABIL F, TALVO_FIS.CONTA_CONTABIL P "
+                     " WHERE P.CODIGO_CONTA_CONTABIL = :c AND F.CONTA_PAI = P.CONTA "
+                     "   AND F.CODIGO_EMPRESA = P.CODIGO_EMPRESA",
+                     b);
+    return Variant(c->Next() && c->Value(0).AsInteger() > 0 ? 1 : 0);
+  }));
+
+  list.push_back(Procedure("TALVO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", [](Session& s, Args& a) {
+    const Variant nota(numero(a, 0, "GERA_TRIBUTACAO_ITEM"));
+    Binds b{{"n", nota}};
+    s.Execute("DELETE FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND ORIGEM = 'A'", b);
+    auto c = s.Query("SELECT CODIGO_NATUREZA_OPERACAO, NVL(ICMS, 0), SUM(NVL(VALOR_TOTAL, 0))"
+                     "  FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n"
+                     " GROUP BY CODIGO_NATUREZA_OPERACAO, NVL(ICMS, 0)"
+                     " ORDER BY CODIGO_NATUREZA_OPERACAO, NVL(ICMS, 0)",
+                     b);
+    struct Linha {
+      Variant cfop;
+      double aliquota, base;
+    };
+    std::vector<Linha> linhas;
+    while (c->Next()) linhas.push_back({c->Value(0), c->Value(1).AsFloat(), c->Value(2).AsFloat()});
+    c.reset();
+    for (const Linha& l : linhas) {
+      Binds i{{"n", nota},
+              {"cfop", l.cfop},
+              {"base", Variant(arredonda2(l.base))},
+              {"aliq", Variant(l.aliquota)},
+              {"imp", Variant(arredonda2(l.base * l.aliquota / 100.0))}};
+      s.Execute("INSERT INTO TALVO_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, "
+                "SEQUENCIAL_NOTA_ENTRADA, CODIGO_NATUREZA_OPERACAO, IMPOSTO, BASE_CALCULO, ALIQUOTA, "
+                "IMPOSTO_CREDITADO, ORIGEM) VALUES (TALVO_MAT.SQ_TRIBUTACAO_ENTRADA.NEXTVAL, :n, :cfop, "
+                "'ICMS', :base, :aliq, :imp, 'A')",
+                i);
+    }
+  }));
+
+  list.push_back(Procedure("TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA", [](Session& s, Args& a) {
+    const Variant nota(numero(a, 0, "GERA_ITEM_ENTRADA"));
+    Binds b{{"n", nota}};
+    auto tem = s.Query("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n", b);
+    if (tem->Next() && tem->Value(0).AsInteger() > 0) return;
+    tem.reset();
+    s.Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+              "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+              "SELECT TALVO_MAT.SQ_ITEM_ENTRADA.NEXTVAL, E.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, "
+              "       I.QUANTIDADE, I.VALOR_UNITARIO, ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2) "
+              "  FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE E, TALVO_MAT.ITEM_ORDEM_COMPRA I "
+              " WHERE E.SEQUENCIAL_NOTA_ENTRADA = :n "
+              "   AND I.ANO_ORDEM_COMPRA = E.ANO_ORDEM_COMPRA AND I.NUMERO_ORDEM_COMPRA = E.NUMERO_ORDEM_COMPRA",
+              b);
+  }));
+
+  list.push_back(Procedure("TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_NOTA_FRETE",
+                           [](Session&, Args& a) { numero(a, 0, "GERA_CUSTO_NOTA_FRETE"); }));
+
+  list.push_back(Function("TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA", [](Session& s, Args& a) {
+    Binds b{{"n", Variant(numero(a, 0, "VERIFICANOTAREFERENCIADA"))}};
+    auto c = s.Query("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.NOTA_ENTRADA O "
+                     " WHERE O.SEQUENCIAL_NOTA_ENTRADA = :n AND N.CODIGO_EMPRESA = O.CODIGO_EMPRESA "
+                     "   AND N.NOTA_COMPLEMENTO = O.NOTA_ENTRADA AND N.SERIE_COMPLEMENTO = O.SERIE "
+                     "   AND N.SEQUENCIAL_NOTA_ENTRADA <> O.SEQUENCIAL_NOTA_ENTRADA",
+                     b);
+    return Variant(c->Next() && c->Value(0).AsInteger() > 0 ? 1 : 0);
+  }));
+}
+
+}  // namespace suite
