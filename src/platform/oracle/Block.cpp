@@ -16,6 +16,8 @@
 #include "platform/oracle/Engine_p.h"
 #include "platform/oracle/Transaction.h"
 
+#include <algorithm>
+
 namespace platform::oracle {
 
 namespace {
@@ -56,6 +58,42 @@ Bind* findBind(Binds& binds, const std::string& name) {
 void assign(Binds& binds, const std::string& name, const Variant& v) {
   if (Bind* b = findBind(binds, name)) b->value = v;
   else binds.push_back(Bind{name, v, BindDirection::Out});
+}
+
+/// Puts the call's arguments in the routine's parameter order: positional
+/// ones first, then each named one in its place. Routines that name no
+/// parameters take positional arguments as they come.
+void orderArguments(const Routine& r, const std::string& name, Args& args, std::vector<std::string>& bindOf,
+                    const std::vector<std::string>& namedAs) {
+  const bool named = std::any_of(namedAs.begin(), namedAs.end(), [](const std::string& n) { return !n.empty(); });
+  if (r.params.empty() && !named) return;
+  auto wrong = [&]() -> OracleError {
+    return OracleError("PLS-00306: wrong number or types of arguments in call to '" + name + "'");
+  };
+  if (r.params.empty()) throw wrong();
+  Args ordered(r.params.size());
+  std::vector<std::string> binds(r.params.size());
+  std::vector<bool> given(r.params.size(), false);
+  bool seenNamed = false;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    std::size_t at = k;
+    if (namedAs[k].empty()) {
+      if (seenNamed)
+        throw OracleError("PLS-00312: a positional parameter association may not follow a named association");
+    } else {
+      seenNamed = true;
+      at = r.params.size();
+      for (std::size_t p = 0; p < r.params.size(); ++p)
+        if (SameText(r.params[p], namedAs[k])) at = p;
+    }
+    if (at >= r.params.size() || given[at]) throw wrong();
+    given[at] = true;
+    ordered[at] = std::move(args[k]);
+    binds[at] = std::move(bindOf[k]);
+  }
+  if (std::find(given.begin(), given.end(), false) != given.end()) throw wrong();
+  args = std::move(ordered);
+  bindOf = std::move(binds);
 }
 
 }  // namespace
@@ -194,6 +232,7 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
       // Arguments split at top-level commas; a lone bind is passed and written back by name.
       Args args;
       std::vector<std::string> bindOf;
+      std::vector<std::string> namedAs;  // "" for a positional argument
       if (open < e) {
         std::size_t close = e;
         int d = 0;
@@ -208,10 +247,19 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
         std::size_t s = open + 1;
         d = 0;
         auto arg = [&](std::size_t from, std::size_t to) {
-          const std::size_t a = sigFrom(t, from, to);
+          std::size_t a = sigFrom(t, from, to);
           std::size_t z = to;
           while (z > a && t[z - 1].Trivia()) --z;
           if (a >= z) return;
+          // name => value
+          const std::size_t arrow = sigFrom(t, a + 1, z);
+          if (t[a].kind == TokenKind::Word && arrow < z && t[arrow].IsOp("=>")) {
+            namedAs.push_back(t[a].upper);
+            a = sigFrom(t, arrow + 1, z);
+            if (a >= z) throw OracleError("PLS-00103: a value is expected after " + t[arrow - 1].text + " =>");
+          } else {
+            namedAs.emplace_back();
+          }
           if (z == a + 1 && t[a].kind == TokenKind::Bind) {
             const Bind* bd = findBind(binds, t[a].text.substr(1));
             args.push_back(bd ? bd->value : Variant::Null());
@@ -232,6 +280,7 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
         }
         arg(s, close);
       }
+      orderArguments(*r, name, args, bindOf, namedAs);
       try {
         r->body(*owner, args);
       } catch (const OracleError&) {

@@ -25,6 +25,10 @@ struct Routine {
   std::function<Variant(Session&, Args&)> body;
   /// Positions (0-based) of OUT and IN OUT arguments, copied back to their binds.
   std::vector<std::size_t> outArgs;
+  /// Parameter names in order, for calls in named notation (name => value).
+  /// When given, a block's call must supply each exactly once, positional
+  /// ones first (PLS-00306 otherwise; PLS-00312 for a positional after a named).
+  std::vector<std::string> params;
   /// Table functions: the result columns and their rows; args holds tableArgs values.
   std::vector<std::string> columns;
   std::size_t tableArgs = 0;
