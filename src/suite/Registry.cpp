@@ -13,6 +13,7 @@ constexpr Package kPackages[] = {
     PkgInconsistenciaContabil,
     PkgNfe,
     PkgNotaEntrada,
+    PkgMde,
 };
 
 }  // namespace

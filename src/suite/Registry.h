@@ -41,5 +41,6 @@ void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
 void PkgNfe(RoutineList& list);          ///< TALVO_NFE's situation and emission-mode texts
 void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
+void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
 
 }  // namespace suite
