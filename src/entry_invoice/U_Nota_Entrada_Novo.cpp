@@ -13,6 +13,7 @@
 #include "core/forms/C_DetailGrid2.h"
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_ImportaXML.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
 #include "platform/UndoGuard.h"
@@ -139,6 +140,7 @@ TF_Nota_Entrada_Novo::TF_Nota_Entrada_Novo(TComponent* owner)
   montaPesquisa();
   montaAbas();
   montaGrade();
+  MontaImportacaoXML(*this);
 }
 
 TF_Nota_Entrada_Novo::~TF_Nota_Entrada_Novo() = default;
