@@ -13,12 +13,12 @@
 // ImportaXML_Pesquisa / Sqlite_ImportaXML: the "Importação XML" tab's search
 // over 50,000 documents of the tax authority (a year of them) with 100,000
 // manifest events, against its rewritten statement the same way (aim: within 1.5x).
+#include "BancoBench.h"
+
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 
-#include "platform/db/Database.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
-#include "platform/oracle/Session.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
@@ -27,10 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -41,16 +38,8 @@ constexpr int kNotas = 100000;
 constexpr int kFornecedores = 300;
 constexpr const char* kNome = "FORNECEDOR 1";  // 111 of the 300 names contain it
 
-struct Dados {
-  std::string path;
-  std::unique_ptr<platform::oracle::Session> session;
-  platform::db::TDatabase db;
-
-  Dados() {
-    path = "/tmp/entry_invoice_bench_" + std::to_string(::getpid()) + ".db";
-    remove();
-    session = suite::CreateDatabase(path);
-    suite::LoadDemoData(*session);
+struct Dados : bench::BancoBench {
+  Dados() : BancoBench("entry_invoice_bench", true) {
     session->SetUser(suite::kDemoUser, 1);
     platform::oracle::Binds none;
     session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
@@ -80,17 +69,7 @@ struct Dados {
           b);
     }
     session->Commit();
-    db.DatabaseName = "Data_Base";
-    db.SetHandle(session.get());
-  }
-  ~Dados() {
-    db.SetHandle(nullptr);
-    session.reset();
-    remove();
-  }
-  void remove() const {
-    for (const char* s : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"})
-      std::remove((path + s).c_str());
+    Liga();
   }
 };
 
@@ -188,15 +167,19 @@ void Lista_Abre(benchmark::State& state) {
 }
 BENCHMARK(Lista_Abre)->Unit(benchmark::kMillisecond);
 
-void Sqlite_Abre(benchmark::State& state) {
+/// The statement the list opens (after a search, when asked), read again and again.
+void leNativoDaLista(benchmark::State& state, bool pesquisando) {
   dados();
   TF_Nota_Entrada_Novo* l = abreLista();
+  if (pesquisando) pesquisa(*l);
   const Nativo n = capturaDe(*l);
   l->Free();
   for (auto _ : state)
     if (leNativo(n) != n.linhas) state.SkipWithError("a different number of rows");
   state.counters["linhas"] = n.linhas;
 }
+
+void Sqlite_Abre(benchmark::State& state) { leNativoDaLista(state, false); }
 BENCHMARK(Sqlite_Abre)->Unit(benchmark::kMillisecond);
 
 void Lista_Pesquisa(benchmark::State& state) {
@@ -208,16 +191,7 @@ void Lista_Pesquisa(benchmark::State& state) {
 }
 BENCHMARK(Lista_Pesquisa)->Unit(benchmark::kMillisecond);
 
-void Sqlite_Pesquisa(benchmark::State& state) {
-  dados();
-  TF_Nota_Entrada_Novo* l = abreLista();
-  pesquisa(*l);
-  const Nativo n = capturaDe(*l);
-  l->Free();
-  for (auto _ : state)
-    if (leNativo(n) != n.linhas) state.SkipWithError("a different number of rows");
-  state.counters["linhas"] = n.linhas;
-}
+void Sqlite_Pesquisa(benchmark::State& state) { leNativoDaLista(state, true); }
 BENCHMARK(Sqlite_Pesquisa)->Unit(benchmark::kMillisecond);
 
 // ---- the manifests' tab ------------------------------------------------------------

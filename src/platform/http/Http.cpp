@@ -1,8 +1,11 @@
 // Http.cpp - TIdHTTP over libcurl.
 //
 // One easy handle per client, reset before every request so that nothing of
-// an earlier one (method, body, headers) leaks into the next; its cookie
-// store lives with the handle. libcurl is initialised once per process.
+// an earlier one (method, body, headers) leaks into the next. Its cookies
+// live in a share of its own, which a reset leaves alone; the cookie engine
+// is switched on for each request and its (empty) list of cookie files
+// dropped after it, since a reset would lose that list without freeing it.
+// libcurl is initialised once per process.
 #include "platform/http/Http.h"
 
 #include "platform/StringList.h"
@@ -70,11 +73,20 @@ void TIdHTTPRequest::ClearCredentials() {
 
 TIdHTTP::TIdHTTP() {
   iniciaCurl();
+  m_cookies = curl_share_init();
+  if (!m_cookies) throw EIdException("não foi possível criar o cliente HTTP");
+  curl_share_setopt(static_cast<CURLSH*>(m_cookies), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   m_curl = curl_easy_init();
-  if (!m_curl) throw EIdException("não foi possível criar o cliente HTTP");
+  if (!m_curl) {
+    curl_share_cleanup(static_cast<CURLSH*>(m_cookies));
+    throw EIdException("não foi possível criar o cliente HTTP");
+  }
 }
 
-TIdHTTP::~TIdHTTP() { curl_easy_cleanup(static_cast<CURL*>(m_curl)); }
+TIdHTTP::~TIdHTTP() {
+  curl_easy_cleanup(static_cast<CURL*>(m_curl));
+  curl_share_cleanup(static_cast<CURLSH*>(m_cookies));
+}
 
 std::string TIdHTTP::Get(std::string_view url) { return perform("GET", url, nullptr, {}); }
 
@@ -120,6 +132,7 @@ std::string TIdHTTP::perform(std::string_view method, std::string_view url,
   curl_easy_setopt(c, CURLOPT_URL, endereco.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+  curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(m_cookies));
   curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -149,6 +162,7 @@ std::string TIdHTTP::perform(std::string_view method, std::string_view url,
   // The handle keeps pointers to these; none may outlive this call.
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(c, CURLOPT_COOKIEFILE, nullptr);
   if (r != CURLE_OK)
     throw EIdException(std::string(method) + " " + mostrado + ": " +
                        (erro[0] ? std::string(erro) : std::string(curl_easy_strerror(r))));

@@ -91,6 +91,7 @@ class TIdHTTP {
   std::string perform(std::string_view method, std::string_view url, const std::string* body,
                       std::string_view contentType);
   void* m_curl = nullptr;
+  void* m_cookies = nullptr;  ///< the handle's cookie store, kept across resets
   int m_code = 0;
 };
 

@@ -13,7 +13,8 @@ namespace {
 using namespace platform::vcl;
 
 const windowtest::Step kLista[] = {
-    {"cell", "cxGrid1", "3", 4},             // the third row, "Documento"
+    {"title", "cxGrid1", "", 4},             // "Documento": the list has no handler for it
+    {"cell", "cxGrid1", "3", 4},             // the third row
     {"click", "CkbFechadas"},
     {"click", "btnLocaliza"},                // closed invoices too
     {"select", "ComboCampo", "4"},           // "Nome Emitente": the operator becomes "Contendo"

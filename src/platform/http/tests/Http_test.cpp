@@ -37,6 +37,28 @@ TEST(Http, GetSendsHeadersAndReturnsTheBody) {
   EXPECT_EQ(pedidos[0].Cabecalho("Authorization"), "");
 }
 
+// A cookie the service sets goes back with the client's later requests
+// (each request starts from a reset handle), and only with that client's.
+TEST(Http, CookiesLastTheClientsLife) {
+  ServidorFalso fake;
+  fake.Responde = [](const Pedido& p) {
+    return p.caminho == "/entra" ? Resposta{200, "OK", "sessao=42; Path=/"} : Resposta{};
+  };
+  TIdHTTP http;
+  http.Get(fake.Url() + "/entra");
+  http.Request.AddHeader("grupo", "G1");
+  http.Post(fake.Url() + "/importa", "<a/>", "text/xml");
+  http.Get(fake.Url() + "/consulta");
+  TIdHTTP outro;
+  outro.Get(fake.Url() + "/consulta");
+  const auto pedidos = fake.Pedidos();
+  ASSERT_EQ(pedidos.size(), 4u);
+  EXPECT_EQ(pedidos[0].Cabecalho("Cookie"), "");
+  EXPECT_EQ(pedidos[1].Cabecalho("Cookie"), "sessao=42");
+  EXPECT_EQ(pedidos[2].Cabecalho("Cookie"), "sessao=42");
+  EXPECT_EQ(pedidos[3].Cabecalho("Cookie"), "") << "another client's cookie";
+}
+
 TEST(Http, PostEncodesEveryFieldValue) {
   ServidorFalso fake;
   TIdHTTP http;

@@ -51,6 +51,7 @@ struct Pedido {
 struct Resposta {
   int status = 200;
   std::string corpo = "OK";
+  std::string cookie = {};  ///< a Set-Cookie header's value, when not empty
 };
 
 class ServidorFalso {
@@ -142,6 +143,7 @@ class ServidorFalso {
     }
     const Resposta r = Responde ? Responde(p) : Resposta{};
     res.status = r.status;
+    if (!r.cookie.empty()) res.set_header("Set-Cookie", r.cookie);
     res.set_content(r.corpo, "text/html");
   }
 
