@@ -20,6 +20,7 @@
 #include "platform/UndoGuard.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
+#include "entry_invoice/CriaControle.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
@@ -101,17 +102,8 @@ constexpr Coluna kColunas[] = {
     {"cienciaoperacao_confirmada", "CIENCIAOPERACAO_CONFIRMADA", 40, false},
 };
 
-template <class T>
-T* controle(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
-}
-
 TLabel* legenda(TComponent* owner, TWinControl* parent, const char* nome, const char* texto, TColor cor, int x) {
-  auto* l = controle<TLabel>(owner, parent, nome, x, 350, 150, 14);
+  auto* l = CriaControle<TLabel>(owner, parent, nome, x, 350, 150, 14);
   l->SetCaption(texto);
   l->Font().Color = cor;
   return l;
@@ -234,7 +226,7 @@ TImportacaoXML::~TImportacaoXML() {
 
 void TImportacaoXML::montaGrade() {
   TTabSheet* aba = Lista.tsImportacaoXML;
-  Lista.cxGridImportaXML = controle<TcxGrid>(&Lista, aba, "cxGridImportaXML", 4, 34, 988, 306);
+  Lista.cxGridImportaXML = CriaControle<TcxGrid>(&Lista, aba, "cxGridImportaXML", 4, 34, 988, 306);
   view_ImportacaoXml = new TcxGridDBTableView(&Lista);
   view_ImportacaoXml->SetName("view_ImportacaoXml");
   view_ImportacaoXml->DataController.DataSource = DS;
@@ -268,7 +260,7 @@ void TImportacaoXML::montaControles() {
   TTabSheet* aba = Lista.tsImportacaoXML;
   auto botao = [&](const char* nome, const char* caption, const char* hint, int x, int y, int w,
                    void (TImportacaoXML::*acao)(TObject*)) {
-    auto* b = controle<TSpeedButton>(&Lista, aba, nome, x, y, w, 26);
+    auto* b = CriaControle<TSpeedButton>(&Lista, aba, nome, x, y, w, 26);
     b->SetCaption(caption);
     b->SetHint(hint);
     b->SetShowHint(*hint != 0);
@@ -289,7 +281,7 @@ void TImportacaoXML::montaControles() {
               "Manifestado - Desconhecimento ou Operação não realizada", clBlack, 350);
   lbLegendaXmlBaixado = legenda(&Lista, aba, "lbLegendaXmlBaixado", "XML Baixado", clBlue, 700);
   auto selecao = [&](const char* nome, const char* caption, int x, void (TImportacaoXML::*acao)(TObject*)) {
-    auto* b = controle<TButton>(&Lista, aba, nome, x, 352, 110, 24);
+    auto* b = CriaControle<TButton>(&Lista, aba, nome, x, 352, 110, 24);
     b->SetCaption(caption);
     b->OnClick = [this, acao](TObject* s) { (this->*acao)(s); };
     return b;
@@ -297,7 +289,7 @@ void TImportacaoXML::montaControles() {
   b_SelecionarTodos = selecao("b_SelecionarTodos", "Selecionar Todos", 600, &TImportacaoXML::b_SelecionarTodosClick);
   b_DesmarcarTodos = selecao("b_DesmarcarTodos", "Desmarcar Todos", 715, &TImportacaoXML::b_DesmarcarTodosClick);
   b_InverterSelecao = selecao("b_InverterSelecao", "Inverter Seleção", 830, &TImportacaoXML::b_InverterSelecaoClick);
-  ProgressBar1 = controle<TProgressBar>(&Lista, aba, "ProgressBar1", 4, 530, 988, 16);
+  ProgressBar1 = CriaControle<TProgressBar>(&Lista, aba, "ProgressBar1", 4, 530, 988, 16);
   ProgressBar1->SetVisible(false);
 }
 
