@@ -81,8 +81,9 @@ class ImportaXML : public teste::NotaSuite {
   std::vector<std::pair<std::string, TColor>> LogCores() {
     std::vector<std::pair<std::string, TColor>> r;
     const TRichEdit& log = *lista->redtResultado;
-    for (int i = 0; i < log.Lines().Count(); ++i)
-      if (log.Lines()[i].rfind("Conectado no e-Doc", 0) != 0) r.emplace_back(log.Lines()[i], log.LineAttributes(i).Color);
+    for (int i = 0; i < int(log.Lines().Count()); ++i)
+      if (log.Lines()[i].rfind("Conectado no e-Doc", 0) != 0)
+        r.emplace_back(log.Lines()[i], log.LineAttributes(i).Color);
     return r;
   }
   std::string Historico(int nnf) {
