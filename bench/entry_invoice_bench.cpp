@@ -9,6 +9,10 @@
 // are the list's overhead (aim: within 1.5x): the form and its other small
 // statements (companies, boxes, configuration), the dataset layer, the
 // fields and display formats.
+//
+// ImportaXML_Pesquisa / Sqlite_ImportaXML: the "Importação XML" tab's search
+// over 50,000 documents of the tax authority (a year of them) with 100,000
+// manifest events, against its rewritten statement the same way (aim: within 1.5x).
 #include "BancoBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -17,6 +21,7 @@
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
 #include "suite/Suite.h"
 
 #include <benchmark/benchmark.h>
@@ -94,10 +99,10 @@ struct Nativo {
   int linhas = 0;
 };
 
-Nativo capturaDe(TF_Nota_Entrada_Novo& l) {
-  return {dados().session->NativeText(l.Q_Nota_Entrada->Text()), l.Q_Nota_Entrada->Params(),
-          l.Q_Nota_Entrada->RecordCount()};
+Nativo capturaDe(platform::db::TQuery& q) {
+  return {dados().session->NativeText(q.Text()), q.Params(), q.RecordCount()};
 }
+Nativo capturaDe(TF_Nota_Entrada_Novo& l) { return capturaDe(*l.Q_Nota_Entrada); }
 
 /// Every row and column of the rewritten statement through the raw API.
 int leNativo(const Nativo& n) {
@@ -188,5 +193,76 @@ BENCHMARK(Lista_Pesquisa)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Pesquisa(benchmark::State& state) { leNativoDaLista(state, true); }
 BENCHMARK(Sqlite_Pesquisa)->Unit(benchmark::kMillisecond);
+
+// ---- the manifests' tab ------------------------------------------------------------
+
+constexpr int kDocumentos = 50000;
+
+/// The documents and their events, added once to the list's data set.
+void dadosMde() {
+  static const bool kFeito = [] {
+    auto& s = *dados().session;
+    s.StartTransaction();
+    static const char* const kEventos[] = {"2", "1", "3", "4"};
+    for (int i = 0; i < kDocumentos; ++i) {
+      const std::string chave = "3524" + std::to_string(10000000000000LL + i % kFornecedores) + "55001" +
+                                std::to_string(100000000000000000LL + i) + "7";
+      platform::oracle::Binds b{{"id", Variant(1000 + i)},
+                                {"c", Variant(chave)},
+                                {"n", Variant(i)},
+                                {"cnpj", Variant(std::to_string(10000000000000LL + i % kFornecedores))},
+                                {"dias", Variant(i % 365)},
+                                {"sit", Variant(i % 20 == 0 ? "CANCELADA" : "AUTORIZADA")},
+                                {"x", Variant(i % 3 == 0 ? "S" : "N")}};
+      s.Execute("INSERT INTO TALVO_FIS.MDE_CONSULTARETORNO (ID_MDECONSULTARETORNO, CODIGO_EMPRESA, CHAVE, SERIE, "
+                "NNF, SITUACAO_NFE, CNPJ_EMITENTE, NOME_EMITENTE, VALOR_TOTAL, DHEMI, TIPO_CONSULTA, XML_DOWNLOAD, "
+                "XML_EXPORTADO, ARQUIVO_XML_INVALIDO, CIENCIAOPERACAO_CONFIRMADA) VALUES (:id, 1, :c, '1', :n, "
+                ":sit, :cnpj, 'EMITENTE', 100, TRUNC(SYSDATE) - :dias, 'NFE', :x, :x, 'N', :x)",
+                b);
+      for (int e = 0; e < 2; ++e) {
+        platform::oracle::Binds h{{"id", Variant(10000 + 2 * i + e)}, {"c", Variant(chave)},
+                                  {"e", Variant(kEventos[(i + e) % 4])}};
+        s.Execute("INSERT INTO TALVO_NFE.HISTORICO_MANIFESTO (ID_HISTORICO_MANIFESTO, CHAVE_ACESSO, EVENTO, "
+                  "DATA_EVENTO, USUARIO, WEBSERVICE_RETORNO) VALUES (:id, :c, :e, SYSDATE, 'DEMO', "
+                  "'135|AUTORIZADA|')",
+                  h);
+      }
+    }
+    s.Commit();
+    return true;
+  }();
+  (void)kFeito;
+}
+
+/// The list on its manifests' tab, the period a year back.
+TF_Nota_Entrada_Novo* abreAbaMde() {
+  TF_Nota_Entrada_Novo* l = abreLista();
+  l->pgPrincipal->SetActivePage(l->tsImportacaoXML);
+  l->cxDataInicial->SetDate(platform::Date() - 366);
+  return l;
+}
+
+void ImportaXML_Pesquisa(benchmark::State& state) {
+  dados();
+  dadosMde();
+  TF_Nota_Entrada_Novo* l = abreAbaMde();
+  for (auto _ : state) l->btnLocalizaClick(l);
+  state.counters["linhas"] = l->Q_ImportaXML->RecordCount();
+  l->Free();
+}
+BENCHMARK(ImportaXML_Pesquisa)->Unit(benchmark::kMillisecond);
+
+void Sqlite_ImportaXML(benchmark::State& state) {
+  dados();
+  dadosMde();
+  TF_Nota_Entrada_Novo* l = abreAbaMde();
+  l->btnLocalizaClick(l);
+  const Nativo n = capturaDe(*l->Q_ImportaXML);
+  l->Free();
+  for (auto _ : state)
+    if (leNativo(n) != n.linhas) state.SkipWithError("a different number of rows");
+  state.counters["linhas"] = n.linhas;
+}
+BENCHMARK(Sqlite_ImportaXML)->Unit(benchmark::kMillisecond);
 
 }  // namespace

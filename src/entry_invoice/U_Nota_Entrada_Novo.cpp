@@ -14,6 +14,7 @@
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_ImportaXML.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
 #include "platform/UndoGuard.h"
@@ -140,6 +141,7 @@ TF_Nota_Entrada_Novo::TF_Nota_Entrada_Novo(TComponent* owner)
   montaPesquisa();
   montaAbas();
   montaGrade();
+  MontaImportacaoXML(*this);
 }
 
 TF_Nota_Entrada_Novo::~TF_Nota_Entrada_Novo() = default;

@@ -170,6 +170,7 @@ void LoadDemoInvoices(Session& s) {
           "DATA_EVENTO, USUARIO, WEBSERVICE_RETORNO) VALUES (2, :c, 'CO', TRUNC(SYSDATE) - 5, 'DEMO', "
           "'135 - Evento registrado e vinculado a NF-e')",
        {{"c", Variant(kManifesto)}});
+  LoadDemoManifestos(s);
 }
 
 }  // namespace suite

@@ -10,5 +10,7 @@ namespace suite {
 /// Two companies' parties, categories and entry invoices, dated back from
 /// today; inside the caller's transaction.
 void LoadDemoInvoices(platform::oracle::Session& s);
+/// Company 1's documents reported by the tax authority, with their manifests (DemoMde.cpp).
+void LoadDemoManifestos(platform::oracle::Session& s);
 
 }  // namespace suite

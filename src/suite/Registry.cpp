@@ -15,6 +15,7 @@ constexpr Package kPackages[] = {
     PkgNotaEntrada,
     PkgItemEntradaDifal,
     PkgNotaEntradaEditor,
+    PkgMde,
 };
 
 }  // namespace

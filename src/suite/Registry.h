@@ -47,5 +47,6 @@ void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
 void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_MAT.PKG_ITEM_ENTRADA
 /// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
 void PkgNotaEntradaEditor(RoutineList& list);
+void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
 
 }  // namespace suite

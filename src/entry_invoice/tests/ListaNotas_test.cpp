@@ -199,9 +199,8 @@ TEST_F(ListaNotas, TabChangeSearchesAgainAndKeepsTheRestrictions) {
     UserSelectTab(f, "tsImportacaoXML");
     EXPECT_FALSE(lista->B_Altera->Enabled());
     EXPECT_FALSE(lista->BtneDoc->Enabled());
-    EXPECT_EQ(lista->redtResultado->Lines().Count(), 1u);
-    EXPECT_EQ(lista->redtResultado->Lines()[0],
-              "A importação de XML dos manifestos ainda não está disponível nesta versão.");
+    EXPECT_TRUE(lista->Q_ImportaXML->Active()) << "the tab's documents searched";
+    EXPECT_EQ(lista->redtResultado->Lines().Count(), 0u);
     // meanwhile an invoice is settled: the list shows it when it comes back
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SITUACAO = 'C' WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
     UserSelectTab(f, "tsNotasEntrada");

@@ -180,7 +180,7 @@ TEST_F(Pesquisa, EnterSearchesAndAWrongDateMeansToday) {
   EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "1001");
 }
 
-TEST_F(Pesquisa, ImportTabsRefuseAllCompaniesThenSayTheyAreNotAvailable) {
+TEST_F(Pesquisa, ImportTabsRefuseAllCompaniesThenMultiCTeSaysItIsNotAvailable) {
   lista->tsMultiCTe->SetTabVisible(true);
   for (const char* aba : {"tsImportacaoXML", "tsMultiCTe"}) {
     SCOPED_TRACE(aba);
@@ -192,10 +192,7 @@ TEST_F(Pesquisa, ImportTabsRefuseAllCompaniesThenSayTheyAreNotAvailable) {
     EXPECT_EQ(lista->EmpresaSelecionada(), 1) << "back to the session company";
   }
   EXPECT_EQ(lista->lbMultiCTe->Caption(), "A importação Multi CTe ainda não está disponível nesta versão.");
-  EXPECT_EQ(lista->redtResultado->Lines().Count(), 1u) << "one search, one line";
-  EXPECT_EQ(lista->redtResultado->Lines()[0],
-            "A importação de XML dos manifestos ainda não está disponível nesta versão.");
-  EXPECT_EQ(lista->redtResultado->LineAttributes(0).Color, clRed);
+  EXPECT_EQ(lista->redtResultado->Lines().Count(), 0u) << "the manifests' tab searches";
 }
 
 }  // namespace

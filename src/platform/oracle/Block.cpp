@@ -61,6 +61,27 @@ void assign(Binds& binds, const std::string& name, const Variant& v) {
   else binds.push_back(Bind{name, v, BindDirection::Out});
 }
 
+/// Puts the call's arguments in the routine's parameter order: positional
+/// ones first, then each named one in its place. Routines that name no
+/// parameters take positional arguments as they come.
+void orderArguments(const Routine& r, const std::string& name, Args& args, std::vector<std::string>& bindOf,
+                    const std::vector<std::string>& namedAs) {
+  const bool named = std::any_of(namedAs.begin(), namedAs.end(), [](const std::string& n) { return !n.empty(); });
+  if (r.params.empty() && !named) return;
+  const std::vector<std::size_t> at = ArgumentPositions(r, namedAs);
+  // A block's call names each parameter once: none may be left out.
+  if (args.size() != r.params.size())
+    throw OracleError("PLS-00306: wrong number or types of arguments in call to '" + name + "'");
+  Args ordered(r.params.size());
+  std::vector<std::string> binds(r.params.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    ordered[at[k]] = std::move(args[k]);
+    binds[at[k]] = std::move(bindOf[k]);
+  }
+  args = std::move(ordered);
+  bindOf = std::move(binds);
+}
+
 }  // namespace
 
 Result Engine::RunBlock(const std::string& src, Binds& binds) {
@@ -197,7 +218,7 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
       // Arguments split at top-level commas; a lone bind is passed and written back by name.
       Args args;
       std::vector<std::string> bindOf;
-      std::vector<std::string> names;  // by argument; "" for a positional one
+      std::vector<std::string> namedAs;  // "" for a positional argument
       if (open < e) {
         std::size_t close = e;
         int d = 0;
@@ -216,13 +237,14 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
           std::size_t z = to;
           while (z > a && t[z - 1].Trivia()) --z;
           if (a >= z) return;
+          // name => value
           const std::size_t arrow = sigFrom(t, a + 1, z);
           if (t[a].kind == TokenKind::Word && arrow < z && t[arrow].IsOp("=>")) {
-            names.push_back(t[a].upper);
+            namedAs.push_back(t[a].upper);
             a = sigFrom(t, arrow + 1, z);
-            if (a >= z) unsupported("a named argument without a value");
+            if (a >= z) throw OracleError("PLS-00103: a value is expected after " + t[arrow - 1].text + " =>");
           } else {
-            names.emplace_back();
+            namedAs.emplace_back();
           }
           if (z == a + 1 && t[a].kind == TokenKind::Bind) {
             const Bind* bd = findBind(binds, t[a].text.substr(1));
@@ -244,21 +266,7 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
         }
         arg(s, close);
       }
-      if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return !n.empty(); })) {
-        const std::vector<std::size_t> at = ArgumentPositions(*r, names);
-        Args placed(std::max(r->params.size(), args.size()), Variant::Null());
-        std::vector<std::string> placedBinds(placed.size());
-        for (std::size_t k = 0; k < at.size(); ++k) {
-          if (placed.size() <= at[k]) {
-            placed.resize(at[k] + 1, Variant::Null());
-            placedBinds.resize(at[k] + 1);
-          }
-          placed[at[k]] = std::move(args[k]);
-          placedBinds[at[k]] = std::move(bindOf[k]);
-        }
-        args = std::move(placed);
-        bindOf = std::move(placedBinds);
-      }
+      orderArguments(*r, name, args, bindOf, namedAs);
       try {
         r->body(*owner, args);
       } catch (const OracleError&) {

@@ -27,7 +27,9 @@ struct Routine {
   std::function<Variant(Session&, Args&)> body;
   /// Positions (0-based) of OUT and IN OUT arguments, copied back to their binds.
   std::vector<std::size_t> outArgs;
-  /// Parameter names in call order, for named notation; empty when the routine takes positions only.
+  /// Parameter names in order, for calls in named notation (name => value).
+  /// A block's call supplies each exactly once, positional ones first; a
+  /// function in a statement may leave some out (they are null).
   std::vector<std::string> params;
   /// Table functions: the result columns and their rows; args holds tableArgs values.
   std::vector<std::string> columns;

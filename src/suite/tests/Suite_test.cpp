@@ -416,7 +416,8 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
     for (const char* t : {"TALVO_FIS.PAIS", "TALVO_MAT.ESTADO", "TALVO_MAT.NOTA_ENTRADA_PARAMETROS",
                           "TALVO_FIN.INDICE", "TALVO_FIS.MODELO_DOCUMENTO_EFD", "TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
                           "TALVO_MAT.FORNECEDOR", "TALVO_FIN.CLIENTE", "TALVO_VEN.TRANSPORTADORA", "TALVO_NFE.NOTA_FISCAL",
-                          "TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "TALVO_FIS.MDE_XMLNFE", "TALVO_NFE.HISTORICO_MANIFESTO"})
+                          "TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "TALVO_FIS.MDE_XMLNFE", "TALVO_NFE.HISTORICO_MANIFESTO",
+                          "TALVO_FIS.MDE_CONSULTARETORNO", "TALVO_VEN.ITEM_MULTICTE"})
       antigo->Execute(std::string("DROP TABLE ") + t, none);
   }
   auto s2 = suite::CreateDatabase(f.path);

@@ -244,6 +244,40 @@ TEST_F(Dialect, BlocksWithOutBindsAndCommit) {
   EXPECT_THROW(exec("BEGIN TALVO.PKG_TESTE.SAIDA; END;"), OracleError);
 }
 
+TEST_F(Dialect, NamedArgumentsInAnyOrderAndCaseAfterPositionalOnes) {
+  struct Caso {
+    const char* nome;
+    const char* chamada;
+    const char* esperado;  // the OUT value, or the error's code
+  };
+  const Caso casos[] = {
+      {"positional", "('ab', 2, :s)", "abab"},
+      {"named in order", "(p_texto => 'ab', p_vezes => 2, p_saida => :s)", "abab"},
+      {"named out of order, any case", "(P_Saida => :s, p_VEZES => 3, p_texto => :t)", "xyxyxy"},
+      {"positional then named", "('ab', p_saida => :s, p_vezes => 1)", "ab"},
+      {"an expression by name", "(p_texto => 'a' || 'b', p_vezes => 1 + 1, p_saida => :s)", "abab"},
+      // refused
+      {"unknown name", "(p_texto => 'a', p_vezes => 1, p_outro => :s)", "PLS-00306"},
+      {"repeated name", "(p_texto => 'a', p_texto => 'b', p_saida => :s)", "PLS-00306"},
+      {"repeated by position and name", "('a', p_texto => 'b', p_saida => :s)", "PLS-00306"},
+      {"missing", "(p_texto => 'a', p_saida => :s)", "PLS-00306"},
+      {"too many positional", "('a', 1, :s, 4)", "PLS-00306"},
+      {"positional after named", "(p_texto => 'a', 1, :s)", "PLS-00312"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Binds b{{"s", Variant(), BindDirection::Out}, {"t", Variant("xy")}};
+    try {
+      s->Execute(std::string("BEGIN TALVO.PKG_TESTE.REPETE") + c.chamada + "; END;", b);
+      EXPECT_EQ(b[0].value.AsString(), c.esperado);
+    } catch (const OracleError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 9), c.esperado) << e.what();
+    }
+  }
+  // A routine that names no parameters takes no named arguments.
+  EXPECT_THROW(exec("BEGIN TALVO.PKG_TESTE.SET_EMPRESA(p_empresa => 1); END;"), OracleError);
+}
+
 TEST_F(Dialect, WhenOthersAroundCommitKeepsWorkAndUndoesOnlyTheFailingStatement) {
   const std::string dup = "INSERT INTO TALVO_VEN.ENTIDADE VALUES (1, 'dup'); ";
   auto ids = [&] { return rows("SELECT ID FROM TALVO_VEN.ENTIDADE WHERE ID >= 10 ORDER BY ID"); };

@@ -35,6 +35,18 @@ inline void RegisterTestPackage(Session& s) {
     return Variant();
   };
   s.Register(saida);
+  // Named parameters: (P_TEXTO, P_VEZES, P_SAIDA OUT).
+  Routine repete;
+  repete.name = "TALVO.PKG_TESTE.REPETE";
+  repete.params = {"P_TEXTO", "P_VEZES", "P_SAIDA"};
+  repete.outArgs = {2};
+  repete.body = [](Session&, Args& a) {
+    std::string r;
+    for (int i = 0; i < a.at(1).AsInteger() && i < 100; ++i) r += a.at(0).AsString();
+    a.at(2) = Variant(r);
+    return Variant();
+  };
+  s.Register(repete);
   Routine linhas;
   linhas.name = "TALVO.PKG_TESTE.LINHAS";
   linhas.columns = {"N", "TEXTO"};

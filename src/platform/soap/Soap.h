@@ -1,0 +1,119 @@
+// Soap.h - SOAP 1.1 calls in RPC style with SOAP encoding, over TIdHTTP.
+//
+// A call is one POST of an envelope to the endpoint, with the interface's
+// SOAP action in the SOAPAction header:
+//
+//   <SOAP-ENV:Envelope ...><SOAP-ENV:Body SOAP-ENV:encodingStyle="...">
+//     <NS1:operation xmlns:NS1="namespace">
+//       <param xsi:type="xsd:string">text, escaped</param> ...
+//   </NS1:operation></SOAP-ENV:Body></SOAP-ENV:Envelope>
+//
+// The reply's body holds <operationResponse> whose first element child is
+// the result. Elements are matched by local name, whatever their prefix;
+// a value with href="#id" is the element of that id anywhere in the body
+// (multi-references), so arrays and records read alike inline or by
+// reference. A reference that loops or names no element is a reply error.
+//
+// Failures, each a platform::Exception:
+//   ERemotableException  the reply is a Fault (any status): faultstring as message
+//   ESOAPHTTPException   any other status outside 2xx, or no endpoint to call
+//   ESOAPReplyError      a 2xx reply that is not XML, not an envelope, or lacks the result
+//   platform::http::EIdException  the request did not complete (refused, timed out)
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::http {
+class TIdHTTP;
+}
+
+namespace platform::soap {
+
+/// The service answered with a Fault.
+class ERemotableException : public platform::Exception {
+ public:
+  ERemotableException(std::string faultString, std::string faultCode, std::string detail)
+      : Exception(std::move(faultString)), FaultCode(std::move(faultCode)), Detail(std::move(detail)) {}
+  std::string FaultCode;
+  std::string Detail;  ///< the detail element's text ("" when absent)
+};
+/// No endpoint, or an HTTP status outside 2xx without a Fault.
+class ESOAPHTTPException : public platform::Exception {
+ public:
+  ESOAPHTTPException(std::string message, int statusCode = 0)
+      : Exception(std::move(message)), StatusCode(statusCode) {}
+  int StatusCode;  ///< 0 when nothing was sent
+};
+/// A reply that cannot be read as the operation's answer.
+class ESOAPReplyError : public platform::Exception {
+ public:
+  using Exception::Exception;
+};
+
+/// One parameter of a call: written as <Name xsi:type="XsdType">Value</Name>.
+struct TSoapParam {
+  std::string Name;
+  std::string XsdType;  ///< "xsd:string", "xsd:int", ...
+  std::string Value;
+};
+
+/// A value of a reply, references resolved: its element's local name, its
+/// text (leaves) and its element children in document order.
+struct TSoapValue {
+  std::string Name;
+  std::string Text;
+  bool Nil = false;  ///< xsi:nil="true"
+  std::vector<TSoapValue> Items;
+  /// The first child of that local name; nullptr when none.
+  const TSoapValue* Find(std::string_view name) const;
+  /// Its text; "" when absent or nil.
+  std::string ChildText(std::string_view name) const;
+};
+
+/// How an interface is addressed (the invokable registration).
+struct TSoapInterface {
+  std::string Namespace;     ///< the operation element's namespace
+  std::string SoapAction;    ///< "%operationName%" is replaced by the operation
+};
+
+/// The request envelope of a call (pure).
+std::string SoapEnvelope(const TSoapInterface& intf, std::string_view operation,
+                         std::span<const TSoapParam> params);
+/// The result of an operation's reply text (pure); throws as the header says.
+TSoapValue LeRespostaSoap(std::string_view xml, std::string_view operation);
+/// The address of a WSDL's service and port (soap:address location); ESOAPReplyError otherwise.
+std::string EnderecoDoWsdl(std::string_view wsdl, std::string_view service, std::string_view port);
+
+/// The remote-invocation object: an endpoint, or a WSDL with its service and
+/// port, and the HTTP client that carries the calls.
+class THTTPRIO {
+ public:
+  THTTPRIO();
+  ~THTTPRIO();
+  THTTPRIO(const THTTPRIO&) = delete;
+  THTTPRIO& operator=(const THTTPRIO&) = delete;
+
+  std::string URL;           ///< the endpoint, when no WSDL is given
+  std::string WSDLLocation;  ///< read once, at the first call
+  std::string Service;
+  std::string Port;
+  platform::http::TIdHTTP& HTTP();
+
+  /// URL, or the WSDL's address for Service and Port; ESOAPHTTPException when neither is set.
+  std::string Endpoint();
+  /// Posts the call and returns its result.
+  TSoapValue Invoke(const TSoapInterface& intf, std::string_view operation,
+                    std::span<const TSoapParam> params);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace platform::soap
