@@ -120,6 +120,7 @@ struct DataSetOps {
       d.pendingChange = true;
       return;
     }
+    if (d.sources.empty()) return;
     const std::vector<TDataSource*> sources = d.sources;
     for (TDataSource* s : sources)
       if (stillLinked(s)) s->NotifyDataChange(f);
@@ -199,8 +200,9 @@ struct DataSetOps {
     if (n == 0) d.bof = d.eof = true;
   }
   void computeCalc() {
+    if (d.calcSlots == 0) return;
     d.calc.assign(static_cast<std::size_t>(d.calcSlots), Variant::Null());
-    if (d.calcSlots == 0 || !ds.OnCalcFields) return;
+    if (!ds.OnCalcFields) return;
     if (!d.Editing() && d.CurrentRow() < 0) return;
     const TDataSetState saved = d.state;
     d.state = TDataSetState::dsCalcFields;
@@ -554,9 +556,9 @@ void TDataSet::EndResult(bool more) {
       differs = !(vt == native[c] || vt == VarType::Null || native[c] == VarType::Empty);
     }
     if (!differs) continue;
-    store.BeginRow();
-    for (std::size_t c = 0; c < ncol; ++c) store.Put(store.Cell(r, static_cast<int>(c)));
-    store.EndRow(r);
+    RowStore::RowWriter w = store.BeginRow();
+    for (std::size_t c = 0; c < ncol; ++c) w.Put(store.Cell(r, static_cast<int>(c)));
+    w.Replace(r);
   }
   d->slots = static_cast<int>(ncol);
   d->rows.clear();
@@ -648,7 +650,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int distance) {
   DataSetOps ops{*this, *d};
   ops.checkMovable();
-  CheckBrowseMode();
+  if (d->Editing()) CheckBrowseMode();
   fire(BeforeScroll, *this);
   int moved = 0;
   if ((distance > 0 && !d->eof) || (distance < 0 && !d->bof)) {

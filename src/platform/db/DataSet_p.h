@@ -135,7 +135,22 @@ struct TDataSet::Impl {
     return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
   }
   /// The field's value in the current row, edit buffer or probed row.
-  CellValue Read(const TField& f) const;
+  CellValue Read(const TField& f) const {
+    // Browsing a dense result, the common case: the current record.
+    if (dense && state == TDataSetState::dsBrowse && probe < 0 && f.m_kind == TFieldKind::fkData) {
+      if (pos < 0 || static_cast<std::uint32_t>(pos) >= store.Rows()) return CellValue();
+      return store.Cell(static_cast<std::uint32_t>(pos), f.m_slot);
+    }
+    return ReadOther(f);
+  }
+  CellValue ReadOther(const TField& f) const;
+  /// The store row field f reads while a dense result is browsed; -1 otherwise.
+  std::int64_t BrowsedRow(const TField& f) const {
+    if (dense && state == TDataSetState::dsBrowse && probe < 0 && f.m_kind == TFieldKind::fkData && pos >= 0 &&
+        static_cast<std::uint32_t>(pos) < store.Rows())
+      return pos;
+    return -1;
+  }
   /// Row index of the current row; -1 when none.
   std::int64_t CurrentRow() const {
     return pos >= 0 && static_cast<std::size_t>(pos) < VisibleCount()

@@ -144,7 +144,7 @@ const char* FieldTypeName(TFieldType t) {
   return "Unknown";
 }
 
-CellValue TDataSet::Impl::Read(const TField& f) const {
+CellValue TDataSet::Impl::ReadOther(const TField& f) const {
   const auto slot = static_cast<std::size_t>(f.m_slot);
   if (f.Calculated()) {
     const std::vector<Variant>& values = probe < 0 ? calc : probeCalc;
@@ -207,7 +207,13 @@ Variant TField::OldValue() const {
 }
 
 std::string TField::AsString() const {
-  const CellValue v = m_dataSet->d->Read(*this);
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const std::int64_t row = d.BrowsedRow(*this);
+  std::string_view text;
+  if (row >= 0 && m_type != TFieldType::ftDate && m_type != TFieldType::ftTime &&
+      d.store.ReadText(static_cast<std::uint32_t>(row), m_slot, text))
+    return std::string(text);
+  const CellValue v = d.Read(*this);
   if (v.IsClear()) return {};
   if (m_type == TFieldType::ftDate) return DateToStr(v.AsDateTime());
   if (m_type == TFieldType::ftTime) return TimeToStr(v.AsDateTime());
@@ -225,7 +231,11 @@ std::int64_t TField::AsLargeInt() const {
 }
 
 double TField::AsFloat() const {
-  const CellValue v = m_dataSet->d->Read(*this);
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const std::int64_t row = d.BrowsedRow(*this);
+  double x = 0;
+  if (row >= 0 && d.store.ReadNumber(static_cast<std::uint32_t>(row), m_slot, x)) return x;
+  const CellValue v = d.Read(*this);
   return v.IsClear() ? 0.0 : v.AsFloat();
 }
 
@@ -235,7 +245,11 @@ Currency TField::AsCurrency() const {
 }
 
 TDateTime TField::AsDateTime() const {
-  const CellValue v = m_dataSet->d->Read(*this);
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const std::int64_t row = d.BrowsedRow(*this);
+  double x = 0;
+  if (row >= 0 && d.store.ReadNumber(static_cast<std::uint32_t>(row), m_slot, x)) return x;
+  const CellValue v = d.Read(*this);
   return v.IsClear() ? 0.0 : v.AsDateTime();
 }
 

@@ -190,6 +190,9 @@ struct TQuery::Impl {
   // the open result
   std::unique_ptr<oracle::Cursor> cursor;
   std::vector<oracle::ColumnType> types;  ///< of the cursor's columns
+  std::vector<oracle::RawValue> raw;      ///< the row being fetched
+  /// How each column's values reach the store (after EndResult).
+  std::vector<RowStore::Plan> plans;
   bool done = true;    ///< the cursor has no rows left
   bool ready = false;  ///< the store takes rows (EndResult ran)
   std::string fetchError;  ///< an error while the session settled the cursor
@@ -229,26 +232,25 @@ struct TQuery::Impl {
 
 namespace {
 
-/// A cursor's value as the session's Value would give it, without a variant
-/// where none is needed; scratch holds one when one is.
-CellValue cellOf(const oracle::Cursor& c, std::size_t i, oracle::ColumnType type, Variant& scratch) {
-  const oracle::RawValue r = c.Raw(i);
+/// Puts a cursor's value as the session's Value would give it, without a
+/// variant where none is needed; scratch holds one when one is.
+void putCell(RowStore::RowWriter& w, const oracle::RawValue& r, const oracle::Cursor& c, std::size_t i,
+             oracle::ColumnType type, Variant& scratch) {
   switch (r.kind) {
-    case oracle::RawValue::Kind::Null: return CellValue::Clear(VarType::Null);
+    case oracle::RawValue::Kind::Null: return w.Null();
     case oracle::RawValue::Kind::Integer:
-      if (type == oracle::ColumnType::Date) return CellValue::Real(VarType::Date, static_cast<double>(r.integer));
-      if (type == oracle::ColumnType::Float) return CellValue::Real(VarType::Double, static_cast<double>(r.integer));
-      if (r.integer >= INT32_MIN && r.integer <= INT32_MAX) return CellValue::Whole(VarType::Integer, r.integer);
-      return CellValue::Whole(VarType::Int64, r.integer);
+      if (type == oracle::ColumnType::Date) return w.Real(VarType::Date, static_cast<double>(r.integer));
+      if (type == oracle::ColumnType::Float) return w.Real(VarType::Double, static_cast<double>(r.integer));
+      if (r.integer >= INT32_MIN && r.integer <= INT32_MAX) return w.Whole(VarType::Integer, r.integer);
+      return w.Whole(VarType::Int64, r.integer);
     case oracle::RawValue::Kind::Float:
-      return CellValue::Real(type == oracle::ColumnType::Date ? VarType::Date : VarType::Double, r.real);
-    case oracle::RawValue::Kind::Blob: return CellValue::Text(r.bytes);
+      return w.Real(type == oracle::ColumnType::Date ? VarType::Date : VarType::Double, r.real);
+    case oracle::RawValue::Kind::Blob: return w.Text(r.bytes);
     case oracle::RawValue::Kind::Text:
-      if (type != oracle::ColumnType::Date) return CellValue::Text(r.bytes);
+      if (type != oracle::ColumnType::Date) return w.Text(r.bytes);
       scratch = c.Value(i);  // a date written as text: the session reads it
-      return CellValue::Of(scratch);
+      return w.Put(scratch);
   }
-  return {};
 }
 
 }  // namespace
@@ -258,15 +260,19 @@ bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
   oracle::Cursor& c = *cursor;
   const std::size_t ncol = types.size();
   Variant scratch;
+  raw.resize(ncol);
+  if (plans.size() != ncol) plans.assign(ncol, RowStore::Plan::Other);
   try {
     for (std::size_t k = 0; k < n; ++k) {
       if (!c.Next()) {
         done = true;
         return false;
       }
-      store.BeginRow();
-      for (std::size_t i = 0; i < ncol; ++i) store.Put(cellOf(c, i, types[i], scratch));
-      store.EndRow();
+      c.RawRow(raw.data());
+      if (store.AppendRaw(raw.data(), plans.data())) continue;
+      RowStore::RowWriter w = store.BeginRow();
+      for (std::size_t i = 0; i < ncol; ++i) putCell(w, raw[i], c, i, types[i], scratch);
+      w.Append();
     }
   } catch (const oracle::OracleError& e) {
     done = true;
@@ -324,6 +330,7 @@ void TQuery::OpenCursor() {
   q->done = false;
   q->ready = false;
   q->fetchError.clear();
+  q->plans.clear();  // the first rows are stored as they come
   bool more = false;
   try {
     // The session settles a cursor with rows left before it writes: they come here.
@@ -342,6 +349,17 @@ void TQuery::OpenCursor() {
     throw EDatabaseError(e.what());
   }
   EndResult(more);
+  // A number into a Double or Date slot, a text (not of a date column) into a
+  // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
+  const RowStore& store = ResultRows();
+  q->plans.assign(q->types.size(), RowStore::Plan::Other);
+  for (std::size_t i = 0; i < q->types.size(); ++i) {
+    const VarType t = store.SlotType(static_cast<int>(i));
+    if (t == VarType::Double || t == VarType::Date)
+      q->plans[i] = RowStore::Plan::Number;
+    else if (t == VarType::String && q->types[i] != oracle::ColumnType::Date)
+      q->plans[i] = RowStore::Plan::Text;
+  }
   q->ready = true;
   q->openedLines = SQL.Lines();
   Attach();

@@ -7,6 +7,7 @@
 #include "platform/db/RowStore.h"
 
 #include "platform/db/DataSet_p.h"
+#include "platform/oracle/Session.h"
 
 #include <algorithm>
 #include <cassert>
@@ -17,60 +18,15 @@ namespace platform::db {
 
 namespace {
 
-// Kinds share VarType's numbers; a text kept beside the record has one more.
-constexpr std::uint8_t kind(VarType t) { return static_cast<std::uint8_t>(t); }
-constexpr std::uint8_t kLongString = 9;
-
 constexpr std::size_t kFirstChunk = 4096;
 constexpr std::size_t kLastChunk = std::size_t(1) << 20;
-
-std::uint16_t load16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-std::int64_t loadWhole(const std::uint8_t* p, std::size_t n) {
-  switch (n) {
-    case 1: return static_cast<std::int8_t>(p[0]);
-    case 2: {
-      std::int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      std::int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    default: {
-      std::int64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    }
-  }
-}
-
-/// Bytes a whole number needs: 1, 2, 4 or 8.
-std::size_t wholeWidth(std::int64_t v) {
-  if (v >= INT8_MIN && v <= INT8_MAX) return 1;
-  if (v >= INT16_MIN && v <= INT16_MAX) return 2;
-  if (v >= INT32_MIN && v <= INT32_MAX) return 4;
-  return 8;
-}
 
 }  // namespace
 
 // ---- CellValue ------------------------------------------------------------------
 
-std::string_view CellValue::TextValue() const {
-  assert(!m_var && m_type == VarType::String && "not a text of the store");
-  return {m_text, m_size};
-}
-
-std::string CellValue::AsString() const {
+std::string CellValue::SlowString() const {
   if (m_var) return m_var->AsString();
-  if (m_type == VarType::String) return std::string(m_text, m_size);
   return ToVariant().AsString();
 }
 
@@ -86,7 +42,7 @@ std::int64_t CellValue::AsInt64() const {
   return ToVariant().AsInt64();
 }
 
-double CellValue::AsFloat() const {
+double CellValue::SlowFloat() const {
   if (m_var) return m_var->AsFloat();
   switch (m_type) {
     case VarType::Integer:
@@ -108,7 +64,7 @@ Currency CellValue::AsCurrency() const {
   return ToVariant().AsCurrency();
 }
 
-TDateTime CellValue::AsDateTime() const {
+TDateTime CellValue::SlowDateTime() const {
   if (m_var) return m_var->AsDateTime();
   switch (m_type) {
     case VarType::Integer:
@@ -154,27 +110,26 @@ void RowStore::Reset(int slots) {
   assert(slots >= 0 && slots < 8192 && "too many values in a row");
   m_index.clear();
   m_chunks.clear();
-  m_free = nullptr;
-  m_left = 0;
+  m_free = m_textFree = nullptr;
+  m_left = m_textLeft = 0;
   m_nextChunk = kFirstChunk;
   m_rows = 0;
   m_slots = slots;
+  const auto n = static_cast<std::size_t>(slots);
   // n values of at most m_inline bytes fit the u16 ends.
-  m_inline = slots > 0 ? std::min<std::size_t>(255, 65535 / static_cast<std::size_t>(slots)) : 255;
-  m_native.clear();
-  m_fields.clear();
-  m_kinds.assign(static_cast<std::size_t>(slots), 0);
-  m_ends.assign(static_cast<std::size_t>(slots), 0);
-  m_payload.clear();
-  m_col = 0;
+  m_inline = n > 0 ? std::min<std::size_t>(255, 65535 / n) : 255;
+  m_maxRecord = 3 * n + n * std::max<std::size_t>(m_inline, 8) + 8;
+  m_native.assign(n, VarType::Empty);
+  m_fields.assign(n, TFieldType::ftUnknown);
+  m_shaped = false;
+  m_shape.clear();
 }
 
 void RowStore::Clear() {
   std::vector<VarType> native = std::move(m_native);
   std::vector<TFieldType> fields = std::move(m_fields);
   Reset(m_slots);
-  m_native = std::move(native);
-  m_fields = std::move(fields);
+  SetTypes(std::move(native), std::move(fields));
 }
 
 void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fields) {
@@ -182,179 +137,237 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
          "a type per slot");
   m_native = std::move(native);
   m_fields = std::move(fields);
-}
-
-void RowStore::BeginRow() {
-  m_col = 0;
-  m_payload.clear();
-}
-
-void RowStore::PutWhole(std::uint8_t k, std::int64_t v) {
-  const std::size_t n = wholeWidth(v);
-  std::uint8_t bytes[8];
-  std::memcpy(bytes, &v, 8);  // little-endian: the low bytes first
-  PutBytes(k, bytes, n);
-}
-
-void RowStore::PutReal(std::uint8_t k, double v) {
-  // A whole number takes the bytes it needs; -0 keeps its sign as a double.
-  if (v == std::trunc(v) && std::fabs(v) < 2147483648.0 && !(v == 0 && std::signbit(v))) {
-    const auto w = static_cast<std::int64_t>(v);
-    std::uint8_t bytes[8];
-    std::memcpy(bytes, &w, 8);
-    PutBytes(k, bytes, wholeWidth(w));
-    return;
+  // The shaped layout: every slot a number or a text.
+  const std::size_t n = m_native.size();
+  m_shape.assign(n, Shape{});
+  m_shaped = n > 0;
+  std::size_t numbers = 0, texts = 0;
+  for (VarType t : m_native) {
+    if (t == VarType::Double || t == VarType::Date)
+      ++numbers;
+    else if (t == VarType::String)
+      ++texts;
+    else
+      m_shaped = false;
   }
-  PutBytes(k, &v, 8);
-}
-
-void RowStore::PutBytes(std::uint8_t k, const void* p, std::size_t n) {
-  assert(m_col < m_slots && "more values than slots");
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  m_payload.insert(m_payload.end(), b, b + n);
-  m_kinds[static_cast<std::size_t>(m_col)] = k;
-  m_ends[static_cast<std::size_t>(m_col)] = static_cast<std::uint16_t>(m_payload.size());
-  ++m_col;
-}
-
-void RowStore::Encode(const CellValue& v) {
-  const VarType t = v.Type();
-  switch (t) {
-    case VarType::Empty:
-    case VarType::Null: PutBytes(kind(t), nullptr, 0); return;
-    case VarType::Integer:
-    case VarType::Int64: PutWhole(kind(t), v.AsInt64()); return;
-    case VarType::Currency: PutWhole(kind(t), v.AsCurrency().Raw()); return;
-    case VarType::Boolean: {
-      const std::uint8_t b = v.AsBoolean() ? 1 : 0;
-      PutBytes(kind(t), &b, 1);
-      return;
+  if (!m_shaped) return;
+  // A number slot whose rows so far hold whole numbers only keeps them in 4 bytes.
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Shape& sh = m_shape[i];
+    sh.kind = m_native[i];
+    sh.number = sh.kind != VarType::String;
+    if (!sh.number) continue;
+    sh.whole = m_rows > 0;
+    for (std::uint32_t r = 0; r < m_rows && sh.whole; ++r) {
+      const CellValue v = Cell(r, static_cast<int>(i));
+      const VarType t = v.Type();
+      if (t == VarType::Null) continue;
+      const bool numeric = t == VarType::Integer || t == VarType::Int64 || t == VarType::Double || t == VarType::Date;
+      sh.whole = numeric && fitsWhole(v.AsFloat());
     }
-    case VarType::Double: PutReal(kind(t), v.AsFloat()); return;
-    case VarType::Date: PutReal(kind(t), v.AsDateTime()); return;
-    case VarType::String: {
-      std::string copy;
-      std::string_view s;
-      if (v.ReadsVariant()) {
-        copy = v.AsString();
-        s = copy;
-      } else {
-        s = v.TextValue();
-      }
-      if (s.size() <= m_inline) {
-        PutBytes(kind(t), s.data(), s.size());
-        return;
-      }
-      // Beside the record: {u64 size, bytes}.
-      std::uint8_t* at = Allocate(8 + s.size());
-      const std::uint64_t size = s.size();
-      std::memcpy(at, &size, 8);
-      std::memcpy(at + 8, s.data(), s.size());
-      PutBytes(kLongString, &at, sizeof at);
-      return;
+    bytes += sh.whole ? 4 : 8;
+  }
+  std::size_t num = 1 + (n + 7) / 8;
+  m_textEnds = num + bytes;
+  m_texts = m_textEnds + 2 * texts;
+  std::size_t end = m_textEnds;
+  for (std::size_t i = 0; i < n; ++i) {
+    Shape& sh = m_shape[i];
+    if (sh.number) {
+      sh.at = static_cast<std::uint16_t>(num);
+      num += sh.whole ? 4 : 8;
+    } else {
+      sh.at = static_cast<std::uint16_t>(end);
+      end += 2;
     }
   }
+  m_maxRecord = std::max(m_maxRecord, m_texts + kShapedText + 8);
 }
 
-void RowStore::Put(const CellValue& v) {
-  const VarType want = m_native.empty() ? VarType::Empty : m_native[static_cast<std::size_t>(m_col)];
-  const VarType have = v.Type();
-  if (have == want || have == VarType::Null || want == VarType::Empty) return Encode(v);
-  if (have == VarType::Empty) return Encode(CellValue::Clear(VarType::Null));
-  // What CoerceToField gives, without a variant: numbers as doubles or dates.
-  const bool whole = have == VarType::Integer || have == VarType::Int64;
-  if (whole && (want == VarType::Double || want == VarType::Date))
-    return Encode(CellValue::Real(want, static_cast<double>(v.AsInt64())));
-  if ((have == VarType::Double && want == VarType::Date) || (have == VarType::Date && want == VarType::Double))
-    return Encode(CellValue::Real(want, v.AsFloat()));
-  try {
-    const Variant x = CoerceToField(v.ToVariant(), m_fields[static_cast<std::size_t>(m_col)]);
-    return Encode(CellValue::Of(x));
-  } catch (const std::exception&) {
-    // A value its field cannot hold stays as it came; reading it says why.
-    return Encode(v);
-  }
-}
-
-std::uint8_t* RowStore::Allocate(std::size_t n) {
-  if (n > kLastChunk / 4) {
-    // Large: a chunk of its own, the current one goes on.
-    m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(n));
-    return m_chunks.back().get();
-  }
-  if (n > m_left) {
-    const std::size_t size = std::max(m_nextChunk, n);
-    m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
-    m_free = m_chunks.back().get();
+std::uint8_t* RowStore::NewChunk(std::size_t n, bool records) {
+  const std::size_t size = std::max(m_nextChunk, n);
+  m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  m_nextChunk = std::min(m_nextChunk * 2, kLastChunk);
+  std::uint8_t* at = m_chunks.back().get();
+  if (records) {
+    m_free = at;
     m_left = size;
-    m_nextChunk = std::min(m_nextChunk * 2, kLastChunk);
+  } else {
+    m_textFree = at;
+    m_textLeft = size;
   }
-  std::uint8_t* at = m_free;
-  m_free += n;
-  m_left -= n;
   return at;
 }
 
-const std::uint8_t* RowStore::Finish() {
-  assert(m_col == m_slots && "a row needs a value per slot");
-  const auto n = static_cast<std::size_t>(m_slots);
-  std::uint8_t* rec = Allocate(3 * n + m_payload.size());
-  std::memcpy(rec, m_kinds.data(), n);
-  std::memcpy(rec + n, m_ends.data(), 2 * n);
-  if (!m_payload.empty()) std::memcpy(rec + 3 * n, m_payload.data(), m_payload.size());
-  m_col = 0;
-  m_payload.clear();
-  return rec;
+RowStore::RowWriter RowStore::BeginRow() {
+  if (m_left < m_maxRecord) NewChunk(2 * m_maxRecord, true);
+  return RowWriter(*this, m_free);
 }
 
-std::uint32_t RowStore::EndRow() {
-  const std::uint8_t* rec = Finish();
-  if ((m_rows & (kIndexRows - 1)) == 0) m_index.push_back(std::make_unique_for_overwrite<const std::uint8_t*[]>(kIndexRows));
+std::uint32_t RowStore::Commit(RowWriter& w, std::uint32_t row) {
+  assert(w.m_col == w.m_slots && "a row needs a value per slot");
+  const std::uint8_t* rec = w.m_rec;
+  const auto used = static_cast<std::size_t>(w.m_out - w.m_rec);
+  assert(rec == m_free && used + 8 <= m_maxRecord && "one row at a time");
+  m_free += used;
+  m_left -= used;
+  if (row != RowWriter::kNoRow) {
+    assert(row < m_rows && "row out of range");
+    m_index[row >> kIndexShift][row & (kIndexRows - 1)] = rec;
+    return row;
+  }
+  if ((m_rows & (kIndexRows - 1)) == 0)
+    m_index.push_back(std::make_unique_for_overwrite<const std::uint8_t*[]>(kIndexRows));
   m_index.back()[m_rows & (kIndexRows - 1)] = rec;
   return m_rows++;
 }
 
-void RowStore::EndRow(std::uint32_t row) {
-  assert(row < m_rows && "row out of range");
-  m_index[row >> kIndexShift][row & (kIndexRows - 1)] = Finish();
+void RowStore::LongText(RowWriter& w, std::string_view s) {
+  // Beside the record, in the chunks of texts: {u64 size, bytes}.
+  const std::size_t n = 8 + s.size();
+  std::uint8_t* at = nullptr;
+  if (n > kLastChunk / 4) {
+    m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(n));
+    at = m_chunks.back().get();
+  } else {
+    if (m_textLeft < n) NewChunk(n, false);
+    at = m_textFree;
+    m_textFree += n;
+    m_textLeft -= n;
+  }
+  const std::uint64_t size = s.size();
+  std::memcpy(at, &size, 8);
+  std::memcpy(at + 8, s.data(), s.size());
+  std::memcpy(w.m_out, &at, sizeof at);
+  w.Advance(kLongString, sizeof at);
+}
+
+void RowStore::RowWriter::Encode(const CellValue& v) {
+  if (v.ReadsVariant()) {
+    const Variant& x = *v.HeldVariant();
+    switch (x.Type()) {
+      case VarType::Empty:
+      case VarType::Null: return Advance(static_cast<std::uint8_t>(x.Type()), 0);
+      case VarType::Integer:
+      case VarType::Int64: return WholeBytes(x.Type(), x.AsInt64());
+      case VarType::Currency: return WholeBytes(x.Type(), x.AsCurrency().Raw());
+      case VarType::Boolean: return WholeBytes(x.Type(), x.AsBoolean() ? 1 : 0);
+      case VarType::Double: return RealBytes(x.Type(), x.AsFloat());
+      case VarType::Date: return RealBytes(x.Type(), x.AsDateTime());
+      case VarType::String: return TextBytes(x.AsString());
+    }
+    return;
+  }
+  const VarType t = v.Type();
+  switch (t) {
+    case VarType::Double:
+    case VarType::Date: return RealBytes(t, v.RealValue());
+    case VarType::String: return TextBytes(v.TextValue());
+    case VarType::Integer:
+    case VarType::Int64:
+    case VarType::Currency: return WholeBytes(t, v.WholeValue());
+    case VarType::Boolean: return WholeBytes(t, v.WholeValue() != 0 ? 1 : 0);
+    case VarType::Empty:
+    case VarType::Null: return Advance(static_cast<std::uint8_t>(t), 0);
+  }
+}
+
+void RowStore::Convert(RowWriter& w, const CellValue& v) {
+  const VarType want = m_native[w.m_col];
+  const VarType have = v.Type();
+  if (have == VarType::Empty) return w.Null();
+  // What CoerceToField gives, without a variant: numbers as doubles or dates.
+  const bool whole = have == VarType::Integer || have == VarType::Int64;
+  if (whole && (want == VarType::Double || want == VarType::Date))
+    return w.RealBytes(want, static_cast<double>(v.AsInt64()));
+  if ((have == VarType::Double && want == VarType::Date) || (have == VarType::Date && want == VarType::Double))
+    return w.RealBytes(want, v.AsFloat());
+  try {
+    const Variant x = CoerceToField(v.ToVariant(), m_fields[w.m_col]);
+    return w.Encode(CellValue::Of(x));
+  } catch (const std::exception&) {
+    // A value its field cannot hold stays as it came; reading it says why.
+    return w.Encode(v);
+  }
+}
+
+// The fetch loop's own encoder: the shaped layout, each value as RowWriter's
+// WholeAs, RealAs and TextAs would take it.
+bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
+  using Kind = oracle::RawValue::Kind;
+  if (!m_shaped) return false;
+  if (m_left < m_maxRecord) NewChunk(2 * m_maxRecord, true);
+  const std::size_t n = static_cast<std::size_t>(m_slots);
+  std::uint8_t* const rec = m_free;
+  std::uint8_t* nulls = rec + 1;
+  std::memset(nulls, 0, (n + 7) / 8);
+  rec[0] = kShapedMark;
+  std::uint8_t* const texts = rec + m_texts;
+  std::size_t used = 0;  // text bytes
+  const Shape* shape = m_shape.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const oracle::RawValue& r = row[i];
+    const Shape& sh = shape[i];
+    if (r.kind == Kind::Null) {
+      nulls[i >> 3] = static_cast<std::uint8_t>(nulls[i >> 3] | (1u << (i & 7)));
+      if (!sh.number) {
+        const auto end = static_cast<std::uint16_t>(used);
+        std::memcpy(rec + sh.at, &end, 2);
+      }
+      continue;
+    }
+    if (sh.number) {
+      if (plans[i] != Plan::Number) return false;
+      double d;
+      if (r.kind == Kind::Integer)
+        d = static_cast<double>(r.integer);
+      else if (r.kind == Kind::Float)
+        d = r.real;
+      else
+        return false;
+      if (sh.whole) {
+        if (!fitsWhole(d)) return false;
+        const auto w = static_cast<std::int32_t>(d);
+        std::memcpy(rec + sh.at, &w, 4);
+      } else {
+        std::memcpy(rec + sh.at, &d, 8);
+      }
+      continue;
+    }
+    if (plans[i] != Plan::Text || r.kind != Kind::Text || used + r.bytes.size() > kShapedText) return false;
+    copyShort(texts + used, r.bytes.data(), r.bytes.size());
+    used += r.bytes.size();
+    const auto end = static_cast<std::uint16_t>(used);
+    std::memcpy(rec + sh.at, &end, 2);
+  }
+  const std::size_t size = m_texts + used;
+  m_free += size;
+  m_left -= size;
+  if ((m_rows & (kIndexRows - 1)) == 0)
+    m_index.push_back(std::make_unique_for_overwrite<const std::uint8_t*[]>(kIndexRows));
+  m_index.back()[m_rows & (kIndexRows - 1)] = rec;
+  ++m_rows;
+  return true;
 }
 
 std::uint32_t RowStore::AppendRow(const Variant* values) {
-  BeginRow();
-  for (int i = 0; i < m_slots; ++i) Put(values[i]);
-  return EndRow();
+  RowWriter w = BeginRow();
+  for (int i = 0; i < m_slots; ++i) w.Put(values[i]);
+  return w.Append();
 }
 
 void RowStore::ReplaceRow(std::uint32_t row, const Variant* values) {
-  BeginRow();
-  for (int i = 0; i < m_slots; ++i) Put(values[i]);
-  EndRow(row);
+  RowWriter w = BeginRow();
+  for (int i = 0; i < m_slots; ++i) w.Put(values[i]);
+  w.Replace(row);
 }
 
-CellValue RowStore::Decode(const std::uint8_t* rec, int slot) const {
-  const auto n = static_cast<std::size_t>(m_slots);
-  const auto s = static_cast<std::size_t>(slot);
-  const std::uint8_t k = rec[s];
-  const std::size_t start = s == 0 ? 0 : load16(rec + n + 2 * (s - 1));
-  const std::size_t len = load16(rec + n + 2 * s) - start;
-  const std::uint8_t* p = rec + 3 * n + start;
+CellValue RowStore::DecodeOther(std::uint8_t k, const std::uint8_t* p) const {
   switch (k) {
-    case kind(VarType::Empty): return CellValue::Clear(VarType::Empty);
-    case kind(VarType::Null): return CellValue::Clear(VarType::Null);
-    case kind(VarType::Integer):
-    case kind(VarType::Int64):
-    case kind(VarType::Currency): return CellValue::Whole(static_cast<VarType>(k), loadWhole(p, len));
-    case kind(VarType::Boolean): return CellValue::Whole(VarType::Boolean, p[0]);
-    case kind(VarType::Double):
-    case kind(VarType::Date): {
-      double d;
-      if (len == 8)
-        std::memcpy(&d, p, 8);
-      else
-        d = static_cast<double>(loadWhole(p, len));
-      return CellValue::Real(static_cast<VarType>(k), d);
-    }
-    case kind(VarType::String): return CellValue::Text({reinterpret_cast<const char*>(p), len});
+    case static_cast<std::uint8_t>(VarType::Empty): return CellValue::Clear(VarType::Empty);
+    case static_cast<std::uint8_t>(VarType::Null): return CellValue::Clear(VarType::Null);
+    case static_cast<std::uint8_t>(VarType::Boolean): return CellValue::Whole(VarType::Boolean, p[0]);
     case kLongString: {
       const std::uint8_t* at;
       std::memcpy(&at, p, sizeof at);

@@ -31,6 +31,38 @@
 
 namespace platform::oracle {
 
+// Through the column's value: one call into the engine's API for each column.
+inline void readRaw(sqlite3_stmt* st, int i, RawValue& r) {
+  sqlite3_value* v = sqlite3_column_value(st, i);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      r.kind = RawValue::Kind::Null;
+      return;
+    case SQLITE_INTEGER:
+      r.kind = RawValue::Kind::Integer;
+      r.integer = sqlite3_value_int64(v);
+      return;
+    case SQLITE_FLOAT:
+      r.kind = RawValue::Kind::Float;
+      r.real = sqlite3_value_double(v);
+      return;
+    case SQLITE_BLOB: {
+      r.kind = RawValue::Kind::Blob;
+      const void* p = sqlite3_value_blob(v);
+      r.bytes = std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      return;
+    }
+    default: {
+      r.kind = RawValue::Kind::Text;
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      r.bytes = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      return;
+    }
+  }
+}
+
+void ReadRaw(sqlite3_stmt* st, int i, RawValue& r) { readRaw(st, i, r); }
+
 class LiveCursor final : public Cursor {
  public:
   LiveCursor(Engine& e, std::shared_ptr<Engine::Stmt> s, std::function<void()> reader)
@@ -91,7 +123,17 @@ class LiveCursor final : public Cursor {
       return RawOf(m_rest[m_current][i], m_scratch[i]);
     }
     assert(m_onRow && "no current row");
-    return ReadRaw(m_stmt->stmt, static_cast<int>(i));
+    RawValue r;
+    ReadRaw(m_stmt->stmt, static_cast<int>(i), r);
+    return r;
+  }
+
+  void RawRow(RawValue* out) const override {
+    if (m_fromRest) return Cursor::RawRow(out);
+    assert(m_onRow && "no current row");
+    const int n = static_cast<int>(m_columns->size());
+    sqlite3_stmt* st = m_stmt->stmt;
+    for (int i = 0; i < n; ++i) readRaw(st, i, out[i]);
   }
 
   bool HasReader() const { return static_cast<bool>(m_reader); }

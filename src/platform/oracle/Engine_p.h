@@ -231,8 +231,8 @@ class Engine : public RewriteCatalog {
 
 /// Value of column i of a statement's current row as a column of type type.
 Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type);
-/// The same without a copy.
-RawValue ReadRaw(sqlite3_stmt* st, int i);
+/// The same without a copy, as stored, into r.
+void ReadRaw(sqlite3_stmt* st, int i, RawValue& r);
 /// A variant as the engine would store it; a text is copied into scratch, which the view reads.
 RawValue RawOf(const Variant& v, std::string& scratch);
 /// Rows the engine read whole, handed out as a cursor.

@@ -20,6 +20,10 @@
 namespace platform::oracle {
 
 Cursor::~Cursor() = default;
+
+void Cursor::RawRow(RawValue* out) const {
+  for (std::size_t i = 0; i < Columns().size(); ++i) out[i] = Raw(i);
+}
 Session::~Session() = default;
 
 namespace {
@@ -344,36 +348,9 @@ void Engine::BindValue(sqlite3_stmt* st, int i, const Variant& v) {
   }
 }
 
-RawValue ReadRaw(sqlite3_stmt* st, int i) {
-  RawValue r;
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
-      return r;
-    case SQLITE_INTEGER:
-      r.kind = RawValue::Kind::Integer;
-      r.integer = sqlite3_column_int64(st, i);
-      return r;
-    case SQLITE_FLOAT:
-      r.kind = RawValue::Kind::Float;
-      r.real = sqlite3_column_double(st, i);
-      return r;
-    case SQLITE_BLOB: {
-      r.kind = RawValue::Kind::Blob;
-      const void* p = sqlite3_column_blob(st, i);
-      r.bytes = std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-      return r;
-    }
-    default: {
-      r.kind = RawValue::Kind::Text;
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      r.bytes = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-      return r;
-    }
-  }
-}
-
 Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type) {
-  const RawValue r = ReadRaw(st, i);
+  RawValue r;
+  ReadRaw(st, i, r);
   switch (r.kind) {
     case RawValue::Kind::Null:
       return Variant::Null();

@@ -81,6 +81,8 @@ class Cursor {
   virtual Variant Value(std::size_t i) const = 0;
   /// Column i of the current row as stored (a Date column's number or text as it is).
   virtual RawValue Raw(std::size_t i) const = 0;
+  /// Every column of the current row as Raw gives it, into out[0 .. Columns().size()).
+  virtual void RawRow(RawValue* out) const;
 };
 
 class Session {
