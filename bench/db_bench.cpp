@@ -1,4 +1,4 @@
-// deps: platform_db platform_oracle platform_base PkgConfig::SQLITE3
+// deps: platform_db platform_oracle platform_base
 // db_bench.cpp - what a user waits for when a list opens: a query of ten
 // columns of an entry-invoice list (numbers, dates, short and longer texts)
 // over 10,000, 100,000 and 1,000,000 rows, every field of every row read,

@@ -77,7 +77,9 @@ class LiveCursor final : public Cursor {
 
   /// Reads the first row (rule 1 of Session.h's Cursor: its error is Query's).
   void Start() {
-    if (Step()) {
+    const bool row = Step();
+    if (m_engine->ReadColumns(*m_stmt)) m_columns = m_stmt->columns;
+    if (row) {
       m_pending = true;
       m_engine->AddLive(this);
       m_listed = true;

@@ -33,7 +33,7 @@ Engine::Entry& Engine::Prepare(std::string_view sql) {
 
 std::shared_ptr<Engine::Stmt> Engine::StatementOf(Entry& e) {
   if (e.stmt && !e.stmt->busy) {
-    ReadColumns(*e.stmt, &e.p.hints);
+    ReadColumns(*e.stmt);
     return e.stmt;
   }
   auto s = PrepareNative(e.p.text, &e.p.hints);

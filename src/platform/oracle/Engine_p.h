@@ -63,9 +63,13 @@ class Engine : public RewriteCatalog {
     bool readonly = true;
     int reprepares = -1;    ///< the engine's count when columns were read
     std::shared_ptr<const std::vector<Column>> columns;
+    std::vector<ColumnType> hints;    ///< types for columns the engine declares none of
     std::vector<std::string> params;  ///< by position, without ':'; "" when unnamed
     ~Stmt();
   };
+  /// Reads the columns again when the engine prepared the statement anew
+  /// (another session changed the schema); true when it did.
+  bool ReadColumns(Stmt& s);
 
   Result Run(std::string_view sql, Binds& binds, bool wantRows);
   /// Runs a query whose rows are read as asked (Session::Query).
@@ -166,7 +170,6 @@ class Engine : public RewriteCatalog {
   void DefineTemporaryTable(const std::string& mapped, const std::string& definition);
   void ForgetTemporaryTable(const std::string& mapped);
   std::shared_ptr<Stmt> PrepareNative(const std::string& sql, const std::vector<ColumnType>* hints);
-  void ReadColumns(Stmt& s, const std::vector<ColumnType>* hints);
   void BindAll(const Stmt& s, const Binds& binds);
   static void BindValue(sqlite3_stmt* st, int i, const Variant& v);
   void RegisterFunctions();

@@ -248,7 +248,7 @@ std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql,
                                                     const std::vector<ColumnType>* hints) {
   auto it = m_native.find(sql);
   if (it != m_native.end() && !it->second->busy) {
-    ReadColumns(*it->second, hints);
+    ReadColumns(*it->second);
     return it->second;
   }
   // Absent, or in use by an outer statement or a live cursor: a private copy then.
@@ -276,7 +276,8 @@ std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql,
     if (pname && (pname[0] == ':' || pname[0] == '@' || pname[0] == '$'))
       s->params[static_cast<std::size_t>(i - 1)] = pname + 1;
   }
-  ReadColumns(*s, hints);
+  if (hints) s->hints = *hints;
+  ReadColumns(*s);
   if (it == m_native.end()) {
     if (m_native.size() > 512) m_native.clear();
     m_native.emplace(sql, s);
@@ -285,10 +286,12 @@ std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql,
 }
 
 // Names and types are read when the statement is first run, and again only
-// when the engine prepared it anew (another session changed the schema).
-void Engine::ReadColumns(Stmt& s, const std::vector<ColumnType>* hints) {
+// when the engine prepared it anew: it does so at the first step after another
+// session changed the schema, so the runner asks again after that step.
+bool Engine::ReadColumns(Stmt& s) {
   const int reprepares = sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-  if (s.columns && s.reprepares == reprepares) return;
+  if (s.columns && s.reprepares == reprepares) return false;
+  const std::vector<ColumnType>* hints = &s.hints;
   const int ncol = sqlite3_column_count(s.stmt);
   auto cols = std::make_shared<std::vector<Column>>(static_cast<std::size_t>(ncol));
   for (int i = 0; i < ncol; ++i) {
@@ -300,6 +303,7 @@ void Engine::ReadColumns(Stmt& s, const std::vector<ColumnType>* hints) {
   }
   s.columns = std::move(cols);
   s.reprepares = reprepares;
+  return true;
 }
 
 void Engine::BindAll(const Stmt& s, const Binds& binds) {
@@ -477,11 +481,16 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
     ~Depth() { --d; }
   } depth(m_depth);
   Result r;
-  const std::vector<Column>& cols = *s->columns;
-  const int ncol = static_cast<int>(cols.size());
-  if (wantRows || ncol > 0) r.columns = cols;
+  std::shared_ptr<const std::vector<Column>> columns = s->columns;
+  bool first = true;
   for (;;) {
     const int rc = sqlite3_step(st);
+    if (first) {
+      first = false;
+      if (ReadColumns(*s)) columns = s->columns;
+    }
+    const std::vector<Column>& cols = *columns;
+    const int ncol = static_cast<int>(cols.size());
     if (rc == SQLITE_ROW) {
       std::vector<Variant> row;
       row.reserve(static_cast<std::size_t>(ncol));
@@ -495,7 +504,8 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
     NoteAbandonedTx();
     throw OracleError(msg);
   }
-  r.changes = (s->readonly || ncol > 0) ? 0 : sqlite3_changes64(m_db);
+  if (wantRows || !columns->empty()) r.columns = *columns;
+  r.changes = (s->readonly || !columns->empty()) ? 0 : sqlite3_changes64(m_db);
   sqlite3_reset(st);
   return r;
 }
