@@ -105,6 +105,7 @@ struct DataSetOps {
       d.visible[r] = r;
     }
     d.nextId = static_cast<std::int64_t>(n);
+    d.fetched = n;
     d.dense = false;
   }
   /// checkActive, and no row being read by a TRowReader.
@@ -688,7 +689,10 @@ int TDataSet::RecordCount() const {
   return static_cast<int>(d->VisibleCount());
 }
 
-int TDataSet::RowsFetched() const { return Active() ? static_cast<int>(d->store.Rows()) : 0; }
+int TDataSet::RowsFetched() const {
+  if (!Active()) return 0;
+  return static_cast<int>(d->dense ? d->store.Rows() : d->fetched);
+}
 
 int TDataSet::RecNo() const {
   if (d->state == TDataSetState::dsInsert || d->pos < 0) return 0;

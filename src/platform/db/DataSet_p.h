@@ -65,6 +65,7 @@ struct TDataSet::Impl {
   std::vector<TColumnDef> pendingColumns;  ///< between BeginResult and EndResult
   bool dense = true;
   bool more = false;  ///< the source has rows still to fetch (dense only)
+  std::uint32_t fetched = 0;  ///< rows the source gave, once listed
   std::vector<Row> rows;
   std::vector<std::uint32_t> visible;
   int pos = -1;  ///< index into visible; -1 when empty

@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace platform::db {
 
@@ -106,6 +107,27 @@ Variant CellValue::ToVariant() const {
 
 RowStore::~RowStore() = default;
 
+namespace {
+
+constexpr std::size_t kMapped = std::size_t(256) << 10;
+
+}  // namespace
+
+void RowStore::ChunkFree::operator()(std::uint8_t* p) const {
+  if (mapped)
+    munmap(p, mapped);
+  else
+    delete[] p;
+}
+
+RowStore::Chunk RowStore::Allocate(std::size_t n) {
+  if (n >= kMapped) {
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p != MAP_FAILED) return Chunk(static_cast<std::uint8_t*>(p), ChunkFree{n});
+  }
+  return Chunk(new std::uint8_t[n], ChunkFree{0});
+}
+
 void RowStore::Reset(int slots) {
   assert(slots >= 0 && slots < 8192 && "too many values in a row");
   m_index.clear();
@@ -187,7 +209,7 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
 
 std::uint8_t* RowStore::NewChunk(std::size_t n, bool records) {
   const std::size_t size = std::max(m_nextChunk, n);
-  m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  m_chunks.push_back(Allocate(size));
   m_nextChunk = std::min(m_nextChunk * 2, kLastChunk);
   std::uint8_t* at = m_chunks.back().get();
   if (records) {
@@ -228,7 +250,7 @@ void RowStore::LongText(RowWriter& w, std::string_view s) {
   const std::size_t n = 8 + s.size();
   std::uint8_t* at = nullptr;
   if (n > kLastChunk / 4) {
-    m_chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(n));
+    m_chunks.push_back(Allocate(n));
     at = m_chunks.back().get();
   } else {
     if (m_textLeft < n) NewChunk(n, false);

@@ -454,7 +454,15 @@ class RowStore {
   std::size_t m_texts = 0;     ///< offset of the first text
   // memory: records and texts in chunks of their own, each a bump allocator
   std::vector<std::unique_ptr<const std::uint8_t*[]>> m_index;
-  std::vector<std::unique_ptr<std::uint8_t[]>> m_chunks;
+  /// A chunk: large ones are mapped with their pages made at once (cheaper
+  /// than taking each page on its first touch) and unmapped on Reset.
+  struct ChunkFree {
+    std::size_t mapped = 0;  ///< bytes mapped; 0 for one of new[]
+    void operator()(std::uint8_t* p) const;
+  };
+  using Chunk = std::unique_ptr<std::uint8_t[], ChunkFree>;
+  static Chunk Allocate(std::size_t n);
+  std::vector<Chunk> m_chunks;
   std::uint8_t* m_free = nullptr;
   std::size_t m_left = 0;
   std::uint8_t* m_textFree = nullptr;
