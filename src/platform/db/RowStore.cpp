@@ -43,21 +43,8 @@ std::int64_t CellValue::AsInt64() const {
   return ToVariant().AsInt64();
 }
 
-double CellValue::SlowFloat() const {
-  if (m_var) return m_var->AsFloat();
-  switch (m_type) {
-    case VarType::Integer:
-    case VarType::Int64: return static_cast<double>(m_int);
-    case VarType::Double:
-    case VarType::Date: return m_real;
-    case VarType::Empty:
-    case VarType::Null:
-    case VarType::Currency:
-    case VarType::Boolean:
-    case VarType::String: return ToVariant().AsFloat();
-  }
-  return ToVariant().AsFloat();
-}
+// Reached for a variant, or a kind the inline readers leave to the variant's rules.
+double CellValue::SlowFloat() const { return m_var ? m_var->AsFloat() : ToVariant().AsFloat(); }
 
 Currency CellValue::AsCurrency() const {
   if (m_var) return m_var->AsCurrency();
@@ -65,21 +52,7 @@ Currency CellValue::AsCurrency() const {
   return ToVariant().AsCurrency();
 }
 
-TDateTime CellValue::SlowDateTime() const {
-  if (m_var) return m_var->AsDateTime();
-  switch (m_type) {
-    case VarType::Integer:
-    case VarType::Int64: return static_cast<double>(m_int);
-    case VarType::Double:
-    case VarType::Date: return m_real;
-    case VarType::Empty:
-    case VarType::Null:
-    case VarType::Currency:
-    case VarType::Boolean:
-    case VarType::String: return ToVariant().AsDateTime();
-  }
-  return ToVariant().AsDateTime();
-}
+TDateTime CellValue::SlowDateTime() const { return m_var ? m_var->AsDateTime() : ToVariant().AsDateTime(); }
 
 bool CellValue::AsBoolean() const {
   if (m_var) return m_var->AsBoolean();

@@ -46,14 +46,26 @@ std::string ids(int from, int to) {
   return out;
 }
 
-std::string tempDb(const char* stem) {
-  return (std::filesystem::temp_directory_path() / (std::string(stem) + "_" + std::to_string(::getpid()) + ".db"))
-      .string();
-}
-
-void removeDb(const std::string& path) {
-  for (const char* s : {"", "-wal", "-shm", "-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + s);
-}
+/// Two sessions on a file of kRows rows, removed at the end.
+struct TwoSessions {
+  explicit TwoSessions(const char* stem)
+      : path((std::filesystem::temp_directory_path() / (std::string(stem) + "_" + std::to_string(::getpid()) + ".db"))
+                 .string()) {
+    removeFiles();
+    a = withRows(path);
+    b = Session::Open(path);
+  }
+  ~TwoSessions() {
+    a.reset();
+    b.reset();
+    removeFiles();
+  }
+  void removeFiles() const {
+    for (const char* s : {"", "-wal", "-shm", "-seq", "-seq-wal", "-seq-shm"}) std::filesystem::remove(path + s);
+  }
+  std::string path;
+  std::unique_ptr<Session> a, b;
+};
 
 }  // namespace
 
@@ -162,11 +174,9 @@ TEST(Cursor, ACursorOutlivingItsSessionKeepsItsRows) {
 }
 
 TEST(Cursor, OnAFileAQueryStartedLaterSeesOtherSessionsCommits) {
-  const std::string path = tempDb("cursor_fresh");
-  removeDb(path);
+  TwoSessions two("cursor_fresh");
+  Session* a = two.a.get();
   {
-    auto a = withRows(path);
-    auto b = Session::Open(path);
     Binds none;
     int settled = 0;
     std::unique_ptr<Cursor> lazy;
@@ -186,7 +196,7 @@ TEST(Cursor, OnAFileAQueryStartedLaterSeesOtherSessionsCommits) {
     // (it holds the file as it was), the one with a reader goes on.
     EXPECT_EQ(count(), kRows);
     EXPECT_EQ(settled, 0);
-    exec(*b, "INSERT INTO T VALUES (99, 'b')");
+    exec(*two.b, "INSERT INTO T VALUES (99, 'b')");
     EXPECT_EQ(count(), kRows + 1);
     EXPECT_EQ(settled, 1);
     EXPECT_EQ(rest(*plain), ids(2, kRows)) << "as it started";
@@ -197,22 +207,15 @@ TEST(Cursor, OnAFileAQueryStartedLaterSeesOtherSessionsCommits) {
     a->Commit();
     EXPECT_EQ(rest(*inTx), ids(2, kRows) + "99 ");
   }
-  removeDb(path);
 }
 
 TEST(Cursor, ColumnsAreReadAgainWhenAnotherSessionChangesTheTable) {
-  const std::string path = tempDb("cursor_columns");
-  removeDb(path);
-  {
-    auto a = withRows(path);
-    auto b = Session::Open(path);
-    Binds none;
-    EXPECT_EQ(a->Query("SELECT * FROM T", none)->Columns().size(), 2u);
-    exec(*b, "ALTER TABLE T ADD Y NUMBER(10)");
-    auto c = a->Query("SELECT * FROM T", none);
-    ASSERT_EQ(c->Columns().size(), 3u);
-    EXPECT_EQ(c->Columns()[2].name, "Y");
-    EXPECT_EQ(c->Columns()[2].type, ColumnType::Integer);
-  }
-  removeDb(path);
+  TwoSessions two("cursor_columns");
+  Binds none;
+  EXPECT_EQ(two.a->Query("SELECT * FROM T", none)->Columns().size(), 2u);
+  exec(*two.b, "ALTER TABLE T ADD Y NUMBER(10)");
+  auto c = two.a->Query("SELECT * FROM T", none);
+  ASSERT_EQ(c->Columns().size(), 3u);
+  EXPECT_EQ(c->Columns()[2].name, "Y");
+  EXPECT_EQ(c->Columns()[2].type, ColumnType::Integer);
 }
