@@ -105,6 +105,8 @@ void RowStore::Reset(int slots) {
   assert(slots >= 0 && slots < 8192 && "too many values in a row");
   m_index.clear();
   m_chunks.clear();
+  m_lastRow = 0xFFFFFFFFu;
+  m_lastRec = nullptr;
   m_free = m_textFree = nullptr;
   m_left = m_textLeft = 0;
   m_nextChunk = kFirstChunk;
@@ -210,6 +212,7 @@ std::uint32_t RowStore::Commit(RowWriter& w, std::uint32_t row) {
   if (row != RowWriter::kNoRow) {
     assert(row < m_rows && "row out of range");
     m_index[row >> kIndexShift][row & (kIndexRows - 1)] = rec;
+    if (row == m_lastRow) m_lastRec = rec;
     return row;
   }
   if ((m_rows & (kIndexRows - 1)) == 0)
@@ -296,7 +299,12 @@ bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
   const std::size_t n = static_cast<std::size_t>(m_slots);
   std::uint8_t* const rec = m_free;
   std::uint8_t* nulls = rec + 1;
-  std::memset(nulls, 0, (n + 7) / 8);
+  // The room kept for a row reaches past the null bits: 8 bytes cleared at once.
+  static constexpr std::uint64_t kNone = 0;
+  if (n <= 64)
+    std::memcpy(nulls, &kNone, 8);
+  else
+    std::memset(nulls, 0, (n + 7) / 8);
   rec[0] = kShapedMark;
   std::uint8_t* const texts = rec + m_texts;
   std::size_t used = 0;  // text bytes
@@ -314,19 +322,26 @@ bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
     }
     if (sh.number) {
       if (plans[i] != Plan::Number) return false;
-      double d;
-      if (r.kind == Kind::Integer)
-        d = static_cast<double>(r.integer);
-      else if (r.kind == Kind::Float)
-        d = r.real;
-      else
-        return false;
-      if (sh.whole) {
-        if (!fitsWhole(d)) return false;
-        const auto w = static_cast<std::int32_t>(d);
-        std::memcpy(rec + sh.at, &w, 4);
+      if (r.kind == Kind::Integer) {
+        if (sh.whole) {
+          if (r.integer < INT32_MIN || r.integer > INT32_MAX) return false;
+          const auto w = static_cast<std::int32_t>(r.integer);
+          std::memcpy(rec + sh.at, &w, 4);
+        } else {
+          const auto d = static_cast<double>(r.integer);
+          std::memcpy(rec + sh.at, &d, 8);
+        }
+      } else if (r.kind == Kind::Float) {
+        if (!sh.whole) {
+          std::memcpy(rec + sh.at, &r.real, 8);
+        } else if (fitsWhole(r.real)) {
+          const auto w = static_cast<std::int32_t>(r.real);
+          std::memcpy(rec + sh.at, &w, 4);
+        } else {
+          return false;
+        }
       } else {
-        std::memcpy(rec + sh.at, &d, 8);
+        return false;
       }
       continue;
     }

@@ -185,7 +185,7 @@ class RowStore {
   void ReplaceRow(std::uint32_t row, const Variant* values);
 
   [[gnu::always_inline]] CellValue Cell(std::uint32_t row, int slot) const {
-    const std::uint8_t* rec = m_index[row >> kIndexShift][row & (kIndexRows - 1)];
+    const std::uint8_t* rec = Record(row);
     if (rec[0] == kShapedMark) return ShapedCell(rec, slot);
     const auto n = static_cast<std::size_t>(m_slots);
     const auto s = static_cast<std::size_t>(slot);
@@ -214,9 +214,17 @@ class RowStore {
     }
   }
 
+  /// Row's record; the last one found is kept, as a row's fields are read one after another.
+  const std::uint8_t* Record(std::uint32_t row) const {
+    if (row != m_lastRow) {
+      m_lastRec = m_index[row >> kIndexShift][row & (kIndexRows - 1)];
+      m_lastRow = row;
+    }
+    return m_lastRec;
+  }
   /// A number of slot (Double, Date, Integer or Int64) as AsFloat reads it; false for any other kind.
   [[gnu::always_inline]] bool ReadNumber(std::uint32_t row, int slot, double& out) const {
-    const std::uint8_t* rec = m_index[row >> kIndexShift][row & (kIndexRows - 1)];
+    const std::uint8_t* rec = Record(row);
     const auto s = static_cast<std::size_t>(slot);
     if (rec[0] == kShapedMark) {
       const Shape& sh = m_shape[s];
@@ -240,7 +248,7 @@ class RowStore {
   }
   /// A text of slot in place; false for any other kind.
   [[gnu::always_inline]] bool ReadText(std::uint32_t row, int slot, std::string_view& out) const {
-    const std::uint8_t* rec = m_index[row >> kIndexShift][row & (kIndexRows - 1)];
+    const std::uint8_t* rec = Record(row);
     const auto s = static_cast<std::size_t>(slot);
     if (rec[0] == kShapedMark) {
       const Shape& sh = m_shape[s];
@@ -463,6 +471,8 @@ class RowStore {
   using Chunk = std::unique_ptr<std::uint8_t[], ChunkFree>;
   static Chunk Allocate(std::size_t n);
   std::vector<Chunk> m_chunks;
+  mutable std::uint32_t m_lastRow = 0xFFFFFFFFu;
+  mutable const std::uint8_t* m_lastRec = nullptr;
   std::uint8_t* m_free = nullptr;
   std::size_t m_left = 0;
   std::uint8_t* m_textFree = nullptr;
