@@ -41,11 +41,6 @@ std::vector<std::string> splitNames(std::string_view names) {
 
 std::string FieldKey(std::string_view name) { return UpperCase(name); }
 
-const Variant& TDataSet::Impl::NullValue() {
-  static const Variant kNull = Variant::Null();
-  return kNull;
-}
-
 std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
   if (!dense && rows[rowIndex].cur) return *rows[rowIndex].cur;
   std::vector<Variant> out;
@@ -1165,7 +1160,11 @@ void TDataSet::RevertRecord() {
   if (d->Editing()) Cancel();
   const std::int64_t cur = d->CurrentRow();
   if (cur < 0) return;
-  ops.listed();
+  if (d->dense) {  // nothing changed
+    d->bof = d->eof = d->VisibleCount() == 0;
+    ops.afterMove();
+    return;
+  }
   Impl::Row& r = d->rows[static_cast<std::size_t>(cur)];
   if (r.status == TUpdateStatus::usInserted) {
     d->rows.erase(d->rows.begin() + cur);

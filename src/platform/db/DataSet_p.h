@@ -95,8 +95,6 @@ struct TDataSet::Impl {
   TDataSetState stateAtDisable = TDataSetState::dsInactive;
   std::vector<TDataSource*> sources;
 
-  static const Variant& NullValue();
-
   /// No rows, dense, nothing left to fetch.
   void ResetRows() {
     store.Reset(0);
@@ -109,7 +107,6 @@ struct TDataSet::Impl {
   std::size_t VisibleCount() const { return dense ? store.Rows() : visible.size(); }
   /// Row index of visible position k.
   std::size_t VisibleRow(std::size_t k) const { return dense ? k : visible[k]; }
-  std::size_t RowCount() const { return dense ? store.Rows() : rows.size(); }
   std::int64_t RowId(std::size_t rowIndex) const {
     return dense ? static_cast<std::int64_t>(rowIndex) : rows[rowIndex].id;
   }

@@ -13,10 +13,11 @@
 // Query results are read as the caller asks for rows (see Cursor). A cursor
 // with rows left is live; the session keeps its live cursors apart from
 // everything else it runs:
-//   1. Before it writes, commits, rolls back, marks or undoes a savepoint,
-//      runs DDL or closes, it settles every live cursor: the rows left are
-//      read at once (by the cursor's reader, or into the cursor), so nothing
-//      a cursor returns changes with what the session does next.
+//   1. Before it writes, starts, commits or rolls back a transaction, marks
+//      or undoes a savepoint, runs DDL or closes, it settles every live
+//      cursor: the rows left are read at once (by the cursor's reader, or
+//      into the cursor), so nothing a cursor returns changes with what the
+//      session does next.
 //   2. Outside a transaction, live cursors hold the database as it was when
 //      they started; they never block another session's writes. A query
 //      started later must see what other sessions committed since: when
