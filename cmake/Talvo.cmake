@@ -21,6 +21,7 @@
 # Talvo::dl); a missing one fails the configure step instead of being dropped.
 
 set(TALVO_SRC_ROOT ${CMAKE_CURRENT_LIST_DIR}/../src)
+set(TALVO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 cmake_path(NORMAL_PATH TALVO_SRC_ROOT)
 set(CMAKE_LINK_LIBRARIES_ONLY_TARGETS ON)
 
@@ -90,6 +91,8 @@ function(talvo_shared_object name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                         VISIBILITY_INLINES_HIDDEN ON PREFIX "lib")
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${TALVO_CMAKE_DIR}/SharedObject.map")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${TALVO_CMAKE_DIR}/SharedObject.map)
   # A deferred call expands its arguments when it runs: pass the values now.
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _talvo_link_whole ${name} ${A_DEPS})")
 endfunction()

@@ -8,7 +8,8 @@
 //
 // The role password and the load-time server, user and password are
 // deployment settings read once; the role password is bound, never written
-// into a statement.
+// into a statement. An own connection logs in only with a user name and
+// password the suite database accepts.
 #include "core/DataModule_Library.h"
 
 #include "platform/SysUtils.h"
@@ -46,14 +47,20 @@ TStringList ParametrosIniciais() {
   return p;
 }
 
-/// An own connection: the suite database named by "SERVER NAME", logged in as "USER NAME".
+/// An own connection: the suite database named by "SERVER NAME", logged in as
+/// "USER NAME" when "PASSWORD" is that user's (ORA-01017 otherwise, naming neither).
 static std::unique_ptr<platform::oracle::Session> abreConexaoPropria(const TStringList& params) {
   const std::string servidor = params.Values("SERVER NAME");
   if (servidor.empty())
     throw platform::db::EDatabaseError("Data_Base: servidor do banco não configurado (ServidorBanco)");
   auto s = platform::oracle::Session::Open(servidor);
   suite::Install(*s);
-  s->SetUser(platform::UpperCase(platform::Trim(params.Values("USER NAME"))), 0);
+  const std::string usuario = platform::UpperCase(platform::Trim(params.Values("USER NAME")));
+  std::string senha = params.Values("PASSWORD");
+  const bool aceita = suite::ConfereSenha(*s, usuario, senha);
+  std::fill(senha.begin(), senha.end(), '\0');
+  if (!aceita) throw platform::oracle::OracleError(suite::kLogonNegado);
+  s->SetUser(usuario, 0);
   return s;
 }
 

@@ -1,14 +1,16 @@
 // Host.cpp - the host application's stand-in.
 //
-//   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive]
+//   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] [--console]
 //
 // Opens the suite database DIR/suite.db (creating it with the demo data on
 // first use), logs its own session in, loads libNotasEntrada.so, writes its
 // connection parameters and the chosen language into TALVO.TALVO_SESSION
-// as "*BDE*" rows, calls DBSync with its session and shows, through the
-// console renderer, what the library reports of itself: interface
-// language, current company and the server's date from the library's own
-// routines. Then LibExit, and the library is unloaded.
+// as "*BDE*" rows, calls DBSync with its session and shows what the library
+// reports of itself: interface language, current company and the server's
+// date from the library's own routines. With a display and without
+// --console the form is a window (Qt), until the person closes it; else it
+// is drawn by the console renderer (--interactive: and takes commands).
+// Then LibExit, and the library is unloaded.
 //
 // The deployment settings (DIR/talvo.ini unless TALVO_SETTINGS names another
 // file) are made on first use with generated passwords; a settings file that
@@ -23,6 +25,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/console/ConsoleRenderer.h"
+#include "platform/vcl/qt/QtWindows.h"
 #include "suite/Suite.h"
 
 #include <dlfcn.h>
@@ -49,6 +52,7 @@ struct Opcoes {
   int idioma = 1;
   std::string biblioteca = NOTAS_ENTRADA_SO;
   bool interativo = false;
+  bool console = false;
 };
 
 bool leOpcoes(int argc, char** argv, Opcoes& o) {
@@ -69,6 +73,8 @@ bool leOpcoes(int argc, char** argv, Opcoes& o) {
         return false;
     } else if (a == "--interactive") {
       o.interativo = true;
+    } else if (a == "--console") {
+      o.console = true;
     } else {
       return false;
     }
@@ -235,7 +241,11 @@ int roda(const Opcoes& o) {
     const auto estado = linhas(Estado());
     const auto resumo = linhas(Sessao());
     auto* form = platform::vcl::Create<TF_Host>(estado, resumo);
-    if (o.interativo) {
+    if (!o.console && platform::vcl::WindowDisplayAvailable()) {
+      platform::vcl::TQtWindowSystem janelas;
+      platform::vcl::TWindowDriver driver(janelas);
+      form->ShowModal();
+    } else if (o.interativo) {
       platform::vcl::TConsoleDriver driver(std::cin, std::cout);
       form->ShowModal();
     } else {
@@ -257,7 +267,8 @@ int roda(const Opcoes& o) {
 int main(int argc, char** argv) {
   Opcoes o;
   if (!leOpcoes(argc, argv, o)) {
-    std::cerr << "usage: host --data DIR [--language 1|2|3] [--lib PATH] [--interactive]\n";
+    std::cerr << "usage: host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] "
+                 "[--console]\n";
     return 2;
   }
   try {

@@ -10,6 +10,7 @@ constexpr Package kPackages[] = {
     PkgTalvo,
     PkgErro,
     PkgRpl,
+    PkgInconsistenciaContabil,
 };
 
 }  // namespace

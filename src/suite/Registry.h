@@ -38,5 +38,6 @@ RoutineList AllRoutines();
 void PkgTalvo(RoutineList& list);  ///< TALVO.SET_NLS_PARAMETERS, TALVO.PKG_TALVO
 void PkgErro(RoutineList& list);   ///< TALVO.PKG_ERRO
 void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
+void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
 
 }  // namespace suite

@@ -160,9 +160,15 @@ void LoadDemoData(platform::oracle::Session& s) {
               emp);
     s.Execute("INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CTE_PERMITIR_FATURAR) VALUES (:u, 1)", emp);
     s.Execute("INSERT INTO TALVO.PARAMETERS (NAME, VALUE) VALUES ('DEMONSTRACAO', NULL)", none);
+    // The demo user may print from every form.
+    s.Execute("INSERT INTO TALVO.PERMISSAO_ACAO (USUARIO, FORMULARIO, ACAO, PERMITIDO) "
+              "VALUES (:u, '*', 'print', 1)",
+              emp);
     s.Execute("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA, IMPRIME_NOTA_ENTRADA, "
               "ATIVA_LOG_AUDITORIA) VALUES (1, NULL, 0)",
               none);
+    const std::string senha = platform::os::Setting("SenhaBanco");
+    if (!senha.empty()) DefineSenha(s, kDemoUser, senha);
     s.Commit();
   } catch (...) {
     s.Rollback();

@@ -27,7 +27,16 @@ bool HasSchemas(platform::oracle::Session& s);
 /// Registers the package routines and the role TALVO_USER (password: setting SenhaRoleAplicacao).
 void Install(platform::oracle::Session& s);
 /// Loads the demo company, user and configuration row; does nothing when the configuration row exists.
+/// The demo user's password is the setting SenhaBanco (no password, no own logins, when it is empty).
 void LoadDemoData(platform::oracle::Session& s);
+
+/// Keeps (or replaces) the database user's password as a salted hash
+/// (yescrypt); the user name in upper case. An empty password is refused.
+void DefineSenha(platform::oracle::Session& s, const std::string& usuario, const std::string& senha);
+/// True when the user (any letter case) exists and the password is its own (letter case counts).
+bool ConfereSenha(platform::oracle::Session& s, const std::string& usuario, const std::string& senha);
+/// The server's refusal of a wrong pair.
+inline constexpr const char* kLogonNegado = "ORA-01017: invalid username/password; logon denied";
 
 /// The demo data set's user and company.
 inline constexpr const char* kDemoUser = "DEMO";

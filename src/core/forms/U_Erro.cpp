@@ -3,9 +3,14 @@
 // Translate keeps the raw message for support staff and shows the wording
 // that TALVO.PKG_ERRO.MENSAGEM_ERRO gives for it, in a modal form reused
 // for every error. The silent abort never gets here (the application object
-// lets it pass).
+// lets it pass). An error of the on-line accounting (its message holds
+// "CTB_ONLINE") takes another road: the run's inconsistencies are recorded,
+// listed in TF_ProcessarContabilizacaoInconsistencia when there are any, and
+// cleared; the error form is not shown.
 #include "core/forms/U_Erro.h"
 
+#include "core/RotinasBanco.h"
+#include "core/forms/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -57,7 +62,52 @@ TF_Erro::TF_Erro(TComponent* owner) : TForm(owner) {
 
 TF_Erro::~TF_Erro() = default;
 
+namespace {
+
+void executaBloco(const char* bloco) {
+  auto q = NovaQuery();
+  q->SQL.Add(bloco);
+  q->ExecSQL();
+}
+
+/// Records, lists and clears the inconsistencies of the failed run; the
+/// clean-up runs also when listing fails, whose failure then goes on.
+void inconsistenciasContabeis() {
+  executaBloco("BEGIN  TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;");
+  const auto libera = [] {
+    if (F_ProcessarContabilizacaoInconsistencia) F_ProcessarContabilizacaoInconsistencia->Release();
+    F_ProcessarContabilizacaoInconsistencia = nullptr;
+  };
+  const auto limpa = [] {
+    executaBloco("BEGIN  TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
+                 "DELETE TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;");
+  };
+  try {
+    Application->CreateForm(F_ProcessarContabilizacaoInconsistencia);
+    platform::db::TQuery& q = *F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
+    q.Close();
+    q.Open();
+    if (!q.IsEmpty()) F_ProcessarContabilizacaoInconsistencia->ShowModal();
+  } catch (...) {
+    libera();
+    try {
+      limpa();
+    } catch (...) {
+      // the listing's failure is the one passed on
+    }
+    throw;
+  }
+  libera();
+  limpa();
+}
+
+}  // namespace
+
 void TF_Erro::Translate(TObject*, const std::exception& E) {
+  if (std::string_view(E.what()).find("CTB_ONLINE") != std::string_view::npos) {
+    inconsistenciasContabeis();
+    return;
+  }
   sMensagemTecnica = E.what();
   platform::db::TQuery q;
   q.DatabaseName = "Data_Base";

@@ -33,7 +33,9 @@ class TF_Erro : public platform::vcl::TForm {
   /// Raw text of the last error shown.
   std::string sMensagemTecnica;
 
-  /// Shows the database's wording of the error; an error of the wording query propagates.
+  /// Shows the database's wording of the error; an error of the wording query
+  /// propagates. A message holding "CTB_ONLINE" (exactly so) lists the
+  /// accounting inconsistencies instead; their failures propagate too.
   void Translate(platform::vcl::TObject* Sender, const std::exception& E);
   void SpeedButton1Click(platform::vcl::TObject* Sender);
   /// Clipboard: shown text and raw text under their two headings.

@@ -174,6 +174,8 @@ void ConexaoPropriaAntesDoDBSync() {
   Host host;
   setenv("TALVO_SERVIDORBANCO", host.path.c_str(), 1);
   setenv("TALVO_USUARIOBANCO", "demo", 1);
+  setenv("TALVO_SENHABANCO", "senha-do-demo", 1);
+  suite::DefineSenha(*host.session, "DEMO", "senha-do-demo");
   Biblioteca lib = Biblioteca::Carrega();
   auto sessao = Linhas(lib.Sessao());  // a screen's dataset opened before DBSync
   if (sessao.count("Erro")) std::fprintf(stderr, "%s\n", Um(sessao, "Erro").c_str());

@@ -85,6 +85,7 @@ class DataModule : public ::testing::Test {
     platform::os::SetSettingForTest("UsuarioBanco", "demo");
     platform::os::SetSettingForTest("SenhaBanco", "senha-do-banco");
     host = suite::CreateDatabase(banco);
+    suite::DefineSenha(*host, "DEMO", "senha-do-banco");
   }
   void TearDown() override {
     for (const char* n : {"SenhaRoleAplicacao", "ServidorBanco", "UsuarioBanco", "SenhaBanco"})
@@ -137,6 +138,14 @@ TEST_F(DataModule, ConexaoPropriaRodaRoleNlsEEmpresaEmOrdem) {
   dm.SetEmpresa(5);
   q.Open();
   EXPECT_EQ(q.FieldByName("EMPRESA").AsInteger(), 5);
+}
+
+TEST_F(DataModule, ConexaoPropriaRecusaSenhaErrada) {
+  platform::os::SetSettingForTest("SenhaBanco", "senha-errada");
+  TDataModule_Library dm;
+  const std::string msg = ErroAoConectar();
+  EXPECT_EQ(msg, "ORA-01017: invalid username/password; logon denied");
+  EXPECT_FALSE(dm.Database1->Connected());
 }
 
 TEST_F(DataModule, EmpresaPadraoInvalidaDa1) {

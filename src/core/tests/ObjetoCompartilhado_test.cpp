@@ -1,6 +1,7 @@
 // ObjetoCompartilhado_test.cpp - what libNotasEntrada.so defines, read from
-// its ELF symbol tables: the four exports are its only visible symbols, and
-// nothing of the form layer's demo (the sample form) is linked in.
+// its ELF symbol tables: the four exports are its only visible symbols,
+// nothing of the form layer's demo (the sample form) is linked in, and it
+// needs no window toolkit (the host links the window renderer).
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -88,6 +89,13 @@ TEST(ObjetoCompartilhado, NadaDoDemoDaCamadaDeFormularios) {
     EXPECT_EQ(s.nome.find("SampleForm"), std::string::npos) << s.nome;
     EXPECT_EQ(s.nome.find("vcl_console"), std::string::npos) << s.nome;
   }
+}
+
+TEST(ObjetoCompartilhado, NenhumaBibliotecaDeJanelas) {
+  const std::string elf = le(NOTAS_ENTRADA_SO);
+  ASSERT_FALSE(elf.empty());
+  EXPECT_EQ(elf.find("libQt6"), std::string::npos) << "the library must not need Qt";
+  EXPECT_EQ(elf.find("QWidget"), std::string::npos);
 }
 
 }  // namespace

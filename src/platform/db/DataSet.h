@@ -53,6 +53,9 @@ class TField {
 
   const std::string& FieldName() const { return m_name; }
   TFieldType DataType() const { return m_type; }
+  /// The platform's class of a field of this type: "TStringField", "TFloatField"
+  /// (Oracle numbers), "TDateTimeField" (an Oracle DATE), "TBlobField" ...; "TField" when unknown.
+  const char* ClassName() const;
   TFieldKind FieldKind() const { return m_kind; }
   bool Calculated() const { return m_kind == TFieldKind::fkCalculated; }
   bool IsBlob() const { return m_type == TFieldType::ftBlob || m_type == TFieldType::ftMemo; }

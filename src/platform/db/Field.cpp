@@ -157,6 +157,26 @@ CellValue TDataSet::Impl::ReadOther(const TField& f) const {
   return r < 0 ? CellValue() : At(static_cast<std::size_t>(r), f.m_slot);
 }
 
+const char* TField::ClassName() const {
+  switch (m_type) {
+    case TFieldType::ftUnknown: return "TField";
+    case TFieldType::ftString: return "TStringField";
+    case TFieldType::ftSmallint: return "TSmallintField";
+    case TFieldType::ftInteger: return "TIntegerField";
+    case TFieldType::ftLargeint: return "TLargeintField";
+    case TFieldType::ftBoolean: return "TBooleanField";
+    case TFieldType::ftFloat: return "TFloatField";
+    case TFieldType::ftCurrency: return "TCurrencyField";
+    case TFieldType::ftBCD: return "TBCDField";
+    case TFieldType::ftDate: return "TDateField";
+    case TFieldType::ftTime: return "TTimeField";
+    case TFieldType::ftDateTime: return "TDateTimeField";
+    case TFieldType::ftMemo: return "TMemoField";
+    case TFieldType::ftBlob: return "TBlobField";
+  }
+  return "TField";
+}
+
 TField::TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind kind, int size)
     : m_dataSet(&owner), m_name(std::move(name)), m_type(type), m_kind(kind), m_size(size) {}
 

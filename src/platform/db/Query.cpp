@@ -14,6 +14,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Write_p.h"
+#include "platform/oracle/Lexer.h"
 #include "platform/oracle/Session.h"
 
 #include <cctype>
@@ -125,6 +126,51 @@ TFieldType fieldType(oracle::ColumnType t) {
     case oracle::ColumnType::Date: return TFieldType::ftDateTime;
   }
   return TFieldType::ftUnknown;
+}
+
+/// Sizes of the string literals standing alone (optionally aliased) as items
+/// of the outermost select list, by position; 0 for any other item. Oracle
+/// describes such an item as a CHAR of the literal's length, rows or none:
+/// "SELECT '  ' CONECTOR FROM DUAL WHERE 1 = 0" has a string field of size 2.
+std::vector<int> literalSizes(std::string_view sql) {
+  const std::vector<oracle::Token> toks = oracle::Tokenize(sql);
+  std::vector<const oracle::Token*> sig;
+  for (const oracle::Token& t : toks)
+    if (!t.Trivia()) sig.push_back(&t);
+  std::size_t i = 0;
+  if (sig.empty() || !sig[0]->Is("SELECT")) return {};
+  ++i;
+  if (i < sig.size() && (sig[i]->Is("DISTINCT") || sig[i]->Is("ALL"))) ++i;
+  std::vector<int> sizes;
+  std::vector<const oracle::Token*> item;
+  int depth = 0;
+  const auto close = [&] {
+    int size = 0;
+    const bool aliased = item.size() == 2 || (item.size() == 3 && item[1]->Is("AS"));
+    if (!item.empty() && item[0]->kind == oracle::TokenKind::String &&
+        (item.size() == 1 || aliased)) {
+      const std::string& lit = item[0]->text;  // 'text', '' for a quote
+      for (std::size_t k = 1; k + 1 < lit.size(); ++k) {
+        if (lit[k] == '\'' && lit[k + 1] == '\'') ++k;
+        if ((static_cast<unsigned char>(lit[k]) & 0xC0) != 0x80) ++size;
+      }
+    }
+    sizes.push_back(size);
+    item.clear();
+  };
+  for (; i < sig.size(); ++i) {
+    const oracle::Token& t = *sig[i];
+    if (t.IsOp("(")) ++depth;
+    if (t.IsOp(")")) --depth;
+    if (depth == 0 && t.Is("FROM")) break;
+    if (depth == 0 && t.IsOp(",")) {
+      close();
+      continue;
+    }
+    item.push_back(&t);
+  }
+  close();
+  return sizes;
 }
 
 void copyOut(TParams& params, const oracle::Binds& binds) {
@@ -339,9 +385,19 @@ void TQuery::OpenCursor() {
     std::vector<TColumnDef> columns;
     columns.reserve(cols.size());
     q->types.clear();
+    bool untyped = false;
     for (const oracle::Column& c : cols) {
       columns.push_back(TColumnDef{c.name, fieldType(c.type), 0});
       q->types.push_back(c.type);
+      untyped = untyped || c.type == oracle::ColumnType::Unknown;
+    }
+    if (untyped) {
+      const std::vector<int> sizes = literalSizes(q->text);
+      for (std::size_t i = 0; i < columns.size() && i < sizes.size(); ++i)
+        if (sizes[i] > 0 && columns[i].type == TFieldType::ftUnknown) {
+          columns[i].type = TFieldType::ftString;
+          columns[i].size = sizes[i];
+        }
     }
     BeginResult(std::move(columns));
     more = q->Fetch(ResultRows(), static_cast<std::size_t>(kFetchRows));

@@ -137,9 +137,15 @@ std::string formatDate(TDateTime dt, const std::string& fmt) {
   return out;
 }
 
-bool parseDate(const std::string& s, const std::string& fmt, TDateTime& out) {
+/// Reads s by the format as Oracle's TO_DATE does: a punctuation mark of the
+/// format matches any one of the text, numbers may be shorter than their
+/// element. nullptr on success, else Oracle's error for what went wrong.
+const char* parseDate(const std::string& s, const std::string& fmt, TDateTime& out) {
+  static constexpr const char* kNotNumeric =
+      "ORA-01858: a non-numeric character was found where a numeric was expected";
+  static constexpr const char* kMismatch = "ORA-01861: literal does not match format string";
   int y = 1899, mo = 12, d = 30, h = 0, n = 0, sec = 0;
-  bool pm = false, hasAmPm = false, haveDate = false;
+  bool pm = false, hasAmPm = false;
   std::size_t si = 0;
   auto digits = [&](int maxw, int& v) {
     while (si < s.size() && s[si] == ' ') ++si;
@@ -169,20 +175,18 @@ bool parseDate(const std::string& s, const std::string& fmt, TDateTime& out) {
     }
     const std::string m = match;
     i += m.size();
-    bool ok = true;
     if (m == "FM") continue;
+    if (si >= s.size()) break;  // the text may end before its format
+    bool ok = true;
     if (m == "YYYY" || m == "RRRR") {
       const std::size_t from = si;
       ok = digits(4, y);
       if (ok && si - from <= 2) y += y < 50 ? 2000 : 1900;
-      haveDate = true;
     } else if (m == "YY" || m == "RR") {
       ok = digits(2, y);
       y += y < 50 ? 2000 : 1900;
-      haveDate = true;
     } else if (m == "MM") {
       ok = digits(2, mo);
-      haveDate = true;
     } else if (m == "MON" || m == "MONTH") {
       ok = false;
       const std::string up = AnsiUpperCase(s.substr(si));
@@ -198,10 +202,9 @@ bool parseDate(const std::string& s, const std::string& fmt, TDateTime& out) {
             break;
           }
       }
-      haveDate = true;
+      if (!ok) return "ORA-01843: not a valid month";
     } else if (m == "DD") {
       ok = digits(2, d);
-      haveDate = true;
     } else if (m == "HH24" || m == "HH" || m == "HH12") {
       ok = digits(2, h);
       hasAmPm = hasAmPm || m != "HH24";
@@ -211,21 +214,29 @@ bool parseDate(const std::string& s, const std::string& fmt, TDateTime& out) {
       ok = digits(2, sec);
     } else if (m == "AM" || m == "PM") {
       const std::string up = UpperCase(s.substr(si, 2));
+      if (up != "AM" && up != "PM") return kMismatch;
       pm = up == "PM";
       si += 2;
     } else {
-      return false;
+      return kMismatch;
     }
-    if (!ok) return false;
+    if (!ok) return kNotNumeric;
   }
-  (void)haveDate;
   while (si < s.size() && s[si] == ' ') ++si;
-  if (si != s.size()) return false;
+  if (si != s.size()) return "ORA-01830: date format picture ends before converting entire input string";
+  if (y == 0) return kYearRange;
+  if (mo < 1 || mo > 12) return "ORA-01843: not a valid month";
+  if (d < 1 || d > 31) return "ORA-01847: day of month must be between 1 and last day of month";
+  if (hasAmPm && (h < 1 || h > 12)) return "ORA-01849: hour must be between 1 and 12";
+  if (h > 23) return "ORA-01850: hour must be between 0 and 23";
+  if (n > 59) return "ORA-01851: minutes must be between 0 and 59";
+  if (sec > 59) return "ORA-01852: seconds must be between 0 and 59";
   if (hasAmPm && pm && h < 12) h += 12;
   TDateTime date = 0, time = 0;
-  if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, n, sec, 0, time)) return false;
+  if (!TryEncodeDate(y, mo, d, date)) return "ORA-01839: date not valid for month specified";
+  if (!TryEncodeTime(h, n, sec, 0, time)) return kMismatch;
   out = date + time;
-  return true;
+  return nullptr;
 }
 
 }  // namespace
@@ -296,9 +307,11 @@ void fnToDate(sqlite3_context* c, int n, sqlite3_value** v) {
   }
   const std::string s = Trim(text(v[0]));
   TDateTime dt = 0;
-  const bool ok = (n > 1 && !isNull(v[1])) ? parseDate(s, text(v[1]), dt) : TryStrToDateTime(s, dt);
-  if (!ok) {
-    resultError(c, "ORA-01861: literal does not match format string: " + s);
+  const char* error = nullptr;
+  if (n > 1 && !isNull(v[1])) error = parseDate(s, text(v[1]), dt);
+  else if (!TryStrToDateTime(s, dt)) error = "ORA-01861: literal does not match format string";
+  if (error) {
+    resultError(c, std::string(error) + ": " + s);
     return;
   }
   sqlite3_result_double(c, dt);
@@ -306,8 +319,8 @@ void fnToDate(sqlite3_context* c, int n, sqlite3_value** v) {
 
 void fnDateLiteral(sqlite3_context* c, int, sqlite3_value** v) {
   TDateTime dt = 0;
-  if (!parseDate(Trim(text(v[0])), "YYYY-MM-DD HH24:MI:SS", dt) &&
-      !parseDate(Trim(text(v[0])), "YYYY-MM-DD", dt)) {
+  if (parseDate(Trim(text(v[0])), "YYYY-MM-DD HH24:MI:SS", dt) &&
+      parseDate(Trim(text(v[0])), "YYYY-MM-DD", dt)) {
     resultError(c, "ORA-01861: literal does not match format string: " + text(v[0]));
     return;
   }

@@ -136,6 +136,10 @@ Engine::Engine(std::string path, const std::string* image, bool sandbox)
   }
   try {
     sqlite3_extended_result_codes(m_db, 1);
+    // A double-quoted name is an identifier only, as on the server: an unknown
+    // one is an error, never taken for a string literal.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(m_db, 10000);
     if (image) Deserialize(*image);
     // Session tables stay in memory: what a session hands over never reaches a file.

@@ -11,9 +11,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/StringList.h"
@@ -103,6 +106,41 @@ SaveResult SaveLinesAtomically(const TStringList& lines, const std::string& path
     return {motivo(path, erro)};
   }
   return {};
+}
+
+TempFileBeside::TempFileBeside(const std::string& target) : m_target(target) {
+  const std::filesystem::path alvo(target);
+  if (alvo.filename().empty()) throw EInOutError(target + ": não é um nome de arquivo");
+  const std::filesystem::path pasta = alvo.has_parent_path() ? alvo.parent_path() : ".";
+  std::string modelo = (pasta / ("." + alvo.filename().string() + ".XXXXXX")).string();
+  m_fd = ::mkostemp(modelo.data(), O_CLOEXEC);
+  if (m_fd < 0) throw EInOutError(motivo(target, errno));
+  // mkostemp makes the file 0600: give it the mode a new file would have.
+  const mode_t mascara = ::umask(0);
+  ::umask(mascara);
+  ::fchmod(m_fd, 0666 & ~mascara);
+  m_path = modelo;
+}
+
+TempFileBeside::~TempFileBeside() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (!m_committed) ::unlink(m_path.c_str());
+}
+
+int TempFileBeside::Release() {
+  const int fd = m_fd;
+  m_fd = -1;
+  return fd;
+}
+
+void TempFileBeside::Commit() {
+  const int fd = m_fd >= 0 ? m_fd : ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int erro = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+  if (fd >= 0 && ::close(fd) != 0 && erro == 0) erro = errno;
+  m_fd = -1;
+  if (erro == 0 && ::rename(m_path.c_str(), m_target.c_str()) != 0) erro = errno;
+  if (erro != 0) throw EInOutError(motivo(m_target, erro));
+  m_committed = true;
 }
 
 }  // namespace platform::os

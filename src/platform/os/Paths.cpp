@@ -1,7 +1,12 @@
 // Paths.cpp - executable and temporary folders, path joining (Linux).
 #include "platform/os/Paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +23,19 @@ std::string TempDir() {
   const char* env = std::getenv("TMPDIR");
   std::string dir = (env && *env) ? env : "/tmp";
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string PrivateTempDir() {
+  const std::string dir = JoinPath(TempDir(), "talvo-" + std::to_string(::geteuid()));
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    throw EInOutError(dir + ": não foi possível criar a pasta temporária: " + std::strerror(errno));
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0)
+    throw EInOutError(dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    throw EInOutError(dir + ": a pasta temporária não é privada do usuário (esperada uma pasta "
+                            "própria com permissão 0700)");
   return dir;
 }
 

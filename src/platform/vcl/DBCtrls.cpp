@@ -9,6 +9,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
 #include <algorithm>
@@ -149,6 +150,12 @@ void TDBPendingEdit<Base>::DoExit() {
 
 template class TDBPendingEdit<TCustomEdit>;
 template class TDBPendingEdit<TCustomMemo>;
+template class TDBPendingEdit<TCustomMaskEdit>;
+
+platform::TDateTime TDBDateEdit::Date() const {
+  TField* f = m_link.Field();
+  return f && !f->IsNull() ? f->AsDateTime() : 0;
+}
 
 const std::string& TDBRichEdit::Text() const {
   if (!DataBinding.DataSource) return TCustomRichEdit::Text();
@@ -454,6 +461,101 @@ void TDBGrid::DefaultKeyDown(WORD key, TShiftState shift) {
       return;
     default: return;
   }
+}
+
+// ---- TDBCtrlGrid --------------------------------------------------------------------
+
+TDBCtrlGrid::TDBCtrlGrid(TComponent* owner) : TWinControl(owner) { SetTabStop(false); }
+TDBCtrlGrid::~TDBCtrlGrid() = default;
+
+TDataSet* TDBCtrlGrid::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
+
+int TDBCtrlGrid::TopRecNo() const {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
+  const int shown = std::max(1, RowCount * ColCount);
+  const int count = ds->RecordCount();
+  const int cur = std::max(1, ds->RecNo());
+  if (cur < m_top) m_top = cur;
+  if (cur >= m_top + shown) m_top = cur - shown + 1;
+  m_top = std::clamp(m_top, 1, std::max(1, count - shown + 1));
+  return m_top;
+}
+
+int TDBCtrlGrid::PanelIndex() const {
+  const int top = TopRecNo();
+  if (top == 0) return -1;
+  TDataSet* ds = DataSet();
+  return ds->RecNo() == 0 ? -1 : ds->RecNo() - top;
+}
+
+void TDBCtrlGrid::SelectRecord(int recNo) {
+  TDataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return;
+  ds->SetRecNo(recNo);
+}
+
+// ---- TDBNavigator --------------------------------------------------------------------
+
+const char* NavigateBtnName(TNavigateBtn b) {
+  switch (b) {
+    case TNavigateBtn::nbFirst: return "nbFirst";
+    case TNavigateBtn::nbPrior: return "nbPrior";
+    case TNavigateBtn::nbNext: return "nbNext";
+    case TNavigateBtn::nbLast: return "nbLast";
+    case TNavigateBtn::nbInsert: return "nbInsert";
+    case TNavigateBtn::nbDelete: return "nbDelete";
+    case TNavigateBtn::nbEdit: return "nbEdit";
+    case TNavigateBtn::nbPost: return "nbPost";
+    case TNavigateBtn::nbCancel: return "nbCancel";
+  }
+  return "";
+}
+
+TDBNavigator::TDBNavigator(TComponent* owner) : TCustomPanel(owner) {}
+TDBNavigator::~TDBNavigator() = default;
+
+bool TDBNavigator::ButtonEnabled(TNavigateBtn b) const {
+  if (!(VisibleButtons & NavButton(b)) || !EnabledChain()) return false;
+  TDataSet* ds = m_dataSource ? m_dataSource->DataSet() : nullptr;
+  if (!ds || !ds->Active()) return false;
+  const bool editing =
+      ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+  switch (b) {
+    case TNavigateBtn::nbFirst:
+    case TNavigateBtn::nbPrior: return !ds->Bof();
+    case TNavigateBtn::nbNext:
+    case TNavigateBtn::nbLast: return !ds->Eof();
+    case TNavigateBtn::nbInsert: return ds->CanModify();
+    case TNavigateBtn::nbDelete: return ds->CanModify() && !ds->IsEmpty();
+    case TNavigateBtn::nbEdit: return ds->CanModify() && !editing;
+    case TNavigateBtn::nbPost:
+    case TNavigateBtn::nbCancel: return editing;
+  }
+  return false;
+}
+
+void TDBNavigator::BtnClick(TNavigateBtn b) {
+  if (!ButtonEnabled(b)) return;
+  if (BeforeAction) BeforeAction(this, b);
+  TDataSet& ds = *m_dataSource->DataSet();
+  switch (b) {
+    case TNavigateBtn::nbFirst: ds.First(); break;
+    case TNavigateBtn::nbPrior: ds.Prior(); break;
+    case TNavigateBtn::nbNext: ds.Next(); break;
+    case TNavigateBtn::nbLast: ds.Last(); break;
+    case TNavigateBtn::nbInsert: ds.Insert(); break;
+    case TNavigateBtn::nbDelete:
+      if (ConfirmDelete &&
+          MessageDlg("Delete record?", TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
+        return;
+      ds.Delete();
+      break;
+    case TNavigateBtn::nbEdit: ds.Edit(); break;
+    case TNavigateBtn::nbPost: ds.Post(); break;
+    case TNavigateBtn::nbCancel: ds.Cancel(); break;
+  }
+  if (OnNavClick) OnNavClick(this, b);
 }
 
 }  // namespace platform::vcl

@@ -17,6 +17,10 @@
 // column (SelectedIndex), ReadOnly, multi-row selection by bookmark and a
 // title click event. Rows other than the current one are read in place
 // (db::TRowReader): the dataset does not move and no scroll event fires.
+//
+// TDBCtrlGrid repeats one panel per record: the data-aware controls placed on
+// it edit the current record, RowCount panels show at once. TDBNavigator
+// offers the dataset's moves and edits as buttons (VisibleButtons).
 #pragma once
 
 #include "platform/Variant.h"
@@ -143,6 +147,16 @@ class TDBMemo : public TDBPendingEdit<TCustomMemo> {
  public:
   using TDBPendingEdit<TCustomMemo>::TDBPendingEdit;
   VCL_CLASS(TDBMemo, TCustomMemo)
+};
+
+/// A date edit over a date field: typed text stays pending as in TDBEdit and
+/// reaches the field through its text conversion (a bad date keeps the focus).
+class TDBDateEdit : public TDBPendingEdit<TCustomMaskEdit> {
+ public:
+  using TDBPendingEdit<TCustomMaskEdit>::TDBPendingEdit;
+  VCL_CLASS(TDBDateEdit, TCustomMaskEdit)
+  /// The field's date; 0 when unbound or null.
+  platform::TDateTime Date() const;
 };
 
 /// A rich edit bound to a memo field (the log of several screens).
@@ -339,6 +353,74 @@ class TDBGrid : public TCustomDBGrid {
   mutable bool m_defaultColumns = false;
   int m_selectedIndex = 0;
   std::vector<db::TBookmark> m_selectedRows;
+};
+
+// ---- TDBCtrlGrid and TDBNavigator ---------------------------------------------------
+
+/// A grid of panels, one per record. Its child controls are the panel of the
+/// current record; the other panels shown are the same controls over their
+/// own rows, which a renderer reads in place (ValueAt). The records shown
+/// follow the current one: TopRecNo() moves only as far as needed to keep it in view.
+class TDBCtrlGrid : public TWinControl {
+ public:
+  explicit TDBCtrlGrid(TComponent* owner = nullptr);
+  ~TDBCtrlGrid() override;
+  VCL_CLASS(TDBCtrlGrid, TWinControl)
+  db::TDataSource* DataSource() const { return m_dataSource; }
+  void SetDataSource(db::TDataSource* ds) { m_dataSource = ds; }
+  /// nullptr without a data source.
+  db::TDataSet* DataSet() const;
+  /// Panels shown at once, in RowCount rows of ColCount panels.
+  int RowCount = 3;
+  int ColCount = 1;
+  bool AllowInsert = true;
+  bool AllowDelete = true;
+  /// Record number of the first panel shown; 0 when the dataset is closed or empty.
+  int TopRecNo() const;
+  /// Position of the current record's panel among those shown; -1 when none.
+  int PanelIndex() const;
+  /// A user's click on the panel of record recNo (1-based): the dataset moves there.
+  void SelectRecord(int recNo);
+
+ private:
+  db::TDataSource* m_dataSource = nullptr;
+  mutable int m_top = 1;
+};
+
+enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost,
+                          nbCancel };
+/// A set of navigator buttons: NavButton(nbInsert) | NavButton(nbDelete).
+using TButtonSet = unsigned;
+constexpr TButtonSet NavButton(TNavigateBtn b) { return 1u << unsigned(b); }
+constexpr TButtonSet kAllNavButtons = (1u << (unsigned(TNavigateBtn::nbCancel) + 1)) - 1;
+/// "nbInsert" ...; the enum's own names.
+const char* NavigateBtnName(TNavigateBtn b);
+
+using TNavClickEvent = std::function<void(TObject* sender, TNavigateBtn button)>;
+
+/// Buttons over a data source; each does what its name says to the dataset.
+class TDBNavigator : public TCustomPanel {
+ public:
+  explicit TDBNavigator(TComponent* owner = nullptr);
+  ~TDBNavigator() override;
+  VCL_CLASS(TDBNavigator, TCustomPanel)
+  db::TDataSource* DataSource() const { return m_dataSource; }
+  void SetDataSource(db::TDataSource* ds) { m_dataSource = ds; }
+  TButtonSet VisibleButtons = kAllNavButtons;
+  /// nbDelete asks "Delete record?" (OK, Cancel) first.
+  bool ConfirmDelete = true;
+  /// Visible, the navigator enabled, and the dataset in a state where the
+  /// button acts (moves away from the ends, inserts and deletes on a
+  /// modifiable dataset, a delete on a row, post and cancel while editing).
+  bool ButtonEnabled(TNavigateBtn b) const;
+  /// What a click on the button does: BeforeAction (an abort there stops it),
+  /// the dataset's move or edit, then OnClick. Nothing when the button is not enabled.
+  void BtnClick(TNavigateBtn b);
+  TNavClickEvent BeforeAction;
+  TNavClickEvent OnNavClick;
+
+ private:
+  db::TDataSource* m_dataSource = nullptr;
 };
 
 /// Row-by-row reading: calls `visit(recNo)` for each visible row from the

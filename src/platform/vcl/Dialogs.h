@@ -85,6 +85,10 @@ class TModalDriver {
   /// Performs one user action on `form`; false when there is none left.
   virtual bool Step(TCustomForm& form) = 0;
   virtual DialogAnswer Answer(const DialogRequest& request) = 0;
+  /// `form` stopped showing (hidden, closed or being freed): a window renderer takes its window down.
+  virtual void FormHidden(TCustomForm& form) { (void)form; }
+  /// Screen->Cursor changed (crHourGlass while the program works, crDefault after).
+  virtual void CursorChanged(int cursor) { (void)cursor; }
 };
 
 /// Installs `driver` and returns the one it replaces. nullptr restores the

@@ -97,6 +97,7 @@ void TCustomForm::AfterConstruction() {
 
 void TCustomForm::BeforeDestruction() {
   if (ScreenState* s = screenSlot()) eraseForm(s->shown, this);
+  if (Visible()) ModalDriver().FormHidden(*this);
   fireHandled(OnDestroy, this);
 }
 
@@ -187,6 +188,7 @@ void TCustomForm::Hide() {
   SetVisible(false);
   const bool wasActive = Active();
   eraseForm(screenState().shown, this);
+  ModalDriver().FormHidden(*this);
   if (OnHide) OnHide(this);
   auto& shown = screenState().shown;
   if (wasActive && !shown.empty()) {
@@ -522,7 +524,20 @@ void TApplication::AdvanceTime(long long ms) {
   d->clock = target;
 }
 
+long long TApplication::NextTimerDue() const {
+  long long due = -1;
+  for (const TTimer* t : d->timers)
+    if (t->Enabled() && t->Interval() > 0 && (due < 0 || t->m_due < due)) due = t->m_due;
+  return due < 0 ? -1 : std::max(0LL, due - d->clock);
+}
+
 // ---- TScreen -------------------------------------------------------------------
+
+void TScreen::SetCursor(TCursor c) {
+  if (c == m_cursor) return;
+  m_cursor = c;
+  ModalDriver().CursorChanged(c);
+}
 
 TCustomForm* TScreen::ActiveForm() const {
   auto& shown = screenState().shown;

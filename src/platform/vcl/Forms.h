@@ -189,6 +189,8 @@ class TApplication : public TComponent {
   long long TimerClock() const;
   /// Moves the timer clock on, firing every enabled timer whose time comes, in time order.
   void AdvanceTime(long long ms);
+  /// Milliseconds of the timer clock until the next enabled timer fires; -1 when none will.
+  long long NextTimerDue() const;
 
   std::string Title = "NotasEntrada";
   /// The host's executable path; its folder is where settings files are looked for.
@@ -209,8 +211,8 @@ class TApplication : public TComponent {
 class TScreen {
  public:
   TCursor Cursor() const { return m_cursor; }
-  /// The hourglass (crHourGlass, crSQLWait) or crDefault.
-  void SetCursor(TCursor c) { m_cursor = c; }
+  /// The hourglass (crHourGlass, crSQLWait) or crDefault; the modal driver is told of a change.
+  void SetCursor(TCursor c);
   /// The form the user works in; nullptr when none shows.
   TCustomForm* ActiveForm() const;
   TWinControl* ActiveControl() const;

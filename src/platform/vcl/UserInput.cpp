@@ -171,10 +171,31 @@ void UserSelect(TCustomForm& form, std::string_view name, int index) {
   } else if (auto* pages = dynamic_cast<TPageControl*>(&c)) {
     if (index < 0 || index >= pages->PageCount()) refuse(c, "has no such page");
     pages->UserSelect(pages->Pages(index));
+  } else if (auto* lookup = dynamic_cast<TDBLookupComboBox*>(&c)) {
+    db::TDataSet* list = lookup->ListSource ? lookup->ListSource->DataSet() : nullptr;
+    if (!list || !list->Active() || index < 0 || index >= list->RecordCount())
+      refuse(c, "has no such item");
+    lookup->UserSelectKey(ValueAt(*list, index + 1, lookup->KeyField));
+  } else if (auto* cxRadio = dynamic_cast<TcxRadioGroup*>(&c)) {
+    if (index < 0 || index >= int(cxRadio->Properties.Items.Count())) refuse(c, "has no such item");
+    if (!cxRadio->Properties.ReadOnly) cxRadio->SetItemIndex(index);
+  } else if (auto* cxLookup = dynamic_cast<TcxLookupComboBox*>(&c)) {
+    const TcxEditProperties& p = cxLookup->Properties;
+    db::TDataSet* list = p.ListSource ? p.ListSource->DataSet() : nullptr;
+    if (!list || !list->Active() || index < 0 || index >= list->RecordCount())
+      refuse(c, "has no such item");
+    if (!p.ReadOnly) cxLookup->SetEditValue(ValueAt(*list, index + 1, p.KeyFieldNames));
+  } else if (auto* cxCombo = dynamic_cast<TcxComboBox*>(&c)) {
+    if (index < 0 || index >= int(cxCombo->Properties.Items.Count())) refuse(c, "has no such item");
+    cxCombo->UserType(cxCombo->Properties.Items[std::size_t(index)]);
   } else if (auto* grid = dynamic_cast<TDBGrid*>(&c)) {
     db::TDataSet* ds = grid->DataSet();
     if (!ds || !ds->Active() || index < 1 || index > ds->RecordCount()) refuse(c, "has no such row");
     ds->SetRecNo(index);
+  } else if (auto* panels = dynamic_cast<TDBCtrlGrid*>(&c)) {
+    db::TDataSet* ds = panels->DataSet();
+    if (!ds || !ds->Active() || index < 1 || index > ds->RecordCount()) refuse(c, "has no such row");
+    panels->SelectRecord(index);
   } else if (auto* cxg = dynamic_cast<TcxGrid*>(&c)) {
     TcxGridTableView* view = cxg->FocusedView();
     if (!view) refuse(c, "has no view");
@@ -182,6 +203,111 @@ void UserSelect(TCustomForm& form, std::string_view name, int index) {
   } else {
     refuse(c, "has nothing to select");
   }
+}
+
+static TcxGridTableView& focusedView(TcxGrid& grid) {
+  TcxGridTableView* view = grid.FocusedView();
+  if (!view) refuse(grid, "has no view");
+  return *view;
+}
+
+void UserTitleClick(TCustomForm& form, std::string_view name, int column) {
+  TControl& c = controlOn(form, name);
+  checkUsable(c);
+  if (auto* grid = dynamic_cast<TDBGrid*>(&c)) {
+    if (column < 0 || column >= grid->ColumnCount()) refuse(c, "has no such column");
+    grid->TitleClick(column);
+  } else if (auto* cxg = dynamic_cast<TcxGrid*>(&c)) {
+    TcxGridTableView& view = focusedView(*cxg);
+    if (column < 0 || column >= view.ColumnCount()) refuse(c, "has no such column");
+    view.HeaderClick(view.Columns(column));
+  } else {
+    refuse(c, "has no column titles");
+  }
+}
+
+void UserClickCell(TCustomForm& form, std::string_view name, int row, int column,
+                   TShiftState shift) {
+  TControl& c = controlOn(form, name);
+  checkUsable(c);
+  auto* grid = dynamic_cast<TDBGrid*>(&c);
+  auto* cxg = dynamic_cast<TcxGrid*>(&c);
+  if (!grid && !cxg) refuse(c, "has no cells");
+  auto& w = static_cast<TWinControl&>(c);
+  const std::weak_ptr<void> alive = c.AliveToken();
+  focusFor(c);
+  if (alive.expired() || !w.Focused()) return;  // the previous control's exit refused the move
+  if (grid) {
+    db::TDataSet* ds = grid->DataSet();
+    if (!ds || !ds->Active() || row < 1 || row > ds->RecordCount()) refuse(c, "has no such row");
+    if (column < 0 || column >= grid->ColumnCount()) refuse(c, "has no such column");
+    ds->SetRecNo(row);
+    grid->SetSelectedIndex(column);
+    if (grid->Options & dgMultiSelect) {
+      if (!(shift & ssCtrl)) grid->ClearSelection();
+      grid->ToggleCurrentRowSelected();
+    }
+    if (grid->OnCellClick) grid->OnCellClick(&grid->Columns(column));
+    return;
+  }
+  TcxGridTableView& view = focusedView(*cxg);
+  const int record = row - 1;
+  if (record < 0 || record >= view.RecordCount()) refuse(c, "has no such row");
+  if (column < 0 || column >= view.ColumnCount()) refuse(c, "has no such column");
+  TcxGridColumn* col = view.Columns(column);
+  if (col->Kind == TcxColumnKind::CheckBox && view.OptionsData.Editing && col->Options.Editing &&
+      !col->Properties.ReadOnly) {
+    const Variant v = view.Values(record, col);
+    const bool checked = !v.IsClear() && SameText(v.AsString(), col->Properties.ValueChecked);
+    view.UserSetValue(record, col,
+                      Variant(checked ? col->Properties.ValueUnchecked : col->Properties.ValueChecked));
+    return;
+  }
+  if ((shift & ssCtrl) && view.OptionsSelection.MultiSelect) {
+    const bool was = view.IsSelected(record);
+    view.SetFocusedRecordIndex(record);
+    view.SelectRecord(record, !was);
+    if (view.OnFocusedRecordChanged) view.OnFocusedRecordChanged(view, record);
+    return;
+  }
+  view.UserFocusRecord(record);
+}
+
+void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded) {
+  TControl& c = controlOn(form, name);
+  checkUsable(c);
+  auto* cxg = dynamic_cast<TcxGrid*>(&c);
+  if (!cxg) refuse(c, "has nothing to expand");
+  TcxGridTableView& view = focusedView(*cxg);
+  if (row < 1 || row > view.RecordCount()) refuse(c, "has no such row");
+  view.SetExpanded(row - 1, expanded);
+}
+
+TPopupMenu* UserPopup(TCustomForm& form, std::string_view name) {
+  TControl& c = controlOn(form, name);
+  checkUsable(c);
+  for (TControl* p = &c; p; p = p->Parent())
+    if (TPopupMenu* menu = p->PopupMenu()) {
+      menu->Popup(&c);
+      return menu;
+    }
+  return nullptr;
+}
+
+void UserNavigate(TCustomForm& form, std::string_view navigator, std::string_view button) {
+  TControl& c = controlOn(form, navigator);
+  auto* nav = dynamic_cast<TDBNavigator*>(&c);
+  if (!nav) refuse(c, "is not a navigator");
+  checkUsable(c);
+  for (unsigned i = 0; i <= unsigned(TNavigateBtn::nbCancel); ++i) {
+    const auto b = TNavigateBtn(i);
+    if (button != NavigateBtnName(b)) continue;
+    if (!(nav->VisibleButtons & NavButton(b))) refuse(c, "does not show that button");
+    if (!nav->ButtonEnabled(b)) refuse(c, "has that button disabled");
+    nav->BtnClick(b);
+    return;
+  }
+  throw EModalDriverError("unknown navigator button " + std::string(button));
 }
 
 void UserSelectTab(TCustomForm& form, std::string_view sheetName) {

@@ -16,6 +16,7 @@ namespace platform::vcl {
 
 class TCustomForm;
 class TControl;
+class TPopupMenu;
 
 /// The form's component of that name; throws EModalDriverError when absent.
 TComponent& FindOn(TCustomForm& form, std::string_view name);
@@ -36,8 +37,27 @@ void UserTypeFocused(TCustomForm& form, std::string_view text);
 void UserKey(TCustomForm& form, std::string_view keyText);
 void UserKey(TCustomForm& form, WORD key, TShiftState shift = 0);
 /// Picks an entry: a combo or list item, a radio group button, a page by
-/// index; a data grid row (1-based record number) for grids.
+/// index, a lookup combo's list row (0-based); a data grid row or a control
+/// grid's panel (1-based record number) for grids.
 void UserSelect(TCustomForm& form, std::string_view name, int index);
+/// A click on a column title: a data grid's column, or a column of a table
+/// grid's focused view, by index; the form's title-click handler runs.
+void UserTitleClick(TCustomForm& form, std::string_view name, int column);
+/// A click on the cell of row `row` (1-based record number) and `column`.
+/// Data grid: the row becomes current and the column selected, then
+/// OnCellClick; with multi-select a plain click selects only that row and
+/// ssCtrl toggles it. Table grid: the record is focused (ssCtrl with
+/// multi-select toggles it instead of selecting it alone); a check column's
+/// cell flips its value and posts.
+void UserClickCell(TCustomForm& form, std::string_view name, int row, int column,
+                   TShiftState shift = 0);
+/// Expands or collapses record `row` (1-based) of a table grid's focused view.
+void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded);
+/// A right click: the popup menu in force for the control (its own or a
+/// parent's) fires OnPopup and is returned; nullptr when none.
+TPopupMenu* UserPopup(TCustomForm& form, std::string_view name);
+/// Clicks a navigator's button by its name ("nbInsert", "nbDelete" ...); it must show and be enabled.
+void UserNavigate(TCustomForm& form, std::string_view navigator, std::string_view button);
 /// Brings a tab sheet forward as a tab click does (OnChanging, OnChange, OnShow).
 void UserSelectTab(TCustomForm& form, std::string_view sheetName);
 

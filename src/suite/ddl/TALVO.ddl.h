@@ -1,6 +1,6 @@
 // TALVO schema: session hand-over, IN lists, configuration, audit, installation
-// parameters, and the stand-in's own tables for user restrictions and error
-// wordings. Append CREATE statements inside the raw string, each ended by ";".
+// parameters, and the stand-in's own tables for user restrictions, error
+// wordings and the database users' passwords (a salted hash, never the text). Append CREATE statements inside the raw string, each ended by ";".
 // The hand-over rows and the IN lists belong to one session: global
 // temporary tables, whose rows no other session sees and which go with the
 // session (a per-session table keeps its few rows without an index).
@@ -47,6 +47,10 @@ CREATE TABLE TALVO.PERMISSAO_ACAO (
   FORMULARIO VARCHAR2(100) NOT NULL,
   ACAO       VARCHAR2(50) NOT NULL,
   PERMITIDO  NUMBER(1) NOT NULL
+);
+CREATE TABLE TALVO.USUARIO_BANCO (
+  USERNAME   VARCHAR2(30) PRIMARY KEY,
+  SENHA_HASH VARCHAR2(200) NOT NULL
 );
 ALTER TABLE TALVO.CONFIG_TALVO ADD CODIGO_PAIS_EMPRESA NUMBER(10);
 ALTER TABLE TALVO.CONFIG_TALVO ADD MOEDA_NACIONAL NUMBER(10);

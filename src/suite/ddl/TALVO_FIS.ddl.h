@@ -1,4 +1,9 @@
 // TALVO_FIS schema. Append CREATE statements inside the raw string, each ended by ";".
+// The accounting inconsistencies belong to the session whose on-line
+// accounting failed: INCONSISTENCIA_CONTABIL_PENDENTE holds what the failed
+// run left (the package's memory of it), INCONSISTENCIA_CONTABILIZACAO the
+// rows the error form lists; both are global temporary tables, so one
+// workstation's listing and clean-up never see another's.
 R"SQL(
 CREATE TABLE TALVO_FIS.EMPRESA (
   CODIGO_EMPRESA NUMBER(10) PRIMARY KEY,
@@ -10,4 +15,20 @@ CREATE TABLE TALVO_FIS.SITUACAO_TRIBUTARIA (
   CODIGO_SITUACAO_TRIBUTARIA VARCHAR2(3) PRIMARY KEY,
   DIFERIMENTO                NUMBER(1)
 );
+CREATE GLOBAL TEMPORARY TABLE TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO (
+  CODIGO_EMPRESA NUMBER(10),
+  DATA           DATE,
+  CHAVE          VARCHAR2(100),
+  ESPECIE        VARCHAR2(20),
+  DOCUMENTO      VARCHAR2(60),
+  DESCRICAO_ERRO VARCHAR2(4000)
+) ON COMMIT PRESERVE ROWS;
+CREATE GLOBAL TEMPORARY TABLE TALVO_FIS.INCONSISTENCIA_CONTABIL_PENDENTE (
+  CODIGO_EMPRESA NUMBER(10),
+  DATA           DATE,
+  CHAVE          VARCHAR2(100),
+  ESPECIE        VARCHAR2(20),
+  DOCUMENTO      VARCHAR2(60),
+  DESCRICAO_ERRO VARCHAR2(4000)
+) ON COMMIT PRESERVE ROWS;
 )SQL"

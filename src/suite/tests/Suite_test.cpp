@@ -108,6 +108,8 @@ TEST_F(Suite, DemoDataAndSharedTables) {
   EXPECT_EQ(scalar(*s, "SELECT ATIVA_NOTA_ENTRADA_UNIFICADA FROM TALVO.CONFIG_TALVO"), "1");
   EXPECT_EQ(scalar(*s, "SELECT UPPER(RAZAO_SOCIAL) FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"),
             "EMPRESA DEMONSTRAÇÃO LTDA");
+  EXPECT_EQ(scalar(*s, "SELECT PERMITIDO FROM TALVO.PERMISSAO_ACAO WHERE USUARIO = 'DEMO' "
+                       "AND FORMULARIO = '*' AND ACAO = 'print'"), "1");
   suite::LoadDemoData(*s);  // once only
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CONFIG_TALVO"), "1");
   // IN-list values bound as text in the session's formats.
@@ -129,6 +131,33 @@ TEST_F(Suite, RoleNeedsTheDeploymentPassword) {
   auto semSenha = suite::CreateDatabase(":memory:");
   EXPECT_THROW(semSenha->Execute("SET ROLE TALVO_USER IDENTIFIED BY \"\"", none), OracleError)
       << "an unset password enables nothing";
+}
+
+TEST_F(Suite, SenhasGuardadasSoComoHashSalgado) {
+  // the demo user's password is the deployment's SenhaBanco, when there is one
+  EXPECT_FALSE(suite::ConfereSenha(*s, "DEMO", "")) << "no SenhaBanco: no password at all";
+  os::SetSettingForTest("SenhaBanco", std::string("segredo-Demo"));
+  auto demo = suite::CreateDatabase(":memory:");
+  suite::LoadDemoData(*demo);
+  os::SetSettingForTest("SenhaBanco", std::nullopt);
+  EXPECT_TRUE(suite::ConfereSenha(*demo, "demo", "segredo-Demo")) << "user names in any case";
+  EXPECT_FALSE(suite::ConfereSenha(*demo, "DEMO", "segredo-demo")) << "passwords keep their case";
+  EXPECT_FALSE(suite::ConfereSenha(*demo, "OUTRO", "segredo-Demo"));
+
+  suite::DefineSenha(*s, " joao ", "abc'; DROP TABLE x --");
+  suite::DefineSenha(*s, "MARIA", "abc'; DROP TABLE x --");
+  EXPECT_TRUE(suite::ConfereSenha(*s, "JOAO", "abc'; DROP TABLE x --"));
+  EXPECT_FALSE(suite::ConfereSenha(*s, "JOAO", "abc"));
+  const std::string hash = scalar(*s, "SELECT SENHA_HASH FROM TALVO.USUARIO_BANCO WHERE USERNAME = 'JOAO'");
+  EXPECT_EQ(hash.find("abc"), std::string::npos) << hash;
+  EXPECT_EQ(hash.rfind("$y$", 0), 0u) << hash;
+  EXPECT_NE(hash, scalar(*s, "SELECT SENHA_HASH FROM TALVO.USUARIO_BANCO WHERE USERNAME = 'MARIA'"))
+      << "each user its own salt";
+  suite::DefineSenha(*s, "JOAO", "nova");  // replaced
+  EXPECT_FALSE(suite::ConfereSenha(*s, "JOAO", "abc'; DROP TABLE x --"));
+  EXPECT_TRUE(suite::ConfereSenha(*s, "JOAO", "nova"));
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.USUARIO_BANCO WHERE USERNAME = 'JOAO'"), "1");
+  EXPECT_THROW(suite::DefineSenha(*s, "JOAO", ""), OracleError);
 }
 
 namespace {
@@ -275,6 +304,30 @@ TEST(SuiteSessions, TwoProcessesOnOneFileSeeOnlyTheirOwnRows) {
   // And nothing of theirs stayed in the file.
   auto s = suite::CreateDatabase(f.path);
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.TALVO_SESSION"), "0");
+}
+
+// The inconsistencies of a failed accounting run: recorded, listed and
+// cleared in the session that failed; another session's stay.
+TEST(SuiteSessions, AccountingInconsistenciesBelongToTheirSession) {
+  TempFile f("contabil");
+  auto a = suite::CreateDatabase(f.path);
+  auto b = suite::CreateDatabase(f.path);
+  Binds none;
+  const char* pendente =
+      "INSERT INTO TALVO_FIS.INCONSISTENCIA_CONTABIL_PENDENTE (CODIGO_EMPRESA, DATA, CHAVE, "
+      "ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (1, SYSDATE, :c, 'NFE', '123', 'Conta sem plano')";
+  for (Session* s : {a.get(), b.get()}) {
+    Binds c{{"c", Variant(s == a.get() ? "A" : "B")}};
+    s->Execute(pendente, c);
+    s->Execute("BEGIN  TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;", none);
+  }
+  EXPECT_EQ(scalar(*b, "SELECT COUNT(*) || CHAVE FROM TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO GROUP BY CHAVE"), "1B");
+  b->Execute("BEGIN  TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
+             "DELETE TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;", none);
+  EXPECT_EQ(scalar(*b, "SELECT COUNT(*) FROM TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO"), "0");
+  EXPECT_EQ(scalar(*b, "SELECT COUNT(*) FROM TALVO_FIS.INCONSISTENCIA_CONTABIL_PENDENTE"), "0");
+  EXPECT_EQ(scalar(*a, "SELECT CHAVE FROM TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO"), "A");
+  EXPECT_EQ(scalar(*a, "SELECT COUNT(*) FROM TALVO_FIS.INCONSISTENCIA_CONTABIL_PENDENTE"), "1");
 }
 
 // A file made when the session tables were plain tables keeps no shared rows.

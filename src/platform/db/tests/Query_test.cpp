@@ -132,6 +132,33 @@ TEST_F(QueryTest, DuplicateAndDottedColumnNames) {
   }
 }
 
+TEST_F(QueryTest, FieldsReportThePlatformClassAndLiteralSizes) {
+  // Oracle numbers are floats, an Oracle DATE a date-time, a blank-padded
+  // literal a string of its length, rows or none.
+  auto q = query("SELECT SEQ, NOME, VALOR, DATA, '  ' CONECTOR, 'Ação' AS A, 'it''s' X, "
+                 "NVL(NOME, 'x') N FROM NOTA WHERE 1 = 0");
+  q->Open();
+  ASSERT_TRUE(q->IsEmpty());
+  struct Caso {
+    const char* campo;
+    const char* classe;
+    int tamanho;
+  };
+  const Caso casos[] = {{"SEQ", "TFloatField", 0},    {"NOME", "TStringField", 0},
+                        {"VALOR", "TFloatField", 0},  {"DATA", "TDateTimeField", 0},
+                        {"CONECTOR", "TStringField", 2}, {"A", "TStringField", 4},
+                        {"X", "TStringField", 4},     {"N", "TStringField", 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.campo);
+    EXPECT_STREQ(q->FieldByName(c.campo).ClassName(), c.classe);
+    EXPECT_EQ(q->FieldByName(c.campo).Size(), c.tamanho);
+  }
+  q->Close();
+  q->SQL.SetText("SELECT '                              ' CAMPO FROM DUAL");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("CAMPO").Size(), 30) << "the same with a row";
+}
+
 TEST_F(QueryTest, PersistentFieldsKeepTheirSettingsAcrossOpens) {
   auto q = query("SELECT SEQ, VALOR FROM NOTA ORDER BY SEQ");
   q->AddField("VALOR", TFieldType::ftFloat).DisplayFormat = "#,##0.00";

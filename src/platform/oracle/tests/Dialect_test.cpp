@@ -111,6 +111,12 @@ const Caso kCasos[] = {
     {"dates order with their time", "SELECT SEQ FROM TALVO_MAT.NOTA WHERE EMISSAO > TO_DATE('02/01/2024','DD/MM/YYYY') "
                                     "ORDER BY EMISSAO DESC", "3;2"},
     {"date literal", "SELECT TO_CHAR(DATE '2024-02-29', 'DD/MM/YYYY') FROM DUAL", "29/02/2024"},
+    {"to_date: any punctuation for the format's", "SELECT TO_CHAR(TO_DATE('31/12/2024', 'DD-MM-YYYY'), "
+                                                  "'DD/MM/YYYY HH24:MI') FROM DUAL", "31/12/2024 00:00"},
+    {"to_date: short numbers, no time", "SELECT TO_CHAR(TO_DATE('1.2.2024', 'DD/MM/YYYY HH24:MI'), "
+                                        "'DD/MM/YYYY HH24:MI') FROM DUAL", "01/02/2024 00:00"},
+    {"to_date equals a stored date", "SELECT SEQ FROM TALVO_MAT.NOTA "
+                                     "WHERE TRUNC(EMISSAO) = TO_DATE('02/01/2024', 'DD-MM-YYYY')", "2"},
     // joins, set operations
     {"outer join mark", "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
                         "WHERE N.FORN = E.ID(+) ORDER BY N.SEQ", "1|Beta;2|<null>;3|Alfa"},
@@ -336,8 +342,19 @@ TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
       {"SELECT TRUNC(-1e300, 'MM') FROM DUAL", "ORA-01841"},
       {"SELECT LAST_DAY(1e300), MONTHS_BETWEEN(1, 1e300) FROM DUAL", "ORA-01841"},
       {"SELECT LPAD('x', 1e12) FROM DUAL", "ORA-01489"},
+      // dates TO_DATE refuses, with Oracle's reason
+      {"SELECT TO_DATE('32/12/2024', 'DD-MM-YYYY') FROM DUAL", "ORA-01847"},
+      {"SELECT TO_DATE('31/02/2024', 'DD-MM-YYYY') FROM DUAL", "ORA-01839"},
+      {"SELECT TO_DATE('31/13/2024', 'DD-MM-YYYY') FROM DUAL", "ORA-01843"},
+      {"SELECT TO_DATE('31/12/2024 10:00', 'DD-MM-YYYY') FROM DUAL", "ORA-01830"},
+      {"SELECT TO_DATE('xx/12/2024', 'DD-MM-YYYY') FROM DUAL", "ORA-01858"},
+      {"SELECT TO_DATE('31/12/2024 25:00', 'DD/MM/YYYY HH24:MI') FROM DUAL", "ORA-01850"},
+      {"SELECT TO_DATE('31/12/2024 10:61', 'DD/MM/YYYY HH24:MI') FROM DUAL", "ORA-01851"},
       {"SELECT REPLACE(LPAD('a', 100000, 'a'), 'a', LPAD('b', 100000, 'b')) FROM DUAL", "ORA-01489"},
       {"SELECT ORA_ROWNUM_PEEK(1e12) FROM DUAL", "ORA-00904"},
+      // a double-quoted name is never taken for a text
+      {"SELECT 1 FROM DUAL ORDER BY \"NAO_EXISTE\"", "ORA-00904"},
+      {"SELECT * FROM DUAL WHERE UPPER(\"NAO_EXISTE\") LIKE 'X%'", "ORA-00904"},
       // incomplete statements: refused before anything past their end is read
       {"UPDATE", "ORA-00903"},
       {"update /* nada */ ;", "ORA-00903"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +104,26 @@ TEST_F(AtomicFile, RefusedTargets) {
   EXPECT_FALSE(SaveLinesAtomically(l, caminho("nao/existe.txt")));
   EXPECT_FALSE(SaveLinesAtomically(l, ""));
   EXPECT_FALSE(SaveLinesAtomically(l, caminho("pasta") + "/"));
+}
+
+TEST_F(AtomicFile, TempFileBesideCommitsOrLeavesNothing) {
+  const std::string p = caminho("livro.xls");
+  std::ofstream(p) << "antigo";
+  {
+    TempFileBeside t(p);
+    EXPECT_EQ(fs::path(t.Path()).parent_path(), fs::path(p).parent_path());
+    EXPECT_EQ(::write(t.Fd(), "novo", 4), 4);
+  }  // dropped: the target stays, the temporary goes
+  EXPECT_EQ(conteudo(p), "antigo");
+  EXPECT_EQ(arquivos(), 1u);
+  {
+    TempFileBeside t(p);
+    EXPECT_EQ(::write(t.Fd(), "novo", 4), 4);
+    t.Commit();
+  }
+  EXPECT_EQ(conteudo(p), "novo");
+  EXPECT_EQ(arquivos(), 1u);
+  EXPECT_THROW(TempFileBeside(caminho("nao/existe.xls")), EInOutError);
 }
 
 }  // namespace

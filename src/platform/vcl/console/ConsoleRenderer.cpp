@@ -163,8 +163,14 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
 std::string valueOf(const TControl& c) {
   const std::string caption = StripHotkey(c.Caption());
   if (auto* m = dynamic_cast<const TCustomMemo*>(&c)) return "[" + oneLine(m->Text()) + "]";
-  if (auto* e = dynamic_cast<const TCustomEdit*>(&c))
+  if (auto* e = dynamic_cast<const TCustomEdit*>(&c)) {
+    if (e->PasswordChar) {  // one mark a character, never the text
+      std::size_t n = 0;
+      for (unsigned char ch : e->Text()) n += (ch & 0xC0) != 0x80;
+      return "[" + std::string(n, e->PasswordChar) + "]";
+    }
     return "[" + (e->Focused() ? e->Text() : e->DisplayText()) + "]";
+  }
   if (auto* x = dynamic_cast<const TcxCheckBox*>(&c))
     return std::string(x->Checked() ? "[x] " : "[ ] ") + caption;
   if (auto* r = dynamic_cast<const TcxRadioGroup*>(&c)) {

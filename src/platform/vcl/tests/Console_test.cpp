@@ -54,5 +54,21 @@ TEST(ConsoleRenderer, DialogsAndInputAreDrawnAndAnswered) {
             "-- InputBox: Valor igual a --\n   \n   value: [1]\n   [OK] [Cancel]\n");
 }
 
+TEST(ConsoleRenderer, APasswordEditShowsOneMarkACharacter) {
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Senha");
+  auto* e = new TEdit(f);
+  e->SetName("Senha");
+  e->SetParent(f);
+  e->PasswordChar = '*';
+  e->SetText("sé-gredo");
+  f->Show();
+  e->SetFocus();
+  const std::string tela = RenderForm(*f);
+  EXPECT_EQ(tela.find("gredo"), std::string::npos) << tela;
+  EXPECT_NE(tela.find("[********]"), std::string::npos) << tela;
+  f->Free();
+}
+
 }  // namespace
 }  // namespace vcltest

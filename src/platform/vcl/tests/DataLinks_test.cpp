@@ -228,5 +228,46 @@ TEST(DataLinks, CodeChangingTheFieldOrTheRecordDiscardsTypedText) {
   f->Free();
 }
 
+TEST(DataLinks, ADateEditWritesItsDateAtTheExitAndKeepsABadOne) {
+  TRxMemoryData q;
+  q.AddField("DATA_EMISSAO", TFieldType::ftDate);
+  q.AddField("NOME", TFieldType::ftString, 20);
+  q.Open();
+  q.AppendRecord({Variant::Null(), "A"});
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Datas");
+  auto* data = new TDBDateEdit(f);
+  data->SetName("DBDateEdit1");
+  data->SetParent(f);
+  data->SetDataSource(&ds);
+  data->SetDataField("DATA_EMISSAO");
+  auto* nome = new TEdit(f);
+  nome->SetName("Edit1");
+  nome->SetParent(f);
+  EXPECT_TRUE(data->InheritsFrom("TCustomEdit"));
+  EXPECT_EQ(data->Date(), 0);
+  bool exitedWithBadDate = false;
+  TScriptedDriver script;
+  script.On("F_Datas", [&](TCustomForm& form) {
+    UserType(form, "DBDateEdit1", "31/02/2024");
+    try {
+      UserFocus(form, "Edit1");
+    } catch (const platform::Exception&) {
+      exitedWithBadDate = true;
+    }
+    EXPECT_EQ(form.ActiveControl(), data) << "a bad date keeps the focus";
+    UserType(form, "DBDateEdit1", "15/03/2024");
+    UserFocus(form, "Edit1");
+    form.Close();
+  });
+  f->ShowModal();
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_TRUE(exitedWithBadDate);
+  EXPECT_EQ(data->Date(), platform::EncodeDate(2024, 3, 15));
+  EXPECT_EQ(q.FieldByName("DATA_EMISSAO").AsDateTime(), platform::EncodeDate(2024, 3, 15));
+  f->Free();
+}
+
 }  // namespace
 }  // namespace vcltest

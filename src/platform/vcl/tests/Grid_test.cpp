@@ -52,6 +52,63 @@ TEST(DBGrid, DefaultColumnsSelectedColumnAndKeys) {
   f->Free();
 }
 
+TEST(DBCtrlGrid, PanelsFollowTheCurrentRecordAndTheNavigatorInsertsAndDeletes) {
+  Titulos t;
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Painel");
+  auto* panels = new TDBCtrlGrid(f);
+  panels->SetName("DBCtrlGrid1");
+  panels->SetParent(f);
+  panels->SetDataSource(&t.ds);
+  panels->RowCount = 2;
+  auto* valor = new TDBEdit(f);
+  valor->SetName("DBEdit1");
+  valor->SetParent(panels);
+  valor->SetDataSource(&t.ds);
+  valor->SetDataField("TITULO");
+  auto* nav = new TDBNavigator(f);
+  nav->SetName("DBNavigator1");
+  nav->SetParent(f);
+  nav->SetDataSource(&t.ds);
+  nav->VisibleButtons = NavButton(TNavigateBtn::nbInsert) | NavButton(TNavigateBtn::nbDelete);
+  nav->ConfirmDelete = false;
+  f->Show();
+
+  EXPECT_EQ(panels->TopRecNo(), 1);
+  EXPECT_EQ(panels->PanelIndex(), 0);
+  UserSelect(*f, "DBCtrlGrid1", 3);
+  EXPECT_EQ(t.q.RecNo(), 3);
+  EXPECT_EQ(panels->TopRecNo(), 2) << "scrolled just enough to show the current record";
+  EXPECT_EQ(panels->PanelIndex(), 1);
+  EXPECT_EQ(valor->Text(), "A-3");
+  UserSelect(*f, "DBCtrlGrid1", 1);
+  EXPECT_EQ(panels->TopRecNo(), 1);
+
+  EXPECT_FALSE(nav->ButtonEnabled(TNavigateBtn::nbNext)) << "not among the visible buttons";
+  EXPECT_THROW(UserNavigate(*f, "DBNavigator1", "nbNext"), EModalDriverError);
+  UserNavigate(*f, "DBNavigator1", "nbInsert");
+  EXPECT_EQ(t.q.State(), TDataSetState::dsInsert);
+  UserType(*f, "DBEdit1", "A-0");
+  t.q.Post();
+  EXPECT_EQ(t.q.RecordCount(), 5);
+  ClearTranscript();
+  UserNavigate(*f, "DBNavigator1", "nbDelete");  // no question: ConfirmDelete is off
+  EXPECT_EQ(t.q.RecordCount(), 4);
+  EXPECT_TRUE(Transcript().empty());
+  nav->ConfirmDelete = true;
+  {
+    TScriptedDriver script;
+    script.Reply(mrCancel, "Delete record?");
+    UserNavigate(*f, "DBNavigator1", "nbDelete");
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_EQ(t.q.RecordCount(), 4);
+  t.q.Close();
+  EXPECT_EQ(panels->PanelIndex(), -1);
+  EXPECT_FALSE(nav->ButtonEnabled(TNavigateBtn::nbInsert));
+  f->Free();
+}
+
 TEST(DBControls, RadioGroupCheckBoxAndLookupFollowTheRowAndWriteTheirValues) {
   Titulos t;
   TRxMemoryData situacoes;

@@ -23,6 +23,7 @@ struct TF_Produtos::Impl {
 TF_Produtos::TF_Produtos(TComponent* owner) : TForm(owner), d(std::make_unique<Impl>()) {
   SetName("F_Produtos");
   SetCaption("Cadastro de Produtos");
+  SetBounds(0, 0, 400, 316);
   KeyPreview = true;
   d->table.Name = "Q_Produto";
   d->source.Name = "DS_Produto";
@@ -39,43 +40,50 @@ TF_Produtos::TF_Produtos(TComponent* owner) : TForm(owner), d(std::make_unique<I
   auto* bar = new TPanel(this);
   bar->SetName("Panel_ToolBar");
   bar->SetParent(this);
+  bar->SetBounds(0, 0, 400, 30);
   auto button = [&](TSpeedButton*& b, const char* name, const char* caption, int left) {
     b = new TSpeedButton(this);
     b->SetName(name);
     b->SetCaption(caption);
     b->SetParent(bar);
-    b->SetLeft(left);
+    b->SetBounds(left, 4, 55, 22);
   };
-  button(B_Novo, "B_Novo", "&Novo", 0);
+  button(B_Novo, "B_Novo", "&Novo", 4);
   button(B_Grava, "B_Grava", "&Grava", 60);
-  button(B_Sair, "B_Sair", "&Sair", 120);
+  button(B_Sair, "B_Sair", "&Sair", 116);
 
   DBGrid1 = new TDBGrid(this);
   DBGrid1->SetName("DBGrid1");
   DBGrid1->SetParent(this);
-  DBGrid1->SetTop(40);
+  DBGrid1->SetBounds(8, 38, 384, 150);
   DBGrid1->SetDataSource(&d->source);
-  DBGrid1->AddColumn("CODIGO", "Código");
-  DBGrid1->AddColumn("NOME", "Nome");
-  DBGrid1->AddColumn("PRECO", "Preço");
+  DBGrid1->AddColumn("CODIGO", "Código", 60);
+  DBGrid1->AddColumn("NOME", "Nome", 200);
+  DBGrid1->AddColumn("PRECO", "Preço", 80);
 
-  auto edit = [&](TDBEdit*& e, const char* name, const char* field, int top) {
+  auto edit = [&](TDBEdit*& e, const char* name, const char* label, const char* field, int top,
+                  int width) {
+    auto* l = new TLabel(this);
+    l->SetName(std::string("Label_") + field);
+    l->SetCaption(label);
+    l->SetParent(this);
+    l->SetBounds(8, top, 60, 21);
     e = new TDBEdit(this);
     e->SetName(name);
     e->SetParent(this);
-    e->SetTop(top);
+    e->SetBounds(72, top, width, 21);
     e->SetDataSource(&d->source);
     e->SetDataField(field);
   };
-  edit(DBEdit_Codigo, "DBEdit_Codigo", "CODIGO", 200);
-  edit(DBEdit_Nome, "DBEdit_Nome", "NOME", 220);
+  edit(DBEdit_Codigo, "DBEdit_Codigo", "Código", "CODIGO", 196, 80);
+  edit(DBEdit_Nome, "DBEdit_Nome", "Nome", "NOME", 220, 240);
   TDBEdit* preco = nullptr;
-  edit(preco, "DBEdit_Preco", "PRECO", 240);
+  edit(preco, "DBEdit_Preco", "Preço", "PRECO", 244, 80);
   auto* ativo = new TDBCheckBox(this);
   ativo->SetName("DBCheckBox_Ativo");
   ativo->SetCaption("Ativo");
   ativo->SetParent(this);
-  ativo->SetTop(260);
+  ativo->SetBounds(72, 270, 97, 17);
   ativo->SetDataSource(&d->source);
   ativo->SetDataField("ATIVO");
   ativo->ValueChecked = "S";
@@ -83,7 +91,7 @@ TF_Produtos::TF_Produtos(TComponent* owner) : TForm(owner), d(std::make_unique<I
   L_Status = new TLabel(this);
   L_Status->SetName("L_Status");
   L_Status->SetParent(this);
-  L_Status->SetTop(280);
+  L_Status->SetBounds(8, 294, 384, 13);
 
   auto* menu = new TPopupMenu(this);
   menu->SetName("PopupMenu1");
@@ -103,6 +111,11 @@ TF_Produtos::TF_Produtos(TComponent* owner) : TForm(owner), d(std::make_unique<I
   DBEdit_Codigo->OnExit = [this](TObject*) {
     L_Status->SetCaption("Código " + DBEdit_Codigo->Text() + " conferido");
   };
+  // A title click names the column; a double click on a row goes to its name.
+  DBGrid1->OnTitleClick = [this](TColumn* column) {
+    L_Status->SetCaption("Coluna " + column->Title.Caption);
+  };
+  DBGrid1->OnDblClick = [this](TObject*) { DBEdit_Nome->SetFocus(); };
   B_Novo->OnClick = [this](TObject*) { d->table.Append(); };
   B_Grava->OnClick = [this](TObject*) {
     SetActiveControl(nullptr);  // the field being edited reaches the dataset

@@ -1,9 +1,10 @@
 // SampleForm.h - a small product form over a memory table, used by the
 // console demo and its golden-screen test.
 //
-// Toolbar B_Novo / B_Grava / B_Sair (speed buttons), the grid of products,
-// the edits CODIGO (its exit fills the status line), NOME and PRECO, and the
-// check box ATIVO. Saving posts the row; closing with a pending change asks
+// Toolbar B_Novo / B_Grava / B_Sair (speed buttons), the grid of products
+// (a title click names its column in the status line, a double click on a
+// row moves to the name), the edits CODIGO (its exit fills the status line),
+// NOME and PRECO with their labels, and the check box ATIVO. Saving posts the row; closing with a pending change asks
 // "Dados alterados. Deseja gravar o registro?" (Yes saves, No cancels,
 // Cancel keeps the form open).
 #pragma once

@@ -1,0 +1,522 @@
+// Windows_test.cpp - the window renderer on Qt's offscreen platform.
+//
+// One table of actions per form is played twice: through the scripted
+// driver (UserInput calls) and through windows driven by synthetic Qt key
+// and mouse events. The form's console drawing before every action, the
+// model's state afterwards, the transcript and the modal result must be the
+// same. The forms: the sample product form, and a grid form over a query
+// of the suite database (a data grid, and a table grid with a check column,
+// multi-select, a footer, cell styles, sorting titles and a detail level).
+// Screenshot.* runs only on a real display (the xvfb test).
+#include "platform/db/Database.h"
+#include "platform/db/MemoryData.h"
+#include "platform/db/Query.h"
+#include "platform/oracle/Session.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/WindowDriver.h"
+#include "platform/vcl/console/demo/SampleForm.h"
+#include "platform/vcl/cxGrid.h"
+#include "platform/vcl/qt/QtWindows.h"
+#include "suite/Suite.h"
+
+#include "platform/vcl/qt/tests/TwoDrivers.h"
+#include "platform/vcl/tests/Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+#include <string>
+
+namespace vcltest {
+namespace {
+
+using platform::db::TQuery;
+using platform::db::TUpdateSQL;
+using namespace windowtest;
+
+// ---- the grid form ------------------------------------------------------------------
+
+/// Items in a data grid (a title click orders by its column, a double click
+/// names the item) and entities in a table grid (check column ATIVA posting
+/// at once, multi-select, a count footer, inactive rows grey, a header click
+/// sorting, the items as detail level), over the suite database.
+class TF_Grade : public TForm {
+ public:
+  explicit TF_Grade(platform::db::TDatabase& db) : TForm(nullptr) {
+    SetName("F_Grade");
+    SetCaption("Itens e entidades");
+    SetBounds(0, 0, 420, 382);
+    Q_Itens.DatabaseName = db.DatabaseName;
+    Q_Itens.SQL.SetText(itensSql("SEQUENCIAL_ITEM_ENTRADA"));
+    Q_Itens.Open();
+    Q_Entidades.DatabaseName = db.DatabaseName;
+    Q_Entidades.SQL.SetText(
+        "SELECT ID_ENTIDADE, ATIVA FROM TALVO_VEN.ENTIDADE ORDER BY ID_ENTIDADE");
+    UPD_Entidades.ModifySQL.SetText(
+        "UPDATE TALVO_VEN.ENTIDADE SET ATIVA = :ATIVA WHERE ID_ENTIDADE = :OLD_ID_ENTIDADE");
+    Q_Entidades.UpdateObject = &UPD_Entidades;
+    Q_Entidades.Open();
+
+    DBGrid_Itens = new TDBGrid(this);
+    DBGrid_Itens->SetName("DBGrid_Itens");
+    DBGrid_Itens->SetParent(this);
+    DBGrid_Itens->SetBounds(8, 8, 404, 110);
+    DBGrid_Itens->SetDataSource(&DS_Itens);
+    DBGrid_Itens->AddColumn("SEQUENCIAL_ITEM_ENTRADA", "Item", 80);
+    DBGrid_Itens->AddColumn("VALOR_TOTAL", "Valor total", 120);
+    DBGrid_Itens->OnTitleClick = [this](TColumn* c) {
+      Q_Itens.Close();
+      Q_Itens.SQL.SetText(itensSql(c->FieldName));
+      Q_Itens.Open();
+      L_Ordem->SetCaption("Ordem: " + c->Title.Caption);
+    };
+    DBGrid_Itens->OnDblClick = [this](TObject*) {
+      ShowMessage("Item " + Q_Itens.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsString());
+    };
+
+    auto* grid = new TcxGrid(this);
+    grid->SetName("cxGrid1");
+    grid->SetParent(this);
+    grid->SetBounds(8, 126, 404, 200);
+    V_Entidades = new TcxGridDBTableView(this);
+    V_Entidades->SetName("V_Entidades");
+    V_Entidades->DataController.DataSource = &DS_Entidades;
+    V_Entidades->OptionsSelection.MultiSelect = true;
+    V_Entidades->OptionsView.Footer = true;
+    TcxGridDBColumn* id = V_Entidades->CreateColumn();
+    id->SetName("V_EntidadesID");
+    id->Caption = "Entidade";
+    id->DataBinding.FieldName = "ID_ENTIDADE";
+    id->Width = 100;
+    TcxGridDBColumn* ativa = V_Entidades->CreateColumn();
+    ativa->SetName("V_EntidadesATIVA");
+    ativa->Caption = "Ativa";
+    ativa->DataBinding.FieldName = "ATIVA";
+    ativa->Kind = TcxColumnKind::CheckBox;
+    ativa->Properties.ValueChecked = "1";
+    ativa->Properties.ValueUnchecked = "0";
+    V_Entidades->FooterSummaryItems.push_back({id, "", TcxSummaryKind::skCount, "0"});
+    V_Entidades->OnGetCellStyle = [](TcxGridTableView& v, int record, TcxGridColumn*, bool,
+                                     TcxCellStyle& s) {
+      if (v.Values(record, v.Columns(1)).AsString() == "0") s.TextColor = clGray;
+    };
+    V_Entidades->OnColumnHeaderClick = [](TcxGridTableView& v, TcxGridColumn* c) {
+      for (int i = 0; i < v.ColumnCount(); ++i)
+        if (v.Columns(i) != c) v.Columns(i)->SortOrder = TcxDataSortOrder::soNone;
+      c->SortOrder = c->SortOrder == TcxDataSortOrder::soDescending
+                         ? TcxDataSortOrder::soAscending
+                         : TcxDataSortOrder::soDescending;
+    };
+    V_Entidades->OnRecordExpanded = [this](TcxGridTableView&, int record) {
+      L_Ordem->SetCaption("Entidade aberta: " + std::to_string(record + 1));
+    };
+    V_Itens = new TcxGridDBTableView(this);
+    V_Itens->SetName("V_Itens");
+    V_Itens->DataController.DataSource = &DS_Itens;
+    TcxGridDBColumn* item = V_Itens->CreateColumn();
+    item->SetName("V_ItensITEM");
+    item->Caption = "Item";
+    item->DataBinding.FieldName = "SEQUENCIAL_ITEM_ENTRADA";
+    grid->AddLevel(V_Entidades);
+    grid->AddLevel(V_Itens, V_Entidades);
+
+    // A search text taken whole, and a combo picked from its list.
+    cxEdit_Busca = new TcxTextEdit(this);
+    cxEdit_Busca->SetName("cxEdit_Busca");
+    cxEdit_Busca->SetParent(this);
+    cxEdit_Busca->SetBounds(8, 352, 150, 21);
+    cxEdit_Busca->OnChange = [this](TObject*) { L_Ordem->SetCaption("Busca: " + cxEdit_Busca->Text()); };
+    CB_Situacao = new TComboBox(this);
+    CB_Situacao->SetName("CB_Situacao");
+    CB_Situacao->SetParent(this);
+    CB_Situacao->SetBounds(166, 352, 120, 21);
+    CB_Situacao->Style = TComboBoxStyle::csDropDownList;
+    CB_Situacao->Items().SetText("Ativas\nInativas\nTodas");
+    CB_Situacao->OnChange = [this](TObject*) { L_Ordem->SetCaption("Situação: " + CB_Situacao->Text()); };
+
+    L_Ordem = new TLabel(this);
+    L_Ordem->SetName("L_Ordem");
+    L_Ordem->SetParent(this);
+    L_Ordem->SetBounds(8, 334, 250, 13);
+    auto* fechar = new TButton(this);
+    fechar->SetName("B_Fechar");
+    fechar->SetCaption("&Fechar");
+    fechar->SetParent(this);
+    fechar->SetBounds(332, 350, 80, 25);
+    fechar->ModalResult = mrOk;
+  }
+
+  static std::string itensSql(const std::string& order) {
+    return "SELECT SEQUENCIAL_ITEM_ENTRADA, VALOR_TOTAL FROM TALVO_MAT.ITEM_ENTRADA ORDER BY " +
+           order;
+  }
+
+  TQuery Q_Itens;
+  TDataSource DS_Itens{&Q_Itens};
+  TQuery Q_Entidades;
+  TUpdateSQL UPD_Entidades;
+  TDataSource DS_Entidades{&Q_Entidades};
+  TDBGrid* DBGrid_Itens = nullptr;
+  TcxGridDBTableView* V_Entidades = nullptr;
+  TcxGridDBTableView* V_Itens = nullptr;
+  TLabel* L_Ordem = nullptr;
+  TcxTextEdit* cxEdit_Busca = nullptr;
+  TComboBox* CB_Situacao = nullptr;
+};
+
+class Windows : public VclTest {};
+
+// ---- the sample form ----------------------------------------------------------------------
+
+const Step kSampleSession[] = {
+    {"type", "DBEdit_Codigo", "7"},
+    {"key", "Enter"},  // Enter-as-Tab: the code's exit fills the status line
+    {"type", "DBEdit_Nome", "Açúcar"},
+    {"click", "B_Grava"},
+    {"cell", "DBGrid1", "3", 1},
+    {"title", "DBGrid1", "", 2},
+    {"dblclick", "DBGrid1"},  // goes to the name
+    {"type", "DBEdit_Nome", "Farinha fina"},
+    {"click", "DBCheckBox_Ativo"},
+    {"popup", "DBGrid1"},  // the form's menu: a new row, the change posted first
+    {"menu", "Novo1"},
+    {"key", "Esc"},  // the menu's shortcut closes: the new row is asked about
+    {"answer", "Cancelar"},
+    {"key", "Esc"},
+    {"answer", "Não"},
+};
+
+std::string sampleState(TF_Produtos& f) {
+  std::string s;
+  auto& q = f.Q_Produto();
+  s += "state " + std::to_string(int(q.State())) + " rec " + std::to_string(q.RecNo()) + " rows " +
+       std::to_string(q.RecordCount()) + "\n";
+  WalkDataSet(q, [&](int) {
+    s += q.FieldByName("CODIGO").AsString() + " " + q.FieldByName("NOME").AsString() + " " +
+         q.FieldByName("ATIVO").AsString() + "\n";
+  });
+  return s + f.L_Status->Caption();
+}
+
+TEST_F(Windows, SampleFormGivesTheScriptedModelAndTranscript) {
+  auto* a = Create<TF_Produtos>(nullptr);
+  const Played script = PlayScripted(*a, kSampleSession);
+  const std::string scriptState = sampleState(*a);
+  a->Free();
+  auto* b = Create<TF_Produtos>(nullptr);
+  const Played window = PlayWindowed(*b, kSampleSession);
+  EXPECT_EQ(sampleState(*b), scriptState);
+  b->Free();
+  ExpectSame(script, window);
+  // What the session did, written out: the saved row, the status, the dialogs.
+  EXPECT_NE(scriptState.find("7 Açúcar S"), std::string::npos) << scriptState;
+  EXPECT_NE(scriptState.find("3 Farinha fina S"), std::string::npos) << "posted by the new row";
+  EXPECT_NE(scriptState.find(" rows 3\n"), std::string::npos) << "the new row was dropped";
+  EXPECT_NE(scriptState.find("Coluna Preço"), std::string::npos) << "the title click";
+  ASSERT_GE(script.screens.size(), 3u);
+  EXPECT_NE(script.screens[2].find("Código 7 conferido"), std::string::npos)
+      << "Enter went on to the name after the code's exit:\n" << script.screens[2];
+  EXPECT_NE(script.screens[2].find("> DBEdit_Nome"), std::string::npos) << script.screens[2];
+  EXPECT_EQ(script.transcript,
+            "MessageDlg | Confirmação | Dados alterados. Deseja gravar o registro? | Cancel\n"
+            "MessageDlg | Confirmação | Dados alterados. Deseja gravar o registro? | No\n"
+            "ShowModal | Cadastro de Produtos | F_Produtos | Cancel\n");
+}
+
+// The record form of the form-layer fixture: an unknown code is refused at
+// its exit (a warning, the focus back, a silent abort), a known one fills the
+// description; saving closes.
+const Step kRefusedCode[] = {
+    {"type", "DBEdit_Codigo", "99"},
+    {"key", "Tab"},
+    {"answer", "OK"},
+    {"key", "BkSp"},  // the focus stayed, the caret behind the text
+    {"key", "BkSp"},
+    {"type", "DBEdit_Codigo", "20"},
+    {"key", "Tab"},
+    {"click", "B_Grava"},
+};
+
+TEST_F(Windows, RefusedTextKeepsTheFocusInBothDrivers) {
+  auto* a = Create<TF_Cadastro>(nullptr);
+  const Played script = PlayScripted(*a, kRefusedCode);
+  const std::string saved = a->Q.FieldByName("CODIGO").AsString() + " " +
+                            a->Q.FieldByName("DESCRICAO").AsString();
+  a->Free();
+  auto* b = Create<TF_Cadastro>(nullptr);
+  const Played window = PlayWindowed(*b, kRefusedCode);
+  EXPECT_EQ(b->Q.FieldByName("CODIGO").AsString() + " " + b->Q.FieldByName("DESCRICAO").AsString(),
+            saved);
+  b->Free();
+  ExpectSame(script, window);
+  EXPECT_EQ(saved, "20 Leguminosa");
+  ASSERT_EQ(script.screens.size(), 7u);
+  EXPECT_NE(script.screens[2].find("> DBEdit_Codigo [99]"), std::string::npos) << script.screens[2];
+  EXPECT_EQ(script.transcript,
+            "MessageDlg | Aviso | Código não cadastrado! | OK\n"
+            "ShowModal | Cadastro | F_Cadastro | Cancel\n");  // saving closes the form
+}
+
+/// A form whose button replaces the label "Campo" by an edit of the same name.
+class TF_Troca : public TForm {
+ public:
+  TF_Troca() : TForm(nullptr) {
+    SetName("F_Troca");
+    SetCaption("Troca");
+    SetBounds(0, 0, 200, 100);
+    auto* l = new TLabel(this);
+    l->SetName("Campo");
+    l->SetCaption("rótulo");
+    l->SetParent(this);
+    l->SetBounds(8, 8, 100, 21);
+    auto* b = new TButton(this);
+    b->SetName("B_Troca");
+    b->SetParent(this);
+    b->SetBounds(8, 40, 75, 25);
+    b->OnClick = [this](TObject*) {
+      FindComponent("Campo")->Free();
+      auto* e = new TEdit(this);
+      e->SetName("Campo");
+      e->SetParent(this);
+      e->SetBounds(8, 8, 100, 21);
+    };
+    auto* fim = new TButton(this);
+    fim->SetName("B_Fim");
+    fim->SetParent(this);
+    fim->SetBounds(100, 40, 75, 25);
+    fim->ModalResult = mrOk;
+  }
+};
+
+TEST_F(Windows, AControlReplacedBetweenTurnsGetsItsNewWidget) {
+  const Step steps[] = {{"click", "B_Troca"}, {"type", "Campo", "novo"}, {"click", "B_Fim"}};
+  auto* a = Create<TF_Troca>();
+  const Played script = PlayScripted(*a, steps);
+  a->Free();
+  auto* b = Create<TF_Troca>();
+  const Played window = PlayWindowed(*b, steps);
+  EXPECT_EQ(dynamic_cast<TEdit&>(*b->FindComponent("Campo")).Text(), "novo");
+  b->Free();
+  ExpectSame(script, window);
+  EXPECT_EQ(window.result, mrOk);
+}
+
+TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {
+  TQtWindowSystem windows;
+  TWindowDriver driver(windows);
+  std::vector<std::string> seen;  // title, icon, buttons, default, of each dialog
+  std::vector<std::function<void(QWidget*)>> answers = {
+      [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); },  // Cancelar
+      [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); },  // the default: Não
+      [](QWidget* d) {
+        auto* edit = d->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, "42");
+        QTest::keyClick(edit, Qt::Key_Return);
+      },
+  };
+  std::size_t next = 0;
+  windows.OnWaiting = [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    std::string line = d->windowTitle().toStdString();
+    if (auto* box = qobject_cast<QMessageBox*>(d)) {
+      line += " icon " + std::to_string(int(box->icon())) + ":";
+      for (QAbstractButton* b : box->buttons()) line += " " + b->text().toStdString();
+      if (box->defaultButton()) line += " default " + box->defaultButton()->text().toStdString();
+    } else {
+      for (QPushButton* b : d->findChildren<QPushButton*>()) line += " " + b->text().toStdString();
+    }
+    seen.push_back(line);
+    ASSERT_LT(next, answers.size());
+    answers[next++](d);
+  };
+  EXPECT_EQ(MessageDlg("Deseja gravar?", TMsgDlgType::mtConfirmation, mbYesNoCancel), mrCancel);
+  EXPECT_EQ(Application->MessageBox("Excluir o título?", ".:: Advertência ::.",
+                                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING),
+            IDNO);
+  EXPECT_EQ(InputBox("Valor igual a", "Informe o valor", "1"), "42");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], "Confirmação icon 4: &Sim &Não Cancelar default &Sim");
+  EXPECT_EQ(seen[1], ".:: Advertência ::. icon 2: &Sim &Não default &Não");
+  EXPECT_NE(seen[2].find("Valor igual a"), std::string::npos);
+  EXPECT_NE(seen[2].find("Cancelar"), std::string::npos) << seen[2];
+  EXPECT_EQ(TranscriptText(),
+            "MessageDlg | Confirmação | Deseja gravar? | Cancel\n"
+            "MessageBox | .:: Advertência ::. | Excluir o título? | No\n"
+            "InputBox | Valor igual a | Informe o valor | 42\n");
+}
+
+// ---- the grid form ------------------------------------------------------------------------
+
+class GridForm : public Windows {
+ protected:
+  void SetUp() override {
+    Windows::SetUp();
+    session = suite::CreateDatabase(":memory:");
+    db.DatabaseName = "Data_Base";
+    db.SetHandle(session.get());
+    platform::oracle::Binds none;
+    for (const char* sql : {
+             "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL) VALUES (1, 9, 250)",
+             "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL) VALUES (2, 9, 10.5)",
+             "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL) VALUES (3, 9, 99.9)",
+             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (1, 1)",
+             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (2, 0)",
+             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (3, 1)",
+             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (4, 0)"})
+      session->Execute(sql, none);
+  }
+  void TearDown() override {
+    db.SetHandle(nullptr);
+    Windows::TearDown();
+  }
+
+  std::string state(TF_Grade& f) {
+    std::string s = "itens rec " + std::to_string(f.Q_Itens.RecNo()) + " entidades rec " +
+                    std::to_string(f.Q_Entidades.RecNo()) + " selected";
+    for (int r : f.V_Entidades->SelectedRecords()) s += " " + std::to_string(r);
+    s += "\n" + f.L_Ordem->Caption() + "\n";
+    EXPECT_EQ(f.CB_Situacao->Text(), "Inativas");
+    platform::oracle::Binds none;
+    auto c = session->Query("SELECT ID_ENTIDADE, ATIVA FROM TALVO_VEN.ENTIDADE ORDER BY 1", none);
+    while (c->Next()) s += c->Value(0).AsString() + "=" + c->Value(1).AsString() + " ";
+    return s;
+  }
+
+  std::unique_ptr<platform::oracle::Session> session;
+  platform::db::TDatabase db;
+};
+
+TEST_F(GridForm, AGridOver100000RowsReadsOnlyTheRowsOnScreen) {
+  session->StartTransaction();
+  for (int i = 1; i <= 100000; ++i) {
+    platform::oracle::Binds b{{"n", Variant(i + 10)}};
+    session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, "
+                     "SEQUENCIAL_NOTA_ENTRADA) VALUES (:n, 1)", b);
+  }
+  session->Commit();
+  TQuery q;
+  q.DatabaseName = db.DatabaseName;
+  q.SQL.SetText("SELECT SEQUENCIAL_ITEM_ENTRADA N FROM TALVO_MAT.ITEM_ENTRADA "
+                "WHERE SEQUENCIAL_NOTA_ENTRADA = 1 ORDER BY 1");
+  q.AddField("N", platform::db::TFieldType::ftFloat);
+  q.AddField("DOBRO", platform::db::TFieldType::ftInteger, 0, platform::db::TFieldKind::fkCalculated);
+  int reads = 0, scrolls = 0;
+  q.OnCalcFields = [&](platform::db::TDataSet& ds) {
+    ++reads;  // once for every row read apart from the current one
+    ds.FieldByName("DOBRO").SetAsInteger(2 * ds.FieldByName("N").AsInteger());
+  };
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 100000);
+  q.First();
+  q.AfterScroll = [&](platform::db::TDataSet&) { ++scrolls; };
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Muitas");
+  f->SetBounds(0, 0, 300, 400);
+  auto* g = new TDBGrid(f);
+  g->SetName("DBGrid1");
+  g->SetParent(f);
+  g->SetBounds(0, 0, 300, 400);
+  g->SetDataSource(&ds);
+  reads = 0;
+
+  TQtWindowSystem windows;
+  windows.RealTimeTimers = false;
+  TWindowDriver driver(windows);
+  int onOpen = -1, onScroll = -1;
+  QString shown;
+  windows.OnWaiting = [&] {
+    QWidget* top = FormWindow(*f);
+    QTableView* t = GridTable(top->findChild<QWidget*>("DBGrid1"));
+    t->viewport()->grab();
+    onOpen = reads;
+    t->verticalScrollBar()->setValue(50000);  // the person drags the scroll bar half way
+    t->viewport()->grab();
+    onScroll = reads - onOpen;
+    shown = t->model()->data(t->model()->index(t->rowAt(0), 1)).toString();
+    top->close();
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_GT(onOpen, 5);
+  EXPECT_LT(onOpen, 60) << "only the rows on screen";
+  EXPECT_LT(onScroll, 60);
+  EXPECT_EQ(shown, "100022") << "row 50001 (item 50011), read in place";
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(q.RecNo(), 1) << "the dataset never moved";
+  f->Free();
+}
+
+const Step kGridSession[] = {
+    {"cell", "DBGrid_Itens", "2", 1},
+    {"title", "DBGrid_Itens", "", 1},  // ordered by value: 10,5 99,9 250
+    {"cell", "DBGrid_Itens", "3", 0},
+    {"dblclick", "DBGrid_Itens"},
+    {"answer", "OK"},
+    {"cell", "cxGrid1", "2", 0},
+    {"cell", "cxGrid1", "4", 0, true},  // Ctrl: a second selected row
+    {"cell", "cxGrid1", "2", 1},        // the check cell: posted at once
+    {"expand", "cxGrid1", "3"},
+    {"title", "cxGrid1", "", 0},  // sorted by entity, descending
+    {"cell", "cxGrid1", "1", 0},
+    {"type", "cxEdit_Busca", "Feijão"},  // handed over whole, as typed
+    {"select", "CB_Situacao", "1"},
+    {"type", "cxEdit_Busca", "Arroz"},   // entering selects the text: replaced
+    {"click", "B_Fechar"},
+};
+
+TEST_F(GridForm, GridsGiveTheScriptedModelAndTranscript) {
+  auto* a = Create<TF_Grade>(db);
+  const Played script = PlayScripted(*a, kGridSession);
+  const std::string scriptState = state(*a);
+  a->Free();
+  platform::oracle::Binds none;
+  session->Execute("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 2", none);
+  auto* b = Create<TF_Grade>(db);
+  const Played window = PlayWindowed(*b, kGridSession);
+  EXPECT_EQ(state(*b), scriptState);
+  b->Free();
+  ExpectSame(script, window);
+  EXPECT_EQ(scriptState,
+            "itens rec 3 entidades rec 4 selected 3\n"
+            "Busca: Arroz\n"
+            "1=1 2=1 3=1 4=0 ");
+  EXPECT_EQ(script.transcript,
+            "ShowMessage | NotasEntrada | Item 1 | OK\n"
+            "ShowModal | Itens e entidades | F_Grade | OK\n");
+}
+
+// ---- on a real display ----------------------------------------------------------------
+
+/// Each form in a real window, the X display grabbed once it is drawn
+/// ($TALVO_SCREENSHOT_DIR/F_*.png, for a person to look at), then closed.
+class Screenshot : public GridForm {};
+
+TEST_F(Screenshot, FormsOnTheDisplay) {
+  if (!OnRealDisplay()) GTEST_SKIP() << "needs an X display (xvfb)";
+  auto* sample = Create<TF_Produtos>(nullptr);
+  Photograph(*sample, {"key", "Esc"});
+  sample->Free();
+  auto* grid = Create<TF_Grade>(db);
+  grid->Q_Entidades.Locate("ID_ENTIDADE", Variant(3));
+  grid->V_Entidades->SetExpanded(2, true);  // the detail level shows under the master
+  Photograph(*grid, {"click", "B_Fechar"});
+  grid->Free();
+}
+
+}  // namespace
+}  // namespace vcltest
