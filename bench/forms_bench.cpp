@@ -6,20 +6,16 @@
 // The ratio of EntryGrid5_Show_Reorder to DataSet_SameStatements is the list
 // base's overhead (aim: within 1.5x): the criteria store, the restrictions,
 // the main query, the button states, and the reopening ordered by a column.
+#include "BancoBench.h"
+
 #include "core/forms/C_EntryGrid5.h"
 #include "core/forms/C_FiltroGlobal2.h"
-#include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/oracle/Session.h"
 #include "platform/vcl/DBCtrls.h"
-#include "suite/Suite.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -30,16 +26,8 @@ const char* const kLinhas[] = {
     "/* Clausula WHERE */",
 };
 
-struct Data {
-  std::string path;
-  std::unique_ptr<platform::oracle::Session> session;
-  platform::db::TDatabase db;
-
-  Data() {
-    path = "/tmp/forms_bench_" + std::to_string(::getpid()) + ".db";
-    remove();
-    session = suite::CreateDatabase(path);
-    suite::LoadDemoData(*session);
+struct Data : bench::BancoBench {
+  Data() : BancoBench("forms_bench", true) {
     platform::oracle::Binds none;
     session->Execute(
         "CREATE TABLE TALVO.BENCH_LISTA (CODIGO NUMBER(10) PRIMARY KEY, NOME VARCHAR2(60), "
@@ -56,17 +44,7 @@ struct Data {
       session->Execute("INSERT INTO TALVO.BENCH_LISTA VALUES (:c, :n, :v, :d, :s)", b);
     }
     session->Commit();
-    db.DatabaseName = "Data_Base";
-    db.SetHandle(session.get());
-  }
-  ~Data() {
-    db.SetHandle(nullptr);
-    session.reset();
-    remove();
-  }
-  void remove() const {
-    for (const char* s : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"})
-      std::remove((path + s).c_str());
+    Liga();
   }
 };
 

@@ -6,19 +6,15 @@
 // dialog's overhead (aim: within 1.5x): rewriting the statement between its
 // markers, binding the typed value, reopening the query under the grid, and
 // the single-row rule's count. Both find the same 11,111 rows.
+#include "BancoBench.h"
+
 #include "core/forms/U_PesquisaGlobal.h"
-#include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/oracle/Session.h"
 #include "platform/vcl/StdCtrls.h"
-#include "suite/Suite.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -26,15 +22,8 @@ constexpr int kRows = 100000;
 constexpr const char* kSql = "SELECT CODIGO, NOME, VALOR FROM TALVO.BENCH_PESQUISA";
 constexpr const char* kTexto = "produto 1";
 
-struct Data {
-  std::string path;
-  std::unique_ptr<platform::oracle::Session> session;
-  platform::db::TDatabase db;
-
-  Data() {
-    path = "/tmp/lookup_bench_" + std::to_string(::getpid()) + ".db";
-    remove();
-    session = suite::CreateDatabase(path);
+struct Data : bench::BancoBench {
+  Data() : BancoBench("lookup_bench", false) {
     platform::oracle::Binds none;
     session->Execute(
         "CREATE TABLE TALVO.BENCH_PESQUISA (CODIGO NUMBER(10) PRIMARY KEY, NOME VARCHAR2(60), "
@@ -48,16 +37,7 @@ struct Data {
       session->Execute("INSERT INTO TALVO.BENCH_PESQUISA VALUES (:c, :n, :v)", b);
     }
     session->Commit();
-    db.DatabaseName = "Data_Base";
-    db.SetHandle(session.get());
-  }
-  ~Data() {
-    db.SetHandle(nullptr);
-    session.reset();
-    remove();
-  }
-  void remove() const {
-    for (const char* s : {"", "-wal", "-shm", "-seq", "-seq-wal", "-seq-shm"}) std::remove((path + s).c_str());
+    Liga();
   }
 };
 

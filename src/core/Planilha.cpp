@@ -172,6 +172,11 @@ class PlanilhaXlsx final : public TPlanilha {
     m_ordem.VerificaColuna(coluna);
     confere(worksheet_set_column(m_ws, lxw_col_t(coluna), lxw_col_t(coluna), caracteres, nullptr));
   }
+  void AcrescentaAba(std::string_view aba) override {
+    const std::string nome = NomeAba(aba);
+    if (!workbook_add_worksheet(m_wb, nome.c_str()))
+      throw EPlanilhaError("Nome de aba inválido: " + nome);
+  }
   void Fecha() override {
     lxw_workbook* wb = m_wb;
     m_wb = nullptr;

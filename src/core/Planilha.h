@@ -53,6 +53,9 @@ class TPlanilha {
   virtual void Logico(int linha, int coluna, bool valor) = 0;
   /// Column width in characters; any time before Fecha.
   virtual void Largura(int coluna, double caracteres) = 0;
+  /// An empty sheet after the others (cells still go to the first); XLSX
+  /// only: an XLS workbook here keeps one sheet and refuses it.
+  virtual void AcrescentaAba(std::string_view aba) = 0;
   /// Writes the workbook and renames it over the target.
   virtual void Fecha() = 0;
 };

@@ -158,6 +158,9 @@ class PlanilhaXls final : public TPlanilha {
     m_ordem.VerificaColuna(coluna);
     m_larguras[coluna] = caracteres;
   }
+  void AcrescentaAba(std::string_view) override {
+    throw EPlanilhaError(m_aba + ": uma planilha XLS daqui tem uma aba só");
+  }
   void Fecha() override {
     const Bytes livro = pastaDeTrabalho();
     const Bytes arquivo = arquivoComposto(livro);

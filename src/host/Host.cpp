@@ -5,12 +5,14 @@
 // Opens the suite database DIR/suite.db (creating it with the demo data on
 // first use), logs its own session in, loads libNotasEntrada.so, writes its
 // connection parameters and the chosen language into TALVO.TALVO_SESSION
-// as "*BDE*" rows, calls DBSync with its session and shows what the library
-// reports of itself: interface language, current company and the server's
-// date from the library's own routines. With a display and without
-// --console the form is a window (Qt), until the person closes it; else it
-// is drawn by the console renderer (--interactive: and takes commands).
-// Then LibExit, and the library is unloaded.
+// as "*BDE*" rows, calls DBSync with its session and its window system,
+// prints what the library reports of itself (interface language, current
+// company, the server's date from the library's own routines) and opens the
+// entry-invoice list modally, the main job. With a display and without
+// --console the list is a window (Qt) until the person closes it; else it is
+// drawn as text, taking commands when the terminal is one (or with
+// --interactive) and drawn once otherwise. Then LibExit, and the library is
+// unloaded.
 //
 // The deployment settings (DIR/talvo.ini unless TALVO_SETTINGS names another
 // file) are made on first use with generated passwords; a settings file that
@@ -22,14 +24,13 @@
 #include "platform/SysUtils.h"
 #include "platform/os/Settings.h"
 #include "platform/oracle/Session.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/console/ConsoleRenderer.h"
+#include "host/JanelasTexto.h"
 #include "platform/vcl/qt/QtWindows.h"
 #include "suite/Suite.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,46 +152,21 @@ std::map<std::string, std::string> linhas(const char* texto) {
   return r;
 }
 
-/// What the library reports, as a host form drawn by the console renderer.
-class TF_Host : public platform::vcl::TForm {
- public:
-  TF_Host(const std::map<std::string, std::string>& estado,
-          const std::map<std::string, std::string>& sessao)
-      : TForm(nullptr) {
-    using namespace platform::vcl;
-    SetName("F_Host");
-    SetCaption("Host - Notas Entrada");
-    auto valor = [](const std::map<std::string, std::string>& m, const char* k) {
-      auto it = m.find(k);
-      return it == m.end() ? std::string("?") : it->second;
-    };
-    int n = 0;
-    auto rotulo = [&](const std::string& texto) {
-      auto* l = new TLabel(this);
-      l->SetName("Label" + std::to_string(++n));
-      l->SetParent(this);
-      l->SetBounds(8, 8 + 20 * n, 400, 16);
-      l->SetCaption(texto);
-    };
-    rotulo("Biblioteca conectada à sessão do host");
-    rotulo("Idioma da interface: " + valor(estado, "NomeIdioma") + " (" + valor(estado, "Idioma") +
-           ")");
-    if (sessao.count("Erro")) {
-      rotulo("Erro: " + valor(sessao, "Erro"));
-    } else {
-      rotulo("Empresa atual: " + valor(sessao, "Empresa") + " - " + valor(sessao, "NomeEmpresa"));
-      rotulo("Data do servidor: " + valor(sessao, "DataServidor"));
-      rotulo("Usuário do banco: " + valor(sessao, "Usuario"));
-    }
-    B_Fechar = new TButton(this);
-    B_Fechar->SetName("B_Fechar");
-    B_Fechar->SetParent(this);
-    B_Fechar->SetBounds(8, 8 + 20 * (n + 1), 75, 25);
-    B_Fechar->SetCaption("&Fechar");
-    B_Fechar->OnClick = [this](TObject*) { SetModalResult(mrOk); };
-  }
-  platform::vcl::TButton* B_Fechar;
-};
+/// What the library reports of itself, as lines.
+std::string relato(const std::map<std::string, std::string>& estado,
+                   const std::map<std::string, std::string>& sessao) {
+  auto valor = [](const std::map<std::string, std::string>& m, const char* k) {
+    auto it = m.find(k);
+    return it == m.end() ? std::string("?") : it->second;
+  };
+  std::string r = "Biblioteca conectada à sessão do host\n";
+  r += "Idioma da interface: " + valor(estado, "NomeIdioma") + " (" + valor(estado, "Idioma") + ")\n";
+  if (sessao.count("Erro")) return r + "Erro: " + valor(sessao, "Erro") + "\n";
+  r += "Empresa atual: " + valor(sessao, "Empresa") + " - " + valor(sessao, "NomeEmpresa") + "\n";
+  r += "Data do servidor: " + valor(sessao, "DataServidor") + "\n";
+  r += "Usuário do banco: " + valor(sessao, "Usuario") + "\n";
+  return r;
+}
 
 int roda(const Opcoes& o) {
   // The folder, the database and its companion files: for the owner only.
@@ -216,11 +192,21 @@ int roda(const Opcoes& o) {
   auto LibExit = reinterpret_cast<void (*)()>(dlsym(lib, "LibExit"));
   auto Estado = reinterpret_cast<const char* (*)()>(dlsym(lib, "NotasEntrada_Estado"));
   auto Sessao = reinterpret_cast<const char* (*)()>(dlsym(lib, "NotasEntrada_Sessao"));
-  if (!DBSync || !LibExit || !Estado || !Sessao) {
+  auto ListaNotas = reinterpret_cast<void (*)(void*, bool)>(dlsym(lib, "Ex_F_Nota_Entrada_Novo"));
+  if (!DBSync || !LibExit || !Estado || !Sessao || !ListaNotas) {
     std::cerr << "host: the library lacks its exports\n";
     dlclose(lib);
     return 1;
   }
+  // The library's forms show through the host's window system: desktop
+  // windows with a display, else text on the terminal (commands read from it
+  // only when asked or when it is a terminal).
+  std::unique_ptr<platform::vcl::TWindowSystem> janelas;
+  if (!o.console && platform::vcl::WindowDisplayAvailable())
+    janelas = std::make_unique<platform::vcl::TQtWindowSystem>();
+  else
+    janelas = std::make_unique<host::TJanelasTexto>(o.interativo || ::isatty(0) ? &std::cin : nullptr,
+                                                    std::cout);
   int rc = 0;
   try {
     {
@@ -236,23 +222,12 @@ int roda(const Opcoes& o) {
         }
       } apaga{*sessao};
       gravaEntrega(*sessao, fs::absolute(banco).string(), o.idioma);
-      DBSync(nullptr, sessao.get(), nullptr);
+      DBSync(janelas.get(), sessao.get(), nullptr);
     }
-    const auto estado = linhas(Estado());
     const auto resumo = linhas(Sessao());
-    auto* form = platform::vcl::Create<TF_Host>(estado, resumo);
-    if (!o.console && platform::vcl::WindowDisplayAvailable()) {
-      platform::vcl::TQtWindowSystem janelas;
-      platform::vcl::TWindowDriver driver(janelas);
-      form->ShowModal();
-    } else if (o.interativo) {
-      platform::vcl::TConsoleDriver driver(std::cin, std::cout);
-      form->ShowModal();
-    } else {
-      std::cout << platform::vcl::RenderForm(*form);
-    }
-    form->Free();
+    std::cout << relato(linhas(Estado()), resumo) << std::flush;
     if (resumo.count("Erro")) rc = 1;
+    else ListaNotas(nullptr, true);
   } catch (const std::exception& e) {
     std::cerr << "host: " << e.what() << "\n";
     rc = 1;

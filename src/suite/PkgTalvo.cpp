@@ -3,7 +3,10 @@
 // Session state: EMPRESA (current company), USUARIO (acting user), NLS.
 // The insert, update and delete restrictions come from
 // TALVO.RESTRICAO_USUARIO by acting user (the database user when none was
-// set); no row means no restriction (NULL).
+// set); no row means no restriction (NULL). PERMISSAO_EMPRESA(company
+// [, user]) is 1 when TALVO.EMPRESA_USUARIO lets the user (the database user
+// when none is given) see the company, else 0; the view
+// TALVO.EMPRESAS_PERMITIDAS lists the same rows for the database user.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -41,6 +44,15 @@ void PkgTalvo(RoutineList& list) {
   }));
   list.push_back(Function("TALVO.PKG_TALVO.GET_NO_INSERT", [](Session& s, Args&) { return restriction(s, "NO_INSERT"); }));
   list.push_back(Function("TALVO.PKG_TALVO.GET_NO_UPDATE", [](Session& s, Args&) { return restriction(s, "NO_UPDATE"); }));
+  list.push_back(Function("TALVO.PERMISSAO_EMPRESA", [](Session& s, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant(0);
+    const std::string user = a.size() > 1 && !a[1].IsClear() ? a[1].AsString() : s.User();
+    platform::oracle::Binds b{{"u", Variant(platform::UpperCase(user))}, {"e", a[0]}};
+    auto c = s.Query("SELECT COUNT(*) FROM TALVO.EMPRESA_USUARIO WHERE UPPER(USUARIO) = :u "
+                     "AND CODIGO_EMPRESA = :e",
+                     b);
+    return Variant(c->Next() && c->Value(0).AsInteger() > 0 ? 1 : 0);
+  }));
   list.push_back(Function("TALVO.PKG_TALVO.GET_NO_DELETE", [](Session& s, Args&) { return restriction(s, "NO_DELETE"); }));
 }
 

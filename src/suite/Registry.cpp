@@ -11,6 +11,8 @@ constexpr Package kPackages[] = {
     PkgErro,
     PkgRpl,
     PkgInconsistenciaContabil,
+    PkgNfe,
+    PkgNotaEntrada,
 };
 
 }  // namespace

@@ -35,9 +35,11 @@ Routine Function(std::string name, std::function<platform::Variant(Session&, Arg
 RoutineList AllRoutines();
 
 // Packages, one per file.
-void PkgTalvo(RoutineList& list);  ///< TALVO.SET_NLS_PARAMETERS, TALVO.PKG_TALVO
+void PkgTalvo(RoutineList& list);  ///< TALVO.SET_NLS_PARAMETERS, TALVO.PKG_TALVO, TALVO.PERMISSAO_EMPRESA
 void PkgErro(RoutineList& list);   ///< TALVO.PKG_ERRO
 void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
+void PkgNfe(RoutineList& list);          ///< TALVO_NFE's situation and emission-mode texts
+void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
 
 }  // namespace suite

@@ -8,6 +8,7 @@
 #include "platform/oracle/Lexer.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
+#include "suite/DemoNotas.h"
 #include "suite/Registry.h"
 
 namespace suite {
@@ -78,6 +79,88 @@ std::vector<std::string> statements(const char* text) {
   return out;
 }
 
+using Tokens = std::vector<platform::oracle::Token>;
+
+Tokens significant(const std::string& st) {
+  Tokens sig;
+  for (auto& t : platform::oracle::Tokenize(st))
+    if (!t.Trivia()) sig.push_back(std::move(t));
+  return sig;
+}
+
+std::string text(const Tokens& t, std::size_t from, std::size_t to) {
+  std::string r;
+  for (std::size_t i = from; i < to && i < t.size(); ++i) r += (r.empty() ? "" : " ") + t[i].text;
+  return r;
+}
+
+bool hasColumn(platform::oracle::Session& s, const std::string& owner, const std::string& table,
+               const std::string& column) {
+  Binds b{{"o", Variant(owner)}, {"t", Variant(table)}, {"c", Variant(column)}};
+  auto c = s.Query("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = :o AND TABLE_NAME = :t "
+                   "AND (:c IS NULL OR COLUMN_NAME = :c)",
+                   b);
+  return c->Next() && c->Value(0).AsInteger() > 0;
+}
+
+/// What a file made by an earlier version lacks: tables, views and indexes,
+/// columns added to a table since (added without NOT NULL or key, as the rows
+/// already there have no value for them).
+void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
+  Binds none;
+  const Tokens t = significant(st);
+  if (t.size() < 5 || !t[3].IsOp(".")) return;
+  const std::string owner = t[2].upper, name = t[4].upper;
+  if (t[0].Is("CREATE") && t[1].Is("VIEW")) {
+    if (!hasColumn(s, owner, name, "")) s.Execute(st, none);
+    return;
+  }
+  if (t[0].Is("CREATE") && t[1].Is("INDEX")) {
+    try {
+      s.Execute(st, none);
+    } catch (const OracleError& e) {
+      if (std::string(e.what()).find("already exists") == std::string::npos) throw;
+    }
+    return;
+  }
+  if (t[0].Is("ALTER") && t[1].Is("TABLE") && t.size() > 6 && t[5].Is("ADD")) {
+    if (!hasColumn(s, owner, name, t[6].upper)) s.Execute(st, none);
+    return;
+  }
+  if (!t[0].Is("CREATE") || !t[1].Is("TABLE")) return;
+  if (!hasColumn(s, owner, name, "")) {
+    s.Execute(st, none);
+    return;
+  }
+  // Each column definition of the table's list (depth 1, split on commas).
+  auto column = [&](std::size_t from, std::size_t to) {
+    const Tokens def(t.begin() + std::ptrdiff_t(from), t.begin() + std::ptrdiff_t(to));
+    if (def.size() < 2 || def[0].Is("PRIMARY") || def[0].Is("UNIQUE") || def[0].Is("CONSTRAINT") ||
+        def[0].Is("FOREIGN") || def[0].Is("CHECK") || hasColumn(s, owner, name, def[0].upper))
+      return;
+    std::size_t typeEnd = 2;
+    while (typeEnd < def.size() && !def[typeEnd].Is("NOT") && !def[typeEnd].Is("PRIMARY") &&
+           !def[typeEnd].Is("DEFAULT"))
+      ++typeEnd;
+    s.Execute("ALTER TABLE " + owner + "." + name + " ADD " + text(def, 0, typeEnd), none);
+  };
+  int depth = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 5; i < t.size(); ++i) {
+    if (t[i].IsOp("(")) {
+      if (++depth == 1) from = i + 1;
+    } else if (t[i].IsOp(")")) {
+      if (depth-- == 1) {
+        column(from, i);
+        return;
+      }
+    } else if (t[i].IsOp(",") && depth == 1) {
+      column(from, i);
+      from = i + 1;
+    }
+  }
+}
+
 }  // namespace
 
 bool HasSchemas(platform::oracle::Session& s) {
@@ -128,6 +211,8 @@ void UpgradeSchemas(platform::oracle::Session& s) {
         if (temporary() != "Y") throw;  // another session made it meanwhile
       }
     }
+  for (const SchemaDdl& d : kSchemas)
+    for (const std::string& st : statements(d.text)) addMissingObjects(s, st);
 }
 
 void Install(platform::oracle::Session& s) {
@@ -145,9 +230,24 @@ std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& pat
 
 void LoadDemoData(platform::oracle::Session& s) {
   Binds none;
-  {
-    auto c = s.Query("SELECT COUNT(*) FROM TALVO.CONFIG_TALVO", none);
-    if (c->Next() && c->Value(0).AsInteger() > 0) return;
+  auto conta = [&](const char* sql) {
+    auto c = s.Query(sql, none);
+    return c->Next() ? c->Value(0).AsInteger() : 0;
+  };
+  if (conta("SELECT COUNT(*) FROM TALVO.CONFIG_TALVO") > 0) {
+    // A demo database made before the demo invoices existed gets them once.
+    if (conta("SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'DEMONSTRACAO'") == 0 ||
+        conta("SELECT COUNT(*) FROM TALVO_FIS.PAIS") > 0)
+      return;
+    s.StartTransaction();
+    try {
+      LoadDemoInvoices(s);
+      s.Commit();
+    } catch (...) {
+      s.Rollback();
+      throw;
+    }
+    return;
   }
   s.StartTransaction();
   try {
@@ -167,6 +267,7 @@ void LoadDemoData(platform::oracle::Session& s) {
     s.Execute("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA, IMPRIME_NOTA_ENTRADA, "
               "ATIVA_LOG_AUDITORIA) VALUES (1, NULL, 0)",
               none);
+    LoadDemoInvoices(s);
     const std::string senha = platform::os::Setting("SenhaBanco");
     if (!senha.empty()) DefineSenha(s, kDemoUser, senha);
     s.Commit();

@@ -2,8 +2,8 @@
 //
 // A database file gets every schema's tables on first use (CreateDatabase);
 // a session gets the package routines and the application role
-// (Install); the demo data set (one company, one user, the configuration
-// row) is loaded once (LoadDemoData).
+// (Install); the demo data set (two companies, one user, the configuration
+// row, entry invoices) is loaded once (LoadDemoData).
 #pragma once
 
 #include <memory>
@@ -26,7 +26,8 @@ void UpgradeSchemas(platform::oracle::Session& s);
 bool HasSchemas(platform::oracle::Session& s);
 /// Registers the package routines and the role TALVO_USER (password: setting SenhaRoleAplicacao).
 void Install(platform::oracle::Session& s);
-/// Loads the demo company, user and configuration row; does nothing when the configuration row exists.
+/// Loads the demo companies (1 and 2), user, configuration row and entry invoices (DemoNotas.cpp);
+/// does nothing when the configuration row exists (but gives an earlier demo file its invoices).
 /// The demo user's password is the setting SenhaBanco (no password, no own logins, when it is empty).
 void LoadDemoData(platform::oracle::Session& s);
 

@@ -109,15 +109,7 @@ void TF_DetailGrid5::ExecutaOnExit() { forms::ExecutaOnExit(*this, true); }
 
 void TF_DetailGrid5::Grava() { forms::GravaTabela(*MainTable, OnCommit, [this] { Altera(); }); }
 
-void TF_DetailGrid5::CliqueTitulo(TColumn* Column) {
-  TCursorGuard ampulheta;
-  auto* q = dynamic_cast<TQuery*>(Column->Grid()->DataSet());
-  if (!q) return;
-  forms::TrocaOrdem(q->SQL, "ORDER BY " + forms::NomeEntreAspas(Column->FieldName),
-                    forms::MarcadorWhere::SemOrdem);
-  q->Close();
-  q->Open();
-}
+void TF_DetailGrid5::CliqueTitulo(TColumn* Column) { forms::OrdenaPelaColuna(Column); }
 
 // ---- handlers ----------------------------------------------------------------------
 

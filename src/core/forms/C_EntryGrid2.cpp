@@ -5,6 +5,8 @@
 #include "core/RotinasBanco.h"
 #include "core/forms/C_FiltroGlobal.h"
 #include "core/forms/ListaComum.h"
+#include "core/forms/U_Listagem.h"
+#include "core/forms/U_Listagem5.h"
 #include "platform/StringList.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
@@ -63,7 +65,18 @@ void TF_EntryGrid2::B_ExcluiClick(TObject*) {}
 void TF_EntryGrid2::B_FiltroClick(TObject*) { filtra(false, ULTIMA_CONDICAO_EXTRA); }
 
 void TF_EntryGrid2::B_PrintClick(TObject*) {
-  if (Grid || cxGridTV || cxGridBandTV) forms::ImpressaoIndisponivel();
+  if (Grid) {
+    std::unique_ptr<TF_Listagem, forms::Libera> rep(Create<TF_Listagem>(Application));
+    rep->CriaRelatorio(Grid);
+    rep->QRLabel1->Caption = "Listagem " + Caption();
+    rep->Preview();
+  } else if (cxGridTV || cxGridBandTV) {
+    std::unique_ptr<TF_Listagem5, forms::Libera> rep(Create<TF_Listagem5>(Application));
+    if (cxGridTV) rep->CriaRelatorio(cxGridTV);
+    else rep->CriaRelatorio(cxGridBandTV);
+    rep->QRLabel1->Caption = "Listagem " + Caption();
+    rep->Preview();
+  }
 }
 
 void TF_EntryGrid2::B_SairClick(TObject*) { Close(); }

@@ -120,7 +120,8 @@ class TF_EntryGrid2 : public platform::vcl::TForm {
   virtual void B_AlteraClick(platform::vcl::TObject* Sender);
   virtual void B_ExcluiClick(platform::vcl::TObject* Sender);
   virtual void B_FiltroClick(platform::vcl::TObject* Sender);
-  /// With a grid assigned: printing is not available yet (the user is told so).
+  /// Grid (TF_Listagem), else cxGridTV, else cxGridBandTV (TF_Listagem5)
+  /// as a listing titled "Listagem " + the caption, previewed; none: nothing.
   virtual void B_PrintClick(platform::vcl::TObject* Sender);
   virtual void B_SairClick(platform::vcl::TObject* Sender);
   virtual void Novo1Click(platform::vcl::TObject* Sender);

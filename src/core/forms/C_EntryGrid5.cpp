@@ -6,6 +6,7 @@
 #include "core/forms/C_FiltroGlobal2.h"
 #include "core/forms/Criterio.h"
 #include "core/forms/ListaComum.h"
+#include "core/forms/U_Listagem5.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -129,7 +130,14 @@ void TF_EntryGrid5::B_NovoClick(TObject*) {}
 void TF_EntryGrid5::B_AlteraClick(TObject*) {}
 void TF_EntryGrid5::B_ExcluiClick(TObject*) {}
 void TF_EntryGrid5::B_LocalizaClick(TObject*) { SetActiveControl(nullptr); }
-void TF_EntryGrid5::B_PrintClick(TObject*) { forms::ImpressaoIndisponivel(); }
+void TF_EntryGrid5::B_PrintClick(TObject*) {
+  std::unique_ptr<TF_Listagem5, forms::Libera> rep(Create<TF_Listagem5>(Application));
+  if (Grid) rep->CriaRelatorio(Grid);
+  else if (cxGridTV) rep->CriaRelatorio(cxGridTV);
+  else if (cxGridBandTV) rep->CriaRelatorio(cxGridBandTV);
+  rep->QRLabel1->Caption = siLang_F_EntryGrid5->GetText("IDS_0") + Caption();
+  rep->Preview();
+}
 void TF_EntryGrid5::B_SairClick(TObject*) { Close(); }
 void TF_EntryGrid5::Novo1Click(TObject*) { B_Novo->Click(); }
 void TF_EntryGrid5::Altera1Click(TObject*) { B_Altera->Click(); }

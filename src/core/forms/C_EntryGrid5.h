@@ -121,7 +121,8 @@ class TF_EntryGrid5 : public platform::vcl::TForm {
   virtual void B_FiltroClick(platform::vcl::TObject* Sender);
   /// Clears the active control (a search field's pending exit runs); derived forms search after it.
   virtual void B_LocalizaClick(platform::vcl::TObject* Sender);
-  /// Printing is not available yet (the user is told so).
+  /// TF_Listagem5 from Grid, else cxGridTV, else cxGridBandTV, titled
+  /// IDS_0 + the caption, previewed.
   virtual void B_PrintClick(platform::vcl::TObject* Sender);
   virtual void B_SairClick(platform::vcl::TObject* Sender);
   virtual void Novo1Click(platform::vcl::TObject* Sender);

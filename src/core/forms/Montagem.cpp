@@ -1,5 +1,5 @@
 // Montagem.cpp - the toolbar, buttons, menu items, Enter as Tab, the
-// restrictions query and the printing notice of the base forms.
+// restrictions query and the title ordering of the base forms.
 #include "core/forms/Montagem.h"
 
 #include "core/RotinasBanco.h"
@@ -118,9 +118,17 @@ TRestricoes LeRestricoes() {
   return r;
 }
 
-void ImpressaoIndisponivel() {
-  MessageDlg("A impressão ainda não está disponível nesta versão.", TMsgDlgType::mtInformation,
-             mbOK);
+void OrdenaPelaColuna(TColumn* coluna) {
+  TCursorGuard ampulheta;
+  auto* q = dynamic_cast<platform::db::TQuery*>(coluna->Grid()->DataSet());
+  if (!q) return;
+  TrocaOrdem(q->SQL, "ORDER BY " + NomeEntreAspas(coluna->FieldName), MarcadorWhere::SemOrdem);
+  q->Close();
+  q->Open();
+}
+
+void Libera::operator()(TComponent* c) const {
+  if (c) c->Free();
 }
 
 void TrocaOrdem(platform::TStringList& sql, const std::string& ordem, MarcadorWhere quando) {

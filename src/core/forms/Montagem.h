@@ -2,9 +2,9 @@
 //
 // The toolbar strip at the top of each base, its speed buttons and menu
 // items, Enter as Tab in the variants the bases differ by, the user's
-// insert, update and delete restrictions, and the notice that printing is
-// not available yet. For the base forms' own units; screens derive from the
-// bases and do not include this.
+// insert, update and delete restrictions, the title ordering of a data
+// grid. For the base forms' own units; screens derive from the bases and
+// do not include this.
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ class TStringList;
 }
 namespace platform::vcl {
 class TBevel;
+class TColumn;
+class TComponent;
 class TCustomForm;
 class TObject;
 class TMenuItem;
@@ -83,8 +85,10 @@ struct TRestricoes {
 /// query, NULL as 0; a flag is set when its value is exactly 1. A failure propagates.
 TRestricoes LeRestricoes();
 
-/// Tells the user that printing is not available yet (information box).
-void ImpressaoIndisponivel();
+/// Frees a component (its destruction events run) when a unique_ptr lets it go.
+struct Libera {
+  void operator()(platform::vcl::TComponent* c) const;
+};
 
 /// When "/* Clausula WHERE */" is added to a statement whose ordering is replaced.
 enum class MarcadorWhere {
@@ -96,6 +100,10 @@ enum class MarcadorWhere {
 /// every line after it are dropped; the WHERE marker line is added as
 /// `quando` says; then the marker line and `ordem` ("ORDER BY ...").
 void TrocaOrdem(platform::TStringList& sql, const std::string& ordem, MarcadorWhere quando);
+
+/// A data grid's title click: its query ordered by the column, ascending
+/// (TrocaOrdem with SemOrdem), reopened under the hourglass.
+void OrdenaPelaColuna(platform::vcl::TColumn* coluna);
 
 /// The name in double quotes, inner double quotes doubled: an SQL identifier.
 std::string NomeEntreAspas(std::string_view nome);

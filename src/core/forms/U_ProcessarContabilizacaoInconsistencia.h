@@ -6,6 +6,10 @@
 // TALVO_FIS.INCONSISTENCIA_CONTABILIZACAO, shows it when there are rows and
 // releases it. The grid lists company, date, key, species, document and the
 // first 250 characters of the description, with the row count in the footer.
+// B_Imprime prints the report Relatorio of the same rows to the printer:
+// A4 upright, the title, company and period in the header, one detail per
+// row with the whole error text in a memo that stretches (over pages when
+// it must), the date of printing and the page number in the footer.
 #pragma once
 
 #include "core/forms/C_Form5.h"
@@ -17,6 +21,15 @@ namespace platform::db {
 class TDataSource;
 class TQuery;
 }  // namespace platform::db
+namespace platform::print {
+class TppDBMemo;
+class TppDBPipeline;
+class TppDetailBand;
+class TppFooterBand;
+class TppHeaderBand;
+class TppLabel;
+class TppReport;
+}  // namespace platform::print
 namespace platform::vcl {
 class TcxGrid;
 class TcxGridDBColumn;
@@ -45,8 +58,22 @@ class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
 
   void FormCreate(platform::vcl::TObject* Sender) override;
   void FormShow(platform::vcl::TObject* Sender) override;
-  /// Printing is not available yet (the user is told so).
+  /// The report to the printer (through the print dialog).
   virtual void B_ImprimeClick(platform::vcl::TObject* Sender);
+  /// The company and period into the report's header.
+  virtual void RelatorioBeforePrint(platform::vcl::TObject* Sender);
+
+  platform::print::TppReport* Relatorio;
+  platform::print::TppDBPipeline* Q_Relatorio;  ///< over DS_Inconsistencia
+  platform::print::TppHeaderBand* ppHeaderBand1;
+  platform::print::TppDetailBand* ppDetailBand1;
+  platform::print::TppFooterBand* ppFooterBand1;
+  platform::print::TppLabel* pplbEmpresa;
+  platform::print::TppLabel* pplbPeriodo;
+  platform::print::TppDBMemo* ppDBMemo1;  ///< DESCRICAO_ERRO
+
+ private:
+  void montaRelatorio();
 };
 
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;

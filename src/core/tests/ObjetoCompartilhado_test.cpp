@@ -72,8 +72,8 @@ TEST(ObjetoCompartilhado, SoAsExportacoesSaoVisiveis) {
   for (const Simbolo& s : simbolos(elf, SHT_DYNSYM, achou))
     if (s.definido && s.global && !s.nome.empty()) visiveis.insert(s.nome);
   ASSERT_TRUE(achou) << NOTAS_ENTRADA_SO << " has no dynamic symbol table";
-  EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync", "LibExit", "NotasEntrada_Estado",
-                                             "NotasEntrada_Sessao"}));
+  EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync", "Ex_F_Nota_Entrada_Novo", "LibExit",
+                                             "NotasEntrada_Estado", "NotasEntrada_Sessao"}));
 }
 
 TEST(ObjetoCompartilhado, NadaDoDemoDaCamadaDeFormularios) {

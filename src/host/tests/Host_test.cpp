@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,17 +25,24 @@ struct Saida {
   std::string texto;  ///< stdout and stderr
 };
 
-/// Runs the host with args and exactly the environment env.
-Saida roda(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+/// Runs the host with args and exactly the environment env; entrada is what
+/// a person types (with none, nothing reads the terminal).
+Saida roda(const std::vector<std::string>& args, const std::vector<std::string>& env,
+           const std::string& entrada = {}) {
   int fds[2];
+  int in[2];
   if (::pipe(fds) != 0) return {};
+  if (::pipe(in) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fds[1], 1);
     ::dup2(fds[1], 2);
     ::close(fds[0]);
     ::close(fds[1]);
-    ::close(0);  // --interactive is never given: nothing reads the terminal
+    ::close(in[1]);
+    if (entrada.empty()) ::close(0);
+    else ::dup2(in[0], 0);
+    ::close(in[0]);
     std::vector<char*> argv{const_cast<char*>(HOST_EXE)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -45,6 +53,13 @@ Saida roda(const std::vector<std::string>& args, const std::vector<std::string>&
     ::_exit(127);
   }
   ::close(fds[1]);
+  ::close(in[0]);
+  // Small enough for the pipe's buffer: written whole before the host reads.
+  if (!entrada.empty() && ::write(in[1], entrada.data(), entrada.size()) != ssize_t(entrada.size())) {
+    ::close(in[1]);
+    ::kill(pid, SIGKILL);
+  }
+  ::close(in[1]);
   Saida s;
   char buf[4096];
   for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) s.texto.append(buf, static_cast<std::size_t>(n));
@@ -143,4 +158,29 @@ TEST_F(Host, NoPasswordInTheDataFolderWhetherTheLibraryLoadsOrNot) {
       EXPECT_EQ(e.status().permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
           << e.path();
   }
+}
+
+// The library's list comes to the person through the window system the host
+// handed over at DBSync: the commands typed reach the list's own handlers
+// (a search by supplier name, a delete declined) and its dialogs, and the
+// next drawing shows what they did.
+TEST_F(Host, ThePersonDrivesTheLibrarysListThroughTheHostsWindows) {
+  const Saida s = roda({"--data", dados.string(), "--console", "--interactive"}, ambiente(ajustes.string()),
+                       "select ComboCampo 4\n"
+                       "type Word_Search d'avila\n"
+                       "key Enter\n"
+                       "click B_Exclui\n"
+                       "no\n"
+                       "click B_Sair\n");
+  EXPECT_EQ(s.status, 0) << s.texto;
+  // The list as the search left it: the last drawing before the question.
+  const std::size_t pergunta = s.texto.find("Deseja excluir registro?");
+  ASSERT_NE(pergunta, std::string::npos) << s.texto;
+  const std::size_t desenho = s.texto.rfind("=== Notas Entrada", pergunta);
+  ASSERT_NE(desenho, std::string::npos) << s.texto;
+  const std::string lista = s.texto.substr(desenho, pergunta - desenho);
+  EXPECT_NE(lista.find("Word_Search: D'AVILA"), std::string::npos) << lista;
+  EXPECT_NE(lista.find("D'AVILA INSUMOS"), std::string::npos) << lista;
+  EXPECT_EQ(lista.find("AGROPECUARIA BOA VISTA"), std::string::npos) << lista;
+  EXPECT_NE(s.texto.find("=== Notas Entrada", pergunta), std::string::npos) << "the list closed on the answer";
 }

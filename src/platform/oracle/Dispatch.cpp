@@ -76,7 +76,22 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
   if (p.temporary && IsTable(created))
     throw OracleError("ORA-00955: name is already used by an existing object: " + DemapName(created));
   const std::string definition = p.temporary ? p.text : std::string();
-  Result r = RunStmt(StatementOf(e), binds, wantRows || !into.empty());
+  const std::string altered = p.alteredTable;
+  const auto run = [&] { return RunStmt(StatementOf(e), binds, wantRows || !into.empty()); };
+  Result r;
+  if (altered.empty()) {
+    r = run();
+  } else {
+    // The conversion triggers name the columns: made again for the table as it is now.
+    DropConversionTriggers(altered);
+    try {
+      r = run();
+    } catch (...) {
+      ConversionTriggers(altered);
+      throw;
+    }
+    ConversionTriggers(altered);
+  }
   if (!into.empty()) {
     for (std::size_t k = 0; k < into.size(); ++k)
       for (Bind& b : binds)
@@ -450,6 +465,11 @@ namespace {
 std::string quoted(const std::string& name) { return "\"" + StringReplace(name, "\"", "\"\"", ReplaceFlags::ReplaceAll) + "\""; }
 
 }  // namespace
+
+void Engine::DropConversionTriggers(const std::string& table) {
+  for (const char* ev : {"INSERT", "UPDATE"})
+    ExecRaw("DROP TRIGGER IF EXISTS " + quoted("ORA__CONV_" + std::string(ev) + "_" + table));
+}
 
 void Engine::ConversionTriggers(const std::string& table) {
   std::vector<std::pair<std::string, bool>> cols;  // name, is date

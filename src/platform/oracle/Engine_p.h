@@ -94,6 +94,8 @@ class Engine : public RewriteCatalog {
   /// Statements of the engine's own are being prepared (the sandbox lets them through).
   bool Trusted() const { return m_trusted; }
   sqlite3* db() const { return m_db; }
+  /// The SQLite text of a statement, as Run would run it.
+  std::string NativeText(std::string_view sql) { return Prepare(sql).p.text; }
 
   /// Oracle wording of an SQLite message, with mapped names shown as SCHEMA.TABLE.
   std::string TranslateError(const std::string& msg) const;
@@ -164,6 +166,8 @@ class Engine : public RewriteCatalog {
   /// Built-in packages of the server (DBMS_SESSION).
   void RegisterSystemPackages();
   void ConversionTriggers(const std::string& table);
+  /// Before a table's columns change: its conversion triggers name them.
+  void DropConversionTriggers(const std::string& table);
   void LoadTables() const;
   /// Makes this connection's copy of every global temporary table it lacks.
   void MakeTemporaryTables();

@@ -872,6 +872,21 @@ std::size_t aliasAfter(Statement& s, std::size_t end) {
 
 /// The passes over names and structure, for whatever SQLite runs as it comes
 /// out; returns the tokens after the names pass.
+/// A view is stored in the file, where the connection's own DUAL cannot be
+/// seen: DUAL as a table of a view becomes a one-row subquery of its own.
+void dualInView(Statement& s) {
+  static const std::set<std::string> kClause{"WHERE", "UNION", "GROUP", "ORDER", "HAVING",
+                                             "MINUS", "INTERSECT", "CONNECT", "START"};
+  for (std::size_t k = 1; k < s.size(); ++k) {
+    const Token& prev = s.at(k - 1);
+    if (!s.at(k).Is("DUAL") || !(prev.Is("FROM") || prev.IsOp(",")) || s.at(k + 1).IsOp("."))
+      continue;
+    const Token& next = s.at(k + 1);
+    const bool aliased = next.kind == TokenKind::Word && !kClause.count(next.upper);
+    s.t[s.sig[k]] = word(aliased ? "(SELECT 'X' AS DUMMY)" : "(SELECT 'X' AS DUMMY) DUAL");
+  }
+}
+
 Toks translate(Statement& s, RewriteCatalog& cat, Rewritten& r) {
   returningInto(s, r);
   Toks n = names(s.t, cat);
@@ -1000,9 +1015,11 @@ Rewritten Rewrite(std::string_view sql, RewriteCatalog& cat) {
     rewriteTruncate(s, cat, r);
   } else {
     r.ddl = ddl;
+    if (first.Is("CREATE") && second.Is("VIEW")) dualInView(s);
     const Toks n = translate(s, cat, r);
     if (second.Is("TABLE") && first.Is("CREATE")) r.createdTable = tableAfterKeyword(n);
     if (second.Is("TABLE") && first.Is("DROP")) r.droppedTable = tableAfterKeyword(n);
+    if (second.Is("TABLE") && first.Is("ALTER")) r.alteredTable = tableAfterKeyword(n);
   }
   return r;
 }

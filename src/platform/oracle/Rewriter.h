@@ -39,6 +39,7 @@ struct Rewritten {
   std::vector<std::string> intoBinds;  ///< RETURNING ... INTO :a, :b
   std::string createdTable;          ///< mapped name of a table created by the statement
   std::string droppedTable;          ///< mapped name of a table dropped by the statement
+  std::string alteredTable;          ///< mapped name of a table whose columns the statement changes
   bool temporary = false;            ///< createdTable is a global temporary table
   std::string sequence;              ///< sequence created or dropped by the statement
   bool ddl = false;

@@ -234,4 +234,11 @@ std::string StripHotkey(std::string_view caption) {
   return out;
 }
 
+std::string UniqueComponentName(const TComponent* owner, std::string_view name) {
+  std::string candidate(name);
+  for (int n = 1; owner && owner->FindComponent(candidate); ++n)
+    candidate = std::string(name) + "_" + std::to_string(n);
+  return candidate;
+}
+
 }  // namespace platform::vcl

@@ -91,6 +91,10 @@ class TComponent : public TObject {
   std::unique_ptr<Impl> d;
 };
 
+/// `name`, or, when `owner` already has a component of that name, the
+/// platform's run-time choice for a second instance: name_1, name_2, ...
+std::string UniqueComponentName(const TComponent* owner, std::string_view name);
+
 /// Frees and clears a component pointer (nullptr is fine).
 template <class T>
 void FreeAndNil(T*& p) {

@@ -6,6 +6,7 @@
 // A windowed control frees its children before itself, as the platform does.
 #include "platform/vcl/Controls.h"
 
+#include "platform/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
@@ -39,6 +40,26 @@ std::string ColorToString(TColor c) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "$%08X", unsigned(c));
   return buf;
+}
+
+bool IdentToColor(std::string_view name, TColor& color) {
+  for (const NamedColor& n : kColors)
+    if (platform::SameText(name, n.name)) {
+      color = n.c;
+      return true;
+    }
+  if (name.size() < 2 || name[0] != '$') return false;
+  std::uint32_t v = 0;
+  for (char ch : name.substr(1)) {
+    const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                  : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                  : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                           : -1;
+    if (d < 0 || v > 0x0FFFFFFFu) return false;
+    v = v * 16 + std::uint32_t(d);
+  }
+  color = TColor(v);
+  return true;
 }
 
 // ---- TControl -----------------------------------------------------------------

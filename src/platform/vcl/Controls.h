@@ -37,6 +37,8 @@ constexpr TColor clMenu = TColor(0x80000004), clWindow = TColor(0x80000005),
                  clGrayText = TColor(0x80000011), clInfoBk = TColor(0x80000018);
 /// "clRed", "clWindow", or "$00BBGGRR" for other values.
 std::string ColorToString(TColor c);
+/// The colour of a name as ColorToString writes it (any letter case); false for another text.
+bool IdentToColor(std::string_view name, TColor& color);
 
 using TFontStyles = unsigned;
 constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;

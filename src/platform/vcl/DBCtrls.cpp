@@ -11,8 +11,10 @@
 #include "platform/db/DataSet.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Mask.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace platform::vcl {
 
@@ -88,12 +90,29 @@ bool TDBPendingEdit<Base>::pendingValid() const {
 }
 
 template <class Base>
+const std::string& TDBPendingEdit<Base>::CurrentEditMask() const {
+  static const std::string none;
+  if constexpr (std::is_base_of_v<TCustomMemo, Base>) {
+    return none;
+  } else {
+    TField* f = this->m_link.DataSource ? this->m_link.Field() : nullptr;
+    return f ? f->EditMask : none;
+  }
+}
+
+template <class Base>
+std::string TDBPendingEdit<Base>::editTextOf(const std::string& fieldText) const {
+  const TEditMask mask(CurrentEditMask());
+  return mask.Masked() ? mask.EditText(fieldText) : fieldText;
+}
+
+template <class Base>
 const std::string& TDBPendingEdit<Base>::Text() const {
   if (pendingValid()) return Base::Text();
   m_pending = false;
   if (!this->m_link.DataSource) return Base::Text();
   TField* f = this->m_link.Field();
-  m_shown = f ? (this->Focused() ? f->Text() : f->DisplayText()) : std::string();
+  m_shown = f ? (this->Focused() ? editTextOf(f->Text()) : f->DisplayText()) : std::string();
   return m_shown;
 }
 
@@ -102,7 +121,7 @@ bool TDBPendingEdit<Base>::BeginUserEdit() {
   if (!this->m_link.DataSource || pendingValid()) return true;
   if (!this->m_link.Edit()) return false;
   TField* f = this->m_link.Field();
-  const std::string current = f ? f->Text() : std::string();
+  const std::string current = f ? editTextOf(f->Text()) : std::string();
   const int ss = this->SelStart(), sl = this->SelLength();
   m_pending = true;
   m_pendingRecNo = this->m_link.DataSet()->RecNo();
@@ -119,9 +138,17 @@ void TDBPendingEdit<Base>::UpdateRecord() {
     m_pending = false;
     return;
   }
+  const TEditMask mask(CurrentEditMask());
+  std::string text = Base::Text();
+  if (mask.Masked()) {
+    // Nothing typed clears the field; a text partly typed is refused.
+    if (!mask.Empty(text) && !mask.Complete(text))
+      throw EDBEditError();
+    text = mask.Value(text);
+  }
   m_writing = true;
   try {
-    this->m_link.Field()->SetText(Base::Text());  // a refused text leaves it pending
+    this->m_link.Field()->SetText(text);  // a refused text leaves it pending
   } catch (...) {
     m_writing = false;
     throw;

@@ -124,11 +124,16 @@ class TDBPendingEdit : public TDataBound<Base> {
   void UpdateRecord();
   /// The field's text is written first (an error keeps the focus), then OnExit.
   void DoExit() override;
+  /// An edit (not a memo) follows its field's EditMask: it shows literals
+  /// and blanks while focused and writes the mask's stored value; a text
+  /// partly typed raises EDBEditError at the exit or the post.
+  const std::string& CurrentEditMask() const override;
 
  protected:
   bool BeginUserEdit() override;
 
  private:
+  std::string editTextOf(const std::string& fieldText) const;
   bool pendingValid() const;
   void fieldChanged(db::TField* field);
   mutable bool m_pending = false;

@@ -6,6 +6,7 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Mask.h"
 
 #include <algorithm>
 
@@ -80,25 +81,41 @@ void TCustomEdit::SetCharCase(TEditCharCase c) {
   if (c != TEditCharCase::ecNormal) SetText(Text());
 }
 
+const std::string& TCustomEdit::CurrentEditMask() const {
+  static const std::string none;
+  return none;
+}
+
 void TCustomEdit::SetSelStart(int pos) {
-  const int n = charCount(Text());
+  const int n = charCount(EditText());
   m_selStart = std::clamp(pos, 0, n);
   m_selLength = 0;
 }
 
 void TCustomEdit::SetSelLength(int len) {
-  const int n = charCount(Text());
+  const int n = charCount(EditText());
   m_selLength = std::clamp(len, 0, n - m_selStart);
 }
 
 std::string TCustomEdit::SelText() const {
-  const std::string& t = Text();
+  const std::string& t = EditText();
   const std::size_t a = byteOffset(t, m_selStart);
   const std::size_t b = byteOffset(t, m_selStart + m_selLength);
   return t.substr(a, b - a);
 }
 
 void TCustomEdit::SetSelText(std::string_view s) {
+  if (masked()) {
+    // A refused character beeps and is skipped.
+    if (m_selLength > 0) maskedEdit(MaskedOp::Delete);
+    for (std::size_t i = 0; i < s.size();) {
+      std::size_t j = i + 1;
+      while (j < s.size() && isContinuation(static_cast<unsigned char>(s[j]))) ++j;
+      maskedEdit(MaskedOp::Type, s.substr(i, j - i));
+      i = j;
+    }
+    return;
+  }
   std::string t = Text();
   const std::size_t a = byteOffset(t, m_selStart);
   const std::size_t b = byteOffset(t, m_selStart + m_selLength);
@@ -112,7 +129,34 @@ void TCustomEdit::SetSelText(std::string_view s) {
 
 void TCustomEdit::SelectAll() {
   m_selStart = 0;
-  m_selLength = charCount(Text());
+  m_selLength = charCount(EditText());
+}
+
+bool TCustomEdit::masked() const {
+  return !CurrentEditMask().empty() && TEditMask(CurrentEditMask()).Masked();
+}
+
+void TCustomEdit::maskedEdit(MaskedOp op, std::string_view ch) {
+  if (m_readOnly) return;
+  const TEditMask mask(CurrentEditMask());
+  TEditMask::TState s{EditText(), m_selStart, m_selLength};
+  if (charCount(s.text) != mask.Length()) s.text = mask.EditText(s.text);
+  switch (op) {
+    case MaskedOp::Backspace: mask.Backspace(s); break;
+    case MaskedOp::Delete: mask.Delete(s); break;
+    case MaskedOp::Type:
+      if (!mask.Type(s, ch)) {
+        Beep();
+        return;
+      }
+      break;
+  }
+  if (s.text == EditText() && s.selStart == m_selStart && s.selLength == m_selLength) return;
+  if (!BeginUserEdit()) return;
+  TWinControl::SetText(s.text);
+  m_selStart = s.selStart;
+  m_selLength = 0;
+  Modified = true;
 }
 
 void TCustomEdit::DoEnter() {
@@ -122,6 +166,10 @@ void TCustomEdit::DoEnter() {
 
 void TCustomEdit::InsertTyped(std::string_view s) {
   if (m_readOnly || s.empty()) return;
+  if (masked()) {
+    SetSelText(s);  // each character through the mask
+    return;
+  }
   if (MaxLength > 0) {
     const int room = MaxLength - (charCount(Text()) - m_selLength);
     if (room <= 0) return;
@@ -133,6 +181,14 @@ void TCustomEdit::InsertTyped(std::string_view s) {
 }
 
 void TCustomEdit::DefaultKeyPress(char key) {
+  if (masked() && (key == '\b' || key == 24)) {
+    if (key == 24) {  // Ctrl+X
+      if (m_selLength == 0) return;
+      Clipboard().SetAsText(SelText());
+    }
+    maskedEdit(MaskedOp::Backspace);
+    return;
+  }
   switch (key) {
     case 3:  // Ctrl+C
       if (m_selLength > 0 && !PasswordChar) Clipboard().SetAsText(SelText());
@@ -166,7 +222,11 @@ void TCustomEdit::DefaultKeyPress(char key) {
 }
 
 void TCustomEdit::DefaultKeyDown(WORD key, TShiftState) {
-  const int n = charCount(Text());
+  const int n = charCount(EditText());
+  if (key == VK_DELETE && masked()) {
+    maskedEdit(MaskedOp::Delete);
+    return;
+  }
   switch (key) {
     case VK_HOME: SetSelStart(0); return;
     case VK_END: SetSelStart(n); return;
@@ -184,6 +244,36 @@ void TCustomEdit::DefaultKeyDown(WORD key, TShiftState) {
       return;
     default: return;
   }
+}
+
+// ---- masked edits ---------------------------------------------------------------
+
+const std::string& TCustomMaskEdit::EditText() const {
+  const std::string& raw = TWinControl::Text();
+  const TEditMask mask(EditMask);
+  if (!mask.Masked()) return raw;
+  if (charCount(raw) == mask.Length() && mask.EditText(mask.Value(raw)) == raw) return raw;
+  m_edit = mask.EditText(raw);  // the mask changed under a text
+  return m_edit;
+}
+
+const std::string& TCustomMaskEdit::Text() const {
+  const TEditMask mask(EditMask);
+  if (!mask.Masked()) return TWinControl::Text();
+  m_value = mask.Value(EditText());
+  return m_value;
+}
+
+void TCustomMaskEdit::SetText(std::string_view s) {
+  const TEditMask mask(EditMask);
+  TCustomEdit::SetText(mask.Masked() ? mask.EditText(s) : std::string(s));
+}
+
+void TCustomMaskEdit::DoExit() {
+  const TEditMask mask(EditMask);
+  if (mask.Masked() && Modified && !mask.Empty(EditText()) && !mask.Complete(EditText()))
+    throw EDBEditError();
+  TCustomEdit::DoExit();
 }
 
 // ---- memos ------------------------------------------------------------------------
@@ -210,6 +300,11 @@ void TCustomMemo::SetText(std::string_view s) {
 
 void TCustomMemo::LinesChanged() { TextChanged(); }
 
+const std::string& TCustomMemo::CurrentEditMask() const {
+  static const std::string none;
+  return none;
+}
+
 void TCustomMemo::DefaultKeyPress(char key) {
   if (key == '\r') {
     if (WantReturns) InsertTyped("\r\n");
@@ -229,7 +324,8 @@ bool TCustomMemo::WantsKey(WORD key) const {
 }
 
 void TCustomRichEdit::AddLine(std::string_view text) {
-  if (m_attrs.size() < Lines().Count()) m_attrs.resize(Lines().Count());
+  // Lines cleared or set as text take their attributes with them.
+  m_attrs.resize(Lines().Count());
   Lines().Add(std::string(text));
   m_attrs.push_back(SelAttributes);
   LinesChanged();

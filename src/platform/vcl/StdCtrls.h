@@ -168,6 +168,11 @@ class TCustomEdit : public TWinControl {
   void Clear() { SetText(""); }
   /// What the control shows when not focused (the renderer draws it); Text by default.
   virtual std::string DisplayText() const { return Text(); }
+  /// What the control shows while focused, and what the caret and the
+  /// selection count in: Text, or a masked edit's text with its literals and blanks.
+  virtual const std::string& EditText() const { return Text(); }
+  /// The edit mask that typing follows (Mask.h); "" for none.
+  virtual const std::string& CurrentEditMask() const;
 
   /// A typed character: backspace deletes, Ctrl+C/V/X use the clipboard,
   /// other characters replace the selection; nothing when ReadOnly.
@@ -188,6 +193,10 @@ class TCustomEdit : public TWinControl {
   virtual bool BeginUserEdit() { return true; }
 
  private:
+  enum class MaskedOp { Type, Backspace, Delete };
+  /// Typing through CurrentEditMask; false when no mask is in force.
+  bool masked() const;
+  void maskedEdit(MaskedOp op, std::string_view ch = {});
   bool m_readOnly = false;
   TEditCharCase m_charCase = TEditCharCase::ecNormal;
   int m_selStart = 0;
@@ -201,12 +210,34 @@ class TEdit : public TCustomEdit {
   VCL_CLASS(TEdit, TCustomEdit)
 };
 
+/// A text the edit mask refuses at the exit or the post ("Valor inválido ...").
+class EDBEditError : public platform::Exception {
+ public:
+  EDBEditError()
+      : Exception("Valor inválido. Complete o campo ou use a tecla Esc para abandonar as alterações.") {}
+};
+
+/// An edit whose typing follows EditMask (Mask.h). Text is the stored
+/// value (literals dropped when the mask says so); EditText and the
+/// display show literals and blanks. Setting Text lays a stored value over
+/// the mask. Leaving it with a text partly typed raises EDBEditError and
+/// keeps the focus; nothing typed at all is accepted.
 class TCustomMaskEdit : public TCustomEdit {
  public:
   using TCustomEdit::TCustomEdit;
   VCL_CLASS(TCustomMaskEdit, TCustomEdit)
-  /// Kept for the program; the text holds what was typed.
+  /// The mask; changing it takes effect at the next read or key.
   std::string EditMask;
+  const std::string& Text() const override;
+  void SetText(std::string_view s) override;
+  const std::string& EditText() const override;
+  std::string DisplayText() const override { return EditText(); }
+  const std::string& CurrentEditMask() const override { return EditMask; }
+  void DoExit() override;
+
+ private:
+  mutable std::string m_value;
+  mutable std::string m_edit;
 };
 class TMaskEdit : public TCustomMaskEdit {
  public:
@@ -227,6 +258,8 @@ class TCustomMemo : public TCustomEdit {
   platform::TStringList& Lines() { return m_lines; }
   const platform::TStringList& Lines() const { return m_lines; }
   void LinesChanged();
+  /// Memos take no mask.
+  const std::string& CurrentEditMask() const override;
   /// Enter inserts a line break when WantReturns.
   void DefaultKeyPress(char key) override;
   bool WantsKey(WORD key) const override;

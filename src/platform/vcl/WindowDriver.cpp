@@ -169,7 +169,7 @@ class Describer {
     if (auto* e = dynamic_cast<TCustomEdit*>(&c)) {
       ControlView& cv = v();
       cv.kind = dynamic_cast<TCustomMemo*>(&c) ? WidgetKind::Memo : WidgetKind::Edit;
-      cv.text = e->Focused() || cv.kind == WidgetKind::Memo ? e->Text() : e->DisplayText();
+      cv.text = e->Focused() || cv.kind == WidgetKind::Memo ? e->EditText() : e->DisplayText();
       cv.readOnly = e->ReadOnly();
       cv.password = e->PasswordChar != 0;
       cv.selStart = e->SelStart();

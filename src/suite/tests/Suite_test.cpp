@@ -354,3 +354,76 @@ TEST(SuiteSessions, AnOlderFileGetsItsSessionTablesMadePrivate) {
     EXPECT_EQ(bytes.find("senha-esquecida"), std::string::npos) << "left in " << f.path << suffix;
   }
 }
+
+// Which companies a user may see: the function and the view agree, per user.
+TEST_F(Suite, PermittedCompaniesFollowTheUser) {
+  Binds none;
+  s->Execute("INSERT INTO TALVO.EMPRESA_USUARIO (USUARIO, CODIGO_EMPRESA) VALUES ('ANA', 7)", none);
+  s->SetUser("ANA", 50);
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PERMISSAO_EMPRESA(7) FROM DUAL"), "1");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PERMISSAO_EMPRESA(7, 'BIA') FROM DUAL"), "0");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.PERMISSAO_EMPRESA(NULL) FROM DUAL"), "0");
+  EXPECT_EQ(scalar(*s, "SELECT MAX(CODIGO_EMPRESA) || '/' || COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "7/1");
+  s->SetUser("BIA", 51);
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "0");
+}
+
+TEST_F(Suite, SituationTextsAndColours) {
+  Binds b{{"s", Variant("I"), BindDirection::InOut}, {"c", Variant(), BindDirection::Out}};
+  s->Execute("BEGIN TALVO_NFE.DESCRICAO_SITUACAO_TELAS(:s, :c); END;", b);
+  EXPECT_EQ(b[0].value.AsString(), "* Divergentes");
+  EXPECT_EQ(b[1].value.AsString(), "clRed");
+  b[0].value = Variant("?");
+  s->Execute("BEGIN TALVO_NFE.DESCRICAO_SITUACAO_TELAS(:s, :c); END;", b);
+  EXPECT_EQ(b[0].value.AsString(), "?");
+  EXPECT_EQ(b[1].value.AsString(), "clWindowText");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_NFE.DESCRICAO_SITUACAO('A', 'NE') || '/' || "
+                       "TALVO_NFE.DESCRICAO_SITUACAO('A', 'NF') || '/' || "
+                       "TALVO_NFE.DESCRICAO_SITUACAO('Z', 'NE') FROM DUAL"),
+            "ABERTA/AUTORIZADA/Z");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_NFE.DESCRICAO_FORMA_EMISSAO(1) FROM DUAL"), "Normal");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_NFE.DESCRICAO_FORMA_EMISSAO(8) FROM DUAL"), "<null>");
+}
+
+// The supply-screen mark is session state: setting it ends no transaction.
+TEST_F(Suite, SupplyScreenMarkCommitsNothing) {
+  Binds none;
+  s->StartTransaction();
+  s->Execute("INSERT INTO TALVO.PARAMETERS (NAME) VALUES ('PENDENTE')", none);
+  s->Execute("BEGIN TALVO_MAT.PKG_NOTA_ENTRADA.SET_NOTA_SUPRIMENTO(1); END;", none);
+  EXPECT_TRUE(s->InTransaction());
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL"), "1");
+  s->Rollback();
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'PENDENTE'"), "0");
+}
+
+// A file made by an earlier version gets what it lacks when opened, and the
+// demo invoices when it is a demo database without them.
+TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
+  TempFile f("suite_upgrade");
+  {
+    auto antigo = suite::CreateDatabase(f.path);
+    suite::LoadDemoData(*antigo);
+    Binds none;
+    // As the demo database was before the entry invoices: no such tables, columns or rows.
+    for (const char* st : {"DROP VIEW TALVO.EMPRESAS_PERMITIDAS",
+                           "ALTER TABLE TALVO_MAT.NOTA_ENTRADA DROP COLUMN SEQUENCIAL_TRANSPORTADORA",
+                           "ALTER TABLE TALVO_FIS.EMPRESA DROP COLUMN CGC",
+                           "DELETE FROM TALVO_MAT.NOTA_ENTRADA", "DELETE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2",
+                           "DELETE FROM TALVO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 2", "DELETE FROM TALVO_VEN.ENTIDADE",
+                           "DELETE FROM TALVO.EMPRESA_USUARIO"})
+      antigo->Execute(st, none);
+    for (const char* t : {"TALVO_FIS.PAIS", "TALVO_MAT.ESTADO", "TALVO_MAT.NOTA_ENTRADA_PARAMETROS",
+                          "TALVO_FIN.INDICE", "TALVO_FIS.MODELO_DOCUMENTO_EFD", "TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
+                          "TALVO_MAT.FORNECEDOR", "TALVO_FIN.CLIENTE", "TALVO_VEN.TRANSPORTADORA", "TALVO_NFE.NOTA_FISCAL",
+                          "TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "TALVO_FIS.MDE_XMLNFE", "TALVO_NFE.HISTORICO_MANIFESTO"})
+      antigo->Execute(std::string("DROP TABLE ") + t, none);
+  }
+  auto s2 = suite::CreateDatabase(f.path);
+  suite::LoadDemoData(*s2);
+  EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_TRANSPORTADORA = 30"), "1");
+  EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO_MAT.FORNECEDOR"), "3");
+  EXPECT_EQ(scalar(*s2, "SELECT CGC FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"), "12.345.678/0001-95");
+  s2->SetUser("DEMO", 1);
+  EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
+}

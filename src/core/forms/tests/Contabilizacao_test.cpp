@@ -4,6 +4,7 @@
 // sessions untouched.
 #include "core/forms/U_Erro.h"
 #include "core/forms/U_ProcessarContabilizacaoInconsistencia.h"
+#include "core/tests/Externos.h"
 #include "core/tests/TelaSuite.h"
 
 #include "core/RotinasBanco.h"
@@ -14,7 +15,10 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 
+#include "platform/os/tests/FakeShell.h"
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -83,12 +87,13 @@ TEST_F(Contabilizacao, DepoisDeUmCodigoOracleListaAsInconsistenciasELimpa) {
     EXPECT_EQ(t.sEmpresaContabil, "EMPRESA DEMONSTRAÇÃO LTDA");
     EXPECT_EQ(t.sPeriodoContabil, hoje + " a " + hoje);
     UserClick(f, "B_Imprime");
-    UserClick(f, "B_Sair");
   });
+  s.Reply(mrCancel);  // the print dialog (printing: Impressao_test.cpp)
+  s.On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   falha("ORA-20001: CTB_ONLINE: erro na contabilização on-line");
   EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
   EXPECT_FALSE(mostrou("F_Erro")) << TranscriptText();
-  EXPECT_NE(TranscriptText().find("A impressão ainda não está disponível"), std::string::npos);
+  EXPECT_NE(TranscriptText().find("PrintDialog"), std::string::npos);
   EXPECT_EQ(linhas("INCONSISTENCIA_CONTABILIZACAO"), 0);
   EXPECT_EQ(linhas("INCONSISTENCIA_CONTABIL_PENDENTE"), 0);
   EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
@@ -122,6 +127,44 @@ TEST_F(Contabilizacao, QuandoMostrarFalhaLimpaEPassaAFalhaAdiante) {
   EXPECT_EQ(linhas("INCONSISTENCIA_CONTABIL_PENDENTE"), 0);
   EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr) << "released";
   EXPECT_FALSE(mostrou("F_Erro"));
+}
+
+// The report goes to the printer through the print dialog: header with the
+// company and period, a row per inconsistency with its whole text in a memo
+// that stretches to it (too tall for what is left of the first page, it
+// starts the second), the footer on every page.
+TEST_F(Contabilizacao, ImprimeORelatorioNaImpressora) {
+  std::string longo;
+  for (int i = 1; longo.size() < 3990; ++i) longo += "palavra" + std::to_string(i) + " ";
+  for (int i = 0; i < 40; ++i) pendente("01/01/2024", "NF-8", "CTE", "Conta contábil sem plano");
+  pendente("02/01/2024", "NF-9", "NFE", longo);  // last: too tall for what the first page has left
+  platform::os::FakeShell spooler;
+  const std::string hoje = platform::DateToStr(BuscaDataServidor());
+  TScriptedDriver s;
+  s.On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Imprime"); })
+      .Reply(mrOk)
+      .On("F_ProcessarContabilizacaoInconsistencia", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  falha("ORA-20001: CTB_ONLINE: erro");
+  EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  ASSERT_EQ(spooler.impressos.size(), 1u);
+  teste::PastaDeTeste pasta("contabil");
+  std::ofstream(pasta / "relatorio.pdf", std::ios::binary) << spooler.impressos[0];
+  const std::string texto = teste::SaidaDe("pdftotext " + teste::Aspas(pasta / "relatorio.pdf") + " -");
+  const std::string partes[] = {"Relação Inconsistências Contabilização", "Empresa:",
+                                "EMPRESA DEMONSTRAÇÃO LTDA", "Período:", hoje + " a " + hoje,
+                                "Espécie", "Conta contábil sem plano", "NF-9"};
+  for (const std::string& parte : partes)
+    EXPECT_NE(texto.find(parte), std::string::npos) << parte;
+  // Every word of the memo, none cut: each followed by a blank or a line break.
+  for (int i = 1; longo.find("palavra" + std::to_string(i) + " ") != std::string::npos; ++i) {
+    const std::string w = "palavra" + std::to_string(i);
+    const std::size_t at = texto.find(w + " ") != std::string::npos ? texto.find(w + " ") : texto.find(w + "\n");
+    ASSERT_NE(at, std::string::npos) << w;
+  }
+  std::size_t paginas = 0;
+  for (std::size_t at = texto.find("Pag.:"); at != std::string::npos; at = texto.find("Pag.:", at + 1)) ++paginas;
+  EXPECT_EQ(paginas, 2u);
+  EXPECT_NE(texto.find("Talvo - Sistemas Corporativos - RB"), std::string::npos);
 }
 
 // Two workstations on one database: the listing and the whole-table clean-up

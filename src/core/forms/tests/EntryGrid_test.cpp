@@ -1,12 +1,15 @@
 // EntryGrid_test.cpp - the list bases on the fixture table: restrictions and
 // button states, both filters and what they keep between calls, the title
-// orderings, AplicaFiltro, AtualizaValueFields and the printing notice.
+// orderings, AplicaFiltro, AtualizaValueFields and printing the grid.
 #include "core/RotinasBanco.h"
 #include "core/forms/C_EntryGrid2.h"
 #include "core/forms/C_EntryGrid5.h"
 #include "core/forms/C_FiltroGlobal.h"
 #include "core/forms/C_FiltroGlobal2.h"
+#include "core/tests/Externos.h"
 #include "core/tests/TelaSuite.h"
+#include "platform/print/Devices.h"
+#include "platform/print/Viewer.h"
 
 #include "platform/StringList.h"
 #include "platform/db/Query.h"
@@ -251,18 +254,6 @@ TEST_F(Listas, AtualizaValueFieldsRelaALinhaSemReabrir) {
   l->Free();
 }
 
-TEST_F(Listas, ImprimirAindaNaoExiste) {
-  auto* l = Create<TLista2>(Application, c);
-  l->Show();
-  l->B_PrintClick(l->B_Print);
-  EXPECT_TRUE(Transcript().empty()) << "no grid to print: nothing";
-  l->Grid = l->DBGrid1;
-  UserKey(*l, "Ctrl+P");  // Imprime1 clicks B_Print
-  EXPECT_NE(TranscriptText().find("A impressão ainda não está disponível"), std::string::npos);
-  l->Hide();
-  l->Free();
-}
-
 // ---- generation 5 ----------------------------------------------------------------------
 
 TEST_F(Listas, BotoesDaGeracao5SeguemALinhaCorrente) {
@@ -330,6 +321,49 @@ TEST_F(Listas, FiltroDaGeracao5GuardaOsCriteriosAteFechar) {
   l->Free();
 }
 
+// B_Print: nothing without a grid; with one, the grid as a listing titled
+// "Listagem " + the caption in the layer's preview (maximised, the whole
+// page), which saves it as PDF.
+TEST_F(Listas, ImprimeAGradeComoListagem) {
+  auto* l = Create<TLista2>(Application, c);
+  l->Show();
+  l->B_PrintClick(l->B_Print);
+  EXPECT_TRUE(Transcript().empty()) << "no grid to print: nothing";
+  l->Grid = l->DBGrid1;
+  teste::PastaDeTeste pasta("lista");
+  const std::string pdf = pasta / "lista.pdf";
+  TScriptedDriver s;
+  s.On("QRStandardPreview", [](TCustomForm& form) {
+     auto& p = static_cast<platform::print::TReportPreview&>(form);
+     EXPECT_EQ(form.WindowState, TWindowState::wsMaximized);
+     EXPECT_EQ(p.Viewer->ZoomSetting(), platform::print::TZoomSetting::zsWholePage);
+     const std::string page = p.Viewer->DisplayText();
+     EXPECT_NE(page.find("Listagem Cadastro"), std::string::npos) << page;
+     EXPECT_NE(page.find("O'BRIEN"), std::string::npos);
+     UserClick(form, "SaveReport");
+   })
+      .ReplyText(pdf)
+      .On("QRStandardPreview", [](TCustomForm& form) { UserClick(form, "ExitButton"); });
+  UserKey(*l, "Ctrl+P");  // Imprime1 clicks B_Print
+  EXPECT_TRUE(s.Done()) << s.Pending();
+  EXPECT_NE(teste::SaidaDe("pdftotext " + teste::Aspas(pdf) + " -").find("O'BRIEN"), std::string::npos);
+  l->Hide();
+  l->Free();
+  // Generation 5: its language text IDS_0 before the caption.
+  auto* l5 = Create<TLista5>(Application);
+  l5->Show();
+  TScriptedDriver s5;
+  s5.On("QRStandardPreview", [](TCustomForm& form) {
+    const std::string page = static_cast<platform::print::TReportPreview&>(form).Viewer->DisplayText();
+    EXPECT_NE(page.find("Listagem Cadastro"), std::string::npos) << page;
+    form.Close();
+  });
+  UserClick(*l5, "B_Print");
+  EXPECT_TRUE(s5.Done()) << s5.Pending();
+  l5->Hide();
+  l5->Free();
+}
+
 TEST_F(Listas, TitulosDaGeracao5) {
   auto* l = Create<TLista5>(Application);
   l->Show();
@@ -350,8 +384,6 @@ TEST_F(Listas, TitulosDaGeracao5) {
   col->SortOrder = TcxDataSortOrder::soNone;
   l->CliqueTituloCxGrid(view, col);
   EXPECT_NE(l->MainTable->SQL.Text().find("ORDER BY \"VALOR\" ASC"), std::string::npos);
-  l->B_PrintClick(l->B_Print);
-  EXPECT_NE(TranscriptText().find("A impressão ainda não está disponível"), std::string::npos);
   l->Hide();
   l->Free();
 }

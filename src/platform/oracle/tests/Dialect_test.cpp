@@ -124,6 +124,13 @@ const Caso kCasos[] = {
      "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
      "WHERE E.ID(+) = N.FORN AND E.NOME(+) = 'Alfa' AND N.SEQ <= 3 ORDER BY N.SEQ",
      "1|<null>;2|<null>;3|Alfa"},
+    {"outer join beside an or-ed filter",
+     "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E WHERE E.ID(+) = N.FORN "
+     "AND (('S' = 'S' AND N.SEQ = 2) OR ('N' = 'S' AND N.SEQ = 1) OR N.VALOR > 30) ORDER BY N.SEQ",
+     "2|<null>;3|Alfa"},
+    {"correlated scalar subquery and not exists",
+     "SELECT E.ID, (SELECT COUNT(*) FROM TALVO_MAT.NOTA N WHERE N.FORN = E.ID) FROM TALVO_VEN.ENTIDADE E "
+     "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA X WHERE X.FORN = E.ID AND X.VALOR > 20)", "2|1"},
     {"minus", "SELECT ID FROM TALVO_VEN.ENTIDADE MINUS SELECT FORN FROM TALVO_MAT.NOTA WHERE SEQ = 3", "2"},
     {"window function", "SELECT SEQ, SUM(VALOR) OVER (ORDER BY SEQ) FROM TALVO_MAT.NOTA ORDER BY SEQ",
      "1|10;2|30;3|60,5"},
@@ -138,6 +145,11 @@ const Caso kCasos[] = {
     {"rownum = 1 in correlated subquery",
      "SELECT E.ID, (SELECT N.SEQ FROM TALVO_MAT.NOTA N WHERE N.FORN = E.ID AND ROWNUM = 1) FROM "
      "TALVO_VEN.ENTIDADE E ORDER BY E.ID", "1|3;2|1"},
+    // a number's sign place is a blank; minutes are "mi"
+    {"to_char number with sign blank", "SELECT '(' || TO_CHAR(7, '09') || ')', TO_CHAR(-7, '09') FROM DUAL",
+     "( 07)|-07"},
+    {"to_char date with minutes", "SELECT TO_CHAR(EMISSAO, 'DD/MM/YYYY hh24:mi') FROM TALVO_MAT.NOTA "
+                                  "WHERE SEQ = 2", "02/01/2024 13:15"},
     // LIKE is case-sensitive
     {"like case-sensitive", "SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE NOME LIKE 's%'", "0"},
     {"like matches case", "SELECT SEQ FROM TALVO_MAT.NOTA WHERE NOME LIKE 'S%'", "2"},
@@ -451,4 +463,38 @@ TEST_F(Dialect, LockTableOpensTheTransaction) {
   s->Execute("ROLLBACK", none);
   EXPECT_FALSE(s->InTransaction());
   EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA"), "3");
+}
+
+// A view is kept in the file: DUAL in it is a row of its own, aliased or not.
+TEST_F(Dialect, ViewsOverDual) {
+  exec("CREATE VIEW TALVO_FIS.V_TIPO AS SELECT 1 CODIGO, 'um' DESCRICAO FROM DUAL UNION ALL "
+       "SELECT 2, 'dois' FROM DUAL D WHERE D.DUMMY = 'X'");
+  EXPECT_EQ(rows("SELECT CODIGO, DESCRICAO FROM TALVO_FIS.V_TIPO ORDER BY CODIGO"), "1|um;2|dois");
+  EXPECT_EQ(rows("SELECT N.SEQ, T.DESCRICAO FROM TALVO_MAT.NOTA N, TALVO_FIS.V_TIPO T "
+                 "WHERE T.CODIGO(+) = N.SEQ ORDER BY N.SEQ"),
+            "1|um;2|dois;3|<null>");
+}
+
+// Stored documents come back byte for byte: NUL, bytes that are not UTF-8, CR LF.
+TEST_F(Dialect, BlobAndClobKeepEveryByte) {
+  exec("CREATE TABLE TALVO_FIS.DOC (ID NUMBER(10), B BLOB, C CLOB)");
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += "\r\n<?xml?>\xC3\xA7";
+  exec("INSERT INTO TALVO_FIS.DOC VALUES (1, :b, :c)", {{"b", Variant(bytes)}, {"c", Variant(bytes)}});
+  Binds none;
+  auto c = s->Query("SELECT B, C, LENGTH(B) FROM TALVO_FIS.DOC", none);
+  ASSERT_TRUE(c->Next());
+  EXPECT_EQ(c->Value(0).AsString(), bytes);
+  EXPECT_EQ(c->Value(1).AsString(), bytes);
+}
+
+// A column added later converts text as the others do; a column can be dropped.
+TEST_F(Dialect, AlteredTablesKeepConvertingTheirColumns) {
+  exec("ALTER TABLE TALVO_MAT.NOTA ADD PESO NUMBER(10,2)");
+  exec("UPDATE TALVO_MAT.NOTA SET PESO = :p WHERE SEQ = 1", {{"p", Variant("8")}});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE PESO > 9"), "0") << "8 is a number, not text";
+  exec("ALTER TABLE TALVO_MAT.NOTA DROP COLUMN PESO");
+  exec("INSERT INTO TALVO_MAT.NOTA (SEQ, VALOR) VALUES (4, :v)", {{"v", Variant("7")}});
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA WHERE VALOR < 10"), "1");
 }

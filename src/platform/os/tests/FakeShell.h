@@ -8,10 +8,14 @@
 // Calls are recorded one a line: "open FILE", "print FILE [PRINTER]",
 // "start PROGRAM ARG... [elevated]". `falha` makes Open and Print throw as an
 // opener that cannot start; `naoInicia` makes Start report "did not start".
+// The bytes of a file handed to lp (printed, or lp started on it) are kept
+// in `impressos`: a printer's temporary goes away once lp has it.
 #pragma once
 
 #include "platform/os/Shell.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,7 @@ class FakeShell : public TShell {
   }
   void Print(const std::string& file, const std::string& printer) override {
     chamadas.push_back("print " + file + (printer.empty() ? "" : " " + printer));
+    guarda(file);
     if (falha) throw EShellError(file + ": não foi possível iniciar lp");
   }
   std::optional<ProcessId> Start(const std::string& program, const std::vector<std::string>& args,
@@ -39,6 +44,7 @@ class FakeShell : public TShell {
     if (elevated) c += " [elevated]";
     chamadas.push_back(c);
     if (naoInicia) return std::nullopt;
+    if (program == "lp" && !args.empty()) guarda(args.back());
     return ProcessId{++m_last};
   }
   bool Wait(ProcessId, int timeoutMs) override {
@@ -54,8 +60,15 @@ class FakeShell : public TShell {
   int fimAposEsperas = 1;
   int esperas = 0;
   int esperasComPrazo = 0;
+  std::vector<std::string> impressos;
 
  private:
+  void guarda(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    impressos.push_back(bytes.str());
+  }
   TShell* m_previous;
   long long m_last = 0;
 };

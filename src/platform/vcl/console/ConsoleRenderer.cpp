@@ -169,7 +169,7 @@ std::string valueOf(const TControl& c) {
       for (unsigned char ch : e->Text()) n += (ch & 0xC0) != 0x80;
       return "[" + std::string(n, e->PasswordChar) + "]";
     }
-    return "[" + (e->Focused() ? e->Text() : e->DisplayText()) + "]";
+    return "[" + (e->Focused() ? e->EditText() : e->DisplayText()) + "]";
   }
   if (auto* x = dynamic_cast<const TcxCheckBox*>(&c))
     return std::string(x->Checked() ? "[x] " : "[ ] ") + caption;

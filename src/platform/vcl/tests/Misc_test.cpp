@@ -226,3 +226,26 @@ TEST(Translation, DispatcherDrivesStringTablesAndCaptions) {
 
 }  // namespace
 }  // namespace vcltest
+
+namespace vcltest {
+namespace {
+
+// A log cleared and written again colours its new lines, not the old ones.
+TEST(RichEdit, ClearingDropsTheLinesAttributes) {
+  TRichEdit r;
+  r.SelAttributes.Color = clRed;
+  r.AddLine("um");
+  r.AddLine("dois");
+  r.Clear();
+  r.SelAttributes.Color = clBlue;
+  r.AddLine("três");
+  ASSERT_EQ(r.Lines().Count(), 1u);
+  EXPECT_EQ(r.LineAttributes(0).Color, clBlue);
+  r.Lines().Add("sem cor");
+  r.AddLine("quatro");
+  EXPECT_EQ(r.LineAttributes(1).Color, clWindowText);
+  EXPECT_EQ(r.LineAttributes(2).Color, clBlue);
+}
+
+}  // namespace
+}  // namespace vcltest

@@ -1,0 +1,31 @@
+// Contratos.cpp - the notice of a form not available yet, and the contracts
+// of other areas' forms that the entry-invoice screens reach.
+#include "core/forms/Contratos.h"
+
+#include "platform/Exception.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace core {
+
+std::string TextoIndisponivel(std::string_view oQue) {
+  return std::string(oQue) + " ainda não está disponível nesta versão.";
+}
+
+void Indisponivel(std::string_view oQue) {
+  platform::vcl::MessageDlg(TextoIndisponivel(oQue), platform::vcl::TMsgDlgType::mtInformation,
+                            platform::vcl::mbOK);
+  platform::Abort();
+}
+
+TContrato<void(platform::vcl::TComponent*, int)>& GerenciarNFe() {
+  static TContrato<void(platform::vcl::TComponent*, int)> c("O gerenciador e-Doc");
+  return c;
+}
+
+TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)>& CriaDadosXML() {
+  static TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)> c(
+      "O formulário de dados do XML");
+  return c;
+}
+
+}  // namespace core

@@ -1,0 +1,57 @@
+// NotaSuite.h - the fixture of the entry-invoice screens' tests.
+//
+// TelaSuite (a private suite database with the demo data, DEMO as the user,
+// a clean form layer) plus company 1 as the session's company, and helpers
+// to open the list on a script, read what it lists and what the database
+// holds. The demo invoices are described in src/suite/DemoNotas.cpp.
+#pragma once
+
+#include "core/tests/TelaSuite.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/ScriptedDriver.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace entry_invoice::teste {
+
+/// SEQUENCIAL_NOTA_ENTRADA of every listed row, in ascending order, ';'-separated.
+inline std::string Listadas(platform::db::TDataSet& q) {
+  if (!q.Active()) return "<fechada>";
+  std::vector<long long> v;
+  for (int r = 1; r <= q.RecordCount(); ++r)
+    v.push_back(static_cast<long long>(q.RowValue(r, "SEQUENCIAL_NOTA_ENTRADA").AsFloat()));
+  std::sort(v.begin(), v.end());
+  std::string s;
+  for (long long x : v) s += (s.empty() ? "" : ";") + std::to_string(x);
+  return s;
+}
+
+class NotaSuite : public core::teste::TelaSuite {
+ protected:
+  void SetUp() override {
+    TelaSuite::SetUp();
+    Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
+  }
+  void TearDown() override {
+    DefineRelogioLocal({});
+    platform::SetClock({});
+    TelaSuite::TearDown();
+    F_Nota_Entrada_Novo = nullptr;
+  }
+
+  /// The list created (FormCreate), not shown.
+  TF_Nota_Entrada_Novo* NovaLista() {
+    platform::vcl::Application->CreateForm(F_Nota_Entrada_Novo);
+    return F_Nota_Entrada_Novo;
+  }
+
+  static std::string Listadas(platform::db::TDataSet& q) { return teste::Listadas(q); }
+
+  /// The supply-screen mark of the session.
+  int Marca() { return Valor("SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").AsInteger(); }
+};
+
+}  // namespace entry_invoice::teste

@@ -1,0 +1,255 @@
+// JanelasTexto.cpp - forms drawn as text from their FormView, and the
+// commands a person types turned into actions.
+#include "host/JanelasTexto.h"
+
+#include "platform/SysUtils.h"
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+using namespace platform::vcl;
+
+constexpr int kLinhasGrade = 20;
+constexpr std::size_t kLarguraCelula = 24;
+
+std::string semAtalho(const std::string& s) { return StripHotkey(s); }
+
+std::string corta(const std::string& s, std::size_t n) {
+  std::string r;
+  std::size_t k = 0;
+  for (unsigned char c : s) {
+    if ((c & 0xC0) != 0x80 && k++ == n) break;
+    r += char(c);
+  }
+  return r;
+}
+
+struct Desenho {
+  const FormView& f;
+  TRowSource& rows;
+  std::ostringstream out;
+
+  void controle(int i, int nivel) {
+    const ControlView& c = f.controls[std::size_t(i)];
+    if (!c.visible || (c.kind == WidgetKind::TabSheet && !c.tabVisible)) return;
+    const std::string recuo(std::size_t(2 * nivel), ' ');
+    const std::string foco = c.focused ? "> " : "";
+    const std::string off = c.enabled ? "" : " (off)";
+    switch (c.kind) {
+      case WidgetKind::Label:
+        if (!c.caption.empty()) out << recuo << foco << semAtalho(c.caption) << "\n";
+        break;
+      case WidgetKind::Button:
+      case WidgetKind::SpeedButton:
+        out << recuo << foco << "[" << semAtalho(c.caption.empty() ? c.hint : c.caption) << "] " << c.name
+            << off << "\n";
+        break;
+      case WidgetKind::CheckBox:
+      case WidgetKind::RadioButton:
+        out << recuo << foco << (c.check ? "[x] " : "[ ] ") << semAtalho(c.caption) << " " << c.name << off
+            << "\n";
+        break;
+      case WidgetKind::Edit:
+      case WidgetKind::ComboBox:
+      case WidgetKind::DatePicker:
+        out << recuo << foco << c.name << ": " << c.text << off << "\n";
+        break;
+      case WidgetKind::Memo:
+      case WidgetKind::RichEdit: {
+        out << recuo << foco << c.name << ":\n";
+        std::istringstream linhas(c.text);
+        for (std::string l; std::getline(linhas, l);) {
+          if (!l.empty() && l.back() == '\r') l.pop_back();
+          out << recuo << "  | " << l << "\n";
+        }
+        break;
+      }
+      case WidgetKind::PageControl: {
+        out << recuo << "abas:";
+        for (std::size_t k = 0; k < f.controls.size(); ++k) {
+          const ControlView& t = f.controls[k];
+          if (t.parent != i || t.kind != WidgetKind::TabSheet || !t.tabVisible) continue;
+          out << (int(k) == c.activePage ? " [" + semAtalho(t.caption) + "]" : " " + semAtalho(t.caption))
+              << "(" << t.name << ")";
+        }
+        out << "\n";
+        if (c.activePage >= 0) filhos(c.activePage, nivel + 1);
+        return;
+      }
+      case WidgetKind::DataGrid:
+      case WidgetKind::TableGrid:
+        if (c.grid >= 0) grade(f.grids[std::size_t(c.grid)], c.name, recuo);
+        return;
+      case WidgetKind::ToolBar: {
+        // Buttons side by side, as they stand from the left.
+        std::vector<const ControlView*> botoes;
+        for (const ControlView& b : f.controls)
+          if (b.parent == i && b.visible && !b.caption.empty() &&
+              (b.kind == WidgetKind::SpeedButton || b.kind == WidgetKind::Button))
+            botoes.push_back(&b);
+        std::stable_sort(botoes.begin(), botoes.end(),
+                         [](const ControlView* a, const ControlView* b) { return a->left < b->left; });
+        out << recuo;
+        for (const ControlView* b : botoes)
+          out << "[" << semAtalho(b->caption) << (b->enabled ? "" : " (off)") << "] ";
+        out << "\n";
+        return;
+      }
+      case WidgetKind::TabSheet:
+        return;  // drawn by its page control, only when active
+      default:
+        break;
+    }
+    filhos(i, nivel);
+  }
+
+  void filhos(int pai, int nivel) {
+    for (std::size_t k = 0; k < f.controls.size(); ++k)
+      if (f.controls[k].parent == pai) controle(int(k), pai < 0 ? nivel : nivel + 1);
+  }
+
+  void grade(const GridView& g, const std::string& nome, const std::string& recuo) {
+    out << recuo << nome << " (" << g.rowCount << " linhas)\n" << recuo << "    ";
+    for (const GridColumnView& c : g.columns) out << "| " << corta(c.caption, kLarguraCelula) << " ";
+    out << "|\n";
+    const int grid = int(&g - f.grids.data());
+    for (int p = 0; p < g.rowCount && p < kLinhasGrade; ++p) {
+      GridRow r;
+      if (!rows.Row(grid, p, r)) break;
+      out << recuo << (r.current ? "  > " : "    ");
+      for (const GridCell& c : r.cells) out << "| " << corta(c.text, kLarguraCelula) << " ";
+      out << "|\n";
+    }
+    if (g.rowCount > kLinhasGrade) out << recuo << "    ... " << g.rowCount - kLinhasGrade << " mais\n";
+  }
+};
+
+const char* nomeBotao(TMsgDlgButtons b) {
+  switch (b) {
+    case mbYes: return "yes";
+    case mbNo: return "no";
+    case mbOK: return "ok";
+    case mbCancel: return "cancel";
+    case mbAbort: return "abort";
+    case mbRetry: return "retry";
+    case mbIgnore: return "ignore";
+    default: return nullptr;
+  }
+}
+
+/// The buttons of a request as the platform offers them.
+TMsgDlgButtons botoes(const DialogRequest& r) {
+  if (r.kind != DialogKind::MessageBox) return r.buttons;
+  switch (r.flags & 0xF) {
+    case MB_OKCANCEL: return mbOKCancel;
+    case MB_ABORTRETRYIGNORE: return mbAbortRetryIgnore;
+    case MB_YESNOCANCEL: return mbYesNoCancel;
+    case MB_YESNO: return mbYesNo;
+    case MB_RETRYCANCEL: return mbRetry | mbCancel;
+    default: return mbOK;
+  }
+}
+
+}  // namespace
+
+std::string DesenhaFormulario(const FormView& form, TRowSource& rows) {
+  Desenho d{form, rows, {}};
+  d.out << "=== " << form.caption << " (" << form.name << ") ===\n";
+  d.filhos(-1, 0);
+  return d.out.str();
+}
+
+bool TJanelasTexto::linha(std::string& l) {
+  if (!m_in) return false;
+  while (std::getline(*m_in, l)) {
+    l = platform::Trim(l);
+    if (!l.empty() && l[0] != '#') return true;
+  }
+  return false;
+}
+
+bool TJanelasTexto::NextAction(const FormView& form, TRowSource& rows, UserAction& a) {
+  m_out << DesenhaFormulario(form, rows) << std::flush;
+  for (std::string l; linha(l);) {
+    std::istringstream in(l);
+    std::string verbo, nome;
+    in >> verbo >> nome;
+    a = UserAction{};
+    a.name = nome;
+    if (verbo == "click") a.kind = ActionKind::Click;
+    else if (verbo == "dblclick") a.kind = ActionKind::DblClick;
+    else if (verbo == "focus") a.kind = ActionKind::Focus;
+    else if (verbo == "tab") a.kind = ActionKind::SelectTab;
+    else if (verbo == "close") a.kind = ActionKind::Close;
+    else if (verbo == "show") {
+      m_out << DesenhaFormulario(form, rows) << std::flush;
+      continue;
+    } else if (verbo == "type") {
+      a.kind = ActionKind::Type;
+      std::getline(in >> std::ws, a.text);
+    } else if (verbo == "key") {
+      a.kind = ActionKind::Key;
+      const TShortCut sc = TextToShortCut(nome);
+      if (!sc) {
+        m_out << "! tecla desconhecida: " << nome << "\n";
+        continue;
+      }
+      ShortCutToKey(sc, a.key, a.shift);
+    } else if (verbo == "select" || verbo == "title") {
+      a.kind = verbo == "select" ? ActionKind::Select : ActionKind::TitleClick;
+      int n = 0;
+      in >> n;
+      (verbo == "select" ? a.index : a.column) = n;
+    } else if (verbo == "cell") {
+      a.kind = ActionKind::CellClick;
+      in >> a.index >> a.column;
+    } else {
+      m_out << "! comando desconhecido: " << verbo << "\n";
+      continue;
+    }
+    return true;
+  }
+  a = UserAction{};
+  a.kind = ActionKind::Close;
+  return true;
+}
+
+DialogAnswer TJanelasTexto::Dialog(const DialogRequest& r) {
+  const TMsgDlgButtons b = botoes(r);
+  m_out << "--- " << (r.caption.empty() ? DialogKindName(r.kind) : r.caption) << ": " << r.text;
+  if (r.kind == DialogKind::MessageDlg || r.kind == DialogKind::MessageBox || r.kind == DialogKind::ShowMessage) {
+    m_out << " [";
+    for (TMsgDlgButtons k = 1; k <= mbIgnore; k <<= 1)
+      if ((b & k) && nomeBotao(k)) m_out << " " << nomeBotao(k);
+    m_out << " ]";
+  }
+  m_out << "\n" << std::flush;
+  static const struct {
+    const char* nome;
+    int resultado;
+  } kRespostas[] = {{"yes", mrYes}, {"no", mrNo},       {"ok", mrOk},       {"cancel", mrCancel},
+                    {"abort", mrAbort}, {"retry", mrRetry}, {"ignore", mrIgnore}};
+  for (std::string l; linha(l);) {
+    if (l.rfind("text ", 0) == 0) return {mrOk, l.substr(5)};
+    for (const auto& k : kRespostas)
+      if (l == k.nome) return {k.resultado, {}};
+    m_out << "! resposta desconhecida: " << l << "\n";
+  }
+  // No one to answer: the answer that changes nothing.
+  const bool mensagem =
+      r.kind == DialogKind::MessageDlg || r.kind == DialogKind::MessageBox || r.kind == DialogKind::ShowMessage;
+  if (!mensagem) return {mrCancel, {}};
+  if (b == mbOK) return {mrOk, {}};
+  if (b & mbCancel) return {mrCancel, {}};
+  if (b & mbNo) return {mrNo, {}};
+  return {mrOk, {}};
+}
+
+}  // namespace host

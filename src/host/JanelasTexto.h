@@ -1,0 +1,39 @@
+// JanelasTexto.h - the host's text window system: forms drawn as text.
+//
+// Serves the forms of the library (which reach the host only as FormView
+// data) on a terminal: each turn of a modal loop draws the form, then reads
+// one command; without input (or at its end) the window is closed, so a
+// form shown with no one at the terminal is drawn once and goes.
+//
+//   click|dblclick|focus NAME   type NAME TEXT   key KEY   select NAME INDEX
+//   tab SHEET   cell NAME ROW COLUMN   title NAME COLUMN   show   close
+//   dialogs: yes | no | ok | cancel | abort | retry | ignore | text VALUE
+#pragma once
+
+#include "platform/vcl/WindowDriver.h"
+
+#include <iosfwd>
+
+namespace host {
+
+class TJanelasTexto : public platform::vcl::TWindowSystem {
+ public:
+  /// in: the commands; nullptr draws each form once and closes it.
+  TJanelasTexto(std::istream* in, std::ostream& out) : m_in(in), m_out(out) {}
+
+  bool NextAction(const platform::vcl::FormView& form, platform::vcl::TRowSource& rows,
+                  platform::vcl::UserAction& action) override;
+  platform::vcl::DialogAnswer Dialog(const platform::vcl::DialogRequest& request) override;
+  void CloseWindow(std::uint64_t) override {}
+  void SetCursor(int) override {}
+
+ private:
+  bool linha(std::string& l);
+  std::istream* m_in;
+  std::ostream& m_out;
+};
+
+/// The form as text: visible controls by nesting, the active tab's page, grids' first rows.
+std::string DesenhaFormulario(const platform::vcl::FormView& form, platform::vcl::TRowSource& rows);
+
+}  // namespace host

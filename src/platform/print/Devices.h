@@ -1,0 +1,58 @@
+// Devices.h - where a generated report goes: a PDF file, the printer, the screen.
+//
+// The printer is the desktop's spooler: the report is drawn as PDF into a
+// private temporary file (mode 0600), handed to "lp" started through the
+// shell interface (platform/os/Shell.h) and removed once lp has ended (a
+// spooler still reading it after two minutes is left the file).
+// The screen is the layer's own preview window (TReportPreview).
+#pragma once
+
+#include "platform/vcl/Forms.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::print {
+
+class TCustomReport;
+class TReportViewer;
+struct TReportDocument;
+
+/// Generates the report and writes it to `path` as PDF (whole or not at all).
+void PrintToPDFFile(TCustomReport& report, const std::string& path);
+/// Asks the print dialog when `dialog` (Cancel prints nothing), generates
+/// and sends the pages to the spooler; nothing when there are none. Throws
+/// EPrintError when lp cannot be started.
+void PrintToPrinter(TCustomReport& report, bool dialog);
+/// Sends a document already generated to the spooler (no dialog).
+void SendToPrinter(const TReportDocument& doc);
+
+class TReportPreview;
+/// Shows `doc` in a preview window named `name`, modally; `setup` prepares
+/// the window first. The window is freed also after a failure.
+void PreviewDocument(std::shared_ptr<const TReportDocument> doc, const char* name,
+                     const std::function<void(TReportPreview&)>& setup);
+
+/// The preview window: the viewer under a toolbar of page, zoom, print,
+/// save-as-PDF and close buttons. PgUp/PgDn turn the pages, Home/End go to
+/// the first and last, Esc closes. Save asks for a file (PDF) and writes it.
+class TReportPreview : public vcl::TForm {
+ public:
+  explicit TReportPreview(vcl::TComponent* owner = nullptr);
+  ~TReportPreview() override;
+  VCL_CLASS(TReportPreview, TForm)
+
+  TReportViewer* Viewer;
+  /// Prints the previewed report (the face's own printing).
+  std::function<void()> OnPrint;
+
+  /// Shows `doc` modally; the caption is its title.
+  void ShowDocument(std::shared_ptr<const TReportDocument> doc);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace platform::print

@@ -1,0 +1,100 @@
+// PkgNfe.cpp - TALVO_NFE's display routines for situations and emission modes.
+//
+//   DESCRICAO_SITUACAO_TELAS(SITUACAO IN OUT, COR_LABEL OUT)
+//       the caption and the colour name of a screen's situation box, by the
+//       box's code (not an invoice's SITUACAO); an unknown code stays as it
+//       came, in the window-text colour.
+//   DESCRICAO_SITUACAO(SITUACAO, TIPO)
+//       the text of a situation: TIPO 'NE' an entry invoice's, 'NF' an
+//       electronic document's; an unknown code reads as itself, NULL as NULL.
+//   DESCRICAO_FORMA_EMISSAO(FORMA)
+//       the NF-e emission mode (tpEmis) by its number; unknown: NULL.
+#include "suite/Registry.h"
+
+#include "platform/SysUtils.h"
+
+namespace suite {
+
+namespace {
+
+using platform::Variant;
+
+struct Texto {
+  const char* codigo;
+  const char* texto;
+};
+
+struct Caixa {
+  const char* codigo;
+  const char* legenda;
+  const char* cor;
+};
+
+// The situation boxes of the entry-invoice screens.
+constexpr Caixa kCaixas[] = {
+    {"D", "* Abertas", "clWindowText"},  {"V", "* Advertências", "clOlive"},
+    {"I", "* Divergentes", "clRed"},     {"C", "* Canceladas", "clGray"},
+    {"R", "* Denegadas", "clMaroon"},    {"F", "* Fechadas", "clGreen"},
+    {"O", "* Ag. Análise", "clPurple"},  {"L", "* Analisado", "clNavy"},
+};
+
+// SITUACAO of TALVO_MAT.NOTA_ENTRADA.
+constexpr Texto kNotaEntrada[] = {
+    {"A", "ABERTA"},      {"D", "DIVERGÊNCIAS"}, {"V", "ADVERTÊNCIAS"}, {"L", "ANALISADO"},
+    {"O", "AG. ANÁLISE"}, {"F", "FECHADA"},      {"C", "CANCELADA"},    {"R", "DENEGADA"},
+};
+
+// SITUACAO of TALVO_NFE.NOTA_FISCAL.
+constexpr Texto kNotaFiscal[] = {
+    {"D", "DIGITADA"},    {"V", "VALIDADA"},  {"E", "ENVIADA"},     {"A", "AUTORIZADA"},
+    {"J", "REJEITADA"},   {"C", "CANCELADA"}, {"R", "DENEGADA"},    {"I", "INUTILIZADA"},
+};
+
+constexpr Texto kFormaEmissao[] = {
+    {"1", "Normal"},        {"2", "Contingência FS-IA"},  {"3", "Contingência SCAN"},
+    {"4", "Contingência EPEC"}, {"5", "Contingência FS-DA"}, {"6", "Contingência SVC-AN"},
+    {"7", "Contingência SVC-RS"}, {"9", "Contingência off-line"},
+};
+
+template <std::size_t N>
+const char* procura(const Texto (&tabela)[N], const std::string& codigo) {
+  for (const Texto& t : tabela)
+    if (codigo == t.codigo) return t.texto;
+  return nullptr;
+}
+
+std::string argumento(const Args& a, std::size_t i) {
+  return i < a.size() && !a[i].IsClear() ? platform::Trim(a[i].AsString()) : std::string();
+}
+
+}  // namespace
+
+void PkgNfe(RoutineList& list) {
+  list.push_back(Procedure(
+      "TALVO_NFE.DESCRICAO_SITUACAO_TELAS",
+      [](Session&, Args& a) {
+        if (a.size() < 2) return;
+        const std::string codigo = argumento(a, 0);
+        a[1] = Variant("clWindowText");
+        for (const Caixa& c : kCaixas)
+          if (codigo == c.codigo) {
+            a[0] = Variant(c.legenda);
+            a[1] = Variant(c.cor);
+          }
+      },
+      {0, 1}));
+  list.push_back(Function("TALVO_NFE.DESCRICAO_SITUACAO", [](Session&, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant::Null();
+    const std::string codigo = argumento(a, 0);
+    const char* t = argumento(a, 1) == "NF" ? procura(kNotaFiscal, codigo)
+                                             : procura(kNotaEntrada, codigo);
+    return Variant(t ? std::string(t) : codigo);
+  }));
+  list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", [](Session&, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant::Null();
+    const char* t = procura(kFormaEmissao, platform::IntToStr(a[0].AsInteger()));
+    return t ? Variant(std::string(t)) : Variant::Null();
+  }));
+}
+
+}  // namespace suite
