@@ -1,20 +1,25 @@
 // deps: platform_oracle suite platform_base
-// oracle_bench.cpp - the rewriter's cost against a simple indexed lookup.
+// oracle_bench.cpp - a keyed lookup through the session beside the same
+// lookup on SQLite's own API, and what the statement cache costs of it.
 //
-// BM_Rewrite: translating one typical statement from scratch (no cache).
-// BM_SessionLookup: a keyed SELECT through the session; its text is
-//   translated once and then found in the cache.
-// BM_NativeLookup: the same lookup on SQLite directly (prepared once).
-// The per-statement overhead of the session over the native lookup
-// (cache lookup, bind by name, result copy) is the figure to keep under 5%
-// of BM_NativeLookup's time for the cache part; BM_CacheHit isolates it.
+// BM_SessionLookup: SELECT of two columns by primary key through
+//   Session::Query, the row read with Value; the binds reused, as a caller
+//   looking up row after row does. Its text is translated once, then found
+//   in the cache.
+// BM_NativeLookup: the same on a connection opened as the session opens its
+//   own (one thread, no locking), prepared once; bind, step, read the text
+//   in place and the number, reset.
+// BM_CacheHit: the session's own path for a statement of the lookup's
+//   length that the cache finds and that runs nothing (a comment): the
+//   cache lookup and what surrounds it, to set against BM_NativeLookup.
+// BM_Rewrite: translating the lookup from scratch, once per distinct text.
 #include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <unordered_map>
+#include <string>
 
 using namespace platform;
 using namespace platform::oracle;
@@ -23,13 +28,14 @@ namespace {
 
 constexpr const char* kLookup =
     "SELECT N.NOME, N.VALOR FROM TALVO_MAT.NOTA N WHERE N.SEQ = :seq /* Clausula WHERE */";
+constexpr int kRows = 10000;
 
 std::unique_ptr<Session> filled() {
   auto s = Session::Open(":memory:");
   Binds none;
   s->Execute("CREATE TABLE TALVO_MAT.NOTA (SEQ NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40), VALOR NUMBER(15,2))", none);
   s->StartTransaction();
-  for (int i = 1; i <= 10000; ++i) {
+  for (int i = 1; i <= kRows; ++i) {
     Binds b{{"s", Variant(i)}, {"n", Variant("nota " + std::to_string(i))}, {"v", Variant(i * 1.5)}};
     s->Execute("INSERT INTO TALVO_MAT.NOTA VALUES (:s, :n, :v)", b);
   }
@@ -51,47 +57,68 @@ void BM_Rewrite(benchmark::State& st) {
 BENCHMARK(BM_Rewrite);
 
 void BM_CacheHit(benchmark::State& st) {
-  // What a cached statement costs before it runs: one lookup by its text.
-  std::unordered_map<std::string, Rewritten> cache;
-  Catalog c;
-  cache.emplace(kLookup, Rewrite(kLookup, c));
-  const std::string_view sql = kLookup;
-  for (auto _ : st) benchmark::DoNotOptimize(cache.find(std::string(sql)));
+  auto s = filled();
+  // As long as the lookup, so the text hashes and compares at the same cost.
+  std::string comment = "/*";
+  comment.append(std::string_view(kLookup).size() - 4, ' ');
+  comment += "*/";
+  Binds none;
+  s->Execute(comment, none);
+  for (auto _ : st) benchmark::DoNotOptimize(s->Execute(comment, none));
 }
 BENCHMARK(BM_CacheHit);
 
 void BM_SessionLookup(benchmark::State& st) {
   auto s = filled();
+  Binds b{{"SEQ", Variant(1)}};
   int k = 0;
+  std::size_t chars = 0;
+  double sum = 0;
   for (auto _ : st) {
-    Binds b{{"SEQ", Variant(k++ % 10000 + 1)}};
+    b[0].value = Variant(k++ % kRows + 1);
     auto c = s->Query(kLookup, b);
-    benchmark::DoNotOptimize(c->Next());
+    if (!c->Next()) st.SkipWithError("no row");
+    chars += c->Value(0).AsString().size();
+    sum += c->Value(1).AsFloat();
   }
+  benchmark::DoNotOptimize(chars);
+  benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_SessionLookup);
 
 void BM_NativeLookup(benchmark::State& st) {
-  auto s = filled();
   sqlite3* db = nullptr;
-  sqlite3_open(":memory:", &db);
+  sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_exec(db, "CREATE TABLE T (SEQ NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40), VALOR NUMBER(15,2))", nullptr,
                nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (int i = 1; i <= 10000; ++i) {
-    const std::string q = "INSERT INTO T VALUES (" + std::to_string(i) + ", 'nota', 1.5)";
-    sqlite3_exec(db, q.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?, ?, ?)", -1, &ins, nullptr);
+  for (int i = 1; i <= kRows; ++i) {
+    const std::string nome = "nota " + std::to_string(i);
+    sqlite3_bind_int(ins, 1, i);
+    sqlite3_bind_text(ins, 2, nome.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(ins, 3, i * 1.5);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
   }
+  sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "SELECT NOME, VALOR FROM T WHERE SEQ = :seq", -1, &stmt, nullptr);
   int k = 0;
+  std::size_t chars = 0;
+  double sum = 0;
   for (auto _ : st) {
-    sqlite3_bind_int(stmt, 1, k++ % 10000 + 1);
-    benchmark::DoNotOptimize(sqlite3_step(stmt));
-    benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+    sqlite3_bind_int(stmt, 1, k++ % kRows + 1);
+    if (sqlite3_step(stmt) != SQLITE_ROW) st.SkipWithError("no row");
+    sqlite3_column_text(stmt, 0);
+    chars += static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+    sum += sqlite3_column_double(stmt, 1);
     sqlite3_reset(stmt);
   }
+  benchmark::DoNotOptimize(chars);
+  benchmark::DoNotOptimize(sum);
   sqlite3_finalize(stmt);
   sqlite3_close(db);
 }

@@ -2,18 +2,18 @@
 //
 // Implements TDataSet over the row buffer of DataSet_p.h and the platform's
 // event order (BeforeX, the change, data-source notifications, AfterX),
-// cached-update bookkeeping (row status, apply order, commit, cancel,
-// revert) and TDataSource. Reading and writing the database is left to the
-// subclasses (OpenCursor, ApplyChanges); field value rules live in Field.cpp.
+// fetching rows as navigation reaches them, cached-update bookkeeping (row
+// status, apply order, commit, cancel, revert) and TDataSource. Reading and
+// writing the database is left to the subclasses (OpenCursor, FetchRows,
+// ApplyChanges); field value rules live in Field.cpp.
 #include "platform/db/DataSet.h"
 
 #include "platform/db/DataSet_p.h"
-#include "platform/ProcessGlobal.h"
 #include "platform/UndoGuard.h"
 
 #include <algorithm>
 #include <cassert>
-#include <mutex>
+#include <limits>
 #include <numeric>
 
 namespace platform::db {
@@ -41,80 +41,18 @@ std::vector<std::string> splitNames(std::string_view names) {
 
 std::string FieldKey(std::string_view name) { return UpperCase(name); }
 
-// ---- BaseStore ----------------------------------------------------------------
-
-namespace {
-
-/// Released blocks kept for reuse, up to kPoolCells values in all.
-constexpr std::size_t kPoolCells = std::size_t(1) << 20;
-
-struct BlockPool {
-  std::mutex mutex;
-  std::vector<std::vector<Variant>> blocks;
-  std::size_t cells = 0;
-};
-
-// Not destroyed at exit: stores may outlive static teardown.
-BlockPool& pool() { return Global<BlockPool>(); }
-
-}  // namespace
-
-void ReleaseBlockPool() { ReleaseGlobal<BlockPool>(); }
-
-void BaseStore::Reset(int slots) {
-  if (!m_blocks.empty()) {
-    BlockPool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    for (std::vector<Variant>& b : m_blocks) {
-      if (p.cells + b.capacity() > kPoolCells) break;
-      b.clear();
-      p.cells += b.capacity();
-      p.blocks.push_back(std::move(b));
-    }
-  }
-  m_blocks.clear();
-  m_rows = 0;
-  m_slots = slots;
-}
-
-void BaseStore::NewBlock() {
-  const std::size_t want =
-      static_cast<std::size_t>(kBlockRows) * static_cast<std::size_t>(m_slots > 0 ? m_slots : 1);
-  {
-    BlockPool& p = pool();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    for (std::size_t i = p.blocks.size(); i-- > 0;) {
-      if (p.blocks[i].capacity() < want) continue;
-      p.cells -= p.blocks[i].capacity();
-      m_blocks.push_back(std::move(p.blocks[i]));
-      p.blocks.erase(p.blocks.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-  }
-  m_blocks.emplace_back();
-  m_blocks.back().reserve(want);
-}
-
-const Variant& TDataSet::Impl::NullValue() {
-  static const Variant kNull = Variant::Null();
-  return kNull;
-}
-
 std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
-  const Row& r = rows[rowIndex];
-  if (r.cur) return *r.cur;
+  if (!dense && rows[rowIndex].cur) return *rows[rowIndex].cur;
   std::vector<Variant> out;
   out.reserve(static_cast<std::size_t>(slots));
-  for (int i = 0; i < slots; ++i) out.push_back(base.Cell(r.base, i));
+  for (int i = 0; i < slots; ++i) out.push_back(At(rowIndex, i).ToVariant());
   return out;
 }
 
 std::vector<Variant> TDataSet::Impl::OldValues(std::size_t rowIndex) const {
-  const Row& r = rows[rowIndex];
-  if (r.base == kNoBase) return std::vector<Variant>(static_cast<std::size_t>(slots), NullValue());
   std::vector<Variant> out;
   out.reserve(static_cast<std::size_t>(slots));
-  for (int i = 0; i < slots; ++i) out.push_back(base.Cell(r.base, i));
+  for (int i = 0; i < slots; ++i) out.push_back(OldAt(rowIndex, i).ToVariant());
   return out;
 }
 
@@ -127,6 +65,43 @@ struct DataSetOps {
   void checkActive() const {
     if (d.state == TDataSetState::dsInactive)
       throw EDatabaseError(ds.Qualify("Cannot perform this operation on a closed dataset"));
+  }
+  /// Fetches until n rows are visible or the source has none left.
+  void need(std::size_t n) {
+    while (d.more && d.VisibleCount() < n) {
+      const std::size_t want = std::max<std::size_t>(TDataSet::kFetchRows, n - d.VisibleCount());
+      if (!ds.FetchRows(want)) d.more = false;
+    }
+  }
+  void needAll() { need(std::numeric_limits<std::size_t>::max()); }
+  /// Visible position of the row of bookmark b; -1 when it is gone. A dense
+  /// dataset's bookmark is its row's fetch position.
+  int bookmarkPos(const TBookmark& b) {
+    if (!b) return -1;
+    if (d.dense) {
+      if (b.id < std::numeric_limits<std::int32_t>::max()) need(static_cast<std::size_t>(b.id) + 1);
+      return static_cast<std::size_t>(b.id) < d.VisibleCount() ? static_cast<int>(b.id) : -1;
+    }
+    for (std::size_t i = 0; i < d.visible.size(); ++i)
+      if (d.rows[d.visible[i]].id == b.id) return static_cast<int>(i);
+    return -1;
+  }
+  /// Every row fetched and listed (DataSet_p.h).
+  void listed() {
+    if (!d.dense) return;
+    needAll();
+    const std::uint32_t n = d.store.Rows();
+    d.rows.clear();
+    d.rows.resize(n);
+    d.visible.resize(n);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      d.rows[r].id = static_cast<std::int64_t>(r);
+      d.rows[r].base = r;
+      d.visible[r] = r;
+    }
+    d.nextId = static_cast<std::int64_t>(n);
+    d.fetched = n;
+    d.dense = false;
   }
   /// checkActive, and no row being read by a TRowReader.
   void checkMovable() const {
@@ -141,6 +116,7 @@ struct DataSetOps {
       d.pendingChange = true;
       return;
     }
+    if (d.sources.empty()) return;
     const std::vector<TDataSource*> sources = d.sources;
     for (TDataSource* s : sources)
       if (stillLinked(s)) s->NotifyDataChange(f);
@@ -181,7 +157,7 @@ struct DataSetOps {
     if (d.filterTree) {
       const auto read = [&](const TField& f) -> Variant {
         if (f.Calculated()) return Variant::Null();
-        return d.At(rowIndex, f.m_slot);
+        return d.At(rowIndex, f.m_slot).ToVariant();
       };
       if (!filter::Evaluate(*d.filterTree, read, ds.FilterOptions)) return false;
     }
@@ -197,6 +173,7 @@ struct DataSetOps {
   /// Rebuilds the visible list; the cursor goes to keepRow when visible, else
   /// stays at the same position (clamped).
   void rebuildVisible(std::int64_t keepRow) {
+    listed();
     if (d.filtered && !d.filterTree && !Trim(d.filterText).empty())
       d.filterTree = filter::Parse(d.filterText, ds);
     const int oldPos = d.pos;
@@ -219,8 +196,9 @@ struct DataSetOps {
     if (n == 0) d.bof = d.eof = true;
   }
   void computeCalc() {
+    if (d.calcSlots == 0) return;
     d.calc.assign(static_cast<std::size_t>(d.calcSlots), Variant::Null());
-    if (d.calcSlots == 0 || !ds.OnCalcFields) return;
+    if (!ds.OnCalcFields) return;
     if (!d.Editing() && d.CurrentRow() < 0) return;
     const TDataSetState saved = d.state;
     d.state = TDataSetState::dsCalcFields;
@@ -237,31 +215,23 @@ struct DataSetOps {
   }
   /// The row's pending change becomes its stored state.
   void commitRow(std::size_t rowIndex) {
+    assert(!d.dense && "rows are listed before they change");
     TDataSet::Impl::Row& r = d.rows[rowIndex];
     if (r.cur) {
-      if (r.base == TDataSet::Impl::kNoBase) {
-        r.base = d.base.Rows();
-        Variant* cells = d.base.AppendRow();
-        for (int i = 0; i < d.slots; ++i) cells[i] = std::move((*r.cur)[static_cast<std::size_t>(i)]);
-      } else {
-        for (int i = 0; i < d.slots; ++i)
-          d.base.Cell(r.base, i) = std::move((*r.cur)[static_cast<std::size_t>(i)]);
-      }
+      if (r.base == TDataSet::Impl::kNoBase)
+        r.base = d.store.AppendRow(r.cur->data());
+      else
+        d.store.ReplaceRow(r.base, r.cur->data());
       r.cur.reset();
     }
     r.status = TUpdateStatus::usUnmodified;
     r.seq = 0;
   }
-  int visiblePosOf(std::size_t rowIndex) const {
-    for (std::size_t i = 0; i < d.visible.size(); ++i)
-      if (d.visible[i] == rowIndex) return static_cast<int>(i);
-    return -1;
-  }
   bool matches(std::size_t rowIndex, const std::vector<TField*>& keys,
                const std::vector<Variant>& values, TLocateOptions options) const {
     for (std::size_t k = 0; k < keys.size(); ++k) {
       const Variant& want = values[k];
-      const Variant& have = d.At(rowIndex, keys[k]->m_slot);
+      const CellValue have = d.At(rowIndex, keys[k]->m_slot);
       if (want.IsClear()) {
         if (!have.IsClear()) return false;
         continue;
@@ -281,15 +251,16 @@ struct DataSetOps {
         continue;
       }
       try {
-        if (!(have == want)) return false;
+        if (!(have.ToVariant() == want)) return false;
       } catch (const std::exception&) {
         return false;  // a key that cannot compare with the field's type matches nothing
       }
     }
     return true;
   }
+  /// Visible position of the first match, fetching on past the rows fetched; -1 when none.
   std::int64_t findRow(std::string_view keyFields, const std::vector<Variant>& values,
-                       TLocateOptions options) const {
+                       TLocateOptions options) {
     const std::vector<std::string> names = splitNames(keyFields);
     if (names.size() != values.size())
       throw EDatabaseError(ds.Qualify("Locate: " + std::to_string(names.size()) +
@@ -302,9 +273,11 @@ struct DataSetOps {
         throw EDatabaseError(ds.Qualify("Field '" + n + "' cannot be used as a key"));
       keys.push_back(&f);
     }
-    for (std::uint32_t idx : d.visible)
-      if (matches(idx, keys, values, options)) return idx;
-    return -1;
+    for (std::size_t k = 0;; ++k) {
+      if (k >= d.VisibleCount()) need(k + 1);
+      if (k >= d.VisibleCount()) return -1;
+      if (matches(d.VisibleRow(k), keys, values, options)) return static_cast<std::int64_t>(k);
+    }
   }
   void checkRequired() {
     for (auto& f : d.fields) {
@@ -317,6 +290,7 @@ struct DataSetOps {
     checkMovable();
     ds.CheckBrowseMode();
     if (!ds.CanModify()) throw EDatabaseError(ds.Qualify("Cannot modify a read-only dataset"));
+    listed();
     fire(ds.BeforeInsert, ds);
     fire(ds.BeforeScroll, ds);
     d.edit.assign(static_cast<std::size_t>(d.slots), Variant::Null());
@@ -388,9 +362,7 @@ void TDataSet::Open() {
   fire(BeforeOpen, *this);
   d->fields.resize(static_cast<std::size_t>(d->persistentCount));
   ops.rebuildIndex();
-  d->base.Reset(0);
-  d->rows.clear();
-  d->visible.clear();
+  d->ResetRows();
   d->filterTree.reset();
   d->pos = -1;
   d->bof = d->eof = true;
@@ -399,19 +371,17 @@ void TDataSet::Open() {
       d->state = TDataSetState::dsInactive;
       d->fields.resize(static_cast<std::size_t>(d->persistentCount));
       ops.rebuildIndex();
-      d->base.Reset(0);
-      d->rows.clear();
-      d->visible.clear();
+      d->ResetRows();
       CloseCursor();
     });
     OpenCursor();
     d->state = TDataSetState::dsBrowse;  // data sources hear it below
-    ops.rebuildVisible(-1);
+    if (d->filtered) ops.rebuildVisible(-1);
     closed.Commit();
   }
-  d->pos = d->visible.empty() ? -1 : 0;
+  d->pos = d->VisibleCount() == 0 ? -1 : 0;
   d->bof = true;
-  d->eof = d->visible.empty();
+  d->eof = d->VisibleCount() == 0;
   d->state = TDataSetState::dsInactive;
   ops.setState(TDataSetState::dsBrowse);
   ops.afterMove();
@@ -430,9 +400,7 @@ void TDataSet::Close() {
   CloseCursor();
   d->fields.resize(static_cast<std::size_t>(d->persistentCount));
   ops.rebuildIndex();
-  d->base.Reset(0);
-  d->rows.clear();
-  d->visible.clear();
+  d->ResetRows();
   d->calc.clear();
   d->pos = -1;
   d->bof = d->eof = true;
@@ -447,34 +415,33 @@ void TDataSet::SetResult(std::vector<TColumnDef> columns, std::vector<Variant> v
   const std::size_t ncol = columns.size();
   assert((ncol == 0 ? values.empty() : values.size() % ncol == 0) && "ragged result");
   BeginResult(std::move(columns));
-  for (std::size_t at = 0; ncol > 0 && at < values.size(); at += ncol) {
-    Variant* row = AddResultRow();
-    for (std::size_t c = 0; c < ncol; ++c) row[c] = std::move(values[at + c]);
-  }
+  for (std::size_t at = 0; ncol > 0 && at < values.size(); at += ncol) d->store.AppendRow(&values[at]);
   EndResult();
 }
 
 void TDataSet::BeginResult(std::vector<TColumnDef> columns) {
-  d->base.Reset(static_cast<int>(columns.size()));
+  d->store.Reset(static_cast<int>(columns.size()));
   d->pendingColumns = std::move(columns);
 }
 
-Variant* TDataSet::AddResultRow() { return d->base.AppendRow(); }
+RowStore& TDataSet::ResultRows() { return d->store; }
 
-void TDataSet::EndResult() {
+bool TDataSet::FetchRows(std::size_t) { return false; }
+
+void TDataSet::EndResult(bool more) {
   DataSetOps ops{*this, *d};
   std::vector<TColumnDef> columns = std::move(d->pendingColumns);
   d->pendingColumns.clear();
   const std::size_t ncol = columns.size();
-  const std::uint32_t nrows = d->base.Rows();
-  BaseStore& base = d->base;
+  const std::uint32_t nrows = d->store.Rows();
+  RowStore& store = d->store;
 
   // Columns without a declared type take the type of their first value.
   for (std::size_t c = 0; c < ncol; ++c) {
     if (columns[c].type != TFieldType::ftUnknown) continue;
     TFieldType t = TFieldType::ftString;
     for (std::uint32_t r = 0; r < nrows; ++r) {
-      const Variant& v = base.Cell(r, static_cast<int>(c));
+      const CellValue v = store.Cell(r, static_cast<int>(c));
       if (v.IsClear()) continue;
       switch (v.Type()) {
         case VarType::Empty:
@@ -556,7 +523,8 @@ void TDataSet::EndResult() {
   }
   ops.rebuildIndex();
 
-  // Values take their field's type; the common case (already of that type) costs a compare.
+  // Values take their field's type: the rows put so far are put again where
+  // one of them differs; later rows take it as they are put.
   std::vector<VarType> native(ncol, VarType::Null);
   for (std::size_t c = 0; c < ncol; ++c) {
     switch (slotType[c]) {
@@ -576,22 +544,23 @@ void TDataSet::EndResult() {
       case TFieldType::ftUnknown: native[c] = VarType::Empty; break;
     }
   }
+  store.SetTypes(native, slotType);
   for (std::uint32_t r = 0; ncol > 0 && r < nrows; ++r) {
-    Variant* row = &base.Cell(r, 0);
-    for (std::size_t c = 0; c < ncol; ++c) {
-      Variant& v = row[c];
-      const VarType vt = v.Type();
-      if (vt == native[c] || vt == VarType::Null || native[c] == VarType::Empty) continue;
-      v = vt == VarType::Empty ? Variant::Null() : CoerceToField(v, slotType[c]);
+    bool differs = false;
+    for (std::size_t c = 0; c < ncol && !differs; ++c) {
+      const VarType vt = store.Cell(r, static_cast<int>(c)).Type();
+      differs = !(vt == native[c] || vt == VarType::Null || native[c] == VarType::Empty);
     }
+    if (!differs) continue;
+    RowStore::RowWriter w = store.BeginRow();
+    for (std::size_t c = 0; c < ncol; ++c) w.Put(store.Cell(r, static_cast<int>(c)));
+    w.Replace(r);
   }
   d->slots = static_cast<int>(ncol);
   d->rows.clear();
-  d->rows.resize(nrows);
-  for (std::uint32_t r = 0; r < nrows; ++r) {
-    d->rows[r].id = static_cast<std::int64_t>(r);
-    d->rows[r].base = r;
-  }
+  d->visible.clear();
+  d->dense = true;
+  d->more = more;
   d->nextId = static_cast<std::int64_t>(nrows);
   d->nextSeq = 1;
 }
@@ -651,9 +620,9 @@ void TDataSet::First() {
   ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
-  d->pos = d->visible.empty() ? -1 : 0;
+  d->pos = d->VisibleCount() == 0 ? -1 : 0;
   d->bof = true;
-  d->eof = d->visible.empty();
+  d->eof = d->VisibleCount() == 0;
   ops.afterMove();
   fire(AfterScroll, *this);
 }
@@ -663,9 +632,10 @@ void TDataSet::Last() {
   ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
-  d->pos = static_cast<int>(d->visible.size()) - 1;
+  ops.needAll();
+  d->pos = static_cast<int>(d->VisibleCount()) - 1;
   d->eof = true;
-  d->bof = d->visible.empty();
+  d->bof = d->VisibleCount() == 0;
   ops.afterMove();
   fire(AfterScroll, *this);
 }
@@ -676,12 +646,14 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int distance) {
   DataSetOps ops{*this, *d};
   ops.checkMovable();
-  CheckBrowseMode();
+  if (d->Editing()) CheckBrowseMode();
   fire(BeforeScroll, *this);
   int moved = 0;
   if ((distance > 0 && !d->eof) || (distance < 0 && !d->bof)) {
     d->bof = d->eof = false;
-    const int n = static_cast<int>(d->visible.size());
+    const std::int64_t wanted = std::int64_t(d->pos) + distance;
+    if (distance > 0) ops.need(static_cast<std::size_t>(std::min<std::int64_t>(wanted, INT32_MAX)) + 1);
+    const int n = static_cast<int>(d->VisibleCount());
     int target = d->pos + distance;
     if (target >= n) {
       target = n - 1;
@@ -703,10 +675,19 @@ bool TDataSet::Eof() const { return d->eof; }
 bool TDataSet::Bof() const { return d->bof; }
 
 bool TDataSet::IsEmpty() const {
-  return d->visible.empty() && d->state != TDataSetState::dsInsert;
+  return d->VisibleCount() == 0 && d->state != TDataSetState::dsInsert;
 }
 
-int TDataSet::RecordCount() const { return static_cast<int>(d->visible.size()); }
+int TDataSet::RecordCount() const {
+  // Counting fetches: the buffer grows, nothing callers see changes.
+  DataSetOps{const_cast<TDataSet&>(*this), *d}.needAll();
+  return static_cast<int>(d->VisibleCount());
+}
+
+int TDataSet::RowsFetched() const {
+  if (!Active()) return 0;
+  return static_cast<int>(d->dense ? d->store.Rows() : d->fetched);
+}
 
 int TDataSet::RecNo() const {
   if (d->state == TDataSetState::dsInsert || d->pos < 0) return 0;
@@ -717,8 +698,9 @@ void TDataSet::SetRecNo(int recNo) {
   DataSetOps ops{*this, *d};
   ops.checkMovable();
   CheckBrowseMode();
-  if (d->visible.empty()) return;
-  const int target = std::clamp(recNo, 1, static_cast<int>(d->visible.size())) - 1;
+  if (recNo > 0) ops.need(static_cast<std::size_t>(recNo));
+  if (d->VisibleCount() == 0) return;
+  const int target = std::clamp(recNo, 1, static_cast<int>(d->VisibleCount())) - 1;
   if (target == d->pos) return;
   fire(BeforeScroll, *this);
   d->pos = target;
@@ -730,23 +712,20 @@ void TDataSet::SetRecNo(int recNo) {
 TBookmark TDataSet::GetBookmark() const {
   const std::int64_t r = d->CurrentRow();
   if (r < 0 || d->state == TDataSetState::dsInsert) return {};
-  return TBookmark{d->rows[static_cast<std::size_t>(r)].id};
+  return TBookmark{d->RowId(static_cast<std::size_t>(r))};
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& b) const {
   if (!b || !Active()) return false;
-  for (std::uint32_t idx : d->visible)
-    if (d->rows[idx].id == b.id) return true;
-  return false;
+  DataSetOps ops{const_cast<TDataSet&>(*this), *d};
+  return ops.bookmarkPos(b) >= 0;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& b) {
   DataSetOps ops{*this, *d};
   ops.checkMovable();
   CheckBrowseMode();
-  int found = -1;
-  for (std::size_t i = 0; b && i < d->visible.size(); ++i)
-    if (d->rows[d->visible[i]].id == b.id) found = static_cast<int>(i);
+  const int found = ops.bookmarkPos(b);
   if (found < 0) throw EDatabaseError(Qualify("Record not found"));
   fire(BeforeScroll, *this);
   d->pos = found;
@@ -765,9 +744,9 @@ bool TDataSet::Locate(std::string_view keyFields, const std::vector<Variant>& ke
   ops.checkMovable();
   CheckBrowseMode();
   fire(BeforeScroll, *this);
-  const std::int64_t row = ops.findRow(keyFields, keyValues, options);
-  if (row < 0) return false;
-  d->pos = ops.visiblePosOf(static_cast<std::size_t>(row));
+  const std::int64_t at = ops.findRow(keyFields, keyValues, options);
+  if (at < 0) return false;
+  d->pos = static_cast<int>(at);
   d->bof = d->eof = false;
   ops.afterMove();
   fire(AfterScroll, *this);
@@ -791,13 +770,13 @@ std::vector<Variant> TDataSet::LookupValues(std::string_view keyFields,
   DataSetOps ops{*this, *d};
   ops.checkActive();
   CheckBrowseMode();
-  const std::int64_t row = ops.findRow(keyFields, keyValues, 0);
-  if (row < 0) return {};
+  const std::int64_t at = ops.findRow(keyFields, keyValues, 0);
+  if (at < 0) return {};
+  const std::size_t row = d->VisibleRow(static_cast<std::size_t>(at));
   std::vector<Variant> out;
   for (const std::string& n : splitNames(resultFields)) {
     TField& f = FieldByName(n);
-    out.push_back(f.Calculated() ? Variant::Null()
-                                 : d->At(static_cast<std::size_t>(row), f.m_slot));
+    out.push_back(f.Calculated() ? Variant::Null() : d->At(row, f.m_slot).ToVariant());
   }
   return out;
 }
@@ -810,9 +789,10 @@ TRowReader::TRowReader(TDataSet& ds, int recNo) : m_ds(ds), m_savedProbe(ds.d->p
   ops.checkActive();
   std::int64_t row = -1;  // the current row
   if (recNo != ds.RecNo()) {
-    if (recNo < 1 || recNo > static_cast<int>(d.visible.size()))
+    if (recNo > 0) ops.need(static_cast<std::size_t>(recNo));
+    if (recNo < 1 || recNo > static_cast<int>(d.VisibleCount()))
       throw EDatabaseError(ds.Qualify("Record not found"));
-    row = d.visible[static_cast<std::size_t>(recNo - 1)];
+    row = static_cast<std::int64_t>(d.VisibleRow(static_cast<std::size_t>(recNo - 1)));
   }
   m_savedCalc = std::move(d.probeCalc);
   d.probeCalc.clear();
@@ -839,10 +819,12 @@ Variant TDataSet::RowValue(int recNo, const TField& field) {
   if (field.m_dataSet != this)
     throw EDatabaseError(Qualify("Field '" + field.FieldName() + "' not found"));
   if (!field.Calculated() && recNo != RecNo()) {
-    DataSetOps{*this, *d}.checkActive();
-    if (recNo < 1 || recNo > static_cast<int>(d->visible.size()))
+    DataSetOps ops{*this, *d};
+    ops.checkActive();
+    if (recNo > 0) ops.need(static_cast<std::size_t>(recNo));
+    if (recNo < 1 || recNo > static_cast<int>(d->VisibleCount()))
       throw EDatabaseError(Qualify("Record not found"));
-    return d->At(d->visible[static_cast<std::size_t>(recNo - 1)], field.m_slot);
+    return d->At(d->VisibleRow(static_cast<std::size_t>(recNo - 1)), field.m_slot).ToVariant();
   }
   TRowReader reader(*this, recNo);
   return field.Value();
@@ -860,11 +842,12 @@ void TDataSet::Edit() {
   DataSetOps ops{*this, *d};
   ops.checkMovable();
   if (d->Editing()) return;
-  if (d->visible.empty()) {
+  if (d->VisibleCount() == 0) {
     Insert();
     return;
   }
   if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
+  ops.listed();
   fire(BeforeEdit, *this);
   d->edit = d->RowValues(static_cast<std::size_t>(d->CurrentRow()));
   d->modified = false;
@@ -960,9 +943,10 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (d->visible.empty())
+  if (d->VisibleCount() == 0)
     throw EDatabaseError(Qualify("Cannot perform this operation on an empty dataset"));
   if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
+  ops.listed();
   fire(BeforeDelete, *this);
   fire(BeforeScroll, *this);
   const auto rowIndex = static_cast<std::size_t>(d->CurrentRow());
@@ -1070,7 +1054,7 @@ void TDataSet::SetCachedUpdates(bool on) {
 }
 
 bool TDataSet::UpdatesPending() const {
-  if (!d->cached) return false;
+  if (!d->cached || d->dense) return false;
   for (const Impl::Row& r : d->rows)
     if (r.status != TUpdateStatus::usUnmodified) return true;
   return false;
@@ -1081,6 +1065,7 @@ void TDataSet::ApplyUpdates() {
   ops.checkMovable();
   if (!d->cached) throw EDatabaseError(Qualify("Not in cached update mode"));
   CheckBrowseMode();
+  if (d->dense) return;  // nothing changed
   std::vector<std::pair<std::uint64_t, std::size_t>> order;
   for (std::size_t i = 0; i < d->rows.size(); ++i)
     if (d->rows[i].status != TUpdateStatus::usUnmodified) order.emplace_back(d->rows[i].seq, i);
@@ -1122,6 +1107,7 @@ void TDataSet::CommitUpdates() {
   DataSetOps ops{*this, *d};
   if (!Active()) return;
   d->CheckNotReading(*this);
+  if (d->dense) return;  // nothing changed
   const std::int64_t cur = d->CurrentRow();
   const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
   std::vector<Impl::Row> kept;
@@ -1143,6 +1129,11 @@ void TDataSet::CancelUpdates() {
   if (!Active()) return;
   d->CheckNotReading(*this);
   if (d->Editing()) Cancel();
+  if (d->dense) {  // nothing changed
+    d->bof = d->eof = d->VisibleCount() == 0;
+    ops.afterMove();
+    return;
+  }
   const std::int64_t cur = d->CurrentRow();
   const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
   std::vector<Impl::Row> kept;
@@ -1169,6 +1160,11 @@ void TDataSet::RevertRecord() {
   if (d->Editing()) Cancel();
   const std::int64_t cur = d->CurrentRow();
   if (cur < 0) return;
+  if (d->dense) {  // nothing changed
+    d->bof = d->eof = d->VisibleCount() == 0;
+    ops.afterMove();
+    return;
+  }
   Impl::Row& r = d->rows[static_cast<std::size_t>(cur)];
   if (r.status == TUpdateStatus::usInserted) {
     d->rows.erase(d->rows.begin() + cur);
@@ -1178,22 +1174,25 @@ void TDataSet::RevertRecord() {
     r.status = TUpdateStatus::usUnmodified;
     r.seq = 0;
   }
-  d->bof = d->eof = d->visible.empty();
+  d->bof = d->eof = d->VisibleCount() == 0;
   ops.afterMove();
 }
 
 TUpdateStatus TDataSet::UpdateStatus() const {
   if (d->state == TDataSetState::dsInsert) return TUpdateStatus::usInserted;
   const std::int64_t cur = d->CurrentRow();
-  return cur < 0 ? TUpdateStatus::usUnmodified : d->rows[static_cast<std::size_t>(cur)].status;
+  return cur < 0 ? TUpdateStatus::usUnmodified : d->Status(static_cast<std::size_t>(cur));
 }
 
 void TDataSet::ClearRows() {
   DataSetOps ops{*this, *d};
   ops.checkMovable();
   if (d->Editing()) Cancel();
+  // The rows the source still had go too.
+  d->store.Clear();
+  d->dense = true;
+  d->more = false;
   d->rows.clear();
-  d->base.Reset(d->slots);
   d->visible.clear();
   d->pos = -1;
   d->bof = d->eof = true;

@@ -3,7 +3,10 @@
 // TDataSet is the base of queries, stored procedures and memory tables: a
 // buffer of rows with fields, navigation, the edit states, the events in the
 // platform's order, a client-side filter and the cached-update bookkeeping.
-// Subclasses fill the buffer (OpenCursor) and write changes (ApplyChanges).
+// Subclasses fill the buffer (OpenCursor, then FetchRows as navigation
+// reaches rows not yet fetched) and write changes (ApplyChanges). What needs
+// every row (RecordCount, Last, a filter, a change, Locate and Lookup past
+// the rows fetched) fetches the rest first; callers see no difference.
 // TDataSource links a dataset to data-aware controls: forms listen through
 // its events, controls through TDataLink objects registered with it.
 // TRowReader reads any visible row without moving to it.
@@ -33,6 +36,7 @@ class TDataSet;
 class TDataSource;
 class TField;
 class TRowReader;
+class RowStore;
 struct DataSetOps;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
@@ -149,6 +153,10 @@ class TDataSet {
 
   std::string Name;
 
+  /// Rows one fetch reads from the source: the first rows at Open, then as
+  /// many again whenever navigation reaches past those fetched.
+  static constexpr int kFetchRows = 100;
+
   // ---- open and close -------------------------------------------------------
   void Open();
   void Close();
@@ -184,7 +192,10 @@ class TDataSet {
   bool Bof() const;
   bool IsEmpty() const;
   /// Visible rows (not deleted, accepted by the filter); a row being inserted is not counted.
+  /// Fetches every row first.
   int RecordCount() const;
+  /// Rows read from the source so far (all of them once RecordCount was asked); 0 when closed.
+  int RowsFetched() const;
   /// 1-based; 0 on an empty dataset or a row being inserted.
   int RecNo() const;
   void SetRecNo(int recNo);
@@ -295,18 +306,23 @@ class TDataSet {
     TFieldType type = TFieldType::ftUnknown;  ///< ftUnknown: inferred from the values
     int size = 0;
   };
-  /// Fills the buffer: SetResult, or BeginResult / AddResultRow... / EndResult.
+  /// Fills the buffer: SetResult, or BeginResult, rows put in ResultRows(), EndResult.
   virtual void OpenCursor() = 0;
   virtual void CloseCursor() {}
   /// True when an open dataset's definition changed (Open then reopens).
   virtual bool Stale() const { return false; }
+  /// Puts up to n more rows in ResultRows(); false once the source has none
+  /// left. Called only after EndResult(true), until it returns false.
+  virtual bool FetchRows(std::size_t n);
   /// The whole result at once; values row-major, columns.size() per row.
   void SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values);
   void BeginResult(std::vector<TColumnDef> columns);
-  /// columns.size() Empty values to fill for the next row; valid until the next call.
-  Variant* AddResultRow();
-  /// Binds the fields to the columns and gives the values their fields' types.
-  void EndResult();
+  /// The store rows are put in (RowStore.h): after BeginResult, and by FetchRows.
+  RowStore& ResultRows();
+  /// Binds the fields to the columns and gives the values their fields' types
+  /// (a column of no declared type takes the type of its first value not
+  /// null in the rows put so far); `more`: FetchRows has the rest.
+  void EndResult(bool more = false);
   /// Writes changes: each posted change when not cached, all pending ones at
   /// ApplyUpdates. Throw to refuse; the cache then stays as it was.
   virtual void ApplyChanges(const std::vector<TRowChange>& changes);

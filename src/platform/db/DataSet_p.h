@@ -1,18 +1,31 @@
 // DataSet_p.h - the row buffer behind TDataSet (private to src/platform/db).
 //
 // Layout:
-//   base    flat values of fetched (or committed) rows, `slots` per row
-//   rows    rows in display order; a row reads `base` until it is changed,
-//           then its own `cur` copy; `base` always holds the old values
+//   store   records of fetched (or committed) rows, `slots` values each
+//           (RowStore.h); the store always holds the old values
+//   rows    rows in display order; a row reads its record in `store` until
+//           it is changed, then its own `cur` copy
 //   visible indices into `rows` of the rows navigation sees (not deleted,
 //           accepted by the filter), in order; `pos` is the current one
 //   edit    the row being edited or inserted (dsEdit/dsInsert)
 //   calc    calculated fields of the current row
 //   probe   row read instead of the current one (OnFilterRecord, TRowReader);
 //           probeCalc holds its calculated fields
+//
+// Rows are held in one of two ways:
+//   dense   `rows` and `visible` are empty and implied: row i is record i of
+//           the store, and every row is visible (none changed, inserted,
+//           deleted or filtered out). Rows the source still has (`more`)
+//           are fetched into the store as navigation reaches them; the
+//           source may also add them at any moment (a session settling its
+//           cursor), which only appends records.
+//   listed  `rows` and `visible` as above; every row has been fetched.
+// A dataset opens dense; DataSetOps::listed() fetches the rest and lists the
+// rows before the first change, filter or anything else that needs the list.
 #pragma once
 
 #include "platform/db/DataSet.h"
+#include "platform/db/RowStore.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,63 +39,15 @@ namespace filter {
 struct Node;
 }
 
-/// Frees the pool of released blocks (part of FinalizaBanco).
-void ReleaseBlockPool();
-
-/// Rows of `slots` values in blocks of kBlockRows rows, so that growing never
-/// moves what is stored. Released blocks go to a bounded process-wide pool
-/// and are reused, so that reopening a large result touches warm memory.
-class BaseStore {
- public:
-  static constexpr unsigned kShift = 10;
-  static constexpr std::uint32_t kBlockRows = 1u << kShift;
-
-  BaseStore() = default;
-  BaseStore(const BaseStore&) = delete;
-  BaseStore& operator=(const BaseStore&) = delete;
-  ~BaseStore() { Reset(0); }
-
-  /// Empties the store for rows of `slots` values.
-  void Reset(int slots);
-  std::uint32_t Rows() const { return m_rows; }
-  int Slots() const { return m_slots; }
-  /// A new row of Empty values to fill; valid until the next call.
-  Variant* AppendRow() {
-    if ((m_rows & (kBlockRows - 1)) == 0) NewBlock();
-    std::vector<Variant>& b = m_blocks.back();
-    const std::size_t at = b.size();
-    b.resize(at + static_cast<std::size_t>(m_slots));
-    ++m_rows;
-    return b.data() + at;
-  }
-  Variant& Cell(std::uint32_t row, int slot) {
-    return m_blocks[row >> kShift][static_cast<std::size_t>(row & (kBlockRows - 1)) *
-                                       static_cast<std::size_t>(m_slots) +
-                                   static_cast<std::size_t>(slot)];
-  }
-  const Variant& Cell(std::uint32_t row, int slot) const {
-    return m_blocks[row >> kShift][static_cast<std::size_t>(row & (kBlockRows - 1)) *
-                                       static_cast<std::size_t>(m_slots) +
-                                   static_cast<std::size_t>(slot)];
-  }
-
- private:
-  void NewBlock();
-
-  std::vector<std::vector<Variant>> m_blocks;
-  std::uint32_t m_rows = 0;
-  int m_slots = 0;
-};
-
 struct TDataSet::Impl {
   static constexpr std::uint32_t kNoBase = 0xFFFFFFFFu;
 
   struct Row {
     std::int64_t id = 0;                      ///< bookmark
-    std::uint32_t base = kNoBase;             ///< row in `base`; kNoBase when inserted
+    std::uint32_t base = kNoBase;             ///< record in `store`; kNoBase when inserted
     TUpdateStatus status = TUpdateStatus::usUnmodified;
     std::uint64_t seq = 0;                    ///< order of the first pending change
-    std::unique_ptr<std::vector<Variant>> cur;  ///< changed values; nullptr reads base
+    std::unique_ptr<std::vector<Variant>> cur;  ///< changed values; nullptr reads the store
   };
 
   TDataSetState state = TDataSetState::dsInactive;
@@ -96,8 +61,11 @@ struct TDataSet::Impl {
   int calcSlots = 0;
 
   // rows
-  BaseStore base;
+  RowStore store;
   std::vector<TColumnDef> pendingColumns;  ///< between BeginResult and EndResult
+  bool dense = true;
+  bool more = false;  ///< the source has rows still to fetch (dense only)
+  std::uint32_t fetched = 0;  ///< rows the source gave, once listed
   std::vector<Row> rows;
   std::vector<std::uint32_t> visible;
   int pos = -1;  ///< index into visible; -1 when empty
@@ -127,17 +95,35 @@ struct TDataSet::Impl {
   TDataSetState stateAtDisable = TDataSetState::dsInactive;
   std::vector<TDataSource*> sources;
 
-  static const Variant& NullValue();
-
-  const Variant& At(std::size_t rowIndex, int slot) const {
-    const Row& r = rows[rowIndex];
-    if (r.cur) return (*r.cur)[static_cast<std::size_t>(slot)];
-    return base.Cell(r.base, slot);
+  /// No rows, dense, nothing left to fetch.
+  void ResetRows() {
+    store.Reset(0);
+    rows.clear();
+    visible.clear();
+    dense = true;
+    more = false;
   }
-  const Variant& OldAt(std::size_t rowIndex, int slot) const {
+
+  std::size_t VisibleCount() const { return dense ? store.Rows() : visible.size(); }
+  /// Row index of visible position k.
+  std::size_t VisibleRow(std::size_t k) const { return dense ? k : visible[k]; }
+  std::int64_t RowId(std::size_t rowIndex) const {
+    return dense ? static_cast<std::int64_t>(rowIndex) : rows[rowIndex].id;
+  }
+  TUpdateStatus Status(std::size_t rowIndex) const {
+    return dense ? TUpdateStatus::usUnmodified : rows[rowIndex].status;
+  }
+  CellValue At(std::size_t rowIndex, int slot) const {
+    if (dense) return store.Cell(static_cast<std::uint32_t>(rowIndex), slot);
     const Row& r = rows[rowIndex];
-    if (r.base == kNoBase) return NullValue();
-    return base.Cell(r.base, slot);
+    if (r.cur) return CellValue::Of((*r.cur)[static_cast<std::size_t>(slot)]);
+    return store.Cell(r.base, slot);
+  }
+  CellValue OldAt(std::size_t rowIndex, int slot) const {
+    if (dense) return store.Cell(static_cast<std::uint32_t>(rowIndex), slot);
+    const Row& r = rows[rowIndex];
+    if (r.base == kNoBase) return CellValue::Clear(VarType::Null);
+    return store.Cell(r.base, slot);
   }
   TDataSetState calcSaved = TDataSetState::dsInactive;  ///< state under dsCalcFields
 
@@ -147,11 +133,26 @@ struct TDataSet::Impl {
     return s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
   }
   /// The field's value in the current row, edit buffer or probed row.
-  const Variant& Read(const TField& f) const;
+  CellValue Read(const TField& f) const {
+    // Browsing a dense result, the common case: the current record.
+    if (dense && state == TDataSetState::dsBrowse && probe < 0 && f.m_kind == TFieldKind::fkData) {
+      if (pos < 0 || static_cast<std::uint32_t>(pos) >= store.Rows()) return CellValue();
+      return store.Cell(static_cast<std::uint32_t>(pos), f.m_slot);
+    }
+    return ReadOther(f);
+  }
+  CellValue ReadOther(const TField& f) const;
+  /// The store row field f reads while a dense result is browsed; -1 otherwise.
+  std::int64_t BrowsedRow(const TField& f) const {
+    if (dense && state == TDataSetState::dsBrowse && probe < 0 && f.m_kind == TFieldKind::fkData && pos >= 0 &&
+        static_cast<std::uint32_t>(pos) < store.Rows())
+      return pos;
+    return -1;
+  }
   /// Row index of the current row; -1 when none.
   std::int64_t CurrentRow() const {
-    return pos >= 0 && pos < static_cast<int>(visible.size())
-               ? static_cast<std::int64_t>(visible[static_cast<std::size_t>(pos)])
+    return pos >= 0 && static_cast<std::size_t>(pos) < VisibleCount()
+               ? static_cast<std::int64_t>(VisibleRow(static_cast<std::size_t>(pos)))
                : -1;
   }
   /// EDatabaseError while a TRowReader lives (moving or changing would

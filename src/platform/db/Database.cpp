@@ -5,8 +5,6 @@
 // the connection factory (by default the file named by "SERVER NAME").
 #include "platform/db/Database.h"
 
-#include "platform/db/DataSet_p.h"
-
 #include "platform/db/Query.h"
 #include "platform/ProcessGlobal.h"
 #include "platform/oracle/Session.h"
@@ -182,7 +180,6 @@ void FinalizaBanco() {
   ReleaseGlobal<std::vector<TDatabase*>>();
   ReleaseGlobal<HandleOwners>();
   ReleaseGlobal<TConnectionFactory>();
-  ReleaseBlockPool();
 }
 
 void TDatabase::AddDataSet(TDBDataSet* ds) {

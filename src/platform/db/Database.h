@@ -95,7 +95,7 @@ class TDatabase {
 };
 
 /// Frees the process-wide tables of the database layer (databases, adopted
-/// sessions, the connection factory, the pool of row blocks). For a shared
+/// sessions, the connection factory). For a shared
 /// object's unload, after its databases are freed; calling it again does nothing.
 void FinalizaBanco();
 

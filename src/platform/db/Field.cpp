@@ -144,17 +144,17 @@ const char* FieldTypeName(TFieldType t) {
   return "Unknown";
 }
 
-const Variant& TDataSet::Impl::Read(const TField& f) const {
+CellValue TDataSet::Impl::ReadOther(const TField& f) const {
   const auto slot = static_cast<std::size_t>(f.m_slot);
   if (f.Calculated()) {
     const std::vector<Variant>& values = probe < 0 ? calc : probeCalc;
-    return slot < values.size() ? values[slot] : NullValue();
+    return slot < values.size() ? CellValue::Of(values[slot]) : CellValue();
   }
-  if (state == TDataSetState::dsInactive) return NullValue();
+  if (state == TDataSetState::dsInactive) return CellValue();
   if (probe >= 0) return At(static_cast<std::size_t>(probe), f.m_slot);
-  if (Editing()) return slot < edit.size() ? edit[slot] : NullValue();
+  if (Editing()) return slot < edit.size() ? CellValue::Of(edit[slot]) : CellValue();
   const std::int64_t r = CurrentRow();
-  return r < 0 ? NullValue() : At(static_cast<std::size_t>(r), f.m_slot);
+  return r < 0 ? CellValue() : At(static_cast<std::size_t>(r), f.m_slot);
 }
 
 const char* TField::ClassName() const {
@@ -182,7 +182,7 @@ TField::TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind ki
 
 TField::~TField() = default;
 
-Variant TField::Value() const { return m_dataSet->d->Read(*this); }
+Variant TField::Value() const { return m_dataSet->d->Read(*this).ToVariant(); }
 
 bool TField::IsNull() const { return m_dataSet->d->Read(*this).IsClear(); }
 
@@ -220,14 +220,20 @@ void TField::SetValue(const Variant& v) {
 Variant TField::OldValue() const {
   const TDataSet::Impl& d = *m_dataSet->d;
   if (Calculated() || d.state == TDataSetState::dsInactive) return Variant::Null();
-  if (d.probe >= 0) return d.OldAt(static_cast<std::size_t>(d.probe), m_slot);
+  if (d.probe >= 0) return d.OldAt(static_cast<std::size_t>(d.probe), m_slot).ToVariant();
   if (d.state == TDataSetState::dsInsert) return Variant::Null();
   const std::int64_t r = d.CurrentRow();
-  return r < 0 ? Variant::Null() : d.OldAt(static_cast<std::size_t>(r), m_slot);
+  return r < 0 ? Variant::Null() : d.OldAt(static_cast<std::size_t>(r), m_slot).ToVariant();
 }
 
 std::string TField::AsString() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const std::int64_t row = d.BrowsedRow(*this);
+  std::string_view text;
+  if (row >= 0 && m_type != TFieldType::ftDate && m_type != TFieldType::ftTime &&
+      d.store.ReadText(static_cast<std::uint32_t>(row), m_slot, text))
+    return std::string(text);
+  const CellValue v = d.Read(*this);
   if (v.IsClear()) return {};
   if (m_type == TFieldType::ftDate) return DateToStr(v.AsDateTime());
   if (m_type == TFieldType::ftTime) return TimeToStr(v.AsDateTime());
@@ -235,32 +241,40 @@ std::string TField::AsString() const {
 }
 
 std::int32_t TField::AsInteger() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const CellValue v = m_dataSet->d->Read(*this);
   return v.IsClear() ? 0 : v.AsInteger();
 }
 
 std::int64_t TField::AsLargeInt() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const CellValue v = m_dataSet->d->Read(*this);
   return v.IsClear() ? 0 : v.AsInt64();
 }
 
 double TField::AsFloat() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const std::int64_t row = d.BrowsedRow(*this);
+  double x = 0;
+  if (row >= 0 && d.store.ReadNumber(static_cast<std::uint32_t>(row), m_slot, x)) return x;
+  const CellValue v = d.Read(*this);
   return v.IsClear() ? 0.0 : v.AsFloat();
 }
 
 Currency TField::AsCurrency() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const CellValue v = m_dataSet->d->Read(*this);
   return v.IsClear() ? Currency() : v.AsCurrency();
 }
 
 TDateTime TField::AsDateTime() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const std::int64_t row = d.BrowsedRow(*this);
+  double x = 0;
+  if (row >= 0 && d.store.ReadNumber(static_cast<std::uint32_t>(row), m_slot, x)) return x;
+  const CellValue v = d.Read(*this);
   return v.IsClear() ? 0.0 : v.AsDateTime();
 }
 
 bool TField::AsBoolean() const {
-  const Variant& v = m_dataSet->d->Read(*this);
+  const CellValue v = m_dataSet->d->Read(*this);
   return v.IsClear() ? false : v.AsBoolean();
 }
 
@@ -278,7 +292,7 @@ std::string TField::Text() const {
     OnGetText(const_cast<TField&>(*this), text, false);
     return text;
   }
-  const Variant& v = m_dataSet->d->Read(*this);
+  const CellValue v = m_dataSet->d->Read(*this);
   if (v.IsClear()) return {};
   if ((isFloatType(m_type) || isIntType(m_type)) && !EditFormat.empty())
     return FormatFloat(EditFormat, v.AsFloat());
@@ -293,7 +307,7 @@ std::string TField::DisplayText() const {
   }
   if (m_type == TFieldType::ftBlob) return "(BLOB)";
   if (m_type == TFieldType::ftMemo) return "(MEMO)";
-  const Variant& v = m_dataSet->d->Read(*this);
+  const CellValue v = m_dataSet->d->Read(*this);
   if (v.IsClear()) return {};
   switch (m_type) {
     case TFieldType::ftFloat:

@@ -1,13 +1,16 @@
 // Query.cpp - SQL datasets over the suite database session.
 //
 // Parses `:NAME` parameters from the SQL (quotes skipped, `::` sent as `:`),
-// binds every value, fetches whole results into the dataset buffer, and
+// binds every value, fetches rows from the session's cursor into the
+// dataset's store as the dataset asks for them (and all that are left when
+// the session settles the cursor), and
 // writes cached changes through the update object: all changes of one
 // ApplyUpdates run under one TransactionGuard (a savepoint of the open
 // transaction, or a transaction of its own), so a failure undoes them all.
 // Also TDBDataSet (the database lookup) and TStoredProc.
 #include "platform/db/Query.h"
 
+#include "platform/db/DataSet_p.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Write_p.h"
@@ -16,6 +19,7 @@
 
 #include <cctype>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::db {
 
@@ -229,6 +233,16 @@ const TStringList& TUpdateSQL::SQL(TUpdateKind kind) const {
 // ---- TQuery -------------------------------------------------------------------
 
 struct TQuery::Impl {
+  // the open result
+  std::unique_ptr<oracle::Cursor> cursor;
+  std::vector<oracle::ColumnType> types;  ///< of the cursor's columns
+  std::vector<oracle::RawValue> raw;      ///< the row being fetched
+  /// How each column's values reach the store (after EndResult).
+  std::vector<RowStore::Plan> plans;
+  bool done = true;    ///< the cursor has no rows left
+  bool ready = false;  ///< the store takes rows (EndResult ran)
+  std::string fetchError;  ///< an error while the session settled the cursor
+
   TParams params;
   std::vector<std::string> parsedLines;
   std::vector<std::string> openedLines;  ///< SQL of the open result
@@ -257,7 +271,61 @@ struct TQuery::Impl {
     parsedLines = sql.Lines();
     parsedOnce = true;
   }
+
+  /// Puts up to n rows of the cursor into store; false once it has none left.
+  bool Fetch(RowStore& store, std::size_t n);
 };
+
+namespace {
+
+/// Puts a cursor's value as the session's Value would give it, without a
+/// variant where none is needed; scratch holds one when one is.
+void putCell(RowStore::RowWriter& w, const oracle::RawValue& r, const oracle::Cursor& c, std::size_t i,
+             oracle::ColumnType type, Variant& scratch) {
+  switch (r.kind) {
+    case oracle::RawValue::Kind::Null: return w.Null();
+    case oracle::RawValue::Kind::Integer:
+      if (type == oracle::ColumnType::Date) return w.Real(VarType::Date, static_cast<double>(r.integer));
+      if (type == oracle::ColumnType::Float) return w.Real(VarType::Double, static_cast<double>(r.integer));
+      if (r.integer >= INT32_MIN && r.integer <= INT32_MAX) return w.Whole(VarType::Integer, r.integer);
+      return w.Whole(VarType::Int64, r.integer);
+    case oracle::RawValue::Kind::Float:
+      return w.Real(type == oracle::ColumnType::Date ? VarType::Date : VarType::Double, r.real);
+    case oracle::RawValue::Kind::Blob: return w.Text(r.bytes);
+    case oracle::RawValue::Kind::Text:
+      if (type != oracle::ColumnType::Date) return w.Text(r.bytes);
+      scratch = c.Value(i);  // a date written as text: the session reads it
+      return w.Put(scratch);
+  }
+}
+
+}  // namespace
+
+bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
+  if (done) return false;
+  oracle::Cursor& c = *cursor;
+  const std::size_t ncol = types.size();
+  Variant scratch;
+  raw.resize(ncol);
+  if (plans.size() != ncol) plans.assign(ncol, RowStore::Plan::Other);
+  try {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!c.Next()) {
+        done = true;
+        return false;
+      }
+      c.RawRow(raw.data());
+      if (store.AppendRaw(raw.data(), plans.data())) continue;
+      RowStore::RowWriter w = store.BeginRow();
+      for (std::size_t i = 0; i < ncol; ++i) putCell(w, raw[i], c, i, types[i], scratch);
+      w.Append();
+    }
+  } catch (const oracle::OracleError& e) {
+    done = true;
+    throw EDatabaseError(e.what());
+  }
+  return true;
+}
 
 TQuery::TQuery() : q(std::make_unique<Impl>()) {}
 
@@ -305,14 +373,22 @@ void TQuery::OpenCursor() {
   oracle::Session& s = OpenSession();
   q->Sync(SQL);
   oracle::Binds binds = bindsOf(q->params, DataSource);
+  q->done = false;
+  q->ready = false;
+  q->fetchError.clear();
+  q->plans.clear();  // the first rows are stored as they come
+  bool more = false;
   try {
-    std::unique_ptr<oracle::Cursor> cur = s.Query(q->text, binds);
-    const std::vector<oracle::Column>& cols = cur->Columns();
+    // The session settles a cursor with rows left before it writes: they come here.
+    q->cursor = s.Query(q->text, binds, [this] { ReadRest(); });
+    const std::vector<oracle::Column>& cols = q->cursor->Columns();
     std::vector<TColumnDef> columns;
     columns.reserve(cols.size());
+    q->types.clear();
     bool untyped = false;
     for (const oracle::Column& c : cols) {
       columns.push_back(TColumnDef{c.name, fieldType(c.type), 0});
+      q->types.push_back(c.type);
       untyped = untyped || c.type == oracle::ColumnType::Unknown;
     }
     if (untyped) {
@@ -323,21 +399,49 @@ void TQuery::OpenCursor() {
           columns[i].size = sizes[i];
         }
     }
-    const std::size_t n = cols.size();
     BeginResult(std::move(columns));
-    while (cur->Next()) {
-      Variant* row = AddResultRow();
-      for (std::size_t i = 0; i < n; ++i) row[i] = cur->Value(i);
-    }
+    more = q->Fetch(ResultRows(), static_cast<std::size_t>(kFetchRows));
   } catch (const oracle::OracleError& e) {
     throw EDatabaseError(e.what());
   }
-  EndResult();
+  EndResult(more);
+  // A number into a Double or Date slot, a text (not of a date column) into a
+  // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
+  const RowStore& store = ResultRows();
+  q->plans.assign(q->types.size(), RowStore::Plan::Other);
+  for (std::size_t i = 0; i < q->types.size(); ++i) {
+    const VarType t = store.SlotType(static_cast<int>(i));
+    if (t == VarType::Double || t == VarType::Date)
+      q->plans[i] = RowStore::Plan::Number;
+    else if (t == VarType::String && q->types[i] != oracle::ColumnType::Date)
+      q->plans[i] = RowStore::Plan::Text;
+  }
+  q->ready = true;
   q->openedLines = SQL.Lines();
   Attach();
 }
 
+bool TQuery::FetchRows(std::size_t n) {
+  if (!q->fetchError.empty()) throw EDatabaseError(std::exchange(q->fetchError, {}));
+  return q->ready && q->Fetch(ResultRows(), n);
+}
+
+void TQuery::ReadRest() {
+  // Before EndResult the cursor keeps the rows itself; FetchRows reads them later.
+  if (!q->ready) return;
+  try {
+    while (q->Fetch(ResultRows(), static_cast<std::size_t>(kFetchRows))) {
+    }
+  } catch (const std::exception& e) {
+    q->fetchError = e.what();
+  }
+}
+
 void TQuery::CloseCursor() {
+  q->cursor.reset();
+  q->done = true;
+  q->ready = false;
+  q->fetchError.clear();
   q->openedLines.clear();
   Detach();
 }

@@ -2,8 +2,9 @@
 //
 // TQuery holds its SQL as lines and parses `:NAME` parameters from them (any
 // letter case, one parameter per name, `::` a literal colon, nothing inside
-// quotes); values are always bound, never spliced into the text. Open fetches
-// every row into the dataset's buffer. Rows are edited in the cache
+// quotes); values are always bound, never spliced into the text. Open reads
+// the first rows into the dataset's buffer, the rest follow as the dataset
+// needs them (DataSet.h). Rows are edited in the cache
 // (CachedUpdates) and written by the TUpdateSQL statements, where `:COLUMN`
 // (or `:NEW_COLUMN`) is the new value and `:OLD_COLUMN` the old one; a
 // statement of blanks and comments only writes nothing.
@@ -93,9 +94,12 @@ class TQuery : public TDBDataSet {
   void OpenCursor() override;
   void CloseCursor() override;
   bool Stale() const override;
+  bool FetchRows(std::size_t n) override;
   void ApplyChanges(const std::vector<TRowChange>& changes) override;
 
  private:
+  /// Every row left, when the session settles the cursor; an error waits for FetchRows.
+  void ReadRest();
   struct Impl;
   std::unique_ptr<Impl> q;
 };

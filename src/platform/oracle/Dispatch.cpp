@@ -22,15 +22,27 @@ std::string routineKey(const std::string& name) { return UpperCase(Trim(name)); 
 
 }  // namespace
 
-const Prepared& Engine::Prepare(std::string_view sql) {
-  auto it = m_cache.find(std::string(sql));
+// The cache is found by the statement's text as the caller holds it: no copy.
+Engine::Entry& Engine::Prepare(std::string_view sql) {
+  auto it = m_cache.find(sql);
   if (it != m_cache.end()) return it->second;
-  Prepared p = Rewrite(sql, *this);
+  Entry e{Rewrite(sql, *this), nullptr};
   if (m_cache.size() > 4096) m_cache.clear();
-  return m_cache.emplace(std::string(sql), std::move(p)).first->second;
+  return m_cache.emplace(std::string(sql), std::move(e)).first->second;
 }
 
-Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
+std::shared_ptr<Engine::Stmt> Engine::StatementOf(Entry& e) {
+  if (e.stmt && !e.stmt->busy) {
+    ReadColumns(*e.stmt);
+    return e.stmt;
+  }
+  auto s = PrepareNative(e.p.text, &e.p.hints);
+  if (!e.stmt) e.stmt = s;
+  return s;
+}
+
+Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
+  const Prepared& p = e.p;
   switch (p.kind) {
     case StatementKind::Nothing:
       return {};
@@ -65,14 +77,15 @@ Result Engine::RunPrepared(const Prepared& p, Binds& binds, bool wantRows) {
     throw OracleError("ORA-00955: name is already used by an existing object: " + DemapName(created));
   const std::string definition = p.temporary ? p.text : std::string();
   const std::string altered = p.alteredTable;
+  const auto run = [&] { return RunStmt(StatementOf(e), binds, wantRows || !into.empty()); };
   Result r;
   if (altered.empty()) {
-    r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
+    r = run();
   } else {
     // The conversion triggers name the columns: made again for the table as it is now.
     DropConversionTriggers(altered);
     try {
-      r = RunNative(p.text, binds, wantRows || !into.empty(), &p.hints);
+      r = run();
     } catch (...) {
       ConversionTriggers(altered);
       throw;

@@ -1,8 +1,9 @@
 // Engine_p.h - private: the SQLite side of a session.
 //
 // One Engine per Session. It owns the connection, the caches of translated
-// and prepared statements, the transaction flag and the per-statement ROWNUM
-// counters. Only the .cpp files of this directory include it.
+// and prepared statements, the transaction flag, the per-statement ROWNUM
+// counters and the list of live cursors (Cursor.cpp). Only the .cpp files of
+// this directory include it.
 #pragma once
 
 #include "platform/oracle/Rewriter.h"
@@ -10,10 +11,12 @@
 #include "platform/oracle/Session.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,6 +36,14 @@ struct Result {
 
 using Prepared = Rewritten;
 
+class LiveCursor;
+
+/// Hash and equality that find a std::string key from a std::string_view: no copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 Variant ValueToVariant(sqlite3_value* v);
 void ResultVariant(sqlite3_context* c, const Variant& v);
 
@@ -44,7 +55,25 @@ class Engine : public RewriteCatalog {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  /// A prepared statement of the connection with what it reports of itself,
+  /// read once: column names and types, parameter names.
+  struct Stmt {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;      ///< a running statement or a live cursor holds it
+    bool readonly = true;
+    int reprepares = -1;    ///< the engine's count when columns were read
+    std::shared_ptr<const std::vector<Column>> columns;
+    std::vector<ColumnType> hints;    ///< types for columns the engine declares none of
+    std::vector<std::string> params;  ///< by position, without ':'; "" when unnamed
+    ~Stmt();
+  };
+  /// Reads the columns again when the engine prepared the statement anew
+  /// (another session changed the schema); true when it did.
+  bool ReadColumns(Stmt& s);
+
   Result Run(std::string_view sql, Binds& binds, bool wantRows);
+  /// Runs a query whose rows are read as asked (Session::Query).
+  std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds, std::function<void()> reader);
   /// Runs SQLite text as it stands (no translation).
   Result RunNative(const std::string& sql, Binds& binds, bool wantRows,
                    const std::vector<ColumnType>* hints = nullptr);
@@ -66,7 +95,7 @@ class Engine : public RewriteCatalog {
   bool Trusted() const { return m_trusted; }
   sqlite3* db() const { return m_db; }
   /// The SQLite text of a statement, as Run would run it.
-  std::string NativeText(std::string_view sql) { return Prepare(sql).text; }
+  std::string NativeText(std::string_view sql) { return Prepare(sql).p.text; }
 
   /// Oracle wording of an SQLite message, with mapped names shown as SCHEMA.TABLE.
   std::string TranslateError(const std::string& msg) const;
@@ -74,12 +103,27 @@ class Engine : public RewriteCatalog {
   void SetPendingError(std::string msg) { m_pendingError = std::move(msg); }
   std::string TakePendingError() { return std::exchange(m_pendingError, {}); }
 
-  // ROWNUM counters, one per query block of the running statement.
-  void ResetRownum() { m_rownum.assign(m_rownum.size(), 0); }
+  // ROWNUM counters, one per query block of the running statement; a live
+  // cursor brings its own while it steps.
   std::int64_t& Rownum(std::size_t slot) {
-    if (slot >= m_rownum.size()) m_rownum.resize(slot + 1, 0);
-    return m_rownum[slot];
+    std::vector<std::int64_t>& r = *m_rownum;
+    if (slot >= r.size()) r.resize(slot + 1, 0);
+    return r[slot];
   }
+
+  // ---- live cursors (Cursor.cpp) ----
+  /// Before a statement: a write settles every live cursor; a read at the top
+  /// level settles those that no longer see the database as it is.
+  void BeforeStatement(bool write);
+  /// Settles every live cursor that is not stepping.
+  void SettleAll();
+  void AddLive(LiveCursor* c) { m_live.push_back(c); }
+  void RemoveLive(LiveCursor* c);
+  /// Counters the running statement uses; returns the previous ones.
+  std::vector<std::int64_t>* UseRownum(std::vector<std::int64_t>* r) { return std::exchange(m_rownum, r); }
+  int& Depth() { return m_depth; }
+  /// Oracle wording of the connection's last error, or of a pending function error.
+  std::string StepError();
 
   Session* owner = nullptr;  ///< the public session, for routines
   std::int64_t uid = 0;
@@ -102,13 +146,17 @@ class Engine : public RewriteCatalog {
   std::int64_t CurrVal(const std::string& name);
 
  private:
-  struct Stmt {
-    sqlite3_stmt* stmt = nullptr;
-    ~Stmt();
+  /// A translated statement and, once run, its prepared form.
+  struct Entry {
+    Prepared p;
+    std::shared_ptr<Stmt> stmt;
   };
 
-  const Prepared& Prepare(std::string_view sql);
-  Result RunPrepared(const Prepared& p, Binds& binds, bool wantRows);
+  Entry& Prepare(std::string_view sql);
+  Result RunPrepared(Entry& e, Binds& binds, bool wantRows);
+  /// The entry's prepared statement, or another one when that is busy; columns current.
+  std::shared_ptr<Stmt> StatementOf(Entry& e);
+  Result RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRows);
   Result RunBlock(const std::string& text, Binds& binds);
   void RunBlockBody(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds);
   void RunBlockStatement(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds);
@@ -125,15 +173,18 @@ class Engine : public RewriteCatalog {
   void MakeTemporaryTables();
   void DefineTemporaryTable(const std::string& mapped, const std::string& definition);
   void ForgetTemporaryTable(const std::string& mapped);
-  std::shared_ptr<Stmt> PrepareNative(const std::string& sql);
-  void BindAll(sqlite3_stmt* st, const Binds& binds);
+  std::shared_ptr<Stmt> PrepareNative(const std::string& sql, const std::vector<ColumnType>* hints);
+  void BindAll(const Stmt& s, const Binds& binds);
   static void BindValue(sqlite3_stmt* st, int i, const Variant& v);
-  static Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type);
   void RegisterFunctions();
   void EnsureCatalog();
   std::string Demap(const std::string& msg) const;
 
   void Close();
+  /// The file's data version seen by a connection of its own; tells whether
+  /// another session committed since a live cursor began.
+  std::int64_t DataVersion();
+  bool Shared() const { return !m_path.empty() && m_path != ":memory:"; }
   void Deserialize(const std::string& image);
   void OpenSequenceMarks();
   [[noreturn]] void MarksError(const std::string& what) const;
@@ -160,8 +211,9 @@ class Engine : public RewriteCatalog {
   sqlite3_stmt* m_forgetMark = nullptr;
   bool m_inTx = false;
   std::string m_pendingError;
-  std::vector<std::int64_t> m_rownum;
-  std::unordered_map<std::string, Prepared> m_cache;
+  std::vector<std::int64_t> m_topRownum;
+  std::vector<std::int64_t>* m_rownum = &m_topRownum;
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> m_cache;
   std::unordered_map<std::string, std::shared_ptr<Stmt>> m_native;
   std::map<std::string, Routine> m_routines;
   std::map<std::string, std::string> m_tableFunctions;  // routine -> module
@@ -174,6 +226,23 @@ class Engine : public RewriteCatalog {
   int m_depth = 0;
   /// Bumped by every transaction started; tells a savepoint's transaction from a later one.
   std::uint64_t m_txSerial = 0;
+  std::vector<LiveCursor*> m_live;
+  /// A read-only connection of its own that watches the file's data version.
+  sqlite3* m_watch = nullptr;
+  sqlite3_stmt* m_watchVersion = nullptr;
+  /// The data version when the live cursors outside a transaction began.
+  std::int64_t m_liveVersion = 0;
+  bool m_liveVersionSet = false;
+  std::int64_t m_watchFailures = 0;
 };
+
+/// Value of column i of a statement's current row as a column of type type.
+Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type);
+/// The same without a copy, as stored, into r.
+void ReadRaw(sqlite3_stmt* st, int i, RawValue& r);
+/// A variant as the engine would store it; a text is copied into scratch, which the view reads.
+RawValue RawOf(const Variant& v, std::string& scratch);
+/// Rows the engine read whole, handed out as a cursor.
+std::unique_ptr<Cursor> MaterializedRows(Result r);
 
 }  // namespace platform::oracle

@@ -1,10 +1,12 @@
 // Session.cpp - one session on the suite database, over SQLite.
 //
-// Opens the file (WAL, busy timeout, foreign keys), keeps a cache of
-// prepared statements keyed by the statement's original text, binds values
-// by name in any letter case and materialises query results into a cursor.
-// Statement translation lives in Rewriter.cpp; the SQL functions in
-// Functions.cpp; anonymous blocks and package routines in Block.cpp.
+// Opens the file (WAL, busy timeout, foreign keys), keeps prepared
+// statements with the columns and parameters they report (read once), binds
+// values by name in any letter case and runs statements whose rows the
+// engine itself needs. Statement translation lives in Rewriter.cpp; the
+// caches of translated statements in Dispatch.cpp; cursors read as asked in
+// Cursor.cpp; the SQL functions in Functions.cpp; anonymous blocks and
+// package routines in Block.cpp.
 #include "platform/oracle/Session.h"
 
 #include "platform/oracle/Engine_p.h"
@@ -18,6 +20,10 @@
 namespace platform::oracle {
 
 Cursor::~Cursor() = default;
+
+void Cursor::RawRow(RawValue* out) const {
+  for (std::size_t i = 0; i < Columns().size(); ++i) out[i] = Raw(i);
+}
 Session::~Session() = default;
 
 namespace {
@@ -69,15 +75,25 @@ class MaterializedCursor final : public Cursor {
     assert(i < m_columns.size() && "column out of range");
     return m_rows[m_current][i];
   }
+  RawValue Raw(std::size_t i) const override {
+    assert(m_current < m_rows.size() && "no current row");
+    if (m_scratch.size() < m_columns.size()) m_scratch.resize(m_columns.size());
+    return RawOf(m_rows[m_current][i], m_scratch[i]);
+  }
 
  private:
   std::vector<Column> m_columns;
   std::vector<std::vector<Variant>> m_rows;
   std::size_t m_next = 0;
   std::size_t m_current = static_cast<std::size_t>(-1);
+  mutable std::vector<std::string> m_scratch;  ///< texts Raw hands out, one per column
 };
 
 }  // namespace
+
+std::unique_ptr<Cursor> MaterializedRows(Result r) {
+  return std::make_unique<MaterializedCursor>(std::move(r.columns), std::move(r.rows));
+}
 
 // ---- Engine -----------------------------------------------------------------
 
@@ -163,6 +179,8 @@ Engine::Engine(std::string path, const std::string* image, bool sandbox)
 }
 
 Engine::~Engine() {
+  // Live cursors keep their rows: they are read before the connection goes.
+  SettleAll();
   // Floors still waiting for another session's lock: one last try, without waiting.
   if (!m_inTx && m_db) try {
       WriteFloors(false);
@@ -172,6 +190,11 @@ Engine::~Engine() {
 }
 
 void Engine::Close() {
+  SettleAll();
+  sqlite3_finalize(m_watchVersion);
+  sqlite3_close_v2(m_watch);
+  m_watchVersion = nullptr;
+  m_watch = nullptr;
   m_cache.clear();
   m_native.clear();
   sqlite3_finalize(m_takeMark);
@@ -204,6 +227,7 @@ std::string Engine::Serialize() {
 }
 
 void Engine::ExecRaw(const std::string& sql) {
+  BeforeStatement(true);
   char* err = nullptr;
   const bool trusted = std::exchange(m_trusted, true);
   const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
@@ -224,12 +248,14 @@ void Engine::NoteAbandonedTx() {
 
 Engine::Stmt::~Stmt() { sqlite3_finalize(stmt); }
 
-std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql) {
+std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql,
+                                                    const std::vector<ColumnType>* hints) {
   auto it = m_native.find(sql);
-  if (it != m_native.end()) {
-    if (it->second.use_count() == 1) return it->second;
-    // In use by an outer statement (a routine running inside a query): a private copy.
+  if (it != m_native.end() && !it->second->busy) {
+    ReadColumns(*it->second);
+    return it->second;
   }
+  // Absent, or in use by an outer statement or a live cursor: a private copy then.
   // The engine would stop at a NUL and run only the text before it.
   if (sql.find('\0') != std::string::npos) throw OracleError("ORA-00911: invalid character");
   auto s = std::make_shared<Stmt>();
@@ -246,6 +272,16 @@ std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql) {
     sqlite3_finalize(rest);
     if (more) throw OracleError("ORA-00911: invalid character: more than one statement");
   }
+  s->readonly = sqlite3_stmt_readonly(s->stmt) != 0;
+  const int n = sqlite3_bind_parameter_count(s->stmt);
+  s->params.resize(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const char* pname = sqlite3_bind_parameter_name(s->stmt, i);
+    if (pname && (pname[0] == ':' || pname[0] == '@' || pname[0] == '$'))
+      s->params[static_cast<std::size_t>(i - 1)] = pname + 1;
+  }
+  if (hints) s->hints = *hints;
+  ReadColumns(*s);
   if (it == m_native.end()) {
     if (m_native.size() > 512) m_native.clear();
     m_native.emplace(sql, s);
@@ -253,20 +289,38 @@ std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql) {
   return s;
 }
 
-void Engine::BindAll(sqlite3_stmt* st, const Binds& binds) {
-  const int n = sqlite3_bind_parameter_count(st);
-  for (int i = 1; i <= n; ++i) {
-    const char* pname = sqlite3_bind_parameter_name(st, i);
+// Names and types are read when the statement is first run, and again only
+// when the engine prepared it anew: it does so at the first step after another
+// session changed the schema, so the runner asks again after that step.
+bool Engine::ReadColumns(Stmt& s) {
+  const int reprepares = sqlite3_stmt_status(s.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (s.columns && s.reprepares == reprepares) return false;
+  const std::vector<ColumnType>* hints = &s.hints;
+  const int ncol = sqlite3_column_count(s.stmt);
+  auto cols = std::make_shared<std::vector<Column>>(static_cast<std::size_t>(ncol));
+  for (int i = 0; i < ncol; ++i) {
+    Column& c = (*cols)[static_cast<std::size_t>(i)];
+    c.name = UpperCase(sqlite3_column_name(s.stmt, i));
+    c.type = typeFromDecl(sqlite3_column_decltype(s.stmt, i));
+    if (c.type == ColumnType::Unknown && hints && static_cast<std::size_t>(i) < hints->size())
+      c.type = (*hints)[static_cast<std::size_t>(i)];
+  }
+  s.columns = std::move(cols);
+  s.reprepares = reprepares;
+  return true;
+}
+
+void Engine::BindAll(const Stmt& s, const Binds& binds) {
+  for (std::size_t i = 0; i < s.params.size(); ++i) {
     const Bind* b = nullptr;
-    if (pname && (pname[0] == ':' || pname[0] == '@' || pname[0] == '$')) {
-      const char* bare = pname + 1;
+    const std::string& bare = s.params[i];
+    if (!bare.empty())
       for (const Bind& c : binds)
-        if (SameText(c.name, bare)) {
+        if (c.name.size() == bare.size() && SameText(c.name, bare)) {
           b = &c;
           break;
         }
-    }
-    BindValue(st, i, b ? b->value : Variant::Null());
+    BindValue(s.stmt, static_cast<int>(i + 1), b ? b->value : Variant::Null());
   }
 }
 
@@ -302,31 +356,26 @@ void Engine::BindValue(sqlite3_stmt* st, int i, const Variant& v) {
   }
 }
 
-Variant Engine::ReadValue(sqlite3_stmt* st, int i, ColumnType type) {
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
+Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type) {
+  RawValue r;
+  ReadRaw(st, i, r);
+  switch (r.kind) {
+    case RawValue::Kind::Null:
       return Variant::Null();
-    case SQLITE_INTEGER: {
-      const std::int64_t v = sqlite3_column_int64(st, i);
+    case RawValue::Kind::Integer: {
+      const std::int64_t v = r.integer;
       if (type == ColumnType::Date) return Variant::FromDate(static_cast<double>(v));
       if (type == ColumnType::Float) return Variant(static_cast<double>(v));
       if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
       return Variant(v);
     }
-    case SQLITE_FLOAT: {
-      const double v = sqlite3_column_double(st, i);
-      if (type == ColumnType::Date) return Variant::FromDate(v);
-      return Variant(v);
-    }
-    case SQLITE_BLOB: {
-      const void* p = sqlite3_column_blob(st, i);
-      const int n = sqlite3_column_bytes(st, i);
-      return Variant(std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)));
-    }
-    default: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      const int n = sqlite3_column_bytes(st, i);
-      std::string s(p ? p : "", static_cast<std::size_t>(n));
+    case RawValue::Kind::Float:
+      if (type == ColumnType::Date) return Variant::FromDate(r.real);
+      return Variant(r.real);
+    case RawValue::Kind::Blob:
+      return Variant(std::string(r.bytes));
+    case RawValue::Kind::Text: {
+      std::string s(r.bytes);
       if (type == ColumnType::Date) {
         TDateTime dt = 0;
         if (TryStrToDateTime(s, dt)) return Variant::FromDate(dt);
@@ -334,6 +383,34 @@ Variant Engine::ReadValue(sqlite3_stmt* st, int i, ColumnType type) {
       return Variant(std::move(s));
     }
   }
+  return Variant::Null();
+}
+
+RawValue RawOf(const Variant& v, std::string& scratch) {
+  RawValue r;
+  switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      return r;
+    case VarType::Integer:
+    case VarType::Int64:
+    case VarType::Boolean:
+      r.kind = RawValue::Kind::Integer;
+      r.integer = v.Type() == VarType::Boolean ? (v.AsBoolean() ? 1 : 0) : v.AsInt64();
+      return r;
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date:
+      r.kind = RawValue::Kind::Float;
+      r.real = v.Type() == VarType::Date ? v.AsDateTime() : v.AsFloat();
+      return r;
+    case VarType::String:
+      r.kind = RawValue::Kind::Text;
+      scratch = v.AsString();
+      r.bytes = scratch;
+      return r;
+  }
+  return r;
 }
 
 std::string Engine::TranslateError(const std::string& msg) const {
@@ -367,55 +444,72 @@ std::string Engine::TranslateError(const std::string& msg) const {
 }
 
 Result Engine::Run(std::string_view sql, Binds& binds, bool wantRows) {
-  const Prepared& p = Prepare(sql);
-  return RunPrepared(p, binds, wantRows);
+  return RunPrepared(Prepare(sql), binds, wantRows);
 }
 
 Result Engine::RunNative(const std::string& sql, Binds& binds, bool wantRows,
                          const std::vector<ColumnType>* hints) {
-  auto s = PrepareNative(sql);
+  return RunStmt(PrepareNative(sql, hints), binds, wantRows);
+}
+
+namespace {
+
+/// Marks a statement in use while it runs.
+struct Holding {
+  Engine::Stmt& s;
+  explicit Holding(Engine::Stmt& x) : s(x) { s.busy = true; }
+  ~Holding() { s.busy = false; }
+};
+
+}  // namespace
+
+std::string Engine::StepError() {
+  std::string msg = TakePendingError();
+  return msg.empty() ? TranslateError(sqlite3_errmsg(m_db)) : msg;
+}
+
+Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRows) {
   sqlite3_stmt* st = s->stmt;
+  // Held first: what settling runs takes a statement of its own.
+  Holding holding(*s);
+  BeforeStatement(!s->readonly);
   // A write of its own commits: the floors of the numbers it may hold go first.
-  if (m_depth == 0 && !m_inTx && !m_floors.empty() && !sqlite3_stmt_readonly(st)) WriteFloors(true);
+  if (m_depth == 0 && !m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  BindAll(st, binds);
-  if (m_depth == 0) ResetRownum();
+  BindAll(*s, binds);
+  if (m_depth == 0) m_topRownum.assign(m_topRownum.size(), 0);
   struct Depth {
     int& d;
     explicit Depth(int& x) : d(x) { ++d; }
     ~Depth() { --d; }
   } depth(m_depth);
   Result r;
-  const int ncol = sqlite3_column_count(st);
-  if (wantRows || ncol > 0) {
-    r.columns.resize(static_cast<std::size_t>(ncol));
-    for (int i = 0; i < ncol; ++i) {
-      Column& c = r.columns[static_cast<std::size_t>(i)];
-      c.name = UpperCase(sqlite3_column_name(st, i));
-      c.type = typeFromDecl(sqlite3_column_decltype(st, i));
-      if (c.type == ColumnType::Unknown && hints && static_cast<std::size_t>(i) < hints->size())
-        c.type = (*hints)[static_cast<std::size_t>(i)];
-    }
-  }
+  std::shared_ptr<const std::vector<Column>> columns = s->columns;
+  bool first = true;
   for (;;) {
     const int rc = sqlite3_step(st);
+    if (first) {
+      first = false;
+      if (ReadColumns(*s)) columns = s->columns;
+    }
+    const std::vector<Column>& cols = *columns;
+    const int ncol = static_cast<int>(cols.size());
     if (rc == SQLITE_ROW) {
       std::vector<Variant> row;
       row.reserve(static_cast<std::size_t>(ncol));
-      for (int i = 0; i < ncol; ++i)
-        row.push_back(ReadValue(st, i, r.columns[static_cast<std::size_t>(i)].type));
+      for (int i = 0; i < ncol; ++i) row.push_back(ReadValue(st, i, cols[static_cast<std::size_t>(i)].type));
       r.rows.push_back(std::move(row));
       continue;
     }
     if (rc == SQLITE_DONE) break;
-    std::string msg = TakePendingError();
-    if (msg.empty()) msg = TranslateError(sqlite3_errmsg(m_db));
+    std::string msg = StepError();
     sqlite3_reset(st);
     NoteAbandonedTx();
     throw OracleError(msg);
   }
-  r.changes = (sqlite3_stmt_readonly(st) || ncol > 0) ? 0 : sqlite3_changes64(m_db);
+  if (wantRows || !columns->empty()) r.columns = *columns;
+  r.changes = (s->readonly || !columns->empty()) ? 0 : sqlite3_changes64(m_db);
   sqlite3_reset(st);
   return r;
 }
@@ -484,8 +578,10 @@ class SqliteSession final : public Session {
   Engine& engine() { return m_engine; }
 
   std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) override {
-    Result r = m_engine.Run(sql, binds, true);
-    return std::make_unique<MaterializedCursor>(std::move(r.columns), std::move(r.rows));
+    return m_engine.Query(sql, binds, nullptr);
+  }
+  std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds, std::function<void()> reader) override {
+    return m_engine.Query(sql, binds, std::move(reader));
   }
   std::int64_t Execute(std::string_view sql, Binds& binds) override {
     return m_engine.Run(sql, binds, false).changes;

@@ -9,11 +9,25 @@
 //
 // This is the handle the host gives the library: the dataset layer's
 // TDatabase attaches to a Session it does not own.
+//
+// Query results are read as the caller asks for rows (see Cursor). A cursor
+// with rows left is live; the session keeps its live cursors apart from
+// everything else it runs:
+//   1. Before it writes, starts, commits or rolls back a transaction, marks
+//      or undoes a savepoint, runs DDL or closes, it settles every live
+//      cursor: the rows left are read at once (by the cursor's reader, or
+//      into the cursor), so nothing a cursor returns changes with what the
+//      session does next.
+//   2. Outside a transaction, live cursors hold the database as it was when
+//      they started; they never block another session's writes. A query
+//      started later must see what other sessions committed since: when
+//      something was committed, the live cursors are settled first.
 #pragma once
 
 #include "platform/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,7 +62,18 @@ struct Column {
   ColumnType type = ColumnType::Unknown;
 };
 
-/// Forward-only result of one statement.
+/// A value as the engine stores it, read without a copy.
+struct RawValue {
+  enum class Kind : std::uint8_t { Null, Integer, Float, Text, Blob };
+  Kind kind = Kind::Null;
+  std::int64_t integer = 0;  ///< Integer
+  double real = 0;           ///< Float
+  std::string_view bytes;    ///< Text (UTF-8) and Blob; valid until the cursor moves
+};
+
+/// Forward-only result of one statement. Query reads the first row itself
+/// (an error in it is Query's); later rows are read by Next, and an engine
+/// error in one of them is Next's.
 class Cursor {
  public:
   virtual ~Cursor();
@@ -57,6 +82,10 @@ class Cursor {
   virtual bool Next() = 0;
   /// Value of column i of the current row.
   virtual Variant Value(std::size_t i) const = 0;
+  /// Column i of the current row as stored (a Date column's number or text as it is).
+  virtual RawValue Raw(std::size_t i) const = 0;
+  /// Every column of the current row as Raw gives it, into out[0 .. Columns().size()).
+  virtual void RawRow(RawValue* out) const;
 };
 
 class Session {
@@ -73,8 +102,13 @@ class Session {
   /// The connection itself, with the engine's SQL functions; for those benchmarks only.
   virtual sqlite3* NativeHandle() = 0;
 
-  /// Runs a query and returns its rows.
+  /// Runs a query; its rows are read as the cursor is asked for them.
   virtual std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) = 0;
+  /// The same for a caller that keeps reading while it does other work: when
+  /// the session must settle the cursor, it calls reader, which reads every
+  /// row left (Next until false) where it keeps them. A reader must not throw.
+  virtual std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds,
+                                        std::function<void()> reader) = 0;
   /// Runs DML, DDL, an anonymous block or SET ROLE; returns rows affected.
   virtual std::int64_t Execute(std::string_view sql, Binds& binds) = 0;
 

@@ -56,22 +56,35 @@ Binds FreshBinds() {
 }
 
 void Run(Session& s, std::string_view sql) {
-  {
-    Binds b = FreshBinds();
+  // The statement run whole while it is also being read as a query: the
+  // session settles the query's rows left first.
+  Binds b = FreshBinds();
+  std::unique_ptr<Cursor> c;
+  try {
+    c = s.Query(sql, b);
+  } catch (const OracleError&) {
+  }
+  std::vector<RawValue> raw;
+  const auto read = [&](int rows) {
     try {
-      auto c = s.Query(sql, b);
-      for (int n = 0; n < 1000 && c->Next(); ++n)
+      for (int n = 0; c && n < rows && c->Next(); ++n) {
         for (std::size_t i = 0; i < c->Columns().size(); ++i) (void)c->Value(i);
+        raw.resize(c->Columns().size());
+        c->RawRow(raw.data());
+      }
     } catch (const OracleError&) {
+      c.reset();
     }
-  }
+  };
+  read(2);
   {
-    Binds b = FreshBinds();
+    Binds e = FreshBinds();
     try {
-      (void)s.Execute(sql, b);
+      (void)s.Execute(sql, e);
     } catch (const OracleError&) {
     }
   }
+  read(1000);
 }
 
 // Beside the suite's tables and demo data, the tables and rows the engine's
