@@ -65,6 +65,8 @@ class Engine : public RewriteCatalog {
   /// Statements of the engine's own are being prepared (the sandbox lets them through).
   bool Trusted() const { return m_trusted; }
   sqlite3* db() const { return m_db; }
+  /// The SQLite text of a statement, as Run would run it.
+  std::string NativeText(std::string_view sql) { return Prepare(sql).text; }
 
   /// Oracle wording of an SQLite message, with mapped names shown as SCHEMA.TABLE.
   std::string TranslateError(const std::string& msg) const;

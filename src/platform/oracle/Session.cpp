@@ -517,6 +517,8 @@ class SqliteSession final : public Session {
   }
   const std::string& User() const override { return m_engine.user; }
   std::string Snapshot() override { return m_engine.Serialize(); }
+  std::string NativeText(std::string_view sql) override { return m_engine.NativeText(sql); }
+  sqlite3* NativeHandle() override { return m_engine.db(); }
 
  private:
   Engine m_engine;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3;
+
 namespace platform::oracle {
 
 struct Routine;
@@ -65,6 +67,11 @@ class Session {
 
   /// The database's tables, rows and sequences as one image (see Sandbox.h).
   virtual std::string Snapshot() = 0;
+  /// The SQLite text a statement runs as (binds keep their :NAME). For
+  /// benchmarks that read the very same statement through the raw SQLite API.
+  virtual std::string NativeText(std::string_view sql) = 0;
+  /// The connection itself, with the engine's SQL functions; for those benchmarks only.
+  virtual sqlite3* NativeHandle() = 0;
 
   /// Runs a query and returns its rows.
   virtual std::unique_ptr<Cursor> Query(std::string_view sql, Binds& binds) = 0;
