@@ -11,6 +11,7 @@ constexpr Package kPackages[] = {
     PkgErro,
     PkgRpl,
     PkgInconsistenciaContabil,
+    PkgItemEntrada,
 };
 
 }  // namespace

@@ -39,5 +39,6 @@ void PkgTalvo(RoutineList& list);  ///< TALVO.SET_NLS_PARAMETERS, TALVO.PKG_TALV
 void PkgErro(RoutineList& list);   ///< TALVO.PKG_ERRO
 void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
+void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
 
 }  // namespace suite
