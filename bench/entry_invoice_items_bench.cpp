@@ -7,10 +7,14 @@
 // PIS/COFINS) over 20,000 rules of 200 categories. The ratio is the cost of
 // the lookups' query objects, binding by name, fields and result vectors
 // (aim: within 1.5x).
+// Itens_Abre / Sqlite_Itens: Q_Item_Entrada opened on an invoice of 500
+// items (every column read), against its statement stepped through whole.
+#include "entry_invoice/items/ItensNotaEntrada.h"
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "platform/oracle/Session.h"
 #include "suite/Suite.h"
 
@@ -31,6 +35,7 @@ using platform::oracle::Binds;
 constexpr int kCategorias = 200;
 constexpr int kRegrasIcms = 10000, kRegrasIpi = 5000, kRegrasPis = 5000;
 constexpr int kBuscas = 500;  // of each kind
+constexpr int kItens = 500;
 const char* const kUFs[] = {"SP", "PR", "MG", "RS", "SC"};
 
 struct Dados {
@@ -42,6 +47,7 @@ struct Dados {
     path = "/tmp/entry_invoice_items_bench_" + std::to_string(::getpid()) + ".db";
     remove();
     session = suite::CreateDatabase(path);
+    Binds none;
     session->StartTransaction();
     for (int i = 0; i < kRegrasIcms; ++i) {
       Binds b{{"id", Variant(i + 1)},           {"c", Variant(1 + i % kCategorias)},
@@ -76,6 +82,28 @@ struct Dados {
           "SEQUENCIAL_CATEGORIA_ENTRADA, ENQUADRAMENTO_ESTABELECIMENTO, ID_ENTIDADE, ID_CLASSIFICACAO_FISCAL, "
           "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (:id, :c, :e, :en, :cl, '50', 1.65, 7.6)",
           b);
+    }
+    // an invoice of 500 items over 50 materials, 5 warehouses
+    session->Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, "
+                     "CODIGO_FORNECEDOR, DATA_ENTRADA, SEQUENCIAL_CATEGORIA_ENTRADA) VALUES (100, 1, 10, SYSDATE, 1)",
+                     none);
+    for (int m = 0; m < 50; ++m) {
+      Binds b{{"m", Variant(m + 1)}, {"n", Variant("MATERIAL " + std::to_string(m))}};
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) "
+                       "VALUES (:m, :n, 'UN')", b);
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR VALUES (:m, 10, :n)", b);
+    }
+    for (int a = 0; a < 5; ++a) {
+      Binds b{{"a", Variant(a + 1)}, {"n", Variant("ALMOX " + std::to_string(a))}};
+      session->Execute("INSERT INTO TALVO_MAT.ALMOXARIFADO VALUES (:a, :n, 1)", b);
+    }
+    for (int i = 0; i < kItens; ++i) {
+      Binds b{{"s", Variant(i + 1)}, {"m", Variant(1 + i % 50)}, {"a", Variant(1 + i % 5)},
+              {"v", Variant(10.0 + i)}, {"q", Variant(1 + i % 7)}};
+      session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR_UNITARIO, QUANTIDADE_UND, VALOR_TOTAL, "
+                       "CODIGO_SITUACAO_TRIBUTARIA, SITUACAO_TRIBUTARIA_PIS, CODIGO_UNIDADE_MEDIDA) "
+                       "VALUES (:s, 100, :m, :a, :v, :q, :v, '000', '70', 'UN')", b);
     }
     session->Commit();
     db.DatabaseName = "Data_Base";
@@ -134,8 +162,8 @@ struct Nativo {
   void inteiro(const char* nome, int v) { sqlite3_bind_int64(st, indice(nome), v); }
   void texto(const char* nome, const char* v) { sqlite3_bind_text(st, indice(nome), v, -1, SQLITE_STATIC); }
   void data(const char* nome, double v) { sqlite3_bind_double(st, indice(nome), v); }
-  // Reads every column of the row; true when there was one.
-  bool le() {
+  // Reads every column of the row; true when there was one. Resets the statement unless told not to.
+  bool le(bool reinicia = true) {
     bool achou = false;
     if (sqlite3_step(st) == SQLITE_ROW) {
       achou = true;
@@ -148,7 +176,7 @@ struct Nativo {
         }
       }
     }
-    sqlite3_reset(st);
+    if (reinicia) sqlite3_reset(st);
     return achou;
   }
 };
@@ -188,6 +216,38 @@ void Sqlite_Regras(benchmark::State& st) {
   }
 }
 BENCHMARK(Sqlite_Regras)->Unit(benchmark::kMillisecond);
+
+void Itens_Abre(benchmark::State& st) {
+  Dados& d = dados();
+  (void)d;
+  platform::db::TQuery cabecalho;  // the header is not read by the opening
+  entry_invoice::TItensNotaEntrada itens(cabecalho);
+  for (auto _ : st) {
+    itens.Abre(100);
+    double soma = 0;
+    auto& q = itens.Q_Item_Entrada;
+    for (q.First(); !q.Eof(); q.Next())
+      for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
+    benchmark::DoNotOptimize(soma);
+    q.Close();
+  }
+}
+BENCHMARK(Itens_Abre)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Itens(benchmark::State& st) {
+  Dados& d = dados();
+  platform::db::TQuery cabecalho;  // the header is not read by the opening
+  entry_invoice::TItensNotaEntrada itens(cabecalho);
+  Nativo q(d.session->NativeHandle(), d.session->NativeText(itens.Q_Item_Entrada.SQL.Text()));
+  for (auto _ : st) {
+    q.inteiro("sequencial_nota_entrada", 100);
+    int linhas = 0;
+    while (q.le(false)) ++linhas;
+    sqlite3_reset(q.st);
+    benchmark::DoNotOptimize(linhas);
+  }
+}
+BENCHMARK(Sqlite_Itens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -166,6 +166,12 @@ CREATE TABLE TALVO_FIS.LOCAL_BEM (
   DESCRICAO    VARCHAR2(100)
 );
 
+-- Cost objects of fixed assets.
+CREATE TABLE TALVO_GER.OBJETO_CUSTO (
+  CODIGO_OBJETO_CUSTO NUMBER(10) PRIMARY KEY,
+  DESCRICAO           VARCHAR2(100)
+);
+
 -- The fiscal books' amounts of each invoice item (by ID_ITEM_NOTA), as the
 -- books' own routines leave them, and the two views the items read.
 CREATE TABLE TALVO_FIS.LIVRO_ITEM_NOTA (
