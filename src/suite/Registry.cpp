@@ -16,6 +16,7 @@ constexpr Package kPackages[] = {
     PkgItemEntradaDifal,
     PkgNotaEntradaEditor,
     PkgMde,
+    PkgItemEntrada,
 };
 
 }  // namespace

@@ -48,5 +48,6 @@ void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_
 /// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
 void PkgNotaEntradaEditor(RoutineList& list);
 void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
+void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
 
 }  // namespace suite

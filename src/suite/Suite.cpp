@@ -251,11 +251,15 @@ void Install(platform::oracle::Session& s) {
   s.SetRolePassword("TALVO_USER", platform::os::Setting("SenhaRoleAplicacao"));
 }
 
+// ItensEntradaDdl.cpp: the items' and tax rules' objects, ensured on every file.
+void AplicaDdlItensEntrada(platform::oracle::Session& s);
+
 std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path) {
   auto s = platform::oracle::Session::Open(path);
   Install(*s);
   if (!HasSchemas(*s)) ApplySchemas(*s);
   else UpgradeSchemas(*s);
+  AplicaDdlItensEntrada(*s);
   return s;
 }
 
