@@ -612,12 +612,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   else if (!foca({DBEdit4})) foca({TabSheetItens});
   // 18 (2.121): divergence buttons, closing and protocol by situation
   const std::string sit = situacao();
-  b_baixar->SetEnabled(sit == "V");
-  b_reabrir->SetEnabled(false);
-  BaixarDivergncias1->Enabled = sit == "V";
-  ReabrirDivergncias1->Enabled = false;
-  btnProtocolo->SetEnabled(sit == "F");
-  Protocolo1->Enabled = sit == "F";
+  BotoesPorSituacao(*this, sit);
   b_conferir_nota->SetEnabled(sit != "C" && sit != "R");
   // 19
   if (nota.State() == TDataSetState::dsEdit) numero_antigo = nota.FieldByName("NOTA_ENTRADA").AsFloat();

@@ -12,6 +12,15 @@
 
 namespace entry_invoice {
 
+void BotoesPorSituacao(TF_Nota_Entrada_Detalhe_Novo& e, const std::string& sit) {
+  e.b_baixar->SetEnabled(sit == "V");
+  e.b_reabrir->SetEnabled(false);
+  e.BaixarDivergncias1->Enabled = sit == "V";
+  e.ReabrirDivergncias1->Enabled = false;
+  e.btnProtocolo->SetEnabled(sit == "F");
+  e.Protocolo1->Enabled = sit == "F";
+}
+
 using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TDataSetState;
@@ -64,12 +73,7 @@ void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
     b_modifica_vencimento->SetEnabled(v_credito_icms_ativo_permanente != 1);
   }
   // 8, 9
-  b_baixar->SetEnabled(sit == "V");
-  b_reabrir->SetEnabled(false);
-  BaixarDivergncias1->Enabled = sit == "V";
-  ReabrirDivergncias1->Enabled = false;
-  btnProtocolo->SetEnabled(sit == "F");
-  Protocolo1->Enabled = sit == "F";
+  BotoesPorSituacao(*this, sit);
   // 10
   const bool contrato = sit == "A" || sit == "D";
   for (TControl* c : std::initializer_list<TControl*>{edtContrato, btnContrato, edtParcela, btnParcela, edtDataVencimento})

@@ -156,7 +156,10 @@ TRetornoNFOrigem BuscaNFOrigem(const TRetornoNFOrigem& origem) {
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
   auto F = [&](const char* nome) -> TField& { return ds.FieldByName(nome); };
-  const bool inserindo = ds.State() == TDataSetState::dsInsert;
+  // A new invoice whose save failed after its post waits, posted to the cache, in edit state: it is still
+  // being inserted.
+  const bool inserindo =
+      ds.State() == TDataSetState::dsInsert || ds.UpdateStatus() == platform::db::TUpdateStatus::usInserted;
   const bool mostrando = Showing();
   const Variant chave = F("SEQUENCIAL_NOTA_ENTRADA").Value();
   const Variant empresa = F("CODIGO_EMPRESA").Value();

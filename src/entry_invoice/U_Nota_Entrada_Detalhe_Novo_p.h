@@ -28,6 +28,9 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
 };
 
 /// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).
+/// The divergence and protocol buttons and menu items by the invoice's situation.
+void BotoesPorSituacao(TF_Nota_Entrada_Detalhe_Novo& e, const std::string& sit);
+
 namespace sql_editor {
 std::string TituloPagar();
 std::string OrdCompAnimais();

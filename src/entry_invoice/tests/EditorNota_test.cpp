@@ -6,12 +6,18 @@
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/oracle/Session.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
+#include "suite/Suite.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
+#include <set>
 
 namespace entry_invoice {
 namespace {
@@ -227,6 +233,61 @@ TEST_F(EditorNota, ChainRefusalsAndCorrections) {
     std::function<void(TQuery&)> muda;
     const char* mensagem;  ///< the refusal's text, "" when saved
     std::function<void()> prepara = {};
+    std::function<void()> confere = {};  ///< what a pass stored
+  };
+  auto gravado = [&](const char* coluna) {
+    return Coluna1(std::string("SELECT ") + coluna +
+                   " FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  };
+  // Ledger accounts of the unified chart, by commitment: 77 with cost object 5, 78 without cost centre,
+  // 79 of the head company of which company 1 is a branch, 80 with a child account, 82 none.
+  auto plano = [&] {
+    editor->plano_contas_unificado = 1;
+    for (int e : {77, 78, 79, 80, 81, 82})
+      Exec("INSERT INTO TALVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (:e, 'E')", {{"e", Variant(e)}});
+    Exec("INSERT INTO TALVO_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO) VALUES (5, 'LAVOURA')");
+    Exec("INSERT INTO TALVO_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, CONTA_PAI, "
+         "POSSUI_CENTRO_CUSTO) SELECT 1, 1, 77, NULL, 1 FROM DUAL UNION ALL SELECT 2, 1, 78, NULL, 0 FROM DUAL "
+         "UNION ALL SELECT 3, 2, 79, NULL, 1 FROM DUAL UNION ALL SELECT 4, 1, 80, NULL, 1 FROM DUAL "
+         "UNION ALL SELECT 5, 1, 81, 80, 1 FROM DUAL");
+    Exec("INSERT INTO TALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO (CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO) VALUES (1, 5)");
+    Exec("INSERT INTO TALVO_FIS.FILIAL (CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL) VALUES (2, 1)");
+  };
+  auto conta = [](int empenho, Variant objeto) {
+    return [=](TQuery& q) {
+      q.FieldByName("CODIGO_EMPENHO").SetValue(Variant(empenho));
+      q.FieldByName("CODIGO_OBJETO_CUSTO").SetValue(objeto);
+    };
+  };
+  // Stamped invoices: T1 of supplier 10 valid twice, T2 of supplier 11.
+  auto timbrados = [&] {
+    Exec("UPDATE TALVO.CONFIG_TALVO SET CODIGO_PAIS_EMPRESA = 5860");
+    lista->Q_ConfigTalvo->Close();
+    Exec("INSERT INTO TALVO_FIS.CONTROLE_TIMBRADO (ID_CONTROLE_TIMBRADO, NUMERO_TIMBRADO, DATA_VALIDADE, "
+         "CODIGO_FORNECEDOR) SELECT 1, 'T1', TRUNC(SYSDATE) + 200, 10 FROM DUAL UNION ALL "
+         "SELECT 2, 'T1', TRUNC(SYSDATE) + 100, 10 FROM DUAL UNION ALL SELECT 3, 'T2', TRUNC(SYSDATE) + 100, 11 FROM DUAL");
+  };
+  // A devolution complement: its origin is looked for among the customer's invoices (1010: customer 20, 77/1).
+  auto devolucaoComplemento = [&] {
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 1, NOTA_COMPLEMENTO = 1 "
+         "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  };
+  auto complementa = [](int numero, const char* situacao) {
+    return [=](TQuery& q) {
+      q.FieldByName("CODIGO_CLIENTE").SetAsInteger(20);
+      q.FieldByName("NOTA_COMPLEMENTO").SetAsInteger(numero);
+      q.FieldByName("SERIE_COMPLEMENTO").SetAsString("1");
+      q.FieldByName("SITUACAO").SetAsString(situacao);
+    };
+  };
+  // A physical reception of number/1 from supplier 10, the flow "EN".
+  auto recepcao = [&](int numero, const char* categoria) {
+    lista->vFluxoEntrada = "EN";
+    Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
+         "ID_ENTIDADE, TIPO_DOCUMENTO, DATA_RECEPCAO) VALUES (1, 1, :n, '1', 110, 'N', TRUNC(SYSDATE))",
+         {{"n", Variant(numero)}});
+    Exec(std::string("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ") + categoria +
+         " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   };
   auto campo = [](const char* f, Variant v) { return [=](TQuery& q) { q.FieldByName(f).SetValue(v); }; };
   const Caso casos[] = {
@@ -254,11 +315,50 @@ TEST_F(EditorNota, ChainRefusalsAndCorrections) {
       {"CT-e fechado", 1006, campo("CODIGO_MODELO_DOCUMENTO", Variant("57")), ""},
       {"recepção exigida", 1003, [](TQuery&) {}, "Solicita Recepção , porém não existe recepção",
        [&] { Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET SOLICITA_NUMERO_RECEPCAO = 1"); }},
+      {"recepção de categoria que não atualiza estoque", 1003, [](TQuery&) {},
+       "do tipo \"não atualiza estoque entrada\", porém existe recepção para esta nota.\rNão é possível",
+       [&] { recepcao(1503, "ATUALIZA_ESTOQUE_ENTRADA = 'N'"); }},
+      {"complemento: a recepção da origem", 1003,
+       [](TQuery& q) {
+         q.FieldByName("NOTA_COMPLEMENTO").SetAsInteger(1501);
+         q.FieldByName("SERIE_COMPLEMENTO").SetAsString("1");
+       },
+       "Não existe recepção para esta nota. É necessário recepcionar a mercadoria.",
+       [&] { recepcao(1501, "ATUALIZA_ESTOQUE_ENTRADA = 'S', SOLICITA_NUMERO_RECEPCAO = 1, NOTA_COMPLEMENTO = 1"); }},
+      {"plano unificado: conta com objetos, sem objeto", 1003, conta(77, Variant::Null()),
+       "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ", plano},
+      {"plano unificado: objeto da conta", 1003, conta(77, Variant(5)), "", plano,
+       [&] { EXPECT_EQ(gravado("CODIGO_OBJETO_CUSTO"), "5"); }},
+      {"plano unificado: conta sem centro de custo limpa o objeto", 1003, conta(78, Variant(5)), "", plano,
+       [&] { EXPECT_EQ(gravado("NVL(TO_CHAR(CODIGO_OBJETO_CUSTO), 'vazio')"), "vazio"); }},
+      {"plano unificado: conta da matriz", 1003, conta(79, Variant(5)), "", plano},
+      {"plano unificado: conta com filhas", 1003, conta(80, Variant::Null()),
+       "Conta Contábil inválida, não pertencente á empresa", plano},
+      {"plano unificado: sem conta", 1003, conta(82, Variant::Null()), "Conta Contábil inválida", plano},
+      {"timbrado desconhecido", 1003, campo("NUMERO_TIMBRADO", Variant("T9")),
+       "Número Timbrado inválido ou não cadastrado!", timbrados},
+      {"timbrado de outro fornecedor", 1003, campo("NUMERO_TIMBRADO", Variant("T2")), "Número Timbrado inválido",
+       timbrados},
+      {"timbrado válido duas vezes: a validade mais cedo", 1003, campo("NUMERO_TIMBRADO", Variant("T1")), "",
+       timbrados, [&] { EXPECT_EQ(gravado("ID_CONTROLE_TIMBRADO"), "2"); }},
+      {"complemento de devolução sem origem, aberto", 1003, complementa(9999, "V"), "", devolucaoComplemento},
+      {"complemento de devolução sem origem, fechando", 1003, complementa(9999, "F"),
+       "\" e necessita da NF de Origem. \rA NF informada (9999-1) não existe.",
+       devolucaoComplemento},
+      {"complemento de devolução com origem, fechando", 1003, complementa(77, "F"), "", devolucaoComplemento,
+       [&] { EXPECT_EQ(gravado("SITUACAO"), "F"); }},
   };
+  // Each case on a fresh database, list and editor: a pass commits.
+  bool primeiro = true;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    session->StartTransaction();
-    const std::string antes = session->Snapshot();
+    if (!primeiro) {
+      TearDown();
+      SetUp();
+      Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0");
+      Q().ParamByName("FECHADA").SetAsString("S");
+    }
+    primeiro = false;
     if (c.prepara) c.prepara();
     Q().Close();
     Q().Open();
@@ -270,11 +370,9 @@ TEST_F(EditorNota, ChainRefusalsAndCorrections) {
     if (*c.mensagem) {
       EXPECT_EQ(Q().State(), TDataSetState::dsEdit) << "the user's values wait in the edit";
       Q().Cancel();
+    } else if (c.confere) {
+      c.confere();
     }
-    editor->vNFE_Produtor_Rural = 0;
-    editor->ErroChaveAcessoSefaz = "N";
-    if (session->InTransaction()) session->Rollback();
-    (void)antes;
   }
 }
 
@@ -361,25 +459,127 @@ TEST_F(EditorNota, OwnNFeNumberIsDrawnOncePerNewInvoice) {
   EXPECT_THROW(Valor("SELECT TALVO_MAT.GERAR_NUMERO_NFE(1, 'X''') FROM DUAL"), platform::Exception);
 }
 
-TEST_F(EditorNota, AFailedWriteOfTheSaveChangesNothing) {
-  for (int n = 1; n <= 2; ++n) {
-    SCOPED_TRACE(n);
+// Each write of a header save fails in turn, until the save goes through: a new devolution printing its own
+// NF-e (the tables' lock, the insert; its number drawn by an earlier refused attempt) and the closing of an
+// invoice with an occurrence report (the report's update after the post, the header's update).
+TEST_F(EditorNota, EachFailedWriteOfTheSaveChangesNothing) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0");
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 1, IMPRIME_NOTA_DEVOLUCAO = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 3");
+  Exec("INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SITUACAO) VALUES (5, 'A')");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_BOLETIM_OCORRENCIA_DEV = 5 WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  lista->utiliza_nfe = 1;
+  lista->tipo_ambiente = 1;
+  Q().Close();
+  Q().Open();
+  struct Caso {
+    const char* nome;
+    std::function<void()> abre;  ///< the row in insert or edit state with the user's values
+    const char* confere;         ///< what the save stored, read back
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"nova devolução com NF-e própria",
+       [&] {
+         editor->Novo();
+         Q().FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsInteger(3);
+         Q().FieldByName("CODIGO_FORNECEDOR").SetAsInteger(10);
+         Q().FieldByName("RAZAO_SOCIAL_FORNECEDOR").SetAsString("X");
+         Q().FieldByName("ESPECIE").SetAsString("NFE");
+         Q().FieldByName("CODIGO_MODELO_DOCUMENTO").SetAsString("55");
+         Q().FieldByName("IMPRIME_NOTA").SetAsInteger(1);
+         Q().FieldByName("OBSERVACOES").SetAsString("não fica");
+         Q().FieldByName("VALOR_TOTAL").SetAsFloat(-1);
+         TScriptedDriver script;
+         script.Reply(mrOk, "O valor total não pode ser negativo!");
+         EXPECT_THROW(editor->Grava(), platform::EAbort);
+         EXPECT_TRUE(script.Done()) << script.Pending();
+         Q().FieldByName("VALOR_TOTAL").SetAsFloat(0);
+       },
+       "SELECT ORIGEM || '/' || OBSERVACOES FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :s",
+       "D/não fica"},
+      {"fechamento com boletim de ocorrência",
+       [&] {
+         ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
+         editor->Altera();
+         Q().FieldByName("DESCRICAO_SITUACAO").SetAsString("FECHADA");
+         Q().FieldByName("IMPRIME_NOTA").SetAsInteger(0);
+         Q().FieldByName("OBSERVACOES").SetAsString("não fica");
+       },
+       "SELECT B.SITUACAO || '/' || N.OBSERVACOES FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_MAT.NOTA_ENTRADA N "
+       "WHERE B.ID_BOLETIM_OCORRENCIA_DEV = 5 AND N.SEQUENCIAL_NOTA_ENTRADA = :s",
+       "I/não fica"},
+  };
+  constexpr int kEscritas = 2;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.abre();
     const std::string antes = session->Snapshot();
-    platform::db::FailNthWrite(n);
-    ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
-    editor->Altera();
-    Q().FieldByName("OBSERVACOES").SetAsString("não fica");
-    try {
-      editor->Grava();
-    } catch (const platform::Exception&) {
-    }
-    platform::db::FailNthWrite(0);
-    if (Q().State() == TDataSetState::dsEdit) {
-      EXPECT_EQ(session->Snapshot(), antes);
+    const Variant chave = Q().FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value();
+    const double numero = Q().FieldByName("NOTA_ENTRADA").AsFloat();
+    ASSERT_GT(numero, 0);
+    int falhas = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
+      platform::db::FailNthWrite(n);
+      bool falhou = false;
+      try {
+        editor->Grava();
+      } catch (const platform::db::EDatabaseError& e) {
+        falhou = true;
+        EXPECT_NE(std::string(e.what()).find("Simulated write failure"), std::string::npos);
+      }
+      const int escritas = platform::db::WritesSeen();
+      platform::db::FailNthWrite(0);
+      if (!falhou) {
+        EXPECT_EQ(escritas, kEscritas) << "a retry makes the same writes as the first attempt";
+        break;
+      }
+      ++falhas;
+      ASSERT_LE(falhas, kEscritas);
+      EXPECT_FALSE(session->InTransaction());
+      EXPECT_EQ(session->Snapshot(), antes) << "the database as before the attempt";
+      EXPECT_NE(Q().State(), TDataSetState::dsBrowse) << "the editor still edits the row";
       EXPECT_EQ(Q().FieldByName("OBSERVACOES").AsString(), "não fica");
-      Q().Cancel();
+      EXPECT_EQ(Q().FieldByName("NOTA_ENTRADA").AsFloat(), numero) << "the number waits for the next attempt";
+    }
+    EXPECT_EQ(falhas, kEscritas);
+    EXPECT_EQ(Valor(c.confere, {{"s", chave}}).AsString(), c.esperado);
+    EXPECT_EQ(Valor("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :s",
+                    {{"s", chave}}).AsFloat(),
+              numero);
+  }
+}
+
+// Two sessions on one database file drawing the own NF-e numbers of one company and kind, one of them in
+// transactions that are rolled back: no number comes out twice.
+TEST(NumeroNFe, TwoSessionsNeverGetTheSameNumber) {
+  const std::string path = "/tmp/numero_nfe_" + std::to_string(::getpid()) + ".db";
+  auto apaga = [&] {
+    for (const char* s : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"})
+      std::remove((path + s).c_str());
+  };
+  apaga();
+  {
+    auto a = suite::CreateDatabase(path);
+    auto b = platform::oracle::Session::Open(path);
+    suite::Install(*b);
+    platform::oracle::Binds none;
+    auto sorteia = [&](platform::oracle::Session& s) {
+      auto c = s.Query("SELECT TALVO_MAT.GERAR_NUMERO_NFE(1, 'NE') FROM DUAL", none);
+      EXPECT_TRUE(c->Next());
+      return c->Value(0).AsInt64();
+    };
+    std::set<std::int64_t> vistos;
+    for (int i = 0; i < 20; ++i) {
+      a->StartTransaction();
+      EXPECT_TRUE(vistos.insert(sorteia(*a)).second);
+      EXPECT_TRUE(vistos.insert(sorteia(*b)).second) << "drawn while the other session's transaction is open";
+      if (i % 2) a->Rollback(); else a->Commit();
+      EXPECT_TRUE(vistos.insert(sorteia(*a)).second) << "after the other session's rollback";
     }
   }
+  apaga();
 }
 
 }  // namespace

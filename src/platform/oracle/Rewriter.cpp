@@ -824,10 +824,20 @@ void rewriteSetRole(const Statement& s, Rewritten& r) {
 }
 
 void rewriteLockTable(const Statement& s, RewriteCatalog& cat, Rewritten& r) {
-  // LOCK TABLE name [IN lockmode MODE [NOWAIT | WAIT n]]
+  // LOCK TABLE name [, name ...] [IN lockmode MODE [NOWAIT | WAIT n]]
   r.kind = StatementKind::LockTable;
-  const std::size_t end = nameEnd(s, 2);
-  if (end == 2) fail("ORA-00903: invalid table name");
+  std::string tabelas;
+  std::size_t end = 2;
+  for (;;) {
+    const std::size_t start = end;
+    end = nameEnd(s, start);
+    if (end == start) fail("ORA-00903: invalid table name");
+    const Toks name(s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[start]),
+                    s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[end - 1]) + 1);
+    tabelas += (tabelas.empty() ? "" : ", ") + render(names(name, cat));
+    if (end >= s.size() || !s.at(end).IsOp(",")) break;
+    ++end;
+  }
   if (end < s.size()) {
     if (!s.at(end).Is("IN")) fail("ORA-00905: missing keyword");
     std::size_t mode = end + 1;
@@ -838,9 +848,7 @@ void rewriteLockTable(const Statement& s, RewriteCatalog& cat, Rewritten& r) {
     else if (s.at(rest).Is("WAIT") && s.at(rest + 1).kind == TokenKind::Number) rest += 2;
     if (rest < s.size()) fail("ORA-00933: SQL command not properly ended");
   }
-  const Toks name(s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[2]),
-                  s.t.begin() + static_cast<std::ptrdiff_t>(s.sig[end - 1]) + 1);
-  r.text = "SELECT 1 FROM " + render(names(name, cat)) + " LIMIT 0";
+  r.text = "SELECT 1 FROM " + tabelas + " LIMIT 0";
 }
 
 void rewriteSequence(const Statement& s, Rewritten& r) {

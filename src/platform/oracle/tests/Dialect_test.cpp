@@ -549,6 +549,12 @@ TEST_F(Dialect, LockTableOpensTheTransaction) {
   s->Execute("ROLLBACK", none);
   EXPECT_FALSE(s->InTransaction());
   EXPECT_EQ(rows("SELECT COUNT(*) FROM TALVO_MAT.NOTA"), "3");
+  // Several tables at once, with a comment, inside a block; a missing one is named.
+  s->StartTransaction();
+  s->Execute("begin\n  lock table /*x*/ talvo_mat.nota, talvo_mat.nota in exclusive mode;\nend;", none);
+  s->Rollback();
+  EXPECT_THROW(s->Execute("LOCK TABLE TALVO_MAT.NOTA, TALVO_FIN.NENHUMA IN EXCLUSIVE MODE", none), OracleError);
+  EXPECT_THROW(s->Execute("LOCK TABLE TALVO_MAT.NOTA, IN EXCLUSIVE MODE", none), OracleError);
 }
 
 // A view is kept in the file: DUAL in it is a row of its own, aliased or not.

@@ -1,0 +1,161 @@
+// deps: entry_invoice core suite platform_vcl platform_db platform_oracle platform_base
+// entry_invoice_editor_bench.cpp - the entry-invoice record editor on the
+// demo database: the save of an edited header (the validation chain, the
+// apply, the commit) and the opening (FormShow) of an invoice of 500 items;
+// each against the very statements it sent, as the engine rewrote them,
+// captured from the connection and run again through the raw SQLite API in
+// one transaction. Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
+#include "BancoBench.h"
+
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+
+#include "platform/db/Query.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
+#include "suite/Suite.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using entry_invoice::TF_Nota_Entrada_Detalhe_Novo;
+using entry_invoice::TF_Nota_Entrada_Novo;
+using platform::Variant;
+using namespace platform::vcl;
+
+constexpr int kNota = 1003;
+constexpr int kItens = 500;
+
+struct Dados : bench::BancoBench {
+  Dados() : BancoBench("entry_invoice_editor_bench", true) {
+    session->SetUser(suite::kDemoUser, 1);
+    platform::oracle::Binds none;
+    session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
+    session->Execute("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0", none);
+    session->StartTransaction();
+    for (int i = 0; i < kItens; ++i) {
+      platform::oracle::Binds b{{"s", Variant(900000 + i)}, {"n", Variant(kNota)}, {"q", Variant(1 + i % 7)}};
+      session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                       "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (:s, :n, :q, 2.5, :q * 2.5)",
+                       b);
+    }
+    session->Commit();
+    Liga();
+    lista = Create<TF_Nota_Entrada_Novo>(nullptr);
+    lista->Show();
+    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    editor->MainTable = lista->Q_Nota_Entrada;
+  }
+  TF_Nota_Entrada_Novo* lista = nullptr;
+  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
+};
+
+Dados& dados() {
+  static Dados d;
+  return d;
+}
+
+int g_vez = 0;
+int g_itens = 0;  ///< the items the last opening listed
+
+void grava() {
+  Dados& d = dados();
+  d.lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kNota));
+  d.editor->Altera();
+  d.lista->Q_Nota_Entrada->FieldByName("OBSERVACOES").SetAsString("vez " + std::to_string(++g_vez));
+  d.editor->Grava();
+}
+
+void mostra() {
+  Dados& d = dados();
+  d.lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kNota));
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&d](TCustomForm& f) {
+    g_itens = d.editor->Q_Item_Entrada->RecordCount();
+    UserClick(f, "B_Sair");
+  });
+  d.editor->AlteraRegistro(*d.lista->Q_Nota_Entrada);
+}
+
+/// The statements the connection ran during f, as SQLite ran them (values in place); the
+/// transaction statements and trigger lines left out.
+std::vector<std::string> captura(void (*f)()) {
+  std::vector<std::string> v;
+  sqlite3* db = dados().session->NativeHandle();
+  sqlite3_trace_v2(
+      db, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+        if (!sql) return 0;
+        const std::string s = sql;
+        sqlite3_free(sql);
+        for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
+          if (s.rfind(fora, 0) == 0) return 0;
+        static_cast<std::vector<std::string>*>(ctx)->push_back(s);
+        return 0;
+      },
+      &v);
+  f();
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+  return v;
+}
+
+/// Every statement again, every row and column read, in one transaction.
+bool executa(const std::vector<std::string>& sqls) {
+  sqlite3* db = dados().session->NativeHandle();
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  double soma = 0;
+  bool ok = true;
+  for (const std::string& s : sqls) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ok = false;
+      break;
+    }
+    const int colunas = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < colunas; ++c)
+        soma += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : sqlite3_column_double(st, c);
+    sqlite3_finalize(st);
+  }
+  sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  benchmark::DoNotOptimize(soma);
+  return ok;
+}
+
+void Editor_GravaCabecalho(benchmark::State& state) {
+  dados();
+  for (auto _ : state) grava();
+}
+BENCHMARK(Editor_GravaCabecalho)->Unit(benchmark::kMillisecond);
+
+void Sqlite_GravaCabecalho(benchmark::State& state) {
+  const auto sqls = captura(grava);
+  for (auto _ : state)
+    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+  state.counters["comandos"] = double(sqls.size());
+}
+BENCHMARK(Sqlite_GravaCabecalho)->Unit(benchmark::kMillisecond);
+
+void Editor_Mostra500Itens(benchmark::State& state) {
+  dados();
+  for (auto _ : state) mostra();
+  state.counters["itens"] = g_itens;
+}
+BENCHMARK(Editor_Mostra500Itens)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Mostra500Itens(benchmark::State& state) {
+  const auto sqls = captura(mostra);
+  for (auto _ : state)
+    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+  state.counters["comandos"] = double(sqls.size());
+}
+BENCHMARK(Sqlite_Mostra500Itens)->Unit(benchmark::kMillisecond);
+
+}  // namespace
