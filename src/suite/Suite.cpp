@@ -66,6 +66,9 @@ const SchemaDdl kShared[] = {
     {"tributacao do item",
 #include "suite/ddl/TributacaoItem.ddl.h"
     },
+    {"integracoes",
+#include "suite/ddl/Integracao.ddl.h"
+    },
 };
 
 std::vector<std::string> statements(const char* text) {
@@ -122,11 +125,12 @@ void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
     if (!hasColumn(s, owner, name, "")) s.Execute(st, none);
     return;
   }
-  if (t[0].Is("CREATE") && t[1].Is("INDEX")) {
+  if (t[0].Is("CREATE") && (t[1].Is("INDEX") || t[1].Is("SEQUENCE"))) {
     try {
       s.Execute(st, none);
     } catch (const OracleError& e) {
-      if (std::string(e.what()).find("already exists") == std::string::npos) throw;
+      const std::string m = e.what();
+      if (m.find("already exists") == std::string::npos && m.rfind("ORA-00955", 0) != 0) throw;
     }
     return;
   }
