@@ -129,8 +129,11 @@ void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
     try {
       s.Execute(st, none);
     } catch (const OracleError& e) {
+      // A sequence that exists keeps its numbers (the engine refuses a second one as a duplicate).
       const std::string m = e.what();
-      if (m.find("already exists") == std::string::npos && m.rfind("ORA-00955", 0) != 0) throw;
+      const bool existe = m.find("already exists") != std::string::npos || m.rfind("ORA-00955", 0) == 0 ||
+                          (t[1].Is("SEQUENCE") && m.rfind("ORA-00001", 0) == 0);
+      if (!existe) throw;
     }
     return;
   }

@@ -156,17 +156,12 @@ bool gravaPendentes(Session& propria) {
   return true;
 }
 
-/// "SET ROLE" through the server's package, with the role password of the settings.
+/// Enables the application role with the password of the settings. A plain
+/// SET ROLE takes no lock: an anonymous block would wait on the caller's open
+/// transaction in the same database file.
 void habilitaRole(Session& s) {
-  std::string senha = platform::os::Setting("SenhaRoleAplicacao");
-  if (senha.find('"') != std::string::npos) {
-    std::fill(senha.begin(), senha.end(), '\0');
-    throw platform::Exception(
-        "A senha da role TALVO_USER (ajuste SenhaRoleAplicacao) não pode conter aspas duplas");
-  }
-  Binds b{{"SENHA", Variant(senha)}};
-  std::fill(senha.begin(), senha.end(), '\0');
-  s.Execute("BEGIN DBMS_SESSION.SET_ROLE('TALVO_USER IDENTIFIED BY \"' || :SENHA || '\"'); END;", b);
+  Binds b{{"SENHA", Variant(platform::os::Setting("SenhaRoleAplicacao"))}};
+  s.Execute("SET ROLE TALVO_USER IDENTIFIED BY :SENHA", b);
 }
 
 bool recusada(std::string_view mensagem) {
