@@ -43,6 +43,13 @@ using platform::oracle::Binds;
 using platform::oracle::Session;
 using Json = nlohmann::ordered_json;
 
+// A resource of that name (any case) under an API whose name contains :api (any case), with a URL.
+constexpr const char* kRecursoDaApi =
+    " FROM TALVO_MAT.INTEGRACAO_RECURSO R, TALVO_MAT.INTEGRACAO_API A"
+    " WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API"
+    "   AND UPPER(R.NOME_RECURSO) = UPPER(:recurso)"
+    "   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0 AND A.URL IS NOT NULL";
+
 constexpr const char* kFormatoInvalido =
     "Atenção Json fora do padrão esperado pelo Brivanta ERP! Campos esperados: status e message, "
     "por favor verifique!";
@@ -207,23 +214,14 @@ TConexao::TConexao() : d(std::make_unique<Impl>()) {
 TConexao::~TConexao() { d->Conexao.Close(); }
 
 bool TConexao::RecursoHabilitado(std::string_view ANomeApi, std::string_view ANomeRecurso) {
-  return !valor(principal(),
-                "SELECT 1 FROM TALVO_MAT.INTEGRACAO_RECURSO R, TALVO_MAT.INTEGRACAO_API A"
-                " WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API"
-                "   AND UPPER(R.NOME_RECURSO) = UPPER(:recurso)"
-                "   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0 AND A.URL IS NOT NULL",
+  return !valor(principal(), std::string("SELECT 1") + kRecursoDaApi,
                 {{"recurso", texto(ANomeRecurso)}, {"api", texto(ANomeApi)}})
               .IsNull();
 }
 
 std::string TConexao::RetornaNomeServico(std::string_view ANomeApi, std::string_view ANomeRecurso) {
   Binds b{{"recurso", texto(ANomeRecurso)}, {"api", texto(ANomeApi)}};
-  auto c = principal().Query(
-      "SELECT R.STORED_PROCEDURE FROM TALVO_MAT.INTEGRACAO_RECURSO R, TALVO_MAT.INTEGRACAO_API A"
-      " WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API"
-      "   AND UPPER(R.NOME_RECURSO) = UPPER(:recurso)"
-      "   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0 AND A.URL IS NOT NULL",
-      b);
+  auto c = principal().Query(std::string("SELECT R.STORED_PROCEDURE") + kRecursoDaApi, b);
   // A resource without a path posts to the API's address itself.
   if (c->Next()) return c->Value(0).IsNull() ? std::string() : c->Value(0).AsString();
   return std::string(ANomeRecurso);
