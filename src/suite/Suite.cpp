@@ -70,6 +70,9 @@ const SchemaDdl kShared[] = {
     {"editor da nota de entrada",
 #include "suite/ddl/NotaEntradaEditor.ddl.h"
     },
+    {"integracoes",
+#include "suite/ddl/Integracao.ddl.h"
+    },
 };
 
 std::vector<std::string> statements(const char* text) {
@@ -137,7 +140,11 @@ void addMissingObjects(platform::oracle::Session& s, const std::string& st) {
     try {
       s.Execute(st, none);
     } catch (const OracleError& e) {
-      if (std::string(e.what()).find("already exists") == std::string::npos) throw;
+      // A sequence that exists keeps its numbers (the engine refuses a second one as a duplicate).
+      const std::string m = e.what();
+      const bool existe = m.find("already exists") != std::string::npos || m.rfind("ORA-00955", 0) == 0 ||
+                          (t[1].Is("SEQUENCE") && m.rfind("ORA-00001", 0) == 0);
+      if (!existe) throw;
     }
     return;
   }

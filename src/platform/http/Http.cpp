@@ -108,6 +108,18 @@ std::string TIdHTTP::Post(std::string_view url, std::string_view body,
   return perform("POST", url, &corpo, contentType);
 }
 
+std::string TIdHTTP::Put(std::string_view url, std::string_view body,
+                         std::string_view contentType) {
+  const std::string corpo(body);
+  return perform("PUT", url, &corpo, contentType);
+}
+
+std::string TIdHTTP::Delete(std::string_view url, std::string_view body,
+                            std::string_view contentType) {
+  const std::string corpo(body);
+  return perform("DELETE", url, &corpo, contentType);
+}
+
 std::string TIdHTTP::perform(std::string_view method, std::string_view url,
                              const std::string* body, std::string_view contentType) {
   m_code = 0;
@@ -154,6 +166,7 @@ std::string TIdHTTP::perform(std::string_view method, std::string_view url,
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    if (method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
   } else if (method != "GET") {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
   }

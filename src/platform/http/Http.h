@@ -84,6 +84,10 @@ class TIdHTTP {
   std::string Post(std::string_view url, const platform::TStringList& fields);
   /// POST of a body as it is, with its content type.
   std::string Post(std::string_view url, std::string_view body, std::string_view contentType);
+  /// PUT of a body as it is, with its content type.
+  std::string Put(std::string_view url, std::string_view body, std::string_view contentType);
+  /// DELETE carrying a body, with its content type.
+  std::string Delete(std::string_view url, std::string_view body, std::string_view contentType);
   /// Status of the last reply; 0 when none came.
   int ResponseCode() const { return m_code; }
 

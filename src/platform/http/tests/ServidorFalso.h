@@ -77,6 +77,8 @@ class ServidorFalso {
     auto trata = [this](const httplib::Request& req, httplib::Response& res) { atende(req, res); };
     m_servidor->Get(".*", trata);
     m_servidor->Post(".*", trata);
+    m_servidor->Put(".*", trata);
+    m_servidor->Delete(".*", trata);
     m_porta = m_servidor->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_servidor->listen_after_bind(); });
     // stop() only reaches a server that is accepting.

@@ -1,0 +1,381 @@
+// Webhooks_API_Conn.cpp - TConexao: one REST call of the integration tables
+// and its log.
+//
+// The resource checks, the resource-name lookup and the log's sequence run
+// on the main connection ("Data_Base"); the API row, the resource row and
+// the log on the module's own connection. A call's log row carries:
+//
+//   status          situacao                                      ultima_mensagem               resolve
+//   200-299         "Integração Concluida"                        "Integração OK"               0
+//   300-414         "Integração Pendente (Cliente)"               "Integração com pendências"   1
+//   500-511         "Integração Pendente (Servidor)"              "Integração com pendências"   1
+//   10061           "Conexão Recusada (Servidor não está online)" "Não Houve Integração"        1
+//   any other       "ERRO DESCONHECIDO"                           "Integração com pendências"   1
+//
+// Log rows wait in a process-wide list while the main connection has a
+// transaction open (see the header) and are written in the order taken.
+#include "integrations/rest/Webhooks_API_Conn.h"
+
+#include "platform/Exception.h"
+#include "platform/ProcessGlobal.h"
+#include "platform/SysUtils.h"
+#include "platform/Variant.h"
+#include "platform/db/Database.h"
+#include "platform/http/Http.h"
+#include "platform/oracle/Session.h"
+#include "platform/oracle/Transaction.h"
+#include "platform/os/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace integrations {
+
+namespace {
+
+using platform::Variant;
+using platform::db::TDatabase;
+using platform::oracle::Binds;
+using platform::oracle::Session;
+using Json = nlohmann::ordered_json;
+
+// A resource of that name (any case) under an API whose name contains :api (any case), with a URL.
+constexpr const char* kRecursoDaApi =
+    " FROM TALVO_MAT.INTEGRACAO_RECURSO R, TALVO_MAT.INTEGRACAO_API A"
+    " WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API"
+    "   AND UPPER(R.NOME_RECURSO) = UPPER(:recurso)"
+    "   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0 AND A.URL IS NOT NULL";
+
+constexpr const char* kFormatoInvalido =
+    "Atenção Json fora do padrão esperado pelo Brivanta ERP! Campos esperados: status e message, "
+    "por favor verifique!";
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Session& principal() {
+  TDatabase* db = TDatabase::FindDatabase("Data_Base");
+  if (!db) throw platform::Exception("Conexão principal (Data_Base) não encontrada");
+  if (!db->Connected()) db->Open();
+  return *db->Handle();
+}
+
+Variant valor(Session& s, std::string_view sql, Binds binds) {
+  auto c = s.Query(sql, binds);
+  return c->Next() ? c->Value(0) : Variant::Null();
+}
+
+Variant texto(std::string_view t) { return t.empty() ? Variant::Null() : Variant(std::string(t)); }
+
+/// The log label of an operation letter.
+std::string rotulo(std::string_view letra) {
+  switch (letra.empty() ? '\0' : letra[0]) {
+    case 'I': return "INCLUSÃO";
+    case 'U': return "ALTERAÇÃO";
+    case 'G': return "CONSULTA";
+    case 'D': return "EXCLUSÃO";
+    default: return "PATCH";
+  }
+}
+
+struct Categoria {
+  const char* situacao;
+  const char* ultimaMensagem;
+  int resolve;
+};
+
+Categoria categoria(int status) {
+  if (status >= 200 && status <= 299) return {"Integração Concluida", "Integração OK", 0};
+  if (status >= 300 && status <= 414)
+    return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
+  if (status >= 500 && status <= 511)
+    return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
+  if (status == 10061)
+    return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
+  return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
+}
+
+/// One log row, complete but for its writes (steps 6 to 8 of the log).
+struct EntradaLog {
+  std::int64_t id = 0;
+  std::int64_t recurso = 0;
+  Variant momento;
+  std::string identificador, chave, jsonEnvio, jsonRetorno, mensagem;
+  int status = 0;
+};
+
+struct LogsPendentes {
+  std::vector<EntradaLog> linhas;
+};
+
+void grava(Session& propria, const EntradaLog& e) {
+  const Categoria cat = categoria(e.status);
+  platform::oracle::Transaction tx(propria);
+  Binds resolve{{"novo", Variant(e.id)},
+                {"recurso", Variant(e.recurso)},
+                {"identificador", texto(e.identificador)},
+                {"chave", texto(e.chave)}};
+  const std::int64_t anteriores = propria.Execute(
+      "UPDATE TALVO_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, RESOLVE_INTEGRACAO = 0"
+      " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG < :novo"
+      "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave AND RESOLVE_INTEGRACAO = 1",
+      resolve);
+  Binds linha{{"id", Variant(e.id)},
+              {"recurso", Variant(e.recurso)},
+              {"momento", e.momento},
+              {"identificador", texto(e.identificador)},
+              {"chave", texto(e.chave)},
+              {"situacao", Variant(std::string(cat.situacao))},
+              {"envio", texto(e.jsonEnvio)},
+              {"retorno", texto(e.jsonRetorno)},
+              {"mensagem", texto(e.mensagem.empty() ? e.jsonRetorno : e.mensagem)},
+              {"resolve", Variant(cat.resolve)}};
+  propria.Execute(
+      "INSERT INTO TALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO,"
+      " TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO,"
+      " RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :momento, :identificador, :chave, :situacao,"
+      " :envio, :retorno, :mensagem, :resolve)",
+      linha);
+  if (anteriores == 0) {
+    Binds recurso{{"momento", e.momento},
+                  {"mensagem", Variant(std::string(cat.ultimaMensagem))},
+                  {"recurso", Variant(e.recurso)}};
+    propria.Execute(
+        "UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :momento,"
+        " ULTIMA_MENSAGEM = :mensagem WHERE ID_INTEGRACAO_RECURSO = :recurso",
+        recurso);
+  }
+  tx.Commit();
+}
+
+/// Writes the held rows, oldest first, while the main connection is free; true when none is left.
+bool gravaPendentes(Session& propria) {
+  auto& fila = platform::Global<LogsPendentes>().linhas;
+  while (!fila.empty()) {
+    TDatabase* db = TDatabase::FindDatabase("Data_Base");
+    if (db && db->Connected() && db->InTransaction()) return false;
+    grava(propria, fila.front());
+    fila.erase(fila.begin());
+  }
+  return true;
+}
+
+/// Enables the application role with the password of the settings. A plain
+/// SET ROLE takes no lock: an anonymous block would wait on the caller's open
+/// transaction in the same database file.
+void habilitaRole(Session& s) {
+  Binds b{{"SENHA", Variant(platform::os::Setting("SenhaRoleAplicacao"))}};
+  s.Execute("SET ROLE TALVO_USER IDENTIFIED BY :SENHA", b);
+}
+
+bool recusada(std::string_view mensagem) {
+  return mensagem.find("Couldn't connect") != std::string_view::npos ||
+         mensagem.find("Connection refused") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string RetornaJsonErro(std::string_view message) {
+  Json j;
+  j["errorCode"] = "404";
+  j["status"] = "Erro";
+  j["message"] = std::string(message);
+  return dump(j);
+}
+
+struct TConexao::Impl {
+  TDatabase Conexao;
+  Session& propria() { return *Conexao.Handle(); }
+};
+
+TConexao::TConexao() : d(std::make_unique<Impl>()) {
+  static std::atomic<int> serie{0};
+  principal();
+  const TDatabase* db = TDatabase::FindDatabase("Data_Base");
+  platform::TStringList p;
+  for (const char* nome : {"SERVER NAME", "USER NAME", "PASSWORD"})
+    p.Add(std::string(nome) + "=" + db->Params().Values(nome));
+  d->Conexao.Name = "Conexao";
+  d->Conexao.DatabaseName = "Conexao_Webhooks_" + std::to_string(++serie);
+  d->Conexao.LoginPrompt = false;
+  d->Conexao.SetParams(p);
+  d->Conexao.AfterConnect = [](TDatabase& c) { habilitaRole(*c.Handle()); };
+  d->Conexao.Open();
+  // Rows held by an earlier call go first, now that they can.
+  try {
+    gravaPendentes(d->propria());
+  } catch (const platform::Exception&) {
+  }
+}
+
+TConexao::~TConexao() { d->Conexao.Close(); }
+
+bool TConexao::RecursoHabilitado(std::string_view ANomeApi, std::string_view ANomeRecurso) {
+  return !valor(principal(), std::string("SELECT 1") + kRecursoDaApi,
+                {{"recurso", texto(ANomeRecurso)}, {"api", texto(ANomeApi)}})
+              .IsNull();
+}
+
+std::string TConexao::RetornaNomeServico(std::string_view ANomeApi, std::string_view ANomeRecurso) {
+  Binds b{{"recurso", texto(ANomeRecurso)}, {"api", texto(ANomeApi)}};
+  auto c = principal().Query(std::string("SELECT R.STORED_PROCEDURE") + kRecursoDaApi, b);
+  // A resource without a path posts to the API's address itself.
+  if (c->Next()) return c->Value(0).IsNull() ? std::string() : c->Value(0).AsString();
+  return std::string(ANomeRecurso);
+}
+
+std::string TConexao::RetornaOperacao(std::string_view AOperacao) {
+  if (!AOperacao.empty() && AOperacao[0] == 'D') return "delete";
+  if (!AOperacao.empty() && AOperacao[0] == 'I') return "insert";
+  return "update";
+}
+
+std::string TConexao::RetornaHeadJson(std::string_view ADocumento, std::string_view AOperacao,
+                                      std::string_view Aid_integracao) {
+  double id = 0;
+  if (!platform::TryStrToFloat(platform::Trim(Aid_integracao), id)) id = 0;
+  Json j;
+  j["documento"] = std::string(ADocumento);
+  j["operacao"] = std::string(AOperacao);
+  if (id == static_cast<double>(static_cast<std::int64_t>(id)))
+    j["id_integracao"] = static_cast<std::int64_t>(id);
+  else
+    j["id_integracao"] = id;
+  return dump(j);
+}
+
+std::string TConexao::RequestJson(std::string_view ANomeApi, std::string_view AOperacao,
+                                  std::string_view AServico, std::string_view Aid_integracao,
+                                  std::string_view AJson, int& AStatusCode,
+                                  std::string_view AMetodoLog, std::string_view AJsonRetorno) {
+  const std::string corpo(AJson);
+  const std::string identificador = rotulo(AMetodoLog);
+  const char letra = AOperacao.empty() ? '\0' : AOperacao[0];
+
+  // TDadosAPI: the API of exactly that name, any case.
+  Binds api{{"nome_api", Variant(platform::UpperCase(ANomeApi))}};
+  auto q = d->propria().Query(
+      "SELECT URL, USUARIO, SENHA FROM TALVO_MAT.INTEGRACAO_API WHERE UPPER(NOME) = :nome_api", api);
+  if (!q->Next() || q->Value(0).IsNull()) return RetornaJsonErro("URL API não informado.");
+  std::string url = q->Value(0).AsString();
+  if (!url.empty() && url.back() == '/') url.pop_back();
+  std::string usuario = platform::Trim(q->Value(1).AsString());
+  std::string senha = platform::Trim(q->Value(2).AsString());
+  q.reset();
+  const std::string endereco = url + "/" + std::string(AServico);
+
+  // One log row of this call (GravaLogIntegracao): resource, key and time now,
+  // the writes now or once the caller's transaction has ended.
+  auto registra = [&](int status, const std::string& retorno, const std::string& mensagem) {
+    Session& main = principal();
+    Binds b{{"servico", texto(AServico)}, {"api", texto(ANomeApi)}};
+    const Variant nome = valor(main,
+                               "SELECT R.NOME_RECURSO FROM TALVO_MAT.INTEGRACAO_RECURSO R,"
+                               " TALVO_MAT.INTEGRACAO_API A"
+                               " WHERE R.ID_INTEGRACAO_API = A.ID_INTEGRACAO_API"
+                               "   AND UPPER(R.STORED_PROCEDURE) = UPPER(:servico)"
+                               "   AND INSTR(UPPER(A.NOME), UPPER(:api)) > 0 AND A.URL IS NOT NULL",
+                               b);
+    const std::string nomeRecurso = nome.IsNull() ? std::string(AServico) : nome.AsString();
+    const Variant recurso =
+        valor(d->propria(),
+              "SELECT ID_INTEGRACAO_RECURSO FROM TALVO_MAT.INTEGRACAO_RECURSO"
+              " WHERE UPPER(NOME_RECURSO) = UPPER(:nome)"
+              "   AND (:servico IS NULL OR INSTR(UPPER(STORED_PROCEDURE), UPPER(:servico)) > 0)"
+              "   AND ROWNUM = 1",
+              {{"nome", texto(nomeRecurso)}, {"servico", texto(AServico)}});
+    if (recurso.IsNull()) return;
+    EntradaLog e;
+    try {
+      e.id = valor(main, "SELECT talvo_mat.sq_integracao_log.NEXTVAL SEQUENCIAL FROM DUAL", {})
+                 .AsInt64();
+    } catch (const platform::Exception&) {
+      throw platform::Exception("Sequence talvo_mat.sq_integracao_log não existe!");
+    }
+    e.recurso = recurso.AsInt64();
+    e.momento = valor(main, "SELECT SYSDATE FROM DUAL", {});
+    e.identificador = identificador;
+    e.chave = std::string(Aid_integracao);
+    e.jsonEnvio = corpo;
+    e.jsonRetorno = retorno;
+    e.mensagem = mensagem;
+    e.status = status;
+    platform::Global<LogsPendentes>().linhas.push_back(std::move(e));
+    gravaPendentes(d->propria());
+  };
+
+  platform::http::TIdHTTP http;
+  platform::http::AplicaAjustes(http);
+  http.Request.ContentType = "application/json";
+  http.Request.Accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+  http.Request.AddHeader("Content-Encoding", "UTF-8");
+  http.Request.AddHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
+  if (!usuario.empty() || !senha.empty()) {
+    http.Request.BasicAuthentication = true;
+    http.Request.Username = usuario;
+    http.Request.Password = senha;
+  }
+  std::fill(senha.begin(), senha.end(), '\0');
+
+  std::string resposta;
+  bool retida = false;
+  try {
+    switch (letra) {
+      case 'I': resposta = http.Post(endereco, corpo, "application/json"); break;
+      case 'U': resposta = http.Put(endereco, corpo, "application/json"); break;
+      case 'D': resposta = http.Delete(endereco, corpo, "application/json"); break;
+      default: break;
+    }
+    http.Request.ClearCredentials();
+    if (letra == 'I' || letra == 'U' || letra == 'D') AStatusCode = http.ResponseCode();
+    const std::size_t chave = resposta.find("\"mensagem\"");
+    if (chave != std::string::npos) resposta.replace(chave, 10, "\"message\"");
+    if (resposta.find("status") == std::string::npos ||
+        resposta.find("message") == std::string::npos) {
+      retida = true;
+      throw platform::Exception(kFormatoInvalido);
+    }
+    registra(AStatusCode, resposta, {});
+    if (AJsonRetorno != "N") return resposta;
+    const Json j = Json::parse(resposta, nullptr, false);
+    if (!j.is_object()) throw platform::Exception("Resposta do WebHooks não é um objeto JSON");
+    const auto status = j.find("status");
+    if (status == j.end()) return resposta;
+    if (status->is_string() && status->get<std::string>() == "OK") return "OK";
+    const auto message = j.find("message");
+    std::string texto;
+    if (message != j.end()) texto = message->is_string() ? message->get<std::string>() : dump(*message);
+    throw platform::Exception(texto);
+  } catch (const platform::http::EIdHTTPProtocolException& e) {
+    http.Request.ClearCredentials();
+    AStatusCode = e.ErrorCode;
+    const std::string resultado = e.ErrorCode == 403 && platform::Trim(e.ErrorMessage).empty()
+                                      ? RetornaJsonErro("403 : Permissão negada")
+                                      : e.ErrorMessage;
+    registra(e.ErrorCode, resultado, {});
+    return resultado;
+  } catch (const platform::Exception& e) {
+    http.Request.ClearCredentials();
+    const std::string falha = e.Message();
+    const int status = recusada(falha) ? 10061 : 404;
+    registra(status, retida ? resposta : RetornaJsonErro(falha), retida ? falha : std::string());
+    throw platform::Exception(falha);
+  }
+}
+
+std::size_t GravaLogsPendentes() {
+  auto& fila = platform::Global<LogsPendentes>().linhas;
+  if (fila.empty()) return 0;
+  try {
+    TDatabase* db = TDatabase::FindDatabase("Data_Base");
+    if (!db || !db->Connected() || db->InTransaction()) return fila.size();
+    TConexao conexao;  // its opening writes what it can
+  } catch (...) {
+  }
+  return fila.size();
+}
+
+}  // namespace integrations

@@ -1,0 +1,392 @@
+// Reclassificacao_test.cpp - the REST connector and the reclassification
+// webhook against a fake service on 127.0.0.1, on a suite database file
+// (the connector's log goes through a connection of its own).
+#include "integrations/rest/Webhooks_API_Conn.h"
+#include "integrations/rest/Webhooks_API_Reclassificacao.h"
+
+#include "platform/Exception.h"
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
+#include "platform/http/tests/ServidorFalso.h"
+#include "platform/oracle/Session.h"
+#include "platform/os/Settings.h"
+#include "suite/Suite.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using platform::Variant;
+using platform::db::TDatabase;
+using platform::http::teste::Pedido;
+using platform::http::teste::Resposta;
+using platform::http::teste::ServidorFalso;
+using platform::oracle::Binds;
+using namespace integrations;
+
+constexpr const char* kRole = "role-de-teste";
+constexpr const char* kSenhaApi = "segredo-da-api";
+
+class Webhook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pasta = std::filesystem::temp_directory_path() /
+            ("talvo-webhook-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    const std::string arquivo = (pasta / "suite.db").string();
+    platform::os::SetSettingForTest("SenhaRoleAplicacao", std::string(kRole));
+    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
+    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("2"));
+    session = suite::CreateDatabase(arquivo);
+    TDatabase::SetConnectionFactory([](const platform::TStringList& p) {
+      auto s = platform::oracle::Session::Open(p.Values("SERVER NAME"));
+      suite::Install(*s);
+      return s;
+    });
+    platform::TStringList params;
+    params.Add("SERVER NAME=" + arquivo);
+    params.Add("USER NAME=DEMO");
+    params.Add("PASSWORD=x");
+    database.DatabaseName = "Data_Base";
+    database.SetParams(params);
+    database.SetHandle(session.get());
+    // One invoice of company 7 whose reception received product 20
+    // (material 200), a child of product 10 (material 100, an item of the
+    // invoice), and product 30 (material 300) of no composition.
+    for (const char* sql : {
+             "INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (5, 50)",
+             "INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, "
+             "CODIGO_FORNECEDOR, NOTA_ENTRADA, SERIE, DATA_ENTRADA) VALUES (77, 7, 5, 1234, '1', "
+             "TO_DATE('05/03/2024 14:07:09', 'DD/MM/YYYY HH24:MI:SS'))",
+             "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+             "CODIGO_MATERIAL) VALUES (1, 77, 100)",
+             "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL, ROMANEIO_COMPOSICAO, APURACAO_QUANTIDADE_EXPEDIDA) VALUES (10, 100, 0, 0)",
+             "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL, ROMANEIO_COMPOSICAO, APURACAO_QUANTIDADE_EXPEDIDA) VALUES (20, 200, 0, 1)",
+             "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL, ROMANEIO_COMPOSICAO, APURACAO_QUANTIDADE_EXPEDIDA) VALUES (30, 300, 0, 0)",
+             "INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (10, 20, 2)",
+             "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, "
+             "NUMERO_NOTA_ENTRADA, SERIE, ID_ENTIDADE) VALUES (9, 7, 1234, '1', 50)",
+             "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (1, 9, 20, 3, 4, 10.5)",
+             "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (2, 9, 20, 3, 0, 2.25)",
+             "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (3, 9, 30, 3, 1, 1)",
+         })
+      Exec(sql);
+  }
+  void TearDown() override {
+    database.SetHandle(nullptr);
+    session.reset();
+    TDatabase::SetConnectionFactory({});
+    for (const char* n : {"SenhaRoleAplicacao", "PermiteSenhaHttpSemTLS", "TempoLimiteHttp"})
+      platform::os::SetSettingForTest(n, std::nullopt);
+    std::filesystem::remove_all(pasta);
+  }
+
+  std::int64_t Exec(const std::string& sql, Binds binds = {}) { return session->Execute(sql, binds); }
+  std::string Coluna(const std::string& sql) {
+    Binds none;
+    auto c = session->Query(sql, none);
+    std::string r;
+    while (c->Next()) r += (r.empty() ? "" : ";") + (c->Value(0).IsNull() ? "~" : c->Value(0).AsString());
+    return r;
+  }
+  /// The API "BrivantaWebhooks" at url with its resource "Reclassificacao" at path "reclass".
+  void Configura(const std::string& url) {
+    Exec("INSERT INTO TALVO_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+         "VALUES (1, 'BrivantaWebhooks', :u, ' api ', :s)",
+         {{"u", Variant(url + "/")}, {"s", Variant(std::string(kSenhaApi))}});
+    Exec("INSERT INTO TALVO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+         "NOME_RECURSO, STORED_PROCEDURE) VALUES (3, 1, 'Reclassificacao', 'reclass')");
+  }
+  std::string Post(const std::string& id = "77", const std::string& op = "I") {
+    return TReclassificacao().Post_Reclassificacao(id, op, "NF", "N");
+  }
+  /// The log as "situacao|resolve|id_resolve" rows, by key.
+  std::string Log() {
+    return Coluna("SELECT SITUACAO || '|' || RESOLVE_INTEGRACAO || '|' || NVL(TO_CHAR(ID_RESOLVE_INTEGRACAO), '-') "
+                  "FROM TALVO_MAT.INTEGRACAO_LOG ORDER BY ID_INTEGRACAO_LOG");
+  }
+  std::string TodoLog() {
+    return Coluna("SELECT IDENTIFICADOR || JSON_ENVIO || JSON_RETORNO || MENSAGEM_RETORNO "
+                  "FROM TALVO_MAT.INTEGRACAO_LOG");
+  }
+
+  std::filesystem::path pasta;
+  std::unique_ptr<platform::oracle::Session> session;
+  TDatabase database;
+};
+
+Resposta ok() { return {200, R"({"status":"OK","message":"recebido"})"}; }
+
+TEST_F(Webhook, PostaODocumentoParAParComAutenticacaoBasica) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  EXPECT_EQ(Post("77", "D"), "OK");
+  const auto pedidos = servidor.Pedidos();
+  ASSERT_EQ(pedidos.size(), 1u);
+  const Pedido& p = pedidos[0];
+  EXPECT_EQ(p.metodo, "POST");  // "delete" travels in the document
+  EXPECT_EQ(p.caminho, "/reclass");
+  EXPECT_EQ(p.Cabecalho("Content-Type"), "application/json");
+  EXPECT_EQ(p.Cabecalho("Authorization"), "Basic YXBpOnNlZ3JlZG8tZGEtYXBp");  // "api:segredo-da-api"
+  // Pair by pair: keys, order, encodings. Product 20 is grouped (4 and 0 read
+  // as 1 each, the product counting shipped quantities); product 30 has no
+  // parent among the invoice's items and is left out.
+  EXPECT_EQ(p.corpo,
+            R"({"documento":"Reclassificacao","operacao":"delete","id_integracao":77,)"
+            R"("dados":{"codigo_empresa":7,"data":"2024-03-05 14:07:09","documento":"NE77",)"
+            R"("itens":[{"codigo_produto_origem":"100","codigo_almoxarifado_origem":3,)"
+            R"("id_endereco_origem":" ","codigo_produto_destino":"200",)"
+            R"("codigo_almoxarifado_destino":3,"id_endereco_destino":" ","quantidade":5,)"
+            R"("peso":12.75}]}})");
+  EXPECT_EQ(Log(), "Integração Concluida|0|-");
+  EXPECT_EQ(Coluna("SELECT IDENTIFICADOR || ':' || CHAVE FROM TALVO_MAT.INTEGRACAO_LOG"), "EXCLUSÃO:77");
+  EXPECT_EQ(Coluna("SELECT ULTIMA_MENSAGEM FROM TALVO_MAT.INTEGRACAO_RECURSO"), "Integração OK");
+}
+
+TEST_F(Webhook, NadaASerEnviadoResponde_OK_SemRequisicao) {
+  ServidorFalso servidor;
+  struct Caso {
+    const char* nome;
+    const char* preparo;
+    const char* id;
+  };
+  const Caso casos[] = {
+      {"recurso desabilitado (API sem URL)", "UPDATE TALVO_MAT.INTEGRACAO_API SET URL = NULL", "77"},
+      {"chave que não é número", nullptr, "abc"},
+      {"nota sem recepção", "UPDATE TALVO_VEN.RECEPCAO_PRODUTO SET SERIE = '2'", "77"},
+  };
+  Configura(servidor.Url());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("SAVEPOINT caso");
+    if (c.preparo) Exec(c.preparo);
+    EXPECT_EQ(Post(c.id), "OK");
+    Exec("ROLLBACK TO SAVEPOINT caso");
+  }
+  EXPECT_TRUE(servidor.Pedidos().empty());
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Webhook, OrigemIgualAoDestinoNaoDeixaItemNenhum) {
+  ServidorFalso servidor;
+  Configura(servidor.Url());
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET CODIGO_MATERIAL = 200");
+  Exec("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (20, 99, 1)");  // 20, a parent, is its own origin
+  EXPECT_EQ(Post(), "Não foi encontrado o item para a Reclassificacao informada: 77");
+  EXPECT_TRUE(servidor.Pedidos().empty());
+}
+
+// Every failure of the service: its text, nothing "OK", the log rows.
+TEST_F(Webhook, FalhasDoServico) {
+  struct Caso {
+    const char* nome;
+    ServidorFalso::Modo modo;
+    Resposta resposta;
+    const char* resultado;  ///< prefix of the result
+    const char* log;
+  };
+  const Caso casos[] = {
+      {"recusado", ServidorFalso::Modo::Recusa, {}, "POST http://127.0.0.1:",
+       "Conexão Recusada (Servidor não está online)|1|-"},
+      {"500", ServidorFalso::Modo::Erro500, {}, "Internal Server Error",
+       "Integração Pendente (Servidor)|1|-"},
+      {"403 vazio", ServidorFalso::Modo::Normal, {403, "  "},
+       R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})",
+       "Integração Pendente (Cliente)|1|-"},
+      {"lixo", ServidorFalso::Modo::Lixo, {}, "POST http://127.0.0.1:", "Integração Pendente (Cliente)|1|-"},
+      {"fora do padrão", ServidorFalso::Modo::Normal, {200, "aceito"},
+       "Atenção Json fora do padrão esperado", "Integração Pendente (Cliente)|1|-"},
+      {"status ERRO", ServidorFalso::Modo::Normal,
+       {200, R"({"status":"ERRO","mensagem":"produto inexistente"})"}, "produto inexistente",
+       "Integração Concluida|0|-;Integração Pendente (Cliente)|1|-"},
+      {"sem status", ServidorFalso::Modo::Normal, {200, R"({"message":"status?"})"},
+       R"({"message":"status?"})", "Integração Concluida|0|-"},
+      {"não é objeto", ServidorFalso::Modo::Normal, {200, R"(["status","message"])"},
+       "Resposta do WebHooks não é um objeto JSON",
+       "Integração Concluida|0|-;Integração Pendente (Cliente)|1|-"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.INTEGRACAO_LOG");
+    Exec("DELETE FROM TALVO_MAT.INTEGRACAO_RECURSO");
+    Exec("DELETE FROM TALVO_MAT.INTEGRACAO_API");
+    ServidorFalso servidor(c.modo);
+    const Resposta r = c.resposta;
+    servidor.Responde = [r](const Pedido&) { return r; };
+    Configura(servidor.Url());
+    const std::string resultado = Post();
+    EXPECT_EQ(resultado.rfind(c.resultado, 0), 0u) << resultado;
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(TodoLog().find(kSenhaApi), std::string::npos);
+    EXPECT_EQ(resultado.find(kSenhaApi), std::string::npos);
+  }
+}
+
+TEST_F(Webhook, TempoLimiteDoServico) {
+  ServidorFalso servidor(ServidorFalso::Modo::Demora);
+  Configura(servidor.Url());
+  const std::string resultado = Post();
+  EXPECT_NE(resultado.find("POST http://127.0.0.1:"), std::string::npos) << resultado;
+  EXPECT_EQ(Log(), "Integração Pendente (Cliente)|1|-");
+}
+
+TEST_F(Webhook, SemApiOuSemEnderecoRespondeOErroSemLog) {
+  TConexao conexao;
+  int status = -1;
+  EXPECT_EQ(conexao.RequestJson("Nenhuma", "I", "x", "1", "{}", status, "I", "N"),
+            R"({"errorCode":"404","status":"Erro","message":"URL API não informado."})");
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Webhook, CredenciaisSoComTLSOuComOAjuste) {
+  ServidorFalso servidor;
+  Configura(servidor.Url());
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::nullopt);
+  const std::string resultado = Post();
+  EXPECT_NE(resultado.find("sem TLS"), std::string::npos) << resultado;
+  EXPECT_TRUE(servidor.Pedidos().empty());
+  EXPECT_EQ(resultado.find(kSenhaApi), std::string::npos);
+}
+
+TEST_F(Webhook, HttpsComCertificadoVerificado) {
+  ServidorFalso servidor(ServidorFalso::Modo::Normal, true);
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::nullopt);
+  // Not trusted yet: the system's authorities do not know the test one.
+  EXPECT_NE(Post(), "OK");
+  platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
+  EXPECT_EQ(Post(), "OK");
+  platform::os::SetSettingForTest("CertificadosCA", std::nullopt);
+}
+
+// Two failures for one record and label, then a success: each resolves the
+// one before; only the first failure moves the resource's pointer.
+TEST_F(Webhook, LogResolvePendencias) {
+  ServidorFalso servidor;
+  int chamada = 0;
+  servidor.Responde = [&chamada](const Pedido&) {
+    return ++chamada < 3 ? Resposta{500, "falhou"} : ok();
+  };
+  Configura(servidor.Url());
+  EXPECT_EQ(Post(), "falhou");
+  const std::string ponteiro = Coluna("SELECT TO_CHAR(PONTEIRO_INTEGRACAO, 'YYYYMMDDHH24MISS') FROM TALVO_MAT.INTEGRACAO_RECURSO");
+  Exec("UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET ULTIMA_MENSAGEM = 'marca'");
+  EXPECT_EQ(Post(), "falhou");
+  EXPECT_EQ(Post(), "OK");
+  EXPECT_EQ(Log(), "Integração Pendente (Servidor)|0|2;Integração Pendente (Servidor)|0|3;Integração Concluida|0|-");
+  EXPECT_EQ(Coluna("SELECT ULTIMA_MENSAGEM FROM TALVO_MAT.INTEGRACAO_RECURSO"), "marca");
+  EXPECT_FALSE(ponteiro.empty());
+}
+
+// The log survives the caller's rollback, and the caller's open transaction
+// neither waits on it nor loses it: it is written once the transaction ends.
+TEST_F(Webhook, LogSobreviveAoRollbackSemBloquearASalva) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return Resposta{200, R"({"status":"ERRO","message":"não"})"}; };
+  Configura(servidor.Url());
+  std::string envia = "S";
+  {
+    LogAposTransacao log;
+    platform::db::TransactionGuard tx(database);
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SERIE = SERIE");  // the save holds the write lock
+    try {
+      EnviaReclassificacaoWebHooks(false, 77, "I", envia, [](double) { return true; });
+      FAIL() << "a refused report must fail the save";
+    } catch (const platform::Exception& e) {
+      EXPECT_EQ(e.Message(), "Erro ao comunicar com o WebHooks não");
+    }
+    EXPECT_EQ(envia, "S");
+  }
+  EXPECT_EQ(Log(), "Integração Concluida|0|-;Integração Pendente (Cliente)|1|-");
+}
+
+TEST_F(Webhook, EnviaSoNoSalvarDeNotaComItensCompostos) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  auto compostos = [](double) { return true; };
+  struct Caso {
+    const char* nome;
+    bool exclusao;
+    const char* tipo;
+    const char* envia;
+    bool temCompostos;
+  };
+  const Caso semEnvio[] = {
+      {"exclusão", true, "I", "S", true},
+      {"operação N", false, "N", "S", true},
+      {"já enviado", false, "I", "N", true},
+      {"sem itens compostos", false, "D", "S", false},
+  };
+  for (const Caso& c : semEnvio) {
+    SCOPED_TRACE(c.nome);
+    std::string envia = c.envia;
+    EnviaReclassificacaoWebHooks(c.exclusao, 77, c.tipo, envia,
+                                 [&c](double) { return c.temCompostos; });
+    EXPECT_EQ(envia, c.envia);
+  }
+  EXPECT_TRUE(servidor.Pedidos().empty());
+  std::string envia = "S";
+  EnviaReclassificacaoWebHooks(false, 77, "I", envia, compostos);
+  EXPECT_EQ(envia, "N");
+  envia = "S";
+  EnviaReclassificacaoWebHooks(false, 77, "D", envia, compostos);
+  const auto pedidos = servidor.Pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(pedidos[0].corpo)["operacao"], "insert");
+  EXPECT_EQ(nlohmann::json::parse(pedidos[1].corpo)["operacao"], "delete");
+}
+
+TEST_F(Webhook, OperacoesDoConector) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return Resposta{201, R"({"status":"OK","message":"x"})"}; };
+  Configura(servidor.Url());
+  TConexao c;
+  int status = 0;
+  EXPECT_EQ(c.RequestJson("brivantawebhooks", "U", "reclass", "5", "{}", status, "U", "S"),
+            R"({"status":"OK","message":"x"})");
+  EXPECT_EQ(status, 201);
+  EXPECT_EQ(c.RequestJson("BRIVANTAWEBHOOKS", "D", "reclass", "5", "{}", status, "D", "N"), "OK");
+  EXPECT_THROW(c.RequestJson("BrivantaWebhooks", "G", "reclass", "5", "{}", status, "G", "N"),
+               platform::Exception);  // nothing sent: the empty reply fails the format check
+  const auto pedidos = servidor.Pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[0].metodo, "PUT");
+  EXPECT_EQ(pedidos[1].metodo, "DELETE");
+  EXPECT_EQ(pedidos[1].corpo, "{}");
+  EXPECT_EQ(Coluna("SELECT IDENTIFICADOR FROM TALVO_MAT.INTEGRACAO_LOG ORDER BY ID_INTEGRACAO_LOG"),
+            "ALTERAÇÃO;EXCLUSÃO;CONSULTA");
+  EXPECT_TRUE(c.RecursoHabilitado("brivanta", "RECLASSIFICACAO"));
+  EXPECT_EQ(c.RetornaNomeServico("Brivanta", "Outro"), "Outro");
+  EXPECT_EQ(TConexao::RetornaHeadJson("Doc", "insert", "12"),
+            R"({"documento":"Doc","operacao":"insert","id_integracao":12})");
+}
+
+}  // namespace
+
+namespace {
+
+// A file made before the log's sequence existed gets it; opening it again
+// keeps the numbers going on.
+TEST_F(Webhook, ReabrirOBancoMantemASequenciaDoLog) {
+  Binds none;
+  auto proximo = [&](platform::oracle::Session& s) {
+    auto c = s.Query("SELECT TALVO_MAT.SQ_INTEGRACAO_LOG.NEXTVAL FROM DUAL", none);
+    c->Next();
+    return c->Value(0).AsInt64();
+  };
+  const std::int64_t primeiro = proximo(*session);
+  auto outra = suite::CreateDatabase(session->Path());
+  EXPECT_GT(proximo(*outra), primeiro);
+}
+
+}  // namespace
