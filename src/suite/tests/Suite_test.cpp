@@ -61,7 +61,7 @@ TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
 
   // Restrictions by acting user; NULL when the user has none.
   EXPECT_EQ(scalar(*s, "SELECT NVL(TALVO.PKG_TALVO.GET_NO_INSERT, 0) FROM DUAL"), "0");
-  s->Execute("INSERT INTO TALVO.RESTRICAO_USUARIO VALUES ('JOAO', 1, 0, NULL)", none);
+  s->Execute("INSERT INTO TALVO.RESTRICAO_USUARIO (USUARIO, NO_INSERT, NO_UPDATE, NO_DELETE) VALUES ('JOAO', 1, 0, NULL)", none);
   s->Execute("BEGIN TALVO.PKG_TALVO.SET_USUARIO('joao'); END;", none);
   EXPECT_EQ(scalar(*s, "SELECT TALVO.PKG_TALVO.GET_NO_INSERT || TALVO.PKG_TALVO.GET_NO_UPDATE || "
                        "NVL(TALVO.PKG_TALVO.GET_NO_DELETE, 0) FROM DUAL"),
@@ -82,7 +82,7 @@ TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
 
 TEST_F(Suite, ErrorWordings) {
   Binds none;
-  s->Execute("INSERT INTO TALVO.MENSAGEM_ERRO VALUES ('ORA-00001', 'Registro já cadastrado.')", none);
+  s->Execute("INSERT INTO TALVO.MENSAGEM_ERRO (CODIGO, MENSAGEM) VALUES ('ORA-00001', 'Registro já cadastrado.')", none);
   struct Caso {
     const char* nome;
     const char* funcao;
