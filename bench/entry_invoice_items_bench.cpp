@@ -91,11 +91,13 @@ struct Dados {
       Binds b{{"m", Variant(m + 1)}, {"n", Variant("MATERIAL " + std::to_string(m))}};
       session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) "
                        "VALUES (:m, :n, 'UN')", b);
-      session->Execute("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR VALUES (:m, 10, :n)", b);
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+                       "CODIGO_MATERIAL_FORNECEDOR) VALUES (:m, 10, :n)", b);
     }
     for (int a = 0; a < 5; ++a) {
       Binds b{{"a", Variant(a + 1)}, {"n", Variant("ALMOX " + std::to_string(a))}};
-      session->Execute("INSERT INTO TALVO_MAT.ALMOXARIFADO VALUES (:a, :n, 1)", b);
+      session->Execute("INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) "
+                       "VALUES (:a, :n, 1)", b);
     }
     for (int i = 0; i < kItens; ++i) {
       Binds b{{"s", Variant(i + 1)}, {"m", Variant(1 + i % 50)}, {"a", Variant(1 + i % 5)},

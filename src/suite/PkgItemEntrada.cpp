@@ -19,15 +19,14 @@ void PkgItemEntrada(RoutineList& list) {
     if (a.size() < 3 || a[0].IsClear() || a[1].IsClear() || a[2].IsClear()) return Variant::Null();
     platform::oracle::Binds b{{"m", a[0]}, {"d", a[1]}, {"e", a[2]}};
     auto c = s.Query(
-        "SELECT SUM(I.VALOR_UNITARIO * I.QUANTIDADE_UND), SUM(I.QUANTIDADE_UND) "
+        "SELECT SUM(I.VALOR_UNITARIO * I.QUANTIDADE_UND) / SUM(I.QUANTIDADE_UND) "
         "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N "
         " WHERE N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
         "   AND I.CODIGO_MATERIAL = :m AND N.CODIGO_EMPRESA = :e AND N.DATA_ENTRADA <= :d "
         "   AND NVL(N.SITUACAO, 'A') <> 'C' AND I.QUANTIDADE_UND > 0",
         b);
-    // Divided here: the engine divides two whole numbers as whole numbers.
-    if (!c->Next() || c->Value(0).IsClear() || c->Value(1).IsClear()) return Variant(0.0);
-    return Variant(c->Value(0).AsFloat() / c->Value(1).AsFloat());
+    if (!c->Next() || c->Value(0).IsClear()) return Variant(0.0);
+    return Variant(c->Value(0).AsFloat());
   }));
 }
 

@@ -2,7 +2,8 @@
 //
 // Two passes over tokens, never over raw text:
 //  1. names: SCHEMA.TABLE to mapped tables, sequences, package calls and
-//     table functions, SYSDATE/USER/UID, '' to NULL, database links dropped;
+//     table functions, SYSDATE/USER/UID, '' to NULL, database links dropped,
+//     "/" as division of numbers (never of integers);
 //  2. structure, per parenthesis level and query block: || chains to
 //     ORA_CONCAT, (+) outer joins to LEFT JOIN, ROWNUM (assigned before ORDER
 //     BY) to LIMIT or per-block counters, MINUS to EXCEPT, FOR UPDATE dropped.
@@ -280,8 +281,26 @@ struct StructurePass {
     return x.IsWord() && !keywords().count(x.tok->upper);
   }
 
-  /// Start index of the operand ending just before index end.
+  static bool multiplies(const Piece& x) { return x.IsOp("*") || x.IsOp("/"); }
+  /// Start index of the operand ending just before index end: "*" and "/" bind
+  /// before "||", as in Oracle (SQLite's "||" binds first).
   static std::size_t operandStart(const Pieces& p, std::size_t end) {
+    std::size_t s = primaryStart(p, end);
+    for (std::size_t w = sigBack(p, s); w > 0 && multiplies(p[w - 1]); w = sigBack(p, s)) {
+      const std::size_t prev = primaryStart(p, w - 1);
+      if (prev == w - 1) break;  // nothing before the operator
+      s = prev;
+    }
+    return s;
+  }
+  /// One past the operand starting at or after index from, "*" and "/" chains included.
+  static std::size_t operandEnd(const Pieces& p, std::size_t from) {
+    std::size_t e = primaryEnd(p, from);
+    for (std::size_t k = sigFwd(p, e); k < p.size() && multiplies(p[k]); k = sigFwd(p, e)) e = primaryEnd(p, k + 1);
+    return e;
+  }
+  /// Start index of the primary ending just before index end.
+  static std::size_t primaryStart(const Pieces& p, std::size_t end) {
     std::size_t i = sigBack(p, end);
     if (i == 0) return end;
     std::size_t s = i - 1;
@@ -304,8 +323,8 @@ struct StructurePass {
     }
     return s;
   }
-  /// One past the operand starting at or after index from.
-  static std::size_t operandEnd(const Pieces& p, std::size_t from) {
+  /// One past the primary starting at or after index from.
+  static std::size_t primaryEnd(const Pieces& p, std::size_t from) {
     std::size_t s = sigFwd(p, from);
     if (s >= p.size()) return from;
     if (p[s].Is("CASE")) {
@@ -316,7 +335,7 @@ struct StructurePass {
       }
       return p.size();
     }
-    if (p[s].IsOp("-") || p[s].IsOp("+")) return operandEnd(p, s + 1);
+    if (p[s].IsOp("-") || p[s].IsOp("+")) return primaryEnd(p, s + 1);
     if (p[s].IsWord() || p[s].kind == PieceKind::Expr) {
       while (s + 2 < p.size() && p[s + 1].IsOp(".") && p[s + 2].IsWord()) s += 2;
       const std::size_t g = sigFwd(p, s + 1);
@@ -678,6 +697,15 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
     }
     if (t.kind == TokenKind::String && t.text == "''") {
       out.push_back(word("NULL"));
+      continue;
+    }
+    if (t.IsOp("/")) {
+      // Oracle divides as numbers (7 / 2 is 3.5), SQLite two integers as
+      // integers: the dividend made real first. "*" and "/" bind alike from
+      // the left, so a * b / c and a / b / c keep their order.
+      out.push_back(op("*"));
+      out.push_back(Token{TokenKind::Number, "1.0", {}});
+      out.push_back(t);
       continue;
     }
     if (t.kind != TokenKind::Word) {

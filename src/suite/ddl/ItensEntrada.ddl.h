@@ -1,8 +1,8 @@
 // The entry-invoice items and the automatic entry-tax rules: the item
 // record, the three rule tables, and what the item dataset joins.
-// Statements of all schemas, applied after the schema files with "ensure"
-// meaning (ItensEntradaDdl.cpp): a table that exists gets only the columns
-// it lacks, an index, view or sequence that exists is left alone, and an
+// Statements of all schemas, applied after the schema files only where the
+// file lacks them (kShared of Suite.cpp, OndeFalta.h): a table that exists
+// gets only the columns it lacks, an index, view or sequence that exists is left alone, and an
 // ALTER ... ADD of a column that exists does nothing. So a table that
 // another area's schema file makes as well (the invoice header, categories,
 // suppliers, return reports) is only completed here.
@@ -225,8 +225,9 @@ CREATE TABLE TALVO_VEN.CONTAINER_PEDIDO (
   CODIGO_PRODUTO NUMBER(10) NOT NULL
 );
 CREATE TABLE TALVO_VEN.COMPOSICAO (
-  CODIGO_PRODUTO    NUMBER(10) NOT NULL,
-  CODIGO_COMPONENTE NUMBER(10)
+  CODIGO_PRODUTO            NUMBER(10) NOT NULL,
+  CODIGO_PRODUTO_COMPOSICAO NUMBER(10) NOT NULL,
+  QUANTIDADE                NUMBER(15,4)
 );
 CREATE INDEX TALVO_VEN.IX_COMPOSICAO_PRODUTO ON TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO);
 

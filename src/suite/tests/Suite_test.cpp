@@ -1,6 +1,8 @@
 // Suite_test.cpp - schemas, package routines, demo data and atomic commits.
 #include "suite/Suite.h"
 
+#include "suite/OndeFalta.h"
+
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 
@@ -61,7 +63,7 @@ TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
 
   // Restrictions by acting user; NULL when the user has none.
   EXPECT_EQ(scalar(*s, "SELECT NVL(TALVO.PKG_TALVO.GET_NO_INSERT, 0) FROM DUAL"), "0");
-  s->Execute("INSERT INTO TALVO.RESTRICAO_USUARIO VALUES ('JOAO', 1, 0, NULL)", none);
+  s->Execute("INSERT INTO TALVO.RESTRICAO_USUARIO (USUARIO, NO_INSERT, NO_UPDATE, NO_DELETE) VALUES ('JOAO', 1, 0, NULL)", none);
   s->Execute("BEGIN TALVO.PKG_TALVO.SET_USUARIO('joao'); END;", none);
   EXPECT_EQ(scalar(*s, "SELECT TALVO.PKG_TALVO.GET_NO_INSERT || TALVO.PKG_TALVO.GET_NO_UPDATE || "
                        "NVL(TALVO.PKG_TALVO.GET_NO_DELETE, 0) FROM DUAL"),
@@ -82,7 +84,7 @@ TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
 
 TEST_F(Suite, ErrorWordings) {
   Binds none;
-  s->Execute("INSERT INTO TALVO.MENSAGEM_ERRO VALUES ('ORA-00001', 'Registro já cadastrado.')", none);
+  s->Execute("INSERT INTO TALVO.MENSAGEM_ERRO (CODIGO, MENSAGEM) VALUES ('ORA-00001', 'Registro já cadastrado.')", none);
   struct Caso {
     const char* nome;
     const char* funcao;
@@ -452,6 +454,45 @@ TEST(SuiteSessions, SharedTablesAreAddedOnlyWhereMissing) {
   const std::string antes = scalar(*s, colunas);
   s = suite::CreateDatabase(f.path);
   EXPECT_EQ(scalar(*s, colunas), antes);
+}
+
+// A section applied to a file that has part of it, then again: only what is
+// missing is made, the rest (rows, a sequence's number) stays as it was, and
+// statements other than DDL never run.
+TEST(SuiteSessions, OnlyWhatIsMissingIsApplied) {
+  auto s = Session::Open(":memory:");
+  Binds none;
+  s->Execute("CREATE TABLE TALVO.T_OF (A NUMBER(10) PRIMARY KEY)", none);
+  s->Execute("INSERT INTO TALVO.T_OF (A) VALUES (1)", none);
+  const suite::SecaoDdl secao[] = {{"teste", R"SQL(
+    CREATE TABLE TALVO.T_OF (A NUMBER(10) PRIMARY KEY, B VARCHAR2(5) NOT NULL, C NUMBER DEFAULT 7,
+                             CONSTRAINT U_OF UNIQUE (A));
+    CREATE TABLE TALVO.T_NOVA (X NUMBER(10) PRIMARY KEY, Y VARCHAR2(3) NOT NULL);
+    INSERT INTO TALVO.T_OF (A, B) VALUES (2, 'x;y');
+    ALTER TABLE TALVO.T_NOVA ADD Z NUMBER;
+    ALTER TABLE TALVO.T_NOVA ADD Y VARCHAR2(3);
+    CREATE INDEX TALVO.IX_OF ON TALVO.T_OF (B);
+    CREATE SEQUENCE TALVO.SQ_OF START WITH 10;
+    CREATE VIEW TALVO.V_OF AS SELECT A, B FROM TALVO.T_OF;
+  )SQL"}};
+  for (int vez = 1; vez <= 2; ++vez) {
+    SCOPED_TRACE(vez);
+    suite::AplicaOndeFalta(*s, secao);
+    if (vez == 1) EXPECT_EQ(scalar(*s, "SELECT TALVO.SQ_OF.NEXTVAL FROM DUAL"), "10");
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) || '/' || NVL(MAX(T.B), '-') || NVL(MAX(T.C), 0) FROM TALVO.V_OF V, TALVO.T_OF T "
+                         "WHERE V.A = T.A"),
+              "1/-0");
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO' AND TABLE_NAME = 'T_NOVA'"), "3");
+  }
+  EXPECT_EQ(scalar(*s, "SELECT TALVO.SQ_OF.NEXTVAL FROM DUAL"), "11");
+  // a statement the file refuses names its section
+  const suite::SecaoDdl errada[] = {{"errada", "CREATE TABLE TALVO.T_ERR (A NUMBER(10), A NUMBER(10))"}};
+  try {
+    suite::AplicaOndeFalta(*s, errada);
+    ADD_FAILURE() << "no error";
+  } catch (const OracleError& e) {
+    EXPECT_NE(std::string(e.what()).find("[errada: CREATE TABLE TALVO.T_ERR"), std::string::npos) << e.what();
+  }
 }
 
 // The DIFAL functions as the library calls them: in named notation from DUAL.

@@ -89,9 +89,9 @@ TEST_F(Impressao, PermissaoDeImprimirAoMostrar) {
       {"the demo user may print from every form", suite::kDemoUser, nullptr, true},
       {"a user without a row may not", "OUTRO", nullptr, false},
       {"a refusal for this form wins over the grant for all",
-       suite::kDemoUser, "INSERT INTO TALVO.PERMISSAO_ACAO VALUES ('DEMO', 'F_Teste', 'print', 0)", false},
+       suite::kDemoUser, "INSERT INTO TALVO.PERMISSAO_ACAO (USUARIO, FORMULARIO, ACAO, PERMITIDO) VALUES ('DEMO', 'F_Teste', 'print', 0)", false},
       {"a grant for this form only", "OUTRO",
-       "INSERT INTO TALVO.PERMISSAO_ACAO VALUES ('OUTRO', 'F_TESTE', 'PRINT', 1)", true},
+       "INSERT INTO TALVO.PERMISSAO_ACAO (USUARIO, FORMULARIO, ACAO, PERMITIDO) VALUES ('OUTRO', 'F_TESTE', 'PRINT', 1)", true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

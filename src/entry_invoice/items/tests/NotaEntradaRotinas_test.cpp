@@ -66,6 +66,11 @@ class Rotinas : public core::teste::BancoSuite {
   }
 
   double campo(const char* nome) { return item.FieldByName(nome).AsFloat(); }
+  /// A PIS/COFINS situation: "code, operation, tax type, taxed at rate zero, natural persons allowed".
+  void PisCofins(const std::string& valores) {
+    Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, OPERACAO, "
+         "CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO, PERMITE_PESSOA_FISICA) VALUES (" + valores + ")");
+  }
   void poe(const char* nome, const Variant& v) { item.FieldByName(nome).SetValue(v); }
   /// The messages shown since the last call, "|"-joined.
   std::string mensagens() {
@@ -220,20 +225,14 @@ class SituacoesIPIPisCofins : public Rotinas {
  protected:
   void SetUp() override {
     Rotinas::SetUp();
-    for (const char* sql : {
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI VALUES ('00', 'E', 1, 0)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI VALUES ('01', 'E', 1, 1)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI VALUES ('02', 'E', 1, NULL)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI VALUES ('49', 'E', 2, 0)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI VALUES ('50', 'S', 1, 0)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('50', 'E', 1, 0, 0)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('73', 'E', 1, 1, 0)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('70', 'E', 2, 0, 1)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('98', 'E', 3, 0, 1)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('01', 'S', 1, 0, 1)",
-             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('99', 'E', 4, 0, 1)",
-         })
-      Exec(sql);
+    // code, operation, tax type, taxed at rate zero
+    for (const char* v : {"'00', 'E', 1, 0", "'01', 'E', 1, 1", "'02', 'E', 1, NULL", "'49', 'E', 2, 0",
+                          "'50', 'S', 1, 0"})
+      Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, OPERACAO, "
+                       "CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO) VALUES (") + v + ")");
+    for (const char* v : {"'50', 'E', 1, 0, 0", "'73', 'E', 1, 1, 0", "'70', 'E', 2, 0, 1", "'98', 'E', 3, 0, 1",
+                          "'01', 'S', 1, 0, 1", "'99', 'E', 4, 0, 1"})
+      PisCofins(v);
   }
 };
 
@@ -363,12 +362,14 @@ TEST_F(Rotinas, CFOPDeEntrada) {
 
 TEST_F(Rotinas, CreditoPermitidoPeloCFOP) {
   for (const char* sql : {
-           "INSERT INTO TALVO_FIS.TIPO_CREDITO_PIS_COFINS VALUES (101, 'Alíquota básica')",
-           "INSERT INTO TALVO_FIS.TIPO_CREDITO_CFOP VALUES (101, 1102)",
-           "INSERT INTO TALVO_FIS.BASE_CREDITO_PIS_COFINS VALUES (1, 'Aquisição de bens para revenda')",
-           "INSERT INTO TALVO_FIS.BASE_CREDITO_PIS_COFINS VALUES (2, 'Aquisição de bens insumo')",
-           "INSERT INTO TALVO_FIS.BASE_CREDITO_CFOP VALUES (1, 1102)",
-           "INSERT INTO TALVO_FIS.BASE_CREDITO_CFOP VALUES (2, 1101)",
+           "INSERT INTO TALVO_FIS.TIPO_CREDITO_PIS_COFINS (CODIGO_CREDITO, DESCRICAO) VALUES (101, 'Alíquota básica')",
+           "INSERT INTO TALVO_FIS.TIPO_CREDITO_CFOP (CODIGO_TIPO_CREDITO, CODIGO_NATUREZA_OPERACAO) VALUES (101, 1102)",
+           "INSERT INTO TALVO_FIS.BASE_CREDITO_PIS_COFINS (CODIGO_CREDITO, DESCRICAO) "
+           "VALUES (1, 'Aquisição de bens para revenda')",
+           "INSERT INTO TALVO_FIS.BASE_CREDITO_PIS_COFINS (CODIGO_CREDITO, DESCRICAO) "
+           "VALUES (2, 'Aquisição de bens insumo')",
+           "INSERT INTO TALVO_FIS.BASE_CREDITO_CFOP (CODIGO_BASE_CREDITO, CODIGO_NATUREZA_OPERACAO) VALUES (1, 1102)",
+           "INSERT INTO TALVO_FIS.BASE_CREDITO_CFOP (CODIGO_BASE_CREDITO, CODIGO_NATUREZA_OPERACAO) VALUES (2, 1101)",
        })
     Exec(sql);
   EXPECT_TRUE(ValidaTipoCreditoPisCofins(tipoCredito, 1102, 101));
@@ -392,11 +393,9 @@ TEST_F(Rotinas, PessoaFisicaSoComSituacaoQuePermite) {
            "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, TIPO_ENTIDADE) VALUES (2, 'J')",
            "INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (10, 1)",
            "INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE) VALUES (20, 2)",
-           "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('50', 'E', 1, 0, 0)",
-           "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('51', 'E', 1, 0, NULL)",
-           "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('70', 'E', 2, 0, 1)",
        })
     Exec(sql);
+  for (const char* v : {"'50', 'E', 1, 0, 0", "'51', 'E', 1, 0, NULL", "'70', 'E', 2, 0, 1"}) PisCofins(v);
   struct Caso {
     const char* nome;
     const char* cst;
@@ -461,8 +460,9 @@ class Difal : public Rotinas {
          "VALUES (1, TO_DATE('01/01/2024', 'DD/MM/YYYY'))");
     Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, FORMA_CALCULO_DIFAL) VALUES (10, 'Y')");
     Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, FORMA_CALCULO_DIFAL) VALUES (11, NULL)");
-    Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL VALUES (30, 1, 'X')");
-    Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL VALUES (31, 0, 'Z')");
+    for (const char* v : {"30, 1, 'X'", "31, 0, 'Z'"})
+      Exec(std::string("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, "
+                       "POSSUI_EXCECAO_REGRA_DIFAL, FORMA_CALCULO_DIFAL) VALUES (") + v + ")");
     Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, ID_CLASSIFICACAO_FISCAL) VALUES (100, 30)");
     Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, ID_CLASSIFICACAO_FISCAL) VALUES (101, 31)");
   }

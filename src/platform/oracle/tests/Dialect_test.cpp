@@ -91,6 +91,16 @@ const Caso kCasos[] = {
                                 "TRANSLATE('a.b,c', '.,', '-') FROM DUAL", "4|ab|a-bc"},
     {"trim pad", "SELECT TRIM('  x  '), LTRIM('xxy', 'x'), RTRIM('yxx', 'x'), RPAD('ab', 4, '*') FROM DUAL",
      "x|y|y|ab**"},
+    // division is of numbers, never of integers; by zero it gives null
+    {"whole numbers divided", "SELECT 7 / 2, 4 / 2, -7 / 2, 7 / -2, 1 / 3 * 3 FROM DUAL", "3,5|2|-3,5|-3,5|1"},
+    {"division keeps precedence", "SELECT 1 + 7 / 2 * 2, 2 * 7 / 4, 12 / 2 / 4, 10 - 9 / 2, (1 + 6) / 2 FROM DUAL",
+     "8|3,5|1,5|5,5|3,5"},
+    {"column by column", "SELECT SEQ / FORN, FORN / SEQ FROM TALVO_MAT.NOTA WHERE SEQ IN (1, 2) ORDER BY SEQ",
+     "0,5|2;0,222222222222222|4,5"},
+    {"division inside a function and a concatenation",
+     "SELECT ROUND(7 / 2), 'x' || 5 / 2 || 'y', 3 * SEQ / 2 || ':' || -SEQ * 3, TRUNC(9 / 4) FROM TALVO_MAT.NOTA "
+     "WHERE SEQ = 1", "4|x2,5y|1,5:-3|2"},
+    {"division by zero", "SELECT NVL(7 / 0, -1), NVL(SEQ / 0, -1) FROM TALVO_MAT.NOTA WHERE SEQ = 1", "-1|-1"},
     {"numbers", "SELECT ABS(-2), MOD(7, 3), MOD(5, 0), ROUND(1.005, 2), TRUNC(-1.7), ROUND(2.5) FROM DUAL",
      "2|1|5|1,01|-1|3"},
     {"to_number and to_char masks", "SELECT TO_NUMBER('12,5'), TO_CHAR(1234.5, 'FM9G990D00'), "
@@ -176,6 +186,15 @@ TEST_F(Dialect, StatementTable) { expectRows(kCasos); }
 
 // Counts, positions and places far out of range: the answer of a value at
 // the end of the range, never an overflow.
+TEST_F(Dialect, DivisionOfBindsAndInBlocks) {
+  Binds b{{"a", Variant(7)}, {"b", Variant(2)}};
+  EXPECT_EQ(rows("SELECT :a / 2, 9 / :b, :a / :b, :a / SEQ FROM TALVO_MAT.NOTA WHERE SEQ = 2", b),
+            "3,5|4,5|3,5|3,5");
+  Binds r{{"r", Variant::Null(), BindDirection::Out}, {"a", Variant(7)}};
+  s->Execute("BEGIN :r := :a / 2; END;", r);
+  EXPECT_DOUBLE_EQ(r[0].value.AsFloat(), 3.5);
+}
+
 TEST_F(Dialect, OutOfRangeNumbersInTextAndNumberFunctions) {
   const Caso kLimites[] = {
       {"places", "SELECT ROUND(1.5, 1e20), TRUNC(1.5, -1e20), ROUND(1234.5, -1e20) FROM DUAL", "1,5|0|0"},
