@@ -39,10 +39,23 @@ struct Dados : bench::BancoBench {
     session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
     session->Execute("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0", none);
     session->StartTransaction();
+    // 500 items over 50 materials and 5 warehouses (an item without them is not listed)
+    for (int m = 0; m < 50; ++m) {
+      platform::oracle::Binds b{{"m", Variant(900 + m)}, {"n", Variant("MATERIAL " + std::to_string(m))}};
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (:m, :n)", b);
+    }
+    for (int a = 0; a < 5; ++a) {
+      platform::oracle::Binds b{{"a", Variant(90 + a)}, {"n", Variant("ALMOX " + std::to_string(a))}};
+      session->Execute("INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) "
+                       "VALUES (:a, :n, 1)", b);
+    }
+    session->Execute("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003", none);
     for (int i = 0; i < kItens; ++i) {
-      platform::oracle::Binds b{{"s", Variant(900000 + i)}, {"n", Variant(kNota)}, {"q", Variant(1 + i % 7)}};
+      platform::oracle::Binds b{{"s", Variant(900000 + i)}, {"n", Variant(kNota)}, {"q", Variant(1 + i % 7)},
+                                {"m", Variant(900 + i % 50)}, {"a", Variant(90 + i % 5)}};
       session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
-                       "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (:s, :n, :q, 2.5, :q * 2.5)",
+                       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+                       "VALUES (:s, :n, :m, :a, :q, 2.5, :q * 2.5)",
                        b);
     }
     session->Commit();

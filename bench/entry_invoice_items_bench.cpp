@@ -9,22 +9,18 @@
 // (aim: within 1.5x).
 // Itens_Abre / Sqlite_Itens: Q_Item_Entrada opened on an invoice of 500
 // items (every column read), against its statement stepped through whole.
+#include "BancoBench.h"
+
 #include "entry_invoice/items/ItensNotaEntrada.h"
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 
 #include "platform/Variant.h"
-#include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/oracle/Session.h"
-#include "suite/Suite.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,15 +34,8 @@ constexpr int kBuscas = 500;  // of each kind
 constexpr int kItens = 500;
 const char* const kUFs[] = {"SP", "PR", "MG", "RS", "SC"};
 
-struct Dados {
-  std::string path;
-  std::unique_ptr<platform::oracle::Session> session;
-  platform::db::TDatabase db;
-
-  Dados() {
-    path = "/tmp/entry_invoice_items_bench_" + std::to_string(::getpid()) + ".db";
-    remove();
-    session = suite::CreateDatabase(path);
+struct Dados : bench::BancoBench {
+  Dados() : BancoBench("entry_invoice_items_bench", false) {
     Binds none;
     session->StartTransaction();
     for (int i = 0; i < kRegrasIcms; ++i) {
@@ -108,17 +97,7 @@ struct Dados {
                        "VALUES (:s, 100, :m, :a, :v, :q, :v, '000', '70', 'UN')", b);
     }
     session->Commit();
-    db.DatabaseName = "Data_Base";
-    db.SetHandle(session.get());
-  }
-  ~Dados() {
-    db.SetHandle(nullptr);
-    session.reset();
-    remove();
-  }
-  void remove() const {
-    for (const char* s : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"})
-      std::remove((path + s).c_str());
+    Liga();
   }
 };
 

@@ -10,6 +10,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -112,9 +113,9 @@ int configuracao(const char* coluna) {
 // ---- construction -----------------------------------------------------------------------
 
 TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
-    : TF_DetailGrid2(owner), d(std::make_unique<Impl>()),
-      m_lista(dynamic_cast<TF_Nota_Entrada_Novo*>(owner)) {
+    : TF_DetailGrid2(owner), m_lista(dynamic_cast<TF_Nota_Entrada_Novo*>(owner)) {
   if (!m_lista) throw EComponentError("TF_Nota_Entrada_Detalhe_Novo: the owner must be the entry-invoice list");
+  d = std::make_unique<Impl>(*m_lista->Q_Nota_Entrada);
   SetName("F_Nota_Entrada_Detalhe_Novo");
   SetCaption("Detalhes Nota Entrada");
   SetBounds(0, 0, 1024, 740);
@@ -127,17 +128,18 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
 TF_Nota_Entrada_Detalhe_Novo::~TF_Nota_Entrada_Detalhe_Novo() = default;
 
 void TF_Nota_Entrada_Detalhe_Novo::montaDados() {
-  Q_Item_Entrada = &d->itemEntrada;
+  ItensEntrada = &d->itens;
+  Q_Item_Entrada = &d->itens.Q_Item_Entrada;
+  DS_Item_Entrada = &d->itens.DS_Item_Entrada;
+  Upd_Item_Entrada = &d->itens.Upd_Item_Entrada;
   Q_Titulo_Pagar = &d->tituloPagar;
   qryOrdCompAnimais = &d->ordCompAnimais;
   Q_NumeroNFe = &d->numeroNFe;
   Q_ContaContabil = &d->contaContabil;
   Q_BO = &d->bo;
   Q_VerificaNotasReferenciadas = &d->verificaReferenciadas;
-  DS_Item_Entrada = &d->dsItemEntrada;
   DS_Titulo_Pagar = &d->dsTituloPagar;
   const std::pair<TQuery*, std::pair<const char*, std::string>> qs[] = {
-      {Q_Item_Entrada, {"Q_Item_Entrada", SqlItemEntrada()}},
       {Q_Titulo_Pagar, {"Q_Titulo_Pagar", sql_editor::TituloPagar()}},
       {qryOrdCompAnimais, {"qryOrdCompAnimais", sql_editor::OrdCompAnimais()}},
       {Q_NumeroNFe, {"Q_NumeroNFe", sql_editor::NumeroNFe()}},
@@ -150,7 +152,6 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDados() {
     q->DatabaseName = "Data_Base";
     q->SQL.SetText(def.second);
   }
-  DS_Item_Entrada->Name = "DS_Item_Entrada";
   DS_Titulo_Pagar->Name = "DS_Titulo_Pagar";
   // The header's events live on the list's dataset: every post of a header runs them.
   TQuery& nota = *m_lista->Q_Nota_Entrada;
@@ -390,6 +391,8 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   view_ItensEntradaSELECIONADO = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(0));
   view_ItensEntradaSELECIONADO->Kind = TcxColumnKind::CheckBox;
   view_ItensEntradaSELECIONADO->Options.Editing = true;
+  view_ItensEntradaSELECIONADO->Properties.ValueChecked = "1";
+  view_ItensEntradaSELECIONADO->Properties.ValueUnchecked = "0";
   view_ItensEntradaVALOR_TOTAL = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(5));
   view_ItensEntradaNOTA_REMESSA = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(6));
   grd_ItensEntrada->AddLevel(view_ItensEntrada);
@@ -892,9 +895,11 @@ void TF_Nota_Entrada_Detalhe_Novo::ValidaRegraFinanceira() {
 }
 
 int TF_Nota_Entrada_Detalhe_Novo::ContaItensSelecionados() {
+  // the rows whose check box shows ticked
+  const std::string& marcado = view_ItensEntradaSELECIONADO->Properties.ValueChecked;
   int n = 0;
   for (int r = 0; r < view_ItensEntrada->RecordCount(); ++r)
-    if (view_ItensEntrada->DisplayText(r, view_ItensEntradaSELECIONADO) == "True") ++n;
+    if (platform::SameText(view_ItensEntrada->DisplayText(r, view_ItensEntradaSELECIONADO), marcado)) ++n;
   return n;
 }
 

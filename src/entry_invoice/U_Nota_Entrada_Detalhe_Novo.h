@@ -32,6 +32,7 @@ namespace platform::db {
 class TDataSet;
 class TDataSource;
 class TQuery;
+class TUpdateSQL;
 }  // namespace platform::db
 namespace platform::vcl {
 class TComboBox;
@@ -57,6 +58,7 @@ class TCustomForm;
 namespace entry_invoice {
 
 class TF_Nota_Entrada_Novo;
+class TItensNotaEntrada;
 
 /// An invoice on the chain of complemented numbers (the origin walk).
 struct TRetornoNFOrigem {
@@ -200,6 +202,10 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::db::TQuery *Q_Item_Entrada, *Q_Titulo_Pagar, *qryOrdCompAnimais, *Q_NumeroNFe,
       *Q_ContaContabil, *Q_BO, *Q_VerificaNotasReferenciadas;
   platform::db::TDataSource *DS_Item_Entrada, *DS_Titulo_Pagar;
+  platform::db::TUpdateSQL* Upd_Item_Entrada;
+  /// The item record Q_Item_Entrada, DS_Item_Entrada and Upd_Item_Entrada
+  /// belong to: the new item's defaults, the item checks, the item editor's hooks.
+  TItensNotaEntrada* ItensEntrada;
 
   // ---- state ----------------------------------------------------------------------------
   bool vSelecao = false;
@@ -308,10 +314,5 @@ extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Anexos_Novo;
 
 /// The item editor (its area registers it); created without owner.
 core::TContrato<platform::vcl::TCustomForm*()>& CriaEditorItem();
-
-/// Q_Item_Entrada's statement: the invoice's items (:SEQUENCIAL_NOTA_ENTRADA)
-/// with the columns the items grid, the search box and the screen state read.
-/// The items area replaces it with the item record's full statement.
-std::string SqlItemEntrada();
 
 }  // namespace entry_invoice

@@ -4,18 +4,6 @@
 
 namespace entry_invoice {
 
-// Q_Item_Entrada: kept here alone so that the items area can put the item
-// record's full statement in its place.
-std::string SqlItemEntrada() {
-  return "SELECT /*PRG #1753*/ I.SEQUENCIAL_ITEM_ENTRADA, I.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL,\n"
-         "       M.NOME_MATERIAL, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL, I.VALOR_DESCONTO_ITEM,\n"
-         "       I.NOTA_REMESSA, I.CODIGO_NATUREZA_OPERACAO, 'False' SELECIONADO\n"
-         "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.MATERIAL M\n"
-         " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-         "   AND M.CODIGO_MATERIAL(+) = I.CODIGO_MATERIAL\n"
-         " ORDER BY I.SEQUENCIAL_ITEM_ENTRADA";
-}
-
 namespace sql_editor {
 
 std::string TituloPagar() {

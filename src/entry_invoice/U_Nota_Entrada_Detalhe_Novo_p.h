@@ -4,6 +4,7 @@
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "entry_invoice/items/ItensNotaEntrada.h"
 #include "platform/db/Query.h"
 
 #include <optional>
@@ -13,9 +14,10 @@
 namespace entry_invoice {
 
 struct TF_Nota_Entrada_Detalhe_Novo::Impl {
-  platform::db::TQuery itemEntrada, tituloPagar, ordCompAnimais, numeroNFe, contaContabil, bo,
-      verificaReferenciadas;
-  platform::db::TDataSource dsItemEntrada{&itemEntrada};
+  /// The item record on the header row (the list's Q_Nota_Entrada).
+  explicit Impl(platform::db::TDataSet& cabecalho) : itens(cabecalho) {}
+  TItensNotaEntrada itens;
+  platform::db::TQuery tituloPagar, ordCompAnimais, numeroNFe, contaContabil, bo, verificaReferenciadas;
   platform::db::TDataSource dsTituloPagar{&tituloPagar};
   /// The own NF-e number drawn for the invoice being inserted: its key,
   /// company and kind, and the number. A refused save keeps it for the next attempt.

@@ -12,7 +12,8 @@
 //       automatic (ORIGEM 'A') ICMS lines made again from the items: one per
 //       operation nature and rate, the base the items' total
 //   TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA(invoice)   an invoice
-//       without items gets one per item of its delivered purchase orders
+//       without items gets one per item of its delivered purchase orders,
+//       with the order item's material and warehouse
 //   TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_NOTA_FRETE(invoice)   the
 //       freight cost rows belong to the cost-distribution tables, which this
 //       database does not hold yet: the call checks its argument only
@@ -112,9 +113,10 @@ void PkgNotaEntradaEditor(RoutineList& list) {
     if (tem->Next() && tem->Value(0).AsInteger() > 0) return;
     tem.reset();
     s.Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
-              "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+              "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
               "SELECT TALVO_MAT.SQ_ITEM_ENTRADA.NEXTVAL, E.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, "
-              "       I.QUANTIDADE, I.VALOR_UNITARIO, ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2) "
+              "       I.CODIGO_ALMOXARIFADO, I.QUANTIDADE, I.VALOR_UNITARIO, "
+              "       ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2) "
               "  FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE E, TALVO_MAT.ITEM_ORDEM_COMPRA I "
               " WHERE E.SEQUENCIAL_NOTA_ENTRADA = :n "
               "   AND I.ANO_ORDEM_COMPRA = E.ANO_ORDEM_COMPRA AND I.NUMERO_ORDEM_COMPRA = E.NUMERO_ORDEM_COMPRA",

@@ -11,6 +11,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
 #include "suite/Suite.h"
 
 #include <unistd.h>
@@ -187,11 +188,59 @@ TEST_F(EditorNota, TwoShowsLeaveNothingBehind) {
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
+// The grid, the search box, the selection count and a new row all work on the
+// item record's own dataset: its columns, its update statements, its defaults.
+TEST_F(EditorNota, ItemsAreTheItemRecordWithItsDefaults) {
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (7, 'MILHO')");
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (8, 'SOJA')");
+  Exec("INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (3, 'SEDE', 1)");
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  for (const char* item : {"(901, 7, 1101, '020')", "(902, 8, 1101, '040')", "(903, 7, 1102, NULL)"})
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, "
+                     "CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, SEQUENCIAL_NOTA_ENTRADA, "
+                     "CODIGO_ALMOXARIFADO) VALUES ") +
+         std::string(item).insert(std::string(item).size() - 1, ", 1003, 3"));
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    TQuery& itens = *editor->Q_Item_Entrada;
+    EXPECT_EQ(itens.UpdateObject, editor->Upd_Item_Entrada);
+    EXPECT_EQ(editor->DS_Item_Entrada->DataSet(), &itens);
+    ASSERT_EQ(editor->view_ItensEntrada->RecordCount(), 3);
+    EXPECT_EQ(itens.FieldByName("MATERIAL").AsString(), "000007 - MILHO");
+    // the search by description finds the computed name
+    UserSelect(f, "cbCampoPesq", 1);
+    UserType(f, "edtPesq", "so");
+    EXPECT_EQ(itens.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsInteger(), 902);
+    // two rows ticked
+    for (int seq : {901, 903}) {
+      ASSERT_TRUE(itens.Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(seq)));
+      itens.Edit();
+      itens.FieldByName("SELECIONADO").SetAsInteger(1);
+      itens.Post();
+    }
+    EXPECT_EQ(editor->ContaItensSelecionados(), 2);
+    // a new row: the invoice's key, the last item's CFOP (not its null situation), PIS/COFINS 70
+    itens.Append();
+    EXPECT_EQ(itens.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsInteger(), 1003);
+    EXPECT_GT(itens.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat(), 0);
+    EXPECT_EQ(itens.FieldByName("CODIGO_NATUREZA_OPERACAO").AsInteger(), 1102);
+    EXPECT_TRUE(itens.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").IsNull());
+    EXPECT_EQ(itens.FieldByName("SITUACAO_TRIBUTARIA_PIS").AsString(), "70");
+    EXPECT_EQ(itens.FieldByName("TPVIA_TRANSPORTE_INTERMEDIARIO").AsInteger(), 1);
+    itens.Cancel();
+    UserClick(f, "B_Sair");
+  });
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
 TEST_F(EditorNota, ItemsTabGeneratesTheOrdersItemsAfterSaving) {
   Exec("UPDATE TALVO.CONFIG_TALVO SET GERAR_ITEM_ENTRADA = 1");
-  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME_MATERIAL, COMPOSTO) VALUES (7, 'MILHO', 0)");
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, COMPOSTO) VALUES (7, 'MILHO', 0)");
+  Exec("INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (3, 'SEDE', 1)");
   Exec("INSERT INTO TALVO_MAT.ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, SEQUENCIA, "
-       "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO) VALUES (2024, 1, 1, 7, 10, 2.5)");
+       "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, CODIGO_ALMOXARIFADO) VALUES (2024, 1, 1, 7, 10, 2.5, 3)");
   Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, DATA_EMISSAO) "
        "VALUES (2024, 1, SYSDATE - 100)");
   Exec("DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
