@@ -12,6 +12,11 @@
 #include "suite/OndeFalta.h"
 #include "suite/Registry.h"
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace suite {
 
 namespace {
@@ -136,9 +141,52 @@ void Install(platform::oracle::Session& s) {
   s.SetRolePassword("TALVO_USER", platform::os::Setting("SenhaRoleAplicacao"));
 }
 
+namespace {
+
+// Applying the schemas costs about a second: a new database is a copy of the
+// one this process made first.
+const std::string& ImagemNova() {
+  static const std::string imagem = [] {
+    auto s = platform::oracle::Session::Open(":memory:");
+    Install(*s);
+    ApplySchemas(*s);
+    return s->Snapshot();
+  }();
+  return imagem;
+}
+
+// Writes the new database image to path when no file is there; false leaves
+// the file to be made by applying the schemas.
+bool CopiaParaArquivoNovo(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || path.rfind("file:", 0) == 0 || std::filesystem::exists(path, ec) || ec)
+    return false;
+  auto copia = platform::oracle::Session::OpenCopy(ImagemNova());
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(copia->NativeHandle(), "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+  const bool ok = sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
+  // The database holds sequences: their marks file goes with it, empty.
+  if (ok && std::ofstream(path + "-seq", std::ios::app)) return true;
+  std::filesystem::remove(path, ec);
+  std::filesystem::remove(path + "-seq", ec);
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path) {
+  if (path == ":memory:") {
+    auto s = platform::oracle::Session::OpenCopy(ImagemNova());
+    Install(*s);
+    return s;
+  }
+  const bool copiado = CopiaParaArquivoNovo(path);
   auto s = platform::oracle::Session::Open(path);
   Install(*s);
+  if (copiado) return s;
   if (!HasSchemas(*s)) ApplySchemas(*s);
   else UpgradeSchemas(*s);
   return s;

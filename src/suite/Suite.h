@@ -15,7 +15,8 @@ class Session;
 
 namespace suite {
 
-/// Opens path (":memory:" too), applies the schemas when the file has none (else upgrades them),
+/// Opens path (":memory:" too: a copy of one made per process), applies the schemas when the file
+/// has none (else upgrades them),
 /// installs the routines.
 std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path);
 /// Runs every schema's DDL; throws OracleError naming the failing statement.

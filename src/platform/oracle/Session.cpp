@@ -626,6 +626,10 @@ std::unique_ptr<Session> Session::Open(const std::string& path) {
   return std::make_unique<SqliteSession>(path);
 }
 
+std::unique_ptr<Session> Session::OpenCopy(const std::string& image) {
+  return std::make_unique<SqliteSession>(":memory:", &image, false);
+}
+
 std::unique_ptr<Session> OpenSandbox(const std::string& image) {
   return std::make_unique<SqliteSession>(":memory:", &image, true);
 }

@@ -92,6 +92,8 @@ class Session {
  public:
   /// Opens (creating when absent) the database at path; ":memory:" for a private one.
   static std::unique_ptr<Session> Open(const std::string& path);
+  /// A private in-memory database holding a copy of image (Snapshot).
+  static std::unique_ptr<Session> OpenCopy(const std::string& image);
   virtual ~Session();
 
   /// The database's tables, rows and sequences as one image (see Sandbox.h).
