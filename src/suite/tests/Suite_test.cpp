@@ -542,3 +542,27 @@ TEST_F(Suite, DifalBaseAndValueOfThePackage) {
               c.valor);
   }
 }
+
+// A new database is a copy of the first one the process made: a private one
+// and a new file hold exactly what applying the schemas makes, and a file's
+// sequences go on across sessions.
+TEST(SuiteSessions, CopiedDatabasesHoldWhatApplyingTheSchemasMakes) {
+  auto aplicado = Session::Open(":memory:");
+  suite::Install(*aplicado);
+  suite::ApplySchemas(*aplicado);
+  const char* catalogo =
+      "SELECT COUNT(*) || '/' || SUM(LENGTH(OWNER || TABLE_NAME || COLUMN_NAME || DATA_TYPE)) "
+      "FROM ALL_TAB_COLUMNS";
+  const std::string esperado = scalar(*aplicado, catalogo);
+  TempFile f("copia");
+  auto memoria = suite::CreateDatabase(":memory:");
+  EXPECT_EQ(scalar(*memoria, catalogo), esperado);
+  {
+    auto arquivo = suite::CreateDatabase(f.path);
+    EXPECT_EQ(scalar(*arquivo, catalogo), esperado);
+    EXPECT_EQ(scalar(*arquivo, "SELECT TALVO_MAT.SQ_NOTA_ENTRADA.NEXTVAL FROM DUAL"), "100001");
+  }
+  EXPECT_TRUE(std::filesystem::exists(f.path + "-seq"));
+  auto reaberto = suite::CreateDatabase(f.path);
+  EXPECT_EQ(scalar(*reaberto, "SELECT TALVO_MAT.SQ_NOTA_ENTRADA.NEXTVAL FROM DUAL"), "100002");
+}
