@@ -122,6 +122,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaDados();
   montaCabecalho();
   montaPaginas();
+  montaCamposCabecalho();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -559,12 +560,15 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   v_codigo_fornecedor_old = nota.FieldByName("CODIGO_FORNECEDOR").AsFloat();
   GERAR_ITEM_ENTRADA = configuracao("GERAR_ITEM_ENTRADA");
   // 5 (the other tabs' datasets come with their areas)
+  ReabreParametros();
   reabreComChave(*Q_Titulo_Pagar);
   {
     vSelecao = true;
     platform::UndoGuard fim([this] { vSelecao = false; });
     reabreComChave(*Q_Item_Entrada);
   }
+  // 6
+  ConfiguraNotaEnergia();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -596,6 +600,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   GroupBox1->SetEnabled(!recepcao);
   b_add_item->SetEnabled(!recepcao);
   b_exclui_item->SetEnabled(!recepcao);
+  // 16
+  DBEdit28Exit(this);
   // 17
   for (TWinControl* c : {static_cast<TWinControl*>(DBEdit28), static_cast<TWinControl*>(DBEdit31)}) {
     c->SetEnabled(inserindo);
@@ -673,6 +679,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   panel_Solicitante->SetVisible(utiliza_workflow == 1 && obriga_ordem_compra == 0 && contrato_despesa == 0);
   // 25
   if (tbsTransporte->TabVisible()) ExibePlacaVeiculo();
+  // 26
+  ExibePaineisComissao();
   // 27
   reabreComChave(*Q_BO);
   reabreComChave(*qryOrdCompAnimais);
@@ -695,9 +703,12 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   reabreComChave(*Q_VerificaNotasReferenciadas);
   gbCartaFrete->SetVisible(false);  // the freight letter comes with the carrier's area
   // 33
+  AlternaCamposFornecedor();
   habilitaDesabilitaCampos();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   exibePageControlInferior();
+  // 34
+  ReabreEspecieSerie();
   // 36
   v_codigo_modelo_documento_old = nota.FieldByName("CODIGO_MODELO_DOCUMENTO").AsString();
   v_sequencial_categoria_entrada_old = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsString();
@@ -709,6 +720,9 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   SBSinconizaSEFAZ->SetEnabled(false);
   SBConsultaSEFAZ->SetEnabled(false);
   LblResultadoSefaz->SetCaption("");
+  // 37
+  AtualizaConsultaSefaz();
+  AtualizaPropriedadeRural();
   // 38, 39
   if (encontrouDivergencia) {
     PageControl1->SetActivePage(TabSheetConferencia);

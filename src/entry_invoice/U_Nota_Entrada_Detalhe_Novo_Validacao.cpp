@@ -417,21 +417,13 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     q->SQL.Add("end;");
     q->ExecSQL();
   }
+  ConfirmaNumeroDevolucao();
   // 21
   if (retornaSituacaoNfe() == "C" && F("SITUACAO").AsString() != "C") F("SITUACAO").SetAsString("C");
   // 22: drawn once per new invoice, company and kind; a refused save keeps it for the next attempt
   if (inserindo && F("IMPRIME_NOTA").AsInteger() == 1) {
     const std::string tipo = devolucao == 1 ? "DS" : vNFE_Produtor_Rural == 1 ? "NEP" : "NE";
-    const auto& n = d->sorteado;
-    if (!n || n->chave != chave.AsFloat() || n->empresa != empresa.AsFloat() || n->tipo != tipo) {
-      Q_NumeroNFe->Close();
-      Q_NumeroNFe->ParamByName("CODIGO_EMPRESA").SetValue(empresa);
-      Q_NumeroNFe->ParamByName("TIPO_NOTA").SetAsString(tipo);
-      Q_NumeroNFe->Open();
-      d->sorteado = Impl::NumeroSorteado{chave.AsFloat(), empresa.AsFloat(), tipo,
-                                          Q_NumeroNFe->FieldByName("NUMERO_NOTA").Value()};
-    }
-    F("NOTA_ENTRADA").SetValue(d->sorteado->numero);
+    F("NOTA_ENTRADA").SetValue(d->SorteiaNumeroNFe(*Q_NumeroNFe, chave.AsFloat(), empresa.AsFloat(), tipo));
   }
   // 23
   if (cat->FieldByName("EXIGE_OCA").AsInteger() == 1 && valida_ordem_compra_animais) {
