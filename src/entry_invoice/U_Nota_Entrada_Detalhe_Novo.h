@@ -370,7 +370,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void SugereTransportadoraCTe();
   /// At save, inside its transaction: a new return numbered by the category
   /// exit gets the next free number when its proposal was taken meanwhile.
-  void ConfirmaNumeroDevolucao();
+  /// True when the row carries such a number (it is not drawn again).
+  bool ConfirmaNumeroDevolucao();
 
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }

@@ -701,14 +701,14 @@ void TF_Nota_Entrada_Detalhe_Novo::ExibePaineisComissao() {
   }
 }
 
-void TF_Nota_Entrada_Detalhe_Novo::ConfirmaNumeroDevolucao() {
+bool TF_Nota_Entrada_Detalhe_Novo::ConfirmaNumeroDevolucao() {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   auto F = [&](const char* c) -> platform::db::TField& { return nota.FieldByName(c); };
   const auto& p = d->devolucao;
   if (!p || p->chave != F("SEQUENCIAL_NOTA_ENTRADA").AsFloat() || F("NOTA_ENTRADA").AsFloat() != p->numero ||
       p->empresa != F("CODIGO_EMPRESA").AsFloat() || p->especie != F("ESPECIE").AsString() ||
       p->serie != F("SERIE").AsString())
-    return;
+    return false;
   {
     auto l = core::NovaQuery();
     l->SQL.Add("begin");
@@ -735,12 +735,14 @@ void TF_Nota_Entrada_Detalhe_Novo::ConfirmaNumeroDevolucao() {
     ocupado->Open();
     if (ocupado->Fields(0).AsInteger() == 0) break;
   }
-  if (numero == p->numero) return;
+  const double proposto = p->numero;
+  if (numero == proposto) return true;
   F("NOTA_ENTRADA").SetAsFloat(numero);
   d->devolucao->numero = numero;
-  MessageDlg("O número " + platform::FloatToStr(p->numero) + " foi utilizado por outra nota enquanto esta era "
+  MessageDlg("O número " + platform::FloatToStr(proposto) + " foi utilizado por outra nota enquanto esta era "
              "digitada. A nota será gravada com o número " + platform::FloatToStr(numero) + ".",
              TMsgDlgType::mtInformation, mbOK);
+  return true;
 }
 
 // ---- shared checks ------------------------------------------------------------------------------

@@ -417,11 +417,12 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     q->SQL.Add("end;");
     q->ExecSQL();
   }
-  ConfirmaNumeroDevolucao();
+  // A return the company numbers itself keeps that number (checked again under the lock).
+  const bool numeroDevolucao = ConfirmaNumeroDevolucao();
   // 21
   if (retornaSituacaoNfe() == "C" && F("SITUACAO").AsString() != "C") F("SITUACAO").SetAsString("C");
   // 22: drawn once per new invoice, company and kind; a refused save keeps it for the next attempt
-  if (inserindo && F("IMPRIME_NOTA").AsInteger() == 1) {
+  if (inserindo && F("IMPRIME_NOTA").AsInteger() == 1 && !numeroDevolucao) {
     const std::string tipo = devolucao == 1 ? "DS" : vNFE_Produtor_Rural == 1 ? "NEP" : "NE";
     F("NOTA_ENTRADA").SetValue(d->SorteiaNumeroNFe(*Q_NumeroNFe, chave.AsFloat(), empresa.AsFloat(), tipo));
   }
