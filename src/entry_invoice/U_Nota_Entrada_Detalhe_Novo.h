@@ -395,6 +395,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// DBEdit1 is bound to the customer.
   bool modoCliente() const;
   void saiDoParceiro(TDBEdit* campo, TDBEdit* outro);
+  /// The placeholders, `saindo` (a party field being left) counting as without the focus.
+  void alternaCampos(platform::vcl::TWinControl* saindo);
   /// Sets TIPO_FRETE / the modality from the category's transport defaults.
   bool categoriaOuModeloMudou() const;
   /// Entering a date of an invoice with a linked occurrence report.

@@ -763,11 +763,14 @@ bool TF_Nota_Entrada_Detalhe_Novo::InicioNovaDevolucaoFinanceira() {
   return !data.IsClear() && data.AsDateTime() >= inicio.AsDateTime();
 }
 
-void TF_Nota_Entrada_Detalhe_Novo::AlternaCamposFornecedor() {
+void TF_Nota_Entrada_Detalhe_Novo::AlternaCamposFornecedor() { alternaCampos(nullptr); }
+
+void TF_Nota_Entrada_Detalhe_Novo::alternaCampos(TWinControl* saindo) {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
+  auto focado = [&](TWinControl* c) { return c != saindo && c->Focused(); };
   const bool vazios = Vazio(nota.FieldByName(DBEdit1->DataField().c_str())) &&
-                      Vazio(nota.FieldByName(DBEdtCNPJPessoa->DataField().c_str())) && !DBEdit1->Focused() &&
-                      !DBEdtCNPJPessoa->Focused();
+                      Vazio(nota.FieldByName(DBEdtCNPJPessoa->DataField().c_str())) && !focado(DBEdit1) &&
+                      !focado(DBEdtCNPJPessoa);
   // In front: the placeholders show over the empty fields.
   edtCodTransparente->SetVisible(vazios);
   edtCNPJTransparente->SetVisible(vazios);

@@ -78,7 +78,7 @@ void TF_Nota_Entrada_Detalhe_Novo::saiDoParceiro(TDBEdit* campo, TDBEdit* outro)
   auto F = [&](const char* c) -> TField& { return nota.FieldByName(c); };
   auto fim = [&] {
     vCGCFornecedorold = F("CODIGO_FORNECEDOR").AsString();
-    AlternaCamposFornecedor();
+    alternaCampos(campo);  // the focus is leaving it
   };
   // 1
   if (!EmEdicao(nota)) {

@@ -4,10 +4,14 @@
 // code fields, the return numbering at save and a failed refresh of the totals.
 #include "entry_invoice/tests/NotaSuite.h"
 
+#include "core/forms/Gravacao.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/Transaction.h"
+#include "platform/oracle/Session.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
@@ -75,14 +79,17 @@ class CamposCabecalho : public teste::NotaSuite {
     Q().Open();
   }
   /// A session of the editor on a new invoice (seq 0) or on an existing one; `passos` runs while
-  /// it shows, then the row is dropped and the editor left. The script may carry more steps.
-  void Sessao(int seq, const std::function<void(TCustomForm&)>& passos, TScriptedDriver& script) {
-    script.On("F_Nota_Entrada_Detalhe_Novo", [&, passos, seq](TCustomForm& f) {
+  /// it shows, `roteiro` adds the dialogs it opens; then the row is dropped and the editor left.
+  void Sessao(int seq, const std::function<void(TCustomForm&)>& passos,
+              const std::function<void(TScriptedDriver&)>& roteiro = {}) {
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&, seq](TCustomForm& f) {
       passos(f);
       // An existing invoice is left as it was; a new one is dropped at the closing question.
       if (seq != 0 && Q().State() != TDataSetState::dsBrowse) Q().Cancel();
       UserClick(f, "B_Sair");
     });
+    if (roteiro) roteiro(script);
     if (seq == 0) {
       script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
       lista->B_NovoClick(lista->B_Novo);
@@ -93,13 +100,16 @@ class CamposCabecalho : public teste::NotaSuite {
     EXPECT_TRUE(script.Done()) << script.Pending();
     EXPECT_EQ(script.Error(), "");
   }
-  void Sessao(int seq, const std::function<void(TCustomForm&)>& passos) {
-    TScriptedDriver script;
-    Sessao(seq, passos, script);
-  }
   /// Types into a field and leaves it for the memo (whose exit does nothing).
+  /// Focuses a field: leaving the category field moves the focus on to the party, so it is focused again.
+  static void Entra(TCustomForm& f, const char* campo) {
+    UserFocus(f, campo);
+    if (f.ActiveControl()->Name() != campo) UserFocus(f, campo);
+  }
   static void Digita(TCustomForm& f, const char* campo, const char* texto) {
+    Entra(f, campo);
     UserType(f, campo, texto);
+    if (!*texto) UserKey(f, "Del");
     UserFocus(f, "DBMemo1");
   }
 
@@ -305,6 +315,295 @@ TEST_F(CamposCabecalho, CategoryLookupListsThePermittedCategories) {
   lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(codigos, "1;3;") << "category 2 asks for a permission DEMO lacks";
+}
+
+// ---- the parties ------------------------------------------------------------------------------
+
+TEST_F(CamposCabecalho, CnpjSharedByTwoSuppliersIsChosenOrCancelled) {
+  Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+       "VALUES (13, 'BOA VISTA FILIAL', '11222333000181', 'MS', 110)");
+  std::string linhas;
+  bool ligado = true;
+  auto escolhe = [&](bool ok) {
+    return [&, ok](TCustomForm& f) {
+      TQuery& q = *core::F_PesquisaGlobal5->Query;
+      linhas = std::to_string(q.RecordCount());
+      ligado = q.SQL.Text().find("11222333000181") == std::string::npos;
+      if (!ok) return UserClick(f, "B_Cancela");
+      ASSERT_TRUE(q.Locate("Código", Variant(13)));
+      UserClick(f, "B_OK");
+    };
+  };
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdtCNPJPessoa", "11222333000181");
+    EXPECT_EQ(linhas, "2");
+    EXPECT_TRUE(ligado) << "the CNPJ reaches the dialog's statement as a bound value";
+    EXPECT_EQ(Campo("CODIGO_FORNECEDOR"), "13");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_FORNECEDOR"), "BOA VISTA FILIAL");
+    EXPECT_EQ(Campo("UF_CLIENTE_FORNECEDOR"), "MS");
+    EXPECT_EQ(Campo("CGC_FORNECEDOR"), "11222333000181");
+    // An emptied code empties the CNPJ and the supplier.
+    Digita(f, "DBEdit1", "");
+    EXPECT_TRUE(Q().FieldByName("CGC_FORNECEDOR").IsNull());
+    EXPECT_TRUE(Q().FieldByName("RAZAO_SOCIAL_FORNECEDOR").IsNull());
+    EXPECT_TRUE(editor->edtCodTransparente->Visible() && editor->edtCNPJTransparente->Visible())
+        << "the placeholders over the two empty fields";
+    UserFocus(f, "DBEdtCNPJPessoa");
+    EXPECT_FALSE(editor->edtCodTransparente->Visible()) << "not while a party field has the focus";
+    UserType(f, "DBEdtCNPJPessoa", "11222333000181");
+    UserFocus(f, "DBMemo1");
+    EXPECT_TRUE(Q().FieldByName("CODIGO_FORNECEDOR").IsNull()) << "a cancelled choice leaves no supplier";
+    EXPECT_TRUE(Q().FieldByName("CGC_FORNECEDOR").IsNull());
+  }, [&](TScriptedDriver& s) { s.On("F_PesquisaGlobal5", escolhe(true)).On("F_PesquisaGlobal5", escolhe(false)); });
+}
+
+TEST_F(CamposCabecalho, UnchangedCodeIsNotQueriedAgainButTheLookupButtonQueries) {
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  Sessao(1003, [&](TCustomForm& f) {
+    const std::string antes = Campo("RAZAO_SOCIAL_FORNECEDOR");
+    Exec("UPDATE TALVO_MAT.FORNECEDOR SET RAZAO_SOCIAL = 'NOVO NOME' WHERE CODIGO_FORNECEDOR = 10");
+    UserFocus(f, "DBEdit1");
+    UserFocus(f, "DBMemo1");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_FORNECEDOR"), antes);
+    UserClick(f, "b_fornecedor");
+    EXPECT_EQ(Campo("CODIGO_FORNECEDOR"), "10");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_FORNECEDOR"), "NOVO NOME");
+  }, [](TScriptedDriver& s) {
+    s.On("F_PesquisaGlobal5", [](TCustomForm& f) {
+      ASSERT_TRUE(core::F_PesquisaGlobal5->Query->Locate("Código", Variant(10)));
+      UserClick(f, "B_OK");
+    });
+  });
+}
+
+TEST_F(CamposCabecalho, CustomerIsLookedUpOnEveryExitOnceShownNeverDuringTheShow) {
+  Exec("UPDATE TALVO_FIN.CLIENTE SET RAZAO_SOCIAL = 'JOAO RENOMEADO' WHERE CODIGO_CLIENTE = 20");
+  Sessao(1010, [&](TCustomForm& f) {
+    EXPECT_EQ(editor->Label1->Caption(), "Cliente");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_CLIENTE"), "JOAO DA SILVA") << "the show left the code field unlooked";
+    UserFocus(f, "DBEdit1");
+    UserFocus(f, "DBMemo1");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_CLIENTE"), "JOAO RENOMEADO");
+    EXPECT_EQ(Campo("NOME_CLIENTE_FORNECEDOR"), "JOAO RENOMEADO");
+    Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 120");
+    UserFocus(f, "DBEdit1");
+    TScriptedDriver erro;
+    erro.Reply(mrOk, "Atenção! Esse Cliente encontra-se inativado no Sistema.");
+    EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+    EXPECT_TRUE(erro.Done()) << erro.Pending();
+  });
+  Q().Close();
+}
+
+TEST_F(CamposCabecalho, SupplierCountryAndEntityTypeDecideTheMasks) {
+  Exec("INSERT INTO TALVO_FIS.PAIS (ID_PAIS, CODIGO_PAIS, DESCRICAO) VALUES (2, 55, 'BRASIL (DDI)')");
+  Exec("UPDATE TALVO_VEN.ENTIDADE SET ID_PAIS = 2 WHERE ID_ENTIDADE = 110");
+  Exec("UPDATE TALVO_VEN.ENTIDADE SET ID_PAIS = 1, TIPO_ENTIDADE = 'E' WHERE ID_ENTIDADE = 111");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET MASCARA_NUMERO_DOCUMENTO = '000000000' WHERE CODIGO_EMPRESA = 1");
+  Reabre();
+  lista->Q_NotaEntradaParametro->Close();
+  lista->Q_NotaEntradaParametro->ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
+  lista->Q_NotaEntradaParametro->Open();
+  Sessao(0, [&](TCustomForm& f) {
+    struct Caso {
+      const char* fornecedor;
+      const char* placa;
+      const char* numero;
+    };
+    for (const Caso& c : {Caso{"10", "LLL 0A00", "000000000"}, Caso{"11", "", ""}}) {
+      SCOPED_TRACE(c.fornecedor);
+      Digita(f, "DBEdit1", c.fornecedor);
+      EXPECT_EQ(Q().FieldByName("PLACA_VEICULO").EditMask, c.placa);
+      EXPECT_EQ(Q().FieldByName("NOTA_ENTRADA").EditMask, c.numero);
+      EXPECT_EQ(Q().FieldByName("NOTA_ENTRADA").DisplayFormat, c.numero);
+    }
+  });
+}
+
+TEST_F(CamposCabecalho, CompanyChangeConsultsTheKeyAgain) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 2");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    ASSERT_TRUE(editor->DBEdit_ChaveAcessoNFe->Enabled());
+    Digita(f, "DBEdit_ChaveAcessoNFe", "35240611222333000181550010000015011123456702");
+    EXPECT_FALSE(editor->PnConsultaChaveAcesso->Visible()) << "company 1 does not query keys";
+    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "");
+    Digita(f, "DBEdit5", "2");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_EMPRESA"), "Frigorífico Modelo S/A");
+    EXPECT_EQ(Campo("UF_EMPRESA"), "MS");
+    EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible());
+    EXPECT_TRUE(editor->TimerSefaz->Enabled());
+    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "A consulta da chave de acesso na SEFAZ ainda não está disponível.");
+    EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
+    // A company the user may not use.
+    UserType(f, "DBEdit5", "9");
+    TScriptedDriver erro;
+    erro.Reply(mrOk, "Empresa não permitida ou não cadastrada!");
+    EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+    EXPECT_TRUE(Q().FieldByName("CODIGO_EMPRESA").IsNull());
+  });
+}
+
+// ---- document fields ----------------------------------------------------------------------------
+
+TEST_F(CamposCabecalho, ModelChangesSwitchTheTransportTab) {
+  Exec("INSERT INTO TALVO_FIS.MODELO_DOCUMENTO_EFD (ID_MODELO_DOCUMENTO_EFD, CODIGO, DESCRICAO) VALUES (3, '01', 'NF')");
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET REGISTRO_88_GRF = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  struct Caso {
+    const char* categoria;  ///< 2: a CT-e category (model 57); 1: an NF-e with the transport tab
+    const char* modelo;
+    bool limpa;  ///< freight type and modality cleared
+  };
+  for (const Caso& c : {Caso{"2", "55", true}, Caso{"1", "01", false}}) {
+    SCOPED_TRACE(c.modelo);
+    Sessao(0, [&](TCustomForm& f) {
+      Digita(f, "DBEdit28", c.categoria);
+      ASSERT_TRUE(editor->tbsTransporte->TabVisible());
+      Q().FieldByName("TIPO_FRETE").SetAsString("F");
+      Q().FieldByName("CODIGO_MODALIDADE_TRANSPORTE").SetAsString("01");
+      Q().FieldByName("DESCRICAO_MODALIDADE_TRANSP").SetAsString("RODOVIÁRIO");
+      Digita(f, "DBEdtModeloDocumento", c.modelo);
+      EXPECT_FALSE(editor->tbsTransporte->TabVisible());
+      EXPECT_EQ(Q().FieldByName("TIPO_FRETE").IsNull(), c.limpa);
+      EXPECT_EQ(Q().FieldByName("CODIGO_MODALIDADE_TRANSPORTE").IsNull(), c.limpa);
+      EXPECT_EQ(Q().FieldByName("DESCRICAO_MODALIDADE_TRANSP").IsNull(), c.limpa);
+      EXPECT_EQ(Campo("ID_MODELO_DOCUMENTO_EFD"), c.limpa ? "1" : "3");
+    });
+  }
+  Sessao(0, [&](TCustomForm& f) {
+    TScriptedDriver aviso;
+    aviso.Reply(mrOk, "Modelo do Documento inválido ou não cadastrado!");
+    Entra(f, "DBEdtModeloDocumento");
+    UserType(f, "DBEdtModeloDocumento", "99");
+    EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+    EXPECT_TRUE(Q().FieldByName("ID_MODELO_DOCUMENTO_EFD").IsNull());
+    EXPECT_EQ(Campo("DESCRICAO_MODELO_DOCUMENTO"), "");
+  });
+}
+
+TEST_F(CamposCabecalho, EnergyModelProposesTheCompanysValuesWithoutOverwriting) {
+  Exec("INSERT INTO TALVO_FIS.MODELO_DOCUMENTO_EFD (ID_MODELO_DOCUMENTO_EFD, CODIGO, DESCRICAO) "
+       "VALUES (4, '06', 'NOTA FISCAL/CONTA DE ENERGIA ELÉTRICA')");
+  Exec("INSERT INTO TALVO_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO) "
+       "VALUES (1, 2, 5)");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    EXPECT_FALSE(editor->tbsEnergia->TabVisible());
+    Q().FieldByName("CODIGO_GRUPO_TENSAO").SetAsInteger(7);
+    Digita(f, "DBEdtModeloDocumento", "06");
+    EXPECT_TRUE(editor->tbsEnergia->TabVisible());
+    EXPECT_TRUE(editor->pnlPageControl2->Visible());
+    EXPECT_EQ(Campo("CODIGO_TIPO_LIGACAO"), "2");
+    EXPECT_EQ(Campo("CODIGO_GRUPO_TENSAO"), "7") << "a value already set stays";
+    EXPECT_EQ(editor->cmbTipoLigacao->Text(), "Bifásico");
+    Digita(f, "DBEdtModeloDocumento", "55");
+    EXPECT_FALSE(editor->tbsEnergia->TabVisible());
+    EXPECT_EQ(Campo("CODIGO_TIPO_LIGACAO"), "0");
+    EXPECT_EQ(Campo("CODIGO_GRUPO_TENSAO"), "0");
+  });
+}
+
+TEST_F(CamposCabecalho, AKeyLeftTwiceIsQueriedOnce) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
+  const std::string indisponivel = "A consulta da chave de acesso na SEFAZ ainda não está disponível.";
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible()) << "a new NF-e of a company that queries keys";
+    Digita(f, "DBEdit_ChaveAcessoNFe", "35240611222333000181550010000015011123456702");
+    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), indisponivel);
+    EXPECT_TRUE(editor->SBConsultaSEFAZ->Enabled());
+    UserFocus(f, "DBEdit_ChaveAcessoNFe");
+    UserFocus(f, "DBMemo1");
+    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "") << "the same key is not queried again";
+    Digita(f, "DBEdit_ChaveAcessoNFe", "35240611222333000181550010000015021123456718");
+    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), indisponivel);
+  });
+  // An existing invoice does not show the panel.
+  Sessao(1003, [&](TCustomForm&) { EXPECT_FALSE(editor->PnConsultaChaveAcesso->Visible()); });
+}
+
+TEST_F(CamposCabecalho, SeriesFollowsTheModelsFormat) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET FORMATO_SERIE = '000' WHERE CODIGO = '55'");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    Digita(f, "DBEdit3", "1");
+    EXPECT_EQ(Campo("SERIE"), "001");
+    // A series that is not a number fails in the database, and the error goes on to the error form.
+    Q().FieldByName("SERIE").SetAsString("A");
+    EXPECT_THROW(editor->DBEdit3Exit(editor->DBEdit3), platform::Exception);
+    Digita(f, "DBEdit28", "2");
+    Digita(f, "DBEdit3", "1");
+    EXPECT_EQ(Campo("SERIE"), "1") << "a model without format keeps the series as typed";
+  });
+}
+
+// ---- totals -------------------------------------------------------------------------------------
+
+TEST_F(CamposCabecalho, TotalIsRecomputedFromTheAmounts) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET IMPORTACAO = 1, PORTARIA_CAT108_2013 = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 2");
+  struct Caso {
+    const char* nome;
+    const char* categoria;
+    double produtos, descontos, frete, despesas, ipi, st, servico;
+    const char* sai;  ///< the field left
+    double total;     ///< VALOR_TOTAL afterwards (it was 1)
+  };
+  const Caso casos[] = {
+      {"soma", "1", 1000, 100, 50, 10, 20, 5, 0, "DBEdit6", 985},
+      {"centavos", "1", 0.1, 0, 0.2, 0, 0, 0, 0, "DBEdit27", 0.3},
+      {"CAT 108", "2", 1000, 100, 50, 10, 20, 5, 0, "DBEdit26", 1},
+      {"desconto sem produtos", "1", 0, 100, 50, 0, 0, 0, 0, "DBEdit8", 1},
+      {"despesas sem produtos", "1", 0, 0, 50, 10, 0, 0, 0, "DBEdit9", 1},
+      {"desconto com produtos", "1", 200, 100, 0, 0, 0, 0, 30, "DBEdit8", 130},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Sessao(0, [&](TCustomForm& f) {
+      Digita(f, "DBEdit28", c.categoria);
+      const std::pair<const char*, double> valores[] = {
+          {"TOTAL_PRODUTOS", c.produtos}, {"DESCONTOS", c.descontos}, {"FRETE", c.frete},
+          {"DESPESAS_ACESSORIAS", c.despesas}, {"VALOR_IPI", c.ipi}, {"SUBSTITUICAO_ICMS", c.st},
+          {"VALOR_SERVICO", c.servico}, {"VALOR_TOTAL", 1}};
+      for (const auto& [campo, valor] : valores) Q().FieldByName(campo).SetAsFloat(valor);
+      UserFocus(f, c.sai);
+      UserFocus(f, "DBMemo1");
+      EXPECT_EQ(Q().FieldByName("VALOR_TOTAL").AsFloat(), c.total);
+    });
+  }
+}
+
+// A failed refresh of the totals leaves the header as it was; inside another save it commits nothing.
+TEST_F(CamposCabecalho, RefreshOfTheTotalsFromTheItems) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0");
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  for (const char* i : {"(901, 1003, 1.5, 10, 0)", "(902, 1003, 2.25, 5, 7)"})
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                     "VALOR_ICMS_ST, VALOR_FRETE, VALOR_IMPOSTO_IMPORTACAO) VALUES ") + i);
+  const char* kGravado = "SELECT SUBSTITUICAO_ICMS || '/' || FRETE || '/' || NVL(VALOR_IMPOSTO_IMPORTACAO, 0) "
+                         "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003";
+  Sessao(1003, [&](TCustomForm&) {
+    const std::string antes = Valor(kGravado).AsString();
+    const std::string mostrado = Campo("SUBSTITUICAO_ICMS") + "/" + Campo("FRETE");
+    platform::db::FailNthWrite(1);
+    EXPECT_THROW(editor->AtualizaValorNota(), platform::db::EDatabaseError);
+    platform::db::FailNthWrite(0);
+    EXPECT_EQ(Valor(kGravado).AsString(), antes);
+    EXPECT_EQ(Campo("SUBSTITUICAO_ICMS") + "/" + Campo("FRETE"), mostrado) << "the header as it was";
+    EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
+    {
+      platform::db::TransactionGuard fora(*session);
+      core::TGravacaoAninhada aninha;
+      editor->AtualizaValorNota();
+      EXPECT_TRUE(session->InTransaction()) << "the enclosing save's transaction stays open";
+    }
+    EXPECT_EQ(Valor(kGravado).AsString(), antes) << "rolled back with the enclosing work";
+    editor->AtualizaValorNota();
+    EXPECT_EQ(Valor(kGravado).AsString(), "3,75/15/7");
+    EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
+  });
 }
 
 }  // namespace
