@@ -606,5 +606,268 @@ TEST_F(CamposCabecalho, RefreshOfTheTotalsFromTheItems) {
   });
 }
 
+// ---- carrier, modality, freight type, commissions ----------------------------------------------------
+
+TEST_F(CamposCabecalho, CarrierCodeIsCheckedAndFillsNamePlateAndState) {
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "2");
+    ASSERT_TRUE(editor->tbsTransporte->TabVisible());
+    ASSERT_TRUE(editor->b_transportadora->Enabled());
+    Digita(f, "DBEdit13", "30");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL"), "TRANSPORTES RAPIDO SUL LTDA");
+    EXPECT_EQ(Campo("PLACA_VEICULO"), "ABC1D23");
+    EXPECT_EQ(Campo("UF_PLACA"), "MS");
+    Digita(f, "DBEdit13", "");
+    EXPECT_TRUE(Q().FieldByName("RAZAO_SOCIAL").IsNull());
+    EXPECT_EQ(Campo("PLACA_VEICULO"), "ABC1D23") << "clearing the code keeps the plate";
+    {
+      TScriptedDriver aviso;
+      aviso.Reply(mrOk, "Tranportadora não encontrada ou não cadastrada!");
+      Entra(f, "DBEdit13");
+      UserType(f, "DBEdit13", "99");
+      EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+      EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+    }
+    Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 112");
+    {
+      TScriptedDriver erro;
+      erro.Reply(mrOk, "Atenção! Essa Transportadora encontra-se inativada no Sistema.");
+      Entra(f, "DBEdit13");
+      UserType(f, "DBEdit13", "31");
+      EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+      EXPECT_EQ(Campo("RAZAO_SOCIAL"), "LOGISTICA CAMPO GRANDE") << "name and plate already copied";
+      EXPECT_EQ(Campo("PLACA_VEICULO"), "XYZ9K88");
+    }
+    // With the transport panel locked nothing is checked.
+    editor->b_transportadora->SetEnabled(false);
+    Q().FieldByName("SEQUENCIAL_TRANSPORTADORA").SetAsInteger(99);
+    editor->DBEdit13Exit(editor->DBEdit13);
+    EXPECT_EQ(Campo("RAZAO_SOCIAL"), "LOGISTICA CAMPO GRANDE");
+  });
+}
+
+TEST_F(CamposCabecalho, TransportModalityDecidesThePlateFields) {
+  Exec("INSERT INTO TALVO_MAT.MODALIDADE_TRANSPORTE (ID_MODALIDADE_TRANSPORTE, CODIGO_MODALIDADE_TRANSPORTE, "
+       "DESCRICAO_MODALIDADE_TRANSP, UTILIZA_PLACA) SELECT 1, '01', 'RODOVIÁRIO', 1 FROM DUAL UNION ALL "
+       "SELECT 2, '02', 'AÉREO', 0 FROM DUAL");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "2");
+    struct Caso {
+      const char* codigo;
+      bool placa;
+      int utiliza;
+      const char* descricao;
+    };
+    for (const Caso& c : {Caso{"02", false, 0, "AÉREO"}, Caso{"01", true, 1, "RODOVIÁRIO"}, Caso{"", true, 0, ""}}) {
+      SCOPED_TRACE(c.codigo);
+      Digita(f, "DBEdit17", c.codigo);
+      EXPECT_EQ(editor->DBEdit14->Visible(), c.placa);
+      EXPECT_EQ(editor->Label18->Visible(), c.placa);
+      EXPECT_EQ(Q().FieldByName("UTILIZA_PLACA").AsInteger(), c.utiliza);
+      EXPECT_EQ(Campo("DESCRICAO_MODALIDADE_TRANSP"), c.descricao);
+    }
+    EXPECT_TRUE(Q().FieldByName("ID_MODALIDADE_TRANSPORTE").IsNull());
+    TScriptedDriver aviso;
+    aviso.Reply(mrOk, "Modalidade de Transporte não encontrada!");
+    Entra(f, "DBEdit17");
+    UserType(f, "DBEdit17", "77");
+    EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+  });
+}
+
+TEST_F(CamposCabecalho, FreightTypesFollowTheNFeVersion) {
+  for (int c : {0, 1, 2, 3, 4, 5, 9})
+    Exec("INSERT INTO TALVO_FIS.MODALIDADE_FRETE_NFE (CODIGO_MODALIDADE_FRETE, DESCRICAO) VALUES (:c, 'M' || :c)",
+         {{"c", Variant(c)}});
+  struct Caso {
+    const char* versao;
+    const char* codigos;
+  };
+  for (const Caso& c : {Caso{"3.10", "C;F;2;3;4;9;"}, Caso{"4.00", "C;F;2;3;4;5;9;"}}) {
+    SCOPED_TRACE(c.versao);
+    Exec("UPDATE TALVO_VEN.PARAMETROS SET VERSAO_XML_NFE = :v WHERE CODIGO_EMPRESA = 1", {{"v", Variant(c.versao)}});
+    Sessao(0, [&](TCustomForm& f) {
+      Digita(f, "DBEdit28", "2");
+      TQuery& q = *editor->Q_ModalidadeFrete;
+      std::string codigos;
+      for (q.First(); !q.Eof(); q.Next()) codigos += q.FieldByName("CODIGO").AsString() + ";";
+      EXPECT_EQ(codigos, c.codigos);
+      q.First();
+      EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "0 - M0");
+      UserSelect(f, "DBLookupComboBox2", q.RecordCount() - 1);
+      EXPECT_EQ(Campo("TIPO_FRETE"), "9");
+      UserSelect(f, "DBLookupComboBox2", 1);
+      EXPECT_EQ(Campo("TIPO_FRETE"), "F");
+    });
+  }
+}
+
+TEST_F(CamposCabecalho, SalesCommissionClosingOfferedByDayCheckedByTime) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET VALIDA_COMISSAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("UPDATE TALVO.CONFIG_TALVO SET INICIO_FECHAMENTO_COMISSAO = TRUNC(SYSDATE) + 10 / 24");
+  Exec("INSERT INTO TALVO_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME_FANTASIA, ID_ENTIDADE) VALUES (1, 'REP', 110)");
+  // 501 created that day before the start time, 502 after it, 503 named by invoice 1001, 504 not calculated.
+  Exec("INSERT INTO TALVO_FIN.CONTA_CORRENTE_AGENTE (ID_CONTA_CORRENTE_AGENTE, CODIGO_REPRESENTANTE, VALOR, "
+       "DATA_CRIACAO, ID_HISTORICO_CALCULO_COMISSAO) SELECT 501, 1, 10, TRUNC(SYSDATE) + 8 / 24, 1 FROM DUAL "
+       "UNION ALL SELECT 502, 1, 20, TRUNC(SYSDATE) + 11 / 24, 1 FROM DUAL "
+       "UNION ALL SELECT 503, 1, 30, TRUNC(SYSDATE) + 11 / 24, 1 FROM DUAL "
+       "UNION ALL SELECT 504, 1, 40, TRUNC(SYSDATE) + 11 / 24, NULL FROM DUAL");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_CONTA_CORRENTE_AGENTE = 503 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Reabre();
+  std::string oferecidos;
+  const char* kInvalida = "Comissão de Fechamento inválida ou não foi fechada a comissão!";
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    EXPECT_TRUE(editor->PnlContaCorrente->Visible());
+    EXPECT_FALSE(editor->Pnl_FechamentoComissaEntidade->Visible());
+    {
+      TScriptedDriver aviso;
+      aviso.Reply(mrOk, "Informe o Fornecedor!");
+      UserClick(f, "SbtContaCorrente");
+      EXPECT_TRUE(aviso.Done());
+    }
+    Digita(f, "DBEdit1", "10");
+    UserClick(f, "SbtContaCorrente");  // the lookup offers 501 and 502; 501 is refused by the check
+    EXPECT_TRUE(Q().FieldByName("ID_CONTA_CORRENTE_AGENTE").IsNull());
+    struct Caso {
+      const char* id;
+      const char* aviso;  ///< "" when accepted
+    };
+    for (const Caso& c : {Caso{"502", ""}, Caso{"503", kInvalida}, Caso{"504", kInvalida}}) {
+      SCOPED_TRACE(c.id);
+      TScriptedDriver aviso;
+      if (*c.aviso) aviso.Reply(mrOk, c.aviso);
+      Digita(f, "DBContaCorrente", c.id);
+      EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+      EXPECT_EQ(Campo("ID_CONTA_CORRENTE_AGENTE"), *c.aviso ? "" : c.id);
+    }
+    // Another supplier's invoice: the representative is of supplier 10's entity.
+    Q().FieldByName("CODIGO_FORNECEDOR").SetAsInteger(11);
+    {
+      TScriptedDriver aviso;
+      aviso.Reply(mrOk, "Fornecedor informado na nota diferente do representante informado no fechamento da comissão!");
+      Digita(f, "DBContaCorrente", "502");
+      EXPECT_TRUE(Q().FieldByName("ID_CONTA_CORRENTE_AGENTE").IsNull());
+    }
+    // F3 opens the lookup even with the button disabled.
+    Q().FieldByName("CODIGO_FORNECEDOR").SetAsInteger(10);
+    editor->SbtContaCorrente->SetEnabled(false);
+    Entra(f, "DBContaCorrente");
+    UserKey(f, "F3");
+  }, [&](TScriptedDriver& s) {
+    auto lista5 = [&](bool escolhe) {
+      return [&, escolhe](TCustomForm& f) {
+        TQuery& q = *core::F_PesquisaGlobal5->Query;
+        oferecidos.clear();
+        for (q.First(); !q.Eof(); q.Next()) oferecidos += q.Fields(3).AsString() + ";";
+        if (!escolhe) return UserClick(f, "B_Cancela");
+        ASSERT_TRUE(q.Locate("Código Fechamento Comissão", Variant(501)));
+        UserClick(f, "B_OK");
+      };
+    };
+    s.On("F_PesquisaGlobal5", lista5(true)).Reply(mrOk, kInvalida).On("F_PesquisaGlobal5", lista5(false));
+  });
+  EXPECT_EQ(oferecidos, "501;502;") << "offered from the start day; named and uncalculated closings are not";
+  // The invoice that names a closing accepts it again.
+  Sessao(1001, [&](TCustomForm&) {
+    ASSERT_EQ(Campo("ID_CONTA_CORRENTE_AGENTE"), "503");
+    editor->DBContaCorrenteExit(editor->DBContaCorrente);
+    EXPECT_EQ(Campo("ID_CONTA_CORRENTE_AGENTE"), "503");
+  });
+}
+
+TEST_F(CamposCabecalho, PurchaseClosingPanelAndItsRefusal) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET VALIDA_FECHAMENTO_FRETE_COMPRA = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    EXPECT_FALSE(editor->PnlContaCorrente->Visible());
+    EXPECT_TRUE(editor->Pnl_FechamentoComissaEntidade->Visible());
+    EXPECT_EQ(editor->Lb_ComissaoEntidade->Caption(), "Fechamento Frete Compra");
+    Digita(f, "DBEdit1", "10");
+    TScriptedDriver aviso;
+    aviso.Reply(mrOk, "Código de Fechamento não Localizado!\rVerifique se o Frete Compra foi fechado ou \rSe este "
+                      "fechamento já foi relacionado a um outra Nota Entrada ou \rSe está setado a Data de Início do "
+                      "Processo de Fechamento de Frete Compra no Config do Sistema ou \rSe a Espécie de Comissão de "
+                      "Fechamento está configurada para gerar título a pagar!");
+    Digita(f, "DBE_ComissaoEntidade", "7");
+    EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+    EXPECT_TRUE(Q().FieldByName("ID_CONTA_CORRENTE_ENTIDADE").IsNull());
+  });
+}
+
+// ---- the carrier proposed from a CT-e's party -----------------------------------------------------------
+
+TEST_F(CamposCabecalho, CarrierOfTheCTePartysEntity) {
+  // Supplier 12's entity (112, not its code) has carriers 30 and 31: the lowest is proposed.
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "2");
+    Digita(f, "DBEdit1", "12");
+    EXPECT_EQ(Campo("SEQUENCIAL_TRANSPORTADORA"), "30") << "a new invoice takes it without asking";
+    EXPECT_EQ(Campo("RAZAO_SOCIAL"), "TRANSPORTES RAPIDO SUL LTDA");
+    Digita(f, "DBEdit1", "");
+    EXPECT_TRUE(Q().FieldByName("SEQUENCIAL_TRANSPORTADORA").IsNull()) << "a cleared party clears the carrier";
+    EXPECT_TRUE(Q().FieldByName("RAZAO_SOCIAL").IsNull());
+  });
+  // Other models never have their carrier touched.
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET REGISTRO_88_GRF = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    ASSERT_TRUE(editor->tbsTransporte->TabVisible());
+    Digita(f, "DBEdit13", "31");
+    Digita(f, "DBEdit1", "12");
+    EXPECT_EQ(Campo("SEQUENCIAL_TRANSPORTADORA"), "31");
+  });
+}
+
+TEST_F(CamposCabecalho, ExistingCTeAsksBeforeReplacingItsCarrier) {
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SEQUENCIAL_CATEGORIA_ENTRADA = 2, CODIGO_FORNECEDOR = 11, "
+       "SEQUENCIAL_TRANSPORTADORA = 31 WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  Reabre();
+  Sessao(1003, [&](TCustomForm& f) {
+    ASSERT_EQ(Campo("CODIGO_MODELO_DOCUMENTO"), "57");
+    {
+      TScriptedDriver pergunta;
+      pergunta.Reply(mrNo, "Deseja alterar a Transportadora da aba de Transporte ?");
+      Digita(f, "DBEdit1", "12");
+      EXPECT_TRUE(pergunta.Done()) << pergunta.Pending();
+    }
+    EXPECT_EQ(Campo("SEQUENCIAL_TRANSPORTADORA"), "31");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL"), "LOGISTICA CAMPO GRANDE") << "the carrier's exit still ran";
+    Digita(f, "DBEdit1", "11");  // entity 111 has no carrier: cleared without asking
+    EXPECT_TRUE(Q().FieldByName("SEQUENCIAL_TRANSPORTADORA").IsNull());
+    Digita(f, "DBEdit1", "12");  // none to replace: set without asking
+    EXPECT_EQ(Campo("SEQUENCIAL_TRANSPORTADORA"), "30");
+  });
+}
+
+TEST_F(CamposCabecalho, ProposedCarrierSurvivesSaveAndReopen) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0");
+  Exec("INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (5002704, 'CAMPO GRANDE', 'MS')");
+  TScriptedDriver script;
+  Variant chave;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "2");
+    Digita(f, "DBEdit1", "12");
+    Digita(f, "DBEdit4", "4321");
+    Digita(f, "DBEdit19", "5002704");
+    Digita(f, "DBEdit22", "5002704");
+    EXPECT_EQ(Campo("CID_ORIG_DESC"), "CAMPO GRANDE");
+    chave = Q().FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value();
+    UserClick(f, "B_Grava");
+  });
+  lista->B_NovoClick(lista->B_Novo);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Valor("SELECT SEQUENCIAL_TRANSPORTADORA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :s",
+                  {{"s", chave}}).AsInteger(),
+            30);
+  Sessao(static_cast<int>(chave.AsFloat()), [&](TCustomForm&) {
+    EXPECT_EQ(editor->DBEdit13->Text(), "30");
+    EXPECT_EQ(editor->DBText18->Text(), "TRANSPORTES RAPIDO SUL LTDA");
+    EXPECT_EQ(editor->DBText3->Text(), "CAMPO GRANDE");
+  });
+}
+
 }  // namespace
 }  // namespace entry_invoice
