@@ -400,7 +400,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// Sets TIPO_FRETE / the modality from the category's transport defaults.
   bool categoriaOuModeloMudou() const;
   /// Entering a date of an invoice with a linked occurrence report.
-  void travaDataComBoletim(const char* campo);
+  void travaDataComBoletim(const char* campo, platform::vcl::TDBDateEdit* data);
 };
 
 /// The one editor; the list creates it (nil before and after).

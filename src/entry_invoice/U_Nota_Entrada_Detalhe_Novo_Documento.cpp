@@ -150,16 +150,17 @@ void TF_Nota_Entrada_Detalhe_Novo::AtualizaConsultaSefaz() {
 
 // ---- dates -------------------------------------------------------------------------------------------
 
-void TF_Nota_Entrada_Detalhe_Novo::DBDateEdit1Enter(TObject*) { travaDataComBoletim("Data de Entrada"); }
-void TF_Nota_Entrada_Detalhe_Novo::dbDataEmissaoEnter(TObject*) { travaDataComBoletim("Data de Emissão"); }
+void TF_Nota_Entrada_Detalhe_Novo::DBDateEdit1Enter(TObject*) { travaDataComBoletim("Data de Entrada", DBDateEdit1); }
+void TF_Nota_Entrada_Detalhe_Novo::dbDataEmissaoEnter(TObject*) {
+  travaDataComBoletim("Data de Emissão", dbDataEmissao);
+}
 
-void TF_Nota_Entrada_Detalhe_Novo::travaDataComBoletim(const char* campo) {
+void TF_Nota_Entrada_Detalhe_Novo::travaDataComBoletim(const char* campo, TDBDateEdit* data) {
   if (FsolicitarBoletimOcorrencia != 1) return;
   if (!Q_BO->Active()) reabreComChave(*Q_BO);
   const bool vinculado = !Q_BO->IsEmpty() && Inteiro(*m_lista->Q_Nota_Entrada, "IMPRIME_NOTA") == 1;
   if (vinculado) MessageDlg(std::string("Não é possível alterar a \"") + campo + "\"" + kBoletim,
                             TMsgDlgType::mtWarning, mbOK);
-  auto* data = static_cast<TDBDateEdit*>(ActiveControl() == dbDataEmissao ? dbDataEmissao : DBDateEdit1);
   data->SetReadOnly(vinculado);
 }
 

@@ -869,5 +869,46 @@ TEST_F(CamposCabecalho, ProposedCarrierSurvivesSaveAndReopen) {
   });
 }
 
+// ---- occurrence reports: dates and products ------------------------------------------------------------
+
+TEST_F(CamposCabecalho, LinkedOccurrenceReportLocksDatesAndProducts) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET SOLICITAR_BOLETIM_OCORRENCIA = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 3");
+  Exec("UPDATE TALVO.CONFIG_TALVO SET INICIO_NOVA_DEV_FINANCEIRA = TRUNC(SYSDATE) - 10");
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1010");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 189.9 WHERE SEQUENCIAL_NOTA_ENTRADA = 1010");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
+       "VALUES (1, 1, 3001, 700)");
+  Reabre();
+  const char* kVinculo = "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, DATA, "
+                         "SEQUENCIAL_PEDIDO, OPERACAO, SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA) "
+                         "VALUES (8, TRUNC(SYSDATE), 700, 'I', 1010, 1)";
+  for (bool vinculado : {false, true}) {
+    SCOPED_TRACE(vinculado);
+    if (vinculado) Exec(kVinculo);
+    Sessao(1010, [&](TCustomForm& f) {
+      EXPECT_EQ(editor->Q_BO->RecordCount(), vinculado ? 1 : 0);
+      if (vinculado) EXPECT_EQ(editor->Q_BO->FieldByName("NF").AsString() + "/" +
+                                   editor->Q_BO->FieldByName("TIPO_DEVOLUCAO").AsString(), "3001/Integral");
+      EXPECT_TRUE(editor->GRB_RegraFinanceira->Visible()) << "an entry date after the new financial return rule";
+      TScriptedDriver avisos;
+      if (vinculado) {
+        avisos.Reply(mrOk, "Não é possível alterar a \"Data de Entrada\", pois existe Boletim de Ocorrencia vinculado");
+        avisos.Reply(mrOk, "Não é possível alterar o \"Valor Produtos\", pois existe Boletim de Ocorrencia vinculado");
+      }
+      editor->DBDateEdit1->SetEnabled(true);
+      editor->DBDateEdit1->SetReadOnly(false);
+      editor->DBEdit7->SetEnabled(true);
+      UserFocus(f, "DBMemo1");
+      UserFocus(f, "DBDateEdit1");
+      EXPECT_EQ(editor->DBDateEdit1->ReadOnly(), vinculado);
+      if (vinculado) EXPECT_THROW(UserFocus(f, "DBEdit7"), platform::EAbort);
+      else UserFocus(f, "DBEdit7");
+      EXPECT_TRUE(avisos.Done()) << avisos.Pending();
+      EXPECT_EQ(Q().FieldByName("TOTAL_PRODUTOS").AsFloat(), vinculado ? 189.9 : 0)
+          << "without a report the amount is typed again from zero";
+    });
+  }
+}
+
 }  // namespace
 }  // namespace entry_invoice
