@@ -9,6 +9,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
+#include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -226,12 +227,16 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   dbcategoria = texto(e, "dbcategoria", "NOME_CATEGORIA", 88, 102);
   Panel25 = novo<TPanel>(this, e, "Panel25", 300, 96, 330, 26);
   DBEdit_ChaveAcessoNFe = campo(Panel25, "DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE", 0, 2, 300);
-  PnConsultaChaveAcesso = novo<TPanel>(this, Panel25, "PnConsultaChaveAcesso", 302, 0, 28, 26);
-  LblResultadoSefaz = comTexto<TLabel>(this, PnConsultaChaveAcesso, "LblResultadoSefaz", "x", 0, 0, 20, 16);
-  SBResultadoSefazErro = novo<TSpeedButton>(this, PnConsultaChaveAcesso, "SBResultadoSefazErro");
-  SBResultadoSefazOk = novo<TSpeedButton>(this, PnConsultaChaveAcesso, "SBResultadoSefazOk");
-  SBSinconizaSEFAZ = adiado(this, PnConsultaChaveAcesso, "SBSinconizaSEFAZ", "", "A sincronização com a SEFAZ");
-  SBConsultaSEFAZ = adiado(this, PnConsultaChaveAcesso, "SBConsultaSEFAZ", "", "A consulta à SEFAZ");
+  // The tax-authority check beside the key: its panel, buttons, label and timer.
+  ConsultaSefaz = new TConsultaSefaz(this, Panel25, *m_lista->Q_Nota_Entrada);
+  PnConsultaChaveAcesso = ConsultaSefaz->PnConsultaChaveAcesso;
+  PnConsultaChaveAcesso->SetLeft(302);
+  LblResultadoSefaz = ConsultaSefaz->LblResultadoSefaz;
+  SBResultadoSefazErro = ConsultaSefaz->SBResultadoSefazErro;
+  SBResultadoSefazOk = ConsultaSefaz->SBResultadoSefazOk;
+  SBSinconizaSEFAZ = ConsultaSefaz->SBSinconizaSEFAZ;
+  SBConsultaSEFAZ = ConsultaSefaz->SBConsultaSEFAZ;
+  TimerSefaz = ConsultaSefaz->TimerSefaz;
   DBEdit31 = campo(e, "DBEdit31", "CODIGO_INDICE", 8, 140, 50);
   b_moeda = lupa(e, "b_moeda", 60, 140);
   Panel19 = novo<TPanel>(this, e, "Panel19", 88, 136, 540, 26);
@@ -317,10 +322,6 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 40, 680, 56);
   DBMemoObservacoes->SetDataSource(ds);
   DBMemoObservacoes->SetDataField("OBSERVACOES");
-  TimerSefaz = new TTimer(this);
-  TimerSefaz->SetName("TimerSefaz");
-  TimerSefaz->SetInterval(6000);
-  TimerSefaz->SetEnabled(false);
 
   for (auto [edit, botao] : {std::pair{DBEdit1, b_fornecedor}, std::pair{DBEdtCNPJPessoa, b_fornecedor},
                              std::pair{DBEdit5, b_empresa}, std::pair{DBEdit28, b_categoria},

@@ -25,6 +25,7 @@
 #include "core/forms/Contratos.h"
 #include "platform/Variant.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,7 @@ class TCustomForm;
 
 namespace entry_invoice {
 
+class TConsultaSefaz;
 class TF_Nota_Entrada_Novo;
 class TItensNotaEntrada;
 
@@ -293,6 +295,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   TGroupBox *GrOutrosImpostos, *grpRecepcaoFisica;
   platform::db::TQuery *Q_Parametros, *Q_EspecieSerie, *Q_UF, *Q_ModalidadeFrete, *Q_ModalidadeTransporte,
       *qryGrupoTensao, *qryTipoLigacao;
+  /// The key's check at the tax authority (PnConsultaChaveAcesso and its controls are its own).
+  TConsultaSefaz* ConsultaSefaz = nullptr;
   /// The control the last party exit started from (DBEdit1, DBEdtCNPJPessoa or a placeholder).
   platform::vcl::TWinControl* ctrl = nullptr;
 
@@ -340,7 +344,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void ConfiguraPainelTransporte();
   void HabilitaPainelTransporte();
   void DesabilitaPainelTransporte();
-  /// The key's query at the tax authority.
+  /// The key's query at the tax authority; ErroChaveAcessoSefaz and SincronizaTecnoSpeed
+  /// go to the check and come back from it.
   void ConsultaChaveSefaz();
   void Valor_Total(platform::vcl::TObject* Sender);
   void AtualizaValorNota();
@@ -401,6 +406,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   bool categoriaOuModeloMudou() const;
   /// Entering a date of an invoice with a linked occurrence report.
   void travaDataComBoletim(const char* campo, platform::vcl::TDBDateEdit* data);
+  /// Runs one action of the tax-authority check with the editor's state of it.
+  void comConsultaSefaz(const std::function<void(TConsultaSefaz&)>& acao);
 };
 
 /// The one editor; the list creates it (nil before and after).

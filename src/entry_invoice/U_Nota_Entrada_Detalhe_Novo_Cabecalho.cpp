@@ -11,6 +11,7 @@
 // U_Nota_Entrada_Detalhe_Novo_Transporte.cpp.
 #include "core/RotinasTela.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Cabecalho_p.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -278,6 +279,13 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCamposCabecalho() {
   grpRecepcaoFisica->SetCaption("Recepção Física");
 
   // events
+  // The check's buttons act with the editor's state of the check (the header validation reads it).
+  SBConsultaSEFAZ->OnClick = [this](TObject* s) {
+    comConsultaSefaz([s](TConsultaSefaz& c) { c.SBConsultaSEFAZClick(s); });
+  };
+  SBSinconizaSEFAZ->OnClick = [this](TObject* s) {
+    comConsultaSefaz([s](TConsultaSefaz& c) { c.SBSinconizaSEFAZClick(s); });
+  };
   DBEdit28->OnExit = [this](TObject* s) { DBEdit28Exit(s); };
   b_categoria->OnClick = [this](TObject* s) { b_categoriaClick(s); };
   for (TDBEdit* e : {DBEdit1, DBEdtCNPJPessoa}) {

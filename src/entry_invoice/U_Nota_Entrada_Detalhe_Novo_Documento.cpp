@@ -2,7 +2,9 @@
 // entry-invoice header (model, series, access key, dates), the Energia and
 // Transporte tabs they switch, and the header totals.
 #include "core/RotinasTela.h"
+#include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Cabecalho_p.h"
+#include "platform/UndoGuard.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -119,11 +121,19 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit_ChaveAcessoNFeExit(TObject*) {
   v_ChaveAcessoNfe = chave;
 }
 
+void TF_Nota_Entrada_Detalhe_Novo::comConsultaSefaz(const std::function<void(TConsultaSefaz&)>& acao) {
+  TConsultaSefaz& c = *ConsultaSefaz;
+  c.ErroChaveAcessoSefaz = ErroChaveAcessoSefaz;
+  c.SincronizaTecnoSpeed = SincronizaTecnoSpeed;
+  platform::UndoGuard volta([&] {
+    ErroChaveAcessoSefaz = c.ErroChaveAcessoSefaz;
+    SincronizaTecnoSpeed = c.SincronizaTecnoSpeed;
+  });
+  acao(c);
+}
+
 void TF_Nota_Entrada_Detalhe_Novo::ConsultaChaveSefaz() {
-  // The web service query comes with its area: the key stays unchecked and the invoice may be saved.
-  LblResultadoSefaz->SetCaption("A consulta da chave de acesso na SEFAZ ainda não está disponível.");
-  LblResultadoSefaz->SetVisible(true);
-  ErroChaveAcessoSefaz = "N";
+  comConsultaSefaz([](TConsultaSefaz& c) { c.ConsultaChaveSefaz(); });
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::ExibeChaveAcesso() {

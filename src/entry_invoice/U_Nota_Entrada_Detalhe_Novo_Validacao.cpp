@@ -9,6 +9,7 @@
 #include "core/RotinasBanco.h"
 #include "core/utils/DigitoVerificador.h"
 #include "core/utils/Texto.h"
+#include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/vcl/DBCtrls.h"
@@ -170,8 +171,8 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     recusa("Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
            "cadastro de Manutenção Nota Entrada! ");
   // 2
-  const std::string erroSefaz = platform::Trim(ErroChaveAcessoSefaz);
-  if ((erroSefaz == "CANCELADA" || erroSefaz == "NÃO LOCALIZADA") && !vazio(F("CHAVE_ACESSO_NFE")))
+  // A denied NF-e has no legal effect: it blocks the save as a cancelled or unknown one does.
+  if (SefazImpedeGravacao(ErroChaveAcessoSefaz) && !vazio(F("CHAVE_ACESSO_NFE")))
     recusa("Não é permitido gravar essa Nota com a Chave de acesso " + F("CHAVE_ACESSO_NFE").AsString() +
            " pois ela se encontra com a situação " + ErroChaveAcessoSefaz + ", na SEFAZ! Por favor,verifique! ");
   // 3

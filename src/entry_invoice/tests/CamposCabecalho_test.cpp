@@ -7,9 +7,13 @@
 #include "core/forms/Gravacao.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/WS_MDE.h"
+#include "entry_invoice/tests/SdmFalso.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Transaction.h"
+#include "platform/http/Http.h"
 #include "platform/oracle/Session.h"
+#include "platform/os/Settings.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -420,31 +424,6 @@ TEST_F(CamposCabecalho, SupplierCountryAndEntityTypeDecideTheMasks) {
   });
 }
 
-TEST_F(CamposCabecalho, CompanyChangeConsultsTheKeyAgain) {
-  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 1");
-  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 2");
-  Sessao(0, [&](TCustomForm& f) {
-    Digita(f, "DBEdit28", "1");
-    ASSERT_TRUE(editor->DBEdit_ChaveAcessoNFe->Enabled());
-    Digita(f, "DBEdit_ChaveAcessoNFe", "35240611222333000181550010000015011123456702");
-    EXPECT_FALSE(editor->PnConsultaChaveAcesso->Visible()) << "company 1 does not query keys";
-    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "");
-    Digita(f, "DBEdit5", "2");
-    EXPECT_EQ(Campo("RAZAO_SOCIAL_EMPRESA"), "Frigorífico Modelo S/A");
-    EXPECT_EQ(Campo("UF_EMPRESA"), "MS");
-    EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible());
-    EXPECT_TRUE(editor->TimerSefaz->Enabled());
-    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "A consulta da chave de acesso na SEFAZ ainda não está disponível.");
-    EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
-    // A company the user may not use.
-    UserType(f, "DBEdit5", "9");
-    TScriptedDriver erro;
-    erro.Reply(mrOk, "Empresa não permitida ou não cadastrada!");
-    EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
-    EXPECT_TRUE(Q().FieldByName("CODIGO_EMPRESA").IsNull());
-  });
-}
-
 // ---- document fields ----------------------------------------------------------------------------
 
 TEST_F(CamposCabecalho, ModelChangesSwitchTheTransportTab) {
@@ -502,26 +481,6 @@ TEST_F(CamposCabecalho, EnergyModelProposesTheCompanysValuesWithoutOverwriting) 
     EXPECT_EQ(Campo("CODIGO_TIPO_LIGACAO"), "0");
     EXPECT_EQ(Campo("CODIGO_GRUPO_TENSAO"), "0");
   });
-}
-
-TEST_F(CamposCabecalho, AKeyLeftTwiceIsQueriedOnce) {
-  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 1");
-  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
-  const std::string indisponivel = "A consulta da chave de acesso na SEFAZ ainda não está disponível.";
-  Sessao(0, [&](TCustomForm& f) {
-    Digita(f, "DBEdit28", "1");
-    EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible()) << "a new NF-e of a company that queries keys";
-    Digita(f, "DBEdit_ChaveAcessoNFe", "35240611222333000181550010000015011123456702");
-    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), indisponivel);
-    EXPECT_TRUE(editor->SBConsultaSEFAZ->Enabled());
-    UserFocus(f, "DBEdit_ChaveAcessoNFe");
-    UserFocus(f, "DBMemo1");
-    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "") << "the same key is not queried again";
-    Digita(f, "DBEdit_ChaveAcessoNFe", "35240611222333000181550010000015021123456718");
-    EXPECT_EQ(editor->LblResultadoSefaz->Caption(), indisponivel);
-  });
-  // An existing invoice does not show the panel.
-  Sessao(1003, [&](TCustomForm&) { EXPECT_FALSE(editor->PnConsultaChaveAcesso->Visible()); });
 }
 
 TEST_F(CamposCabecalho, SeriesFollowsTheModelsFormat) {
@@ -908,6 +867,142 @@ TEST_F(CamposCabecalho, LinkedOccurrenceReportLocksDatesAndProducts) {
           << "without a report the amount is typed again from zero";
     });
   }
+}
+
+// ---- the key's check at the tax authority -----------------------------------------------------------------
+
+constexpr const char* kChave = "35240611222333000181550010000015011123456702";
+constexpr const char* kOutraChave = "35240611222333000181550010000015021123456718";
+
+/// The editor against the fakes of the XML-database service and the document manager; model 55
+/// electronic, company 2 queries keys (company 1 only where a test says so).
+class ChaveSefaz : public CamposCabecalho {
+ protected:
+  void SetUp() override {
+    CamposCabecalho::SetUp();
+    manager.Responde = [](const platform::http::teste::Pedido&) {
+      return platform::http::teste::Resposta{200, "137|Nenhum documento localizado|"};
+    };
+    platform::os::SetSettingForTest("ServicoSDMEndereco", sdm.Url());
+    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
+    Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, XML_HOST, XML_PORTA, XML_GRUPO, XML_USUARIO, "
+         "XML_SENHA, EDOC_DELIMITADOR) VALUES (1, '127.0.0.1', :p, 'G1', 'fiscal', 's3nha', '|')",
+         {{"p", Variant(std::to_string(manager.Porta()))}});
+    Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 1");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 2");
+  }
+  void TearDown() override {
+    for (const char* a : {"ServicoSDMEndereco", "PermiteSenhaHttpSemTLS"})
+      platform::os::SetSettingForTest(a, std::nullopt);
+    CamposCabecalho::TearDown();
+  }
+  static NFeStruct doc(const std::string& chave, const std::string& situacao) {
+    NFeStruct n;
+    n.chave = chave;
+    n.situacao = situacao;
+    return n;
+  }
+  std::size_t Consultas() const { return sdm.Pedidos().size(); }
+
+  teste::SdmFalso sdm;
+  platform::http::teste::ServidorFalso manager;
+};
+
+TEST_F(ChaveSefaz, AKeyLeftTwiceIsQueriedOnce) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
+  sdm.Documentos({doc(kChave, "AUTORIZADA"), doc(kOutraChave, "AUTORIZADA")});
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible()) << "a new NF-e of a company that queries keys";
+    EXPECT_EQ(editor->PnConsultaChaveAcesso->Parent(), editor->Panel25) << "beside the access key";
+    Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+    EXPECT_EQ(Consultas(), 1u);
+    EXPECT_TRUE(editor->SBResultadoSefazOk->Visible());
+    EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
+    UserFocus(f, "DBEdit_ChaveAcessoNFe");
+    UserFocus(f, "DBMemo1");
+    EXPECT_EQ(Consultas(), 1u) << "the same key is not queried again";
+    Digita(f, "DBEdit_ChaveAcessoNFe", kOutraChave);
+    EXPECT_EQ(Consultas(), 2u);
+  });
+  // An existing invoice does not show the panel.
+  Sessao(1003, [&](TCustomForm&) { EXPECT_FALSE(editor->PnConsultaChaveAcesso->Visible()); });
+  EXPECT_EQ(Consultas(), 2u);
+}
+
+TEST_F(ChaveSefaz, CompanyChangeConsultsTheKeyAgain) {
+  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    ASSERT_TRUE(editor->DBEdit_ChaveAcessoNFe->Enabled());
+    Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+    EXPECT_FALSE(editor->PnConsultaChaveAcesso->Visible()) << "company 1 does not query keys";
+    EXPECT_EQ(Consultas(), 0u);
+    Digita(f, "DBEdit5", "2");
+    EXPECT_EQ(Campo("RAZAO_SOCIAL_EMPRESA"), "Frigorífico Modelo S/A");
+    EXPECT_EQ(Campo("UF_EMPRESA"), "MS");
+    EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible());
+    EXPECT_TRUE(editor->TimerSefaz->Enabled());
+    EXPECT_EQ(Consultas(), 1u);
+    EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
+    // A company the user may not use.
+    UserType(f, "DBEdit5", "9");
+    TScriptedDriver erro;
+    erro.Reply(mrOk, "Empresa não permitida ou não cadastrada!");
+    EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+    EXPECT_TRUE(Q().FieldByName("CODIGO_EMPRESA").IsNull());
+  });
+}
+
+TEST_F(ChaveSefaz, ADeniedOrCancelledKeyBlocksTheSave) {
+  const std::string antes = Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString();
+  for (const char* situacao : {"DENEGADA", "CANCELADA"}) {
+    SCOPED_TRACE(situacao);
+    sdm.Documentos({doc(kChave, situacao)});
+    Sessao(0, [&](TCustomForm& f) {
+      Digita(f, "DBEdit28", "1");
+      Digita(f, "DBEdit1", "10");
+      Digita(f, "DBEdit4", "1501");
+      Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+      {
+        TScriptedDriver aviso;  // the company that queries keys queries the key typed
+        aviso.Reply(mrOk, std::string("Não é permitido gravar essa Nota pois ela se encontra ") + situacao +
+                              " na SEFAZ! Por favor, verifique!");
+        Digita(f, "DBEdit5", "2");
+        EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+      }
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, situacao);
+      TScriptedDriver recusa;
+      recusa.Reply(mrOk, std::string("Não é permitido gravar essa Nota com a Chave de acesso ") + kChave +
+                             " pois ela se encontra com a situação " + situacao + ", na SEFAZ!");
+      EXPECT_THROW(UserClick(f, "B_Grava"), platform::EAbort) << "the save is refused";
+      EXPECT_TRUE(recusa.Done()) << recusa.Pending();
+      EXPECT_TRUE(f.Showing()) << "the editor stays open";
+    });
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString(), antes);
+}
+
+TEST_F(ChaveSefaz, TheButtonsActOnTheEditorsStateOfTheCheck) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
+  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit28", "1");
+    Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+    ASSERT_EQ(Consultas(), 1u);
+    sdm.Documentos({doc(kChave, "CANCELADA")});
+    TScriptedDriver aviso;
+    aviso.Reply(mrOk, "Não é permitido gravar essa Nota pois ela se encontra CANCELADA na SEFAZ!");
+    UserClick(f, "SBConsultaSEFAZ");
+    EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+    EXPECT_EQ(Consultas(), 2u);
+    EXPECT_EQ(editor->ErroChaveAcessoSefaz, "CANCELADA");
+    const std::size_t sincronizacoes = manager.Pedidos().size();
+    sdm.Documentos({doc(kChave, "AUTORIZADA")});
+    UserClick(f, "SBSinconizaSEFAZ");
+    EXPECT_EQ(manager.Pedidos().size(), sincronizacoes + 1);
+    EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N") << "the synchronisation's query found it authorised";
+  });
 }
 
 }  // namespace
