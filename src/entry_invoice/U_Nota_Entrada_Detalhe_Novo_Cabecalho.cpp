@@ -12,6 +12,7 @@
 #include "core/RotinasTela.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/ConsultaSefaz.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Cabecalho_p.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -130,11 +131,7 @@ std::string sqlCategoria() {
 
 template <class T>
 T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w = 80, int h = 21) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
+  return CriaControle<T>(owner, parent, nome, x, y, w, h);
 }
 
 bool transporte(const std::string& modelo) { return modelo == "57" || modelo == "63" || modelo == "67"; }
