@@ -424,6 +424,49 @@ TEST_F(CamposCabecalho, SupplierCountryAndEntityTypeDecideTheMasks) {
   });
 }
 
+TEST_F(CamposCabecalho, RuralPropertyFollowsTheSupplier) {
+  Exec("INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (5002704, 'CAMPO GRANDE', 'MS')");
+  Exec("INSERT INTO TALVO_FIN.CEP (CEP, ID_CIDADE) VALUES ('79000000', 5002704)");
+  Exec("INSERT INTO TALVO_VEN.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, DESCRICAO, CEP) "
+       "VALUES (1, 110, 'FAZENDA BOA VISTA', '79000000')");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit1", "10");
+    EXPECT_TRUE(editor->panel_propriedade->Visible());
+    EXPECT_TRUE(editor->b_propriedade->Enabled());
+    EXPECT_EQ(Campo("UF_CLIENTE_FORNECEDOR"), "SP");
+    Digita(f, "DBEdit32", "1");
+    EXPECT_EQ(Campo("DESC_PROPRIEDADE_RURAL"), "FAZENDA BOA VISTA");
+    EXPECT_EQ(Campo("UF_CLIENTE_FORNECEDOR"), "MS") << "the property's city gives the state";
+    Digita(f, "DBEdit1", "11");
+    EXPECT_FALSE(editor->panel_propriedade->Visible());
+    EXPECT_TRUE(Q().FieldByName("ID_PROPRIEDADE_RURAL").IsNull()) << "another supplier's property goes";
+    EXPECT_TRUE(Q().FieldByName("DESC_PROPRIEDADE_RURAL").IsNull());
+  });
+}
+
+TEST_F(CamposCabecalho, CurrencyAndRequesterNames) {
+  Exec("INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES ('ANA', 4, 'ANA', 110)");
+  Exec("INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES ('RUI', 5, 'RUI', 111)");
+  Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 111");
+  Sessao(0, [&](TCustomForm& f) {
+    Digita(f, "DBEdit31", "1");
+    EXPECT_EQ(Campo("DESCRICAO_INDICE"), "REAL");
+    Digita(f, "DBEdit31", "7");
+    EXPECT_TRUE(Q().FieldByName("DESCRICAO_INDICE").IsNull()) << "an unknown index, no message";
+    Q().FieldByName("CODIGO_FUNCIONARIO").SetAsInteger(4);
+    editor->DBEdit11Exit(editor->DBEdit11);
+    EXPECT_EQ(Campo("NOME"), "ANA");
+    Q().FieldByName("CODIGO_FUNCIONARIO").SetAsInteger(5);
+    TScriptedDriver erro;
+    erro.Reply(mrOk, "Atenção! Esse Solicitante encontra-se inativado no Sistema.");
+    EXPECT_THROW(editor->DBEdit11Exit(editor->DBEdit11), platform::EAbort);
+    EXPECT_EQ(Campo("NOME"), "RUI") << "the name already filled";
+    Q().FieldByName("CODIGO_FUNCIONARIO").SetAsInteger(6);
+    editor->DBEdit11Exit(editor->DBEdit11);
+    EXPECT_TRUE(Q().FieldByName("NOME").IsNull());
+  });
+}
+
 // ---- document fields ----------------------------------------------------------------------------
 
 TEST_F(CamposCabecalho, ModelChangesSwitchTheTransportTab) {
