@@ -468,8 +468,10 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit28Exit(TObject* Sender) {
     ExibeChaveAcesso();
     v_credito_icms_ativo_permanente = C("CREDITO_ICMS_ATIVO_PERMANENTE");
     // 13
+    // The defaults of species and series are a new (or re-categorised) invoice's: showing an
+    // existing invoice does not rewrite the series it was entered with.
     auto rural = [&] {
-      if (vNFE_Produtor_Rural != 1) return;
+      if (vNFE_Produtor_Rural != 1 || !mudou) return;
       ReabreParametros();
       F("ESPECIE").SetValue(Q_Parametros->FieldByName("especie_nfe_ent_produtor_rural").Value());
       F("SERIE").SetValue(Q_Parametros->FieldByName("serie_nfe_ent_produtor_rural").Value());
@@ -642,9 +644,9 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit28Exit(TObject* Sender) {
       if (situacao() != "F") {
         ReabreEspecieSerie();
         auto E = [&](const char* c) -> platform::db::TField& { return Q_EspecieSerie->FieldByName(c); };
-        if (!E("SERIE_PADRAO").IsNull()) F("SERIE").SetValue(E("SERIE_PADRAO").Value());
+        if (mudou && !E("SERIE_PADRAO").IsNull()) F("SERIE").SetValue(E("SERIE_PADRAO").Value());
         if (novaNota && !E("ESPECIE_PADRAO").IsNull()) F("ESPECIE").SetValue(E("ESPECIE_PADRAO").Value());
-        if (!E("FORMATO_SERIE").IsNull() && !E("SERIE_PADRAO").IsNull())
+        if (mudou && !E("FORMATO_SERIE").IsNull() && !E("SERIE_PADRAO").IsNull())
           F("SERIE").SetValue(E("SERIE_FORMATADA").Value());
         rural();
       }

@@ -124,6 +124,7 @@ class CamposCabecalho : public teste::NotaSuite {
 // ---- the category ----------------------------------------------------------------------------
 
 TEST_F(CamposCabecalho, ReturnCategoryTurnsThePartyIntoACustomerAndBack) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET SERIE_PADRAO = '5', FORMATO_SERIE = '000' WHERE CODIGO = '55'");
   Sessao(0, [&](TCustomForm& f) {
     EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(editor->DBEdit28)) << "the show's exit moves nothing";
     Q().FieldByName("CODIGO_FORNECEDOR").SetAsInteger(10);
@@ -144,6 +145,7 @@ TEST_F(CamposCabecalho, ReturnCategoryTurnsThePartyIntoACustomerAndBack) {
     EXPECT_EQ(editor->DBEdit1->DataField(), "CODIGO_FORNECEDOR");
     EXPECT_TRUE(Q().FieldByName("CODIGO_CLIENTE").IsNull());
     EXPECT_EQ(Campo("CODIGO_MODELO_DOCUMENTO"), "55");
+    EXPECT_EQ(Campo("SERIE"), "005") << "the model's standard series in its format";
     EXPECT_EQ(Campo("ESPECIE"), "NFe");
     EXPECT_EQ(Campo("ORIGEM"), "M");
     // An inactive or unknown category: no name, no message.
@@ -285,7 +287,10 @@ TEST_F(NumeroDevolucao, SecondSaveOfTheSameProposalTakesTheNextFreeNumberAndSays
 }
 
 TEST_F(CamposCabecalho, UnchangedCategoryExitKeepsTheName) {
+  Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET SERIE_PADRAO = '5', FORMATO_SERIE = '000' WHERE CODIGO = '55'");
   Sessao(1003, [&](TCustomForm& f) {
+    EXPECT_EQ(Campo("SERIE"), "1") << "showing an existing invoice keeps its series";
+    EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
     EXPECT_NE(f.ActiveControl(), static_cast<TWinControl*>(editor->DBEdtCNPJPessoa))
         << "the show's category exit does not move the focus";
     Q().FieldByName("NOME_CATEGORIA").SetAsString("COMO ESTAVA");
