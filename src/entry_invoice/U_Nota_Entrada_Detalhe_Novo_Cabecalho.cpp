@@ -422,12 +422,14 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit28Exit(TObject* Sender) {
     auto q = Consulta({"SELECT /*PRG #1754*/ T.DESCRICAO, T.NOTA_COMPLEMENTO FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA T",
                        " WHERE T.SEQUENCIAL_CATEGORIA_ENTRADA = :C", kCategoriaPermitida},
                       {{"C", categoria}});
+    // The category's complement flag is the list's CATEGORIA_NOTA_COMPLEMENTO: the header's own
+    // NOTA_COMPLEMENTO is the number of the origin invoice.
     if (!q->IsEmpty()) {
       F("NOME_CATEGORIA").SetValue(q->Fields(0).Value());
-      F("NOTA_COMPLEMENTO").SetValue(q->Fields(1).Value());
+      F("CATEGORIA_NOTA_COMPLEMENTO").SetValue(q->Fields(1).Value());
     } else {
       F("NOME_CATEGORIA").SetAsString("");
-      F("NOTA_COMPLEMENTO").Clear();
+      F("CATEGORIA_NOTA_COMPLEMENTO").Clear();
     }
   }
   // 6, 7

@@ -125,6 +125,7 @@ class CamposCabecalho : public teste::NotaSuite {
 
 TEST_F(CamposCabecalho, ReturnCategoryTurnsThePartyIntoACustomerAndBack) {
   Exec("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET SERIE_PADRAO = '5', FORMATO_SERIE = '000' WHERE CODIGO = '55'");
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET NOTA_COMPLEMENTO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   Sessao(0, [&](TCustomForm& f) {
     EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(editor->DBEdit28)) << "the show's exit moves nothing";
     Q().FieldByName("CODIGO_FORNECEDOR").SetAsInteger(10);
@@ -144,6 +145,8 @@ TEST_F(CamposCabecalho, ReturnCategoryTurnsThePartyIntoACustomerAndBack) {
     EXPECT_EQ(editor->Label1->Caption(), "Fornecedor");
     EXPECT_EQ(editor->DBEdit1->DataField(), "CODIGO_FORNECEDOR");
     EXPECT_TRUE(Q().FieldByName("CODIGO_CLIENTE").IsNull());
+    EXPECT_TRUE(editor->dbNFOrigem->Visible()) << "a complement category asks for the origin invoice";
+    EXPECT_TRUE(Q().FieldByName("NOTA_COMPLEMENTO").IsNull()) << "the origin invoice's number is not the flag";
     EXPECT_EQ(Campo("CODIGO_MODELO_DOCUMENTO"), "55");
     EXPECT_EQ(Campo("SERIE"), "005") << "the model's standard series in its format";
     EXPECT_EQ(Campo("ESPECIE"), "NFe");
