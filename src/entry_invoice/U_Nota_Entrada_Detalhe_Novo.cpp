@@ -9,6 +9,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
+#include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -122,6 +123,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaDados();
   montaCabecalho();
   montaPaginas();
+  montaCamposCabecalho();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -225,12 +227,16 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   dbcategoria = texto(e, "dbcategoria", "NOME_CATEGORIA", 88, 102);
   Panel25 = novo<TPanel>(this, e, "Panel25", 300, 96, 330, 26);
   DBEdit_ChaveAcessoNFe = campo(Panel25, "DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE", 0, 2, 300);
-  PnConsultaChaveAcesso = novo<TPanel>(this, Panel25, "PnConsultaChaveAcesso", 302, 0, 28, 26);
-  LblResultadoSefaz = comTexto<TLabel>(this, PnConsultaChaveAcesso, "LblResultadoSefaz", "x", 0, 0, 20, 16);
-  SBResultadoSefazErro = novo<TSpeedButton>(this, PnConsultaChaveAcesso, "SBResultadoSefazErro");
-  SBResultadoSefazOk = novo<TSpeedButton>(this, PnConsultaChaveAcesso, "SBResultadoSefazOk");
-  SBSinconizaSEFAZ = adiado(this, PnConsultaChaveAcesso, "SBSinconizaSEFAZ", "", "A sincronização com a SEFAZ");
-  SBConsultaSEFAZ = adiado(this, PnConsultaChaveAcesso, "SBConsultaSEFAZ", "", "A consulta à SEFAZ");
+  // The tax-authority check beside the key: its panel, buttons, label and timer.
+  ConsultaSefaz = new TConsultaSefaz(this, Panel25, *m_lista->Q_Nota_Entrada);
+  PnConsultaChaveAcesso = ConsultaSefaz->PnConsultaChaveAcesso;
+  PnConsultaChaveAcesso->SetLeft(302);
+  LblResultadoSefaz = ConsultaSefaz->LblResultadoSefaz;
+  SBResultadoSefazErro = ConsultaSefaz->SBResultadoSefazErro;
+  SBResultadoSefazOk = ConsultaSefaz->SBResultadoSefazOk;
+  SBSinconizaSEFAZ = ConsultaSefaz->SBSinconizaSEFAZ;
+  SBConsultaSEFAZ = ConsultaSefaz->SBConsultaSEFAZ;
+  TimerSefaz = ConsultaSefaz->TimerSefaz;
   DBEdit31 = campo(e, "DBEdit31", "CODIGO_INDICE", 8, 140, 50);
   b_moeda = lupa(e, "b_moeda", 60, 140);
   Panel19 = novo<TPanel>(this, e, "Panel19", 88, 136, 540, 26);
@@ -316,10 +322,6 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 40, 680, 56);
   DBMemoObservacoes->SetDataSource(ds);
   DBMemoObservacoes->SetDataField("OBSERVACOES");
-  TimerSefaz = new TTimer(this);
-  TimerSefaz->SetName("TimerSefaz");
-  TimerSefaz->SetInterval(6000);
-  TimerSefaz->SetEnabled(false);
 
   for (auto [edit, botao] : {std::pair{DBEdit1, b_fornecedor}, std::pair{DBEdtCNPJPessoa, b_fornecedor},
                              std::pair{DBEdit5, b_empresa}, std::pair{DBEdit28, b_categoria},
@@ -559,12 +561,15 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   v_codigo_fornecedor_old = nota.FieldByName("CODIGO_FORNECEDOR").AsFloat();
   GERAR_ITEM_ENTRADA = configuracao("GERAR_ITEM_ENTRADA");
   // 5 (the other tabs' datasets come with their areas)
+  ReabreParametros();
   reabreComChave(*Q_Titulo_Pagar);
   {
     vSelecao = true;
     platform::UndoGuard fim([this] { vSelecao = false; });
     reabreComChave(*Q_Item_Entrada);
   }
+  // 6
+  ConfiguraNotaEnergia();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -596,6 +601,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   GroupBox1->SetEnabled(!recepcao);
   b_add_item->SetEnabled(!recepcao);
   b_exclui_item->SetEnabled(!recepcao);
+  // 16
+  DBEdit28Exit(this);
   // 17
   for (TWinControl* c : {static_cast<TWinControl*>(DBEdit28), static_cast<TWinControl*>(DBEdit31)}) {
     c->SetEnabled(inserindo);
@@ -673,6 +680,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   panel_Solicitante->SetVisible(utiliza_workflow == 1 && obriga_ordem_compra == 0 && contrato_despesa == 0);
   // 25
   if (tbsTransporte->TabVisible()) ExibePlacaVeiculo();
+  // 26
+  ExibePaineisComissao();
   // 27
   reabreComChave(*Q_BO);
   reabreComChave(*qryOrdCompAnimais);
@@ -695,9 +704,12 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   reabreComChave(*Q_VerificaNotasReferenciadas);
   gbCartaFrete->SetVisible(false);  // the freight letter comes with the carrier's area
   // 33
+  AlternaCamposFornecedor();
   habilitaDesabilitaCampos();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   exibePageControlInferior();
+  // 34
+  ReabreEspecieSerie();
   // 36
   v_codigo_modelo_documento_old = nota.FieldByName("CODIGO_MODELO_DOCUMENTO").AsString();
   v_sequencial_categoria_entrada_old = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsString();
@@ -709,6 +721,9 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   SBSinconizaSEFAZ->SetEnabled(false);
   SBConsultaSEFAZ->SetEnabled(false);
   LblResultadoSefaz->SetCaption("");
+  // 37
+  AtualizaConsultaSefaz();
+  AtualizaPropriedadeRural();
   // 38, 39
   if (encontrouDivergencia) {
     PageControl1->SetActivePage(TabSheetConferencia);

@@ -25,6 +25,7 @@
 #include "core/forms/Contratos.h"
 #include "platform/Variant.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,7 @@ class TCustomForm;
 
 namespace entry_invoice {
 
+class TConsultaSefaz;
 class TF_Nota_Entrada_Novo;
 class TItensNotaEntrada;
 
@@ -279,6 +281,103 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void Q_Nota_EntradaBeforePost(platform::db::TDataSet& DataSet);
   void Q_Nota_EntradaAfterPost(platform::db::TDataSet& DataSet);
 
+  // ---- header fields: category, parties, document, totals, transport, commissions, requester ----
+  TLabel *Label16, *Label17, *Label18, *Label20, *lblCidadeOrigem, *lblCidadeDestino, *lblQtdVolumes, *lblEspVol;
+  TPanel *Panel4, *Pn_ModalidadeFrete, *Pn_ModalidadeTransporte;
+  platform::vcl::TDBLookupComboBox* DBLookupComboBox2;  ///< TIPO_FRETE
+  TDBEdit *DBEdit12, *DBEdit13, *DBEdit14, *DBEdit15, *DBEdit17, *DBEdit18, *DBEdit19, *DBEdit22;
+  platform::vcl::TDBText *DBText3, *DBText10, *DBText16, *DBText18, *DBText19, *DBText20;
+  TSpeedButton *b_transportadora, *b_modalidade, *btnCidadeOrigem, *btnCidadeDestino, *b_solicitante,
+      *SbtContaCorrente, *b_comissaoentidade;
+  TDBEdit *DBEdit6, *DBEdit7, *DBEdit9, *DBEdit10, *DBEdit26, *DBEdit29;  ///< the amounts
+  TDBEdit *DBEdit11, *DBContaCorrente, *DBE_ComissaoEntidade;
+  platform::vcl::TDBLookupComboBox *cmbGrupoTensao, *cmbTipoLigacao;
+  TGroupBox *GrOutrosImpostos, *grpRecepcaoFisica;
+  platform::db::TQuery *Q_Parametros, *Q_EspecieSerie, *Q_UF, *Q_ModalidadeFrete, *Q_ModalidadeTransporte,
+      *qryGrupoTensao, *qryTipoLigacao;
+  /// The key's check at the tax authority (PnConsultaChaveAcesso and its controls are its own).
+  TConsultaSefaz* ConsultaSefaz = nullptr;
+  /// The control the last party exit started from (DBEdit1, DBEdtCNPJPessoa or a placeholder).
+  platform::vcl::TWinControl* ctrl = nullptr;
+
+  void DBEdit28Exit(platform::vcl::TObject* Sender);
+  void b_categoriaClick(platform::vcl::TObject* Sender);
+  /// Q_Parametros on the invoice's company.
+  void ReabreParametros();
+  /// Q_EspecieSerie on the header's model.
+  void ReabreEspecieSerie();
+  /// The commission panels by the category's three commission switches.
+  void ExibePaineisComissao();
+  void DBEdit1Enter(platform::vcl::TObject* Sender);
+  void DBEdit1Change(platform::vcl::TObject* Sender);
+  void DBEdit1Exit(platform::vcl::TObject* Sender);
+  void DBEdtCNPJPessoaExit(platform::vcl::TObject* Sender);
+  void b_fornecedorClick(platform::vcl::TObject* Sender);
+  void BuscaFornecedor();
+  void BuscaCliente();
+  /// The supplier chosen among those of the CNPJ; all Null when cancelled.
+  void EscolheFornecedorPorCNPJ(const std::string& CNPJ, platform::Variant& Codigo, platform::Variant& UF,
+                                platform::Variant& RazaoSocial);
+  void edtCodTransparenteEnter(platform::vcl::TObject* Sender);
+  void edtCNPJTransparenteEnter(platform::vcl::TObject* Sender);
+  void edtCodTransparenteExit(platform::vcl::TObject* Sender);
+  void AlternaCamposFornecedor();
+  void b_empresaClick(platform::vcl::TObject* Sender);
+  void DBEdit5Exit(platform::vcl::TObject* Sender);
+  void b_propriedadeClick(platform::vcl::TObject* Sender);
+  void DBEdit32Exit(platform::vcl::TObject* Sender);
+  void AtualizaPropriedadeRural();
+  void VerificaPropriedadeRuralFornecedor();
+  void VerificaPropriedadeRuralCliente();
+  void HabilitaPropriedadeRural(bool Habilita);
+  void DBEdtModeloDocumentoExit(platform::vcl::TObject* Sender);
+  void DBEdit3Exit(platform::vcl::TObject* Sender);
+  void DBEdit_ChaveAcessoNFeExit(platform::vcl::TObject* Sender);
+  void DBDateEdit1Enter(platform::vcl::TObject* Sender);
+  void DBDateEdit1Exit(platform::vcl::TObject* Sender);
+  void dbDataEmissaoEnter(platform::vcl::TObject* Sender);
+  void ExibeChaveAcesso();
+  void AtualizaConsultaSefaz();
+  bool ConsultaChaveSefazAtiva();
+  bool InicioNovaDevolucaoFinanceira();
+  void ConfiguraNotaEnergia();
+  void ConfiguraPainelTransporte();
+  void HabilitaPainelTransporte();
+  void DesabilitaPainelTransporte();
+  /// The key's query at the tax authority; ErroChaveAcessoSefaz and SincronizaTecnoSpeed
+  /// go to the check and come back from it.
+  void ConsultaChaveSefaz();
+  void Valor_Total(platform::vcl::TObject* Sender);
+  void AtualizaValorNota();
+  void DBEdit7Enter(platform::vcl::TObject* Sender);
+  void DBEdit7Exit(platform::vcl::TObject* Sender);
+  void DBEdit8Exit(platform::vcl::TObject* Sender);
+  void DBEdit9Enter(platform::vcl::TObject* Sender);
+  void DBEdit9Exit(platform::vcl::TObject* Sender);
+  void b_transportadoraClick(platform::vcl::TObject* Sender);
+  void DBEdit13Exit(platform::vcl::TObject* Sender);
+  void b_modalidadeClick(platform::vcl::TObject* Sender);
+  void DBEdit17Exit(platform::vcl::TObject* Sender);
+  void btnCidadeOrigemClick(platform::vcl::TObject* Sender);
+  void btnCidadeDestinoClick(platform::vcl::TObject* Sender);
+  void DBEdit19Exit(platform::vcl::TObject* Sender);
+  void DBEdit22Exit(platform::vcl::TObject* Sender);
+  void b_moedaClick(platform::vcl::TObject* Sender);
+  void DBEdit31Exit(platform::vcl::TObject* Sender);
+  void SbtContaCorrenteClick(platform::vcl::TObject* Sender);
+  void DBContaCorrenteExit(platform::vcl::TObject* Sender);
+  void b_comissaoentidadeClick(platform::vcl::TObject* Sender);
+  void DBE_ComissaoEntidadeExit(platform::vcl::TObject* Sender);
+  void b_solicitanteClick(platform::vcl::TObject* Sender);
+  void DBEdit11Exit(platform::vcl::TObject* Sender);
+  void ExibePlacaVeiculo(bool Visivel);
+  /// The carrier of a CT-e's party proposed again after the party changed.
+  void SugereTransportadoraCTe();
+  /// At save, inside its transaction: a new return numbered by the category
+  /// exit gets the next free number when its proposal was taken meanwhile.
+  /// True when the row carries such a number (it is not drawn again).
+  bool ConfirmaNumeroDevolucao();
+
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }
 
@@ -296,6 +395,19 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   std::string situacao() const;
   void geraItens();
   void geraTributacao();
+  // header fields
+  void montaCamposCabecalho();
+  /// DBEdit1 is bound to the customer.
+  bool modoCliente() const;
+  void saiDoParceiro(TDBEdit* campo, TDBEdit* outro);
+  /// The placeholders, `saindo` (a party field being left) counting as without the focus.
+  void alternaCampos(platform::vcl::TWinControl* saindo);
+  /// Sets TIPO_FRETE / the modality from the category's transport defaults.
+  bool categoriaOuModeloMudou() const;
+  /// Entering a date of an invoice with a linked occurrence report.
+  void travaDataComBoletim(const char* campo, platform::vcl::TDBDateEdit* data);
+  /// Runs one action of the tax-authority check with the editor's state of it.
+  void comConsultaSefaz(const std::function<void(TConsultaSefaz&)>& acao);
 };
 
 /// The one editor; the list creates it (nil before and after).

@@ -37,11 +37,21 @@ std::string ContaContabil() {
          " ORDER BY DECODE(C.CODIGO_EMPRESA, :CODIGO_EMPRESA, 0, 1), C.CODIGO_CONTA_CONTABIL";
 }
 
+// The occurrence reports linked to the invoice: their sales invoice found by the sales
+// order, or by the invoice itself for the return options 'C' and 'N'.
 std::string BO() {
-  return "SELECT /*PRG #1753*/ B.ID_BOLETIM_OCORRENCIA_DEV, B.NUMERO_PEDIDO, B.OPERACAO\n"
-         "  FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_MAT.NOTA_ENTRADA N\n"
-         " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-         "   AND B.ID_BOLETIM_OCORRENCIA_DEV = N.ID_BOLETIM_OCORRENCIA_DEV";
+  const std::string colunas =
+      "SELECT /*PRG #1754*/ B.ID_BOLETIM_OCORRENCIA_DEV, B.DATA, B.SEQUENCIAL_PEDIDO, S.NOTA_SAIDA NF,\n"
+      "       DECODE(B.OPERACAO, 'I', 'Integral', 'Parcial') TIPO_DEVOLUCAO,\n"
+      "       DECODE(B.GERA_RECEPCAO_FISICA, 1, 'Sim', 'Não') DESC_RECEPCAO_FISICA\n"
+      "  FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_MAT.NOTA_SAIDA S\n"
+      " WHERE B.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND B.OPERACAO <> 'R'\n";
+  return colunas + "   AND S.SEQUENCIAL_PEDIDO = B.SEQUENCIAL_PEDIDO\n"
+                   "UNION\n" +
+         colunas + "   AND B.OPCAO_DEVOLUCAO IN ('C', 'N')\n"
+                   "   AND S.SEQUENCIAL_NOTA_SAIDA = B.SEQUENCIAL_NOTA_SAIDA\n"
+                   " ORDER BY 1";
 }
 
 std::string VerificaNotasReferenciadas() {

@@ -196,8 +196,7 @@ bool TF_Nota_Entrada_Detalhe_Novo::existemItensCompostos() {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::ExibePlacaVeiculo() {
-  // The plate fields sit on the transport panel, which comes with the carrier's area.
-  (void)m_lista->Q_Nota_Entrada->FieldByName("UTILIZA_PLACA").AsInteger();
+  ExibePlacaVeiculo(m_lista->Q_Nota_Entrada->FieldByName("UTILIZA_PLACA").AsInteger() == 1);
 }
 
 }  // namespace entry_invoice

@@ -9,6 +9,7 @@
 #include "core/RotinasBanco.h"
 #include "core/utils/DigitoVerificador.h"
 #include "core/utils/Texto.h"
+#include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/vcl/DBCtrls.h"
@@ -170,8 +171,8 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     recusa("Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
            "cadastro de Manutenção Nota Entrada! ");
   // 2
-  const std::string erroSefaz = platform::Trim(ErroChaveAcessoSefaz);
-  if ((erroSefaz == "CANCELADA" || erroSefaz == "NÃO LOCALIZADA") && !vazio(F("CHAVE_ACESSO_NFE")))
+  // A denied NF-e has no legal effect: it blocks the save as a cancelled or unknown one does.
+  if (SefazImpedeGravacao(ErroChaveAcessoSefaz) && !vazio(F("CHAVE_ACESSO_NFE")))
     recusa("Não é permitido gravar essa Nota com a Chave de acesso " + F("CHAVE_ACESSO_NFE").AsString() +
            " pois ela se encontra com a situação " + ErroChaveAcessoSefaz + ", na SEFAZ! Por favor,verifique! ");
   // 3
@@ -417,21 +418,14 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     q->SQL.Add("end;");
     q->ExecSQL();
   }
+  // A return the company numbers itself keeps that number (checked again under the lock).
+  const bool numeroDevolucao = ConfirmaNumeroDevolucao();
   // 21
   if (retornaSituacaoNfe() == "C" && F("SITUACAO").AsString() != "C") F("SITUACAO").SetAsString("C");
   // 22: drawn once per new invoice, company and kind; a refused save keeps it for the next attempt
-  if (inserindo && F("IMPRIME_NOTA").AsInteger() == 1) {
+  if (inserindo && F("IMPRIME_NOTA").AsInteger() == 1 && !numeroDevolucao) {
     const std::string tipo = devolucao == 1 ? "DS" : vNFE_Produtor_Rural == 1 ? "NEP" : "NE";
-    const auto& n = d->sorteado;
-    if (!n || n->chave != chave.AsFloat() || n->empresa != empresa.AsFloat() || n->tipo != tipo) {
-      Q_NumeroNFe->Close();
-      Q_NumeroNFe->ParamByName("CODIGO_EMPRESA").SetValue(empresa);
-      Q_NumeroNFe->ParamByName("TIPO_NOTA").SetAsString(tipo);
-      Q_NumeroNFe->Open();
-      d->sorteado = Impl::NumeroSorteado{chave.AsFloat(), empresa.AsFloat(), tipo,
-                                          Q_NumeroNFe->FieldByName("NUMERO_NOTA").Value()};
-    }
-    F("NOTA_ENTRADA").SetValue(d->sorteado->numero);
+    F("NOTA_ENTRADA").SetValue(d->SorteiaNumeroNFe(*Q_NumeroNFe, chave.AsFloat(), empresa.AsFloat(), tipo));
   }
   // 23
   if (cat->FieldByName("EXIGE_OCA").AsInteger() == 1 && valida_ordem_compra_animais) {

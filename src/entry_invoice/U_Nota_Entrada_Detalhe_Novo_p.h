@@ -27,6 +27,19 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
     platform::Variant numero;
   };
   std::optional<NumeroSorteado> sorteado;
+  // header fields: the company parameters, model defaults and the lists of the header's combos
+  platform::db::TQuery parametros, especieSerie, uf, modalidadeFrete, modalidadeTransporte, grupoTensao,
+      tipoLigacao;
+  platform::db::TDataSource dsUF{&uf}, dsModalidadeFrete{&modalidadeFrete}, dsGrupoTensao{&grupoTensao},
+      dsTipoLigacao{&tipoLigacao};
+  /// The number a new return got from the category exit (company, species, series).
+  struct NumeroDevolucao {
+    double chave = 0, empresa = 0, numero = 0;
+    std::string especie, serie;
+  };
+  std::optional<NumeroDevolucao> devolucao;
+  /// Draws the own NF-e number of the invoice being inserted, once per key, company and kind.
+  platform::Variant SorteiaNumeroNFe(platform::db::TQuery& q, double chave, double empresa, const std::string& tipo);
 };
 
 /// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).
