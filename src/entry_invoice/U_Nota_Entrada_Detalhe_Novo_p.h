@@ -27,6 +27,10 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
     platform::Variant numero;
   };
   std::optional<NumeroSorteado> sorteado;
+  // financial distribution
+  platform::db::TQuery distribuicao, totalCusto, validaDistribuicao;
+  platform::db::TUpdateSQL updDistribuicao;
+  platform::db::TDataSource dsDistribuicao{&distribuicao}, dsTotalCusto{&totalCusto};
 };
 
 /// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).
@@ -41,6 +45,10 @@ std::string ContaContabil();
 std::string BO();
 std::string VerificaNotasReferenciadas();
 std::string BuscaNFOrigem();
+// financial distribution
+std::string DistribuicaoCusto();
+std::string TotalCusto();
+std::string ValidaAlteracaoDistribuicao();
 }  // namespace sql_editor
 
 }  // namespace entry_invoice
