@@ -128,7 +128,9 @@ void foca(TWinControl* c) {
 std::unique_ptr<TQuery> consulta(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> p) {
   auto q = core::NovaQuery();
   q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : p) q->ParamByName(nome).SetValue(valor);
+  // A parameter the statement's optional section does not use is left out.
+  for (const auto& [nome, valor] : p)
+    if (platform::db::TParam* par = q->Params().FindParam(nome)) par->SetValue(valor);
   q->Open();
   return q;
 }
