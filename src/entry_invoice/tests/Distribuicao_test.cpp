@@ -9,12 +9,15 @@
 // centre, 31101 their parent); cost objects 11 and 12 are the demo user's.
 #include "entry_invoice/tests/NotaSuite.h"
 
+#include "core/forms/U_PesquisaGlobal.h"
+
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/oracle/Session.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "platform/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
@@ -513,6 +516,95 @@ TEST_F(Distribuicao, HeaderAccountOfOneCostObjectFillsAndLocksIt) {
   script.Reply(mrNo, "Dados alterados");
   Entra();
   EXPECT_EQ(script.Error(), "");
+}
+
+// ---- lookups -------------------------------------------------------------------------------------------
+
+class DistribuicaoPesquisa : public Distribuicao {
+ protected:
+  void SetUp() override {
+    Distribuicao::SetUp();
+    Application->CreateForm(core::F_PesquisaGlobal);
+    Application->CreateForm(core::F_PesquisaGlobal2);
+    Application->CreateForm(core::F_PesquisaGlobal5);
+  }
+  void TearDown() override {
+    FreeAndNil(core::F_PesquisaGlobal);
+    FreeAndNil(core::F_PesquisaGlobal2);
+    FreeAndNil(core::F_PesquisaGlobal5);
+    Distribuicao::TearDown();
+  }
+  /// The lookup lists `linhas` rows; the first is chosen.
+  void Escolhe(TScriptedDriver& script, const char* dialogo, platform::db::TQuery* (*consulta)(), int linhas) {
+    script.On(dialogo, [=](TCustomForm& f) {
+      EXPECT_EQ(consulta()->RecordCount(), linhas) << dialogo;
+      UserSelect(f, "DBGrid1", 1);
+      UserClick(f, "B_OK");
+    });
+  }
+  static platform::db::TQuery* q1() { return core::F_PesquisaGlobal->Query.get(); }
+  static platform::db::TQuery* q2() { return core::F_PesquisaGlobal2->Query.get(); }
+  static platform::db::TQuery* q5() { return core::F_PesquisaGlobal5->Query.get(); }
+};
+
+// By commitments: the user's expense commitments of the company (not 103, a revenue), the
+// commitment's cost objects, the company's leaf accounts, the distribution tables.
+TEST_F(DistribuicaoPesquisa, ByCommitments) {
+  TScriptedDriver script;
+  NoFinanceiro(script, kNota, [&](TCustomForm& f) {
+    editor->pnDistribuicaoFinanceiraTopo->SetVisible(true);
+    UserClick(f, "SpeedButton2");
+    EXPECT_EQ(editor->Edit2->Text(), "1");
+    EXPECT_EQ(editor->Label39->Caption(), "ABATE E DESOSSA");
+    Clica(f, "b_AdicionaCusto");
+  });
+  Escolhe(script, "F_PesquisaGlobal5", &q5, 1);
+  script.On(kCusto, [&](TCustomForm& f) {
+    TQuery& d = *editor->Q_DistribuicaoCusto;
+    UserClick(f, "b_empenho");
+    EXPECT_FALSE(d.FieldByName("CODIGO_EMPENHO").IsNull());
+    EXPECT_FALSE(d.FieldByName("DESCRICAO_EMPENHO").IsNull()) << "the exit ran";
+    UserClick(f, "b_ObjetoCusto");
+    EXPECT_FALSE(d.FieldByName("DESCRICAO_OBJETO_CUSTO").IsNull());
+    UserClick(f, "b_ContaContabil");
+    EXPECT_FALSE(d.FieldByName("DESCRICAO_CONTA_CONTABIL").IsNull());
+    UserClick(f, "B_Sair");
+  });
+  Escolhe(script, "F_PesquisaGlobal2", &q2, 2);
+  Escolhe(script, "F_PesquisaGlobal2", &q2, 2);
+  Escolhe(script, "F_PesquisaGlobal2", &q2, 2);
+  script.Reply(mrNo, "Dados alterados");
+  Entra();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// The unified chart: accounts of the company or of its head company without children,
+// for the row and for the header.
+TEST_F(DistribuicaoPesquisa, UnifiedChart) {
+  PlanoUnificado();
+  Exec("UPDATE TALVO.CONFIG_TALVO SET UTILIZA_OBJETO_CUSTO_ENTRADA = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Q().Close();
+  Q().Open();
+  TScriptedDriver script;
+  NoFinanceiro(script, kNotaPlano, [&](TCustomForm& f) {
+    UserSelectTab(f, "tbsContabil");
+    UserClick(f, "b_empenho");
+    const int conta = Q().FieldByName("CODIGO_EMPENHO").AsInteger();
+    EXPECT_TRUE(conta == 3110101 || conta == 3110102 || conta == 3110103) << conta;
+    // the cost object is chosen only for the account of two
+    EXPECT_EQ(editor->b_objeto_custo->Enabled(), conta == 3110102);
+    Clica(f, "b_AdicionaCusto");
+  });
+  Escolhe(script, "F_PesquisaGlobal", &q1, 3);  // 3110101, 3110102, 3110103; not 31101
+  script.On(kCusto, [&](TCustomForm& f) {
+    UserClick(f, "b_empenho");
+    UserClick(f, "B_Sair");
+  });
+  Escolhe(script, "F_PesquisaGlobal2", &q2, 3);
+  script.Reply(mrNo, "Dados alterados");
+  Entra();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
 }
 
 // ---- distribution tables ------------------------------------------------------------------------------------
