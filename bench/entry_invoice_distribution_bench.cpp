@@ -101,58 +101,6 @@ void novaLinha() {
 
 void grava() { dados().custo->Grava(); }
 
-std::vector<std::string> captura(void (*f)()) {
-  std::vector<std::string> v;
-  sqlite3* db = dados().session->NativeHandle();
-  sqlite3_trace_v2(
-      db, SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void* p, void*) {
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-        if (!sql) return 0;
-        const std::string s = sql;
-        sqlite3_free(sql);
-        for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
-          if (s.rfind(fora, 0) == 0) return 0;
-        // a statement SQLite prepares again (the schema changed) is traced twice
-        auto& v = *static_cast<std::vector<std::string>*>(ctx);
-        if (v.empty() || v.back() != s) v.push_back(s);
-        return 0;
-      },
-      &v);
-  f();
-  sqlite3_trace_v2(db, 0, nullptr, nullptr);
-  return v;
-}
-
-bool executa(const std::vector<std::string>& sqls) {
-  sqlite3* db = dados().session->NativeHandle();
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  double soma = 0;
-  bool ok = true;
-  for (const std::string& s : sqls) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ok = false;
-      break;
-    }
-    const int colunas = sqlite3_column_count(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      for (int c = 0; c < colunas; ++c)
-        soma += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : sqlite3_column_double(st, c);
-    if (rc != SQLITE_DONE) {
-      std::fprintf(stderr, "%s\n-> %s\n", s.c_str(), sqlite3_errmsg(db));
-      sqlite3_finalize(st);
-      ok = false;
-      break;
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-  benchmark::DoNotOptimize(soma);
-  return ok;
-}
-
 void apagaLinhas() {
   sqlite3* db = dados().session->NativeHandle();
   if (sqlite3_exec(db, "DELETE FROM TALVO_MAT__NOTA_ENTRADA_CUSTO", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -172,12 +120,12 @@ BENCHMARK(Editor_GravaLinhaDistribuicao)->Unit(benchmark::kMillisecond);
 
 void Sqlite_GravaLinhaDistribuicao(benchmark::State& state) {
   novaLinha();
-  const auto sqls = captura(grava);
+  const auto sqls = bench::Captura(*dados().session, grava);
   for (auto _ : state) {
     state.PauseTiming();
     apagaLinhas();  // the captured insert's key is free again
     state.ResumeTiming();
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
   }
   state.counters["comandos"] = double(sqls.size());
 }

@@ -13,6 +13,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/SysUtils.h"
@@ -90,17 +91,8 @@ namespace {
 
 constexpr const char* kTag = "/*PRG# 7093*/";
 
-template <class T>
-T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
-}
-
 TLabel* rotulo(TComponent* owner, TWinControl* parent, const char* nome, const char* texto, int x, int y) {
-  auto* l = novo<TLabel>(owner, parent, nome, x, y, 110, 16);
+  auto* l = CriaControle<TLabel>(owner, parent, nome, x, y, 110, 16);
   l->SetCaption(texto);
   return l;
 }
@@ -153,22 +145,22 @@ TF_Nota_Entrada_Detalhe_Custo_Novo::TF_Nota_Entrada_Detalhe_Custo_Novo(TF_Nota_E
   SetBounds(0, 0, 560, 250);
   platform::db::TDataSource* ds = editor.DS_DistribuicaoCusto;
   auto campo = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 80) {
-    auto* e = novo<TDBEdit>(this, p, nome, x, y, w, 21);
+    auto* e = CriaControle<TDBEdit>(this, p, nome, x, y, w, 21);
     e->SetDataSource(ds);
     e->SetDataField(field);
     return e;
   };
   auto texto = [&](TWinControl* p, const char* nome, platform::db::TDataSource* fonte, const char* field, int x,
                    int y) {
-    auto* t = novo<TDBText>(this, p, nome, x, y, 300, 16);
+    auto* t = CriaControle<TDBText>(this, p, nome, x, y, 300, 16);
     t->SetDataSource(fonte);
     t->SetDataField(field);
     return t;
   };
   auto lupa = [&](TWinControl* p, const char* nome, int x, int y) {
-    return novo<TSpeedButton>(this, p, nome, x, y, 23, 22);
+    return CriaControle<TSpeedButton>(this, p, nome, x, y, 23, 22);
   };
-  GroupBox1 = novo<TGroupBox>(this, this, "GroupBox1", 4, 40, 550, 140);
+  GroupBox1 = CriaControle<TGroupBox>(this, this, "GroupBox1", 4, 40, 550, 140);
   GroupBox1->SetCaption("Destino");
   Label2 = rotulo(this, GroupBox1, "Label2", "Empenho", 8, 16);
   DBEdit2 = campo(GroupBox1, "DBEdit2", "CODIGO_EMPENHO", 8, 32);
@@ -178,12 +170,12 @@ TF_Nota_Entrada_Detalhe_Custo_Novo::TF_Nota_Entrada_Detalhe_Custo_Novo(TF_Nota_E
   DBEdit1 = campo(GroupBox1, "DBEdit1", "CODIGO_OBJETO_CUSTO", 8, 72);
   b_ObjetoCusto = lupa(GroupBox1, "b_ObjetoCusto", 90, 71);
   DBText1 = texto(GroupBox1, "DBText1", ds, "DESCRICAO_OBJETO_CUSTO", 118, 74);
-  Panel1 = novo<TPanel>(this, GroupBox1, "Panel1", 2, 94, 546, 44);
+  Panel1 = CriaControle<TPanel>(this, GroupBox1, "Panel1", 2, 94, 546, 44);
   Label3 = rotulo(this, Panel1, "Label3", "Conta Contábil", 6, 2);
   DBEdit3 = campo(Panel1, "DBEdit3", "CONTA", 6, 18);
   b_ContaContabil = lupa(Panel1, "b_ContaContabil", 88, 17);
   DBText3 = texto(Panel1, "DBText3", ds, "DESCRICAO_CONTA_CONTABIL", 116, 20);
-  Panel2 = novo<TPanel>(this, this, "Panel2", 4, 182, 550, 60);
+  Panel2 = CriaControle<TPanel>(this, this, "Panel2", 4, 182, 550, 60);
   Label4 = rotulo(this, Panel2, "Label4", "Valor", 8, 4);
   DBEdit4 = campo(Panel2, "DBEdit4", "VALOR", 8, 20, 100);
   Label5 = rotulo(this, Panel2, "Label5", "Distribuído R$ ", 200, 4);

@@ -14,6 +14,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
@@ -75,24 +76,15 @@ std::string ValidaAlteracaoDistribuicao() {
 
 namespace {
 
-template <class T>
-T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
-}
-
 TLabel* rotulo(TComponent* owner, TWinControl* parent, const char* nome, const char* texto, int x, int y) {
-  auto* l = novo<TLabel>(owner, parent, nome, x, y, 120, 16);
+  auto* l = CriaControle<TLabel>(owner, parent, nome, x, y, 120, 16);
   l->SetCaption(texto);
   return l;
 }
 
 TSpeedButton* botao(TComponent* owner, TWinControl* parent, const char* nome, const char* caption,
                     const char* dica, int x, int y, int w = 70) {
-  auto* b = novo<TSpeedButton>(owner, parent, nome, x, y, w, 24);
+  auto* b = CriaControle<TSpeedButton>(owner, parent, nome, x, y, w, 24);
   b->SetCaption(caption);
   if (*dica) {
     b->SetHint(dica);
@@ -195,20 +187,20 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDistribuicao() {
   Q_Total_Custo->AfterOpen = [this](TDataSet& ds) { Q_Total_CustoAfterOpen(ds); };
 
   // the group: top panel (distribution table), buttons, grid, totals
-  GrCusto = novo<TGroupBox>(this, TabSheetCusto, "GrCusto", 0, 0, 1000, 150);
+  GrCusto = CriaControle<TGroupBox>(this, TabSheetCusto, "GrCusto", 0, 0, 1000, 150);
   GrCusto->SetCaption(" Distribuição Financeira ");
-  pnDistribuicaoFinanceiraTopo = novo<TPanel>(this, GrCusto, "pnDistribuicaoFinanceiraTopo", 0, 14, 920, 28);
+  pnDistribuicaoFinanceiraTopo = CriaControle<TPanel>(this, GrCusto, "pnDistribuicaoFinanceiraTopo", 0, 14, 920, 28);
   Label38 = rotulo(this, pnDistribuicaoFinanceiraTopo, "Label38", "Tabela", 4, 6);
-  Edit2 = novo<TEdit>(this, pnDistribuicaoFinanceiraTopo, "Edit2", 50, 3, 60, 21);
+  Edit2 = CriaControle<TEdit>(this, pnDistribuicaoFinanceiraTopo, "Edit2", 50, 3, 60, 21);
   SpeedButton2 = botao(this, pnDistribuicaoFinanceiraTopo, "SpeedButton2", "", "", 112, 2, 23);
   SpeedButton3 = botao(this, pnDistribuicaoFinanceiraTopo, "SpeedButton3", "Gerar", "", 138, 2);
   Label39 = rotulo(this, pnDistribuicaoFinanceiraTopo, "Label39", "", 212, 6);
   Label39->SetCaption("");
-  Panel16 = novo<TPanel>(this, GrCusto, "Panel16", 920, 14, 80, 110);
+  Panel16 = CriaControle<TPanel>(this, GrCusto, "Panel16", 920, 14, 80, 110);
   b_AdicionaCusto = botao(this, Panel16, "b_AdicionaCusto", "Adiciona", "Adiciona registro ", 4, 0);
   b_ModificaCusto = botao(this, Panel16, "b_ModificaCusto", "Modifica", "Modifica registro ", 4, 26);
   b_ExcluiCusto = botao(this, Panel16, "b_ExcluiCusto", "Exclui", "Exclui registro ", 4, 52);
-  grd_DistribuicaoCusto = novo<TcxGrid>(this, GrCusto, "grd_DistribuicaoCusto", 0, 42, 920, 80);
+  grd_DistribuicaoCusto = CriaControle<TcxGrid>(this, GrCusto, "grd_DistribuicaoCusto", 0, 42, 920, 80);
   view_DistribuicaoCusto = new TcxGridDBTableView(this);
   view_DistribuicaoCusto->SetName("view_DistribuicaoCusto");
   view_DistribuicaoCusto->DataController.DataSource = DS_DistribuicaoCusto;
@@ -250,11 +242,11 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDistribuicao() {
   MenuItem4->OnClick = [this](TObject*) { b_ModificaCusto->Click(); };
   MenuItem5->OnClick = [this](TObject*) { b_ExcluiCusto->Click(); };
   grd_DistribuicaoCusto->SetPopupMenu(PopupMenu8);
-  auto* rodape = novo<TPanel>(this, GrCusto, "Panel17", 0, 122, 920, 24);
+  auto* rodape = CriaControle<TPanel>(this, GrCusto, "Panel17", 0, 122, 920, 24);
   auto valor = [&](const char* nomeRotulo, const char* texto, const char* nome, platform::db::TDataSource* ds,
                    const char* campo, int x) {
     rotulo(this, rodape, nomeRotulo, texto, x, 4);
-    auto* t = novo<TDBText>(this, rodape, nome, x + 80, 4, 100, 16);
+    auto* t = CriaControle<TDBText>(this, rodape, nome, x + 80, 4, 100, 16);
     t->SetDataSource(ds);
     t->SetDataField(campo);
     return t;
@@ -273,13 +265,13 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDistribuicao() {
   // the header's account and cost object (tab Contábil)
   TPanel* p = PnlOBjCustoEmpenho;
   L_Empenho = rotulo(this, p, "L_Empenho", "Conta Contábil", 4, 2);
-  DBEdit23 = novo<TDBEdit>(this, p, "DBEdit23", 4, 20, 80, 21);
+  DBEdit23 = CriaControle<TDBEdit>(this, p, "DBEdit23", 4, 20, 80, 21);
   b_empenho = botao(this, p, "b_empenho", "", "", 86, 19, 23);
-  DBText4 = novo<TDBText>(this, p, "DBText4", 112, 22, 300, 16);
+  DBText4 = CriaControle<TDBText>(this, p, "DBText4", 112, 22, 300, 16);
   L_Objeto = rotulo(this, p, "L_Objeto", "Código Objeto Custo", 420, 2);
-  DBEdit24 = novo<TDBEdit>(this, p, "DBEdit24", 420, 20, 80, 21);
+  DBEdit24 = CriaControle<TDBEdit>(this, p, "DBEdit24", 420, 20, 80, 21);
   b_objeto_custo = botao(this, p, "b_objeto_custo", "", "", 502, 19, 23);
-  DBText5 = novo<TDBText>(this, p, "DBText5", 528, 22, 300, 16);
+  DBText5 = CriaControle<TDBText>(this, p, "DBText5", 528, 22, 300, 16);
   for (auto [e, campo] : {std::pair{DBEdit23, "CODIGO_EMPENHO"}, std::pair{DBEdit24, "CODIGO_OBJETO_CUSTO"}}) {
     e->SetDataSource(dsNota);
     e->SetDataField(campo);
@@ -540,6 +532,15 @@ bool tituloAprovado(TQuery& titulos) {
   return false;
 }
 
+/// The shared lookup over the caller's statement, without search panel: its second column.
+Variant pesquisa(const std::string& sql) {
+  core::F_PesquisaGlobal->Query->Close();
+  core::F_PesquisaGlobal->Query->SQL.SetText(sql);
+  core::F_PesquisaGlobal->ResultField = 2;
+  core::F_PesquisaGlobal->WordSearch = false;
+  return core::F_PesquisaGlobal->Open();
+}
+
 /// ALTERAR_DISTRIBUICAO of the user is 0 (a row without it passes, as no row does).
 bool naoAlteraAprovados() {
   auto q = core::NovaQuery();
@@ -752,11 +753,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_empenhoClick(TObject*) {
            dist::EmpresaOuFilial("cc", empresa) +
            "\n   AND TALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(cc.codigo_conta_contabil) = 0";
   }
-  core::F_PesquisaGlobal->Query->Close();
-  core::F_PesquisaGlobal->Query->SQL.SetText(sql);
-  core::F_PesquisaGlobal->ResultField = 2;
-  core::F_PesquisaGlobal->WordSearch = false;
-  const Variant v = core::F_PesquisaGlobal->Open();
+  const Variant v = pesquisa(sql);
   if (v.IsClear()) return;
   if (nota.State() != TDataSetState::dsEdit && nota.State() != TDataSetState::dsInsert) nota.Edit();
   nota.FieldByName("CODIGO_EMPENHO").SetValue(v);
@@ -775,11 +772,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_objeto_custoClick(TObject*) {
     sql += "\n   AND O.Codigo_Objeto_Custo IN (SELECT CO.CODIGO_OBJETO_CUSTO FROM talvo_fis.conta_contabil_objeto_custo CO"
            " WHERE CO.CODIGO_CONTA_CONTABIL = " +
            dist::Literal(Q_ContaContabil->FieldByName("CODIGO_CONTA_CONTABIL").AsFloat()) + ")";
-  core::F_PesquisaGlobal->Query->Close();
-  core::F_PesquisaGlobal->Query->SQL.SetText(sql);
-  core::F_PesquisaGlobal->ResultField = 2;
-  core::F_PesquisaGlobal->WordSearch = false;
-  const Variant v = core::F_PesquisaGlobal->Open();
+  const Variant v = pesquisa(sql);
   if (v.IsClear()) return;
   if (nota.State() != TDataSetState::dsEdit && nota.State() != TDataSetState::dsInsert) nota.Edit();
   nota.FieldByName("CODIGO_OBJETO_CUSTO").SetValue(v);
