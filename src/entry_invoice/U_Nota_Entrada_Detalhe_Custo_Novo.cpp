@@ -268,6 +268,18 @@ double codigo(const TQuery& q, const char* campo) {
   return f.IsNull() ? 0 : f.AsFloat();
 }
 
+/// The closed account query opened for the row's commitment and cost object: its
+/// first account becomes the row's CONTA (true), or none is found (false).
+bool contaDaLinha(TQuery& consulta, TQuery& linha, double empresa) {
+  consulta.ParamByName("CODIGO_EMPENHO").SetValue(linha.FieldByName("CODIGO_EMPENHO").Value());
+  consulta.ParamByName("CODIGO_EMPRESA").SetAsFloat(empresa);
+  consulta.ParamByName("CODIGO_OBJETO_CUSTO").SetValue(linha.FieldByName("CODIGO_OBJETO_CUSTO").Value());
+  consulta.Open();
+  if (consulta.IsEmpty()) return false;
+  linha.FieldByName("CONTA").SetValue(consulta.FieldByName("CONTA").Value());
+  return true;
+}
+
 int referenciadaDe(TF_Nota_Entrada_Detalhe_Novo& e) {
   TQuery& r = *e.Q_VerificaNotasReferenciadas;
   return r.Active() && !r.IsEmpty() ? r.FieldByName("REFERENCIADA").AsInteger() : 0;
@@ -367,14 +379,7 @@ void TF_Nota_Entrada_Detalhe_Custo_Novo::DBEdit2Exit(TObject*) {
   } else {
     Q_ConsultaConta->Close();
     Q_ConsultaConta->SQL.SetText(d->v_ConsultaConta);
-    Q_ConsultaConta->ParamByName("CODIGO_EMPENHO").SetValue(linha.FieldByName("CODIGO_EMPENHO").Value());
-    Q_ConsultaConta->ParamByName("CODIGO_EMPRESA").SetAsFloat(empresa);
-    Q_ConsultaConta->ParamByName("CODIGO_OBJETO_CUSTO").SetValue(linha.FieldByName("CODIGO_OBJETO_CUSTO").Value());
-    Q_ConsultaConta->Open();
-    if (!Q_ConsultaConta->IsEmpty()) {
-      linha.FieldByName("CONTA").SetValue(Q_ConsultaConta->FieldByName("CONTA").Value());
-      DBEdit3Exit(DBEdit3);
-    }
+    if (contaDaLinha(*Q_ConsultaConta, linha, empresa)) DBEdit3Exit(DBEdit3);
   }
   // 4, 5: the commitment itself
   auto q = core::NovaQuery();
@@ -478,14 +483,7 @@ void TF_Nota_Entrada_Detalhe_Custo_Novo::DBEdit1Exit(TObject*) {
   // 5: without the unified chart the account follows the commitment and the cost object
   if (!unificado) {
     Q_ConsultaConta->Close();
-    Q_ConsultaConta->ParamByName("CODIGO_EMPENHO").SetValue(linha.FieldByName("CODIGO_EMPENHO").Value());
-    Q_ConsultaConta->ParamByName("CODIGO_EMPRESA").SetAsFloat(empresa);
-    Q_ConsultaConta->ParamByName("CODIGO_OBJETO_CUSTO").SetValue(linha.FieldByName("CODIGO_OBJETO_CUSTO").Value());
-    Q_ConsultaConta->Open();
-    if (!Q_ConsultaConta->IsEmpty()) {
-      linha.FieldByName("CONTA").SetValue(Q_ConsultaConta->FieldByName("CONTA").Value());
-      DBEdit3Exit(DBEdit3);
-    }
+    if (contaDaLinha(*Q_ConsultaConta, linha, empresa)) DBEdit3Exit(DBEdit3);
   }
 }
 
