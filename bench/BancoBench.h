@@ -8,11 +8,14 @@
 #include "platform/oracle/Session.h"
 #include "suite/Suite.h"
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -49,5 +52,61 @@ class BancoBench {
 
   std::string m_path;
 };
+
+/// The statements the session's connection ran during f, as SQLite ran them
+/// (values in place); transaction statements and trigger lines left out, and
+/// a statement SQLite prepared again (traced twice in a row) kept once.
+template <class F>
+std::vector<std::string> Captura(platform::oracle::Session& s, F&& f) {
+  std::vector<std::string> v;
+  sqlite3* db = s.NativeHandle();
+  sqlite3_trace_v2(
+      db, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+        if (!sql) return 0;
+        const std::string texto = sql;
+        sqlite3_free(sql);
+        for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
+          if (texto.rfind(fora, 0) == 0) return 0;
+        auto& lista = *static_cast<std::vector<std::string>*>(ctx);
+        if (lista.empty() || lista.back() != texto) lista.push_back(texto);
+        return 0;
+      },
+      &v);
+  f();
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+  return v;
+}
+
+/// Every statement again through the raw API, every row and column read, in one
+/// transaction; false (rolled back, the failure on stderr) when one fails.
+inline bool Executa(platform::oracle::Session& s, const std::vector<std::string>& sqls) {
+  sqlite3* db = s.NativeHandle();
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  double soma = 0;
+  bool ok = true;
+  for (const std::string& texto : sqls) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, texto.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ok = false;
+      break;
+    }
+    const int colunas = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      for (int c = 0; c < colunas; ++c)
+        soma += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : sqlite3_column_double(st, c);
+    if (rc != SQLITE_DONE) std::fprintf(stderr, "%s\n-> %s\n", texto.c_str(), sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      ok = false;
+      break;
+    }
+  }
+  sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  benchmark::DoNotOptimize(soma);
+  return ok;
+}
 
 }  // namespace bench

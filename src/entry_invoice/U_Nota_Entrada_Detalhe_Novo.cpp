@@ -10,6 +10,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/ConsultaSefaz.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -431,18 +432,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   grd_FreteNota = novo<TcxGrid>(this, TabSheetFrete, "grd_FreteNota", 0, 30, 1000, 240);
 
   // financial
-  pnDistribuicaoFinanceiraTopo = novo<TPanel>(this, TabSheetCusto, "pnDistribuicaoFinanceiraTopo", 0, 0, 1000, 30);
-  L_Empenho = comTexto<TLabel>(this, pnDistribuicaoFinanceiraTopo, "L_Empenho", "Empenho", 4, 6, 100, 16);
-  GrCusto = comTexto<TGroupBox>(this, TabSheetCusto, "GrCusto", "Distribuição Financeira", 0, 30, 1000, 120);
-  Panel16 = novo<TPanel>(this, GrCusto, "Panel16", 0, 14, 1000, 26);
-  b_ModificaCusto = adiado(this, Panel16, "b_ModificaCusto", "Modifica", "A distribuição financeira", 0, 0);
-  b_ExcluiCusto = adiado(this, Panel16, "b_ExcluiCusto", "Exclui", "A distribuição financeira", 72, 0);
-  grd_DistribuicaoCusto = novo<TcxGrid>(this, GrCusto, "grd_DistribuicaoCusto", 0, 40, 1000, 80);
-  auto* menuCusto = new TPopupMenu(this);
-  menuCusto->SetName("PopupMenuCusto");
-  MenuItem5 = item(this, *menuCusto, "MenuItem5", "Exclui");
-  MenuItem5->OnClick = [this](TObject*) { b_ExcluiCusto->Click(); };
-  grd_DistribuicaoCusto->SetPopupMenu(menuCusto);
+  montaDistribuicao();
   auto* painelTitulos = novo<TPanel>(this, TabSheetCusto, "PanelVencimentos", 0, 150, 1000, 26);
   b_add_vencimento = adiado(this, painelTitulos, "b_add_vencimento", "Adiciona", "Os vencimentos", 0, 0);
   b_modifica_vencimento = adiado(this, painelTitulos, "b_modifica_vencimento", "Modifica", "Os vencimentos", 72, 0);
@@ -497,6 +487,10 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
   TF_DetailGrid2::FormCreate(Sender);
   LblResultadoSefaz->SetCaption("");
   for (const SubForm& s : kSubForms) {
+    if (s.global == &F_Nota_Entrada_Detalhe_Custo_Novo) {
+      *s.global = CriaEditorCusto(*this);
+      continue;
+    }
     if (s.global == &F_Nota_Entrada_Detalhe_Item_Novo) {
       // The item editor is its area's; until it registers, the items say they are not available.
       *s.global = CriaEditorItem().Disponivel() ? CriaEditorItem()() : nullptr;
@@ -570,6 +564,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   }
   // 6
   ConfiguraNotaEnergia();
+  // 9-11
+  abreDistribuicao();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -643,6 +639,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   plano_contas_unificado = configuracao("PLANO_CONTAS_UNIFICADO");
   pnDistribuicaoFinanceiraTopo->SetVisible(plano_contas_unificado == 1 && !TabSheetItens->TabVisible());
   L_Empenho->SetCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
+  colunasDistribuicao();
   if (nota.State() == TDataSetState::dsEdit && plano_contas_unificado == 1)
     verifica_conta_contabil(nota.FieldByName("CODIGO_EMPENHO").AsFloat());
   // 22: the category's switches
@@ -707,6 +704,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   AlternaCamposFornecedor();
   habilitaDesabilitaCampos();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
+  botoesDistribuicao();
   exibePageControlInferior();
   // 34
   ReabreEspecieSerie();
@@ -806,15 +804,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   habilitaDesabilitaCampos();
   if (aba == TabSheetCusto) {
     reabreComChave(*Q_Titulo_Pagar);
-    if (GrCusto->Visible() && situacao() != "F") {
-      auto b = core::NovaQuery();
-      b->SQL.Add("BEGIN");
-      b->SQL.Add("  talvo_mat.pkg_nota_entrada_custo.Gera_Custo_Nota_Frete(:sequencial_nota);");
-      b->SQL.Add("  COMMIT;");
-      b->SQL.Add("END;");
-      b->ParamByName("sequencial_nota").SetAsFloat(chaveNota());
-      b->ExecSQL();
-    }
+    abreAbaFinanceiro();
   }
   if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {
     const bool titulos = !Q_Titulo_Pagar->IsEmpty();
@@ -823,6 +813,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   }
   const std::string sit = situacao();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
+  botoesDistribuicao();
   Panel13->SetVisible(false);
 }
 

@@ -194,6 +194,18 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TCheckBox* checkRateioManual;
   TSpeedButton *B_ModificaAnexos, *B_ExcluiAnexos, *b_baixar, *b_reabrir, *b_EnviarAnalise;
 
+  // financial distribution (group GrCusto and the Contábil tab)
+  TSpeedButton *b_AdicionaCusto, *SpeedButton2, *SpeedButton3, *b_empenho, *b_objeto_custo;
+  TLabel *Label38, *Label39, *L_Objeto;
+  platform::vcl::TEdit* Edit2;  ///< the distribution table
+  TDBEdit *DBEdit23, *DBEdit24;  ///< header CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO
+  platform::vcl::TDBText *DBText4, *DBText5, *DBText12, *DBText13, *DBText14;
+  platform::vcl::TPopupMenu* PopupMenu8;
+  TMenuItem *MenuItem2, *MenuItem4;
+  platform::vcl::TcxGridDBTableView* view_DistribuicaoCusto;
+  platform::vcl::TcxGridDBColumn *view_DistribuicaoCustoDESCRICAO_EMPENHO, *view_DistribuicaoCustoCONTA,
+      *view_DistribuicaoCustoDESCRICAO_CONTA_CONTABIL;
+
   // ---- bottom ------------------------------------------------------------------------
   TPanel *pnBottom, *PnlPeso, *PnlQuantVol;
   TDBEdit *DBEdit27, *DBEdit8;  ///< VALOR_IPI, DESCONTOS
@@ -208,6 +220,10 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// The item record Q_Item_Entrada, DS_Item_Entrada and Upd_Item_Entrada
   /// belong to: the new item's defaults, the item checks, the item editor's hooks.
   TItensNotaEntrada* ItensEntrada;
+  // financial distribution
+  platform::db::TQuery *Q_DistribuicaoCusto, *Q_Total_Custo, *Q_validaAlteracaoDistribuicao;
+  platform::db::TDataSource *DS_DistribuicaoCusto, *DS_Total_Custo;
+  platform::db::TUpdateSQL* Upd_DistribuicaoCusto;
 
   // ---- state ----------------------------------------------------------------------------
   bool vSelecao = false;
@@ -275,6 +291,22 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void cbCampoPesqKeyPress(platform::vcl::TObject* Sender, char& Key);
   void cbCampoPesqChange(platform::vcl::TObject* Sender);
   void edtPesqChange(platform::vcl::TObject* Sender);
+  // financial distribution
+  void b_AdicionaCustoClick(platform::vcl::TObject* Sender);
+  void b_ModificaCustoClick(platform::vcl::TObject* Sender);
+  void b_ExcluiCustoClick(platform::vcl::TObject* Sender);
+  void SpeedButton2Click(platform::vcl::TObject* Sender);
+  void Edit2Exit(platform::vcl::TObject* Sender);
+  void SpeedButton3Click(platform::vcl::TObject* Sender);
+  void DBEdit23Exit(platform::vcl::TObject* Sender);
+  void DBEdit24Exit(platform::vcl::TObject* Sender);
+  void b_empenhoClick(platform::vcl::TObject* Sender);
+  void b_objeto_custoClick(platform::vcl::TObject* Sender);
+  void Q_DistribuicaoCustoAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_DistribuicaoCustoAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_DistribuicaoCustoAfterScroll(platform::db::TDataSet& DataSet);
+  void Q_DistribuicaoCustoBeforePost(platform::db::TDataSet& DataSet);
+  void Q_Total_CustoAfterOpen(platform::db::TDataSet& DataSet);
 
   // ---- the header dataset's events (installed on the list's Q_Nota_Entrada) ---------------------
   void Q_Nota_EntradaAfterInsert(platform::db::TDataSet& DataSet);
@@ -408,6 +440,13 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void travaDataComBoletim(const char* campo, platform::vcl::TDBDateEdit* data);
   /// Runs one action of the tax-authority check with the editor's state of it.
   void comConsultaSefaz(const std::function<void(TConsultaSefaz&)>& acao);
+  // financial distribution (U_Nota_Entrada_Detalhe_Novo_Distribuicao.cpp)
+  void montaDistribuicao();
+  void abreDistribuicao();
+  void colunasDistribuicao();
+  void abreAbaFinanceiro();
+  void botoesDistribuicao();
+  void gravaCabecalho();
 };
 
 /// The one editor; the list creates it (nil before and after).

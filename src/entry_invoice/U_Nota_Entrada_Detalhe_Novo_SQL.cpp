@@ -1,5 +1,6 @@
 // U_Nota_Entrada_Detalhe_Novo_SQL.cpp - the statements of the entry-invoice
 // record editor, Oracle SQL as the server takes it.
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 
 namespace entry_invoice {
@@ -7,7 +8,8 @@ namespace entry_invoice {
 namespace sql_editor {
 
 std::string TituloPagar() {
-  return "SELECT /*PRG #1753*/ T.SEQUENCIAL_TITULO_PAGAR, T.SEQUENCIAL_NOTA_ENTRADA, T.NUMERO_TITULO, T.VALOR\n"
+  return "SELECT /*PRG #1753*/ T.SEQUENCIAL_TITULO_PAGAR, T.SEQUENCIAL_NOTA_ENTRADA, T.NUMERO_TITULO, T.VALOR,\n"
+         "       T.SITUACAO_APROVACAO, T.ORIGEM\n"
          "  FROM TALVO_FIN.TITULO_PAGAR T\n"
          " WHERE T.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
          " ORDER BY T.SEQUENCIAL_TITULO_PAGAR";
@@ -23,19 +25,8 @@ std::string NumeroNFe() {
   return "SELECT /*PRG #1753*/ TALVO_MAT.GERAR_NUMERO_NFE(:CODIGO_EMPRESA,:TIPO_NOTA) NUMERO_NOTA FROM DUAL";
 }
 
-// The account whose CONTA is the commitment, of the invoice's company or of
-// a company it is a branch of; its cost centre flag and its cost objects.
-std::string ContaContabil() {
-  return "SELECT /*PRG #1753*/ C.CODIGO_CONTA_CONTABIL, NVL(C.POSSUI_CENTRO_CUSTO, 0) POSSUI_CENTRO_CUSTO,\n"
-         "       (SELECT COUNT(*) FROM TALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO\n"
-         "         WHERE CO.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) POSSUI_OBJETO_CUSTO\n"
-         "  FROM TALVO_FIS.CONTA_CONTABIL C\n"
-         " WHERE C.CONTA = :CONTA\n"
-         "   AND (C.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-         "        OR C.CODIGO_EMPRESA IN (SELECT FI.CODIGO_EMPRESA FROM TALVO_FIS.FILIAL FI\n"
-         "                                 WHERE FI.CODIGO_EMPRESA_FILIAL = :CODIGO_EMPRESA))\n"
-         " ORDER BY DECODE(C.CODIGO_EMPRESA, :CODIGO_EMPRESA, 0, 1), C.CODIGO_CONTA_CONTABIL";
-}
+// The account whose CONTA is the commitment (the financial distribution's query).
+std::string ContaContabil() { return distribuicao::SqlContaContabil("/*PRG #1754*/"); }
 
 // The occurrence reports linked to the invoice: their sales invoice found by the sales
 // order, or by the invoice itself for the return options 'C' and 'N'.
@@ -55,8 +46,8 @@ std::string BO() {
 }
 
 std::string VerificaNotasReferenciadas() {
-  return "SELECT /*PRG #1753*/ 1 REFERENCIADA FROM DUAL\n"
-         " WHERE TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA(:SEQUENCIAL_NOTA_ENTRADA) = 1";
+  return "SELECT /*PRG #1753*/ TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA(:SEQUENCIAL_NOTA_ENTRADA)\n"
+         "       REFERENCIADA FROM DUAL";
 }
 
 std::string BuscaNFOrigem() {

@@ -159,14 +159,6 @@ bool TF_Nota_Entrada_Detalhe_Novo::ModeloDocumentoEletronico() {
   return !e.IsClear() && e.AsInteger() == 1;
 }
 
-void TF_Nota_Entrada_Detalhe_Novo::verifica_conta_contabil(double codigoEmpenho) {
-  Q_ContaContabil->Close();
-  Q_ContaContabil->ParamByName("CONTA").SetAsFloat(codigoEmpenho);
-  Q_ContaContabil->ParamByName("CODIGO_EMPRESA")
-      .SetAsFloat(m_lista->Q_Nota_Entrada->FieldByName("CODIGO_EMPRESA").AsFloat());
-  Q_ContaContabil->Open();
-}
-
 bool TF_Nota_Entrada_Detalhe_Novo::validar_emissao_compra() {
   const Variant categoria = m_lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").Value();
   if (categoria.IsClear()) return false;

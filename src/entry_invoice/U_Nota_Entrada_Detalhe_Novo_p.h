@@ -40,6 +40,10 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
   std::optional<NumeroDevolucao> devolucao;
   /// Draws the own NF-e number of the invoice being inserted, once per key, company and kind.
   platform::Variant SorteiaNumeroNFe(platform::db::TQuery& q, double chave, double empresa, const std::string& tipo);
+  // financial distribution
+  platform::db::TQuery distribuicao, totalCusto, validaDistribuicao;
+  platform::db::TUpdateSQL updDistribuicao;
+  platform::db::TDataSource dsDistribuicao{&distribuicao}, dsTotalCusto{&totalCusto};
 };
 
 /// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).
@@ -54,6 +58,10 @@ std::string ContaContabil();
 std::string BO();
 std::string VerificaNotasReferenciadas();
 std::string BuscaNFOrigem();
+// financial distribution
+std::string DistribuicaoCusto();
+std::string TotalCusto();
+std::string ValidaAlteracaoDistribuicao();
 }  // namespace sql_editor
 
 }  // namespace entry_invoice

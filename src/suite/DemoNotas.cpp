@@ -171,6 +171,7 @@ void LoadDemoInvoices(Session& s) {
           "'135 - Evento registrado e vinculado a NF-e')",
        {{"c", Variant(kManifesto)}});
   LoadDemoManifestos(s);
+  LoadDemoDistribuicao(s);
 }
 
 }  // namespace suite

@@ -12,5 +12,7 @@ namespace suite {
 void LoadDemoInvoices(platform::oracle::Session& s);
 /// Company 1's documents reported by the tax authority, with their manifests (DemoMde.cpp).
 void LoadDemoManifestos(platform::oracle::Session& s);
+/// Commitments, cost objects, accounts and a distribution table of both companies (DemoDistribuicao.cpp).
+void LoadDemoDistribuicao(platform::oracle::Session& s);
 
 }  // namespace suite

@@ -17,8 +17,13 @@
 //   TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_NOTA_FRETE(invoice)   the
 //       freight cost rows belong to the cost-distribution tables, which this
 //       database does not hold yet: the call checks its argument only
-//   TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA(invoice)   1 when
-//       another invoice of the company complements it (number and series)
+//   TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA(invoice)   how the
+//       accounts of its financial distribution are restricted: 1 when an
+//       entry invoice it references (TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS) has
+//       distribution rows (their accounts), 2 when it references entry
+//       invoices none of which is distributed (the expense accounts of its
+//       items' material groups), else 1 when another invoice of the company
+//       complements it (number and series), else 0
 // None commits: the caller's block does.
 #include "suite/Registry.h"
 
@@ -128,6 +133,13 @@ void PkgNotaEntradaEditor(RoutineList& list) {
 
   list.push_back(Function("TALVO_MAT.PKG_NOTA_ENTRADA.VERIFICANOTAREFERENCIADA", [](Session& s, Args& a) {
     Binds b{{"n", Variant(numero(a, 0, "VERIFICANOTAREFERENCIADA"))}};
+    auto r = s.Query("SELECT COUNT(*), SUM(CASE WHEN EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA_CUSTO C "
+                     "  WHERE C.SEQUENCIAL_NOTA_ENTRADA = D.NOTA_ENTRADA_RELACIONADA) THEN 1 ELSE 0 END) "
+                     "  FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS D "
+                     " WHERE D.SEQUENCIAL_NOTA_ENTRADA = :n AND D.NOTA_ENTRADA_RELACIONADA IS NOT NULL",
+                     b);
+    if (r->Next() && r->Value(0).AsInteger() > 0) return Variant(r->Value(1).AsInteger() > 0 ? 1 : 2);
+    r.reset();
     auto c = s.Query("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.NOTA_ENTRADA O "
                      " WHERE O.SEQUENCIAL_NOTA_ENTRADA = :n AND N.CODIGO_EMPRESA = O.CODIGO_EMPRESA "
                      "   AND N.NOTA_COMPLEMENTO = O.NOTA_ENTRADA AND N.SERIE_COMPLEMENTO = O.SERIE "

@@ -49,5 +49,6 @@ void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_
 void PkgNotaEntradaEditor(RoutineList& list);
 void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
 void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
+void PkgTabelaRateio(RoutineList& list);  ///< TALVO_GER.PKG_TABELA_RATEIO_ITEM
 
 }  // namespace suite
