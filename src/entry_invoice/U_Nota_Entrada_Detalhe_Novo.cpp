@@ -122,6 +122,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaDados();
   montaCabecalho();
   montaPaginas();
+  montaVinculos();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -505,6 +506,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
     f->SetCaption(s.caption);
     *s.global = f;
   }
+  criaSubFormsVinculos();
   codigo_fornecedor_pesquisa_lupa = 0;
   GrCusto->SetHeight(TabSheetCusto->Height() / 2);
   F_Nota_Entrada_Detalhe_Novo = this;
@@ -565,6 +567,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
     platform::UndoGuard fim([this] { vSelecao = false; });
     reabreComChave(*Q_Item_Entrada);
   }
+  ReabreVinculos();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -809,6 +812,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   const std::string sit = situacao();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   Panel13->SetVisible(false);
+  MostraAbaVinculos(aba);
 }
 
 // ---- item search ----------------------------------------------------------------------------------

@@ -27,6 +27,12 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
     platform::Variant numero;
   };
   std::optional<NumeroSorteado> sorteado;
+  // links: delivered orders, cattle orders, supply orders, freight, attachments
+  platform::db::TQuery ordemCompraEntregue, itensOrdemCompra, ordemAbastecimento, freteNota, anexos;
+  platform::db::TUpdateSQL updOrdemCompraEntregue, updOrdCompAnimais, updFreteNota, updAnexos;
+  platform::db::TDataSource dsOrdemCompraEntregue{&ordemCompraEntregue}, dsItensOrdemCompra{&itensOrdemCompra},
+      dsOrdCompAnimais{&ordCompAnimais}, dsOrdemAbastecimento{&ordemAbastecimento}, dsFreteNota{&freteNota},
+      dsAnexos{&anexos};
 };
 
 /// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).
