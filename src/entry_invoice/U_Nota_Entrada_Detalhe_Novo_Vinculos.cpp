@@ -602,7 +602,6 @@ void TF_Nota_Entrada_Detalhe_Novo::b_Historico_OCClick(TObject*) {
     formato(*Q_ItensOrdemCompra, c, "#,###,###,##0.00");
   for (const char* c : {"QUANTIDADE", "QUANTIDADE_RECEBIDA", "QUANTIDADE_SALDO"})
     formato(*Q_ItensOrdemCompra, c, "#,###,###,##0.0000 UN");
-  f->DBText3->SetCaption(Q_ItensOrdemCompra->FieldByName("CODIGO_DESCRICAO_MATERIAL").AsString());
   f->ShowModal();
 }
 

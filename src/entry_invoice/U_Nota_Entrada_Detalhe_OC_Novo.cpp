@@ -25,6 +25,8 @@ TF_Nota_Entrada_Detalhe_OC_Novo::TF_Nota_Entrada_Detalhe_OC_Novo(platform::db::T
   DBText3->SetName("DBText3");
   DBText3->SetParent(this);
   DBText3->SetBounds(8, 42, 600, 17);
+  DBText3->SetDataSource(&itens);
+  DBText3->SetDataField("CODIGO_DESCRICAO_MATERIAL");
   const std::pair<const char*, const char*> rotulos[] = {
       {"Ano / Ordem Compra", "ANO_NUMERO_ORDEM_COMPRA"}, {"Valor Unitário", "VALOR_UNITARIO"},
       {"Impostos", "VALOR_IMPOSTOS"},          {"Frete", "FRETE"},

@@ -28,7 +28,7 @@ class TF_Nota_Entrada_Detalhe_OC_Novo : public core::TF_DetailGrid5 {
   ~TF_Nota_Entrada_Detalhe_OC_Novo() override;
   VCL_CLASS(TF_Nota_Entrada_Detalhe_OC_Novo, TF_DetailGrid5)
 
-  platform::vcl::TDBText* DBText3;  ///< the material: code " - " name
+  platform::vcl::TDBText* DBText3;  ///< the material: CODIGO_DESCRICAO_MATERIAL
   platform::vcl::TGroupBox* GroupBox1;  ///< " Notas de Entrada "
   platform::vcl::TcxGrid* grdNotas;
   platform::vcl::TcxGridDBTableView* viewNotas;

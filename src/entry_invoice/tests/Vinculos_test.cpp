@@ -9,6 +9,7 @@
 #include "entry_invoice/AnexoTemporario.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Anexos_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_OC_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Ordem_Novo.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/oracle/Session.h"
@@ -67,6 +68,7 @@ class Vinculos : public teste::NotaSuite {
         "VALUES (14, 'OUTRA EMPRESA LTDA', '99888777000166', 'SP', 114)",
         "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME_MATERIAL, TIPO_MATERIAL) VALUES (900, 'MILHO', 'P')",
         "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME_MATERIAL, TIPO_MATERIAL) VALUES (901, 'MONTAGEM', 'S')",
+        "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (1, 'CENTRAL', 1)",
     };
     for (const char* l : linhas) Exec(l);
     // number, document, company, supplier, fully received
@@ -302,6 +304,61 @@ TEST_F(Vinculos, FailedLinkWriteGeneratesNothing) {
          });
   EXPECT_EQ(Links(1001), "");
   EXPECT_EQ(Itens(1001), "");
+}
+
+// A post the checks refuse generates nothing: the multiple-orders rule at the add, the order's emission
+// after the invoice's at the post.
+TEST_F(Vinculos, RefusedLinksGenerateNothing) {
+  Gerar(1);
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+       "NUMERO_ORDEM_COMPRA) VALUES (1001, 2024, 502)");
+  Sessao(1001, [&](TCustomForm& f) { UserClick(f, "b_add_ordem"); },
+         [](TScriptedDriver& s) { s.Reply(mrOk, "não permite Várias Ordens de Compra"); });
+  EXPECT_EQ(Links(1001), "2024/502");
+
+  Exec("DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET VALIDAR_EMISSAO_ORDEM_COMPRA = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("UPDATE TALVO_MAT.ORDEM_COMPRA SET DATA_EMISSAO = TRUNC(SYSDATE) WHERE NUMERO_ORDEM_COMPRA = 501");
+  Sessao(1001, [&](TCustomForm& f) { UserClick(f, "b_add_ordem"); },
+         [&](TScriptedDriver& s) {
+           s.On("F_Nota_Entrada_Detalhe_Ordem_Novo", [](TCustomForm& f) {
+             UserType(f, "DBEdit1", "OC-501");
+             UserClick(f, "B_Grava");
+           });
+           s.Reply(mrOk, "não pode ser maior que a emissão da nota");
+           s.On("F_Nota_Entrada_Detalhe_Ordem_Novo", Sai(*editor->Q_Ordem_Compra_Entregue));
+         });
+  EXPECT_EQ(Links(1001), "");
+  EXPECT_EQ(Itens(1001), "");
+}
+
+// The order-item history lists the invoices that delivered the current item's order.
+TEST_F(Vinculos, OrderItemHistory) {
+  for (int nota : {1001, 1003})
+    Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+         "NUMERO_ORDEM_COMPRA) VALUES (:n, 2024, 501)",
+         {{"n", Variant(nota)}});
+  Exec("BEGIN talvo_mat.pkg_item_entrada.gera_item_entrada(1001, 2024, 501); END;");
+  std::string notas, material, saldo;
+  Sessao(1001, [&](TCustomForm& f) {
+    ASSERT_TRUE(editor->Q_Item_Entrada->Locate("CODIGO_MATERIAL", Variant(900)));
+    UserClick(f, "b_Historico_OC");
+  }, [&](TScriptedDriver& s) {
+    s.On("F_Nota_Entrada_Detalhe_OC_Novo", [&](TCustomForm& f) {
+      auto& h = dynamic_cast<TF_Nota_Entrada_Detalhe_OC_Novo&>(f);
+      for (h.Q_Notas->First(); !h.Q_Notas->Eof(); h.Q_Notas->Next())
+        notas += h.Q_Notas->FieldByName("NOTA_ENTRADA").AsString() + ":" +
+                 h.Q_Notas->FieldByName("SITUACAO").AsString() + ";";
+      material = h.DBText3->Text();
+      saldo = editor->Q_ItensOrdemCompra->FieldByName("QUANTIDADE_SALDO").DisplayText();
+      EXPECT_FALSE(h.B_Grava->Visible());
+      UserClick(f, "B_Sair");
+    });
+  });
+  EXPECT_EQ(notas, "1503:ADVERTÊNCIAS;1501:ABERTA;");
+  EXPECT_EQ(material, "900 - MILHO");
+  EXPECT_EQ(saldo, "10,0000 UN");
 }
 
 // Deleting a link keeps the items generated from it; the delete buttons follow NO_Delete.
