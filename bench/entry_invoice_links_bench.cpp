@@ -62,7 +62,6 @@ Dados& dados() {
 int g_linhas = 0;
 
 void pesquisa() {
-  dados();
   platform::db::TQuery q;
   q.DatabaseName = "Data_Base";
   q.SQL.SetText(entry_invoice::sql_vinculos::PesquisaOrdens());
@@ -75,6 +74,7 @@ void pesquisa() {
 }
 
 void Links_PesquisaOrdens(benchmark::State& state) {
+  dados();
   for (auto _ : state) pesquisa();
   state.counters["linhas"] = g_linhas;
 }

@@ -491,6 +491,32 @@ void TF_Nota_Entrada_Detalhe_Novo::gravaAgora(TQuery& q) {
 
 namespace {
 
+/// A link's sub-form, of its own class once its area made it; else the button says it is not available.
+template <class T>
+T& subForm(TCustomForm* f, const char* oQue) {
+  auto* e = dynamic_cast<T*>(f);
+  if (!e) core::Indisponivel(oQue);
+  return *e;
+}
+
+/// A delete button's action may run: enabled, allowed, a row current.
+bool podeExcluir(const TSpeedButton& b, bool NO_Delete, const TQuery& q) {
+  return b.Enabled() && !NO_Delete && q.Active() && !q.IsEmpty();
+}
+
+/// PERMITE_VARIAS_ORDENS_COMPRA of the list's per-company parameters (0 or null forbid more than one order).
+bool permiteVariasOrdens(TF_Nota_Entrada_Novo& lista) {
+  TQuery& p = *lista.Q_NotaEntradaParametro;
+  return p.Active() && p.FieldByName("PERMITE_VARIAS_ORDENS_COMPRA").AsInteger() != 0;
+}
+
+/// One statement committed by itself.
+void executaSozinho(std::unique_ptr<TQuery> u) {
+  platform::db::TransactionGuard tx(*u->Database());
+  u->ExecSQL();
+  tx.Commit();
+}
+
 /// The invoice saved as the link buttons save it: edit state, Grava, edit state again.
 void gravaNota(TF_Nota_Entrada_Detalhe_Novo& e) {
   TQuery& nota = *e.MainTable;
@@ -514,17 +540,16 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_ordemClick(TObject*) {
                  TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
     return;
   gravaNota(*this);
-  TQuery& parametros = *m_lista->Q_NotaEntradaParametro;
-  const bool varias = parametros.Active() && parametros.FieldByName("PERMITE_VARIAS_ORDENS_COMPRA").AsInteger() != 0;
+  const bool varias = permiteVariasOrdens(*m_lista);
   if (!Q_Ordem_Compra_Entregue->Active()) reabreComChave(*Q_Ordem_Compra_Entregue, "sequencial_nota_entrada");
   if (!varias && !Q_Ordem_Compra_Entregue->IsEmpty()) {
     MessageDlg(kVariasOrdens, TMsgDlgType::mtError, mbOK);
     return;
   }
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Ordem_Novo*>(F_Nota_Entrada_Detalhe_Ordem_Novo);
-  if (!editor) core::Indisponivel("As ordens de compra");
+  auto& editor =
+      subForm<TF_Nota_Entrada_Detalhe_Ordem_Novo>(F_Nota_Entrada_Detalhe_Ordem_Novo, "As ordens de compra");
   reabreComChave(*Q_Ordem_Compra_Entregue, "sequencial_nota_entrada");
-  editor->NovoRegistro(*Q_Ordem_Compra_Entregue);
+  editor.NovoRegistro(*Q_Ordem_Compra_Entregue);
   reabreComChave(*Q_Ordem_Compra_Entregue, "sequencial_nota_entrada");
   for (const char* c : {"DBEdit7", "DBEdit29"})
     if (auto* ctl = dynamic_cast<TWinControl*>(FindComponent(c)); ctl && ctl->OnExit) ctl->OnExit(ctl);
@@ -532,18 +557,14 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_ordemClick(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::b_exclui_ordemClick(TObject*) {
-  if (!b_exclui_ordem->Enabled() || NO_Delete) return;
-  if (!Q_Ordem_Compra_Entregue->Active() || Q_Ordem_Compra_Entregue->IsEmpty()) return;
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Ordem_Novo*>(F_Nota_Entrada_Detalhe_Ordem_Novo);
-  if (!editor) core::Indisponivel("As ordens de compra");
-  editor->ExcluiRegistro(*Q_Ordem_Compra_Entregue);
+  if (!podeExcluir(*b_exclui_ordem, NO_Delete, *Q_Ordem_Compra_Entregue)) return;
+  subForm<TF_Nota_Entrada_Detalhe_Ordem_Novo>(F_Nota_Entrada_Detalhe_Ordem_Novo, "As ordens de compra")
+      .ExcluiRegistro(*Q_Ordem_Compra_Entregue);
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Ordem_Compra_EntregueBeforePost(TDataSet& ds) {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  TQuery& parametros = *m_lista->Q_NotaEntradaParametro;
-  const bool varias = parametros.Active() && parametros.FieldByName("PERMITE_VARIAS_ORDENS_COMPRA").AsInteger() != 0;
-  if (!varias && !ds.FieldByName("NUMERO_ORDEM").IsNull()) {
+  if (!permiteVariasOrdens(*m_lista) && !ds.FieldByName("NUMERO_ORDEM").IsNull()) {
     auto ja = core::NovaQuery();
     ja->SQL.SetText("SELECT 1 FROM TALVO_MAT.V_ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = :N");
     ja->ParamByName("N").SetAsFloat(chaveNota());
@@ -591,7 +612,8 @@ void TF_Nota_Entrada_Detalhe_Novo::b_Historico_OCClick(TObject*) {
   Q_ItensOrdemCompra->ParamByName("codigo_material")
       .SetValue(Q_Item_Entrada->Active() ? Q_Item_Entrada->FieldByName("CODIGO_MATERIAL").Value() : Variant::Null());
   Q_ItensOrdemCompra->Open();
-  std::unique_ptr<TF_Nota_Entrada_Detalhe_OC_Novo> f(Create<TF_Nota_Entrada_Detalhe_OC_Novo>(*DS_ItensOrdemCompra));
+  TF_Nota_Entrada_Detalhe_OC_Novo* f = Create<TF_Nota_Entrada_Detalhe_OC_Novo>(*DS_ItensOrdemCompra);
+  platform::UndoGuard libera([f] { f->Free(); });
   f->Q_Notas->Close();
   f->Q_Notas->ParamByName("ANO_ORDEM_COMPRA").SetValue(Q_ItensOrdemCompra->FieldByName("ANO_ORDEM_COMPRA").Value());
   f->Q_Notas->ParamByName("NUMERO_ORDEM_COMPRA")
@@ -642,8 +664,7 @@ void TF_Nota_Entrada_Detalhe_Novo::btnAdicionaOcClick(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::btnExcluiOcClick(TObject*) {
-  if (!btnExcluiOc->Enabled() || NO_Delete) return;
-  if (!qryOrdCompAnimais->Active() || qryOrdCompAnimais->IsEmpty()) return;
+  if (!podeExcluir(*btnExcluiOc, NO_Delete, *qryOrdCompAnimais)) return;
   if (MessageDlg("Deseja excluir registro?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   qryOrdCompAnimais->Delete();
   gravaAgora(*qryOrdCompAnimais);
@@ -671,14 +692,11 @@ void TF_Nota_Entrada_Detalhe_Novo::btnAdicionaOrdemAbastecimentoClick(TObject*) 
                  " WHERE CODIGO_ORDEM_ABASTECIMENTO = :C");
   u->ParamByName("N").SetAsFloat(chaveNota());
   u->ParamByName("C").SetValue(v);
-  platform::db::TransactionGuard tx(*u->Database());
-  u->ExecSQL();
-  tx.Commit();
+  executaSozinho(std::move(u));
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::btnExcluiOrdemAbastecimentoClick(TObject*) {
-  if (!btnExcluiOrdemAbastecimento->Enabled() || NO_Delete) return;
-  if (!Q_OrdemAbastecimento->Active() || Q_OrdemAbastecimento->IsEmpty()) return;
+  if (!podeExcluir(*btnExcluiOrdemAbastecimento, NO_Delete, *Q_OrdemAbastecimento)) return;
   if (MessageDlg("Deseja remover a Ordem de Abastecimento selecionada?", TMsgDlgType::mtConfirmation, mbYesNo) !=
       mrYes)
     return;
@@ -687,9 +705,7 @@ void TF_Nota_Entrada_Detalhe_Novo::btnExcluiOrdemAbastecimentoClick(TObject*) {
   u->SQL.SetText("UPDATE TALVO_FIS.CTE_VIAGEM_ABASTECIMENTO SET SEQUENCIAL_NOTA_ENTRADA = NULL\n"
                  " WHERE ID_CTE_VIAGEM_ABASTECIMENTO = :I");
   u->ParamByName("I").SetValue(Q_OrdemAbastecimento->FieldByName("ID_CTE_VIAGEM_ABASTECIMENTO").Value());
-  platform::db::TransactionGuard tx(*u->Database());
-  u->ExecSQL();
-  tx.Commit();
+  executaSozinho(std::move(u));
 }
 
 namespace {
@@ -758,20 +774,16 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit16Exit(TObject*) {
 
 void TF_Nota_Entrada_Detalhe_Novo::B_Adiciona_NotaClick(TObject*) {
   if (!B_Adiciona_Nota->Enabled()) return;
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Frete_Novo*>(F_Nota_Entrada_Frete_Novo);
-  if (!editor) core::Indisponivel("O rateio de frete");
+  auto& editor = subForm<TF_Nota_Entrada_Frete_Novo>(F_Nota_Entrada_Frete_Novo, "O rateio de frete");
   gravaNota(*this);
   reabreComChave(*Q_Frete_Nota, "sequencial_nota_entrada");
-  editor->NovoRegistro(*Q_Frete_Nota);
+  editor.NovoRegistro(*Q_Frete_Nota);
   reabreComChave(*Q_Frete_Nota, "sequencial_nota_entrada");
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::B_Exclui_NotaClick(TObject*) {
-  if (!B_Exclui_Nota->Enabled() || NO_Delete) return;
-  if (!Q_Frete_Nota->Active() || Q_Frete_Nota->IsEmpty()) return;
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Frete_Novo*>(F_Nota_Entrada_Frete_Novo);
-  if (!editor) core::Indisponivel("O rateio de frete");
-  editor->ExcluiRegistro(*Q_Frete_Nota);
+  if (!podeExcluir(*B_Exclui_Nota, NO_Delete, *Q_Frete_Nota)) return;
+  subForm<TF_Nota_Entrada_Frete_Novo>(F_Nota_Entrada_Frete_Novo, "O rateio de frete").ExcluiRegistro(*Q_Frete_Nota);
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Frete_NotaBeforePost(TDataSet& ds) {
@@ -798,37 +810,33 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Frete_NotaBeforePost(TDataSet& ds) {
 
 namespace {
 
-using Entrada = void (core::TF_DetailGrid5::*)(TQuery&);
+/// Add, modify or delete through the attachment editor: only the invoice's own rows for the last two;
+/// a header being edited is saved first.
+void anexo(TF_Nota_Entrada_Detalhe_Novo& e, bool propria,
+           const std::function<void(core::TF_DetailGrid5&, TQuery&)>& entrada) {
+  auto& editor = subForm<TF_Nota_Entrada_Detalhe_Anexos_Novo>(F_Nota_Entrada_Detalhe_Anexos_Novo, "Os anexos");
+  TQuery& q = *e.Q_NotaEntradaAnexos;
+  if (propria && (!q.Active() || q.IsEmpty() || q.FieldByName("TIPO").AsString() != "N")) return;
+  if (editando(*e.MainTable)) gravaNota(e);
+  if (!q.Active()) e.MostraAbaVinculos(e.tabAnexos);
+  entrada(editor, q);
+}
 
 }  // namespace
 
 void TF_Nota_Entrada_Detalhe_Novo::B_AdicionaAnexosClick(TObject*) {
-  if (!B_AdicionaAnexos->Enabled()) return;
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Anexos_Novo*>(F_Nota_Entrada_Detalhe_Anexos_Novo);
-  if (!editor) core::Indisponivel("Os anexos");
-  if (editando(*m_lista->Q_Nota_Entrada)) gravaNota(*this);
-  if (!Q_NotaEntradaAnexos->Active()) reabreComChave(*Q_NotaEntradaAnexos);
-  editor->NovoRegistro(*Q_NotaEntradaAnexos);
+  if (B_AdicionaAnexos->Enabled())
+    anexo(*this, false, [](core::TF_DetailGrid5& f, TQuery& q) { f.NovoRegistro(q); });
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::B_ModificaAnexosClick(TObject*) {
-  if (!B_ModificaAnexos->Enabled()) return;
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Anexos_Novo*>(F_Nota_Entrada_Detalhe_Anexos_Novo);
-  if (!editor) core::Indisponivel("Os anexos");
-  if (!Q_NotaEntradaAnexos->Active() || Q_NotaEntradaAnexos->IsEmpty()) return;
-  if (Q_NotaEntradaAnexos->FieldByName("TIPO").AsString() != "N") return;
-  if (editando(*m_lista->Q_Nota_Entrada)) gravaNota(*this);
-  editor->AlteraRegistro(*Q_NotaEntradaAnexos);
+  if (B_ModificaAnexos->Enabled())
+    anexo(*this, true, [](core::TF_DetailGrid5& f, TQuery& q) { f.AlteraRegistro(q); });
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::B_ExcluiAnexosClick(TObject*) {
-  if (!B_ExcluiAnexos->Enabled() || NO_Delete) return;
-  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Anexos_Novo*>(F_Nota_Entrada_Detalhe_Anexos_Novo);
-  if (!editor) core::Indisponivel("Os anexos");
-  if (!Q_NotaEntradaAnexos->Active() || Q_NotaEntradaAnexos->IsEmpty()) return;
-  if (Q_NotaEntradaAnexos->FieldByName("TIPO").AsString() != "N") return;
-  if (editando(*m_lista->Q_Nota_Entrada)) gravaNota(*this);
-  editor->ExcluiRegistro(*Q_NotaEntradaAnexos);
+  if (B_ExcluiAnexos->Enabled() && !NO_Delete)
+    anexo(*this, true, [](core::TF_DetailGrid5& f, TQuery& q) { f.ExcluiRegistro(q); });
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaAnexosAfterScroll(TDataSet& ds) {
@@ -859,12 +867,12 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaAnexosAfterPost(TDataSet& ds) {
   Q_NotaEntradaAnexos->ApplyUpdates();
   if (editor && !editor->arquivoAnexado.empty()) {
     // An unreadable file fails the whole save: the row is not kept without its content.
-    const std::string conteudo = leArquivo(editor->arquivoAnexado);
+    std::string conteudo = leArquivo(editor->arquivoAnexado);
     auto u = core::NovaQuery();
     u->SQL.SetText("UPDATE TALVO_MAT.NOTA_ENTRADA_ANEXOS SET ARQUIVO = :ARQUIVO WHERE ID_NOTA_ENTRADA_ANEXOS = :ID");
     platform::db::TParam& p = u->ParamByName("ARQUIVO");
     p.DataType = platform::db::TFieldType::ftBlob;
-    p.SetValue(Variant(conteudo));
+    p.SetValue(Variant(std::move(conteudo)));
     u->ParamByName("ID").SetValue(ds.FieldByName("ID_NOTA_ENTRADA_ANEXOS").Value());
     u->ExecSQL();
     editor->arquivoAnexado.clear();
