@@ -125,6 +125,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaCabecalho();
   montaPaginas();
   montaCamposCabecalho();
+  montaVinculos();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -501,6 +502,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
     f->SetCaption(s.caption);
     *s.global = f;
   }
+  criaSubFormsVinculos();
   codigo_fornecedor_pesquisa_lupa = 0;
   GrCusto->SetHeight(TabSheetCusto->Height() / 2);
   F_Nota_Entrada_Detalhe_Novo = this;
@@ -566,6 +568,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   ConfiguraNotaEnergia();
   // 9-11
   abreDistribuicao();
+  ReabreVinculos();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -815,6 +818,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   botoesDistribuicao();
   Panel13->SetVisible(false);
+  MostraAbaVinculos(aba);
 }
 
 // ---- item search ----------------------------------------------------------------------------------

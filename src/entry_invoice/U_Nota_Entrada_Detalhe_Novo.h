@@ -212,6 +212,53 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TDBMemo* DBMemoObservacoes;
   platform::vcl::TTimer* TimerSefaz;
 
+  // ---- links: purchase, cattle and supply orders, reception, freight, attachments ----------
+  TSpeedButton *btnAdicionaOrdemAbastecimento, *B_Adiciona_Nota, *B_Exclui_Nota, *B_AdicionaAnexos, *SpeedButton7,
+      *SpeedButton5;
+  TDBEdit* DBEdit16;  ///< ID_RECEPCAO_PRODUTO
+  platform::vcl::TcxGrid *grd_OC, *grd_OrdCompAnimais, *grd_OrdemAbastecimento, *grd_Anexos;
+  platform::vcl::TcxGridDBTableView *view_OC, *view_OrdCompAnimais, *view_OrdemAbastecimento, *view_FreteNota,
+      *view_Anexos;
+  platform::vcl::TPopupMenu *PopupMenu15, *PopupMenu12, *PopupMenu6, *PopupMenu14;
+  TMenuItem *Adiciona15, *Modifica15, *Exclui15, *Adiciona12, *Exclui12, *Adiciona4, *Exclui4, *Adiciona14,
+      *Modifica14, *Exclui14;
+  platform::db::TQuery *Q_Ordem_Compra_Entregue, *Q_ItensOrdemCompra, *Q_OrdemAbastecimento, *Q_Frete_Nota,
+      *Q_NotaEntradaAnexos;
+  platform::db::TDataSource *DS_Ordem_Compra_Entregue, *DS_ItensOrdemCompra, *dsOrdCompAnimais,
+      *DS_OrdemAbastecimento, *DS_Frete_Nota, *DS_NotaEntradaAnexos;
+  platform::db::TUpdateSQL *Upd_Ordem_Compra_Entregue, *updOrdCompAnimais, *Upd_Frete_Nota, *UPD_NotaEntradaAnexos;
+  void b_add_ordemClick(platform::vcl::TObject* Sender);
+  void b_exclui_ordemClick(platform::vcl::TObject* Sender);
+  void b_Historico_OCClick(platform::vcl::TObject* Sender);
+  void btnAdicionaOcClick(platform::vcl::TObject* Sender);
+  void btnExcluiOcClick(platform::vcl::TObject* Sender);
+  void btnAdicionaOrdemAbastecimentoClick(platform::vcl::TObject* Sender);
+  void btnExcluiOrdemAbastecimentoClick(platform::vcl::TObject* Sender);
+  void SpeedButton7Click(platform::vcl::TObject* Sender);
+  void DBEdit16Exit(platform::vcl::TObject* Sender);
+  void B_Adiciona_NotaClick(platform::vcl::TObject* Sender);
+  void B_Exclui_NotaClick(platform::vcl::TObject* Sender);
+  void B_AdicionaAnexosClick(platform::vcl::TObject* Sender);
+  void B_ModificaAnexosClick(platform::vcl::TObject* Sender);
+  void B_ExcluiAnexosClick(platform::vcl::TObject* Sender);
+  /// The click on an attachment's file name: written to a private temporary file and opened.
+  void cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(platform::vcl::TObject* Sender);
+  void Q_Ordem_Compra_EntregueBeforePost(platform::db::TDataSet& DataSet);
+  void Q_Frete_NotaBeforePost(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaAnexosAfterScroll(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaAnexosBeforePost(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaAnexosAfterPost(platform::db::TDataSet& DataSet);
+  /// The invoice's supplier family key: CGC_MATRIZ when set, else CGC_FORNECEDOR.
+  std::string ChaveFornecedor() const;
+  /// The freight tab shown for a freight category's invoice (EH_FRETE 1), hidden otherwise.
+  void MostraAbaFrete();
+  /// The links' delete buttons and menu items off while NO_Delete is set.
+  void RestringeExclusaoVinculos();
+  /// The links' datasets reopened on the invoice (the editor's show).
+  void ReabreVinculos();
+  /// What a tab of the links does when shown.
+  void MostraAbaVinculos(TTabSheet* aba);
+
   // ---- datasets ------------------------------------------------------------------------
   platform::db::TQuery *Q_Item_Entrada, *Q_Titulo_Pagar, *qryOrdCompAnimais, *Q_NumeroNFe,
       *Q_ContaContabil, *Q_BO, *Q_VerificaNotasReferenciadas;
@@ -447,6 +494,10 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void abreAbaFinanceiro();
   void botoesDistribuicao();
   void gravaCabecalho();
+  // links
+  void montaVinculos();
+  void criaSubFormsVinculos();
+  void gravaAgora(platform::db::TQuery& q);
 };
 
 /// The one editor; the list creates it (nil before and after).

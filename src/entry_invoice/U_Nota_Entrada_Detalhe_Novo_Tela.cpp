@@ -100,6 +100,7 @@ void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
   btnAdicionaOc->SetEnabled(groupOrdemCompraAnimais->Enabled());
   btnExcluiOc->SetEnabled(groupOrdemCompraAnimais->Enabled());
   // 14: the occurrence report's card payment comes with its area
+  RestringeExclusaoVinculos();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::habilitaDesabilitaCampos() {

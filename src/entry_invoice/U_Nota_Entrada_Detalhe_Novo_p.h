@@ -44,6 +44,12 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
   platform::db::TQuery distribuicao, totalCusto, validaDistribuicao;
   platform::db::TUpdateSQL updDistribuicao;
   platform::db::TDataSource dsDistribuicao{&distribuicao}, dsTotalCusto{&totalCusto};
+  // links: delivered orders, cattle orders, supply orders, freight, attachments
+  platform::db::TQuery ordemCompraEntregue, itensOrdemCompra, ordemAbastecimento, freteNota, anexos;
+  platform::db::TUpdateSQL updOrdemCompraEntregue, updOrdCompAnimais, updFreteNota, updAnexos;
+  platform::db::TDataSource dsOrdemCompraEntregue{&ordemCompraEntregue}, dsItensOrdemCompra{&itensOrdemCompra},
+      dsOrdCompAnimais{&ordCompAnimais}, dsOrdemAbastecimento{&ordemAbastecimento}, dsFreteNota{&freteNota},
+      dsAnexos{&anexos};
 };
 
 /// Statements of the editor (U_Nota_Entrada_Detalhe_Novo_SQL.cpp).

@@ -14,6 +14,11 @@
 //   TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA(invoice)   an invoice
 //       without items gets one per item of its delivered purchase orders,
 //       with the order item's material and warehouse
+//   TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA(invoice, year, order)
+//       one item per approved item (APROVADO 1) of that purchase order
+//       (TALVO_MAT.ITEM_COMPRA) still to be received: its material,
+//       warehouse, the quantity not yet received, the unit value, and the
+//       total rounded to cents; the invoice's items already there stay
 //   TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_NOTA_FRETE(invoice)   the
 //       freight cost rows belong to the cost-distribution tables, which this
 //       database does not hold yet: the call checks its argument only
@@ -113,6 +118,22 @@ void PkgNotaEntradaEditor(RoutineList& list) {
 
   list.push_back(Procedure("TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA", [](Session& s, Args& a) {
     const Variant nota(numero(a, 0, "GERA_ITEM_ENTRADA"));
+    if (a.size() >= 3) {
+      Binds o{{"n", nota},
+              {"ano", Variant(numero(a, 1, "GERA_ITEM_ENTRADA"))},
+              {"ordem", Variant(numero(a, 2, "GERA_ITEM_ENTRADA"))}};
+      s.Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+                "SELECT TALVO_MAT.SQ_ITEM_ENTRADA.NEXTVAL, :n, I.CODIGO_MATERIAL, I.CODIGO_ALMOXARIFADO, "
+                "       NVL(I.QUANTIDADE, 0) - NVL(I.QUANTIDADE_RECEBIDA, 0), I.VALOR_UNITARIO, "
+                "       ROUND((NVL(I.QUANTIDADE, 0) - NVL(I.QUANTIDADE_RECEBIDA, 0)) * I.VALOR_UNITARIO, 2) "
+                "  FROM TALVO_MAT.ITEM_COMPRA I "
+                " WHERE I.ANO_ORDEM_COMPRA = :ano AND I.NUMERO_ORDEM_COMPRA = :ordem AND I.APROVADO = 1 "
+                "   AND NVL(I.QUANTIDADE, 0) > NVL(I.QUANTIDADE_RECEBIDA, 0) "
+                " ORDER BY I.ID_ITEM_COMPRA",
+                o);
+      return;
+    }
     Binds b{{"n", nota}};
     auto tem = s.Query("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n", b);
     if (tem->Next() && tem->Value(0).AsInteger() > 0) return;

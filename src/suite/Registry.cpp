@@ -18,6 +18,7 @@ constexpr Package kPackages[] = {
     PkgMde,
     PkgItemEntrada,
     PkgTabelaRateio,
+    PkgNotaEntradaVinculos,
 };
 
 }  // namespace

@@ -78,6 +78,9 @@ const SecaoDdl kShared[] = {
     {"itens",
 #include "suite/ddl/ItensEntrada.ddl.h"
     },
+    {"vinculos da nota de entrada",
+#include "suite/ddl/NotaEntradaVinculos.ddl.h"
+    },
 };
 
 }  // namespace

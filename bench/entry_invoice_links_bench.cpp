@@ -1,0 +1,170 @@
+// deps: entry_invoice core suite platform_vcl platform_db platform_oracle platform_os platform_base
+// entry_invoice_links_bench.cpp - the entry-invoice editor's links: the
+// purchase-order lookup over 10,000 orders of the supplier family (half of
+// them offered), and a 20 MB attachment saved (its content bound as a BLOB)
+// and opened (read back and written to its private temporary copy). Each
+// against the same statements through the raw SQLite API and plain file
+// writes. Links_* / Raw_* is the overhead (aim: 1.5x).
+#include "BancoBench.h"
+
+#include "entry_invoice/AnexoTemporario.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Ordem_Novo.h"
+
+#include "platform/db/Query.h"
+#include "platform/os/Paths.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+using platform::Variant;
+
+constexpr int kOrdens = 10000;
+constexpr std::size_t kAnexo = 20u << 20;
+
+struct Dados : bench::BancoBench {
+  Dados() : BancoBench("entry_invoice_links_bench", true), conteudo(kAnexo, '\0') {
+    for (std::size_t i = 0; i < conteudo.size(); ++i) conteudo[i] = char((i * 131) & 0xff);
+    platform::oracle::Binds none;
+    session->StartTransaction();
+    for (int o = 0; o < kOrdens; ++o) {
+      platform::oracle::Binds b{{"n", Variant(o + 1)}, {"d", Variant("OC-" + std::to_string(o + 1))},
+                                {"r", Variant(o % 2 == 0 ? 0 : 10)}};
+      session->Execute("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, "
+                       "DATA_EMISSAO, CODIGO_EMPRESA, CODIGO_FORNECEDOR, VALOR_TOTAL, ENVIADA, APROVADO, "
+                       "CODIGO_INDICE) VALUES (2024, :n, :d, TRUNC(SYSDATE) - 10, 1, 10, 1000, 1, 'S', 1)",
+                       b);
+      session->Execute("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+                       "CODIGO_MATERIAL, QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO, VALOR_TOTAL, APROVADO) "
+                       "VALUES (:n, 2024, :n, 900, 10, :r, 100, 1000, 1)",
+                       b);
+    }
+    session->Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA_ANEXOS (ID_NOTA_ENTRADA_ANEXOS, SEQUENCIAL_NOTA_ENTRADA, "
+                     "DESCRICAO, NOME_ARQUIVO) VALUES (1, 1001, 'grande', 'grande.bin')",
+                     none);
+    session->Commit();
+    Liga();
+    destinoRaw = platform::os::JoinPath(platform::os::PrivateTempDir(), "grande_raw.bin");
+  }
+  std::string conteudo, destinoRaw;
+};
+
+Dados& dados() {
+  static Dados d;
+  return d;
+}
+
+int g_linhas = 0;
+
+void pesquisa() {
+  platform::db::TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText(entry_invoice::sql_vinculos::PesquisaOrdens());
+  q.ParamByName("fornecedor").SetAsString("11222333000181");
+  q.ParamByName("data_emissao").SetValue(Variant::FromDate(platform::Date()));
+  q.ParamByName("codigo_empresa").SetAsFloat(1);
+  q.Open();
+  q.Last();
+  g_linhas = q.RecordCount();
+}
+
+void Links_PesquisaOrdens(benchmark::State& state) {
+  dados();
+  for (auto _ : state) pesquisa();
+  state.counters["linhas"] = g_linhas;
+}
+BENCHMARK(Links_PesquisaOrdens)->Unit(benchmark::kMillisecond);
+
+void Raw_PesquisaOrdens(benchmark::State& state) {
+  Dados& d = dados();
+  // The lookup's statement as the engine runs it, the parameters bound by name.
+  const std::string sql = d.session->NativeText(entry_invoice::sql_vinculos::PesquisaOrdens());
+  sqlite3* db = d.session->NativeHandle();
+  int linhas = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      state.SkipWithError(sqlite3_errmsg(db));
+      return;
+    }
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+      const std::string nome = sqlite3_bind_parameter_name(st, i);
+      if (nome.find("fornecedor") != std::string::npos || nome.find("FORNECEDOR") != std::string::npos)
+        sqlite3_bind_text(st, i, "11222333000181", -1, SQLITE_STATIC);
+      else if (nome.find("empresa") != std::string::npos || nome.find("EMPRESA") != std::string::npos)
+        sqlite3_bind_int(st, i, 1);
+      else
+        sqlite3_bind_double(st, i, double(platform::Date()));
+    }
+    linhas = 0;
+    double soma = 0;
+    const int colunas = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++linhas;
+      for (int c = 0; c < colunas; ++c) soma += sqlite3_column_bytes(st, c);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(soma);
+  }
+  state.counters["linhas"] = linhas;
+}
+BENCHMARK(Raw_PesquisaOrdens)->Unit(benchmark::kMillisecond);
+
+void Links_Anexo20MB(benchmark::State& state) {
+  Dados& d = dados();
+  for (auto _ : state) {
+    platform::db::TQuery u;
+    u.DatabaseName = "Data_Base";
+    u.SQL.SetText("UPDATE TALVO_MAT.NOTA_ENTRADA_ANEXOS SET ARQUIVO = :ARQUIVO WHERE ID_NOTA_ENTRADA_ANEXOS = :ID");
+    u.ParamByName("ARQUIVO").DataType = platform::db::TFieldType::ftBlob;
+    u.ParamByName("ARQUIVO").SetValue(Variant(d.conteudo));
+    u.ParamByName("ID").SetAsInteger(1);
+    u.ExecSQL();
+    platform::db::TQuery q;
+    q.DatabaseName = "Data_Base";
+    q.SQL.SetText("SELECT NOME_ARQUIVO, ARQUIVO FROM TALVO_MAT.NOTA_ENTRADA_ANEXOS WHERE ID_NOTA_ENTRADA_ANEXOS = :ID");
+    q.ParamByName("ID").SetAsInteger(1);
+    q.Open();
+    const std::string caminho =
+        entry_invoice::GravaAnexoTemporario(q.FieldByName("NOME_ARQUIVO").AsString(), q.FieldByName("ARQUIVO").AsString());
+    benchmark::DoNotOptimize(caminho);
+  }
+}
+BENCHMARK(Links_Anexo20MB)->Unit(benchmark::kMillisecond);
+
+void Raw_Anexo20MB(benchmark::State& state) {
+  Dados& d = dados();
+  sqlite3* db = d.session->NativeHandle();
+  const std::string upd = d.session->NativeText(
+      "UPDATE TALVO_MAT.NOTA_ENTRADA_ANEXOS SET ARQUIVO = :ARQUIVO WHERE ID_NOTA_ENTRADA_ANEXOS = 1");
+  const std::string sel = d.session->NativeText(
+      "SELECT NOME_ARQUIVO, ARQUIVO FROM TALVO_MAT.NOTA_ENTRADA_ANEXOS WHERE ID_NOTA_ENTRADA_ANEXOS = 1");
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, upd.c_str(), -1, &st, nullptr);
+    sqlite3_bind_blob(st, 1, d.conteudo.data(), int(d.conteudo.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, sel.c_str(), -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const void* p = sqlite3_column_blob(st, 1);
+      const int n = sqlite3_column_bytes(st, 1);
+      const std::string tmp = d.destinoRaw + ".tmp";
+      const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) {
+        benchmark::DoNotOptimize(::write(fd, p, std::size_t(n)));
+        ::close(fd);
+        ::rename(tmp.c_str(), d.destinoRaw.c_str());
+      }
+    }
+    sqlite3_finalize(st);
+  }
+}
+BENCHMARK(Raw_Anexo20MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
