@@ -9,6 +9,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -122,6 +123,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaDados();
   montaCabecalho();
   montaPaginas();
+  montaDocumentosRelacionados();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -458,14 +460,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
 
   // referenced documents, attachments, conference
   Panel22 = novo<TPanel>(this, tsDocumentosRelacionados, "Panel22", 0, 0, 1000, 30);
-  adiado(this, Panel22, "b_add_doc_relacionado", "Adiciona", "Os documentos relacionados", 0, 2);
   dbcomboTipo = novo<TComboBox>(this, tsDocumentosRelacionados, "dbcomboTipo", 0, 32, 120);
   checkRateioManual = comTexto<TCheckBox>(this, tsDocumentosRelacionados, "checkRateioManual", "Rateio Manual", 130, 32, 120);
   Panel26 = novo<TPanel>(this, tabAnexos, "Panel26", 0, 0, 1000, 30);
   adiado(this, Panel26, "B_AdicionaAnexos", "Adiciona", "Os anexos", 0, 2);
   B_ModificaAnexos = adiado(this, Panel26, "B_ModificaAnexos", "Modifica", "Os anexos", 72, 2);
   B_ExcluiAnexos = adiado(this, Panel26, "B_ExcluiAnexos", "Exclui", "Os anexos", 144, 2);
-  adiado(this, TabSheetEquipamento, "b_add_historico", "Adiciona", "O histórico do bem", 0, 2);
   pgcConferencia = novo<TPageControl>(this, TabSheetConferencia, "pgcConferencia", 0, 30, 1000, 240);
   tbsDivergenciaNota = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaNota", "Divergências Nota");
   tbsDivergenciaCompra = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaCompra", "Divergências Compra");
@@ -498,6 +498,10 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
     if (s.global == &F_Nota_Entrada_Detalhe_Item_Novo) {
       // The item editor is its area's; until it registers, the items say they are not available.
       *s.global = CriaEditorItem().Disponivel() ? CriaEditorItem()() : nullptr;
+      continue;
+    }
+    if (s.global == &F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo) {  // equipment history
+      *s.global = CriaHistoricoEquipamento(*this);
       continue;
     }
     auto* f = Create<TForm>(nullptr);
@@ -565,6 +569,9 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
     platform::UndoGuard fim([this] { vSelecao = false; });
     reabreComChave(*Q_Item_Entrada);
   }
+  // 9, 11
+  AbreDocumentosRelacionados();
+  AbreNotaEntradaInvoice();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -776,6 +783,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   TTabSheet* aba = PageControl1->ActivePage();
   reabreComChave(*Q_VerificaNotasReferenciadas);
   if (aba == TabSheetImpostos && GrIcmsIpi->Visible()) geraTributacao();
+  if (aba == TabSheetEquipamento) reabreComChave(*Q_HistoricoEquip);  // 7
   if (aba == TabSheetItens) {
     {
       vSelecao = true;
@@ -801,6 +809,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
       b->ExecSQL();
     }
   }
+  if (aba == tsDocumentosRelacionados) MostraDocumentosRelacionados();  // 14
   if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {
     const bool titulos = !Q_Titulo_Pagar->IsEmpty();
     DBDateEdit1->SetEnabled(!titulos);

@@ -73,6 +73,9 @@ const SecaoDdl kShared[] = {
     {"itens",
 #include "suite/ddl/ItensEntrada.ddl.h"
     },
+    {"documentos relacionados",
+#include "suite/ddl/DocumentosRelacionados.ddl.h"
+    },
 };
 
 }  // namespace
