@@ -79,7 +79,7 @@ std::string Selecao() {
        "       TALVO_NFE.NOTA_FISCAL NF\n"
        " WHERE NE.SEQUENCIAL_NOTA_ENTRADA = D.NOTA_ENTRADA_RELACIONADA\n"
        "   AND C.CODIGO_CLIENTE = NE.CODIGO_CLIENTE\n"
-       "   AND NF.SEQUENCIAL_NOTA_ENTRADA(+) = NE.SEQUENCIAL_NOTA_ENTRADA\n";
+       "   AND NF.ID_NOTA_FISCAL(+) = NE.ID_NOTA_FISCAL\n";
   s += kFiltro;
   // 2: an entry invoice of a supplier, with the freight of the orders its references delivered
   s += "UNION ALL\n"
@@ -101,7 +101,7 @@ std::string Selecao() {
        "       TALVO_NFE.NOTA_FISCAL NF\n"
        " WHERE NE.SEQUENCIAL_NOTA_ENTRADA = D.NOTA_ENTRADA_RELACIONADA\n"
        "   AND F.CODIGO_FORNECEDOR = NE.CODIGO_FORNECEDOR\n"
-       "   AND NF.SEQUENCIAL_NOTA_ENTRADA(+) = NE.SEQUENCIAL_NOTA_ENTRADA\n";
+       "   AND NF.ID_NOTA_FISCAL(+) = NE.ID_NOTA_FISCAL\n";
   s += kFiltro;
   // 3: an exit invoice
   s += "UNION ALL\n"
@@ -116,7 +116,7 @@ std::string Selecao() {
        " WHERE NS.SEQUENCIAL_NOTA_SAIDA = D.NOTA_SAIDA_RELACIONADA\n"
        "   AND C.CODIGO_CLIENTE(+) = NS.CODIGO_CLIENTE\n"
        "   AND P.NUMERO_PEDIDO(+) = NS.NUMERO_PEDIDO\n"
-       "   AND NF.SEQUENCIAL_NOTA_SAIDA(+) = NS.SEQUENCIAL_NOTA_SAIDA\n";
+       "   AND NF.ID_NOTA_FISCAL(+) = NS.ID_NOTA_FISCAL\n";
   s += kFiltro;
   // 4 and 5: a producer invoice of a cattle purchase, with its first receipt or the row's
   for (bool doRegistro : {false, true}) {

@@ -76,6 +76,7 @@ TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo::TF_Nota_entrada_Detalhe_Do
   Q_modeloDocumentoFiscal = &d->modelos;
   DS_DocumentoFiscal = &d->dsModelos;
   Q_BuscaNota->Name = "Q_BuscaNota";
+  Q_BuscaNota->DatabaseName = "Data_Base";
   Q_BuscaNota->SQL.SetText(
       "SELECT * FROM (\n"
       "SELECT N.NOTA_ENTRADA \"Número Documento\", N.SERIE \"Série\", N.ESPECIE \"Espécie\",\n"
@@ -95,6 +96,7 @@ TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo::TF_Nota_entrada_Detalhe_Do
       "                    WHERE D.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
       "                      AND D.NOTA_ENTRADA_RELACIONADA = N.SEQUENCIAL_NOTA_ENTRADA)");
   Q_modeloDocumentoFiscal->Name = "Q_modeloDocumentoFiscal";
+  Q_modeloDocumentoFiscal->DatabaseName = "Data_Base";
   Q_modeloDocumentoFiscal->SQL.SetText(
       "SELECT 1 MODELO_DOCUMENTO_FISCAL, '1B - Nota Fiscal Avulsa' DESCRICAO_DOCUMENTO_FISCAL FROM DUAL UNION ALL\n"
       "SELECT 4, '04 - Nota Fiscal de Produtor' FROM DUAL UNION ALL\n"
@@ -205,8 +207,10 @@ TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo::TF_Nota_entrada_Detalhe_Do
   DBEdit10ChaveAcesso = campo(TabNP, "DBEdit10ChaveAcesso", "CHAVE_ACESSO", 304, 40, false, 320);
   DBEdit1 = campo(TabNP, "DBEdit1", "NUMERO_DOCUMENTO", 8, 80);
   DBEdit1->MaxLength = 9;
-  DBEdit8 = campo(TabNP, "DBEdit8", "SERIE", 104, 80, false, 50);
-  DBEdit8->SetCharCase(TEditCharCase::ecUpperCase);
+  DBEdit8 = novo<TDBEdit>(this, TabNP, "DBEdit8", 104, 80, 50);
+  DBEdit8->SetCharCase(TEditCharCase::ecUpperCase);  // before the binding: setting it rewrites the text
+  DBEdit8->SetDataSource(ds);
+  DBEdit8->SetDataField("SERIE");
   DBEdit2 = campo(TabNP, "DBEdit2", "CODIGO_ENTIDADE", 8, 120);
   SpeedButton3 = botao(TabNP, "SpeedButton3", 100, 120, &Self::SpeedButton3Click);
   SpeedButton3->SetHint("Pesquisa Proprietários");
@@ -518,7 +522,7 @@ void TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo::edt_numero_nota_neExi
         " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :S\n"
         "   AND C.CODIGO_CLIENTE(+) = N.CODIGO_CLIENTE\n"
         "   AND F.CODIGO_FORNECEDOR(+) = N.CODIGO_FORNECEDOR\n"
-        "   AND NF.SEQUENCIAL_NOTA_ENTRADA(+) = N.SEQUENCIAL_NOTA_ENTRADA",
+        "   AND NF.ID_NOTA_FISCAL(+) = N.ID_NOTA_FISCAL",
         {{"S", result}});
     if (q) {
       poe(row, "CODIGO_FORNECEDOR", q->FieldByName("CGC").Value());
@@ -625,7 +629,7 @@ void TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo::edt_numero_nota_nsExi
       "       NF.CHAVE_ACESSO, C.RAZAO_SOCIAL\n"
       "  FROM TALVO_MAT.NOTA_SAIDA S, TALVO_FIN.CLIENTE C, TALVO_NFE.NOTA_FISCAL NF\n"
       " WHERE C.CODIGO_CLIENTE(+) = S.CODIGO_CLIENTE\n"
-      "   AND NF.SEQUENCIAL_NOTA_SAIDA(+) = S.SEQUENCIAL_NOTA_SAIDA\n";
+      "   AND NF.ID_NOTA_FISCAL(+) = S.ID_NOTA_FISCAL\n";
   sql += doBotao ? "   AND S.SEQUENCIAL_NOTA_SAIDA = :NOTA\n" : "   AND S.NOTA_SAIDA = :NOTA\n";
   Binds b{{"NOTA", result}};
   if (!romaneio.IsNull()) {
