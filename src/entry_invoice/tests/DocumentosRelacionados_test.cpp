@@ -109,5 +109,209 @@ TEST_F(DocumentosRelacionados, AnEntryInvoiceTypedByCnpjAndNumberIsReferencedAnd
   EXPECT_EQ(F_Nota_entrada_Detalhe_Documento_Referenciados_Novo, nullptr) << "the editor is released";
 }
 
+// A document typed on the entry-invoice tab: what the checks say, in order, and that nothing is written.
+TEST_F(DocumentosRelacionados, TypedEntryInvoicesAreRefusedWithTheirMessage) {
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, CODIGO_FORNECEDOR, NOTA_ENTRADA, "
+       "SERIE, ESPECIE, SITUACAO, SEQUENCIAL_CATEGORIA_ENTRADA, CODIGO_INDICE) VALUES (3001, 1, 11, 1502, '1', 'NFE', "
+       "'A', 1, 1)");
+  struct Caso {
+    const char* nome;
+    const char* cnpj;
+    int numero;  ///< 0: nothing typed
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {"nothing typed", "", 0, "Operação não permitida! Uma nota de entrada deve ser informada!"},
+      {"the invoice itself", "", 1501, "A Nota Fiscal que está sendo editada não pode ser relacionada a ela mesma!"},
+      {"cancelled", "11222333000181", 4410, "Operação não permitida! Nota Fiscal Cancelada ou Denegada!"},
+      {"not found", "11222333000181", 777777, "A nota de entrada informada não foi localizada."},
+      {"two parties without CNPJ", "", 1502, "Existe mais de uma nota de entrada cadastrada com os parametros"},
+      {"already referenced", "11222333000181", 1004, "Documento já relacionado!"},
+  };
+  Referencia(9001, 1001, "E", ", NOTA_ENTRADA_RELACIONADA", ", 1003");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 1004 WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  Abre(1001);
+  const std::string antes = Referencias(1001);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      // The series and species an earlier lookup left on the row (their edits are read-only).
+      UserFocus(f, "pc_Notas");
+      if (c.numero) {
+        Docs().FieldByName("CODIGO_FORNECEDOR").SetAsString(c.cnpj);
+        Docs().FieldByName("NUMERO_DOCUMENTO").SetAsInteger(c.numero);
+        Docs().FieldByName("SERIE").SetAsString("1");
+        Docs().FieldByName("ESPECIE").SetAsString("NFE");
+      }
+      UserClick(f, "B_Grava");
+    });
+    script.Reply(mrOk, c.mensagem);
+    Desiste(script);
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(Referencias(1001), antes);
+  }
+}
+
+// Manual apportionment: the proposal is what the stored total leaves; the sum may reach the total, not pass it.
+TEST_F(DocumentosRelacionados, ManualApportionmentProposesTheRestAndCapsTheSum) {
+  struct Caso {
+    const char* nome;
+    double outros;    ///< what the other rows take of 15230.40
+    double proposta;  ///< the new row's value when it opens
+    double digitado;  ///< 0: the proposal kept
+    const char* mensagem;  ///< nullptr: saved
+  };
+  const Caso casos[] = {
+      {"the rest proposed and saved", 15000, 230.40, 0, nullptr},
+      {"a sum equal to the total", 15000, 230.40, 230.40, nullptr},
+      {"a sum above the total", 15000, 230.40, 300, "ultrapassou o valor da nota Fiscal R$ "},
+      {"nothing left: the proposal 0 is refused", 15230.40, 0, 0, "obrigatório preencher o Valor de Rateio!"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS");
+    Referencia(9001, 1001, "E", ", NOTA_ENTRADA_RELACIONADA", ", 1003");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS SET VALOR_RATEIO = :v", {{"v", Variant(c.outros)}});
+    Abre(1001, "NE", 1);
+    EXPECT_TRUE(editor->view_DocRelacionadosRateio->Visible);
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      EXPECT_TRUE(Doc(f).DBEditValorRateio->Visible());
+      EXPECT_NEAR(Docs().FieldByName("VALOR_RATEIO").AsFloat(), c.proposta, 0.001);
+      UserType(f, "edt_fornecedor_cliente_ne", "11222333000181");
+      UserType(f, "edt_numero_nota_ne", "1502");
+      if (c.digitado) UserType(f, "DBEditValorRateio", platform::FloatToStr(c.digitado));
+      UserClick(f, "B_Grava");
+    });
+    if (c.mensagem) {
+      script.Reply(mrOk, c.mensagem);
+      Desiste(script);
+    }
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(Coluna("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS"), c.mensagem ? "1" : "2");
+    editor->Cancela();
+    Q().Cancel();
+  }
+}
+
+// A whole romaneio: one row per free exit invoice, inside the save; refusals write nothing.
+TEST_F(DocumentosRelacionados, ARomaneioBecomesOneRowPerFreeExitInvoice) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET PERMITE_RELACIONAR_ROMANEIO = 1");
+  Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, ID_ENTIDADE) "
+       "VALUES (21, 'BOA VISTA FILIAL', '11222333000262', 110)");
+  for (const char* r : {"500, NULL, NULL", "501, 500, 1", "502, 500, 0", "503, NULL, NULL"})
+    Exec(std::string("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, SEQUENCIAL_ROMANEIO_MESTRE, "
+                     "TRANSBORDO_CARGA) VALUES (") + r + ")");
+  // exit invoices: key, romaneio, situation
+  for (const char* n : {"1, 500, 'A'", "2, 500, 'C'", "3, 501, 'A'", "4, 502, 'A'", "5, 503, 'C'", "6, 503, 'R'"})
+    Exec(std::string("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, SITUACAO, "
+                     "CODIGO_CLIENTE, NOTA_SAIDA, SERIE, ESPECIE) VALUES (") + n + ", 21, 7000, '1', 'NFE')");
+  // Rows the import wrote without an exit invoice stay.
+  Referencia(9001, 1001, "I", ", MODELO, NUMERO_DOCUMENTO", ", 'NFE', 55");
+  struct Caso {
+    const char* nome;
+    const char* romaneio;
+    int permite;
+    double rateioDeOutros;  ///< > 0: manual apportionment already taken whole, refused after the rows
+    const char* mensagem;
+    bool fecha;             ///< the editor closed by the romaneio road
+    const char* esperado;   ///< the rows after, the import's first
+  };
+  const Caso casos[] = {
+      {"all cancelled or denied", "503", 1, 0, "Não existem notas disponíveis para o romaneio informado!", false,
+       "I:-:-:-:-"},
+      {"refused by the category", "500", 0, 0, "não permite relacionar um romaneio inteiro", false, "I:-:-:-:-"},
+      {"rolled back by a later check", "500", 1, 15230.40, "obrigatório preencher o Valor de Rateio!", true,
+       "I:-:-:-:15230,4"},
+      {"expanded with the transshipment master", "500", 1, 0, nullptr, true,
+       "S:-:1:500:-;S:-:3:500:-;S:-:4:502:-;I:-:-:-:-"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET PERMITE_RELACIONAR_ROMANEIO = :p", {{"p", Variant(c.permite)}});
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS SET VALOR_RATEIO = :v WHERE ID_NOTA_ENTRADA_DOCUMENTOS = 9001",
+         {{"v", c.rateioDeOutros ? Variant(c.rateioDeOutros) : Variant::Null()}});
+    Abre(1001, "NS", c.rateioDeOutros ? 1 : 0);
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      Referenciados& d = Doc(f);
+      EXPECT_TRUE(d.ts_nota_saida->TabVisible());
+      EXPECT_FALSE(d.ts_nota_entrada->TabVisible());
+      UserType(f, "edt_romaneio_ns", c.romaneio);
+      UserClick(f, "B_Grava");
+    });
+    if (c.mensagem) script.Reply(mrOk, c.mensagem);
+    if (c.mensagem && !c.fecha) Desiste(script);
+    if (c.mensagem && c.fecha) script.Reply(mrNo, "Deseja gravar");
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(Referencias(1001), c.esperado);
+    Q().Cancel();
+  }
+  EXPECT_EQ(Docs().RecordCount(), 4) << "the import's row and the three exit invoices are listed";
+}
+
+// Rows of documents the import did not find are never changed, in edit state or not; they may be deleted.
+TEST_F(DocumentosRelacionados, AnInconsistencyIsDeletedNeverChanged) {
+  Referencia(9001, 1001, "I", ", MODELO, SERIE, NUMERO_DOCUMENTO", ", 'NFE', '1', 123");
+  Abre(1001);
+  ASSERT_EQ(Docs().RecordCount(), 1);
+  EXPECT_EQ(Docs().FieldByName("TIPO").AsString(), "Inconsistência");
+  EXPECT_EQ(Docs().FieldByName("DESCRICAO_FORNECEDOR").AsString(), "nfe não encontrada");
+  for (bool editando : {true, false}) {
+    SCOPED_TRACE(editando ? "header in edit state" : "header browsing");
+    if (!editando) Q().Cancel();
+    TScriptedDriver script;
+    script.Reply(mrOk, "Não é possível alterar este registro pois não foi encontrado no sistema");
+    EXPECT_THROW(editor->B_modificaRef->Click(), platform::EAbort);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  TScriptedDriver script;
+  script.Reply(mrYes, "Confirma exclusão do registro?");
+  editor->b_delDocumentosRelacionados->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Referencias(1001), "");
+  EXPECT_TRUE(editor->dbcomboTipo->Enabled()) << "the kind may change again";
+}
+
+// A user who may not delete finds every delete of these tabs disabled, buttons and menu items.
+TEST_F(DocumentosRelacionados, DeletesFollowTheUsersRight) {
+  for (bool proibido : {false, true}) {
+    SCOPED_TRACE(proibido ? "NO_Delete" : "may delete");
+    editor->NO_Delete = proibido;
+    Abre(1001);
+    EXPECT_EQ(editor->b_delDocumentosRelacionados->Enabled(), !proibido);
+    EXPECT_EQ(editor->B_ExcluiDocRef->Enabled, !proibido);
+    EXPECT_EQ(editor->b_ExcluiHistorico->Enabled(), !proibido);
+    EXPECT_EQ(editor->ExcluiHist->Enabled, !proibido);
+    EXPECT_EQ(editor->SpeedButton6->Enabled(), !proibido);
+    EXPECT_EQ(editor->ExcluiInvoice->Enabled, !proibido);
+    Q().Cancel();
+  }
+}
+
+// Choosing a kind: the "Rateio Manual" box for entry invoices only; any other kind clears the apportionment.
+TEST_F(DocumentosRelacionados, TheKindDecidesTheApportionmentBox) {
+  Abre(1001, "NE", 1);
+  const char* kinds[] = {"NE", "NS", "RG", "NP", "CT"};
+  for (int i : {1, 2, 3, 4, 0}) {
+    SCOPED_TRACE(kinds[i]);
+    editor->dbcomboTipo->SetItemIndex(i);
+    if (editor->dbcomboTipo->OnSelect) editor->dbcomboTipo->OnSelect(editor->dbcomboTipo);
+    EXPECT_EQ(Q().FieldByName("TIPO_DOCUMENTOS_RELACIONADOS").AsString(), kinds[i]);
+    EXPECT_EQ(editor->checkRateioManual->Visible(), i == 0);
+    EXPECT_EQ(editor->checkRateioManual->Enabled(), i == 0);
+    if (i != 0) EXPECT_EQ(Q().FieldByName("RATEIO_MANUAL").AsInteger(), 0);
+  }
+  editor->checkRateioManual->SetChecked(true);
+  EXPECT_EQ(Q().FieldByName("RATEIO_MANUAL").AsInteger(), 1);
+  EXPECT_TRUE(editor->view_DocRelacionadosRateio->Visible);
+  editor->checkRateioManual->SetChecked(false);
+  EXPECT_FALSE(editor->view_DocRelacionadosRateio->Visible);
+}
+
 }  // namespace
 }  // namespace entry_invoice
