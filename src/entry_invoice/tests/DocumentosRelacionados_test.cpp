@@ -313,5 +313,213 @@ TEST_F(DocumentosRelacionados, TheKindDecidesTheApportionmentBox) {
   EXPECT_FALSE(editor->view_DocRelacionadosRateio->Visible);
 }
 
+// The editor's tabs: a new row without a kind offers three, and a tab switch clears the document and the keys.
+TEST_F(DocumentosRelacionados, ANewRowWithoutKindOffersThreeTabsAndASwitchClears) {
+  Abre(1001, "");
+  TScriptedDriver script;
+  script.On(kEditorDoc, [&](TCustomForm& f) {
+    Referenciados& d = Doc(f);
+    EXPECT_TRUE(d.ts_nota_entrada->TabVisible() && d.ts_nota_saida->TabVisible() && d.TabNFP->TabVisible());
+    EXPECT_FALSE(d.TabNP->TabVisible() || d.TabCTe->TabVisible());
+    UserType(f, "edt_fornecedor_cliente_ne", "11222333000181");
+    UserType(f, "edt_numero_nota_ne", "1502");
+    UserFocus(f, "edt_fornecedor_cliente_ne");
+    ASSERT_EQ(d.nota_entrada_relacionada.AsInteger(), 1002);
+    UserSelectTab(f, "TabNFP");
+    EXPECT_TRUE(d.nota_entrada_relacionada.IsNull());
+    for (const char* c : {"NUMERO_DOCUMENTO", "CODIGO_FORNECEDOR", "SERIE", "ESPECIE", "CLIENTE_FORNECEDOR"})
+      EXPECT_TRUE(Docs().FieldByName(c).IsNull()) << c;
+    // An empty supplier means all of them.
+    UserFocus(f, "edtforn");
+    UserFocus(f, "EDTnfp");
+    EXPECT_EQ(Docs().FieldByName("CODIGO_FORNECEDOR").AsString(), "0");
+    EXPECT_EQ(Docs().FieldByName("DESCRICAO_FORNECEDOR").AsString(), "<Todos>");
+  });
+  Desiste(script);
+  editor->b_addDocumentosRelacionados->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// An exit-invoice reference opens read-only; an entry-invoice one lets only its apportioned value change.
+TEST_F(DocumentosRelacionados, ExistingReferencesOpenLocked) {
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, NOTA_SAIDA, SITUACAO) VALUES (7, 7007, 'A')");
+  Referencia(9001, 1001, "S", ", NOTA_SAIDA_RELACIONADA", ", 7");
+  Referencia(9002, 1001, "E", ", NOTA_ENTRADA_RELACIONADA", ", 1002");
+  Abre(1001, "");
+  ASSERT_EQ(Docs().RecordCount(), 2);
+  for (int id : {9001, 9002}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(Docs().Locate("ID_NOTA_ENTRADA_DOCUMENTOS", Variant(id)));
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      Referenciados& d = Doc(f);
+      if (id == 9001) {
+        EXPECT_EQ(d.pc_Notas->ActivePage(), d.ts_nota_saida);
+        EXPECT_FALSE(d.B_Grava->Enabled() || d.B_Novo->Enabled());
+        EXPECT_FALSE(d.edt_romaneio_ns->Enabled() || d.edt_numero_nota_ns->Enabled() || d.b_numero_nota_ns->Enabled());
+        EXPECT_EQ(d.edt_romaneio_ns->Color(), clMenu);
+      } else {
+        EXPECT_EQ(d.pc_Notas->ActivePage(), d.ts_nota_entrada);
+        EXPECT_TRUE(d.B_Grava->Enabled());
+        EXPECT_FALSE(d.B_Novo->Enabled() || d.edt_numero_nota_ne->Enabled() || d.edt_fornecedor_cliente_ne->Enabled());
+        EXPECT_TRUE(d.DBEditValorRateio->Enabled());
+      }
+      UserClick(f, "B_Sair");
+    });
+    editor->B_modificaRef->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+}
+
+// The fiscal models of a typed producer invoice and the species and key field each one sets.
+TEST_F(DocumentosRelacionados, TheProducerInvoiceModelSetsSpeciesAndKey) {
+  Abre(1001, "NP");
+  struct Caso {
+    int indice;  ///< row of the models list
+    const char* especie;
+    bool chave;
+  };
+  const Caso casos[] = {{2, "NFe", true}, {4, "GTA", false}, {0, "NFP", false}, {1, "NFP", false}, {3, "NF", false}};
+  TScriptedDriver script;
+  script.On(kEditorDoc, [&](TCustomForm& f) {
+    Referenciados& d = Doc(f);
+    EXPECT_EQ(d.pc_Notas->ActivePage(), d.TabNP);
+    EXPECT_EQ(Docs().FieldByName("ESPECIE").AsString(), "NFP");
+    EXPECT_EQ(Docs().FieldByName("NP_MODELO_DOCUMENTO_FISCAL").AsInteger(), 4);
+    EXPECT_FALSE(d.DBEdit10ChaveAcesso->Enabled());
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.especie);
+      Docs().FieldByName("CHAVE_ACESSO").SetAsString("35240611222333000181550010000015011123456702");
+      UserSelect(f, "DBLookupComboBox1", c.indice);
+      EXPECT_EQ(Docs().FieldByName("ESPECIE").AsString(), c.especie);
+      EXPECT_EQ(d.DBEdit10ChaveAcesso->Enabled(), c.chave);
+      EXPECT_EQ(Docs().FieldByName("CHAVE_ACESSO").IsNull(), !c.chave);
+      if (c.chave) EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(d.DBEdit10ChaveAcesso));
+    }
+    // A code that is no producer: both messages, and the row left for the save to refuse.
+    UserType(f, "DBEdit2", "999");
+    UserFocus(f, "DBEdit3");
+  });
+  script.Reply(mrOk, "O Código selecionado não é um pecuarista válido! ");
+  script.Reply(mrOk, "Não existe Propriedade Rural cadastrada para o Pecuarista! ");
+  // The focus came back to the code: leaving the editor runs its exit once more, the property unchanged.
+  script.On(kEditorDoc, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  script.Reply(mrOk, "O Código selecionado não é um pecuarista válido! ");
+  script.Reply(mrNo, "Deseja gravar");
+  editor->b_addDocumentosRelacionados->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// A producer's NF-e: characters 7 to 20 of the key are the property's CNPJ, else the producer's, else the
+// entity's digits; then the key must fit the document (model 55).
+TEST_F(DocumentosRelacionados, AProducerNFeKeyCarriesItsCnpj) {
+  Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ) "
+       "VALUES (130, 130, 'PECUARISTA X', '11.222.333/0001-81')");
+  Exec("INSERT INTO TALVO_VEN.TIPO_ENTIDADE (ID_TIPO_ENTIDADE, CODIGO_TIPO_ENTIDADE, DESCRICAO) VALUES (5, 5, 'P')");
+  Exec("INSERT INTO TALVO_VEN.RELACIONAMENTO_ENTIDADE (ID_ENTIDADE, ID_TIPO_ENTIDADE) VALUES (130, 5)");
+  Exec("INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (9001, 'SÃO PAULO', 'SP')");
+  Exec("INSERT INTO TALVO_FIN.CEP (CEP, ID_CIDADE) VALUES ('01000000', 9001)");
+  Exec("UPDATE TALVO_MAT.ESTADO SET CODIGO_ORGAO_SEFAZ = 35 WHERE UF = 'SP'");
+  Exec("INSERT INTO TALVO_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, DESCRICAO, CEP) "
+       "VALUES (40, 130, 'FAZENDA X', '01000000')");
+  const char* kChave = "35240611222333000181550010000015011123456702";
+  struct Caso {
+    const char* nome;
+    const char* propriedade;  ///< CNPJ_PROPRIEDADE
+    const char* pecuarista;   ///< the producer's CNPJ (POSSUI_CNPJ 1), nullptr: no producer row
+    int serie;
+    const char* mensagem;     ///< nullptr: saved
+  };
+  const Caso casos[] = {
+      {"the property's CNPJ", "11222333000181", nullptr, 1, nullptr},
+      {"the producer's when the property has none", nullptr, "11222333000181", 1, nullptr},
+      {"the entity's digits at last", nullptr, nullptr, 1, nullptr},
+      {"a property of another CNPJ", "99888777000166", "11222333000181", 1,
+       "O CNPJ 11222333000181 informado na chave de acesso diverge do CNPJ cadastrado na Propriedade rural ou "
+       "Entidade 99888777000166 !"},
+      {"a key of another series", "11222333000181", nullptr, 2, "rie"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS");
+    Exec("DELETE FROM TALVO_PEC.PECUARISTA");
+    Exec("UPDATE TALVO_PEC.PROPRIEDADE_RURAL SET CNPJ_PROPRIEDADE = :c",
+         {{"c", c.propriedade ? Variant(c.propriedade) : Variant::Null()}});
+    if (c.pecuarista)
+      Exec("INSERT INTO TALVO_PEC.PECUARISTA (ID_ENTIDADE, POSSUI_CNPJ, CNPJ) VALUES (130, 1, :c)",
+           {{"c", Variant(c.pecuarista)}});
+    Abre(1001, "NP");
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      UserSelect(f, "DBLookupComboBox1", 2);
+      UserType(f, "DBEdit10ChaveAcesso", kChave);
+      UserType(f, "DBEdit1", "1501");
+      UserType(f, "DBEdit8", std::to_string(c.serie));
+      UserType(f, "DBEdit2", "130");
+      UserFocus(f, "DBEdit3");
+      EXPECT_EQ(Docs().FieldByName("DESC_PROPRIEDADE_RURAL").AsString(), "FAZENDA X");
+      Docs().FieldByName("DATA_EMISSAO").SetAsDateTime(platform::EncodeDate(2024, 6, 10));
+      UserClick(f, "B_Grava");
+    });
+    if (c.mensagem) {
+      script.Reply(mrOk, c.mensagem);
+      Desiste(script);
+    }
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(Coluna("SELECT NP_ESPECIE || '/' || NP_NUMERO_NOTA_FISCAL_PRODUTOR || '/' || NP_ID_PROPRIEDADE_RURAL "
+                     "|| '/' || NP_ID_ENTIDADE FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS"),
+              c.mensagem ? "" : "NFe/1501/40/130");
+    Q().Cancel();
+  }
+}
+
+// The exit-invoice tab refuses a romaneio the supplier neither carried nor received exit invoices from.
+TEST_F(DocumentosRelacionados, AnUncarriedRomaneioIsRefusedOnExit) {
+  Exec("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, SEQUENCIAL_TRANSPORTADORA) VALUES (600, 30)");
+  Abre(1001, "NS");
+  TScriptedDriver script;
+  script.On(kEditorDoc, [&](TCustomForm& f) {
+    UserType(f, "edt_romaneio_ns", "600");
+    UserFocus(f, "edt_numero_nota_ns");
+    EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(Doc(f).edt_romaneio_ns));
+    EXPECT_TRUE(Docs().FieldByName("SEQUENCIAL_ROMANEIO").IsNull());
+  });
+  script.Reply(mrOk, "O Romaneio informado não foi transportado pela transportadora informada na nota \r"
+                     "ou não possue nenhum nota saída para o fornecedor informado na nota!");
+  Desiste(script);
+  editor->b_addDocumentosRelacionados->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// A CT-e of the invoice's party is taken when typed, unless another entry invoice references it.
+TEST_F(DocumentosRelacionados, ACteReferencedElsewhereIsNotTaken) {
+  for (const char* c : {"70, 5070", "71, 5071"})
+    Exec(std::string("INSERT INTO TALVO_FIS.CTE (ID_CTE, NUMERO_DOCUMENTO, SERIE, ESPECIE, SITUACAO, "
+                     "TOMADOR_ID_ENTIDADE, VALOR_PRESTACAO_SERVICO_TOTAL) VALUES (") + c + ", 1, 'CTE', 'A', 110, 350)");
+  Referencia(9001, 1004, "C", ", ID_CTE", ", 70");
+  Abre(1001, "CT");
+  for (const char* cte : {"70", "71"}) {
+    SCOPED_TRACE(cte);
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      UserType(f, "edtNumeroCTe", cte);
+      UserFocus(f, "pc_Notas");
+      const bool livre = std::string(cte) == "71";
+      EXPECT_EQ(Docs().FieldByName("TIPO").AsString(), livre ? "C" : "");
+      EXPECT_EQ(Docs().FieldByName("NUMERO_DOCUMENTO").AsString(), livre ? "5071" : "");
+      if (livre) UserClick(f, "B_Grava");
+    });
+    if (std::string(cte) == "70") Desiste(script);
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  EXPECT_EQ(Referencias(1001), "C:-:-:-:-");
+  ASSERT_EQ(Docs().RecordCount(), 1);
+  EXPECT_EQ(Docs().FieldByName("TIPO").AsString(), "CT-e");
+  EXPECT_EQ(Docs().FieldByName("VALOR_TOTAL").AsFloat(), 350);
+  EXPECT_EQ(Docs().FieldByName("CLIENTE_FORNECEDOR").AsString(), "AGROPECUARIA BOA VISTA LTDA");
+}
+
 }  // namespace
 }  // namespace entry_invoice
