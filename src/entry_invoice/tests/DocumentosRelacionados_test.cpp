@@ -5,6 +5,8 @@
 // driven through the scripted modal driver, and failed writes of their saves.
 #include "entry_invoice/tests/NotaSuite.h"
 
+#include "core/forms/U_PesquisaGlobal.h"
+
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_entrada_Detalhe_Documento_Referenciados_Novo.h"
@@ -481,7 +483,7 @@ TEST_F(DocumentosRelacionados, AnUncarriedRomaneioIsRefusedOnExit) {
   TScriptedDriver script;
   script.On(kEditorDoc, [&](TCustomForm& f) {
     UserType(f, "edt_romaneio_ns", "600");
-    UserFocus(f, "edt_numero_nota_ns");
+    EXPECT_THROW(UserFocus(f, "edt_numero_nota_ns"), platform::EAbort);
     EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(Doc(f).edt_romaneio_ns));
     EXPECT_TRUE(Docs().FieldByName("SEQUENCIAL_ROMANEIO").IsNull());
   });
@@ -519,6 +521,267 @@ TEST_F(DocumentosRelacionados, ACteReferencedElsewhereIsNotTaken) {
   EXPECT_EQ(Docs().FieldByName("TIPO").AsString(), "CT-e");
   EXPECT_EQ(Docs().FieldByName("VALOR_TOTAL").AsFloat(), 350);
   EXPECT_EQ(Docs().FieldByName("CLIENTE_FORNECEDOR").AsString(), "AGROPECUARIA BOA VISTA LTDA");
+}
+
+// ---- equipment history ----------------------------------------------------------------------------------
+
+class HistoricoEquipamento : public DocumentosRelacionados {
+ protected:
+  void SetUp() override {
+    DocumentosRelacionados::SetUp();
+    Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO) VALUES (50, 'TR-01', 'TRATOR')");
+    Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO) VALUES (51, 'TR-02', 'COLHEDEIRA')");
+    Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+         "CODIGO_ALMOXARIFADO, ID_BEM) VALUES (1001, 1, 1, 50)");
+  }
+  static constexpr const char* kEditorHist = "F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo";
+  TQuery& Hist() { return *editor->Q_HistoricoEquip; }
+};
+
+TEST_F(HistoricoEquipamento, OnlyTheInvoicesAssetsAreNotedAndTheGridShowsTheObservation) {
+  Abre(1001);
+  editor->PageControl1->SetActivePage(editor->TabSheetEquipamento);
+  editor->PageControl1Change(editor->PageControl1);
+  ASSERT_TRUE(Hist().Active());
+  const std::string texto(60, 'x');
+  TScriptedDriver script;
+  script.On(kEditorHist, [&](TCustomForm& f) {
+    EXPECT_EQ(f.Caption(), "Detalhes Histórico do Equipamento");
+    EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(dynamic_cast<TF_Nota_Entrada_Detalhe_Historico_Equipamento_Novo&>(f).DBEdit4));
+    for (const char* recusado : {"TR-02", ""}) {
+      SCOPED_TRACE(recusado);
+      UserType(f, "DBEdit4", recusado);
+      EXPECT_THROW(UserFocus(f, "DBMemo1"), platform::EAbort);
+      EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(dynamic_cast<TF_Nota_Entrada_Detalhe_Historico_Equipamento_Novo&>(f).DBEdit4));
+    }
+    UserType(f, "DBEdit4", "TR-01");
+    UserType(f, "DBMemo1", texto);
+    EXPECT_EQ(Hist().FieldByName("DESCRICAO").AsString(), "TRATOR");
+    EXPECT_EQ(Hist().FieldByName("ID_BEM").AsInteger(), 50);
+    UserClick(f, "B_Grava");
+  });
+  script.Reply(mrOk, "Bem Inválido! Não existe lançamento para o mesmo nesta nota !");
+  script.Reply(mrOk, "Bem Inválido! Não existe lançamento para o mesmo nesta nota !");
+  editor->b_AdicionaHistorico->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Coluna("SELECT ID_BEM || ':' || OBSERVACOES FROM TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO"), "50:" + texto);
+  EXPECT_EQ(Hist().FieldByName("OBSERVACAO").AsString(), texto.substr(0, 40)) << "right after the save";
+  editor->PageControl1Change(editor->PageControl1);
+  EXPECT_EQ(Hist().FieldByName("OBSERVACAO").AsString(), texto.substr(0, 50)) << "after a reload";
+
+  // An asset the items do not distribute to is refused again when the note is saved.
+  TScriptedDriver muda;
+  muda.On(kEditorHist, [&](TCustomForm& f) {
+    UserFocus(f, "DBMemo1");
+    Hist().FieldByName("ID_BEM").SetAsInteger(51);
+    UserClick(f, "B_Grava");
+  });
+  muda.Reply(mrOk, "Bem Inválido! Não existe lançamentos para o mesmo nesta nota !");
+  muda.On(kEditorHist, [](TCustomForm& f) { UserClick(f, "B_Sair"); }).Reply(mrNo, "Deseja gravar");
+  editor->b_ModificaHist->Click();
+  EXPECT_TRUE(muda.Done()) << muda.Pending() << muda.Error();
+  EXPECT_EQ(Coluna("SELECT ID_BEM FROM TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO"), "50");
+}
+
+TEST_F(HistoricoEquipamento, EachFailedWriteOfANoteChangesNothing) {
+  Abre(1001);
+  editor->PageControl1->SetActivePage(editor->TabSheetEquipamento);
+  editor->PageControl1Change(editor->PageControl1);
+  auto* h = dynamic_cast<core::TF_DetailGrid2*>(F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo);
+  ASSERT_NE(h, nullptr);
+  h->MainTable = &Hist();
+  h->Novo();
+  Hist().FieldByName("CODIGO_BEM").SetAsString("TR-01");
+  Hist().FieldByName("ID_BEM").SetAsInteger(50);
+  Hist().FieldByName("OBSERVACOES").SetAsString("troca de óleo");
+  const std::string antes = session->Snapshot();
+  int falhas = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    platform::db::FailNthWrite(n);
+    bool falhou = false;
+    try {
+      h->Grava();
+    } catch (const platform::db::EDatabaseError&) {
+      falhou = true;
+    }
+    platform::db::FailNthWrite(0);
+    if (!falhou) break;
+    ++falhas;
+    ASSERT_LE(falhas, 3);
+    EXPECT_EQ(session->Snapshot(), antes);
+    EXPECT_NE(Hist().State(), TDataSetState::dsBrowse);
+  }
+  EXPECT_EQ(falhas, 1);
+  EXPECT_EQ(Coluna("SELECT ID_BEM || ':' || OBSERVACOES FROM TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO"),
+            "50:troca de óleo");
+}
+
+// ---- expenses by export invoice -----------------------------------------------------------------------------
+
+class DespesasInvoice : public DocumentosRelacionados {
+ protected:
+  void SetUp() override {
+    DocumentosRelacionados::SetUp();
+    Exec("INSERT INTO TALVO_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, DESCRICAO) VALUES (80, 'EXPORTACAO SOJA')");
+    Exec("INSERT INTO TALVO_VEN.INVOICE (ID_INVOICE, NUMERO_INVOICE, ID_ORDEM_VENDA) VALUES (90, 'INV-90', 80)");
+    Exec("INSERT INTO TALVO_VEN.INVOICE (ID_INVOICE, NUMERO_INVOICE, ID_ORDEM_VENDA) VALUES (91, 'INV-91', 80)");
+    editor->TabInvoice->SetTabVisible(true);
+    Abre(1001);
+  }
+  TQuery& Inv() { return *editor->Q_NotaEntradaInvoice; }
+  /// A row added with the export invoice chosen in the search (its first row is the lowest key) and a value.
+  void Adiciona(int indiceBusca, double valor) {
+    editor->SpeedButton4->Click();
+    TScriptedDriver script;
+    script.On("F_PesquisaGlobal5", [&](TCustomForm& f) {
+      auto& p = dynamic_cast<core::TF_PesquisaGlobal5&>(f);
+      p.Query->First();
+      for (int i = 0; i < indiceBusca; ++i) p.Query->Next();
+      UserClick(f, "B_OK");
+    });
+    editor->cxGrid1DBTableView1NUMERO_INVOICEPropertiesButtonClick(nullptr);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    Inv().FieldByName("VALOR").SetAsFloat(valor);
+  }
+  std::string Gravadas() {
+    return Coluna("SELECT ID_INVOICE || ':' || VALOR FROM TALVO_MAT.NOTA_ENTRADA_INVOICE ORDER BY ID_NOTA_ENTRADA_INVOICE");
+  }
+};
+
+TEST_F(DespesasInvoice, RowsAreWrittenAsPostedAndARepeatedInvoiceIsRefused) {
+  Adiciona(0, 100);
+  EXPECT_EQ(Inv().FieldByName("NUMERO_INVOICE").AsString(), "INV-90");
+  EXPECT_EQ(Inv().FieldByName("DESCRICAO").AsString(), "EXPORTACAO SOJA");
+  Inv().Post();
+  EXPECT_EQ(Gravadas(), "90:100");
+  // the same export invoice again: a new row disappears
+  Adiciona(0, 50);
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "Selecione uma invoice que não esteja relacionada para esta Nota de Entrada !");
+    EXPECT_THROW(Inv().Post(), platform::EAbort);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(Inv().RecordCount(), 1);
+  EXPECT_EQ(Inv().State(), TDataSetState::dsBrowse);
+  // a changed row is left to correct, the stored one kept
+  Adiciona(1, 70);
+  Inv().Post();
+  EXPECT_EQ(Gravadas(), "90:100;91:70");
+  ASSERT_TRUE(Inv().Locate("ID_INVOICE", Variant(91)));
+  Inv().Edit();
+  Inv().FieldByName("ID_INVOICE").SetAsInteger(90);
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "Selecione uma invoice que não esteja relacionada");
+    EXPECT_THROW(Inv().Post(), platform::EAbort);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(Inv().State(), TDataSetState::dsEdit);
+  Inv().Cancel();
+  EXPECT_EQ(Gravadas(), "90:100;91:70");
+  // listed again when the invoice is shown again
+  editor->AbreNotaEntradaInvoice();
+  EXPECT_EQ(Inv().RecordCount(), 2);
+  EXPECT_EQ(Inv().FieldByName("VALOR").DisplayText(), "100,00");
+  // and deleted at once after the question
+  TScriptedDriver script;
+  script.Reply(mrYes, "Deseja excluir registro?");
+  editor->SpeedButton6->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Gravadas(), "91:70");
+}
+
+// The footer's sum: an excess is reported once, when the sum becomes it; an equal sum is not.
+TEST_F(DespesasInvoice, TheExpenseTotalAboveTheInvoiceIsReportedWhenItChanges) {
+  Adiciona(0, 15230.40);
+  Inv().Post();
+  std::string texto;
+  {
+    TScriptedDriver script;
+    script.AutoOk = false;
+    editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
+    EXPECT_TRUE(script.Done());
+  }
+  EXPECT_EQ(texto, "15230,40");
+  EXPECT_NEAR(editor->valor_total_invoice.AsFloat(), 15230.40, 0.001);
+  Adiciona(1, 0.01);
+  Inv().Post();
+  {
+    TScriptedDriver script;
+    script.AutoOk = false;
+    script.Reply(mrOk, "A soma das despesas por Invoice não pode ultrapassar o Valor Total da Nota! ");
+    editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
+    editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
+    EXPECT_TRUE(script.Done()) << script.Pending() << "one message for two redraws";
+  }
+  EXPECT_EQ(texto, "15230,41");
+}
+
+TEST_F(DespesasInvoice, AFailedWriteOfAnExpenseStoresNothingAndTheNextPostStoresItOnce) {
+  Adiciona(0, 120);
+  const std::string antes = session->Snapshot();
+  platform::db::FailNthWrite(1);
+  EXPECT_THROW(Inv().Post(), platform::db::EDatabaseError);
+  platform::db::FailNthWrite(0);
+  EXPECT_EQ(session->Snapshot(), antes);
+  EXPECT_FALSE(session->InTransaction());
+  Inv().Edit();
+  Inv().Post();
+  EXPECT_EQ(Gravadas(), "90:120");
+}
+
+// ---- failed writes of a reference save ---------------------------------------------------------------------
+
+// A whole romaneio saved with each of its writes failing in turn: the database as before, then all at once.
+TEST_F(DocumentosRelacionados, EachFailedWriteOfARomaneioSaveChangesNothing) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET PERMITE_RELACIONAR_ROMANEIO = 1");
+  Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, ID_ENTIDADE) VALUES (21, 'FILIAL', 'X', 110)");
+  Exec("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (500)");
+  for (int n : {1, 2})
+    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, SITUACAO, CODIGO_CLIENTE) "
+         "VALUES (:n, 500, 'A', 21)",
+         {{"n", Variant(n)}});
+  Abre(1001, "NS");
+  std::string erro;
+  constexpr int kEscritas = 4;  // two romaneio rows, the posted row, its removal
+  int falhas = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    erro.clear();
+    std::string antes;
+    int escritas = 0;
+    TScriptedDriver script;
+    script.On(kEditorDoc, [&](TCustomForm& f) {
+      UserType(f, "edt_romaneio_ns", "500");
+      UserFocus(f, "pc_Notas");
+      antes = session->Snapshot();
+      platform::db::FailNthWrite(n);
+      try {
+        UserClick(f, "B_Grava");
+      } catch (const platform::db::EDatabaseError& e) {
+        erro = e.what();
+      }
+      escritas = platform::db::WritesSeen();
+      platform::db::FailNthWrite(0);
+      if (erro.empty()) return;
+      // The romaneio road asked to close before a later write failed: the closing question comes.
+      if (f.ModalResult() == 0) script.On(kEditorDoc, [](TCustomForm& g) { UserClick(g, "B_Sair"); });
+      script.Reply(mrNo, "Deseja gravar");
+    });
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    if (erro.empty()) {
+      EXPECT_EQ(escritas, kEscritas);
+      break;
+    }
+    EXPECT_NE(erro.find("Simulated write failure"), std::string::npos) << erro;
+    EXPECT_EQ(session->Snapshot(), antes) << "the database as before the attempt";
+    ASSERT_LE(++falhas, kEscritas);
+  }
+  EXPECT_EQ(falhas, kEscritas);
+  EXPECT_EQ(Referencias(1001), "S:-:1:500:-;S:-:2:500:-");
 }
 
 }  // namespace
