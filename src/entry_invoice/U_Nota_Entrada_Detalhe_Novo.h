@@ -338,6 +338,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void Q_NotaEntradaInvoiceAfterOpen(platform::db::TDataSet& DataSet);
   /// The footer's text of the expense sum; valor_total_invoice follows it.
   void cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(std::string& AText);
+  /// The origin invoice of a complementary invoice chosen from the company's invoices of the party.
+  void b_NF_OrigemClick(platform::vcl::TObject* Sender);
   struct DocumentosRelacionados;
   std::unique_ptr<DocumentosRelacionados, void (*)(DocumentosRelacionados*)> m_documentos{nullptr, nullptr};
   void montaDocumentosRelacionados();

@@ -485,6 +485,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDocumentosRelacionados() {
   AdicionaInvoice = item(this, *menu11, "AdicionaInvoice", "Adiciona", "Ins", SpeedButton4);
   ExcluiInvoice = item(this, *menu11, "ExcluiInvoice", "Exclui", "Ctrl+Del", SpeedButton6);
   grd_NotaEntradaInvoice->SetPopupMenu(menu11);
+
+  // origin invoice of a complementary invoice
+  b_NF_Origem->OnClick = [this](TObject* s) { b_NF_OrigemClick(s); };
+  dbNFOrigem->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_F3 && b_NF_Origem->Enabled()) b_NF_Origem->Click();
+  };
 }
 
 // ---- small readers ----------------------------------------------------------------------------------
@@ -950,6 +956,70 @@ void TF_Nota_Entrada_Detalhe_Novo::q_DocumentosRelacionadosBeforePost(TDataSet& 
       core::ValidaChaveAcesso(chave, q->FieldByName("CODIGO_ORGAO_SEFAZ").AsInteger(), cnpj, emissao, 55,
                               inteiro(F("SERIE").AsString()), inteiro(F("NUMERO_DOCUMENTO").AsString()), "");
   if (!erro.empty()) abandona(erro, TMsgDlgType::mtError);
+}
+
+// ---- origin invoice of a complementary invoice ---------------------------------------------------------
+
+namespace {
+
+/// The company's invoices of the party, as the origin lookup lists them; by key when `porChave`.
+std::string notasDeOrigem(bool cliente, bool porChave) {
+  std::string s = "SELECT /*PRG #1754*/ N.NOTA_ENTRADA \"N° NF\", N.SERIE \"Série\",\n";
+  s += cliente ? "       NVL(C.CODIGO_CLIENTE, F.CODIGO_FORNECEDOR) \"Cliente\",\n"
+                 "       NVL(C.RAZAO_SOCIAL, F.RAZAO_SOCIAL) \"Razão Social\", N.SEQUENCIAL_NOTA_ENTRADA \"Chave NF\"\n"
+               : "       NVL(F.CODIGO_FORNECEDOR, C.CODIGO_CLIENTE) \"Fornecedor\",\n"
+                 "       NVL(F.RAZAO_SOCIAL, C.RAZAO_SOCIAL) \"Razão Social\", N.SEQUENCIAL_NOTA_ENTRADA \"Chave NF\",\n"
+                 "       NVL(F.CGC, C.CGC) \"CGC\"\n";
+  s += "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.CATEGORIA_NOTA_ENTRADA T, TALVO_FIN.CLIENTE C,\n"
+       "       TALVO_MAT.FORNECEDOR F\n"
+       " WHERE T.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA\n"
+       "   AND C.CODIGO_CLIENTE(+) = N.CODIGO_CLIENTE\n"
+       "   AND F.CODIGO_FORNECEDOR(+) = N.CODIGO_FORNECEDOR\n"
+       "   AND N.CODIGO_EMPRESA = :EMPRESA\n";
+  s += cliente ? "   AND (:PARTE IS NULL OR NVL(C.CODIGO_CLIENTE, F.CODIGO_FORNECEDOR) = :PARTE)\n"
+               : "   AND (:PARTE IS NULL OR NVL(F.CODIGO_FORNECEDOR, C.CODIGO_CLIENTE) = :PARTE)\n";
+  if (porChave) s += "   AND N.SEQUENCIAL_NOTA_ENTRADA = :CHAVE\n";
+  return s;
+}
+
+}  // namespace
+
+void TF_Nota_Entrada_Detalhe_Novo::b_NF_OrigemClick(TObject*) {
+  if (dbNFOrigem->CanFocus()) dbNFOrigem->SetFocus();
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  const bool cliente = DBEdit1->DataField() != "CODIGO_FORNECEDOR";
+  const char* campoParte = cliente ? "CODIGO_CLIENTE" : "CODIGO_FORNECEDOR";
+  const Variant empresa = nota.FieldByName("CODIGO_EMPRESA").Value();
+  const Variant parte =
+      nota.FieldByName(campoParte).AsString().empty() ? Variant::Null() : nota.FieldByName(campoParte).Value();
+  if (!core::F_PesquisaGlobal5) core::F_PesquisaGlobal5 = Create<core::TF_PesquisaGlobal5>(nullptr);
+  core::TF_PesquisaGlobal5& p = *core::F_PesquisaGlobal5;
+  const std::string sql = notasDeOrigem(cliente, false);
+  // Bound on the dialog's query before it wraps the statement: names that remain keep their values.
+  p.Query->Close();
+  p.Query->SQL.SetText(sql);
+  p.Query->ParamByName("EMPRESA").SetValue(empresa);
+  p.Query->ParamByName("PARTE").SetValue(parte);
+  const Variant chave = p.Open(sql, 5, 1, 1, core::pgStyle::pgWordSearch, "");
+  if (chave.IsNull()) return;
+  auto q = core::NovaQuery();
+  q->SQL.SetText(notasDeOrigem(cliente, true));
+  q->ParamByName("EMPRESA").SetValue(empresa);
+  q->ParamByName("PARTE").SetValue(parte);
+  q->ParamByName("CHAVE").SetValue(chave);
+  q->Open();
+  if (q->IsEmpty()) return;
+  if (!editandoOuInserindo(nota)) nota.Edit();
+  nota.FieldByName("NOTA_COMPLEMENTO").SetValue(q->Fields(0).Value());
+  nota.FieldByName("SERIE_COMPLEMENTO").SetValue(q->Fields(1).Value());
+  if (cliente)
+    nota.FieldByName("CODIGO_CLIENTE").SetValue(valor(
+        "SELECT C.CODIGO_CLIENTE FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_FIN.CLIENTE C\n"
+        " WHERE C.CODIGO_CLIENTE = N.CODIGO_CLIENTE AND N.SEQUENCIAL_NOTA_ENTRADA = :S",
+        {{"S", chave}}));
+  else
+    nota.FieldByName("CODIGO_FORNECEDOR").SetValue(q->Fields(2).Value());
+  if (DBEdit1->OnExit) DBEdit1->OnExit(DBEdit1);
 }
 
 // ---- equipment history -----------------------------------------------------------------------------------

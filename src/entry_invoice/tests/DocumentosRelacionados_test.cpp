@@ -19,6 +19,7 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <functional>
+#include <set>
 
 namespace entry_invoice {
 namespace {
@@ -306,7 +307,9 @@ TEST_F(DocumentosRelacionados, TheKindDecidesTheApportionmentBox) {
     EXPECT_EQ(Q().FieldByName("TIPO_DOCUMENTOS_RELACIONADOS").AsString(), kinds[i]);
     EXPECT_EQ(editor->checkRateioManual->Visible(), i == 0);
     EXPECT_EQ(editor->checkRateioManual->Enabled(), i == 0);
-    if (i != 0) EXPECT_EQ(Q().FieldByName("RATEIO_MANUAL").AsInteger(), 0);
+    if (i != 0) {
+      EXPECT_EQ(Q().FieldByName("RATEIO_MANUAL").AsInteger(), 0);
+    }
   }
   editor->checkRateioManual->SetChecked(true);
   EXPECT_EQ(Q().FieldByName("RATEIO_MANUAL").AsInteger(), 1);
@@ -396,7 +399,9 @@ TEST_F(DocumentosRelacionados, TheProducerInvoiceModelSetsSpeciesAndKey) {
       EXPECT_EQ(Docs().FieldByName("ESPECIE").AsString(), c.especie);
       EXPECT_EQ(d.DBEdit10ChaveAcesso->Enabled(), c.chave);
       EXPECT_EQ(Docs().FieldByName("CHAVE_ACESSO").IsNull(), !c.chave);
-      if (c.chave) EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(d.DBEdit10ChaveAcesso));
+      if (c.chave) {
+        EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(d.DBEdit10ChaveAcesso));
+      }
     }
     // A code that is no producer: both messages, and the row left for the save to refuse.
     UserType(f, "DBEdit2", "999");
@@ -521,6 +526,27 @@ TEST_F(DocumentosRelacionados, ACteReferencedElsewhereIsNotTaken) {
   EXPECT_EQ(Docs().FieldByName("TIPO").AsString(), "CT-e");
   EXPECT_EQ(Docs().FieldByName("VALOR_TOTAL").AsFloat(), 350);
   EXPECT_EQ(Docs().FieldByName("CLIENTE_FORNECEDOR").AsString(), "AGROPECUARIA BOA VISTA LTDA");
+}
+
+// The origin of a complementary invoice: the company's invoices of the header's party, the chosen one's
+// number and series written to the header.
+TEST_F(DocumentosRelacionados, TheOriginInvoiceComesFromTheInvoicesOfTheParty) {
+  Abre(1001);
+  std::set<int> listadas;
+  TScriptedDriver script;
+  script.On("F_PesquisaGlobal5", [&](TCustomForm& f) {
+    auto& p = dynamic_cast<core::TF_PesquisaGlobal5&>(f);
+    for (int r = 1; r <= p.Query->RecordCount(); ++r)
+      listadas.insert(p.Query->RowValue(r, p.Query->FieldByName("Chave NF")).AsInteger());
+    ASSERT_TRUE(p.Query->Locate("Chave NF", Variant(1002)));
+    UserClick(f, "B_OK");
+  });
+  editor->b_NF_Origem->Click();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(listadas, (std::set<int>{1001, 1002, 1003, 1007, 1009, 1011})) << "company 1's invoices of supplier 10";
+  EXPECT_EQ(Q().FieldByName("NOTA_COMPLEMENTO").AsInteger(), 1502);
+  EXPECT_EQ(Q().FieldByName("SERIE_COMPLEMENTO").AsString(), "1");
+  EXPECT_EQ(Q().FieldByName("CODIGO_FORNECEDOR").AsInteger(), 10);
 }
 
 // ---- equipment history ----------------------------------------------------------------------------------
