@@ -1138,11 +1138,23 @@ void aplicaJa(TQuery& q) {
 }
 }  // namespace
 
-void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaInvoiceAfterPost(TDataSet&) { aplicaJa(*Q_NotaEntradaInvoice); }
-void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaInvoiceAfterDelete(TDataSet&) { aplicaJa(*Q_NotaEntradaInvoice); }
+// The footer's sum is computed again whenever the rows change: after open, post and delete.
+void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaInvoiceAfterPost(TDataSet&) {
+  aplicaJa(*Q_NotaEntradaInvoice);
+  std::string texto;
+  cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaInvoiceAfterDelete(TDataSet&) {
+  aplicaJa(*Q_NotaEntradaInvoice);
+  std::string texto;
+  cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
+}
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaInvoiceAfterOpen(TDataSet& DataSet) {
   if (TField* f = DataSet.FindField("VALOR")) f->DisplayFormat = "###,###,##0.00";
+  std::string texto;
+  cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(

@@ -76,6 +76,15 @@ class DocumentosRelacionados : public teste::NotaSuite {
   static void Desiste(TScriptedDriver& script) {
     script.On(kEditorDoc, [](TCustomForm& f) { UserClick(f, "B_Sair"); }).Reply(mrNo, "Deseja gravar");
   }
+  /// A row added through the editor playing `script`; when refused, the message and leaving the editor.
+  void Adiciona(TScriptedDriver& script, const char* mensagem) {
+    if (mensagem) {
+      script.Reply(mrOk, mensagem);
+      Desiste(script);
+    }
+    editor->b_addDocumentosRelacionados->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
   static Referenciados& Doc(TCustomForm& f) { return dynamic_cast<Referenciados&>(f); }
 
   TF_Nota_Entrada_Novo* lista = nullptr;
@@ -188,12 +197,7 @@ TEST_F(DocumentosRelacionados, ManualApportionmentProposesTheRestAndCapsTheSum) 
       if (c.digitado) UserType(f, "DBEditValorRateio", platform::FloatToStr(c.digitado));
       UserClick(f, "B_Grava");
     });
-    if (c.mensagem) {
-      script.Reply(mrOk, c.mensagem);
-      Desiste(script);
-    }
-    editor->b_addDocumentosRelacionados->Click();
-    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    Adiciona(script, c.mensagem);
     EXPECT_EQ(Coluna("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS"), c.mensagem ? "1" : "2");
     editor->Cancela();
     Q().Cancel();
@@ -468,12 +472,7 @@ TEST_F(DocumentosRelacionados, AProducerNFeKeyCarriesItsCnpj) {
       Docs().FieldByName("DATA_EMISSAO").SetAsDateTime(platform::EncodeDate(2024, 6, 10));
       UserClick(f, "B_Grava");
     });
-    if (c.mensagem) {
-      script.Reply(mrOk, c.mensagem);
-      Desiste(script);
-    }
-    editor->b_addDocumentosRelacionados->Click();
-    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    Adiciona(script, c.mensagem);
     EXPECT_EQ(Coluna("SELECT NP_ESPECIE || '/' || NP_NUMERO_NOTA_FISCAL_PRODUTOR || '/' || NP_ID_PROPRIEDADE_RURAL "
                      "|| '/' || NP_ID_ENTIDADE FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS"),
               c.mensagem ? "" : "NFe/1501/40/130");
@@ -722,27 +721,28 @@ TEST_F(DespesasInvoice, RowsAreWrittenAsPostedAndARepeatedInvoiceIsRefused) {
 // The footer's sum: an excess is reported once, when the sum becomes it; an equal sum is not.
 TEST_F(DespesasInvoice, TheExpenseTotalAboveTheInvoiceIsReportedWhenItChanges) {
   Adiciona(0, 15230.40);
-  Inv().Post();
   std::string texto;
   {
     TScriptedDriver script;
     script.AutoOk = false;
+    Inv().Post();
     editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
     EXPECT_TRUE(script.Done());
   }
   EXPECT_EQ(texto, "15230,40");
   EXPECT_NEAR(editor->valor_total_invoice.AsFloat(), 15230.40, 0.001);
   Adiciona(1, 0.01);
-  Inv().Post();
   {
     TScriptedDriver script;
     script.AutoOk = false;
     script.Reply(mrOk, "A soma das despesas por Invoice não pode ultrapassar o Valor Total da Nota! ");
+    Inv().Post();
     editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
     editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(texto);
-    EXPECT_TRUE(script.Done()) << script.Pending() << "one message for two redraws";
+    EXPECT_TRUE(script.Done()) << script.Pending() << "one message: when the sum went above, not per redraw";
   }
   EXPECT_EQ(texto, "15230,41");
+  EXPECT_NEAR(editor->valor_total_invoice.AsFloat(), 15230.41, 0.001);
 }
 
 TEST_F(DespesasInvoice, AFailedWriteOfAnExpenseStoresNothingAndTheNextPostStoresItOnce) {
