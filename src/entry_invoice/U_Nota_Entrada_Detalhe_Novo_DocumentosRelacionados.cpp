@@ -16,6 +16,7 @@
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 
 #include "core/RotinasBanco.h"
+#include "core/RotinasTela.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/DigitoVerificador.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
@@ -391,7 +392,8 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDocumentosRelacionados() {
   auto* menu13 = new TPopupMenu(this);
   menu13->SetName("PopupMenu13");
   B_InsereDocRef = item(this, *menu13, "B_InsereDocRef", "Adiciona", "Ins", b_addDocumentosRelacionados);
-  B_ModificaDocRef = item(this, *menu13, "B_ModificaDocRef", "Modifica", "Alt+Enter", b_addDocumentosRelacionados);
+  // "Modifica" changes the current row (it does not add one).
+  B_ModificaDocRef = item(this, *menu13, "B_ModificaDocRef", "Modifica", "Alt+Enter", B_modificaRef);
   B_ExcluiDocRef = item(this, *menu13, "B_ExcluiDocRef", "Exclui", "Ctrl+Del", b_delDocumentosRelacionados);
   grd_DocRelacionados->SetPopupMenu(menu13);
 
@@ -541,6 +543,9 @@ void TF_Nota_Entrada_Detalhe_Novo::AbreDocumentosRelacionados() {
     m_documentos->codigos.push_back(Q_TipoDocRelacionados->FieldByName("CODIGO").AsString());
     dbcomboTipo->Items().Add(Q_TipoDocRelacionados->FieldByName("DESCRICAO").AsString());
   }
+  // The tab's controls by situation first: the kind's and the delete's rules below narrow them.
+  const std::string sit = situacao();
+  core::HabilitaControles(*tsDocumentosRelacionados, sit != "F" && sit != "C");
   const std::string tipo = nota.FieldByName("TIPO_DOCUMENTOS_RELACIONADOS").AsString();
   int indice = -1;
   for (std::size_t i = 0; i < m_documentos->codigos.size(); ++i)
@@ -555,10 +560,9 @@ void TF_Nota_Entrada_Detalhe_Novo::AbreDocumentosRelacionados() {
     checkRateioManual->SetEnabled(tipo == "NE");
   }
   view_DocRelacionadosRateio->Visible = nota.FieldByName("RATEIO_MANUAL").AsInteger() == 1;
-  const std::string sit = situacao();
-  tsDocumentosRelacionados->SetEnabled(sit != "F" && sit != "C");
+  // The deletes follow the user's right, as the list's do.
   const bool podeExcluir = !NO_Delete;
-  b_delDocumentosRelacionados->SetEnabled(podeExcluir);
+  b_delDocumentosRelacionados->SetEnabled(podeExcluir && b_delDocumentosRelacionados->Enabled());
   B_ExcluiDocRef->Enabled = podeExcluir;
   b_ExcluiHistorico->SetEnabled(podeExcluir);
   ExcluiHist->Enabled = podeExcluir;
