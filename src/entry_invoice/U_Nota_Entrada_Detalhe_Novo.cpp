@@ -11,6 +11,7 @@
 #include "core/RotinasTela.h"
 #include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -126,6 +127,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaPaginas();
   montaCamposCabecalho();
   montaVinculos();
+  montaDocumentosRelacionados();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -451,14 +453,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
 
   // referenced documents, attachments, conference
   Panel22 = novo<TPanel>(this, tsDocumentosRelacionados, "Panel22", 0, 0, 1000, 30);
-  adiado(this, Panel22, "b_add_doc_relacionado", "Adiciona", "Os documentos relacionados", 0, 2);
   dbcomboTipo = novo<TComboBox>(this, tsDocumentosRelacionados, "dbcomboTipo", 0, 32, 120);
   checkRateioManual = comTexto<TCheckBox>(this, tsDocumentosRelacionados, "checkRateioManual", "Rateio Manual", 130, 32, 120);
   Panel26 = novo<TPanel>(this, tabAnexos, "Panel26", 0, 0, 1000, 30);
   adiado(this, Panel26, "B_AdicionaAnexos", "Adiciona", "Os anexos", 0, 2);
   B_ModificaAnexos = adiado(this, Panel26, "B_ModificaAnexos", "Modifica", "Os anexos", 72, 2);
   B_ExcluiAnexos = adiado(this, Panel26, "B_ExcluiAnexos", "Exclui", "Os anexos", 144, 2);
-  adiado(this, TabSheetEquipamento, "b_add_historico", "Adiciona", "O histórico do bem", 0, 2);
   pgcConferencia = novo<TPageControl>(this, TabSheetConferencia, "pgcConferencia", 0, 30, 1000, 240);
   tbsDivergenciaNota = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaNota", "Divergências Nota");
   tbsDivergenciaCompra = comTexto<TTabSheet>(this, nullptr, "tbsDivergenciaCompra", "Divergências Compra");
@@ -495,6 +495,10 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
     if (s.global == &F_Nota_Entrada_Detalhe_Item_Novo) {
       // The item editor is its area's; until it registers, the items say they are not available.
       *s.global = CriaEditorItem().Disponivel() ? CriaEditorItem()() : nullptr;
+      continue;
+    }
+    if (s.global == &F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo) {  // equipment history
+      *s.global = CriaHistoricoEquipamento(*this);
       continue;
     }
     auto* f = Create<TForm>(nullptr);
@@ -569,6 +573,9 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   // 9-11
   abreDistribuicao();
   ReabreVinculos();
+  // 9, 11
+  AbreDocumentosRelacionados();
+  AbreNotaEntradaInvoice();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -792,6 +799,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   TTabSheet* aba = PageControl1->ActivePage();
   reabreComChave(*Q_VerificaNotasReferenciadas);
   if (aba == TabSheetImpostos && GrIcmsIpi->Visible()) geraTributacao();
+  if (aba == TabSheetEquipamento) reabreComChave(*Q_HistoricoEquip);  // 7
   if (aba == TabSheetItens) {
     {
       vSelecao = true;
@@ -809,6 +817,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
     reabreComChave(*Q_Titulo_Pagar);
     abreAbaFinanceiro();
   }
+  if (aba == tsDocumentosRelacionados) MostraDocumentosRelacionados();  // 14
   if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {
     const bool titulos = !Q_Titulo_Pagar->IsEmpty();
     DBDateEdit1->SetEnabled(!titulos);

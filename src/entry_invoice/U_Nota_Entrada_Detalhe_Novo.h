@@ -456,6 +456,70 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// exit gets the next free number when its proposal was taken meanwhile.
   /// True when the row carries such a number (it is not drawn again).
   bool ConfirmaNumeroDevolucao();
+  // ---- referenced documents, equipment history, expenses by export invoice (_DocumentosRelacionados.cpp)
+  platform::db::TQuery *q_DocumentosRelacionados, *Q_TipoDocRelacionados, *Q_InsereNotasRomaneioRef,
+      *Q_HistoricoEquip, *Q_NotaEntradaInvoice, *Q_Invoice;
+  platform::db::TDataSource *ds_DocumentosRelacionados, *DS_TipoDocRelacionados, *DS_HistoricoEquip,
+      *DS_NotaEntradaInvoice;
+  platform::db::TUpdateSQL *UPD_DocumentosRelacionados, *Upd_HistoricoEquip, *Upd_NotaEntradaInvoice;
+  TSpeedButton *b_addDocumentosRelacionados, *b_delDocumentosRelacionados, *B_modificaRef;
+  TMenuItem *B_InsereDocRef, *B_ModificaDocRef, *B_ExcluiDocRef;
+  platform::vcl::TcxGrid* grd_DocRelacionados;
+  platform::vcl::TcxGridDBTableView* view_DocRelacionados;
+  platform::vcl::TcxGridDBColumn *view_DocRelacionadosRateio, *view_DocRelacionadosVALOR_FRETE,
+      *view_DocRelacionadosDataEmissao, *view_DocRelacionadosDataEntrada;
+  TSpeedButton *b_AdicionaHistorico, *b_ModificaHist, *b_ExcluiHistorico;
+  TMenuItem *AdicionaHist, *ModificaHist, *ExcluiHist;
+  platform::vcl::TcxGrid* grd_HistoricoEquip;
+  platform::vcl::TcxGridDBTableView* view_HistoricoEquip;
+  TSpeedButton *SpeedButton4, *SpeedButton6;
+  TMenuItem *AdicionaInvoice, *ExcluiInvoice;
+  platform::vcl::TcxGrid* grd_NotaEntradaInvoice;
+  platform::vcl::TcxGridDBTableView* view_NotaEntradaInvoice;
+  /// FormShow: the references and their kinds reopened, the kind locked once rows exist.
+  void AbreDocumentosRelacionados();
+  /// FormShow: the expenses by export invoice reopened.
+  void AbreNotaEntradaInvoice();
+  /// The tab shown: the kind locked, the freight and date columns by kind.
+  void MostraDocumentosRelacionados();
+  void b_addDocumentosRelacionadosClick(platform::vcl::TObject* Sender);
+  void B_modificaRefClick(platform::vcl::TObject* Sender);
+  void b_delDocumentosRelacionadosClick(platform::vcl::TObject* Sender);
+  void q_DocumentosRelacionadosAfterOpen(platform::db::TDataSet& DataSet);
+  void q_DocumentosRelacionadosAfterInsert(platform::db::TDataSet& DataSet);
+  void q_DocumentosRelacionadosBeforePost(platform::db::TDataSet& DataSet);
+  enum TTipo_Nota { tn_Entrada, tn_Saida };
+  /// The typed invoice's key; -1 after its message when none, several, itself or cancelled.
+  double sequencial_nota(TTipo_Nota Tipo);
+  /// False after "Documento já relacionado!" when a row of the invoice already references the key.
+  bool verificaNotaRelacionada(const platform::Variant& Chave);
+  /// False after its message when the category may not reference a whole romaneio.
+  bool verificaRomaneioRelacionado(const platform::Variant& NotaSaida, const platform::Variant& Romaneio);
+  void dbcomboTipoCloseUp(platform::vcl::TObject* Sender);
+  void checkRateioManualClick(platform::vcl::TObject* Sender);
+  /// The stored total less what the rows take; 0 when nothing is left.
+  double retornaValorPendenteRel();
+  void validaValorRateioDocRel();
+  void b_AdicionaHistoricoClick(platform::vcl::TObject* Sender);
+  void b_ModificaHistClick(platform::vcl::TObject* Sender);
+  void b_ExcluiHistoricoClick(platform::vcl::TObject* Sender);
+  void Q_HistoricoEquipAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_HistoricoEquipBeforePost(platform::db::TDataSet& DataSet);
+  void SpeedButton4Click(platform::vcl::TObject* Sender);
+  void SpeedButton6Click(platform::vcl::TObject* Sender);
+  void cxGrid1DBTableView1NUMERO_INVOICEPropertiesButtonClick(platform::vcl::TObject* Sender);
+  void Q_NotaEntradaInvoiceAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaInvoiceBeforePost(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaInvoiceAfterPost(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaInvoiceAfterDelete(platform::db::TDataSet& DataSet);
+  void Q_NotaEntradaInvoiceAfterOpen(platform::db::TDataSet& DataSet);
+  /// The footer's text of the expense sum; valor_total_invoice follows it.
+  void cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(std::string& AText);
+  /// The origin invoice of a complementary invoice chosen from the company's invoices of the party.
+  void b_NF_OrigemClick(platform::vcl::TObject* Sender);
+  struct DocumentosRelacionados;
+  std::unique_ptr<DocumentosRelacionados, void (*)(DocumentosRelacionados*)> m_documentos{nullptr, nullptr};
+  void montaDocumentosRelacionados();
 
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }

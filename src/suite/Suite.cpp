@@ -80,6 +80,8 @@ const SecaoDdl kShared[] = {
     },
     {"vinculos da nota de entrada",
 #include "suite/ddl/NotaEntradaVinculos.ddl.h"
+    {"documentos relacionados",
+#include "suite/ddl/DocumentosRelacionados.ddl.h"
     },
 };
 

@@ -1,0 +1,157 @@
+// deps: entry_invoice core suite platform_vcl platform_db platform_oracle platform_base
+// entry_invoice_references_bench.cpp - the record editor's referenced
+// documents on the demo database: the list of an invoice with 1,000
+// references (the eight selects united) and a romaneio of 500 exit invoices
+// expanded and saved through the referenced-document editor; each against
+// the very statements it sent, as the engine rewrote them, captured from the
+// connection and run again through the raw SQLite API in one transaction.
+// Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
+#include "BancoBench.h"
+#include "CapturaSqlite.h"
+
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+
+#include "platform/db/Query.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+#include "suite/Suite.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using entry_invoice::TF_Nota_Entrada_Detalhe_Novo;
+using entry_invoice::TF_Nota_Entrada_Novo;
+using platform::Variant;
+using namespace platform::vcl;
+
+constexpr int kLista = 1001;     ///< the invoice with 1,000 references
+constexpr int kRomaneio = 1004;  ///< the invoice a romaneio is referenced on
+constexpr int kReferencias = 1000;
+constexpr int kSaidas = 500;
+
+struct Dados : bench::BancoBench {
+  Dados() : BancoBench("entry_invoice_references_bench", true) {
+    session->SetUser(suite::kDemoUser, 1);
+    platform::oracle::Binds none;
+    session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
+    session->Execute("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0", none);
+    session->Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET PERMITE_RELACIONAR_ROMANEIO = 1", none);
+    session->Execute("UPDATE TALVO_MAT.NOTA_ENTRADA SET TIPO_DOCUMENTOS_RELACIONADOS = 'NS' "
+                     "WHERE SEQUENCIAL_NOTA_ENTRADA = 1004", none);
+    session->StartTransaction();
+    session->Execute("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, ID_ENTIDADE) "
+                     "VALUES (21, 'D''AVILA FILIAL', '44555666000203', 111)", none);
+    session->Execute("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) VALUES (500)", none);
+    for (int i = 0; i < kSaidas; ++i) {
+      platform::oracle::Binds b{{"s", Variant(10000 + i)}, {"n", Variant(70000 + i)}};
+      session->Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, NOTA_SAIDA, SERIE, ESPECIE, "
+                       "SITUACAO, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, VALOR_TOTAL) "
+                       "VALUES (:s, :n, '1', 'NFE', 'A', 21, 500, 100)", b);
+    }
+    // the list: entry invoices, exit invoices and the import's rows, a third each
+    for (int i = 0; i < kReferencias; ++i) {
+      platform::oracle::Binds b{{"id", Variant(800000 + i)},
+                                {"e", i % 3 == 0 ? Variant(1002 + i % 2) : Variant::Null()},
+                                {"s", i % 3 == 1 ? Variant(10000 + i % kSaidas) : Variant::Null()},
+                                {"t", Variant(i % 3 == 0 ? "E" : i % 3 == 1 ? "S" : "I")}};
+      session->Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS (ID_NOTA_ENTRADA_DOCUMENTOS, "
+                       "SEQUENCIAL_NOTA_ENTRADA, TIPO, NOTA_ENTRADA_RELACIONADA, NOTA_SAIDA_RELACIONADA, MODELO, "
+                       "NUMERO_DOCUMENTO) VALUES (:id, 1001, :t, :e, :s, 'NFE', 9)", b);
+    }
+    session->Commit();
+    Liga();
+    lista = Create<TF_Nota_Entrada_Novo>(nullptr);
+    lista->Show();
+    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    editor->MainTable = lista->Q_Nota_Entrada;
+  }
+  TF_Nota_Entrada_Novo* lista = nullptr;
+  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
+};
+
+Dados& dados() {
+  static Dados d;
+  return d;
+}
+
+int g_linhas = 0;
+
+void abreLista() {
+  Dados& d = dados();
+  d.lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kLista));
+  d.editor->AbreDocumentosRelacionados();
+  g_linhas = d.editor->q_DocumentosRelacionados->RecordCount();
+}
+
+void gravaRomaneio() {
+  Dados& d = dados();
+  d.lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kRomaneio));
+  d.editor->AbreDocumentosRelacionados();
+  TScriptedDriver script;
+  script.On("F_Nota_entrada_Detalhe_Documento_Referenciados_Novo", [](TCustomForm& f) {
+    UserType(f, "edt_romaneio_ns", "500");
+    UserClick(f, "B_Grava");
+  });
+  d.editor->b_addDocumentosRelacionados->Click();
+  g_linhas = d.editor->q_DocumentosRelacionados->RecordCount();
+}
+
+void limpaRomaneio() {
+  platform::oracle::Binds none;
+  dados().session->Execute("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS WHERE SEQUENCIAL_NOTA_ENTRADA = 1004",
+                           none);
+  dados().session->Commit();
+}
+
+std::vector<std::string> captura(void (*f)()) { return bench::CapturaSqlite(dados().session->NativeHandle(), f); }
+bool executa(const std::vector<std::string>& sqls) { return bench::ExecutaSqlite(dados().session->NativeHandle(), sqls); }
+
+void Editor_Lista1000Referencias(benchmark::State& state) {
+  dados();
+  for (auto _ : state) abreLista();
+  state.counters["linhas"] = g_linhas;
+}
+BENCHMARK(Editor_Lista1000Referencias)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Lista1000Referencias(benchmark::State& state) {
+  const auto sqls = captura(abreLista);
+  for (auto _ : state)
+    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+  state.counters["comandos"] = double(sqls.size());
+}
+BENCHMARK(Sqlite_Lista1000Referencias)->Unit(benchmark::kMillisecond);
+
+void Editor_Romaneio500Notas(benchmark::State& state) {
+  dados();
+  for (auto _ : state) {
+    gravaRomaneio();
+    state.PauseTiming();
+    limpaRomaneio();
+    state.ResumeTiming();
+  }
+  state.counters["linhas"] = g_linhas;
+}
+BENCHMARK(Editor_Romaneio500Notas)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Romaneio500Notas(benchmark::State& state) {
+  const auto sqls = captura(gravaRomaneio);
+  limpaRomaneio();
+  for (auto _ : state) {
+    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    state.PauseTiming();
+    limpaRomaneio();
+    state.ResumeTiming();
+  }
+  state.counters["comandos"] = double(sqls.size());
+}
+BENCHMARK(Sqlite_Romaneio500Notas)->Unit(benchmark::kMillisecond);
+
+}  // namespace
