@@ -122,6 +122,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaDados();
   montaCabecalho();
   montaPaginas();
+  montaFechamento();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -547,7 +548,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   v_credito_icms_ativo_permanente = 0;
   nao_gravou_detalhe = false;
   v_larguracoluna = 193;
-  OnCommit = [](bool) {};  // the reclassification report at commit comes with its area
+  OnCommit = [this](bool exclusao) { EnviaReclassificacaoWebHooks(exclusao); };
   utiliza_registroc100 = vObrigatorioTituloPagar = vRealizaApontamentoRetornoNotaRemessa = 0;
   FirstTabField = DBEdit1;
   vCGCFornecedorold = nota.FieldByName("CODIGO_FORNECEDOR").AsString();

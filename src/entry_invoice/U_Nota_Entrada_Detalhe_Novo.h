@@ -279,6 +279,32 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void Q_Nota_EntradaBeforePost(platform::db::TDataSet& DataSet);
   void Q_Nota_EntradaAfterPost(platform::db::TDataSet& DataSet);
 
+  // ---- saving, closing and reopening; the reclassification report at commit ----
+  /// What the commit reports: 'I' after a closing, 'D' after a reopening, 'N' at the start of an action.
+  std::string Tipo_Operacao;
+  /// 'S' when the next commit must report to the webhook service.
+  std::string EnviaWebHooks = "N";
+  std::string Log_Talvo, Usuario;
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  void B_NovoClick(platform::vcl::TObject* Sender) override;
+  /// The save sequence, with the webhook connector's log written once the save's transaction has ended.
+  void Grava() override;
+  /// Closes when the caption reads "&Fechar Nota", reopens otherwise.
+  void b_conferir_notaClick(platform::vcl::TObject* Sender);
+  /// The closing routine: validate, count, set the situation, show the divergences.
+  void Verifica_Divergencia();
+  /// True (after its message) when a finished inventory forbids the action ("Fechar" or "Reabrir").
+  bool VerificaInventarioFinalizado(const std::string& Acao);
+  /// True (after its message) when the tax ledgers of the invoice's entry date are closed.
+  bool VerificaApuracaoFechada(double SequencialNota);
+  /// The commit callback: reports a closing or reopening of an invoice with composite items.
+  void EnviaReclassificacaoWebHooks(bool Exclusao);
+  bool ItensCompostosNota(double SequencialNota);
+  /// The taxes' regeneration of an imported invoice at closing (the taxes area registers it).
+  static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& RegeneraTributacao();
+  /// The average unit cost of an imported invoice's items (the cost area registers it).
+  static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& AtualizaCustoMedioUnitario();
+
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }
 
@@ -296,6 +322,12 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   std::string situacao() const;
   void geraItens();
   void geraTributacao();
+  // saving, closing and reopening
+  void montaFechamento();
+  void mostraDivergencias();
+  bool ordensEntreguesVazias();
+  struct Fechamento;
+  std::unique_ptr<Fechamento, void (*)(Fechamento*)> m_fechamento{nullptr, nullptr};
 };
 
 /// The one editor; the list creates it (nil before and after).

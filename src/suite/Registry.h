@@ -49,5 +49,8 @@ void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_
 void PkgNotaEntradaEditor(RoutineList& list);
 void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
 void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
+/// Closing an entry invoice: VALIDAR_NOTA, PPL_DIVERGENCIA_NOTA, the titles' observations, FN_SITUACAO_CHAVE,
+/// PPL_COMPOSICAO, FORMATA_CNPJ.
+void PkgFechamentoNota(RoutineList& list);
 
 }  // namespace suite

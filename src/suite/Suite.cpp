@@ -78,6 +78,9 @@ const SecaoDdl kShared[] = {
     {"itens",
 #include "suite/ddl/ItensEntrada.ddl.h"
     },
+    {"fechamento da nota de entrada",
+#include "suite/ddl/FechamentoNota.ddl.h"
+    },
 };
 
 }  // namespace
