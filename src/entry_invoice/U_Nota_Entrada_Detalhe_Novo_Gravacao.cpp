@@ -128,7 +128,6 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
   Verifica_Divergencia();
   // 2
   const std::string sit = situacao();
-  bool audita = false;
   if (sit != "F" && sit != "C" && sit != "R") {
     if (GroupBox1->Visible() && panel_Solicitante->Visible() && m_lista->Q_Nota_Entrada->FieldByName("CODIGO_FUNCIONARIO").IsNull() &&
         ordensEntreguesVazias()) {
@@ -137,8 +136,10 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
     }
     if (DBEdit1->Enabled() && DBEdit1->CanFocus()) DBEdit1->SetFocus();
     if (nota.FieldByName("DATA_BAIXA_DIVERGENCIA").IsNull() && b_conferir_nota->Enabled()) b_conferir_nota->Click();
-    audita = numero_antigo != 0 && nota.FieldByName("NOTA_ENTRADA").AsFloat() != numero_antigo;
   }
+  // A number change is audited whatever situation the closing routine reached (a save that closes
+  // the invoice changes its number too).
+  const bool audita = numero_antigo != 0 && nota.FieldByName("NOTA_ENTRADA").AsFloat() != numero_antigo;
   // 3: the save; a refusal or failure puts back the situation the closing routine changed
   try {
     Grava();

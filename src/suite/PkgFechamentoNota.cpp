@@ -14,8 +14,8 @@
 //   weight (PESO_NOTA) and its box quantity (QTDE_NOTA) against the weight
 //   and quantity of the physical receptions with the invoice's number and
 //   series: items of a product of the material, or of a product in the
-//   composition of one. The other sources (rebilling, adjustments, related
-//   invoices) read 0 here. DIFERENCA_* = reception - invoice;
+//   composition of one; no rows without a reception. The other sources
+//   (rebilling, adjustments, related invoices) read 0 here. DIFERENCA_* = reception - invoice;
 //   DIFERENCA_AJUSTE_MANUAL is 1 when the weight difference is not zero.
 // TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_ITENS_OBS_TITULO(seq): appends
 //   " Itens: " and the item names (';'-separated) to the observation of the
@@ -86,6 +86,12 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
     }
   }
   if (porMaterial.empty()) return {};
+  // Without a physical reception there is nothing to compare.
+  auto recepcao = s.Query("SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_VEN.RECEPCAO_PRODUTO R "
+                          "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :n AND R.NUMERO_NOTA_ENTRADA = N.NOTA_ENTRADA "
+                          "AND R.SERIE = N.SERIE",
+                          b);
+  if (!recepcao->Next()) return {};
   // Reception items by the material they count for: their product's own, or
   // that of a product whose composition holds it (an item of the invoice).
   auto c = s.Query(

@@ -1,0 +1,443 @@
+// FechamentoNota_test.cpp - closing and reopening an entry invoice from the
+// record editor: the situations a closing reaches, every refusal of a close
+// or reopen (nothing written when refused), the tax authority's reply and the
+// acknowledgement, the writes of a reopening, saving with the closing
+// routine and the number-change audit, and each failed write of a close and
+// a reopen.
+#include "entry_invoice/tests/NotaSuite.h"
+
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "core/RotinasBanco.h"
+#include "platform/UndoGuard.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
+#include "suite/PkgMde.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace entry_invoice {
+namespace {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TQuery;
+
+const char* kDivergencia =
+    "INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, "
+    "DESCRICAO, TIPO, SITUACAO, TIPO_DIVERGENCIA) VALUES (TALVO_MAT.SQ_NOTA_ENTRADA_DIVERGENCIA.NEXTVAL, 1001, "
+    "'Preço acima da ordem', ";
+
+class FechamentoNota : public teste::NotaSuite {
+ protected:
+  void SetUp() override {
+    NotaSuite::SetUp();
+    lista = NovaLista();
+    lista->Show();
+    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    ASSERT_NE(editor, nullptr);
+    editor->MainTable = lista->Q_Nota_Entrada;
+    editor->OnCommit = [this](bool e) { editor->EnviaReclassificacaoWebHooks(e); };
+    // Invoice 1001 (A) has an item of material 7 ("PARAFUSO"), an own title and a return lot; 1006 (F) the same.
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (7, 'PARAFUSO')");
+    for (int n : {1001, 1006}) {
+      const std::string s = std::to_string(n);
+      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+           "ID_ITEM_NOTA, QUANTIDADE, VALOR_TOTAL) VALUES (" + s + "1, " + s + ", 7, " + s + "1, 2, 0)");
+      Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, "
+           "OBSERVACAO, ORIGEM, SITUACAO_APROVACAO) VALUES (" + s + ", " + s + ", 'T" + s + "', 'obs', 'M', 'P')");
+      Exec("INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_NOTA_ENTRADA, "
+           "SEQUENCIAL_PEDIDO) VALUES (" + s + ", " + s + ", " + s + ")");
+      Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO) VALUES (" + s + ", " + s + ")");
+      Exec("INSERT INTO TALVO_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA, DATA_FIM_PROCESSO, "
+           "USUARIO_FIM_PROCESSO) VALUES (" + s + ", " + s + ", SYSDATE, 'QUEM')");
+    }
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_EMISSAO = DATA_ENTRADA, DATA_CRIACAO = DATA_ENTRADA, "
+         "TOTAL_PRODUTOS = 0, IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA IN (1001, 1006)");
+    Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
+         "DATA_FIM_PROCESSO, USUARIO_FIM_PROCESSO) SELECT 60, 1, NOTA_ENTRADA, SERIE, SYSDATE, 'QUEM' "
+         "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
+    lista->Q_Nota_Entrada->ParamByName("FECHADA").SetAsString("S");
+    Q().Close();
+    Q().Open();
+  }
+  void TearDown() override {
+    TF_Nota_Entrada_Detalhe_Novo::RegeneraTributacao().Registra({});
+    TF_Nota_Entrada_Detalhe_Novo::AtualizaCustoMedioUnitario().Registra({});
+    NotaImportadaXML = false;
+    lista->Free();
+    NotaSuite::TearDown();
+  }
+  TQuery& Q() { return *lista->Q_Nota_Entrada; }
+  void Em(int seq) { ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(seq))); }
+  /// The invoice's button clicked with the caption given; "" when it went through, else the last message.
+  std::string Clica(int seq, const char* legenda) {
+    Em(seq);
+    editor->b_conferir_nota->SetCaption(legenda);
+    ClearTranscript();
+    try {
+      editor->b_conferir_nota->Click();
+    } catch (const platform::EAbort&) {
+      return Transcript().empty() ? "abortado" : Transcript().back().text;
+    }
+    return "";
+  }
+  std::string Texto(const std::string& sql, platform::oracle::Binds b = {}) {
+    const Variant v = Valor(sql, std::move(b));
+    return v.IsNull() ? "~" : v.AsString();
+  }
+  std::string Situacao(int seq) {
+    return Texto("SELECT SITUACAO FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + std::to_string(seq));
+  }
+  /// What a refused or failed reopen of 1006 must not have touched.
+  std::string Vizinhos(int seq) {
+    const std::string s = std::to_string(seq);
+    return Texto("SELECT OBSERVACAO FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = " + s) + "|" +
+           Texto("SELECT USUARIO_FIM_PROCESSO FROM TALVO_VEN.LOTE_DEVOLUCAO WHERE ID_LOTE_DEVOLUCAO = " + s) + "|" +
+           Texto("SELECT NVL(MAX(USUARIO_FIM_PROCESSO), '-') FROM TALVO_VEN.RECEPCAO_PRODUTO");
+  }
+  /// Statements separated by ';' run in order ('@' opens a divergence of 1001), then the list reloads.
+  void RodaPreparo(const std::string& preparo) {
+    for (std::size_t p = 0; p < preparo.size();) {
+      const std::size_t fim = std::min(preparo.find(';', p), preparo.size());
+      std::string sql = preparo.substr(p, fim - p);
+      if (const auto a = sql.find('@'); a != std::string::npos) sql = kDivergencia + sql.substr(a + 1);
+      if (sql.find_first_not_of(' ') != std::string::npos) Exec(sql);
+      p = fim + 1;
+    }
+    Q().Close();
+    Q().Open();
+  }
+
+  TF_Nota_Entrada_Novo* lista = nullptr;
+  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
+};
+
+struct CasoFechamento {
+  const char* nome;
+  const char* preparo;
+  const char* situacao;
+  bool janela;
+};
+
+class Fechando : public FechamentoNota, public ::testing::WithParamInterface<CasoFechamento> {};
+
+TEST_P(Fechando, ReachesClosedWarningsOrDivergences) {
+  const CasoFechamento& c = GetParam();
+  RodaPreparo(c.preparo);
+  TScriptedDriver script;
+  int linhas = -1;
+  if (c.janela)
+    script.On("F_Consulta_Divergencia_Detalhe_Novo", [&](TCustomForm& f) {
+      EXPECT_EQ(f.Caption(), "Detalhes Divergências");
+      auto* v = dynamic_cast<TcxGridDBTableView*>(f.FindComponent("grdDivergenciasDBTableView1"));
+      linhas = v->RecordCount();
+      UserClick(f, "B_Sair");
+    });
+  EXPECT_EQ(Clica(1001, "&Fechar Nota"), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Situacao(1001), c.situacao);
+  EXPECT_EQ(Q().FieldByName("SITUACAO").AsString(), c.situacao);
+  EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
+  if (c.janela) EXPECT_GT(linhas, 0);
+  EXPECT_EQ(editor->b_baixar->Enabled(), std::string(c.situacao) != "F");
+  EXPECT_EQ(editor->BaixarDivergncias1->Enabled, std::string(c.situacao) == "V");
+  EXPECT_EQ(editor->Tipo_Operacao, "I");
+  // The items went into the titles' observation, once however often it closes.
+  EXPECT_EQ(Texto("SELECT OBSERVACAO FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1001"),
+            "obs Itens: PARAFUSO");
+  EXPECT_EQ(Texto("SELECT USUARIO_FIM_PROCESSO FROM TALVO_VEN.LOTE_DEVOLUCAO WHERE ID_LOTE_DEVOLUCAO = 1001"),
+            Texto("SELECT USER FROM DUAL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Fechando,
+    ::testing::Values(
+        CasoFechamento{"sem divergências", "", "F", false},
+        CasoFechamento{"só advertências", "@'A', 'P', 'NO')", "V", true},
+        CasoFechamento{"uma obrigatória", "@'A', 'P', 'NO'); @'O', 'P', 'NO')", "D", true},
+        CasoFechamento{"obrigatória resolvida", "@'O', 'R', 'NO')", "F", false},
+        CasoFechamento{"itens somando outro total",
+                       "UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 10 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001", "D",
+                       true},
+        CasoFechamento{"emitida depois da entrada",
+                       "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_EMISSAO = DATA_ENTRADA + 1 "
+                       "WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
+                       "V", true},
+        CasoFechamento{"recepção com outro peso",
+                       "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
+                       "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
+                       "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
+                       "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                       "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)",
+                       "V", true},
+        CasoFechamento{"recepção com o mesmo peso",
+                       "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
+                       "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
+                       "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
+                       "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                       "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 2)",
+                       "F", false}),
+    [](const auto& info) { return "caso" + std::to_string(info.index); });
+
+TEST_F(FechamentoNota, ReopeningOpensAndUndoesWhatClosingDid) {
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = 'obs Itens: PARAFUSO' WHERE SEQUENCIAL_TITULO_PAGAR = 1006");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET USUARIO_BAIXA_DIVERGENCIA = 'X', JUSTIFICATIVA_BAIXA_DIVERGEN = 'j' "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
+  Q().Close();
+  Q().Open();
+  EXPECT_EQ(Clica(1006, "&Reabrir Nota"), "");
+  EXPECT_EQ(Texto("SELECT SITUACAO || '|' || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || '|' || "
+                  "NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1006"),
+            "A|-|-");
+  EXPECT_EQ(Vizinhos(1006), "obs|~|-");
+  EXPECT_EQ(editor->Tipo_Operacao, "D");
+  EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Fechar Nota");
+}
+
+// Every refusal: its message, and neither the invoice nor its titles, lots or receptions changed.
+struct CasoRecusa {
+  std::string nome;
+  int seq;
+  std::string legenda, preparo;
+  std::string mensagem;  ///< prefix; "" when the action goes through
+};
+
+std::vector<CasoRecusa> CasosRecusa() {
+  const std::string inventario =
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA) VALUES (90, 1);"
+      "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7);"
+      "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ATUALIZA_ESTOQUE_ENTRADA = 'N';"
+      "INSERT INTO TALVO_PCP.INVENTARIO_PRODUTO (ID_INVENTARIO, CODIGO_PRODUTO) VALUES (44, 70);"
+      "INSERT INTO TALVO_PCP.INVENTARIO_PRODUTO (ID_INVENTARIO, CODIGO_PRODUTO) VALUES (45, 70);";
+  auto inv = [](int id, const char* base, const char* fim) {
+    return std::string("INSERT INTO TALVO_PCP.INVENTARIO (ID_INVENTARIO, CODIGO_ALMOXARIFADO, SITUACAO, "
+                       "DATA_BASE_ESTOQUE, DATA_FIM_CONTAGEM) VALUES (") +
+           std::to_string(id) + ", 90, 2, " + base + ", " + fim + ");";
+  };
+  auto modo = [](int m) {
+    return "INSERT INTO TALVO_PCP.PARAMETROS (CODIGO_EMPRESA, UTILIZA_DATA_BASE_INVENTARIO) VALUES (1, " +
+           std::to_string(m) + ");";
+  };
+  const std::string porBase =
+      inventario + modo(1) + inv(45, "SYSDATE + 1", "SYSDATE - 400") + inv(44, "SYSDATE + 2", "SYSDATE - 400");
+  const std::string porContagem = inventario + modo(0) + inv(45, "SYSDATE - 400", "SYSDATE + 1");
+  // Counting ended before the entry, but the invoice was created on its entry day before it ended.
+  const std::string criadaAntes =
+      inventario + modo(0) + inv(45, "SYSDATE - 400", "SYSDATE - 1") +
+      "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE - 1), DATA_CRIACAO = TRUNC(SYSDATE - 1) "
+      "WHERE SEQUENCIAL_NOTA_ENTRADA = 1006";
+  auto apuracao = [](const std::string& qual) {
+    return "INSERT INTO TALVO_FIS.APURACAO_" + qual + " (ID_APURACAO_" + qual +
+           ", CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL, DATA_FECHAMENTO) VALUES (1, 1, TRUNC(SYSDATE) - 100, "
+           "TRUNC(SYSDATE), SYSDATE);";
+  };
+  const std::string livro = "INSERT INTO TALVO_FIS.LIVRO_ITEM_NOTA (ID_ITEM_NOTA) VALUES (10061);";
+  auto titulo = [](int necessita, int criador) {
+    return "UPDATE TALVO.CONFIG_TALVO SET APROVACAO_PAGAMENTO = 1;"
+           "UPDATE TALVO_MAT.NOTA_ENTRADA SET ORIGEM = 'M' WHERE SEQUENCIAL_NOTA_ENTRADA = 1006;"
+           "UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'A', CODIGO_ESPECIE_TITULO = 3 "
+           "WHERE SEQUENCIAL_TITULO_PAGAR = 1006;"
+           "INSERT INTO TALVO_FIN.ESPECIE_TITULO (CODIGO_ESPECIE_TITULO, NECESSITA_APROVACAO, ID_TIPO_ALCADA) "
+           "VALUES (3, " + std::to_string(necessita) + ", 8);"
+           "INSERT INTO TALVO_FIN.PARAMETROS (CODIGO_EMPRESA, APROVA_TITULO_FECHAMENTO_NOTA, "
+           "PERMITE_APROVACAO_CRIADOR) VALUES (1, 0, " + std::to_string(criador) + ");";
+  };
+  const std::string aprovador =
+      titulo(1, 1) +
+      "INSERT INTO TALVO_GER.ALCADA (ID_ALCADA, ID_TIPO_ALCADA) VALUES (5, 8);"
+      "INSERT INTO TALVO_GER.TIPO_ALCADA (ID_TIPO_ALCADA) VALUES (8);"
+      "INSERT INTO TALVO_GER.ALCADA_HIERARQUIA (ID_ALCADA, CODIGO_FUNCIONARIO, TIPO) VALUES (5, 321, 'A');"
+      "DELETE FROM TALVO_RH.FUNCIONARIO WHERE USERNAME = USER;"
+      "INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CODIGO_FUNCIONARIO) SELECT USER, 321 FROM DUAL";
+  auto devolucao = [](const char* sit) {
+    return std::string(
+               "INSERT INTO TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_DEVOLUCAO) VALUES (1006, 3);"
+               "INSERT INTO TALVO_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA) VALUES (3, 1006);"
+               "UPDATE TALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = 77 WHERE SEQUENCIAL_NOTA_SAIDA = 1006;"
+               "INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, SITUACAO) VALUES (77, '") +
+           sit + "')";
+  };
+  const std::string aprovacao = "Os títulos a pagar dessa nota já passaram por aprovação financeira!";
+  const char* reabrir = "&Reabrir Nota";
+  return {
+      {"importada_pela_API", 1006, reabrir,
+       "UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTACAO_BRIVANTA_API = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = 1006",
+       "Esse Documento foi importado pela API Contábil"},
+      {"gerada_pelo_sistema", 1006, reabrir,
+       "UPDATE TALVO_MAT.NOTA_ENTRADA SET ORIGEM = 'A' WHERE SEQUENCIAL_NOTA_ENTRADA = 1006",
+       "Essa Nota de Entrada foi gerada automaticamente"},
+      {"sem_emissao", 1001, "&Fechar Nota",
+       "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_EMISSAO = NULL WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
+       "Data de Emissão deve ser preenchida!"},
+      {"devolucao_nao_cancelada", 1006, reabrir, devolucao("A"),
+       "Atenção! Não é possivel reabrir a Nota, pois a mesma esta vinculada a uma Nota de Devolução. \nPor favor"},
+      {"inventario_data_base_fechando", 1001, "&Fechar Nota", porBase,
+       "Atenção! Não é possível Fechar a Nota pois existe o Inventário 44 finalizado"},
+      {"inventario_data_base_reabrindo", 1006, reabrir, porBase,
+       "Atenção! Não é possível Reabrir a Nota pois existe o Inventário 44 finalizado"},
+      {"inventario_fim_contagem_fechando", 1001, "&Fechar Nota", porContagem,
+       "Atenção! Não é possível Fechar a Nota pois existe o Inventário 45"},
+      {"inventario_fim_contagem_reabrindo", 1006, reabrir, porContagem,
+       "Atenção! Não é possível Reabrir a Nota pois existe o Inventário 45"},
+      {"inventario_criada_antes_do_fim", 1006, reabrir, criadaAntes,
+       "Atenção! Não é possível Reabrir a Nota pois existe o Inventário 45"},
+      {"apuracao_icms", 1006, reabrir, livro + apuracao("ICMS"),
+       "Não é possível reabrir a nota porque a Apuração ICMS/IPI deste período"},
+      {"apuracao_pis_cofins", 1006, reabrir, livro + apuracao("PIS_COFINS"),
+       "Não é possível reabrir a nota porque a Apuração PIS/COFINS deste período"},
+      {"as_duas_apuracoes", 1006, reabrir, livro + apuracao("ICMS") + apuracao("PIS_COFINS"),
+       "Não é possível reabrir a nota porque as Apurações ICMS/IPI e PIS/COFINS"},
+      {"titulo_aprovado_sem_precisar", 1006, reabrir, titulo(0, 0), aprovacao},
+      {"titulo_aprovado_usuario_nao_aprova", 1006, reabrir, titulo(1, 1), aprovacao},
+      {"ok_inventario_nao_finalizado", 1006, reabrir, porContagem + "UPDATE TALVO_PCP.INVENTARIO SET SITUACAO = 1", ""},
+      {"ok_inventario_fechando_no_mesmo_dia", 1001, "&Fechar Nota",
+       inventario + modo(1) + inv(45, "TRUNC(SYSDATE) - 2", "SYSDATE") +
+           "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE) - 2 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
+       ""},
+      {"ok_apuracao_aberta", 1006, reabrir, livro + apuracao("ICMS") + "UPDATE TALVO_FIS.APURACAO_ICMS SET DATA_FECHAMENTO = NULL", ""},
+      {"ok_usuario_aprova_o_nivel", 1006, reabrir, aprovador, ""},
+      {"ok_titulo_precisava_sem_regra_do_criador", 1006, reabrir, titulo(1, 0), ""},
+      {"ok_devolucao_cancelada", 1006, reabrir, devolucao("C"), ""},
+  };
+}
+
+class Recusando : public FechamentoNota, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(Recusando, CloseOrReopen) {
+  const CasoRecusa& c = GetParam();
+  RodaPreparo(c.preparo);
+  const std::string antes = Situacao(c.seq) + "/" + Vizinhos(c.seq);
+  const std::string r = Clica(c.seq, c.legenda.c_str());
+  if (!c.mensagem.empty()) {
+    EXPECT_EQ(r.rfind(c.mensagem, 0), 0u) << r;
+    EXPECT_EQ(Situacao(c.seq) + "/" + Vizinhos(c.seq), antes);
+  } else {
+    EXPECT_EQ(r, "");
+    EXPECT_EQ(Situacao(c.seq), c.seq == 1001 ? "F" : "A");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Recusando, ::testing::ValuesIn(CasosRecusa()),
+                         [](const auto& info) { return info.param.nome; });
+
+// An imported invoice asks the tax authority: without AUTORIZADA it stays open, naming the
+// reply's last part; authorised, the acknowledgement goes once.
+TEST_F(FechamentoNota, TaxAuthorityReplyAndAcknowledgement) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET VALIDA_SITUACAO_NE_FECHAMENTO = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 1, ESPECIE = 'nfe' WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Q().Close();
+  Q().Open();
+  Em(1001);
+  const std::string chave = Q().FieldByName("CHAVE_ACESSO_NFE").AsString();
+  const std::string numero = Q().FieldByName("NOTA_ENTRADA").AsString();
+  const std::pair<const char*, const char*> respostas[] = {
+      {"101|Cancelamento homologado|CANCELADA", "CANCELADA"},
+      {"sem resposta", ""},
+  };
+  for (const auto& [resposta, situacao] : respostas) {
+    SCOPED_TRACE(resposta);
+    suite::RoteiroSituacaoChave(*session, chave, resposta);
+    EXPECT_EQ(Clica(1001, "&Fechar Nota"), "Nota de Entrada " + numero + ", Chave de Acesso " + chave +
+                                               " não pode ser fechada, pois encontra-se com a situação na sefaz de: " +
+                                               situacao + "!");
+    EXPECT_EQ(Situacao(1001), "A");
+  }
+  // Driven by the XML import the refusal is an exception.
+  NotaImportadaXML = true;
+  editor->SequenceNotaEntradaImportacao = 1001;
+  editor->b_conferir_nota->SetCaption("&Fechar Nota");
+  EXPECT_THROW(editor->b_conferir_nota->Click(), platform::Exception);
+  NotaImportadaXML = false;
+
+  suite::RoteiroSituacaoChave(*session, chave, "100|Autorizado o uso da NF-e|AUTORIZADA");
+  int regeneradas = 0, custos = 0;
+  TF_Nota_Entrada_Detalhe_Novo::RegeneraTributacao().Registra([&](TF_Nota_Entrada_Detalhe_Novo&) { ++regeneradas; });
+  TF_Nota_Entrada_Detalhe_Novo::AtualizaCustoMedioUnitario().Registra([&](TF_Nota_Entrada_Detalhe_Novo&) { ++custos; });
+  const std::string eventos = "SELECT COUNT(*) FROM TALVO_NFE.HISTORICO_MANIFESTO WHERE EVENTO = '1' AND CHAVE_ACESSO = :c";
+  EXPECT_EQ(Clica(1001, "&Fechar Nota"), "");
+  EXPECT_EQ(Situacao(1001), "F");
+  EXPECT_EQ(Clica(1001, "&Reabrir Nota"), "");
+  EXPECT_EQ(Clica(1001, "&Fechar Nota"), "");
+  EXPECT_EQ(Valor(eventos, {{"c", Variant(chave)}}).AsInteger(), 1) << "the acknowledgement is sent once";
+  EXPECT_EQ(regeneradas, 3);
+  EXPECT_EQ(custos, 2) << "each closing recomputes the imported items' cost";
+  // Until the taxes area registers, an imported invoice says so and stays as it is.
+  TF_Nota_Entrada_Detalhe_Novo::RegeneraTributacao().Registra({});
+  EXPECT_EQ(Clica(1001, "&Reabrir Nota"),
+            "A regeneração dos impostos da nota importada ainda não está disponível nesta versão.");
+  EXPECT_EQ(Situacao(1001), "F");
+}
+
+// A plain save runs the closing routine; a number change is audited once, after the commit.
+TEST_F(FechamentoNota, SaveClosesAndAuditsTheNumberChange) {
+  const std::string auditoria = "SELECT COUNT(*) FROM TALVO.LOG_TALVO WHERE OBSERVACAO LIKE '(Alteração) Numero Antigo%'";
+  Exec("UPDATE TALVO.CONFIG_TALVO SET ATIVA_LOG_AUDITORIA = 0");  // the stored switch reads inverted
+  core::EntryGridCriado = true;
+  platform::UndoGuard volta([] { core::EntryGridCriado = false; });
+  Em(1001);
+  editor->Altera();
+  editor->numero_antigo = Q().FieldByName("NOTA_ENTRADA").AsFloat();
+  Q().FieldByName("NOTA_ENTRADA").SetAsFloat(987654);
+  // Refused by the header's checks: no audit.
+  Q().FieldByName("VALOR_TOTAL").SetAsFloat(-1);
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "O valor total não pode ser negativo!");
+    EXPECT_THROW(editor->B_GravaClick(editor->B_Grava), platform::EAbort);
+  }
+  EXPECT_EQ(Valor(auditoria).AsInteger(), 0);
+  EXPECT_EQ(Situacao(1001), "A");
+  EXPECT_EQ(Q().FieldByName("SITUACAO").AsString(), "A") << "the closing routine's situation is put back";
+  Q().FieldByName("VALOR_TOTAL").SetAsFloat(10);
+  editor->B_GravaClick(editor->B_Grava);
+  EXPECT_EQ(Situacao(1001), "F");
+  EXPECT_EQ(Texto("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"), "987654");
+  EXPECT_EQ(Valor(auditoria).AsInteger(), 1);
+  EXPECT_NE(Texto("SELECT OBSERVACAO FROM TALVO.LOG_TALVO").find("Numero Novo da Nota: 987654 - Usuário: "),
+            std::string::npos);
+}
+
+// Each write of a close and of a reopen failing in turn: nothing of the action stays, the row
+// keeps its situation; the attempt after the last failure goes through.
+TEST_F(FechamentoNota, EachFailedWriteOfCloseAndReopen) {
+  const std::pair<int, const char*> acoes[] = {{1001, "&Fechar Nota"}, {1006, "&Reabrir Nota"}};
+  for (const auto& [seq, legenda] : acoes) {
+    SCOPED_TRACE(legenda);
+    Em(seq);
+    const std::string antes = Situacao(seq) + "/" + Vizinhos(seq);
+    const std::string sitAntes = Q().FieldByName("SITUACAO").AsString();
+    int falhas = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
+      platform::db::FailNthWrite(n);
+      bool falhou = false;
+      editor->b_conferir_nota->SetCaption(legenda);
+      try {
+        editor->b_conferir_nota->Click();
+      } catch (const platform::db::EDatabaseError& e) {
+        falhou = true;
+        EXPECT_NE(std::string(e.what()).find("Simulated write failure"), std::string::npos);
+      }
+      platform::db::FailNthWrite(0);
+      if (!falhou) break;
+      ++falhas;
+      ASSERT_LE(falhas, 20);
+      EXPECT_FALSE(session->InTransaction());
+      EXPECT_EQ(Situacao(seq) + "/" + Vizinhos(seq), antes);
+      EXPECT_EQ(Q().FieldByName("SITUACAO").AsString(), sitAntes);
+      EXPECT_EQ(editor->EnviaWebHooks, "N");
+    }
+    EXPECT_GE(falhas, 3) << "the lots, the validation, the titles and the row are written";
+    EXPECT_NE(Situacao(seq), antes.substr(0, 1));
+    Q().Cancel();
+  }
+}
+
+}  // namespace
+}  // namespace entry_invoice
