@@ -14,7 +14,16 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/http/tests/ServidorFalso.h"
+#include "platform/oracle/Session.h"
+#include "platform/os/Settings.h"
 #include "suite/PkgMde.h"
+#include "suite/Suite.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <functional>
@@ -37,6 +46,7 @@ class FechamentoNota : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
+    Banco();
     lista = NovaLista();
     lista->Show();
     editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
@@ -73,6 +83,8 @@ class FechamentoNota : public teste::NotaSuite {
     lista->Free();
     NotaSuite::TearDown();
   }
+  /// Before the list is made: a fixture that needs another database puts it in place here.
+  virtual void Banco() {}
   TQuery& Q() { return *lista->Q_Nota_Entrada; }
   void Em(int seq) { ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(seq))); }
   /// The invoice's button clicked with the caption given; "" when it went through, else the last message.
@@ -438,6 +450,200 @@ TEST_F(FechamentoNota, EachFailedWriteOfCloseAndReopen) {
     Q().Cancel();
   }
 }
+
+// ---- the reclassification report, against a fake service on 127.0.0.1 ------------------------------
+//
+// On a database file: the connector's log goes through a connection of its own.
+
+constexpr const char* kSenhaApi = "segredo-da-api";
+
+class FechamentoWebhook : public FechamentoNota {
+ protected:
+  void Banco() override {
+    pasta = std::filesystem::temp_directory_path() /
+            ("talvo-fechamento-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(pasta);
+    std::filesystem::create_directories(pasta);
+    const std::string arquivo = (pasta / "suite.db").string();
+    platform::os::SetSettingForTest("SenhaRoleAplicacao", std::string("role-de-teste"));
+    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
+    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("2"));
+    database.SetHandle(nullptr);
+    session = suite::CreateDatabase(arquivo);
+    suite::LoadDemoData(*session);
+    session->SetUser(suite::kDemoUser, 101);
+    platform::db::TDatabase::SetConnectionFactory([](const platform::TStringList& p) {
+      auto s = platform::oracle::Session::Open(p.Values("SERVER NAME"));
+      suite::Install(*s);
+      return s;
+    });
+    platform::TStringList params;
+    params.Add("SERVER NAME=" + arquivo);
+    params.Add("USER NAME=DEMO");
+    params.Add("PASSWORD=x");
+    database.SetParams(params);
+    database.SetHandle(session.get());
+    Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
+    // 1001 and 1006 have a composite item: material 7 received as product 80 (material 8), a child of 70.
+    for (const char* sql : {
+             "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (8, 'PORCA')",
+             "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ATUALIZA_ESTOQUE_ENTRADA = 'S'",
+             "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)",
+             "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (80, 8)",
+             "INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 80, 1)",
+         })
+      Exec(sql);
+    for (int n : {1001, 1006}) {
+      const std::string s = std::to_string(n);
+      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_COMPOSTO (ID_ITEM_ENTRADA_COMPOSTO, SEQUENCIAL_NOTA_ENTRADA, "
+           "SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, QUANTIDADE) VALUES (" + s + ", " + s + ", " + s + "1, 8, 2)");
+      Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
+           "ID_ENTIDADE) SELECT " + s + ", 1, N.NOTA_ENTRADA, N.SERIE, F.ID_ENTIDADE FROM TALVO_MAT.NOTA_ENTRADA N, "
+           "TALVO_MAT.FORNECEDOR F WHERE N.SEQUENCIAL_NOTA_ENTRADA = " + s +
+           " AND F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR");
+      Exec("INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+           "CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (" + s + ", " + s + ", 80, 3, 1, 2)");
+    }
+  }
+  void TearDown() override {
+    FechamentoNota::TearDown();
+    platform::db::TDatabase::SetConnectionFactory({});
+    for (const char* n : {"SenhaRoleAplicacao", "PermiteSenhaHttpSemTLS", "TempoLimiteHttp"})
+      platform::os::SetSettingForTest(n, std::nullopt);
+    std::filesystem::remove_all(pasta);
+  }
+  void Configura(const std::string& url) {
+    Exec("INSERT INTO TALVO_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+         "VALUES (1, 'BrivantaWebhooks', :u, 'api', :s)",
+         {{"u", Variant(url + "/")}, {"s", Variant(std::string(kSenhaApi))}});
+    Exec("INSERT INTO TALVO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+         "NOME_RECURSO, STORED_PROCEDURE) VALUES (3, 1, 'Reclassificacao', 'reclass')");
+  }
+  /// The action's error, "" when it went through.
+  std::string Acao(int seq, const char* legenda) {
+    try {
+      return Clica(seq, legenda);
+    } catch (const platform::Exception& e) {
+      return e.what();
+    }
+  }
+  std::filesystem::path pasta;
+};
+
+platform::http::teste::Resposta Ok() { return {200, R"({"status":"OK","message":"recebido"})"}; }
+
+TEST_F(FechamentoWebhook, CloseReportsOnceReopenOnceLaterSavesAndDeletesNever) {
+  platform::http::teste::ServidorFalso servidor;
+  servidor.Responde = [](const auto&) { return Ok(); };
+  Configura(servidor.Url());
+  auto operacoes = [&] {
+    std::string r;
+    for (const auto& p : servidor.Pedidos()) {
+      const auto j = nlohmann::json::parse(p.corpo);
+      r += (r.empty() ? "" : ",") + j["operacao"].get<std::string>() + ":" + std::to_string(j["id_integracao"].get<int>());
+    }
+    return r;
+  };
+  EXPECT_EQ(Acao(1001, "&Fechar Nota"), "");
+  EXPECT_EQ(Situacao(1001), "F");
+  EXPECT_EQ(operacoes(), "insert:1001");
+  EXPECT_EQ(editor->EnviaWebHooks, "N");
+  const auto p = servidor.Pedidos().at(0);
+  EXPECT_EQ(p.metodo, "POST");
+  EXPECT_EQ(p.caminho, "/reclass");
+  EXPECT_EQ(p.Cabecalho("Authorization"), "Basic YXBpOnNlZ3JlZG8tZGEtYXBp");
+  // A later save of the closed invoice, and a plain save through the button, report nothing.
+  editor->Grava();
+  Q().Edit();
+  Q().FieldByName("OBSERVACOES").SetAsString("depois");
+  editor->B_GravaClick(editor->B_Grava);
+  EXPECT_EQ(Situacao(1001), "F");
+  EXPECT_EQ(operacoes(), "insert:1001");
+  EXPECT_EQ(Acao(1001, "&Reabrir Nota"), "");
+  EXPECT_EQ(Situacao(1001), "A");
+  EXPECT_EQ(operacoes(), "insert:1001,delete:1001");
+  // A deletion never reports, whatever is pending.
+  editor->EnviaWebHooks = "S";
+  editor->EnviaReclassificacaoWebHooks(true);
+  EXPECT_EQ(operacoes(), "insert:1001,delete:1001");
+  // The log rows of both reports.
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.INTEGRACAO_LOG").AsInteger(), 2);
+}
+
+TEST_F(FechamentoWebhook, SaveThatClosesReportsAsAClosing) {
+  platform::http::teste::ServidorFalso servidor;
+  servidor.Responde = [](const auto&) { return Ok(); };
+  Configura(servidor.Url());
+  // The last action was a reopening: the save that closes still reports 'I'.
+  editor->Tipo_Operacao = "D";
+  Em(1001);
+  editor->Altera();
+  editor->B_GravaClick(editor->B_Grava);
+  EXPECT_EQ(Situacao(1001), "F");
+  ASSERT_EQ(servidor.Pedidos().size(), 1u);
+  EXPECT_NE(servidor.Pedidos()[0].corpo.find(R"("operacao":"insert")"), std::string::npos);
+}
+
+TEST_F(FechamentoWebhook, WithoutCompositeItemsNothingIsSent) {
+  platform::http::teste::ServidorFalso servidor;
+  Configura(servidor.Url());
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA_COMPOSTO");
+  EXPECT_EQ(Acao(1001, "&Fechar Nota"), "");
+  EXPECT_EQ(Acao(1006, "&Reabrir Nota"), "");
+  EXPECT_EQ(Situacao(1001) + Situacao(1006), "FA");
+  EXPECT_TRUE(servidor.Pedidos().empty());
+}
+
+// Any failure of the service fails the action: nothing of it commits, the row keeps its
+// situation, the message names the service's reason, the log rows stay.
+struct CasoFalha {
+  const char* nome;
+  platform::http::teste::ServidorFalso::Modo modo;
+  platform::http::teste::Resposta resposta;
+};
+
+class FalhaWebhook : public FechamentoWebhook, public ::testing::WithParamInterface<CasoFalha> {};
+
+TEST_P(FalhaWebhook, LeavesEverythingAsItWas) {
+  using Modo = platform::http::teste::ServidorFalso::Modo;
+  const CasoFalha& c = GetParam();
+  (void)Modo::Normal;
+  platform::http::teste::ServidorFalso servidor(c.modo);
+  const auto r = c.resposta;
+  servidor.Responde = [r](const auto&) { return r; };
+  Configura(servidor.Url());
+  for (const auto& [seq, legenda] : {std::pair{1001, "&Fechar Nota"}, std::pair{1006, "&Reabrir Nota"}}) {
+    SCOPED_TRACE(legenda);
+    Em(seq);
+    const std::string antes = Situacao(seq) + "/" + Vizinhos(seq);
+    const std::string sit = Q().FieldByName("SITUACAO").AsString();
+    const std::string erro = Acao(seq, legenda);
+    EXPECT_EQ(erro.rfind("Erro ao comunicar com o WebHooks ", 0), 0u) << erro;
+    EXPECT_EQ(erro.find(kSenhaApi), std::string::npos);
+    EXPECT_EQ(Situacao(seq) + "/" + Vizinhos(seq), antes);
+    EXPECT_EQ(Q().FieldByName("SITUACAO").AsString(), sit);
+    EXPECT_NE(Q().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(editor->EnviaWebHooks, "N");
+    EXPECT_FALSE(session->InTransaction());
+    Q().Cancel();
+  }
+  EXPECT_GE(Valor("SELECT COUNT(*) FROM TALVO_MAT.INTEGRACAO_LOG").AsInteger(), 2) << "the log outlives the rollback";
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.INTEGRACAO_LOG WHERE INSTR(JSON_ENVIO || JSON_RETORNO || "
+                  "MENSAGEM_RETORNO, :s) > 0",
+                  {{"s", Variant(std::string(kSenhaApi))}})
+                .AsInteger(),
+            0);
+}
+
+using Modo = platform::http::teste::ServidorFalso::Modo;
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhaWebhook,
+    ::testing::Values(CasoFalha{"recusado", Modo::Recusa, {}}, CasoFalha{"tempo_limite", Modo::Demora, {}},
+                      CasoFalha{"erro_500", Modo::Erro500, {}}, CasoFalha{"vazio_403", Modo::Normal, {403, "  "}},
+                      CasoFalha{"lixo", Modo::Lixo, {}},
+                      CasoFalha{"status_erro", Modo::Normal, {200, R"({"status":"ERRO","mensagem":"produto inexistente"})"}}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace entry_invoice
