@@ -696,6 +696,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   reabreComChave(*Q_VerificaNotasReferenciadas);
   gbCartaFrete->SetVisible(false);  // the freight letter comes with the carrier's area
   // 33
+  verificaWorkflow();  // the divergence settlement's screen
   habilitaDesabilitaCampos();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   exibePageControlInferior();
@@ -810,6 +811,8 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   const std::string sit = situacao();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   Panel13->SetVisible(false);
+  // 16
+  verificaWorkflow();  // the divergence settlement's screen
 }
 
 // ---- item search ----------------------------------------------------------------------------------

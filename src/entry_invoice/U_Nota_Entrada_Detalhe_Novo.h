@@ -300,6 +300,20 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// The commit callback: reports a closing or reopening of an invoice with composite items.
   void EnviaReclassificacaoWebHooks(bool Exclusao);
   bool ItensCompostosNota(double SequencialNota);
+  // divergence settlement and the approval workflow
+  TPanel *Panel36, *pnlWorkflow;  ///< the settlement by justification, the workflow's request
+  platform::vcl::TDBText *DBText8, *DBText9, *txtData, *txtUsuario, *txtSituacao;
+  platform::vcl::TDBMemo *DBMemo2, *mmoJustificativa;
+  /// The invoice's physical-reception divergences; the invoice's workflow requests; the settling user's permission.
+  platform::db::TQuery *Q_Divergencias, *qryWorkflow, *Q_PermissaoBaixarDivergencias;
+  void b_baixarClick(platform::vcl::TObject* Sender);
+  void b_reabrirClick(platform::vcl::TObject* Sender);
+  /// The workflow request for the invoice's warnings.
+  void verificaAdvertencia();
+  /// Refuses while mandatory divergences exist.
+  void verificaAdvertenciaObrigatoria();
+  /// The screen by settlement mode and the newest workflow request.
+  void verificaWorkflow();
   /// The taxes' regeneration of an imported invoice at closing (the taxes area registers it).
   static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& RegeneraTributacao();
   /// The average unit cost of an imported invoice's items (the cost area registers it).
@@ -325,6 +339,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   // saving, closing and reopening
   void montaFechamento();
   void mostraDivergencias();
+  void montaBaixa();
   bool ordensEntreguesVazias();
   struct Fechamento;
   std::unique_ptr<Fechamento, void (*)(Fechamento*)> m_fechamento{nullptr, nullptr};

@@ -11,7 +11,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/U_Consulta_Divergencia_Detalhe_Novo.h"
-#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Fechamento_p.h"
 #include "integrations/rest/Webhooks_API_Conn.h"
 #include "integrations/rest/Webhooks_API_Reclassificacao.h"
 #include "platform/SysUtils.h"
@@ -48,24 +48,9 @@ constexpr const char* kFechar = "&Fechar Nota";
   platform::Abort();
 }
 
-/// The five columns a close or reopen changes and a failed save puts back.
-struct Situacao {
-  Variant situacao, descricao, usuario, data, justificativa;
-  static Situacao De(TQuery& q) {
-    return {q.FieldByName("SITUACAO").Value(), q.FieldByName("DESCRICAO_SITUACAO").Value(),
-            q.FieldByName("USUARIO_BAIXA_DIVERGENCIA").Value(), q.FieldByName("DATA_BAIXA_DIVERGENCIA").Value(),
-            q.FieldByName("JUSTIFICATIVA_BAIXA_DIVERGEN").Value()};
-  }
-  void Em(TQuery& q) const {
-    q.FieldByName("SITUACAO").SetValue(situacao);
-    q.FieldByName("DESCRICAO_SITUACAO").SetValue(descricao);
-    q.FieldByName("USUARIO_BAIXA_DIVERGENCIA").SetValue(usuario);
-    q.FieldByName("DATA_BAIXA_DIVERGENCIA").SetValue(data);
-    q.FieldByName("JUSTIFICATIVA_BAIXA_DIVERGEN").SetValue(justificativa);
-  }
-};
+}  // namespace
 
-Variant valor(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+Variant ValorNota(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   auto q = core::NovaQuery();
   q->SQL.SetText(sql);
   for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
@@ -73,11 +58,20 @@ Variant valor(const std::string& sql, std::initializer_list<std::pair<const char
   return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
 }
 
-void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+void ExecutaNota(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
   auto q = core::NovaQuery();
   q->SQL.SetText(sql);
   for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
   q->ExecSQL();
+}
+
+namespace {
+
+Variant valor(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  return ValorNota(sql, params);
+}
+void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
+  ExecutaNota(sql, params);
 }
 
 int inteiro(const Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsFloat()); }
@@ -87,15 +81,6 @@ void emEdicao(TQuery& q) {
 }
 
 }  // namespace
-
-struct TF_Nota_Entrada_Detalhe_Novo::Fechamento {
-  /// The situation before a save's closing routine changed it; the close it runs restores this one.
-  std::optional<Situacao> antesDaGravacao;
-  /// The divergence window, wanted while a transaction was open.
-  bool janelaPendente = false;
-  /// Depth of the close/reopen's transaction: the window waits while it is open.
-  int emTransacao = 0;
-};
 
 core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& TF_Nota_Entrada_Detalhe_Novo::RegeneraTributacao() {
   static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)> c("A regeneração dos impostos da nota importada");
@@ -110,6 +95,7 @@ core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& TF_Nota_Entrada_Detalhe_No
 void TF_Nota_Entrada_Detalhe_Novo::montaFechamento() {
   m_fechamento = {new Fechamento, [](Fechamento* f) { delete f; }};
   b_conferir_nota->OnClick = [this](TObject* s) { b_conferir_notaClick(s); };
+  montaBaixa();
 }
 
 // ---- the save ---------------------------------------------------------------------------------
@@ -122,7 +108,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Grava() {
 void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   Fechamento& f = *m_fechamento;
-  f.antesDaGravacao = Situacao::De(nota);
+  f.antesDaGravacao = TSituacaoNota::De(nota);
   platform::UndoGuard esquece([&f] { f.antesDaGravacao.reset(); });
   // 1
   Verifica_Divergencia();
@@ -493,7 +479,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
     }
   }
   // 4.9
-  const Situacao lembrada = f.antesDaGravacao ? *f.antesDaGravacao : Situacao::De(nota);
+  const TSituacaoNota lembrada = f.antesDaGravacao ? *f.antesDaGravacao : TSituacaoNota::De(nota);
   // 5, 6.1, 6.5: the last checks
   if (fechando) {
     if (VerificaInventarioFinalizado("Fechar")) platform::Abort();
