@@ -6,7 +6,10 @@
 // a reopen.
 #include "entry_invoice/tests/NotaSuite.h"
 
+#include "core/forms/U_Login_Confirmacao.h"
+#include "entry_invoice/U_Consulta_Divergencia_Baixar.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "platform/vcl/DBCtrls.h"
 #include "core/RotinasBanco.h"
 #include "platform/UndoGuard.h"
 #include "platform/db/FaultInjection.h"
@@ -451,6 +454,189 @@ TEST_F(FechamentoNota, EachFailedWriteOfCloseAndReopen) {
   }
 }
 
+// ---- settling the divergences -------------------------------------------------------------------
+
+class BaixaDivergencia : public FechamentoNota {
+ protected:
+  /// 1003 (V) with one warning; the settlement mode of company 1.
+  void Modo(int forma) {
+    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, "
+         "DESCRICAO, TIPO, SITUACAO, TIPO_DIVERGENCIA) VALUES (900, 1003, 'Frete acima do contratado', 'A', 'P', 'NO')");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0, DATA_EMISSAO = DATA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET FORMA_BAIXAR_DIVERGENCIA = :f WHERE CODIGO_EMPRESA = 1",
+         {{"f", Variant(forma)}});
+    Q().Close();
+    Q().Open();
+    Em(1003);
+    editor->Altera();
+  }
+  /// b_baixar clicked; "" when it went through, else the last message ("abortado" when silent).
+  std::string Baixa() {
+    ClearTranscript();
+    try {
+      editor->b_baixar->Click();
+    } catch (const platform::EAbort&) {
+      return Transcript().empty() ? "abortado" : Transcript().back().text;
+    }
+    return "";
+  }
+  static void Justifica(TScriptedDriver& script, const char* texto) {
+    script.On("F_Consulta_Divergencia_Baixar", [texto](TCustomForm& f) {
+      EXPECT_EQ(f.Caption(), "Informe uma Justificativa...");
+      UserType(f, "Memo1", texto);
+      UserClick(f, "B_OK");
+    });
+  }
+  std::string Baixada() {
+    return Texto("SELECT SITUACAO || '|' || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || '|' || "
+                 "NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') || '|' || NVL2(DATA_BAIXA_DIVERGENCIA, 'data', '-') "
+                 "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  }
+  std::string Pedidos() {
+    return Texto("SELECT COUNT(*) || ':' || NVL(MAX(SITUACAO || '/' || JUSTIFICATIVA), '-') "
+                 "FROM TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  }
+};
+
+TEST_F(BaixaDivergencia, ByJustificationClosesAtOnce) {
+  Modo(0);
+  TScriptedDriver script;
+  script.On("F_Consulta_Divergencia_Baixar", [](TCustomForm& f) { UserClick(f, "B_OK"); });
+  script.Reply(mrOk, "Justificativa inválida !");
+  Justifica(script, "frete combinado por telefone");
+  EXPECT_EQ(Baixa(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Baixada(), "F|" + Texto("SELECT USER FROM DUAL") + "|frete combinado por telefone|data");
+  EXPECT_EQ(editor->Tipo_Operacao, "I");
+  EXPECT_EQ(F_Consulta_Divergencia_Baixar, nullptr) << "the dialog is released";
+}
+
+TEST_F(BaixaDivergencia, RefusalsAndCancellations) {
+  struct Caso {
+    const char* nome;
+    int forma;
+    const char* preparo;
+    std::function<void(TScriptedDriver&)> roteiro;
+    const char* mensagem;
+  };
+  auto cancela = [](TScriptedDriver& s) {
+    s.On("F_Consulta_Divergencia_Baixar", [](TCustomForm& f) { UserClick(f, "B_Cancela"); });
+  };
+  auto confirma = [](const char* usuario, bool conectou) {
+    return [usuario, conectou](TScriptedDriver& s) {
+      s.On("F_Login_Confirmacao", [usuario, conectou](TCustomForm& f) {
+        auto& d = static_cast<core::TF_Login_Confirmacao&>(f);
+        d.Usuario->SetText(usuario);
+        d.conectou = conectou;
+        d.SetModalResult(conectou ? mrOk : mrCancel);
+      });
+    };
+  };
+  const char* permissao =
+      "INSERT INTO TALVO_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, PERMITE_BAIXAR_DIVERGENCIA_NE) VALUES (1, 1);"
+      "INSERT INTO TALVO_MAT.PARAMETRO_MATERIAIS_USUARIO_CP (CODIGO_EMPRESA, USUARIO) VALUES (1, 'JOANA')";
+  const Caso casos[] = {
+      {"recepção física no controle de estoque 2", 0,
+       "INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, TIPO, "
+       "SITUACAO, TIPO_DIVERGENCIA) VALUES (901, 1003, 'A', 'R', 'RF'); UPDATE TALVO.CONFIG_TALVO SET "
+       "VERSAO_CONTROLE_ESTOQUE = 2",
+       [](TScriptedDriver&) {}, "Não é possível baixar divergências do tipo Recepção Física."},
+      {"obrigatória, mesmo resolvida, por justificativa", 0,
+       "INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, TIPO, "
+       "SITUACAO, TIPO_DIVERGENCIA) VALUES (901, 1003, 'O', 'R', 'NO')",
+       [](TScriptedDriver&) {}, "É necessário resolver todas as divergências do tipo \"Obrigatório!\""},
+      {"obrigatória, mesmo resolvida, pelo workflow", 1,
+       "INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, TIPO, "
+       "SITUACAO, TIPO_DIVERGENCIA) VALUES (901, 1003, 'O', 'R', 'NO')",
+       [](TScriptedDriver&) {}, "Para baixar divergências pelo workflow é necessário resolver"},
+      {"justificativa cancelada", 0, "", cancela, "-"},
+      // Silent: the last thing shown is the confirmation itself.
+      {"confirmação cancelada", 0, permissao, confirma("JOANA", false), "F_Login_Confirmacao"},
+      {"usuário confirmado fora da lista", 0, permissao, confirma("maria", true),
+       "ATENÇÃO! Usuário sem permissão para Baixar Divergência!\nVerifique em Parâmetros de Materiais, aba Compras, "
+       "sub-aba Usuários!"},
+      {"workflow sem advertências", 1, "DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA", [](TScriptedDriver&) {}, "-"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA");
+    Exec("DELETE FROM TALVO_MAT.PARAMETRO_MATERIAIS");
+    Exec("DELETE FROM TALVO_MAT.PARAMETRO_MATERIAIS_USUARIO_CP");
+    Exec("UPDATE TALVO.CONFIG_TALVO SET VERSAO_CONTROLE_ESTOQUE = NULL");
+    if (Q().State() != TDataSetState::dsBrowse) Q().Cancel();
+    Modo(c.forma);
+    RodaPreparo(c.preparo);
+    Em(1003);
+    editor->Altera();
+    TScriptedDriver script;
+    c.roteiro(script);
+    const std::string r = Baixa();
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    if (std::string(c.mensagem) == "-") EXPECT_EQ(r, "");
+    else EXPECT_EQ(r.rfind(c.mensagem, 0), 0u) << r;
+    EXPECT_EQ(Baixada(), "V|-|-|-");
+    EXPECT_EQ(Pedidos(), "0:-");
+  }
+  // A listed user goes on to the justification.
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA");
+  if (Q().State() != TDataSetState::dsBrowse) Q().Cancel();
+  Modo(0);
+  RodaPreparo(permissao);
+  Em(1003);
+  editor->Altera();
+  TScriptedDriver script;
+  confirma(" joana ", true)(script);
+  Justifica(script, "conferido");
+  EXPECT_EQ(Baixa(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Baixada().substr(0, 2), "F|");
+}
+
+TEST_F(BaixaDivergencia, ByWorkflowRequestsThenTheNewestRequestDecides) {
+  Modo(1);
+  TScriptedDriver script;
+  Justifica(script, "pedido ao comprador");
+  EXPECT_EQ(Baixa(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Pedidos(), "1:P/pedido ao comprador");
+  EXPECT_EQ(Texto("SELECT SITUACAO || '|' || JUSTIFICATIVA_BAIXA_DIVERGEN FROM TALVO_MAT.NOTA_ENTRADA "
+                  "WHERE SEQUENCIAL_NOTA_ENTRADA = 1003"),
+            "V|pedido ao comprador");
+  // Pending: locked but for saving, leaving and reopening the divergences.
+  auto travada = [&] {
+    return !editor->FecharNota1->Enabled && !editor->BaixarDivergncias1->Enabled && editor->ReabrirDivergncias1->Enabled &&
+           editor->b_reabrir->Enabled() && !editor->b_baixar->Enabled() && editor->B_Grava->Enabled() &&
+           editor->B_Sair->Enabled() && !editor->DBMemoObservacoes->Enabled() && !editor->DBEdit8->Enabled();
+  };
+  EXPECT_TRUE(travada());
+  EXPECT_TRUE(editor->pnlWorkflow->Visible());
+  EXPECT_FALSE(editor->Panel36->Visible());
+  EXPECT_EQ(editor->qryWorkflow->FieldByName("SITUACAO").AsString(), "Pendente");
+  struct Caso {
+    const char* situacao;  ///< of a newer request
+    bool travada;
+  };
+  for (const Caso& c : {Caso{"R", false}, Caso{"V", true}, Caso{"R", false}}) {
+    SCOPED_TRACE(c.situacao);
+    Exec("INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, SEQUENCIAL_NOTA_ENTRADA, "
+         "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, :s)",
+         {{"s", Variant(c.situacao)}});
+    editor->b_reabrir->SetEnabled(true);
+    editor->b_reabrir->Click();
+    EXPECT_EQ(travada(), c.travada);
+    if (!c.travada) {
+      EXPECT_TRUE(editor->FecharNota1->Enabled && editor->BaixarDivergncias1->Enabled && editor->DBEdit8->Enabled());
+      EXPECT_FALSE(editor->DBEdit4->Enabled()) << "the number stays locked";
+      EXPECT_TRUE(editor->b_baixar->Enabled()) << "a 'V' invoice being edited";
+    }
+  }
+  // Approved: the screen stays as it was.
+  Exec("INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, SEQUENCIAL_NOTA_ENTRADA, "
+       "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, 'A')");
+  editor->verificaWorkflow();
+  EXPECT_FALSE(travada());
+}
+
 // ---- the reclassification report, against a fake service on 127.0.0.1 ------------------------------
 //
 // On a database file: the connector's log goes through a connection of its own.
@@ -593,6 +779,36 @@ TEST_F(FechamentoWebhook, WithoutCompositeItemsNothingIsSent) {
   EXPECT_EQ(Acao(1006, "&Reabrir Nota"), "");
   EXPECT_EQ(Situacao(1001) + Situacao(1006), "FA");
   EXPECT_TRUE(servidor.Pedidos().empty());
+}
+
+// A settlement whose report fails is not made: the row keeps its situation and no settling user.
+TEST_F(FechamentoWebhook, FailedReportOfASettlementLeavesItUnsettled) {
+  platform::http::teste::ServidorFalso servidor(platform::http::teste::ServidorFalso::Modo::Erro500);
+  Configura(servidor.Url());
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SITUACAO = 'V' WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Q().Close();
+  Q().Open();
+  Em(1001);
+  editor->Altera();
+  TScriptedDriver script;
+  script.On("F_Consulta_Divergencia_Baixar", [](TCustomForm& f) {
+    UserType(f, "Memo1", "de acordo");
+    UserClick(f, "B_OK");
+  });
+  std::string erro;
+  try {
+    editor->b_baixar->Click();
+  } catch (const platform::Exception& e) {
+    erro = e.what();
+  }
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(erro.rfind("Erro ao comunicar com o WebHooks ", 0), 0u) << erro;
+  EXPECT_EQ(Texto("SELECT SITUACAO || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') "
+                  "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"),
+            "V--");
+  EXPECT_EQ(Q().FieldByName("SITUACAO").AsString(), "V");
+  EXPECT_TRUE(Q().FieldByName("JUSTIFICATIVA_BAIXA_DIVERGEN").IsNull());
+  EXPECT_EQ(editor->EnviaWebHooks, "N");
 }
 
 // Any failure of the service fails the action: nothing of it commits, the row keeps its
