@@ -791,6 +791,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
     view_ItensEntradaNOTA_REMESSA->Visible = vRealizaApontamentoRetornoNotaRemessa == 1;
   }
   habilitaDesabilitaCampos();
+  if (aba == TabSheetConferencia) AbreConferencia();  // 6: the conference's datasets
   if (aba == TabSheetCusto) {
     reabreComChave(*Q_Titulo_Pagar);
     if (GrCusto->Visible() && situacao() != "F") {

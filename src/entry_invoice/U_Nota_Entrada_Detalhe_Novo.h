@@ -34,7 +34,11 @@ class TDataSource;
 class TQuery;
 class TUpdateSQL;
 }  // namespace platform::db
+namespace platform::print {
+class TppReport;
+}
 namespace platform::vcl {
+class TcxGridDBBandedTableView;
 class TComboBox;
 class TDBDateEdit;
 class TDBEdit;
@@ -314,6 +318,27 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void verificaAdvertenciaObrigatoria();
   /// The screen by settlement mode and the newest workflow request.
   void verificaWorkflow();
+  // the conference tab and the payment protocol
+  /// The invoice's divergences (all, or those not handed to purchasing when the console is used).
+  platform::db::TQuery *Q_Compra, *Q_DivergenciaCompra, *Q_ItensOcorencias, *Q_DivergenciaRecepcaoFisica, *Q_Protocolo;
+  platform::vcl::TcxGrid *grd_Conferencia, *grd_DivergenciaCompra, *grd_ItensOcorrencias, *grd_RecepcaoFisica;
+  platform::vcl::TcxGridDBTableView *view_Conferencia, *view_DivergenciaCompra;
+  platform::vcl::TcxGridDBBandedTableView *view_ItensOcorrencias, *view_RecepcaoFisica;
+  platform::vcl::TDBMemo* DBMemoComoResolver;  ///< "Resolução da Divergência"
+  platform::print::TppReport* ppProtocolo;
+  /// A reception row chosen by the user: drawn without the selection colours.
+  bool itemRecepcaoSelect = false;
+  void TabSheetConferenciaShow(platform::vcl::TObject* Sender);
+  void pgcConferenciaChange(platform::vcl::TObject* Sender);
+  void tbsDivergenciaNotaShow(platform::vcl::TObject* Sender);
+  void tbsDivergenciaCompraShow(platform::vcl::TObject* Sender);
+  void tbsDivergenciaResolvidaShow(platform::vcl::TObject* Sender);
+  void Q_DivergenciaRecepcaoFisicaAfterOpen(platform::db::TDataSet& DataSet);
+  void b_EnviarAnaliseClick(platform::vcl::TObject* Sender);
+  void btnProtocoloClick(platform::vcl::TObject* Sender);
+  void ppProtocoloBeforePrint(platform::vcl::TObject* Sender);
+  /// The conference's datasets again (the tab shown, a close or reopen done).
+  void AbreConferencia();
   /// The taxes' regeneration of an imported invoice at closing (the taxes area registers it).
   static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& RegeneraTributacao();
   /// The average unit cost of an imported invoice's items (the cost area registers it).
@@ -340,6 +365,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void montaFechamento();
   void mostraDivergencias();
   void montaBaixa();
+  void montaConferencia();
   bool ordensEntreguesVazias();
   struct Fechamento;
   std::unique_ptr<Fechamento, void (*)(Fechamento*)> m_fechamento{nullptr, nullptr};

@@ -36,6 +36,9 @@ struct TF_Nota_Entrada_Detalhe_Novo::Fechamento {
   /// Depth of the close/reopen's transaction: the window waits while it is open.
   int emTransacao = 0;
   platform::db::TQuery divergencias, workflow, permissao;
+  platform::db::TQuery compra, divergenciaCompra, itensOcorrencias, recepcaoFisica, protocolo;
+  platform::db::TDataSource dsCompra{&compra}, dsDivergenciaCompra{&divergenciaCompra},
+      dsItensOcorrencias{&itensOcorrencias}, dsRecepcaoFisica{&recepcaoFisica}, dsProtocolo{&protocolo};
   platform::db::TDataSource dsWorkflow{&workflow};
 };
 

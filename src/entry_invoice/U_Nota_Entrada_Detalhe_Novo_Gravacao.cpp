@@ -96,6 +96,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaFechamento() {
   m_fechamento = {new Fechamento, [](Fechamento* f) { delete f; }};
   b_conferir_nota->OnClick = [this](TObject* s) { b_conferir_notaClick(s); };
   montaBaixa();
+  montaConferencia();
 }
 
 // ---- the save ---------------------------------------------------------------------------------
@@ -548,6 +549,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
   }
   if (f.janelaPendente) mostraDivergencias();
   // 8
+  AbreConferencia();
   const std::string sit = situacao();
   const bool final = sit == "F" || sit == "C" || sit == "R" || sit == "O";
   if (!final) ativaDesativaTela(true);
