@@ -18,6 +18,8 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
 #include "platform/http/tests/ServidorFalso.h"
+#include "platform/print/ppReport.h"
+#include "platform/print/tests/LeituraPdf.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 #include "suite/PkgMde.h"
@@ -635,6 +637,213 @@ TEST_F(BaixaDivergencia, ByWorkflowRequestsThenTheNewestRequestDecides) {
        "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, 'A')");
   editor->verificaWorkflow();
   EXPECT_FALSE(travada());
+}
+
+// ---- the conference tab and the payment protocol ------------------------------------------------------
+
+class Conferencia : public FechamentoNota {
+ protected:
+  /// 1001 with three divergences: 1 handed to purchasing (occurrence 5, open), 2 kept, 3 mandatory.
+  void Divergencias(int console) {
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET UTILIZA_CONSOLE_DIVERGENCIA = :c WHERE CODIGO_EMPRESA = 1",
+         {{"c", Variant(console)}});
+    for (const char* v : {"1, 'Preço', 'A'", "2, 'Prazo', 'A'", "3, 'Quantidade', 'O'"})
+      Exec(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, "
+                       "DESCRICAO, TIPO, SEQUENCIAL_NOTA_ENTRADA, SITUACAO, TIPO_DIVERGENCIA) "
+                       "VALUES (") + v + ", 1001, 'P', 'NO')");
+    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_OCORRENCIA (ID_NOTA_ENTRADA_OCORRENCIA, SEQUENCIAL_NOTA_ENTRADA, SITUACAO) "
+         "VALUES (5, 1001, 'P')");
+    Exec("INSERT INTO TALVO_MAT.OCORRENCIAS_COMPRAS (ID_OCORRENCIA_COMPRA, DESCRICAO, OPERACAO) VALUES (8, 'Desconto', 'D')");
+    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM (ID_NOTA_ENTRADA_OCORR_ITEM, ID_NOTA_ENTRADA_OCORRENCIA, "
+         "ID_NOTA_ENTRADA_DIVERGENCIA, SITUACAO, ID_OCORRENCIA_COMPRA) VALUES (50, 5, 1, 'N', 8)");
+    lista->Q_NotaEntradaParametro->Close();
+    lista->Q_NotaEntradaParametro->Open();
+    Q().Close();
+    Q().Open();
+    Em(1001);
+  }
+  /// The OCORRENCIA column of a dataset, ';'-separated.
+  static std::string Ocorrencias(TQuery& q, const char* campo = "OCORRENCIA") {
+    std::string r;
+    for (q.First(); !q.Eof(); q.Next()) r += (r.empty() ? "" : ";") + q.FieldByName(campo).AsString();
+    return r;
+  }
+  void Pagina(TTabSheet* p) {
+    editor->pgcConferencia->SetActivePage(p);
+    editor->pgcConferenciaChange(editor->pgcConferencia);
+  }
+};
+
+TEST_F(Conferencia, PagesByTheConsoleSetting) {
+  const std::pair<int, const char*> casos[] = {{0, "Preço;Prazo;Quantidade"}, {1, "Prazo;Quantidade"}};
+  for (const auto& [console, nota] : casos) {
+    SCOPED_TRACE(console);
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA");
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_OCORRENCIA");
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM");
+    Exec("DELETE FROM TALVO_MAT.OCORRENCIAS_COMPRAS");
+    Divergencias(console);
+    editor->TabSheetConferenciaShow(editor->TabSheetConferencia);
+    EXPECT_EQ(editor->tbsDivergenciaCompra->TabVisible(), console == 1);
+    EXPECT_EQ(editor->tbsDivergenciaResolvida->TabVisible(), console == 1);
+    editor->AbreConferencia();
+    EXPECT_EQ(Ocorrencias(*editor->Q_Compra), nota);
+    EXPECT_EQ(editor->view_Conferencia->RecordCount(), console == 1 ? 2 : 3);
+    // Mandatory in red, warnings in black, the selected row white on dark blue.
+    TcxGridDBTableView& v = *editor->view_Conferencia;
+    const int obrigatoria = v.RecordCount() - 1;
+    v.SetFocusedRecordIndex(obrigatoria);
+    EXPECT_EQ(v.CellStyle(0, v.Columns(1)).TextColor, clBlack);
+    v.SetFocusedRecordIndex(0);
+    EXPECT_EQ(v.CellStyle(obrigatoria, v.Columns(1)).TextColor, clRed);
+    EXPECT_EQ(v.CellStyle(0, v.Columns(1)).TextColor, clWhite);
+    EXPECT_EQ(v.CellStyle(0, v.Columns(1)).Color, RGB(10, 36, 106));
+  }
+  // With the console: handed to purchasing, it shows on the purchase page until resolved.
+  Pagina(editor->tbsDivergenciaCompra);
+  EXPECT_EQ(Ocorrencias(*editor->Q_DivergenciaCompra) + "|" +
+                Ocorrencias(*editor->Q_DivergenciaCompra, "SITUACAO_OCORRENCIA"),
+            "Preço|Pendente");
+  EXPECT_TRUE(editor->b_EnviarAnalise->Enabled());
+  EXPECT_EQ(editor->b_EnviarAnalise->Caption(), "Enviar para Análise");
+  Pagina(editor->tbsDivergenciaResolvida);
+  EXPECT_EQ(editor->Q_ItensOcorencias->RecordCount(), 0);
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_OCORRENCIA SET SITUACAO = 'R'");
+  Pagina(editor->tbsDivergenciaCompra);
+  EXPECT_TRUE(editor->Q_DivergenciaCompra->IsEmpty());
+  EXPECT_FALSE(editor->b_EnviarAnalise->Enabled());
+  Pagina(editor->tbsDivergenciaResolvida);
+  EXPECT_EQ(Ocorrencias(*editor->Q_ItensOcorencias, "DESCRICAO") + "|" +
+                Ocorrencias(*editor->Q_ItensOcorencias, "TIPO_DIVERGENCIA") + "|" +
+                Ocorrencias(*editor->Q_ItensOcorencias, "SITUACAO_ITEM") + "|" +
+                Ocorrencias(*editor->Q_ItensOcorencias, "OCORRENCIA_COMPRA"),
+            "Preço|Nota Entrada x Ordem Compra|Aguardando Aprovação|Desconto");
+}
+
+TEST_F(Conferencia, ReceptionComparisonDrawsANegativeDifferenceRedBold) {
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
+  Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
+       "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Exec("INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, "
+       "QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)");
+  Em(1001);
+  editor->AbreConferencia();
+  TQuery& r = *editor->Q_DivergenciaRecepcaoFisica;
+  ASSERT_EQ(r.RecordCount(), 1);
+  EXPECT_EQ(r.FieldByName("PRODUTO").AsString(), "7 - PARAFUSO");
+  EXPECT_EQ(r.FieldByName("TOLERANCIA_DESC").AsString(), "    0,00%");
+  EXPECT_EQ(r.FieldByName("DIFERENCA_PESO").DisplayText(), "-0,5000");
+  EXPECT_EQ(r.FieldByName("QTDE_NOTA").DisplayText(), "0,00");
+  auto* dif = editor->view_RecepcaoFisica->GetColumnByFieldName("DIFERENCA_PESO");
+  editor->view_RecepcaoFisica->SetFocusedRecordIndex(0);
+  editor->itemRecepcaoSelect = false;
+  EXPECT_EQ(editor->view_RecepcaoFisica->CellStyle(0, dif).TextColor, clWhite) << "the selected row";
+  // A row the user chose is drawn in its own colours: the negative difference red bold.
+  editor->itemRecepcaoSelect = true;
+  const TcxCellStyle st = editor->view_RecepcaoFisica->CellStyle(0, dif);
+  EXPECT_EQ(st.TextColor, clRed);
+  EXPECT_EQ(st.FontStyle, fsBold);
+  EXPECT_EQ(editor->view_RecepcaoFisica->CellStyle(0, editor->view_RecepcaoFisica->GetColumnByFieldName("PESO_NOTA"))
+                .FontStyle,
+            0);
+}
+
+TEST_F(Conferencia, SendingToAnalysisSavesFirstAndUndoingWaitsForPurchasing) {
+  Divergencias(1);
+  editor->Altera();
+  Q().FieldByName("OBSERVACOES").SetAsString("editada antes do envio");
+  editor->b_EnviarAnalise->SetCaption("Enviar para Análise");
+  {
+    TScriptedDriver script;
+    script.Reply(mrNo, "Confirma o envio das divergências");
+    EXPECT_THROW(editor->b_EnviarAnalise->Click(), platform::EAbort);
+  }
+  EXPECT_EQ(Situacao(1001), "A");
+  {
+    TScriptedDriver script;
+    script.Reply(mrYes, "Confirma o envio das divergências da Nota Fiscal de Entrada para Análise?");
+    editor->b_EnviarAnalise->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(Texto("SELECT SITUACAO || SITUACAO_ANTERIOR || '|' || OBSERVACOES FROM TALVO_MAT.NOTA_ENTRADA "
+                  "WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"),
+            "OA|editada antes do envio");
+  EXPECT_EQ(editor->b_EnviarAnalise->Caption(), "Desfazer Envio");
+  EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Fechar Nota");
+  // Purchasing has started resolving one: undoing is refused.
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA SET SITUACAO = 'R' WHERE ID_NOTA_ENTRADA_DIVERGENCIA = 1");
+  {
+    TScriptedDriver script;
+    script.Reply(mrYes, "Deseja \"desfazer\" o envio");
+    script.Reply(mrOk, "É necessário desfazer a Resolução no Console de Divergências Compras Suprimentos");
+    EXPECT_THROW(editor->b_EnviarAnalise->Click(), platform::EAbort);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(Situacao(1001), "O");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA SET SITUACAO = 'P'");
+  {
+    TScriptedDriver script;
+    script.Reply(mrYes, "Deseja \"desfazer\" o envio");
+    editor->b_EnviarAnalise->Click();
+  }
+  EXPECT_EQ(Texto("SELECT SITUACAO || NVL(SITUACAO_ANTERIOR, '-') FROM TALVO_MAT.NOTA_ENTRADA "
+                  "WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"),
+            "A-");
+  EXPECT_EQ(editor->b_EnviarAnalise->Caption(), "Enviar para Análise");
+}
+
+TEST_F(Conferencia, SendingIsRefusedWhenThePendingSaveIs) {
+  Divergencias(1);
+  editor->Altera();
+  Q().FieldByName("VALOR_TOTAL").SetAsFloat(-1);
+  editor->b_EnviarAnalise->SetCaption("Enviar para Análise");
+  TScriptedDriver script;
+  script.Reply(mrYes, "Confirma o envio");
+  script.Reply(mrOk, "O valor total não pode ser negativo!");
+  EXPECT_THROW(editor->b_EnviarAnalise->Click(), platform::EAbort);
+  EXPECT_EQ(Situacao(1001), "A") << "nothing is sent";
+}
+
+TEST_F(Conferencia, PaymentProtocol) {
+  if (!platform::print::teste::Have("pdftotext")) GTEST_FAIL() << "poppler-utils is not installed";
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'A' WHERE SEQUENCIAL_TITULO_PAGAR = 1001");
+  Em(1001);
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "Não existe Protocolo a ser impresso!");
+    editor->btnProtocolo->SetEnabled(true);
+    editor->btnProtocoloClick(editor->btnProtocolo);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'M', VALOR = 150.5, NUMERO_BOLETO = '34191.79001', "
+       "DATA_VENCIMENTO = TO_DATE('10/04/2024', 'DD/MM/YYYY') WHERE SEQUENCIAL_TITULO_PAGAR = 1001");
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
+       "VALUES (1002, 1001, 'AUTOMATICO', 'A')");
+  Exec("UPDATE TALVO_MAT.FORNECEDOR SET CGC = '11222333000181', NOME_VENDEDOR = 'CARLOS', CODIGO_BANCO = 341, "
+       "NOME_BANCO = 'ITAU', AGENCIA = '1234', CONTA_CORRENTE = '56789', DIGITO_CONTA = '0' "
+       "WHERE CODIGO_FORNECEDOR = (SELECT CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001)");
+  const std::filesystem::path pdf =
+      std::filesystem::temp_directory_path() / ("protocolo-" + std::to_string(::getpid()) + ".pdf");
+  TScriptedDriver script;
+  int titulos = 0;
+  script.On("F_Preview", [&](TCustomForm& f) {
+    titulos = editor->Q_Protocolo->RecordCount();
+    editor->ppProtocolo->DeviceType = "PDFFile";
+    editor->ppProtocolo->ShowPrintDialog = false;
+    editor->ppProtocolo->TextFileName = pdf.string();
+    editor->ppProtocolo->Print();
+    editor->ppProtocolo->DeviceType = "Screen";
+    UserClick(f, "B_Sair");
+  });
+  editor->btnProtocoloClick(editor->btnProtocolo);
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(titulos, 1) << "a title of origin A is never printed";
+  EXPECT_FALSE(editor->Q_Protocolo->Active());
+  const std::string texto = platform::print::teste::PdfText(pdf, true);
+  std::filesystem::remove(pdf);
+  for (const char* t : {"Protocolo de Pagamento", "Vencimento:", "10/04/2024", "11.222.333/0001-81", "CARLOS",
+                        "341 - ITAU", "34191.79001", "Autorização", "Conferência", "Recepção", "Vendedor:"})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
 }
 
 // ---- the reclassification report, against a fake service on 127.0.0.1 ------------------------------
