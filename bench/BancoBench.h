@@ -8,11 +8,15 @@
 #include "platform/oracle/Session.h"
 #include "suite/Suite.h"
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -49,5 +53,54 @@ class BancoBench {
 
   std::string m_path;
 };
+
+/// The statements a session's connection ran during f, as SQLite ran them (values in place);
+/// transaction statements, trigger lines and table-function shells (whose routines' own
+/// statements are not traced from inside the scan) left out.
+inline std::vector<std::string> Captura(platform::oracle::Session& session, const std::function<void()>& f) {
+  std::vector<std::string> v;
+  sqlite3* db = session.NativeHandle();
+  sqlite3_trace_v2(
+      db, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
+        if (!sql) return 0;
+        const std::string s = sql;
+        sqlite3_free(sql);
+        for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
+          if (s.rfind(fora, 0) == 0) return 0;
+        if (s.find("ORA_TF_") != std::string::npos) return 0;
+        static_cast<std::vector<std::string>*>(ctx)->push_back(s);
+        return 0;
+      },
+      &v);
+  f();
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+  return v;
+}
+
+/// Every statement again through the raw API, every row and column read, in one transaction:
+/// committed, or rolled back when the data must stay as the next round needs it.
+inline bool Reexecuta(platform::oracle::Session& session, const std::vector<std::string>& sqls, bool commit = true) {
+  sqlite3* db = session.NativeHandle();
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  double soma = 0;
+  bool ok = true;
+  for (const std::string& s : sqls) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ok = false;
+      break;
+    }
+    const int colunas = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < colunas; ++c)
+        soma += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : sqlite3_column_double(st, c);
+    sqlite3_finalize(st);
+  }
+  sqlite3_exec(db, ok && commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  benchmark::DoNotOptimize(soma);
+  return ok;
+}
 
 }  // namespace bench

@@ -46,31 +46,36 @@ struct Dados : bench::BancoBench {
       session->Execute("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (:m, :m)", b);
     }
     session->Execute("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003", none);
-    session->Execute("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, "
-                     "SERIE) SELECT 77, 1, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA "
-                     "WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
-                     none);
+    session->Execute(
+        "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, "
+        "SERIE) SELECT 77, 1, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA "
+        "WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
+        none);
     double total = 0;
     for (int i = 0; i < kItens; ++i) {
       const int q = 1 + i % 7;
       total += q * 2.5;
-      platform::oracle::Binds b{{"s", Variant(900000 + i)}, {"n", Variant(kNota)}, {"q", Variant(q)},
-                                {"m", Variant(900 + i % 50)}};
-      session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
-                       "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
-                       "VALUES (:s, :n, :m, :q, 2.5, :q * 2.5)",
-                       b);
-      session->Execute("INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                       "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (:s, 77, :m, 1, :q)",
-                       b);
+      platform::oracle::Binds b{
+          {"s", Variant(900000 + i)}, {"n", Variant(kNota)}, {"q", Variant(q)}, {"m", Variant(900 + i % 50)}};
+      session->Execute(
+          "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+          "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+          "VALUES (:s, :n, :m, :q, 2.5, :q * 2.5)",
+          b);
+      session->Execute(
+          "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+          "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (:s, 77, :m, 1, :q)",
+          b);
     }
-    session->Execute("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, OBSERVACAO) "
-                     "VALUES (77, 1003, 'obs')",
-                     none);
+    session->Execute(
+        "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, OBSERVACAO) "
+        "VALUES (77, 1003, 'obs')",
+        none);
     platform::oracle::Binds t{{"t", Variant(total)}};
-    session->Execute("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0, DATA_EMISSAO = DATA_ENTRADA, "
-                     "TOTAL_PRODUTOS = :t WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
-                     t);
+    session->Execute(
+        "UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0, DATA_EMISSAO = DATA_ENTRADA, "
+        "TOTAL_PRODUTOS = :t WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
+        t);
     session->Commit();
     Liga();
     lista = Create<TF_Nota_Entrada_Novo>(nullptr);
@@ -79,8 +84,9 @@ struct Dados : bench::BancoBench {
     editor->MainTable = lista->Q_Nota_Entrada;
     editor->OnCommit = [this](bool e) { editor->EnviaReclassificacaoWebHooks(e); };
     comparacao.DatabaseName = "Data_Base";
-    comparacao.SQL.SetText("SELECT * FROM TABLE(TALVO_MAT.PKG_NOTA_ENTRADA.PPL_DIVERGENCIA_NOTA(:N)) "
-                           "ORDER BY CODIGO_MATERIAL");
+    comparacao.SQL.SetText(
+        "SELECT * FROM TABLE(TALVO_MAT.PKG_NOTA_ENTRADA.PPL_DIVERGENCIA_NOTA(:N)) "
+        "ORDER BY CODIGO_MATERIAL");
   }
   /// The invoice open again, as the list reads it.
   void reabre() {
@@ -131,56 +137,6 @@ void compara() {
   g_materiais = d.comparacao.RecordCount();
 }
 
-/// The statements the connection ran during f, as SQLite ran them (values in place); the
-/// transaction statements, trigger lines and table-function shells left out.
-std::vector<std::string> captura(void (*f)()) {
-  std::vector<std::string> v;
-  sqlite3* db = dados().session->NativeHandle();
-  sqlite3_trace_v2(
-      db, SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void* p, void*) {
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-        if (!sql) return 0;
-        const std::string s = sql;
-        sqlite3_free(sql);
-        for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
-          if (s.rfind(fora, 0) == 0) return 0;
-        // A table function's statement runs the routine's own statements, which are captured
-        // themselves: only those are run again.
-        if (s.find("ORA_TF_") != std::string::npos) return 0;
-        static_cast<std::vector<std::string>*>(ctx)->push_back(s);
-        return 0;
-      },
-      &v);
-  f();
-  sqlite3_trace_v2(db, 0, nullptr, nullptr);
-  return v;
-}
-
-/// Every statement again, every row and column read, in one transaction that is rolled back
-/// (the invoice stays as the next round needs it).
-bool executa(const std::vector<std::string>& sqls) {
-  sqlite3* db = dados().session->NativeHandle();
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  double soma = 0;
-  bool ok = true;
-  for (const std::string& s : sqls) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ok = false;
-      break;
-    }
-    const int colunas = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < colunas; ++c)
-        soma += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : sqlite3_column_double(st, c);
-    sqlite3_finalize(st);
-  }
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  benchmark::DoNotOptimize(soma);
-  return ok;
-}
-
 void Editor_Fecha500Itens(benchmark::State& state) {
   Dados& d = dados();
   for (auto _ : state) {
@@ -195,9 +151,10 @@ BENCHMARK(Editor_Fecha500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Fecha500Itens(benchmark::State& state) {
   dados().reabre();
-  const auto sqls = captura(fecha);
+  const auto sqls = bench::Captura(*dados().session, fecha);
   for (auto _ : state)
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Reexecuta(*dados().session, sqls, false))
+      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
   state.counters["comandos"] = double(sqls.size());
 }
 BENCHMARK(Sqlite_Fecha500Itens)->Unit(benchmark::kMillisecond);
@@ -210,9 +167,10 @@ void Editor_ComparacaoRecepcao(benchmark::State& state) {
 BENCHMARK(Editor_ComparacaoRecepcao)->Unit(benchmark::kMillisecond);
 
 void Sqlite_ComparacaoRecepcao(benchmark::State& state) {
-  const auto sqls = captura(comparaDireto);
+  const auto sqls = bench::Captura(*dados().session, comparaDireto);
   for (auto _ : state)
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Reexecuta(*dados().session, sqls, false))
+      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
   state.counters["comandos"] = double(sqls.size());
 }
 BENCHMARK(Sqlite_ComparacaoRecepcao)->Unit(benchmark::kMillisecond);

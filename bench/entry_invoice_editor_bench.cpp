@@ -96,52 +96,6 @@ void mostra() {
   d.editor->AlteraRegistro(*d.lista->Q_Nota_Entrada);
 }
 
-/// The statements the connection ran during f, as SQLite ran them (values in place); the
-/// transaction statements and trigger lines left out.
-std::vector<std::string> captura(void (*f)()) {
-  std::vector<std::string> v;
-  sqlite3* db = dados().session->NativeHandle();
-  sqlite3_trace_v2(
-      db, SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void* p, void*) {
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-        if (!sql) return 0;
-        const std::string s = sql;
-        sqlite3_free(sql);
-        for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
-          if (s.rfind(fora, 0) == 0) return 0;
-        static_cast<std::vector<std::string>*>(ctx)->push_back(s);
-        return 0;
-      },
-      &v);
-  f();
-  sqlite3_trace_v2(db, 0, nullptr, nullptr);
-  return v;
-}
-
-/// Every statement again, every row and column read, in one transaction.
-bool executa(const std::vector<std::string>& sqls) {
-  sqlite3* db = dados().session->NativeHandle();
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  double soma = 0;
-  bool ok = true;
-  for (const std::string& s : sqls) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, s.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ok = false;
-      break;
-    }
-    const int colunas = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < colunas; ++c)
-        soma += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : sqlite3_column_double(st, c);
-    sqlite3_finalize(st);
-  }
-  sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-  benchmark::DoNotOptimize(soma);
-  return ok;
-}
-
 void Editor_GravaCabecalho(benchmark::State& state) {
   dados();
   for (auto _ : state) grava();
@@ -149,9 +103,9 @@ void Editor_GravaCabecalho(benchmark::State& state) {
 BENCHMARK(Editor_GravaCabecalho)->Unit(benchmark::kMillisecond);
 
 void Sqlite_GravaCabecalho(benchmark::State& state) {
-  const auto sqls = captura(grava);
+  const auto sqls = bench::Captura(*dados().session, grava);
   for (auto _ : state)
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Reexecuta(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
   state.counters["comandos"] = double(sqls.size());
 }
 BENCHMARK(Sqlite_GravaCabecalho)->Unit(benchmark::kMillisecond);
@@ -164,9 +118,9 @@ void Editor_Mostra500Itens(benchmark::State& state) {
 BENCHMARK(Editor_Mostra500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Mostra500Itens(benchmark::State& state) {
-  const auto sqls = captura(mostra);
+  const auto sqls = bench::Captura(*dados().session, mostra);
   for (auto _ : state)
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Reexecuta(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
   state.counters["comandos"] = double(sqls.size());
 }
 BENCHMARK(Sqlite_Mostra500Itens)->Unit(benchmark::kMillisecond);

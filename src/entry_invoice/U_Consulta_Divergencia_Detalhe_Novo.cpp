@@ -63,8 +63,9 @@ void TF_Consulta_Divergencia_Detalhe_Novo::FormShow(TObject* Sender) {
   if (grdDivergencias->CanFocus()) grdDivergencias->SetFocus();
 }
 
-void TF_Consulta_Divergencia_Detalhe_Novo::grdDivergenciasDBTableView1CustomDrawCell(
-    TcxGridTableView& view, int record, TcxGridColumn*, bool selected, TcxCellStyle& style) {
+void TF_Consulta_Divergencia_Detalhe_Novo::grdDivergenciasDBTableView1CustomDrawCell(TcxGridTableView& view, int record,
+                                                                                     TcxGridColumn*, bool selected,
+                                                                                     TcxCellStyle& style) {
   if (selected) {
     style.TextColor = clWhite;
     style.Color = RGB(10, 36, 106);

@@ -32,17 +32,12 @@ namespace {
 
 constexpr const char* kAdvertencia = ".:: Advertência ::.";
 
-int inteiro(const Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsFloat()); }
-
-void emEdicao(TQuery& q) {
-  if (q.State() != TDataSetState::dsEdit && q.State() != TDataSetState::dsInsert) q.Edit();
-}
-
 /// FORMA_BAIXAR_DIVERGENCIA of the company: 0 by justification, anything else by workflow.
 int formaBaixar(const Variant& empresa) {
-  return inteiro(ValorNota("SELECT NVL(FORMA_BAIXAR_DIVERGENCIA, 0) FROM TALVO_MAT.NOTA_ENTRADA_PARAMETROS "
-                           "WHERE CODIGO_EMPRESA = :EMPRESA",
-                           {{"EMPRESA", empresa}}));
+  return InteiroNota(
+      ValorNota("SELECT NVL(FORMA_BAIXAR_DIVERGENCIA, 0) FROM TALVO_MAT.NOTA_ENTRADA_PARAMETROS "
+                "WHERE CODIGO_EMPRESA = :EMPRESA",
+                {{"EMPRESA", empresa}}));
 }
 
 void validarNota(double chave) {
@@ -151,16 +146,16 @@ void TF_Nota_Entrada_Detalhe_Novo::b_baixarClick(TObject*) {
   // 1, 2
   EnviaWebHooks = "N";
   reabreComChave(*Q_Divergencias);
-  if (!Q_Divergencias->IsEmpty() && inteiro(core::BuscaConfiguracao("VERSAO_CONTROLE_ESTOQUE")) == 2) {
+  if (!Q_Divergencias->IsEmpty() && InteiroNota(core::BuscaConfiguracao("VERSAO_CONTROLE_ESTOQUE")) == 2) {
     Application->MessageBox("Não é possível baixar divergências do tipo Recepção Física.", kAdvertencia,
                             MB_OK | MB_ICONWARNING);
     platform::Abort();
   }
   // 3: the settling user confirmed and listed for the company
-  if (inteiro(ValorNota("SELECT PERMITE_BAIXAR_DIVERGENCIA_NE FROM TALVO_MAT.PARAMETRO_MATERIAIS "
-                        "WHERE CODIGO_EMPRESA = :EMPRESA",
-                        {{"EMPRESA", empresa}})) == 1) {
-    auto* login = new core::TF_Login_Confirmacao(this);
+  if (InteiroNota(ValorNota("SELECT PERMITE_BAIXAR_DIVERGENCIA_NE FROM TALVO_MAT.PARAMETRO_MATERIAIS "
+                            "WHERE CODIGO_EMPRESA = :EMPRESA",
+                            {{"EMPRESA", empresa}})) == 1) {
+    auto* login = Create<core::TF_Login_Confirmacao>(this);
     platform::UndoGuard libera([login] { login->Free(); });
     bool recusado = false;
     try {
@@ -175,9 +170,10 @@ void TF_Nota_Entrada_Detalhe_Novo::b_baixarClick(TObject*) {
       platform::Abort();
     }
     if (recusado) {
-      Application->MessageBox("ATENÇÃO! Usuário sem permissão para Baixar Divergência!\n"
-                              "Verifique em Parâmetros de Materiais, aba Compras, sub-aba Usuários!",
-                              kAdvertencia, MB_OK | MB_ICONWARNING);
+      Application->MessageBox(
+          "ATENÇÃO! Usuário sem permissão para Baixar Divergência!\n"
+          "Verifique em Parâmetros de Materiais, aba Compras, sub-aba Usuários!",
+          kAdvertencia, MB_OK | MB_ICONWARNING);
       platform::Abort();
     }
   }
@@ -193,7 +189,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_baixarClick(TObject*) {
   if (justificativa) {
     const Variant usuario = ValorNota("SELECT /*PRG #1754*/ user,\n       sysdate\n  FROM DUAL", {});
     const Variant agora(Variant::FromDate(core::BuscaDataServidor()));
-    emEdicao(nota);
+    EmEdicaoNota(nota);
     const TSituacaoNota antes = TSituacaoNota::De(nota);
     nota.FieldByName("USUARIO_BAIXA_DIVERGENCIA").SetValue(usuario);
     nota.FieldByName("DATA_BAIXA_DIVERGENCIA").SetValue(agora);
@@ -207,14 +203,14 @@ void TF_Nota_Entrada_Detalhe_Novo::b_baixarClick(TObject*) {
       nota.Edit();
     } catch (...) {
       // Not settled: the row as it was, saved without a report.
-      emEdicao(nota);
+      EmEdicaoNota(nota);
       antes.Em(nota);
       EnviaWebHooks = "N";
       try {
         Grava();
         nota.Edit();
       } catch (...) {
-        emEdicao(nota);
+        EmEdicaoNota(nota);
       }
       throw;
     }
@@ -237,34 +233,36 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaAdvertencia() {
   const double chave = chaveNota();
   validarNota(chave);
   if (haDivergencia(chave, "O")) {
-    MessageDlg("Para baixar divergências pelo workflow é necessário resolver todas as divergências do tipo "
-               "\"Obrigatório!\"",
-               TMsgDlgType::mtInformation, mbOK);
+    MessageDlg(
+        "Para baixar divergências pelo workflow é necessário resolver todas as divergências do tipo "
+        "\"Obrigatório!\"",
+        TMsgDlgType::mtInformation, mbOK);
     platform::Abort();
   }
   if (!haDivergencia(chave, "A")) return;
   const std::optional<std::string> justificativa = pedeJustificativa();
   if (!justificativa) return;
-  emEdicao(nota);
+  EmEdicaoNota(nota);
   const Variant antes = nota.FieldByName("JUSTIFICATIVA_BAIXA_DIVERGEN").Value();
   nota.FieldByName("JUSTIFICATIVA_BAIXA_DIVERGEN").SetAsString(*justificativa);
   // The request and the justification commit together.
   try {
     integrations::LogAposTransacao log;
     platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
-    ExecutaNota("INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, "
-                "SEQUENCIAL_NOTA_ENTRADA, DATA, USUARIO, SITUACAO, JUSTIFICATIVA) VALUES (:ID, :NOTA, :DATA, "
-                ":USUARIO, 'P', :JUSTIFICATIVA)",
-                {{"ID", Variant(core::BuscaSequencia("talvo_mat.sq_aprovacao_diverg_workflow"))},
-                 {"NOTA", Variant(chave)},
-                 {"DATA", Variant::FromDate(core::BuscaDataServidor())},
-                 {"USUARIO", Variant(core::BuscaUsuarioBanco())},
-                 {"JUSTIFICATIVA", Variant(*justificativa)}});
+    ExecutaNota(
+        "INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, "
+        "SEQUENCIAL_NOTA_ENTRADA, DATA, USUARIO, SITUACAO, JUSTIFICATIVA) VALUES (:ID, :NOTA, :DATA, "
+        ":USUARIO, 'P', :JUSTIFICATIVA)",
+        {{"ID", Variant(core::BuscaSequencia("talvo_mat.sq_aprovacao_diverg_workflow"))},
+         {"NOTA", Variant(chave)},
+         {"DATA", Variant::FromDate(core::BuscaDataServidor())},
+         {"USUARIO", Variant(core::BuscaUsuarioBanco())},
+         {"JUSTIFICATIVA", Variant(*justificativa)}});
     Grava();
     tx.Commit();
     nota.Edit();
   } catch (...) {
-    emEdicao(nota);
+    EmEdicaoNota(nota);
     nota.FieldByName("JUSTIFICATIVA_BAIXA_DIVERGEN").SetValue(antes);
     throw;
   }
@@ -300,8 +298,8 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
     b_reabrir->SetEnabled(false);
     return;
   }
-  const std::string estado = qryWorkflow->IsEmpty() ? std::string()
-                                                    : platform::Trim(qryWorkflow->FieldByName("SITUACAO").AsString());
+  const std::string estado =
+      qryWorkflow->IsEmpty() ? std::string() : platform::Trim(qryWorkflow->FieldByName("SITUACAO").AsString());
   // The conference page's buttons play the part of the form's command buttons.
   const std::initializer_list<TSpeedButton*> comandos = {b_baixar, b_reabrir, b_EnviarAnalise};
   auto comando = [&](TComponent* c) {
@@ -317,7 +315,7 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
     ReabrirDivergncias1->Enabled = false;
     // Freight (DBEdit6) and ICMS substitution (DBEdit26) are left as they are too, where the form has them.
     const std::initializer_list<TComponent*> intocados = {DBEdit5,         DBEdit28, FindComponent("DBEdit6"), DBEdit31,
-                                                         DBEdtCNPJPessoa, DBEdit1,  FindComponent("DBEdit26")};
+                                                          DBEdtCNPJPessoa, DBEdit1,  FindComponent("DBEdit26")};
     const std::initializer_list<TComponent*> travados = {DBEdit4, DBEdit25, DBEdit30, DBEdit32, DBEdit2, DBEdit3};
     auto em = [](TComponent* c, std::initializer_list<TComponent*> l) {
       for (TComponent* x : l)
@@ -349,9 +347,12 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
         w->SetColor(clWindow);
       } else if (comando(c)) {
         auto* b = dynamic_cast<TControl*>(c);
-        if (c == b_reabrir) b->SetEnabled(false);
-        else if (c == b_baixar) b->SetEnabled(sit == "D" || (sit == "V" && !inserindo));
-        else b->SetEnabled(true);
+        if (c == b_reabrir)
+          b->SetEnabled(false);
+        else if (c == b_baixar)
+          b->SetEnabled(sit == "D" || (sit == "V" && !inserindo));
+        else
+          b->SetEnabled(true);
       }
     }
     return;
@@ -367,10 +368,9 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
         dynamic_cast<TControl*>(c)->SetEnabled(c == b_reabrir);
       } else if (auto* b = dynamic_cast<TSpeedButton*>(c)) {
         b->SetEnabled(b == B_Novo || b == B_Grava || b == B_Sair);
-      } else if (dynamic_cast<TDBEdit*>(c) || dynamic_cast<TDBLookupComboBox*>(c) ||
-                 dynamic_cast<TCustomMemo*>(c) || dynamic_cast<TCustomRadioGroup*>(c) ||
-                 dynamic_cast<TcxRadioGroup*>(c) || dynamic_cast<TCustomComboBox*>(c) ||
-                 dynamic_cast<TDBDateEdit*>(c) || dynamic_cast<TEdit*>(c)) {
+      } else if (dynamic_cast<TDBEdit*>(c) || dynamic_cast<TDBLookupComboBox*>(c) || dynamic_cast<TCustomMemo*>(c) ||
+                 dynamic_cast<TCustomRadioGroup*>(c) || dynamic_cast<TcxRadioGroup*>(c) ||
+                 dynamic_cast<TCustomComboBox*>(c) || dynamic_cast<TDBDateEdit*>(c) || dynamic_cast<TEdit*>(c)) {
         auto* w = static_cast<TWinControl*>(dynamic_cast<TControl*>(c));
         w->SetEnabled(false);
         w->SetColor(clMenu);

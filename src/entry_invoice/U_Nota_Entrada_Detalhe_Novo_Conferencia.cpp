@@ -146,11 +146,13 @@ void TF_Nota_Entrada_Detalhe_Novo::montaConferencia() {
   // Q_CompraBeforeOpen: the console setting of the invoice's company.
   Q_Compra->BeforeOpen = [this](platform::db::TDataSet&) {
     TQuery& p = *m_lista->Q_NotaEntradaParametro;
-    const Variant console = p.Active() && !p.IsEmpty() ? p.FieldByName("UTILIZA_CONSOLE_DIVERGENCIA").Value()
-                                                       : Variant(0);
+    const Variant console =
+        p.Active() && !p.IsEmpty() ? p.FieldByName("UTILIZA_CONSOLE_DIVERGENCIA").Value() : Variant(0);
     Q_Compra->ParamByName("console").SetValue(console.IsClear() ? Variant(0) : console);
   };
-  Q_DivergenciaRecepcaoFisica->AfterOpen = [this](platform::db::TDataSet& ds) { Q_DivergenciaRecepcaoFisicaAfterOpen(ds); };
+  Q_DivergenciaRecepcaoFisica->AfterOpen = [this](platform::db::TDataSet& ds) {
+    Q_DivergenciaRecepcaoFisicaAfterOpen(ds);
+  };
 
   auto grade = [&](TTabSheet* pagina, const char* nome, int y, int h) {
     auto* g = new TcxGrid(this);
@@ -175,17 +177,17 @@ void TF_Nota_Entrada_Detalhe_Novo::montaConferencia() {
   view_RecepcaoFisica->DataController.DataSource = &f.dsRecepcaoFisica;
   view_RecepcaoFisica->DataController.KeyFieldNames = "CODIGO_MATERIAL";
   view_RecepcaoFisica->OptionsView.GroupByBox = false;
-  view_RecepcaoFisica->Bands = {"Produto", "Nota Fiscal", "Recepção", "Refaturamento", "Ajus.Entrada(-)",
-                                "Ajus.Saída(+)", "NF Saída", "NF Compl.", "NF Dev.", "Diferença"};
+  view_RecepcaoFisica->Bands = {"Produto",       "Nota Fiscal", "Recepção",  "Refaturamento", "Ajus.Entrada(-)",
+                                "Ajus.Saída(+)", "NF Saída",    "NF Compl.", "NF Dev.",       "Diferença"};
   coluna(view_RecepcaoFisica, "Produto", "PRODUTO", 0)->SetName("RecepcaoFisicaDBProduto");
   coluna(view_RecepcaoFisica, "Tolerância", "TOLERANCIA_DESC", 0);
   const std::tuple<const char*, const char*, int> medidas[] = {
-      {"Peso", "PESO_NOTA", 1},           {"Qtde", "QTDE_NOTA", 1},          {"Peso", "PESO_RECEPCAO", 2},
-      {"Qtde", "QTDE_RECEPCAO", 2},       {"Peso", "PESO_REFATURAMENTO", 3}, {"Qtde", "QTDE_REFATURAMENTO", 3},
-      {"Peso", "AJUSTE_ENTRADA", 4},      {"Qtde", "AJUSTE_ENTRADA_PC", 4},  {"Peso", "AJUSTE_SAIDA", 5},
-      {"Qtde", "AJUSTE_SAIDA_PC", 5},     {"Peso", "PESO_SAIDA", 6},         {"Qtde", "QUANTIDADE_SAIDA", 6},
+      {"Peso", "PESO_NOTA", 1},           {"Qtde", "QTDE_NOTA", 1},           {"Peso", "PESO_RECEPCAO", 2},
+      {"Qtde", "QTDE_RECEPCAO", 2},       {"Peso", "PESO_REFATURAMENTO", 3},  {"Qtde", "QTDE_REFATURAMENTO", 3},
+      {"Peso", "AJUSTE_ENTRADA", 4},      {"Qtde", "AJUSTE_ENTRADA_PC", 4},   {"Peso", "AJUSTE_SAIDA", 5},
+      {"Qtde", "AJUSTE_SAIDA_PC", 5},     {"Peso", "PESO_SAIDA", 6},          {"Qtde", "QUANTIDADE_SAIDA", 6},
       {"Peso", "PESO_NF_COMPLEMENTO", 7}, {"Qtde", "QTDE_NF_COMPLEMENTO", 7}, {"Peso", "PESO_NF_DEVOLUCAO", 8},
-      {"Qtde", "QTDE_NF_DEVOLUCAO", 8},   {"Peso", "DIFERENCA_PESO", 9},     {"Qtde", "DIFERENCA_QTDE", 9},
+      {"Qtde", "QTDE_NF_DEVOLUCAO", 8},   {"Peso", "DIFERENCA_PESO", 9},      {"Qtde", "DIFERENCA_QTDE", 9},
   };
   for (const auto& [caption, campo, banda] : medidas) {
     TcxGridDBColumn* c = coluna(view_RecepcaoFisica, caption, campo, banda);
@@ -446,23 +448,26 @@ void TF_Nota_Entrada_Detalhe_Novo::b_EnviarAnaliseClick(TObject*) {
                    "AND NVL(SITUACAO, 'P') <> 'P'",
                    {{"N", chave}})
              .IsClear()) {
-      MessageDlg("É necessário desfazer a Resolução no Console de Divergências Compras Suprimentos antes de Desfazer "
-                 "o Envio!",
-                 TMsgDlgType::mtError, mbOK);
+      MessageDlg(
+          "É necessário desfazer a Resolução no Console de Divergências Compras Suprimentos antes de Desfazer "
+          "o Envio!",
+          TMsgDlgType::mtError, mbOK);
       platform::Abort();
     }
   }
   // The pending edits are saved first: the reload below would drop them.
   if (nota.State() == TDataSetState::dsEdit || nota.State() == TDataSetState::dsInsert) Grava();
   if (enviar) {
-    ExecutaNota("update TALVO_MAT.NOTA_ENTRADA set SITUACAO_ANTERIOR = SITUACAO, SITUACAO = 'O' "
-                "where sequencial_nota_entrada = :id_nota_entrada",
-                {{"id_nota_entrada", chave}});
+    ExecutaNota(
+        "update TALVO_MAT.NOTA_ENTRADA set SITUACAO_ANTERIOR = SITUACAO, SITUACAO = 'O' "
+        "where sequencial_nota_entrada = :id_nota_entrada",
+        {{"id_nota_entrada", chave}});
     b_EnviarAnalise->SetCaption("Desfazer Envio");
   } else {
-    ExecutaNota("update TALVO_MAT.NOTA_ENTRADA set SITUACAO = SITUACAO_ANTERIOR, SITUACAO_ANTERIOR = '' "
-                "where sequencial_nota_entrada = :id_nota_entrada",
-                {{"id_nota_entrada", chave}});
+    ExecutaNota(
+        "update TALVO_MAT.NOTA_ENTRADA set SITUACAO = SITUACAO_ANTERIOR, SITUACAO_ANTERIOR = '' "
+        "where sequencial_nota_entrada = :id_nota_entrada",
+        {{"id_nota_entrada", chave}});
     b_EnviarAnalise->SetCaption("Enviar para Análise");
   }
   RecarregaNota();
@@ -482,7 +487,7 @@ void TF_Nota_Entrada_Detalhe_Novo::btnProtocoloClick(TObject*) {
     Application->MessageBox("Não existe Protocolo a ser impresso!", ".:: Advertência ::.", MB_OK | MB_ICONWARNING);
     return;
   }
-  auto* preview = new core::TF_Preview(this);
+  auto* preview = Create<core::TF_Preview>(this);
   platform::UndoGuard libera([preview] { preview->Free(); });
   preview->Execute(ppProtocolo);
   Q_Protocolo->Close();

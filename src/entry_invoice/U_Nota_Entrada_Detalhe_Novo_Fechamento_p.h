@@ -42,8 +42,17 @@ struct TF_Nota_Entrada_Detalhe_Novo::Fechamento {
   platform::db::TDataSource dsWorkflow{&workflow};
 };
 
+/// A number column read as an integer; 0 when null.
+inline int InteiroNota(const platform::Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsFloat()); }
+
+/// The row in edit state unless it is being edited or inserted.
+inline void EmEdicaoNota(platform::db::TQuery& q) {
+  if (q.State() != platform::db::TDataSetState::dsEdit && q.State() != platform::db::TDataSetState::dsInsert) q.Edit();
+}
+
 /// First column of the first row of a statement on "Data_Base"; Null without a row.
-platform::Variant ValorNota(const std::string& sql, std::initializer_list<std::pair<const char*, platform::Variant>> params);
+platform::Variant ValorNota(const std::string& sql,
+                            std::initializer_list<std::pair<const char*, platform::Variant>> params);
 /// A statement or block on "Data_Base".
 void ExecutaNota(const std::string& sql, std::initializer_list<std::pair<const char*, platform::Variant>> params);
 

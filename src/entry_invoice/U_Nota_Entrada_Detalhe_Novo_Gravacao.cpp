@@ -65,23 +65,6 @@ void ExecutaNota(const std::string& sql, std::initializer_list<std::pair<const c
   q->ExecSQL();
 }
 
-namespace {
-
-Variant valor(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  return ValorNota(sql, params);
-}
-void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  ExecutaNota(sql, params);
-}
-
-int inteiro(const Variant& v) { return v.IsClear() ? 0 : static_cast<int>(v.AsFloat()); }
-
-void emEdicao(TQuery& q) {
-  if (q.State() != TDataSetState::dsEdit && q.State() != TDataSetState::dsInsert) q.Edit();
-}
-
-}  // namespace
-
 core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& TF_Nota_Entrada_Detalhe_Novo::RegeneraTributacao() {
   static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)> c("A regeneração dos impostos da nota importada");
   return c;
@@ -116,8 +99,8 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
   // 2
   const std::string sit = situacao();
   if (sit != "F" && sit != "C" && sit != "R") {
-    if (GroupBox1->Visible() && panel_Solicitante->Visible() && m_lista->Q_Nota_Entrada->FieldByName("CODIGO_FUNCIONARIO").IsNull() &&
-        ordensEntreguesVazias()) {
+    if (GroupBox1->Visible() && panel_Solicitante->Visible() &&
+        m_lista->Q_Nota_Entrada->FieldByName("CODIGO_FUNCIONARIO").IsNull() && ordensEntreguesVazias()) {
       PageControl1->SetActivePageIndex(0);
       erro("Informe o solicitante da ordem de compra!");
     }
@@ -131,14 +114,14 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
   try {
     Grava();
   } catch (...) {
-    emEdicao(nota);
+    EmEdicaoNota(nota);
     f.antesDaGravacao->Em(nota);
     EnviaWebHooks = "N";
     throw;
   }
   // The number change is audited once the save has committed.
   if (audita) {
-    Usuario = valor("select /*PRG #1754*/ user from dual", {}).AsString();
+    Usuario = ValorNota("select /*PRG #1754*/ user from dual", {}).AsString();
     Log_Talvo = "(Alteração) Numero Antigo da Nota: " + platform::FloatToStr(numero_antigo) + " - " +
                 "Numero Novo da Nota: " + platform::FloatToStr(nota.FieldByName("NOTA_ENTRADA").AsFloat()) +
                 " - Usuário: " + Usuario + " - Data: " + platform::DateToStr(core::BuscaDataServidor());
@@ -159,7 +142,7 @@ void TF_Nota_Entrada_Detalhe_Novo::B_NovoClick(TObject* Sender) {
     Edit1->Items().Clear();
     if (nota.FieldByName("DATA_BAIXA_DIVERGENCIA").IsNull() && b_conferir_nota->Enabled()) b_conferir_nota->Click();
     if (situacao() == "D") {
-      emEdicao(nota);
+      EmEdicaoNota(nota);
       platform::Abort();
     }
   }
@@ -174,17 +157,20 @@ void TF_Nota_Entrada_Detalhe_Novo::Verifica_Divergencia() {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   const Variant chave(chaveNota());
   // 1, 2
-  executa("BEGIN\n  TALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA(:SEQUENCIAL_NOTA);\nEND;", {{"SEQUENCIAL_NOTA", chave}});
-  executa("BEGIN\n  TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
-          "  TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_ITENS_OBS_TITULO(:SEQUENCIAL_NOTA);\n"
-          "  TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
-          {{"SEQUENCIAL_NOTA", chave}});
+  ExecutaNota("BEGIN\n  TALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA(:SEQUENCIAL_NOTA);\nEND;",
+              {{"SEQUENCIAL_NOTA", chave}});
+  ExecutaNota(
+      "BEGIN\n  TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
+      "  TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_ITENS_OBS_TITULO(:SEQUENCIAL_NOTA);\n"
+      "  TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
+      {{"SEQUENCIAL_NOTA", chave}});
   // 3
   auto conta = [&](const char* tipo) {
-    return inteiro(valor("SELECT /*PRG #1754*/ COUNT(*) TOTAL FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA "
-                         "WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA AND NVL(SITUACAO, 'P') <> 'R' "
-                         "AND TIPO = :TIPO",
-                         {{"SEQUENCIAL_NOTA", chave}, {"TIPO", Variant(tipo)}}));
+    return InteiroNota(
+        ValorNota("SELECT /*PRG #1754*/ COUNT(*) TOTAL FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA "
+                  "WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA AND NVL(SITUACAO, 'P') <> 'R' "
+                  "AND TIPO = :TIPO",
+                  {{"SEQUENCIAL_NOTA", chave}, {"TIPO", Variant(tipo)}}));
   };
   const int obrigatorias = conta("O");
   int advertencias = conta("A");
@@ -197,7 +183,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Verifica_Divergencia() {
     }
   }
   // 5, 6
-  emEdicao(nota);
+  EmEdicaoNota(nota);
   const bool jaFechada = situacao() == "F";
   if (obrigatorias > 0) {
     nota.FieldByName("SITUACAO").SetAsString("D");
@@ -217,9 +203,12 @@ void TF_Nota_Entrada_Detalhe_Novo::Verifica_Divergencia() {
   // 7
   const std::string sit = situacao();
   if (sit == "D" || sit == "V") {
-    if (NotaImportadaXML) encontrouDivergencia = true;
-    else if (m_fechamento->emTransacao > 0) m_fechamento->janelaPendente = true;
-    else mostraDivergencias();
+    if (NotaImportadaXML)
+      encontrouDivergencia = true;
+    else if (m_fechamento->emTransacao > 0)
+      m_fechamento->janelaPendente = true;
+    else
+      mostraDivergencias();
   }
   // 8
   b_baixar->SetEnabled(sit == "V" && !b_reabrir->Enabled());
@@ -229,7 +218,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Verifica_Divergencia() {
 
 void TF_Nota_Entrada_Detalhe_Novo::mostraDivergencias() {
   m_fechamento->janelaPendente = false;
-  auto* janela = new TF_Consulta_Divergencia_Detalhe_Novo(this);
+  auto* janela = Create<TF_Consulta_Divergencia_Detalhe_Novo>(this);
   platform::UndoGuard libera([janela] { janela->Free(); });
   janela->Q_Compra->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chaveNota());
   janela->Q_Compra->Open();
@@ -239,8 +228,8 @@ void TF_Nota_Entrada_Detalhe_Novo::mostraDivergencias() {
 // ---- checks ----------------------------------------------------------------------------------
 
 bool TF_Nota_Entrada_Detalhe_Novo::ordensEntreguesVazias() {
-  return valor("SELECT 1 FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = :N",
-               {{"N", Variant(chaveNota())}})
+  return ValorNota("SELECT 1 FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = :N",
+                   {{"N", Variant(chaveNota())}})
       .IsClear();
 }
 
@@ -264,32 +253,34 @@ bool TF_Nota_Entrada_Detalhe_Novo::VerificaInventarioFinalizado(const std::strin
       "   AND A.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
       "   AND PP.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n";
   if (fechar)
-    sql += "   AND ((PP.UTILIZA_DATA_BASE_INVENTARIO = 1 AND N.DATA_ENTRADA < TRUNC(I.DATA_BASE_ESTOQUE))\n"
-           "     OR (NVL(PP.UTILIZA_DATA_BASE_INVENTARIO, 0) = 0 AND N.DATA_ENTRADA < TRUNC(I.DATA_FIM_CONTAGEM)))\n";
+    sql +=
+        "   AND ((PP.UTILIZA_DATA_BASE_INVENTARIO = 1 AND N.DATA_ENTRADA < TRUNC(I.DATA_BASE_ESTOQUE))\n"
+        "     OR (NVL(PP.UTILIZA_DATA_BASE_INVENTARIO, 0) = 0 AND N.DATA_ENTRADA < TRUNC(I.DATA_FIM_CONTAGEM)))\n";
   else
-    sql += "   AND ((PP.UTILIZA_DATA_BASE_INVENTARIO = 1 AND N.DATA_ENTRADA <= I.DATA_BASE_ESTOQUE)\n"
-           "     OR (NVL(PP.UTILIZA_DATA_BASE_INVENTARIO, 0) = 0\n"
-           "         AND (N.DATA_ENTRADA < TRUNC(I.DATA_FIM_CONTAGEM)\n"
-           "              OR (N.DATA_ENTRADA = TRUNC(N.DATA_CRIACAO) AND N.DATA_CRIACAO <= I.DATA_FIM_CONTAGEM))))\n";
-  const Variant id = valor(sql, {{"SEQUENCIAL_NOTA", Variant(chaveNota())}});
+    sql +=
+        "   AND ((PP.UTILIZA_DATA_BASE_INVENTARIO = 1 AND N.DATA_ENTRADA <= I.DATA_BASE_ESTOQUE)\n"
+        "     OR (NVL(PP.UTILIZA_DATA_BASE_INVENTARIO, 0) = 0\n"
+        "         AND (N.DATA_ENTRADA < TRUNC(I.DATA_FIM_CONTAGEM)\n"
+        "              OR (N.DATA_ENTRADA = TRUNC(N.DATA_CRIACAO) AND N.DATA_CRIACAO <= I.DATA_FIM_CONTAGEM))))\n";
+  const Variant id = ValorNota(sql, {{"SEQUENCIAL_NOTA", Variant(chaveNota())}});
   if (id.IsClear()) return false;
-  MessageDlg("Atenção! Não é possível " + Acao + " a Nota pois existe o Inventário " + platform::FloatToStr(id.AsFloat()) +
-                 " finalizado com data posterior a data de Entrada da Nota.",
+  MessageDlg("Atenção! Não é possível " + Acao + " a Nota pois existe o Inventário " +
+                 platform::FloatToStr(id.AsFloat()) + " finalizado com data posterior a data de Entrada da Nota.",
              TMsgDlgType::mtError, mbOK);
   return true;
 }
 
 bool TF_Nota_Entrada_Detalhe_Novo::VerificaApuracaoFechada(double SequencialNota) {
   auto conta = [&](const char* visao, const char* apuracao) {
-    return inteiro(valor(std::string("SELECT /*PRG #1754*/ COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA IE, ") + visao +
-                             " V, TALVO_MAT.NOTA_ENTRADA N, " + apuracao +
-                             " A\n WHERE IE.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA\n"
-                             "   AND V.ID_ITEM_NOTA = IE.ID_ITEM_NOTA\n"
-                             "   AND N.SEQUENCIAL_NOTA_ENTRADA = IE.SEQUENCIAL_NOTA_ENTRADA\n"
-                             "   AND A.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
-                             "   AND TRUNC(N.DATA_ENTRADA) BETWEEN A.DATA_INICIAL AND A.DATA_FINAL\n"
-                             "   AND A.DATA_FECHAMENTO IS NOT NULL",
-                         {{"SEQUENCIAL_NOTA", Variant(SequencialNota)}}));
+    return InteiroNota(ValorNota(std::string("SELECT /*PRG #1754*/ COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA IE, ") + visao +
+                                     " V, TALVO_MAT.NOTA_ENTRADA N, " + apuracao +
+                                     " A\n WHERE IE.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA\n"
+                                     "   AND V.ID_ITEM_NOTA = IE.ID_ITEM_NOTA\n"
+                                     "   AND N.SEQUENCIAL_NOTA_ENTRADA = IE.SEQUENCIAL_NOTA_ENTRADA\n"
+                                     "   AND A.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+                                     "   AND TRUNC(N.DATA_ENTRADA) BETWEEN A.DATA_INICIAL AND A.DATA_FINAL\n"
+                                     "   AND A.DATA_FECHAMENTO IS NOT NULL",
+                                 {{"SEQUENCIAL_NOTA", Variant(SequencialNota)}}));
   };
   const bool icms = conta("TALVO_FIS.V_NOTA_ENTRADA_ICMS", "TALVO_FIS.APURACAO_ICMS") > 0;
   const bool pis = conta("TALVO_FIS.V_NOTA_ENTRADA_PIS_COFINS", "TALVO_FIS.APURACAO_PIS_COFINS") > 0;
@@ -313,11 +304,12 @@ bool titulosAprovadosImpedem(TQuery& nota, double chave) {
   if (nota.FieldByName("ORIGEM").AsString().find_first_of("MDR") == std::string::npos ||
       nota.FieldByName("ORIGEM").AsString().size() != 1)
     return false;
-  if (inteiro(core::BuscaConfiguracao("APROVACAO_PAGAMENTO")) != 1) return false;
+  if (InteiroNota(core::BuscaConfiguracao("APROVACAO_PAGAMENTO")) != 1) return false;
   const Variant empresa = nota.FieldByName("CODIGO_EMPRESA").Value();
   auto q = core::NovaQuery();
-  q->SQL.SetText("SELECT NVL(APROVA_TITULO_FECHAMENTO_NOTA, 0), NVL(PERMITE_APROVACAO_CRIADOR, 0) "
-                 "FROM TALVO_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA");
+  q->SQL.SetText(
+      "SELECT NVL(APROVA_TITULO_FECHAMENTO_NOTA, 0), NVL(PERMITE_APROVACAO_CRIADOR, 0) "
+      "FROM TALVO_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :EMPRESA");
   q->ParamByName("EMPRESA").SetValue(empresa);
   q->Open();
   const int aprovaNoFechamento = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
@@ -347,7 +339,7 @@ bool titulosAprovadosImpedem(TQuery& nota, double chave) {
   if (permiteCriador == 0) return !necessita;
   if (!necessita) return false;
   // The user approves or endorses the level of one of the titles' species.
-  const Variant aprovador = valor(
+  const Variant aprovador = ValorNota(
       "SELECT /*DB#376*/ 1 FROM TALVO_FIN.TITULO_PAGAR T, TALVO_FIN.ESPECIE_TITULO E, TALVO_GER.TIPO_ALCADA TA,\n"
       "       TALVO_GER.ALCADA A, TALVO_GER.ALCADA_HIERARQUIA H, TALVO_RH.FUNCIONARIO F\n"
       " WHERE T.SEQUENCIAL_TITULO_PAGAR IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 10)\n"
@@ -362,10 +354,11 @@ bool titulosAprovadosImpedem(TQuery& nota, double chave) {
 bool listaLotes(double chave) {
   core::LimpaClausulaIn(80);
   auto q = core::NovaQuery();
-  q->SQL.SetText("SELECT L.ID_LOTE_DEVOLUCAO FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_MAT.NOTA_SAIDA S,\n"
-                 "       TALVO_VEN.LOTE_DEVOLUCAO L\n"
-                 " WHERE B.SEQUENCIAL_NOTA_ENTRADA = :N AND S.SEQUENCIAL_PEDIDO = B.SEQUENCIAL_PEDIDO\n"
-                 "   AND L.SEQUENCIAL_NOTA_SAIDA = S.SEQUENCIAL_NOTA_SAIDA");
+  q->SQL.SetText(
+      "SELECT L.ID_LOTE_DEVOLUCAO FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_MAT.NOTA_SAIDA S,\n"
+      "       TALVO_VEN.LOTE_DEVOLUCAO L\n"
+      " WHERE B.SEQUENCIAL_NOTA_ENTRADA = :N AND S.SEQUENCIAL_PEDIDO = B.SEQUENCIAL_PEDIDO\n"
+      "   AND L.SEQUENCIAL_NOTA_SAIDA = S.SEQUENCIAL_NOTA_SAIDA");
   q->ParamByName("N").SetAsFloat(chave);
   q->Open();
   bool algum = false;
@@ -391,63 +384,68 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
   EnviaWebHooks = "N";
   // 2: the tax authority's situation of an imported invoice
   if (fechando && nota.FieldByName("IMPORTADA").AsInteger() == 1 &&
-      inteiro(core::BuscaConfiguracao("valida_situacao_ne_fechamento")) == 1) {
+      InteiroNota(core::BuscaConfiguracao("valida_situacao_ne_fechamento")) == 1) {
     const std::string especie = platform::UpperCase(nota.FieldByName("ESPECIE").AsString());
     const std::string chaveAcesso = nota.FieldByName("CHAVE_ACESSO_NFE").AsString();
     const Variant empresa(nota.FieldByName("CODIGO_EMPRESA").AsString());
     const std::string retorno =
-        valor(" SELECT talvo_fis.pkg_mde.fn_situacao_chave(:pn_cod_empresa, :pv_tipo_consulta,:pv_chave) vv_retorno "
-              "FROM DUAL ",
-              {{"pn_cod_empresa", empresa}, {"pv_tipo_consulta", Variant(especie)}, {"pv_chave", Variant(chaveAcesso)}})
+        ValorNota(
+            " SELECT talvo_fis.pkg_mde.fn_situacao_chave(:pn_cod_empresa, :pv_tipo_consulta,:pv_chave) vv_retorno "
+            "FROM DUAL ",
+            {{"pn_cod_empresa", empresa}, {"pv_tipo_consulta", Variant(especie)}, {"pv_chave", Variant(chaveAcesso)}})
             .AsString();
     if (retorno.find("AUTORIZADA") == std::string::npos) {
       std::string sitSefaz;
       TextoAposUltimaBarra(retorno, sitSefaz);
-      const std::string texto = "Nota de Entrada " + nota.FieldByName("NOTA_ENTRADA").AsString() + ", Chave de Acesso " +
-                                chaveAcesso + " não pode ser fechada, pois encontra-se com a situação na sefaz de: " +
-                                sitSefaz + "!";
+      const std::string texto = "Nota de Entrada " + nota.FieldByName("NOTA_ENTRADA").AsString() +
+                                ", Chave de Acesso " + chaveAcesso +
+                                " não pode ser fechada, pois encontra-se com a situação na sefaz de: " + sitSefaz + "!";
       if (NotaImportadaXML) throw platform::Exception(texto);
       erro(texto);
     }
-    if (valor("SELECT 1 FROM TALVO_NFE.HISTORICO_MANIFESTO WHERE CHAVE_ACESSO = :C AND EVENTO = '1'",
-              {{"C", Variant(chaveAcesso)}})
+    if (ValorNota("SELECT 1 FROM TALVO_NFE.HISTORICO_MANIFESTO WHERE CHAVE_ACESSO = :C AND EVENTO = '1'",
+                  {{"C", Variant(chaveAcesso)}})
             .IsClear()) {
-      std::string bloco = "Begin\n"
-                          "   Talvo_fis.pkg_mde.manifesto_mde_individual(:pv_manifesto_tipo, :pv_tipo_consulta,:pv_chave, "
-                          ":pv_codigo_empresa, :pv_justificativa);\n";
+      std::string bloco =
+          "Begin\n"
+          "   Talvo_fis.pkg_mde.manifesto_mde_individual(:pv_manifesto_tipo, :pv_tipo_consulta,:pv_chave, "
+          ":pv_codigo_empresa, :pv_justificativa);\n";
       if (!NotaImportadaXML) bloco += "COMMIT;\n";
       bloco += "END;";
-      executa(bloco, {{"pv_manifesto_tipo", Variant("1")},
-                      {"pv_tipo_consulta", Variant(especie)},
-                      {"pv_chave", Variant(chaveAcesso)},
-                      {"pv_codigo_empresa", empresa},
-                      {"pv_justificativa", Variant("")}});
+      ExecutaNota(bloco, {{"pv_manifesto_tipo", Variant("1")},
+                          {"pv_tipo_consulta", Variant(especie)},
+                          {"pv_chave", Variant(chaveAcesso)},
+                          {"pv_codigo_empresa", empresa},
+                          {"pv_justificativa", Variant("")}});
     }
   }
   // 3: the physical reception of a devolution with weight loss
   if (fechando && GroupBox6->Visible()) {
     auto q = core::NovaQuery();
-    q->SQL.SetText("SELECT NVL(B.GERA_RECEPCAO_FISICA, 0), NVL(M.QUEBRA_PESO, 0), NVL(P.LIMITE_QUEBRA_PESO, 0)\n"
-                   "  FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_VEN.MOTIVO_DEVOLUCAO_VENDA M, TALVO_VEN.PARAMETROS P\n"
-                   " WHERE B.SEQUENCIAL_NOTA_ENTRADA = :N AND M.ID_MOTIVO_DEVOLUCAO(+) = B.ID_MOTIVO_DEVOLUCAO\n"
-                   "   AND P.CODIGO_EMPRESA(+) = :E");
+    q->SQL.SetText(
+        "SELECT NVL(B.GERA_RECEPCAO_FISICA, 0), NVL(M.QUEBRA_PESO, 0), NVL(P.LIMITE_QUEBRA_PESO, 0)\n"
+        "  FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_VEN.MOTIVO_DEVOLUCAO_VENDA M, TALVO_VEN.PARAMETROS P\n"
+        " WHERE B.SEQUENCIAL_NOTA_ENTRADA = :N AND M.ID_MOTIVO_DEVOLUCAO(+) = B.ID_MOTIVO_DEVOLUCAO\n"
+        "   AND P.CODIGO_EMPRESA(+) = :E");
     q->ParamByName("N").SetAsFloat(chave);
     q->ParamByName("E").SetValue(nota.FieldByName("CODIGO_EMPRESA").Value());
     q->Open();
     if (!q->IsEmpty() && q->Fields(0).AsInteger() == 0 && q->Fields(1).AsInteger() == 1 && q->Fields(2).AsFloat() > 0 &&
-        !valor("SELECT 1 FROM TABLE(TALVO_MAT.PKG_NOTA_ENTRADA.PPL_DIVERGENCIA_NOTA(:SEQUENCIAL_NOTA)) "
-               "WHERE DIFERENCA_AJUSTE_MANUAL >= 1",
-               {{"SEQUENCIAL_NOTA", vChave}})
+        !ValorNota("SELECT 1 FROM TABLE(TALVO_MAT.PKG_NOTA_ENTRADA.PPL_DIVERGENCIA_NOTA(:SEQUENCIAL_NOTA)) "
+                   "WHERE DIFERENCA_AJUSTE_MANUAL >= 1",
+                   {{"SEQUENCIAL_NOTA", vChave}})
              .IsClear()) {
-      if (NotaImportadaXML) encontrouDivergencia = true;
+      if (NotaImportadaXML)
+        encontrouDivergencia = true;
       else
         erro("Existe divergência, por favor verificar na aba conferência, detalhes da recepção física (Diferença)!");
     }
   }
   // 4.1 - 4.3
   if (!nota.FieldByName("IMPORTACAO_BRIVANTA_API").IsNull())
-    erro("Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
-         "cadastro de Manutenção Nota Entrada! ");
+    erro(
+        "Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
+        "cadastro de Manutenção Nota Entrada! ");
   ValidaRegraFinanceira();
   if (nota.FieldByName("DATA_EMISSAO").IsNull() && !NotaImportadaXML) erro("Data de Emissão deve ser preenchida! ");
   // 4.4, 4.5 (the pending edits go with the situation the save's closing routine found)
@@ -459,22 +457,24 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
   if (nota.FieldByName("IMPORTADA").AsInteger() == 1) RegeneraTributacao()(*this);
   // 4.6, 4.7
   if (nota.FieldByName("ORIGEM").AsString() == "A")
-    advertencia("Essa Nota de Entrada foi gerada automaticamente pelo sistema e não poderá ser reaberta. Por favor "
-                "Verifique.");
+    advertencia(
+        "Essa Nota de Entrada foi gerada automaticamente pelo sistema e não poderá ser reaberta. Por favor "
+        "Verifique.");
   {
-    const Variant sitDevolucao =
-        valor("SELECT NF.SITUACAO FROM TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO E, TALVO_MAT.NOTA_DEVOLUCAO D,\n"
-              "       TALVO_MAT.NOTA_SAIDA S, TALVO_NFE.NOTA_FISCAL NF\n"
-              " WHERE E.SEQUENCIAL_NOTA_ENTRADA = :N AND D.ID_NOTA_DEVOLUCAO = E.ID_NOTA_DEVOLUCAO\n"
-              "   AND S.SEQUENCIAL_NOTA_SAIDA = D.SEQUENCIAL_NOTA_SAIDA AND NF.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
-              " ORDER BY NF.ID_NOTA_FISCAL",
-              {{"N", vChave}});
+    const Variant sitDevolucao = ValorNota(
+        "SELECT NF.SITUACAO FROM TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO E, TALVO_MAT.NOTA_DEVOLUCAO D,\n"
+        "       TALVO_MAT.NOTA_SAIDA S, TALVO_NFE.NOTA_FISCAL NF\n"
+        " WHERE E.SEQUENCIAL_NOTA_ENTRADA = :N AND D.ID_NOTA_DEVOLUCAO = E.ID_NOTA_DEVOLUCAO\n"
+        "   AND S.SEQUENCIAL_NOTA_SAIDA = D.SEQUENCIAL_NOTA_SAIDA AND NF.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
+        " ORDER BY NF.ID_NOTA_FISCAL",
+        {{"N", vChave}});
     if (!sitDevolucao.IsNull()) {
       if (sitDevolucao.AsString() != "C" && situacao() == "F")
-        erro("Atenção! Não é possivel reabrir a Nota, pois a mesma esta vinculada a uma Nota de Devolução. \n"
-             "Por favor, verifique!");
+        erro(
+            "Atenção! Não é possivel reabrir a Nota, pois a mesma esta vinculada a uma Nota de Devolução. \n"
+            "Por favor, verifique!");
       if (sitDevolucao.AsString() == "C") {
-        emEdicao(nota);
+        EmEdicaoNota(nota);
         nota.FieldByName("IMPORTADA").SetAsInteger(0);
       }
     }
@@ -488,8 +488,9 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
     if (VerificaInventarioFinalizado("Reabrir")) platform::Abort();
     if (VerificaApuracaoFechada(chave)) platform::Abort();
     if (titulosAprovadosImpedem(nota, chave))
-      erro("Os títulos a pagar dessa nota já passaram por aprovação financeira! Por favor efetue o cancelamento da "
-           "aprovação para depois reabrir a nota!");
+      erro(
+          "Os títulos a pagar dessa nota já passaram por aprovação financeira! Por favor efetue o cancelamento da "
+          "aprovação para depois reabrir a nota!");
   }
   // The writes and the save, in one transaction.
   try {
@@ -500,26 +501,30 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
     const bool lotes = listaLotes(chave);
     if (fechando) {
       if (lotes)
-        executa("UPDATE TALVO_VEN.LOTE_DEVOLUCAO SET DATA_FIM_PROCESSO = SYSDATE, USUARIO_FIM_PROCESSO = USER\n"
-                " WHERE ID_LOTE_DEVOLUCAO IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 80)",
-                {});
+        ExecutaNota(
+            "UPDATE TALVO_VEN.LOTE_DEVOLUCAO SET DATA_FIM_PROCESSO = SYSDATE, USUARIO_FIM_PROCESSO = USER\n"
+            " WHERE ID_LOTE_DEVOLUCAO IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 80)",
+            {});
       Verifica_Divergencia();
       Tipo_Operacao = "I";
     } else {
-      executa("BEGIN\n  TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
-              "  TALVO_FIN.PKG_TITULO_PAGAR.APAGAR_ITENS_OBS_TITULO(:SEQUENCIAL_NOTA);\n"
-              "  TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
-              {{"SEQUENCIAL_NOTA", vChave}});
+      ExecutaNota(
+          "BEGIN\n  TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
+          "  TALVO_FIN.PKG_TITULO_PAGAR.APAGAR_ITENS_OBS_TITULO(:SEQUENCIAL_NOTA);\n"
+          "  TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
+          {{"SEQUENCIAL_NOTA", vChave}});
       if (lotes)
-        executa("UPDATE TALVO_VEN.LOTE_DEVOLUCAO SET DATA_FIM_PROCESSO = NULL, USUARIO_FIM_PROCESSO = NULL\n"
-                " WHERE ID_LOTE_DEVOLUCAO IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 80)",
-                {});
-      executa("BEGIN\n"
-              "  UPDATE TALVO_VEN.RECEPCAO_PRODUTO SET DATA_FIM_PROCESSO = NULL, USUARIO_FIM_PROCESSO = NULL\n"
-              "   WHERE NUMERO_NOTA_ENTRADA = :NOTA AND SERIE = :SERIE;\n"
-              "  TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
-              {{"NOTA", nota.FieldByName("NOTA_ENTRADA").Value()}, {"SERIE", nota.FieldByName("SERIE").Value()}});
-      emEdicao(nota);
+        ExecutaNota(
+            "UPDATE TALVO_VEN.LOTE_DEVOLUCAO SET DATA_FIM_PROCESSO = NULL, USUARIO_FIM_PROCESSO = NULL\n"
+            " WHERE ID_LOTE_DEVOLUCAO IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 80)",
+            {});
+      ExecutaNota(
+          "BEGIN\n"
+          "  UPDATE TALVO_VEN.RECEPCAO_PRODUTO SET DATA_FIM_PROCESSO = NULL, USUARIO_FIM_PROCESSO = NULL\n"
+          "   WHERE NUMERO_NOTA_ENTRADA = :NOTA AND SERIE = :SERIE;\n"
+          "  TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
+          {{"NOTA", nota.FieldByName("NOTA_ENTRADA").Value()}, {"SERIE", nota.FieldByName("SERIE").Value()}});
+      EmEdicaoNota(nota);
       nota.FieldByName("SITUACAO").SetAsString("A");
       nota.FieldByName("DESCRICAO_SITUACAO").SetAsString("Aberta");
       nota.FieldByName("USUARIO_BAIXA_DIVERGENCIA").Clear();
@@ -536,14 +541,14 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
     // Nothing of the action committed: the remembered situation goes back on the row, and the
     // pending edits are saved again without a report.
     f.janelaPendente = false;
-    emEdicao(nota);
+    EmEdicaoNota(nota);
     lembrada.Em(nota);
     EnviaWebHooks = "N";
     try {
       Grava();
       nota.Edit();
     } catch (...) {
-      emEdicao(nota);
+      EmEdicaoNota(nota);
     }
     throw;
   }
@@ -559,19 +564,20 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
 // ---- the reclassification report ---------------------------------------------------------------
 
 bool TF_Nota_Entrada_Detalhe_Novo::ItensCompostosNota(double SequencialNota) {
-  return !valor("SELECT /*PRG #1754*/ 1\n"
-                "  FROM TALVO_MAT.ITEM_ENTRADA_COMPOSTO C, TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.MATERIAL MI,\n"
-                "       TALVO_MAT.MATERIAL MC, TALVO_VEN.PRODUTO PI, TALVO_VEN.PRODUTO PC,\n"
-                "       TALVO_MAT.CONTA_CORRENTE_ESTOQUE CE, TALVO_FIS.TIPO_ITEM_EFD TE\n"
-                " WHERE C.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA\n"
-                "   AND I.SEQUENCIAL_ITEM_ENTRADA = C.SEQUENCIAL_ITEM_ENTRADA\n"
-                "   AND MI.CODIGO_MATERIAL = I.CODIGO_MATERIAL\n"
-                "   AND MC.CODIGO_MATERIAL = C.CODIGO_MATERIAL\n"
-                "   AND PI.CODIGO_MATERIAL = MI.CODIGO_MATERIAL\n"
-                "   AND PC.CODIGO_MATERIAL = MC.CODIGO_MATERIAL\n"
-                "   AND CE.SEQUENCIAL_MATERIAL(+) = C.SEQUENCIAL_ESTOQUE\n"
-                "   AND TE.ID_TIPO_ITEM_EFD(+) = MC.ID_TIPO_ITEM_EFD",
-                {{"SEQUENCIAL_NOTA", Variant(SequencialNota)}})
+  return !ValorNota(
+              "SELECT /*PRG #1754*/ 1\n"
+              "  FROM TALVO_MAT.ITEM_ENTRADA_COMPOSTO C, TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.MATERIAL MI,\n"
+              "       TALVO_MAT.MATERIAL MC, TALVO_VEN.PRODUTO PI, TALVO_VEN.PRODUTO PC,\n"
+              "       TALVO_MAT.CONTA_CORRENTE_ESTOQUE CE, TALVO_FIS.TIPO_ITEM_EFD TE\n"
+              " WHERE C.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA\n"
+              "   AND I.SEQUENCIAL_ITEM_ENTRADA = C.SEQUENCIAL_ITEM_ENTRADA\n"
+              "   AND MI.CODIGO_MATERIAL = I.CODIGO_MATERIAL\n"
+              "   AND MC.CODIGO_MATERIAL = C.CODIGO_MATERIAL\n"
+              "   AND PI.CODIGO_MATERIAL = MI.CODIGO_MATERIAL\n"
+              "   AND PC.CODIGO_MATERIAL = MC.CODIGO_MATERIAL\n"
+              "   AND CE.SEQUENCIAL_MATERIAL(+) = C.SEQUENCIAL_ESTOQUE\n"
+              "   AND TE.ID_TIPO_ITEM_EFD(+) = MC.ID_TIPO_ITEM_EFD",
+              {{"SEQUENCIAL_NOTA", Variant(SequencialNota)}})
               .IsClear();
 }
 

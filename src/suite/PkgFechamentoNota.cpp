@@ -56,12 +56,30 @@ std::string comDecimais(double v, int casas) {
   return b;
 }
 
-const std::vector<std::string> kColunasComparacao = {
-    "CODIGO_MATERIAL", "DESCRICAO_MATERIAL", "UNIDADE", "PESO_NOTA", "QTDE_NOTA", "PESO_RECEPCAO",
-    "QTDE_RECEPCAO", "PESO_REFATURAMENTO", "QTDE_REFATURAMENTO", "AJUSTE_ENTRADA", "AJUSTE_ENTRADA_PC",
-    "AJUSTE_SAIDA", "AJUSTE_SAIDA_PC", "PESO_SAIDA", "QUANTIDADE_SAIDA", "PESO_NF_COMPLEMENTO",
-    "QTDE_NF_COMPLEMENTO", "PESO_NF_DEVOLUCAO", "QTDE_NF_DEVOLUCAO", "DIFERENCA_PESO", "DIFERENCA_QTDE",
-    "TOLERANCIA", "DIFERENCA_AJUSTE_MANUAL", "COMO_RESOLVER"};
+const std::vector<std::string> kColunasComparacao = {"CODIGO_MATERIAL",
+                                                     "DESCRICAO_MATERIAL",
+                                                     "UNIDADE",
+                                                     "PESO_NOTA",
+                                                     "QTDE_NOTA",
+                                                     "PESO_RECEPCAO",
+                                                     "QTDE_RECEPCAO",
+                                                     "PESO_REFATURAMENTO",
+                                                     "QTDE_REFATURAMENTO",
+                                                     "AJUSTE_ENTRADA",
+                                                     "AJUSTE_ENTRADA_PC",
+                                                     "AJUSTE_SAIDA",
+                                                     "AJUSTE_SAIDA_PC",
+                                                     "PESO_SAIDA",
+                                                     "QUANTIDADE_SAIDA",
+                                                     "PESO_NF_COMPLEMENTO",
+                                                     "QTDE_NF_COMPLEMENTO",
+                                                     "PESO_NF_DEVOLUCAO",
+                                                     "QTDE_NF_DEVOLUCAO",
+                                                     "DIFERENCA_PESO",
+                                                     "DIFERENCA_QTDE",
+                                                     "TOLERANCIA",
+                                                     "DIFERENCA_AJUSTE_MANUAL",
+                                                     "COMO_RESOLVER"};
 
 platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
   Binds b{{"n", seq}};
@@ -87,10 +105,11 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
   }
   if (porMaterial.empty()) return {};
   // Without a physical reception there is nothing to compare.
-  auto recepcao = s.Query("SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_VEN.RECEPCAO_PRODUTO R "
-                          "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :n AND R.NUMERO_NOTA_ENTRADA = N.NOTA_ENTRADA "
-                          "AND R.SERIE = N.SERIE",
-                          b);
+  auto recepcao = s.Query(
+      "SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_VEN.RECEPCAO_PRODUTO R "
+      "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :n AND R.NUMERO_NOTA_ENTRADA = N.NOTA_ENTRADA "
+      "AND R.SERIE = N.SERIE",
+      b);
   if (!recepcao->Next()) return {};
   // Reception items by the material they count for: their product's own, or
   // that of a product whose composition holds it (an item of the invoice).
@@ -118,7 +137,7 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
   for (const auto& [material, l] : porMaterial) {
     const double difPeso = std::round((l.pesoRecepcao - l.pesoNota) * 10000) / 10000;
     const double difQtde = std::round((l.qtdeRecepcao - l.qtdeNota) * 10000) / 10000;
-    std::vector<Variant> r = {Variant(material), Variant(l.nome), Variant(l.unidade), Variant(l.pesoNota),
+    std::vector<Variant> r = {Variant(material),   Variant(l.nome),         Variant(l.unidade),     Variant(l.pesoNota),
                               Variant(l.qtdeNota), Variant(l.pesoRecepcao), Variant(l.qtdeRecepcao)};
     for (int i = 0; i < 12; ++i) r.push_back(Variant(0.0));
     r.push_back(Variant(difPeso));
@@ -154,25 +173,32 @@ void validarNota(Session& s, const Variant& seq) {
     achados.push_back({"DE", "A", "Data de emissão posterior à data de entrada", "", ""});
   for (const auto& r : comparacao(s, seq))
     if (r[19].AsFloat() != 0)
-      achados.push_back({"RF", "A",
-                         "Diferença de peso na recepção física do material " + comDecimais(r[0].AsFloat(), 0) +
-                             " - " + txt(r[1]),
-                         comDecimais(r[3].AsFloat(), 4), comDecimais(r[5].AsFloat(), 4)});
-  s.Execute("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA WHERE SEQUENCIAL_NOTA_ENTRADA = :n "
-            "AND NVL(SITUACAO, 'P') <> 'R' AND TIPO_DIVERGENCIA IN ('NV', 'DE', 'RF')",
-            b);
+      achados.push_back(
+          {"RF", "A",
+           "Diferença de peso na recepção física do material " + comDecimais(r[0].AsFloat(), 0) + " - " + txt(r[1]),
+           comDecimais(r[3].AsFloat(), 4), comDecimais(r[5].AsFloat(), 4)});
+  s.Execute(
+      "DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA WHERE SEQUENCIAL_NOTA_ENTRADA = :n "
+      "AND NVL(SITUACAO, 'P') <> 'R' AND TIPO_DIVERGENCIA IN ('NV', 'DE', 'RF')",
+      b);
   for (const Achado& a : achados) {
     Binds r{{"n", seq}, {"k", Variant(a.tipoDivergencia)}, {"d", Variant(a.descricao)}};
-    auto resolvida = s.Query("SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA WHERE SEQUENCIAL_NOTA_ENTRADA = :n "
-                             "AND TIPO_DIVERGENCIA = :k AND DESCRICAO = :d AND SITUACAO = 'R'",
-                             r);
+    auto resolvida = s.Query(
+        "SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA WHERE SEQUENCIAL_NOTA_ENTRADA = :n "
+        "AND TIPO_DIVERGENCIA = :k AND DESCRICAO = :d AND SITUACAO = 'R'",
+        r);
     if (resolvida->Next()) continue;
-    Binds i{{"n", seq}, {"k", Variant(a.tipoDivergencia)}, {"d", Variant(a.descricao)}, {"t", Variant(a.tipo)},
-            {"a", a.a.empty() ? Variant::Null() : Variant(a.a)}, {"b", a.b.empty() ? Variant::Null() : Variant(a.b)}};
-    s.Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, "
-              "SEQUENCIAL_NOTA_ENTRADA, DESCRICAO, VALOR_A, VALOR_B, TIPO, SITUACAO, TIPO_DIVERGENCIA) VALUES "
-              "(TALVO_MAT.SQ_NOTA_ENTRADA_DIVERGENCIA.NEXTVAL, :n, :d, :a, :b, :t, 'P', :k)",
-              i);
+    Binds i{{"n", seq},
+            {"k", Variant(a.tipoDivergencia)},
+            {"d", Variant(a.descricao)},
+            {"t", Variant(a.tipo)},
+            {"a", a.a.empty() ? Variant::Null() : Variant(a.a)},
+            {"b", a.b.empty() ? Variant::Null() : Variant(a.b)}};
+    s.Execute(
+        "INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, "
+        "SEQUENCIAL_NOTA_ENTRADA, DESCRICAO, VALOR_A, VALOR_B, TIPO, SITUACAO, TIPO_DIVERGENCIA) VALUES "
+        "(TALVO_MAT.SQ_NOTA_ENTRADA_DIVERGENCIA.NEXTVAL, :n, :d, :a, :b, :t, 'P', :k)",
+        i);
   }
 }
 
@@ -181,25 +207,28 @@ constexpr const char* kMarcaItens = " Itens: ";
 void apagaItens(Session& s, const Variant& seq) {
   // Everything from the mark on is what the closing added.
   Binds b{{"n", seq}, {"m", Variant(kMarcaItens)}};
-  s.Execute("UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = SUBSTR(OBSERVACAO, 1, INSTR(OBSERVACAO, :m) - 1) "
-            "WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND INSTR(OBSERVACAO, :m) > 0",
-            b);
+  s.Execute(
+      "UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = SUBSTR(OBSERVACAO, 1, INSTR(OBSERVACAO, :m) - 1) "
+      "WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND INSTR(OBSERVACAO, :m) > 0",
+      b);
 }
 
 void concatenaItens(Session& s, const Variant& seq) {
   apagaItens(s, seq);
   Binds b{{"n", seq}};
-  auto c = s.Query("SELECT NVL(M.NOME, TO_CHAR(I.CODIGO_MATERIAL)) FROM TALVO_MAT.ITEM_ENTRADA I, "
-                   "TALVO_MAT.MATERIAL M WHERE I.SEQUENCIAL_NOTA_ENTRADA = :n "
-                   "AND M.CODIGO_MATERIAL(+) = I.CODIGO_MATERIAL ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
-                   b);
+  auto c = s.Query(
+      "SELECT NVL(M.NOME, TO_CHAR(I.CODIGO_MATERIAL)) FROM TALVO_MAT.ITEM_ENTRADA I, "
+      "TALVO_MAT.MATERIAL M WHERE I.SEQUENCIAL_NOTA_ENTRADA = :n "
+      "AND M.CODIGO_MATERIAL(+) = I.CODIGO_MATERIAL ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
+      b);
   std::string itens;
   while (c->Next()) itens += (itens.empty() ? "" : ";") + txt(c->Value(0));
   if (itens.empty()) return;
   Binds u{{"n", seq}, {"t", Variant(std::string(kMarcaItens) + itens)}};
-  s.Execute("UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = SUBSTR(NVL(OBSERVACAO, '') || :t, 1, 4000) "
-            "WHERE SEQUENCIAL_NOTA_ENTRADA = :n",
-            u);
+  s.Execute(
+      "UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = SUBSTR(NVL(OBSERVACAO, '') || :t, 1, 4000) "
+      "WHERE SEQUENCIAL_NOTA_ENTRADA = :n",
+      u);
 }
 
 std::string chaveSituacao(const std::string& chave) { return "PKG_MDE.SITUACAO_CHAVE." + chave; }
@@ -221,8 +250,8 @@ void RoteiroSituacaoChave(Session& s, const std::string& chave, const std::strin
 }
 
 void PkgFechamentoNota(RoutineList& list) {
-  list.push_back(Procedure("TALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA",
-                           [](Session& s, Args& a) { validarNota(s, a.at(0)); }));
+  list.push_back(
+      Procedure("TALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA", [](Session& s, Args& a) { validarNota(s, a.at(0)); }));
   list.push_back(tabela("TALVO_MAT.PKG_NOTA_ENTRADA.PPL_DIVERGENCIA_NOTA", kColunasComparacao,
                         [](Session& s, const Args& a) { return comparacao(s, a.at(0)); }));
   list.push_back(Procedure("TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_ITENS_OBS_TITULO",
@@ -241,9 +270,10 @@ void PkgFechamentoNota(RoutineList& list) {
                           std::set<double> vistos{a[0].AsFloat()};
                           for (std::size_t i = 0; i < rows.size(); ++i) {
                             Binds b{{"p", rows[i][1]}};
-                            auto c = s.Query("SELECT CODIGO_PRODUTO_COMPOSICAO FROM TALVO_VEN.COMPOSICAO "
-                                             "WHERE CODIGO_PRODUTO = :p ORDER BY CODIGO_PRODUTO_COMPOSICAO",
-                                             b);
+                            auto c = s.Query(
+                                "SELECT CODIGO_PRODUTO_COMPOSICAO FROM TALVO_VEN.COMPOSICAO "
+                                "WHERE CODIGO_PRODUTO = :p ORDER BY CODIGO_PRODUTO_COMPOSICAO",
+                                b);
                             while (c->Next())
                               if (vistos.insert(c->Value(0).AsFloat()).second)
                                 rows.push_back({rows[i][1], c->Value(0), Variant(rows[i][2].AsInteger() + 1)});

@@ -62,21 +62,31 @@ class FechamentoNota : public teste::NotaSuite {
     Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (7, 'PARAFUSO')");
     for (int n : {1001, 1006}) {
       const std::string s = std::to_string(n);
-      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
-           "ID_ITEM_NOTA, QUANTIDADE, VALOR_TOTAL) VALUES (" + s + "1, " + s + ", 7, " + s + "1, 2, 0)");
-      Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, "
-           "OBSERVACAO, ORIGEM, SITUACAO_APROVACAO) VALUES (" + s + ", " + s + ", 'T" + s + "', 'obs', 'M', 'P')");
-      Exec("INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_NOTA_ENTRADA, "
-           "SEQUENCIAL_PEDIDO) VALUES (" + s + ", " + s + ", " + s + ")");
+      Exec(
+          "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+          "ID_ITEM_NOTA, QUANTIDADE, VALOR_TOTAL) VALUES (" +
+          s + "1, " + s + ", 7, " + s + "1, 2, 0)");
+      Exec(
+          "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, "
+          "OBSERVACAO, ORIGEM, SITUACAO_APROVACAO) VALUES (" +
+          s + ", " + s + ", 'T" + s + "', 'obs', 'M', 'P')");
+      Exec(
+          "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_NOTA_ENTRADA, "
+          "SEQUENCIAL_PEDIDO) VALUES (" +
+          s + ", " + s + ", " + s + ")");
       Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO) VALUES (" + s + ", " + s + ")");
-      Exec("INSERT INTO TALVO_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA, DATA_FIM_PROCESSO, "
-           "USUARIO_FIM_PROCESSO) VALUES (" + s + ", " + s + ", SYSDATE, 'QUEM')");
+      Exec(
+          "INSERT INTO TALVO_VEN.LOTE_DEVOLUCAO (ID_LOTE_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA, DATA_FIM_PROCESSO, "
+          "USUARIO_FIM_PROCESSO) VALUES (" +
+          s + ", " + s + ", SYSDATE, 'QUEM')");
     }
-    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_EMISSAO = DATA_ENTRADA, DATA_CRIACAO = DATA_ENTRADA, "
-         "TOTAL_PRODUTOS = 0, IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA IN (1001, 1006)");
-    Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
-         "DATA_FIM_PROCESSO, USUARIO_FIM_PROCESSO) SELECT 60, 1, NOTA_ENTRADA, SERIE, SYSDATE, 'QUEM' "
-         "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
+    Exec(
+        "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_EMISSAO = DATA_ENTRADA, DATA_CRIACAO = DATA_ENTRADA, "
+        "TOTAL_PRODUTOS = 0, IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA IN (1001, 1006)");
+    Exec(
+        "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
+        "DATA_FIM_PROCESSO, USUARIO_FIM_PROCESSO) SELECT 60, 1, NOTA_ENTRADA, SERIE, SYSDATE, 'QUEM' "
+        "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
     lista->Q_Nota_Entrada->ParamByName("FECHADA").SetAsString("S");
     Q().Close();
     Q().Open();
@@ -180,38 +190,42 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFechamento{"uma obrigatória", "@'A', 'P', 'NO'); @'O', 'P', 'NO')", "D", true},
         CasoFechamento{"obrigatória resolvida", "@'O', 'R', 'NO')", "F", false},
         CasoFechamento{"itens somando outro total",
-                       "UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 10 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001", "D",
-                       true},
+                       "UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 10 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
+                       "D", true},
         CasoFechamento{"emitida depois da entrada",
                        "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_EMISSAO = DATA_ENTRADA + 1 "
                        "WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
                        "V", true},
-        CasoFechamento{"recepção com outro peso",
-                       "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
-                       "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
-                       "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
-                       "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                       "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)",
-                       "V", true},
-        CasoFechamento{"recepção com o mesmo peso",
-                       "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
-                       "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
-                       "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
-                       "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-                       "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 2)",
-                       "F", false}),
+        CasoFechamento{
+            "recepção com outro peso",
+            "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
+            "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
+            "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
+            "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+            "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)",
+            "V", true},
+        CasoFechamento{
+            "recepção com o mesmo peso",
+            "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
+            "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
+            "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
+            "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+            "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 2)",
+            "F", false}),
     [](const auto& info) { return "caso" + std::to_string(info.index); });
 
 TEST_F(FechamentoNota, ReopeningOpensAndUndoesWhatClosingDid) {
   Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = 'obs Itens: PARAFUSO' WHERE SEQUENCIAL_TITULO_PAGAR = 1006");
-  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET USUARIO_BAIXA_DIVERGENCIA = 'X', JUSTIFICATIVA_BAIXA_DIVERGEN = 'j' "
-       "WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
+  Exec(
+      "UPDATE TALVO_MAT.NOTA_ENTRADA SET USUARIO_BAIXA_DIVERGENCIA = 'X', JUSTIFICATIVA_BAIXA_DIVERGEN = 'j' "
+      "WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
   Q().Close();
   Q().Open();
   EXPECT_EQ(Clica(1006, "&Reabrir Nota"), "");
-  EXPECT_EQ(Texto("SELECT SITUACAO || '|' || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || '|' || "
-                  "NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1006"),
-            "A|-|-");
+  EXPECT_EQ(
+      Texto("SELECT SITUACAO || '|' || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || '|' || "
+            "NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1006"),
+      "A|-|-");
   EXPECT_EQ(Vizinhos(1006), "obs|~|-");
   EXPECT_EQ(editor->Tipo_Operacao, "D");
   EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Fechar Nota");
@@ -233,8 +247,9 @@ std::vector<CasoRecusa> CasosRecusa() {
       "INSERT INTO TALVO_PCP.INVENTARIO_PRODUTO (ID_INVENTARIO, CODIGO_PRODUTO) VALUES (44, 70);"
       "INSERT INTO TALVO_PCP.INVENTARIO_PRODUTO (ID_INVENTARIO, CODIGO_PRODUTO) VALUES (45, 70);";
   auto inv = [](int id, const char* base, const char* fim) {
-    return std::string("INSERT INTO TALVO_PCP.INVENTARIO (ID_INVENTARIO, CODIGO_ALMOXARIFADO, SITUACAO, "
-                       "DATA_BASE_ESTOQUE, DATA_FIM_CONTAGEM) VALUES (") +
+    return std::string(
+               "INSERT INTO TALVO_PCP.INVENTARIO (ID_INVENTARIO, CODIGO_ALMOXARIFADO, SITUACAO, "
+               "DATA_BASE_ESTOQUE, DATA_FIM_CONTAGEM) VALUES (") +
            std::to_string(id) + ", 90, 2, " + base + ", " + fim + ");";
   };
   auto modo = [](int m) {
@@ -261,9 +276,12 @@ std::vector<CasoRecusa> CasosRecusa() {
            "UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'A', CODIGO_ESPECIE_TITULO = 3 "
            "WHERE SEQUENCIAL_TITULO_PAGAR = 1006;"
            "INSERT INTO TALVO_FIN.ESPECIE_TITULO (CODIGO_ESPECIE_TITULO, NECESSITA_APROVACAO, ID_TIPO_ALCADA) "
-           "VALUES (3, " + std::to_string(necessita) + ", 8);"
+           "VALUES (3, " +
+           std::to_string(necessita) +
+           ", 8);"
            "INSERT INTO TALVO_FIN.PARAMETROS (CODIGO_EMPRESA, APROVA_TITULO_FECHAMENTO_NOTA, "
-           "PERMITE_APROVACAO_CRIADOR) VALUES (1, 0, " + std::to_string(criador) + ");";
+           "PERMITE_APROVACAO_CRIADOR) VALUES (1, 0, " +
+           std::to_string(criador) + ");";
   };
   const std::string aprovador =
       titulo(1, 1) +
@@ -274,7 +292,8 @@ std::vector<CasoRecusa> CasosRecusa() {
       "INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CODIGO_FUNCIONARIO) SELECT USER, 321 FROM DUAL";
   auto devolucao = [](const char* sit) {
     return std::string(
-               "INSERT INTO TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_DEVOLUCAO) VALUES (1006, 3);"
+               "INSERT INTO TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_DEVOLUCAO) VALUES "
+               "(1006, 3);"
                "INSERT INTO TALVO_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA) VALUES (3, 1006);"
                "UPDATE TALVO_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = 77 WHERE SEQUENCIAL_NOTA_SAIDA = 1006;"
                "INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, SITUACAO) VALUES (77, '") +
@@ -317,7 +336,8 @@ std::vector<CasoRecusa> CasosRecusa() {
        inventario + modo(1) + inv(45, "TRUNC(SYSDATE) - 2", "SYSDATE") +
            "UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE) - 2 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
        ""},
-      {"ok_apuracao_aberta", 1006, reabrir, livro + apuracao("ICMS") + "UPDATE TALVO_FIS.APURACAO_ICMS SET DATA_FECHAMENTO = NULL", ""},
+      {"ok_apuracao_aberta", 1006, reabrir,
+       livro + apuracao("ICMS") + "UPDATE TALVO_FIS.APURACAO_ICMS SET DATA_FECHAMENTO = NULL", ""},
       {"ok_usuario_aprova_o_nivel", 1006, reabrir, aprovador, ""},
       {"ok_titulo_precisava_sem_regra_do_criador", 1006, reabrir, titulo(1, 0), ""},
       {"ok_devolucao_cancelada", 1006, reabrir, devolucao("C"), ""},
@@ -360,9 +380,9 @@ TEST_F(FechamentoNota, TaxAuthorityReplyAndAcknowledgement) {
   for (const auto& [resposta, situacao] : respostas) {
     SCOPED_TRACE(resposta);
     suite::RoteiroSituacaoChave(*session, chave, resposta);
-    EXPECT_EQ(Clica(1001, "&Fechar Nota"), "Nota de Entrada " + numero + ", Chave de Acesso " + chave +
-                                               " não pode ser fechada, pois encontra-se com a situação na sefaz de: " +
-                                               situacao + "!");
+    EXPECT_EQ(Clica(1001, "&Fechar Nota"),
+              "Nota de Entrada " + numero + ", Chave de Acesso " + chave +
+                  " não pode ser fechada, pois encontra-se com a situação na sefaz de: " + situacao + "!");
     EXPECT_EQ(Situacao(1001), "A");
   }
   // Driven by the XML import the refusal is an exception.
@@ -376,7 +396,8 @@ TEST_F(FechamentoNota, TaxAuthorityReplyAndAcknowledgement) {
   int regeneradas = 0, custos = 0;
   TF_Nota_Entrada_Detalhe_Novo::RegeneraTributacao().Registra([&](TF_Nota_Entrada_Detalhe_Novo&) { ++regeneradas; });
   TF_Nota_Entrada_Detalhe_Novo::AtualizaCustoMedioUnitario().Registra([&](TF_Nota_Entrada_Detalhe_Novo&) { ++custos; });
-  const std::string eventos = "SELECT COUNT(*) FROM TALVO_NFE.HISTORICO_MANIFESTO WHERE EVENTO = '1' AND CHAVE_ACESSO = :c";
+  const std::string eventos =
+      "SELECT COUNT(*) FROM TALVO_NFE.HISTORICO_MANIFESTO WHERE EVENTO = '1' AND CHAVE_ACESSO = :c";
   EXPECT_EQ(Clica(1001, "&Fechar Nota"), "");
   EXPECT_EQ(Situacao(1001), "F");
   EXPECT_EQ(Clica(1001, "&Reabrir Nota"), "");
@@ -393,7 +414,8 @@ TEST_F(FechamentoNota, TaxAuthorityReplyAndAcknowledgement) {
 
 // A plain save runs the closing routine; a number change is audited once, after the commit.
 TEST_F(FechamentoNota, SaveClosesAndAuditsTheNumberChange) {
-  const std::string auditoria = "SELECT COUNT(*) FROM TALVO.LOG_TALVO WHERE OBSERVACAO LIKE '(Alteração) Numero Antigo%'";
+  const std::string auditoria =
+      "SELECT COUNT(*) FROM TALVO.LOG_TALVO WHERE OBSERVACAO LIKE '(Alteração) Numero Antigo%'";
   Exec("UPDATE TALVO.CONFIG_TALVO SET ATIVA_LOG_AUDITORIA = 0");  // the stored switch reads inverted
   core::EntryGridCriado = true;
   platform::UndoGuard volta([] { core::EntryGridCriado = false; });
@@ -462,9 +484,12 @@ class BaixaDivergencia : public FechamentoNota {
  protected:
   /// 1003 (V) with one warning; the settlement mode of company 1.
   void Modo(int forma) {
-    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, "
-         "DESCRICAO, TIPO, SITUACAO, TIPO_DIVERGENCIA) VALUES (900, 1003, 'Frete acima do contratado', 'A', 'P', 'NO')");
-    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0, DATA_EMISSAO = DATA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+    Exec(
+        "INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, SEQUENCIAL_NOTA_ENTRADA, "
+        "DESCRICAO, TIPO, SITUACAO, TIPO_DIVERGENCIA) VALUES (900, 1003, 'Frete acima do contratado', 'A', 'P', 'NO')");
+    Exec(
+        "UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0, DATA_EMISSAO = DATA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = "
+        "1003");
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET FORMA_BAIXAR_DIVERGENCIA = :f WHERE CODIGO_EMPRESA = 1",
          {{"f", Variant(forma)}});
     Q().Close();
@@ -490,13 +515,15 @@ class BaixaDivergencia : public FechamentoNota {
     });
   }
   std::string Baixada() {
-    return Texto("SELECT SITUACAO || '|' || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || '|' || "
-                 "NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') || '|' || NVL2(DATA_BAIXA_DIVERGENCIA, 'data', '-') "
-                 "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+    return Texto(
+        "SELECT SITUACAO || '|' || NVL(USUARIO_BAIXA_DIVERGENCIA, '-') || '|' || "
+        "NVL(JUSTIFICATIVA_BAIXA_DIVERGEN, '-') || '|' || NVL2(DATA_BAIXA_DIVERGENCIA, 'data', '-') "
+        "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
   }
   std::string Pedidos() {
-    return Texto("SELECT COUNT(*) || ':' || NVL(MAX(SITUACAO || '/' || JUSTIFICATIVA), '-') "
-                 "FROM TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+    return Texto(
+        "SELECT COUNT(*) || ':' || NVL(MAX(SITUACAO || '/' || JUSTIFICATIVA), '-') "
+        "FROM TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
   }
 };
 
@@ -574,8 +601,10 @@ TEST_F(BaixaDivergencia, RefusalsAndCancellations) {
     c.roteiro(script);
     const std::string r = Baixa();
     EXPECT_TRUE(script.Done()) << script.Pending();
-    if (std::string(c.mensagem) == "-") EXPECT_EQ(r, "");
-    else EXPECT_EQ(r.rfind(c.mensagem, 0), 0u) << r;
+    if (std::string(c.mensagem) == "-")
+      EXPECT_EQ(r, "");
+    else
+      EXPECT_EQ(r.rfind(c.mensagem, 0), 0u) << r;
     EXPECT_EQ(Baixada(), "V|-|-|-");
     EXPECT_EQ(Pedidos(), "0:-");
   }
@@ -606,9 +635,10 @@ TEST_F(BaixaDivergencia, ByWorkflowRequestsThenTheNewestRequestDecides) {
             "V|pedido ao comprador");
   // Pending: locked but for saving, leaving and reopening the divergences.
   auto travada = [&] {
-    return !editor->FecharNota1->Enabled && !editor->BaixarDivergncias1->Enabled && editor->ReabrirDivergncias1->Enabled &&
-           editor->b_reabrir->Enabled() && !editor->b_baixar->Enabled() && editor->B_Grava->Enabled() &&
-           editor->B_Sair->Enabled() && !editor->DBMemoObservacoes->Enabled() && !editor->DBEdit8->Enabled();
+    return !editor->FecharNota1->Enabled && !editor->BaixarDivergncias1->Enabled &&
+           editor->ReabrirDivergncias1->Enabled && editor->b_reabrir->Enabled() && !editor->b_baixar->Enabled() &&
+           editor->B_Grava->Enabled() && editor->B_Sair->Enabled() && !editor->DBMemoObservacoes->Enabled() &&
+           !editor->DBEdit8->Enabled();
   };
   EXPECT_TRUE(travada());
   EXPECT_TRUE(editor->pnlWorkflow->Visible());
@@ -620,9 +650,10 @@ TEST_F(BaixaDivergencia, ByWorkflowRequestsThenTheNewestRequestDecides) {
   };
   for (const Caso& c : {Caso{"R", false}, Caso{"V", true}, Caso{"R", false}}) {
     SCOPED_TRACE(c.situacao);
-    Exec("INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, SEQUENCIAL_NOTA_ENTRADA, "
-         "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, :s)",
-         {{"s", Variant(c.situacao)}});
+    Exec(
+        "INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, SEQUENCIAL_NOTA_ENTRADA, "
+        "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, :s)",
+        {{"s", Variant(c.situacao)}});
     editor->b_reabrir->SetEnabled(true);
     editor->b_reabrir->Click();
     EXPECT_EQ(travada(), c.travada);
@@ -633,8 +664,9 @@ TEST_F(BaixaDivergencia, ByWorkflowRequestsThenTheNewestRequestDecides) {
     }
   }
   // Approved: the screen stays as it was.
-  Exec("INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, SEQUENCIAL_NOTA_ENTRADA, "
-       "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, 'A')");
+  Exec(
+      "INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, SEQUENCIAL_NOTA_ENTRADA, "
+      "SITUACAO) VALUES (TALVO_MAT.SQ_APROVACAO_DIVERG_WORKFLOW.NEXTVAL, 1003, 'A')");
   editor->verificaWorkflow();
   EXPECT_FALSE(travada());
 }
@@ -650,12 +682,17 @@ class Conferencia : public FechamentoNota {
     for (const char* v : {"1, 'Preço', 'A'", "2, 'Prazo', 'A'", "3, 'Quantidade', 'O'"})
       Exec(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA (ID_NOTA_ENTRADA_DIVERGENCIA, "
                        "DESCRICAO, TIPO, SEQUENCIAL_NOTA_ENTRADA, SITUACAO, TIPO_DIVERGENCIA) "
-                       "VALUES (") + v + ", 1001, 'P', 'NO')");
-    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_OCORRENCIA (ID_NOTA_ENTRADA_OCORRENCIA, SEQUENCIAL_NOTA_ENTRADA, SITUACAO) "
-         "VALUES (5, 1001, 'P')");
-    Exec("INSERT INTO TALVO_MAT.OCORRENCIAS_COMPRAS (ID_OCORRENCIA_COMPRA, DESCRICAO, OPERACAO) VALUES (8, 'Desconto', 'D')");
-    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM (ID_NOTA_ENTRADA_OCORR_ITEM, ID_NOTA_ENTRADA_OCORRENCIA, "
-         "ID_NOTA_ENTRADA_DIVERGENCIA, SITUACAO, ID_OCORRENCIA_COMPRA) VALUES (50, 5, 1, 'N', 8)");
+                       "VALUES (") +
+           v + ", 1001, 'P', 'NO')");
+    Exec(
+        "INSERT INTO TALVO_MAT.NOTA_ENTRADA_OCORRENCIA (ID_NOTA_ENTRADA_OCORRENCIA, SEQUENCIAL_NOTA_ENTRADA, SITUACAO) "
+        "VALUES (5, 1001, 'P')");
+    Exec(
+        "INSERT INTO TALVO_MAT.OCORRENCIAS_COMPRAS (ID_OCORRENCIA_COMPRA, DESCRICAO, OPERACAO) VALUES (8, 'Desconto', "
+        "'D')");
+    Exec(
+        "INSERT INTO TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM (ID_NOTA_ENTRADA_OCORR_ITEM, ID_NOTA_ENTRADA_OCORRENCIA, "
+        "ID_NOTA_ENTRADA_DIVERGENCIA, SITUACAO, ID_OCORRENCIA_COMPRA) VALUES (50, 5, 1, 'N', 8)");
     lista->Q_NotaEntradaParametro->Close();
     lista->Q_NotaEntradaParametro->Open();
     Q().Close();
@@ -722,10 +759,12 @@ TEST_F(Conferencia, PagesByTheConsoleSetting) {
 
 TEST_F(Conferencia, ReceptionComparisonDrawsANegativeDifferenceRedBold) {
   Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
-  Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
-       "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-  Exec("INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, "
-       "QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)");
+  Exec(
+      "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
+      "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Exec(
+      "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, "
+      "QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)");
   Em(1001);
   editor->AbreConferencia();
   TQuery& r = *editor->Q_DivergenciaRecepcaoFisica;
@@ -815,13 +854,17 @@ TEST_F(Conferencia, PaymentProtocol) {
     editor->btnProtocoloClick(editor->btnProtocolo);
     EXPECT_TRUE(script.Done()) << script.Pending();
   }
-  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'M', VALOR = 150.5, NUMERO_BOLETO = '34191.79001', "
-       "DATA_VENCIMENTO = TO_DATE('10/04/2024', 'DD/MM/YYYY') WHERE SEQUENCIAL_TITULO_PAGAR = 1001");
-  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
-       "VALUES (1002, 1001, 'AUTOMATICO', 'A')");
-  Exec("UPDATE TALVO_MAT.FORNECEDOR SET CGC = '11222333000181', NOME_VENDEDOR = 'CARLOS', CODIGO_BANCO = 341, "
-       "NOME_BANCO = 'ITAU', AGENCIA = '1234', CONTA_CORRENTE = '56789', DIGITO_CONTA = '0' "
-       "WHERE CODIGO_FORNECEDOR = (SELECT CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001)");
+  Exec(
+      "UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'M', VALOR = 150.5, NUMERO_BOLETO = '34191.79001', "
+      "DATA_VENCIMENTO = TO_DATE('10/04/2024', 'DD/MM/YYYY') WHERE SEQUENCIAL_TITULO_PAGAR = 1001");
+  Exec(
+      "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
+      "VALUES (1002, 1001, 'AUTOMATICO', 'A')");
+  Exec(
+      "UPDATE TALVO_MAT.FORNECEDOR SET CGC = '11222333000181', NOME_VENDEDOR = 'CARLOS', CODIGO_BANCO = 341, "
+      "NOME_BANCO = 'ITAU', AGENCIA = '1234', CONTA_CORRENTE = '56789', DIGITO_CONTA = '0' "
+      "WHERE CODIGO_FORNECEDOR = (SELECT CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = "
+      "1001)");
   const std::filesystem::path pdf =
       std::filesystem::temp_directory_path() / ("protocolo-" + std::to_string(::getpid()) + ".pdf");
   TScriptedDriver script;
@@ -855,9 +898,8 @@ constexpr const char* kSenhaApi = "segredo-da-api";
 class FechamentoWebhook : public FechamentoNota {
  protected:
   void Banco() override {
-    pasta = std::filesystem::temp_directory_path() /
-            ("talvo-fechamento-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    pasta = std::filesystem::temp_directory_path() / ("talvo-fechamento-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
     const std::string arquivo = (pasta / "suite.db").string();
@@ -886,19 +928,27 @@ class FechamentoWebhook : public FechamentoNota {
              "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ATUALIZA_ESTOQUE_ENTRADA = 'S'",
              "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)",
              "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (80, 8)",
-             "INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 80, 1)",
+             "INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 80, "
+             "1)",
          })
       Exec(sql);
     for (int n : {1001, 1006}) {
       const std::string s = std::to_string(n);
-      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_COMPOSTO (ID_ITEM_ENTRADA_COMPOSTO, SEQUENCIAL_NOTA_ENTRADA, "
-           "SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, QUANTIDADE) VALUES (" + s + ", " + s + ", " + s + "1, 8, 2)");
-      Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
-           "ID_ENTIDADE) SELECT " + s + ", 1, N.NOTA_ENTRADA, N.SERIE, F.ID_ENTIDADE FROM TALVO_MAT.NOTA_ENTRADA N, "
-           "TALVO_MAT.FORNECEDOR F WHERE N.SEQUENCIAL_NOTA_ENTRADA = " + s +
-           " AND F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR");
-      Exec("INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
-           "CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (" + s + ", " + s + ", 80, 3, 1, 2)");
+      Exec(
+          "INSERT INTO TALVO_MAT.ITEM_ENTRADA_COMPOSTO (ID_ITEM_ENTRADA_COMPOSTO, SEQUENCIAL_NOTA_ENTRADA, "
+          "SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, QUANTIDADE) VALUES (" +
+          s + ", " + s + ", " + s + "1, 8, 2)");
+      Exec(
+          "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
+          "ID_ENTIDADE) SELECT " +
+          s +
+          ", 1, N.NOTA_ENTRADA, N.SERIE, F.ID_ENTIDADE FROM TALVO_MAT.NOTA_ENTRADA N, "
+          "TALVO_MAT.FORNECEDOR F WHERE N.SEQUENCIAL_NOTA_ENTRADA = " +
+          s + " AND F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR");
+      Exec(
+          "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+          "CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (" +
+          s + ", " + s + ", 80, 3, 1, 2)");
     }
   }
   void TearDown() override {
@@ -909,11 +959,13 @@ class FechamentoWebhook : public FechamentoNota {
     std::filesystem::remove_all(pasta);
   }
   void Configura(const std::string& url) {
-    Exec("INSERT INTO TALVO_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-         "VALUES (1, 'BrivantaWebhooks', :u, 'api', :s)",
-         {{"u", Variant(url + "/")}, {"s", Variant(std::string(kSenhaApi))}});
-    Exec("INSERT INTO TALVO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
-         "NOME_RECURSO, STORED_PROCEDURE) VALUES (3, 1, 'Reclassificacao', 'reclass')");
+    Exec(
+        "INSERT INTO TALVO_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+        "VALUES (1, 'BrivantaWebhooks', :u, 'api', :s)",
+        {{"u", Variant(url + "/")}, {"s", Variant(std::string(kSenhaApi))}});
+    Exec(
+        "INSERT INTO TALVO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+        "NOME_RECURSO, STORED_PROCEDURE) VALUES (3, 1, 'Reclassificacao', 'reclass')");
   }
   /// The action's error, "" when it went through.
   std::string Acao(int seq, const char* legenda) {
@@ -936,7 +988,8 @@ TEST_F(FechamentoWebhook, CloseReportsOnceReopenOnceLaterSavesAndDeletesNever) {
     std::string r;
     for (const auto& p : servidor.Pedidos()) {
       const auto j = nlohmann::json::parse(p.corpo);
-      r += (r.empty() ? "" : ",") + j["operacao"].get<std::string>() + ":" + std::to_string(j["id_integracao"].get<int>());
+      r += (r.empty() ? "" : ",") + j["operacao"].get<std::string>() + ":" +
+           std::to_string(j["id_integracao"].get<int>());
     }
     return r;
   };
@@ -1067,7 +1120,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoFalha{"recusado", Modo::Recusa, {}}, CasoFalha{"tempo_limite", Modo::Demora, {}},
                       CasoFalha{"erro_500", Modo::Erro500, {}}, CasoFalha{"vazio_403", Modo::Normal, {403, "  "}},
                       CasoFalha{"lixo", Modo::Lixo, {}},
-                      CasoFalha{"status_erro", Modo::Normal, {200, R"({"status":"ERRO","mensagem":"produto inexistente"})"}}),
+                      CasoFalha{
+                          "status_erro", Modo::Normal, {200, R"({"status":"ERRO","mensagem":"produto inexistente"})"}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
