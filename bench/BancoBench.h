@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ class BancoBench {
 };
 
 /// The statements the session's connection ran during f, as SQLite ran them
-/// (values in place); transaction statements and trigger lines left out, and
-/// a statement SQLite prepared again (traced twice in a row) kept once.
+/// (values in place); transaction statements, trigger lines and table-function
+/// shells (whose routines' own statements are not traced from inside the scan)
+/// left out, and a statement SQLite prepared again (traced twice in a row) kept once.
 template <class F>
 std::vector<std::string> Captura(platform::oracle::Session& s, F&& f) {
   std::vector<std::string> v;
@@ -69,6 +71,7 @@ std::vector<std::string> Captura(platform::oracle::Session& s, F&& f) {
         sqlite3_free(sql);
         for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
           if (texto.rfind(fora, 0) == 0) return 0;
+        if (texto.find("ORA_TF_") != std::string::npos) return 0;
         auto& lista = *static_cast<std::vector<std::string>*>(ctx);
         if (lista.empty() || lista.back() != texto) lista.push_back(texto);
         return 0;
@@ -80,8 +83,9 @@ std::vector<std::string> Captura(platform::oracle::Session& s, F&& f) {
 }
 
 /// Every statement again through the raw API, every row and column read, in one
-/// transaction; false (rolled back, the failure on stderr) when one fails.
-inline bool Executa(platform::oracle::Session& s, const std::vector<std::string>& sqls) {
+/// transaction: committed, or rolled back when the data must stay as the next
+/// round needs it; false (rolled back, the failure on stderr) when one fails.
+inline bool Executa(platform::oracle::Session& s, const std::vector<std::string>& sqls, bool commit = true) {
   sqlite3* db = s.NativeHandle();
   if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   double soma = 0;
@@ -89,6 +93,7 @@ inline bool Executa(platform::oracle::Session& s, const std::vector<std::string>
   for (const std::string& texto : sqls) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, texto.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "%s\n-> %s\n", texto.c_str(), sqlite3_errmsg(db));
       ok = false;
       break;
     }
@@ -104,7 +109,7 @@ inline bool Executa(platform::oracle::Session& s, const std::vector<std::string>
       break;
     }
   }
-  sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, ok && commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   benchmark::DoNotOptimize(soma);
   return ok;
 }

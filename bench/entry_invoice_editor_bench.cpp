@@ -6,7 +6,6 @@
 // captured from the connection and run again through the raw SQLite API in
 // one transaction. Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
 #include "BancoBench.h"
-#include "CapturaSqlite.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -96,9 +95,6 @@ void mostra() {
   });
   d.editor->AlteraRegistro(*d.lista->Q_Nota_Entrada);
 }
-
-std::vector<std::string> captura(void (*f)()) { return bench::CapturaSqlite(dados().session->NativeHandle(), f); }
-bool executa(const std::vector<std::string>& sqls) { return bench::ExecutaSqlite(dados().session->NativeHandle(), sqls); }
 
 void Editor_GravaCabecalho(benchmark::State& state) {
   dados();

@@ -7,7 +7,6 @@
 // connection and run again through the raw SQLite API in one transaction.
 // Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
 #include "BancoBench.h"
-#include "CapturaSqlite.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -111,9 +110,6 @@ void limpaRomaneio() {
   dados().session->Commit();
 }
 
-std::vector<std::string> captura(void (*f)()) { return bench::CapturaSqlite(dados().session->NativeHandle(), f); }
-bool executa(const std::vector<std::string>& sqls) { return bench::ExecutaSqlite(dados().session->NativeHandle(), sqls); }
-
 void Editor_Lista1000Referencias(benchmark::State& state) {
   dados();
   for (auto _ : state) abreLista();
@@ -122,9 +118,9 @@ void Editor_Lista1000Referencias(benchmark::State& state) {
 BENCHMARK(Editor_Lista1000Referencias)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Lista1000Referencias(benchmark::State& state) {
-  const auto sqls = captura(abreLista);
+  const auto sqls = bench::Captura(*dados().session, abreLista);
   for (auto _ : state)
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
   state.counters["comandos"] = double(sqls.size());
 }
 BENCHMARK(Sqlite_Lista1000Referencias)->Unit(benchmark::kMillisecond);
@@ -142,10 +138,10 @@ void Editor_Romaneio500Notas(benchmark::State& state) {
 BENCHMARK(Editor_Romaneio500Notas)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Romaneio500Notas(benchmark::State& state) {
-  const auto sqls = captura(gravaRomaneio);
+  const auto sqls = bench::Captura(*dados().session, gravaRomaneio);
   limpaRomaneio();
   for (auto _ : state) {
-    if (!executa(sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
     state.PauseTiming();
     limpaRomaneio();
     state.ResumeTiming();

@@ -128,6 +128,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaCamposCabecalho();
   montaVinculos();
   montaDocumentosRelacionados();
+  montaFechamento();
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -549,7 +550,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   v_credito_icms_ativo_permanente = 0;
   nao_gravou_detalhe = false;
   v_larguracoluna = 193;
-  OnCommit = [](bool) {};  // the reclassification report at commit comes with its area
+  OnCommit = [this](bool exclusao) { EnviaReclassificacaoWebHooks(exclusao); };
   utiliza_registroc100 = vObrigatorioTituloPagar = vRealizaApontamentoRetornoNotaRemessa = 0;
   FirstTabField = DBEdit1;
   vCGCFornecedorold = nota.FieldByName("CODIGO_FORNECEDOR").AsString();
@@ -712,6 +713,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   gbCartaFrete->SetVisible(false);  // the freight letter comes with the carrier's area
   // 33
   AlternaCamposFornecedor();
+  verificaWorkflow();  // the divergence settlement's screen
   habilitaDesabilitaCampos();
   ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
   botoesDistribuicao();
@@ -813,6 +815,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
     view_ItensEntradaNOTA_REMESSA->Visible = vRealizaApontamentoRetornoNotaRemessa == 1;
   }
   habilitaDesabilitaCampos();
+  if (aba == TabSheetConferencia) AbreConferencia();  // 6: the conference's datasets
   if (aba == TabSheetCusto) {
     reabreComChave(*Q_Titulo_Pagar);
     abreAbaFinanceiro();
@@ -828,6 +831,8 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   botoesDistribuicao();
   Panel13->SetVisible(false);
   MostraAbaVinculos(aba);
+  // 16
+  verificaWorkflow();  // the divergence settlement's screen
 }
 
 // ---- item search ----------------------------------------------------------------------------------

@@ -35,7 +35,11 @@ class TDataSource;
 class TQuery;
 class TUpdateSQL;
 }  // namespace platform::db
+namespace platform::print {
+class TppReport;
+}
 namespace platform::vcl {
+class TcxGridDBBandedTableView;
 class TComboBox;
 class TDBDateEdit;
 class TDBEdit;
@@ -520,6 +524,66 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   struct DocumentosRelacionados;
   std::unique_ptr<DocumentosRelacionados, void (*)(DocumentosRelacionados*)> m_documentos{nullptr, nullptr};
   void montaDocumentosRelacionados();
+  // ---- saving, closing and reopening; the reclassification report at commit ----
+  /// What the commit reports: 'I' after a closing, 'D' after a reopening, 'N' at the start of an action.
+  std::string Tipo_Operacao;
+  /// 'S' when the next commit must report to the webhook service.
+  std::string EnviaWebHooks = "N";
+  std::string Log_Talvo, Usuario;
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  void B_NovoClick(platform::vcl::TObject* Sender) override;
+  /// The save sequence, with the webhook connector's log written once the save's transaction has ended.
+  void Grava() override;
+  /// Closes when the caption reads "&Fechar Nota", reopens otherwise.
+  void b_conferir_notaClick(platform::vcl::TObject* Sender);
+  /// The closing routine: validate, count, set the situation, show the divergences.
+  void Verifica_Divergencia();
+  /// True (after its message) when a finished inventory forbids the action ("Fechar" or "Reabrir").
+  bool VerificaInventarioFinalizado(const std::string& Acao);
+  /// True (after its message) when the tax ledgers of the invoice's entry date are closed.
+  bool VerificaApuracaoFechada(double SequencialNota);
+  /// The commit callback: reports a closing or reopening of an invoice with composite items.
+  void EnviaReclassificacaoWebHooks(bool Exclusao);
+  bool ItensCompostosNota(double SequencialNota);
+  // divergence settlement and the approval workflow
+  TPanel *Panel36, *pnlWorkflow;  ///< the settlement by justification, the workflow's request
+  platform::vcl::TDBText *DBText8, *DBText9, *txtData, *txtUsuario, *txtSituacao;
+  platform::vcl::TDBMemo *DBMemo2, *mmoJustificativa;
+  /// The invoice's physical-reception divergences; the invoice's workflow requests; the settling user's permission.
+  platform::db::TQuery *Q_Divergencias, *qryWorkflow, *Q_PermissaoBaixarDivergencias;
+  void b_baixarClick(platform::vcl::TObject* Sender);
+  void b_reabrirClick(platform::vcl::TObject* Sender);
+  /// The workflow request for the invoice's warnings.
+  void verificaAdvertencia();
+  /// Refuses while mandatory divergences exist.
+  void verificaAdvertenciaObrigatoria();
+  /// The screen by settlement mode and the newest workflow request.
+  void verificaWorkflow();
+  // the conference tab and the payment protocol
+  /// The invoice's divergences (all, or those not handed to purchasing when the console is used).
+  platform::db::TQuery *Q_Compra, *Q_DivergenciaCompra, *Q_ItensOcorencias, *Q_DivergenciaRecepcaoFisica, *Q_Protocolo;
+  platform::vcl::TcxGrid *grd_Conferencia, *grd_DivergenciaCompra, *grd_ItensOcorrencias, *grd_RecepcaoFisica;
+  platform::vcl::TcxGridDBTableView *view_Conferencia, *view_DivergenciaCompra;
+  platform::vcl::TcxGridDBBandedTableView *view_ItensOcorrencias, *view_RecepcaoFisica;
+  platform::vcl::TDBMemo* DBMemoComoResolver;  ///< "Resolução da Divergência"
+  platform::print::TppReport* ppProtocolo;
+  /// A reception row chosen by the user: drawn without the selection colours.
+  bool itemRecepcaoSelect = false;
+  void TabSheetConferenciaShow(platform::vcl::TObject* Sender);
+  void pgcConferenciaChange(platform::vcl::TObject* Sender);
+  void tbsDivergenciaNotaShow(platform::vcl::TObject* Sender);
+  void tbsDivergenciaCompraShow(platform::vcl::TObject* Sender);
+  void tbsDivergenciaResolvidaShow(platform::vcl::TObject* Sender);
+  void Q_DivergenciaRecepcaoFisicaAfterOpen(platform::db::TDataSet& DataSet);
+  void b_EnviarAnaliseClick(platform::vcl::TObject* Sender);
+  void btnProtocoloClick(platform::vcl::TObject* Sender);
+  void ppProtocoloBeforePrint(platform::vcl::TObject* Sender);
+  /// The conference's datasets again (the tab shown, a close or reopen done).
+  void AbreConferencia();
+  /// The taxes' regeneration of an imported invoice at closing (the taxes area registers it).
+  static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& RegeneraTributacao();
+  /// The average unit cost of an imported invoice's items (the cost area registers it).
+  static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& AtualizaCustoMedioUnitario();
 
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }
@@ -557,11 +621,21 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void colunasDistribuicao();
   void abreAbaFinanceiro();
   void botoesDistribuicao();
-  void gravaCabecalho();
+  /// The header saved and back in edit state, as the tabs' actions require (editarAntes: put in
+  /// edit state first, so an unchanged header is saved too).
+  void gravaCabecalho(bool editarAntes = false);
   // links
   void montaVinculos();
   void criaSubFormsVinculos();
   void gravaAgora(platform::db::TQuery& q);
+  // saving, closing and reopening
+  void montaFechamento();
+  void mostraDivergencias();
+  void montaBaixa();
+  void montaConferencia();
+  bool ordensEntreguesVazias();
+  struct Fechamento;
+  std::unique_ptr<Fechamento, void (*)(Fechamento*)> m_fechamento{nullptr, nullptr};
 };
 
 /// The one editor; the list creates it (nil before and after).

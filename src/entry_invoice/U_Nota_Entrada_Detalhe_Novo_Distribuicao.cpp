@@ -290,9 +290,11 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDistribuicao() {
 
 // ---- the tab's life ---------------------------------------------------------------------------
 
-void TF_Nota_Entrada_Detalhe_Novo::gravaCabecalho() {
+void TF_Nota_Entrada_Detalhe_Novo::gravaCabecalho(bool editarAntes) {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  if (nota.State() != TDataSetState::dsEdit && nota.State() != TDataSetState::dsInsert) return;
+  auto editando = [&] { return nota.State() == TDataSetState::dsEdit || nota.State() == TDataSetState::dsInsert; };
+  if (editarAntes && !editando()) nota.Edit();
+  if (!editando()) return;
   Grava();
   nota.Edit();
 }

@@ -624,15 +624,6 @@ static void reabreDocumentos(TF_Nota_Entrada_Detalhe_Novo& e, double chave) {
 
 namespace {
 
-/// The header saved and back in edit state, as the tabs' actions require.
-void gravaCabecalho(TF_Nota_Entrada_Detalhe_Novo& e, bool editarAntes) {
-  TQuery& nota = *e.MainTable;
-  if (editarAntes && !editandoOuInserindo(nota)) nota.Edit();
-  if (!editandoOuInserindo(nota)) return;
-  e.Grava();
-  nota.Edit();
-}
-
 /// Runs the referenced-document editor on the list; freed afterwards, also on failure.
 void editaDocumento(TF_Nota_Entrada_Detalhe_Novo& e, bool novo) {
   auto* f = Create<TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo>(e);
@@ -646,7 +637,7 @@ void editaDocumento(TF_Nota_Entrada_Detalhe_Novo& e, bool novo) {
 
 void TF_Nota_Entrada_Detalhe_Novo::b_addDocumentosRelacionadosClick(TObject*) {
   if (!b_addDocumentosRelacionados->Enabled()) return;
-  gravaCabecalho(*this, false);
+  gravaCabecalho(false);
   platform::UndoGuard reabre([this] { reabreDocumentos(*this, chaveNota()); });
   editaDocumento(*this, true);
 }
@@ -661,7 +652,7 @@ void TF_Nota_Entrada_Detalhe_Novo::B_modificaRefClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
-  gravaCabecalho(*this, true);
+  gravaCabecalho(true);
   platform::UndoGuard reabre([this] { reabreDocumentos(*this, chaveNota()); });
   editaDocumento(*this, false);
 }
@@ -1030,7 +1021,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_NF_OrigemClick(TObject*) {
 
 void TF_Nota_Entrada_Detalhe_Novo::b_AdicionaHistoricoClick(TObject*) {
   if (!b_AdicionaHistorico->Enabled()) return;
-  gravaCabecalho(*this, true);
+  gravaCabecalho(true);
   auto* f = dynamic_cast<core::TF_DetailGrid2*>(F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo);
   if (!Q_HistoricoEquip->Active()) reabreComChave(*Q_HistoricoEquip);
   f->NovoRegistro(*Q_HistoricoEquip);
@@ -1081,14 +1072,14 @@ void TF_Nota_Entrada_Detalhe_Novo::AbreNotaEntradaInvoice() {
 
 void TF_Nota_Entrada_Detalhe_Novo::SpeedButton4Click(TObject*) {
   if (!SpeedButton4->Enabled()) return;
-  gravaCabecalho(*this, true);
+  gravaCabecalho(true);
   if (grd_NotaEntradaInvoice->CanFocus()) grd_NotaEntradaInvoice->SetFocus();
   Q_NotaEntradaInvoice->Append();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::SpeedButton6Click(TObject*) {
   if (!SpeedButton6->Enabled() || NO_Delete || Q_NotaEntradaInvoice->IsEmpty()) return;
-  gravaCabecalho(*this, true);
+  gravaCabecalho(true);
   if (MessageDlg("Deseja excluir registro?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   Q_NotaEntradaInvoice->Delete();
 }

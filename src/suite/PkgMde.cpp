@@ -9,8 +9,9 @@
 //   with no event: the download: the key's XML_DOWNLOAD, XML_EXPORTADO and
 //   ARQUIVO_XML_INVALIDO flags set and its XML stored in TALVO_FIS.MDE_XMLNFE.
 // MANIFESTO_MDE_INDIVIDUAL (pv_manifesto_tipo, pv_tipo_consulta, pv_chave,
-//   pv_codigo_empresa, pv_justificativa): a CT-e's one event, disagreement,
-//   recorded as 'X' whatever code it is sent with.
+//   pv_codigo_empresa, pv_justificativa): one event row; a CT-e's one event,
+//   disagreement, recorded as 'X' whatever code it is sent with; any other
+//   kind's as the code sent (1: the recipient's acknowledgement).
 //
 // The reply by rule, d being the company's EDOC_DELIMITADOR ('|' without one):
 //   "135" d "Evento registrado e vinculado a NF-e" d "AUTORIZADA" d
@@ -18,6 +19,7 @@
 // A script of PkgMde.h replaces it. Neither procedure commits; their callers do.
 #include "suite/PkgMde.h"
 
+#include "platform/SysUtils.h"
 #include "platform/oracle/Session.h"
 #include "suite/Registry.h"
 
@@ -135,7 +137,11 @@ void PkgMde(RoutineList& list) {
        "PV_XML_INVALIDO_RESOLVE"}));
   list.push_back(comParametros(
       Procedure("TALVO_FIS.PKG_MDE.MANIFESTO_MDE_INDIVIDUAL",
-                [](Session& s, Args& a) { registraEvento(s, a[3], texto(a[2]), "X", a[4]); }),
+                [](Session& s, Args& a) {
+                  // A CT-e's one event is the disagreement; an NF-e's is the code sent.
+                  const bool cte = platform::SameText(texto(a[1]), "CTE");
+                  registraEvento(s, a[3], texto(a[2]), cte ? "X" : texto(a[0]), a[4]);
+                }),
       {"PV_MANIFESTO_TIPO", "PV_TIPO_CONSULTA", "PV_CHAVE", "PV_CODIGO_EMPRESA", "PV_JUSTIFICATIVA"}));
   list.push_back(Function("TALVO.SO_NUMERO", [](Session&, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant::Null();

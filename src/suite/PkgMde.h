@@ -28,4 +28,7 @@ struct TRoteiroMde {
 
 void RoteiroMde(platform::oracle::Session& s, const std::string& chave, const TRoteiroMde& roteiro);
 
+/// The reply TALVO_FIS.PKG_MDE.FN_SITUACAO_CHAVE gives for the key in this session.
+void RoteiroSituacaoChave(platform::oracle::Session& s, const std::string& chave, const std::string& resposta);
+
 }  // namespace suite

@@ -19,6 +19,7 @@ constexpr Package kPackages[] = {
     PkgItemEntrada,
     PkgTabelaRateio,
     PkgNotaEntradaVinculos,
+    PkgFechamentoNota,
 };
 
 }  // namespace

@@ -52,5 +52,8 @@ void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
 void PkgTabelaRateio(RoutineList& list);  ///< TALVO_GER.PKG_TABELA_RATEIO_ITEM
 /// What an invoice's links read: TALVO_MAT.PKG_ORDEM_COMPRA.CONCATENA_FORMA_PAGAMENTO, TALVO_FIN.VALOR_INDICE.
 void PkgNotaEntradaVinculos(RoutineList& list);
+/// Closing an entry invoice: VALIDAR_NOTA, PPL_DIVERGENCIA_NOTA, the titles' observations, FN_SITUACAO_CHAVE,
+/// PPL_COMPOSICAO, FORMATA_CNPJ.
+void PkgFechamentoNota(RoutineList& list);
 
 }  // namespace suite

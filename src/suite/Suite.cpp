@@ -80,8 +80,12 @@ const SecaoDdl kShared[] = {
     },
     {"vinculos da nota de entrada",
 #include "suite/ddl/NotaEntradaVinculos.ddl.h"
+    },
     {"documentos relacionados",
 #include "suite/ddl/DocumentosRelacionados.ddl.h"
+    },
+    {"fechamento da nota de entrada",
+#include "suite/ddl/FechamentoNota.ddl.h"
     },
 };
 
