@@ -41,13 +41,14 @@ int formaBaixar(const Variant& empresa) {
 }
 
 void validarNota(double chave) {
-  ExecutaNota("BEGIN\n  TALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA(:SEQUENCIAL_NOTA);\nEND;",
-              {{"SEQUENCIAL_NOTA", Variant(chave)}});
+  const Variant n(chave);
+  ExecutaNota("BEGIN\n  TALVO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA(:SEQUENCIAL_NOTA);\nEND;", {{"SEQUENCIAL_NOTA", n}});
 }
 
 bool haDivergencia(double chave, const char* tipo) {
+  const Variant n(chave), t(tipo);
   return !ValorNota("SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA WHERE SEQUENCIAL_NOTA_ENTRADA = :N AND TIPO = :T",
-                    {{"N", Variant(chave)}, {"T", Variant(tipo)}})
+                    {{"N", n}, {"T", t}})
               .IsClear();
 }
 
@@ -249,15 +250,14 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaAdvertencia() {
   try {
     integrations::LogAposTransacao log;
     platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
+    const Variant id(core::BuscaSequencia("talvo_mat.sq_aprovacao_diverg_workflow"));
+    const Variant data = Variant::FromDate(core::BuscaDataServidor());
+    const Variant usuario(core::BuscaUsuarioBanco()), texto(*justificativa), vChave(chave);
     ExecutaNota(
         "INSERT INTO TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW (ID_APROVACAO_DIVERG_WORKFLOW, "
         "SEQUENCIAL_NOTA_ENTRADA, DATA, USUARIO, SITUACAO, JUSTIFICATIVA) VALUES (:ID, :NOTA, :DATA, "
         ":USUARIO, 'P', :JUSTIFICATIVA)",
-        {{"ID", Variant(core::BuscaSequencia("talvo_mat.sq_aprovacao_diverg_workflow"))},
-         {"NOTA", Variant(chave)},
-         {"DATA", Variant::FromDate(core::BuscaDataServidor())},
-         {"USUARIO", Variant(core::BuscaUsuarioBanco())},
-         {"JUSTIFICATIVA", Variant(*justificativa)}});
+        {{"ID", id}, {"NOTA", vChave}, {"DATA", data}, {"USUARIO", usuario}, {"JUSTIFICATIVA", texto}});
     Grava();
     tx.Commit();
     nota.Edit();
