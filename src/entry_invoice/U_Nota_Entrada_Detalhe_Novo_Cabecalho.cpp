@@ -492,7 +492,7 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit28Exit(TObject* Sender) {
     // 15
     PnRecepcao->SetVisible(C("SOLICITA_NUMERO_RECEPCAO") == 1);
     Estoque = C("ESTOQUE");
-    TabSheetFrete->SetTabVisible(false);
+    MostraAbaFrete();  // the freight tab for a freight invoice only (EH_FRETE, step 10)
     // 16
     const bool frete = C("FRETE") == 1;
     pnDistribuicaoFinanceiraTopo->SetVisible(frete || pnDistribuicaoFinanceiraTopo->Visible());

@@ -872,6 +872,9 @@ TEST_F(CamposCabecalho, ProposedCarrierSurvivesSaveAndReopen) {
   EXPECT_EQ(Valor("SELECT SEQUENCIAL_TRANSPORTADORA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :s",
                   {{"s", chave}}).AsInteger(),
             30);
+  // the save closed it (no divergences), so the list no longer shows it: reopened to look again
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SITUACAO = 'A' WHERE SEQUENCIAL_NOTA_ENTRADA = :s", {{"s", chave}});
+  Reabre();
   Sessao(static_cast<int>(chave.AsFloat()), [&](TCustomForm&) {
     EXPECT_EQ(editor->DBEdit13->Text(), "30");
     EXPECT_EQ(editor->DBText18->Text(), "TRANSPORTES RAPIDO SUL LTDA");

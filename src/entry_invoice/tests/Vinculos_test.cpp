@@ -465,6 +465,8 @@ TEST_F(Vinculos, FirstCattleOrderOfARequiringCategory) {
 }
 
 TEST_F(Vinculos, SupplyOrdersOfferedAndRemoved) {
+  // the supply-order group shows for a category that requires them
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET EXIGE_ORDEM_ABASTECIMENTO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   Exec("INSERT INTO TALVO_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, DATA_EMISSAO) VALUES (5, TRUNC(SYSDATE))");
   const char* abastecimentos[] = {
       "1, 5, 11, 10, NULL, NULL",                  // offered
