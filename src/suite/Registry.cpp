@@ -17,6 +17,7 @@ constexpr Package kPackages[] = {
     PkgNotaEntradaEditor,
     PkgMde,
     PkgItemEntrada,
+    PkgUnidadeCompra,
 };
 
 }  // namespace

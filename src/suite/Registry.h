@@ -49,5 +49,7 @@ void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_
 void PkgNotaEntradaEditor(RoutineList& list);
 void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
 void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
+/// TALVO_MAT.F_UNIDADE_COMPRA, talvo_mat.f_fator_conversao_compra, talvo_mat.pkg_lote_validade
+void PkgUnidadeCompra(RoutineList& list);
 
 }  // namespace suite
