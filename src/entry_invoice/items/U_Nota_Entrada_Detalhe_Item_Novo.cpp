@@ -40,6 +40,18 @@ void Habilita(TControl& c, bool on) {
   c.SetColor(on ? clWindow : clMenu);
 }
 
+void SemTransacaoAberta() {
+  [[maybe_unused]] platform::db::TDatabase* banco = platform::db::TDatabase::FindDatabase("Data_Base");
+  assert(!(banco && banco->InTransaction()) && "a self-committing block runs only outside a save");
+}
+
+void Marca(TCustomCheckBox& c, bool on) {
+  TNotifyEvent clique = std::move(c.OnClick);
+  c.OnClick = nullptr;
+  c.SetChecked(on);
+  c.OnClick = std::move(clique);
+}
+
 }  // namespace item_editor
 
 namespace {
@@ -486,9 +498,12 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   if (h("IMPORTADA") == 1 && !fechada) {
     core::HabilitaControles(*pnlCodigo, false);
     core::HabilitaControles(*pnlValores, false);
-    for (TWinControl* c : {static_cast<TWinControl*>(DBLookupComboBox1), static_cast<TWinControl*>(DBEdit19),
-                           static_cast<TWinControl*>(DBEdit15)})
-      core::HabilitaControles(*c, true);
+    DBLookupComboBox1->SetEnabled(true);
+    DBLookupComboBox1->ReadOnly = false;
+    for (TDBEdit* e : {DBEdit19, DBEdit15}) {
+      e->SetEnabled(true);
+      e->SetReadOnly(false);
+    }
   } else if (!fechada) {
     for (TWinControl* c : {static_cast<TWinControl*>(Panel1), static_cast<TWinControl*>(PageControl1),
                            static_cast<TWinControl*>(pnlCodigo), static_cast<TWinControl*>(pnlValores),
@@ -844,8 +859,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::PageControl1Change(TObject*) {
   item_editor::Reabre(*Q_LoteValidade, {{"SEQUENCIAL_ITEM_ENTRADA", chave}});
   if (!Q_LoteValidade->IsEmpty()) return;
   // The proposal commits by itself: it must not end a save of the caller's.
-  platform::db::TDatabase* banco = platform::db::TDatabase::FindDatabase("Data_Base");
-  assert(!(banco && banco->InTransaction()) && "the lot proposal commits: no save may be open");
+  item_editor::SemTransacaoAberta();
   auto q = core::NovaQuery();
   q->SQL.Add("BEGIN /*PRG #1757*/ ");
   q->SQL.Add("  talvo_mat.pkg_lote_validade.gera_lote_validade(:sequencial_item,:codigo_material);");

@@ -13,10 +13,7 @@
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/ItensNotaEntrada.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
-#include "platform/db/Database.h"
 #include "platform/vcl/Dialogs.h"
-
-#include <cassert>
 
 namespace entry_invoice {
 
@@ -215,7 +212,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::ValidaNotaAlmoxarifado() {
 void TF_Nota_Entrada_Detalhe_Item_Novo::cbTipoAplicacaoClick(TObject*) {
   if (Q_Objeto_Custo_Empenho->Active() && !Q_Objeto_Custo_Empenho->IsEmpty() && Showing() && !Novo &&
       !cbTipoAplicacao->Checked()) {
-    cbTipoAplicacao->SetChecked(true);
+    item_editor::Marca(*cbTipoAplicacao, true);
     MessageDlg("Não é possível desabilitar esta opção, pois existe uma ou mais distribuições financeiras "
                "relacionadas !",
                TMsgDlgType::mtError, mbOK);
@@ -235,8 +232,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::cbTipoAplicacaoClick(TObject*) {
     TabSheet2->SetTabVisible(false);
     item_editor::Habilita(*DBMemo1, false);
     // The block commits by itself: it must not end a save of the caller's.
-    platform::db::TDatabase* banco = platform::db::TDatabase::FindDatabase("Data_Base");
-    assert(!(banco && banco->InTransaction()) && "the distribution delete commits: no save may be open");
+    item_editor::SemTransacaoAberta();
     auto q = core::NovaQuery();
     q->SQL.Add("Begin");
     q->SQL.Add("Delete /*PRG #1757*/ talvo_mat.objeto_custo_item_entrada");
@@ -267,7 +263,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::VerificaAplicacaoDireta() {
     MessageDlg("ATENÇÃO! Não é possível selecionar a opção Aplicação Direta pois se trata de um produto e "
                "Aplicação Direta somente é permitido para Material e Serviço. Por favor verifique.",
                TMsgDlgType::mtError, mbOK);
-    cbTipoAplicacao->SetChecked(false);
+    item_editor::Marca(*cbTipoAplicacao, false);
     platform::Abort();
   }
   if (tipo == "M" && editando() &&

@@ -43,5 +43,12 @@ void Reabre(platform::db::TQuery& q, const std::vector<std::pair<const char*, pl
 /// The menu colour and disabled, or the window colour and enabled.
 void Habilita(platform::vcl::TControl& c, bool on);
 
+/// Asserts that no transaction is open on "Data_Base": a block that commits
+/// by itself would otherwise end a save of the caller's half done.
+void SemTransacaoAberta();
+
+/// Ticks or clears the box without running its click handler.
+void Marca(platform::vcl::TCustomCheckBox& c, bool on);
+
 }  // namespace item_editor
 }  // namespace entry_invoice
