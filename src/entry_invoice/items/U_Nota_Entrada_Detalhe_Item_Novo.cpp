@@ -91,7 +91,21 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   validaSomaParcelaCIAPBem = [] { return true; };
 }
 
-TF_Nota_Entrada_Detalhe_Item_Novo::~TF_Nota_Entrada_Detalhe_Item_Novo() = default;
+TF_Nota_Entrada_Detalhe_Item_Novo::~TF_Nota_Entrada_Detalhe_Item_Novo() {
+  if (Nota.Itens) Nota.Itens->EditorItem.HabilitaMaterial = nullptr;
+}
+
+void TF_Nota_Entrada_Detalhe_Item_Novo::LigaItens(TItensNotaEntrada& itens) {
+  if (Nota.Itens && Nota.Itens != &itens) Nota.Itens->EditorItem.HabilitaMaterial = nullptr;
+  Nota.Itens = &itens;
+  d->ligado = &itens.DS_Item_Entrada;
+  for (auto& l : d->liga) l(d->ligado);
+  itens.EditorItem.HabilitaMaterial = [this] {
+    b_fornecedor->SetEnabled(true);
+    DBEdit11->SetEnabled(true);
+    b_almoxarifado->SetEnabled(true);
+  };
+}
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaDados() {
   Q_Categoria = &d->categoria;
@@ -470,10 +484,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormCreate(TObject* Sender) {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   assert(MainTable && "the editor is entered through NovoRegistro or AlteraRegistro");
-  if (Nota.Itens && d->ligado != &Nota.Itens->DS_Item_Entrada) {
-    d->ligado = &Nota.Itens->DS_Item_Entrada;
-    for (auto& l : d->liga) l(d->ligado);
-  }
+  if (Nota.Atualiza) Nota.Atualiza(Nota);
+  if (Nota.Itens && d->ligado != &Nota.Itens->DS_Item_Entrada) LigaItens(*Nota.Itens);
   TQuery& item = *MainTable;
   const bool novoItem = inserindo();
   const std::string sit = hs("SITUACAO").substr(0, 1);

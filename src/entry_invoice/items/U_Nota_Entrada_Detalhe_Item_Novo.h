@@ -72,6 +72,8 @@ struct TNotaDoItem {
   platform::vcl::TWinControl* EditDescontos = nullptr;
   /// The record editor's Q_Total_Custo reopened for the invoice; may be empty.
   std::function<void()> ReabreTotalCusto;
+  /// Run first at every show: the record editor refreshes the switches above; may be empty.
+  std::function<void(TNotaDoItem&)> Atualiza;
 };
 
 /// The material search's row colour: white for the focused grid's selected
@@ -93,6 +95,9 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   using TLabel = platform::vcl::TLabel;
 
   TNotaDoItem Nota;
+  /// The item record whose rows the editor edits: its controls bound to the item's
+  /// data source, and the new row's step that opens the material and warehouse.
+  void LigaItens(TItensNotaEntrada& itens);
 
   // ---- upper panel ---------------------------------------------------------------
   TPanel *Panel1, *pnlCodigo, *pnlCodigoProduto, *pnlNotaSaida, *pnlFabricante, *pnlAplicacaoDireta;

@@ -145,7 +145,7 @@ class EditorItem : public ItensSuite {
     ReabreCabecalho();
     editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
     editor->Nota.Cabecalho = &cabecalho;
-    editor->Nota.Itens = itens.get();
+    editor->LigaItens(*itens);
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);
