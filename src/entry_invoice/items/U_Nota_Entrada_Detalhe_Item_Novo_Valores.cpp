@@ -123,10 +123,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
   const double propria = h("SEQUENCIAL_NOTA_ENTRADA");
   Elo e{propria, h("CODIGO_EMPRESA"), 0, 0};
   if (e.chave != 0) {
-    const Variant v = core::BuscaValorCampo("Talvo_Mat.Categoria_Nota_Entrada", "nvl(Devolucao,0)",
-                                            "Sequencial_Categoria_Entrada", "",
-                                            Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")));
-    e.devolucao = v.IsClear() ? 0 : static_cast<int>(v.AsFloat());
+    item_editor::Reabre(d->devolucao, {{"SEQUENCIAL_CATEGORIA_ENTRADA", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))}});
+    e.devolucao = static_cast<int>(numero(d->devolucao, "DEVOLUCAO"));
   }
   e.parte = e.devolucao != 0 ? h("CODIGO_CLIENTE") : h("CODIGO_FORNECEDOR");
 

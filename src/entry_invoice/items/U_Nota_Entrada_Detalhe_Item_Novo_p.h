@@ -17,6 +17,8 @@ namespace entry_invoice {
 struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TQuery categoria, unidade, unidadeCompra, validaNotaAlmoxarifado, formatoICMSSTRetido,
       objetoCustoEmpenho, totalCusto, viagemDespesa, nfComplementar, nfItem, nfOrigem, loteValidade, totalLote;
+  /// The category's return flag of the unit cost, prepared once: it runs for every item costed.
+  platform::db::TQuery devolucao;
   platform::db::TDataSource dsUnidade{&unidade}, dsObjetoCusto{&objetoCustoEmpenho};
   /// Data-aware controls of the item row, bound to the item's data source at every show.
   std::vector<std::function<void(platform::db::TDataSource*)>> liga;
