@@ -154,6 +154,7 @@ class EditorItem : public ItensSuite {
   }
   void ReabreCabecalho() {
     cabecalho.Close();
+    cabecalho.SetCachedUpdates(true);  // the record editor's header edits in place
     cabecalho.Open();
     itens->Abre(100);
   }
@@ -493,6 +494,121 @@ TEST_F(EditorItem, GravacaoQueFalhaVoltaAtras) {
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_DOUBLE_EQ(ColunaItem(1, "VALOR_FRETE").AsFloat(), 6);
+}
+
+// The window's height follows the lower tabs; it is kept on the screen, 30 pixels above its bottom when shown.
+TEST_F(EditorItem, PosicaoNaTela) {
+  Screen->SetSize(1366, 768);
+  for (TTabSheet* t : {editor->TabSheet2, editor->TabLoteValidade, editor->TabSheet1, editor->TS_Importacao})
+    t->SetTabVisible(false);
+  editor->SetLeft(-10);
+  editor->SetTop(700);
+  editor->AjustaForm();
+  EXPECT_EQ(editor->Height(), 515);
+  EXPECT_EQ(editor->Left(), 0);
+  EXPECT_EQ(editor->Top(), 768 - 30 - 515);
+  editor->WindowMoved(1000, 500);
+  EXPECT_EQ(editor->Left(), 1366 - 1018);
+  EXPECT_EQ(editor->Top(), 768 - 515);
+  editor->TS_Importacao->SetTabVisible(true);
+  editor->AjustaForm();
+  EXPECT_EQ(editor->Height(), 742);
+  EXPECT_EQ(editor->Top(), 0) << "taller than the screen allows: the top stays at 0";
+}
+
+// The invoice's discount is entered on the header or on the items, never both.
+TEST_F(EditorItem, DescontoDaNotaOuDosItens) {
+  Item(1, 9, 9, ", VALOR_DESCONTO_ITEM = 3");
+  Item(2, 9, 9, ", VALOR_DESCONTO_ITEM = 2");
+  TEdit descontos(nullptr);
+  editor->Nota.EditDescontos = &descontos;
+  editor->configurarCampoDesconto(0, 0, "N");
+  EXPECT_FALSE(descontos.Enabled());
+  EXPECT_DOUBLE_EQ(cabecalho.FieldByName("DESCONTOS").AsFloat(), 10) << "N writes nothing";
+  editor->configurarCampoDesconto(2, 4, "S");  // item 2 now gives 4
+  EXPECT_DOUBLE_EQ(cabecalho.FieldByName("DESCONTOS").AsFloat(), 7);
+  editor->configurarCampoDesconto(0, -5, "S");  // both deleted
+  EXPECT_TRUE(descontos.Enabled());
+  EXPECT_EQ(descontos.Color(), clWindow);
+  EXPECT_DOUBLE_EQ(cabecalho.FieldByName("DESCONTOS").AsFloat(), 0);
+  cabecalho.Cancel();
+  editor->Nota.EditDescontos = nullptr;
+}
+
+// The supplier's product code finds the material and its warehouse; an unknown code is refused and still kept.
+TEST_F(EditorItem, CodigoDoFornecedor) {
+  Exec("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+       "VALUES (9, 90, 'A-1')");
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
+    UserType(f, "Edit1", "A-1");
+    UserFocus(f, "DBEdit3");
+    EXPECT_EQ(Q().FieldByName("CODIGO_MATERIAL").AsInteger(), 9);
+    EXPECT_EQ(Q().FieldByName("CODIGO_ALMOXARIFADO").AsInteger(), 9) << "the material's warehouse";
+    EXPECT_EQ(Q().FieldByName("CODIGO_UNIDADE_MEDIDA").AsString(), "CX") << "the first purchase unit";
+    EXPECT_EQ(Q().FieldByName("DESC_UNIDADE_ENTRADA").AsString(), "UNIDADE");
+    EXPECT_EQ(editor->Q_Unidade->RecordCount(), 2);
+    UserType(f, "Edit1", "ZZZ");
+    UserFocus(f, "DBEdit3");
+    EXPECT_EQ(Q().FieldByName("CODIGO_MATERIAL_FORNECEDOR").AsString(), "ZZZ");
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "Código Material Fornecedor não Cadastrado !").Reply(mrNo, "Dados alterados");
+  editor->NovoRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// With materials by supplier, the search lists the supplier's materials and those without a supplier row.
+TEST_F(EditorItem, PesquisaDeMateriais) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET UTILIZA_MATERIAL_FORNECEDOR = 1");
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO) VALUES (7, 'ARRUELA', 'B')");
+  for (const char* v : {"9, 90, 'A-1'", "7, 91, 'Z-9'"})
+    Exec(std::string("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+                     "CODIGO_MATERIAL_FORNECEDOR) VALUES (") + v + ")");
+  Application->CreateForm(core::F_PesquisaGlobal2);
+  std::string listados;
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [](TCustomForm& f) { UserClick(f, "b_fornecedor"); });
+  script.On("F_PesquisaGlobal2", [&](TCustomForm&) {
+    auto& q = *core::F_PesquisaGlobal2->Query;
+    for (q.First(); !q.Eof(); q.Next()) listados += q.Fields(1).AsString() + ";";
+    ASSERT_TRUE(q.Locate("Código", Variant(9)));
+    core::F_PesquisaGlobal2->B_OKClick(nullptr);
+  });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
+    EXPECT_EQ(Q().FieldByName("CODIGO_MATERIAL").AsInteger(), 9);
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrNo, "Dados alterados");
+  editor->NovoRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(listados, "9;8;") << "by name; material 7 is another supplier's";
+  FreeAndNil(core::F_PesquisaGlobal2);
+  // a blocked material is written in red, the focused selection in white
+  EXPECT_EQ(CorGridPesquisa(false, true, "Bloqueado"), clRed);
+  EXPECT_EQ(CorGridPesquisa(true, true, "Bloqueado"), clWhite);
+  EXPECT_EQ(CorGridPesquisa(true, false, "Desbloqueado"), clWindowText);
+}
+
+// A typed stock quantity stays as typed when the purchase quantity changes.
+TEST_F(EditorItem, QuantidadeEstoqueDigitada) {
+  ItemGuardado(1, ", QUANTIDADE_CONVERSAO = 2, QUANTIDADE_UND = 7, CODIGO_UNIDADE_MEDIDA = 'CX'");
+  editor->Nota.vInformarQtdeAuxMovEstoque = 1;
+  editor->Nota.ItemPedidoBOComLinhas = [] { return false; };
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
+    EXPECT_FALSE(editor->vCalculaQtdeEstoque);
+    EXPECT_FALSE(editor->DBTxtQdtEstoque->ReadOnly());
+    EXPECT_FALSE(editor->DBEdit19->Visible());
+    UserType(f, "DBEdit13", "3");
+    UserFocus(f, "DBEdit3");
+    EXPECT_DOUBLE_EQ(Q().FieldByName("QUANTIDADE_UND").AsFloat(), 7);
+    UserClick(f, "B_Grava");
+  });
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_DOUBLE_EQ(ColunaItem(1, "QUANTIDADE_CONVERSAO").AsFloat(), 3);
+  EXPECT_DOUBLE_EQ(ColunaItem(1, "QUANTIDADE_UND").AsFloat(), 7);
 }
 
 // ---- the unit cost over complement chains (the editor hidden, as the record editor runs it) -------
