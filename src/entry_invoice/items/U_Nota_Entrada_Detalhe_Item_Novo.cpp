@@ -159,7 +159,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDados() {
           "   AND A.CODIGO_ALMOXARIFADO (+) = IR.CODIGO_ALMOXARIFADO\n"
           " ORDER BY I.SEQUENCIAL_ITEM_ENTRADA");
   prepara(*Q_FormatoICMSSTRetido, "Q_FormatoICMSSTRetido",
-          "SELECT /*PRG #1757*/ NULL CODIGO, ' ' DESCRICAO FROM DUAL\n"
+          "SELECT /*PRG #1757*/ NULL CODIGO, '' DESCRICAO FROM DUAL\n"
           "UNION ALL\n"
           "SELECT CODIGO, DESCRICAO FROM TALVO_FIS.VW_FORMATO_ICMS_ST_RETIDO");
   // The item's cost distribution, read here; its editing belongs to the distribution tab.
@@ -503,7 +503,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
 
   // 1.
   ValorUnitarioAntigo = f("VALOR_UNITARIO");
-  if (Q_FormatoICMSSTRetido->Active()) Q_FormatoICMSSTRetido->Close();
+  Q_FormatoICMSSTRetido->Close();
+  Q_FormatoICMSSTRetido->Open();
   executaVerificaSituacao = false;
   vCalculaQtdeEstoque = true;
   // 2.

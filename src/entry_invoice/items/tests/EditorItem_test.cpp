@@ -224,6 +224,28 @@ TEST_F(EditorItem, NovoItemGravado) {
   EXPECT_FALSE(editor->Showing());
 }
 
+// "Novo" saves the item and starts the next one in the same window; leaving the empty new one discards it.
+TEST_F(EditorItem, NovoGravaEComecaOutro) {
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
+    UserType(f, "DBEdit1", "9");
+    UserType(f, "DBEdit11", "9");
+    UserType(f, "DBEdit13", "2");
+    UserClick(f, "B_Novo");
+    EXPECT_TRUE(f.Showing());
+    EXPECT_EQ(Q().State(), TDataSetState::dsInsert);
+    EXPECT_FALSE(editor->Novo);
+    EXPECT_TRUE(editor->DBEdit11->Enabled() && editor->b_almoxarifado->Enabled() && editor->b_fornecedor->Enabled());
+    EXPECT_FALSE(Q().FieldByName("CODIGO_MATERIAL").ReadOnly);
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrNo, "Dados alterados");
+  editor->NovoRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA").AsInteger(), 1);
+  EXPECT_EQ(Valor("SELECT QUANTIDADE_CONVERSAO FROM TALVO_MAT.ITEM_ENTRADA").AsInteger(), 2);
+}
+
 // Closed ("F") and imported invoices, and an invoice whose stock is not moved.
 TEST_F(EditorItem, TravasPorSituacaoEstoque) {
   ItemGuardado(1, ", VALOR_MERCADORIA = 40, QUANTIDADE_CONVERSAO = 4, VALOR_UNITARIO_ITEM = 10");
