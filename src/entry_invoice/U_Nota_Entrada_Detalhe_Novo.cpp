@@ -508,6 +508,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
     *s.global = f;
   }
   criaSubFormsVinculos();
+  LigaEditorItem(*this);  // items
   codigo_fornecedor_pesquisa_lupa = 0;
   GrCusto->SetHeight(TabSheetCusto->Height() / 2);
   F_Nota_Entrada_Detalhe_Novo = this;

@@ -56,6 +56,9 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
 /// The divergence and protocol buttons and menu items by the invoice's situation.
 void BotoesPorSituacao(TF_Nota_Entrada_Detalhe_Novo& e, const std::string& sit);
 
+// items: the item editor's state and the item buttons (U_Nota_Entrada_Detalhe_Novo_Itens.cpp)
+void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e);
+
 namespace sql_editor {
 std::string TituloPagar();
 std::string OrdCompAnimais();

@@ -20,6 +20,7 @@ constexpr Package kPackages[] = {
     PkgTabelaRateio,
     PkgNotaEntradaVinculos,
     PkgFechamentoNota,
+    PkgUnidadeCompra,
 };
 
 }  // namespace

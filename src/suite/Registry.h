@@ -55,5 +55,7 @@ void PkgNotaEntradaVinculos(RoutineList& list);
 /// Closing an entry invoice: VALIDAR_NOTA, PPL_DIVERGENCIA_NOTA, the titles' observations, FN_SITUACAO_CHAVE,
 /// PPL_COMPOSICAO, FORMATA_CNPJ.
 void PkgFechamentoNota(RoutineList& list);
+/// TALVO_MAT.F_UNIDADE_COMPRA, talvo_mat.f_fator_conversao_compra, talvo_mat.pkg_lote_validade
+void PkgUnidadeCompra(RoutineList& list);
 
 }  // namespace suite

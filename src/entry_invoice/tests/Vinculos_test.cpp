@@ -128,7 +128,7 @@ class Vinculos : public teste::NotaSuite {
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);
-    lista->Free();
+    if (lista) lista->Free();
     FreeAndNil(core::F_PesquisaGlobal);
     FreeAndNil(core::F_PesquisaGlobal2);
     FreeAndNil(core::F_PesquisaGlobal5);

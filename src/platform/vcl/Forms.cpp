@@ -533,6 +533,12 @@ long long TApplication::NextTimerDue() const {
 
 // ---- TScreen -------------------------------------------------------------------
 
+void TCustomForm::WindowMoved(int left, int top) {
+  SetLeft(left);
+  SetTop(top);
+  if (OnMove) OnMove(this);
+}
+
 void TScreen::SetCursor(TCursor c) {
   if (c == m_cursor) return;
   m_cursor = c;

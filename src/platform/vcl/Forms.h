@@ -102,6 +102,10 @@ class TCustomForm : public TWinControl {
   TNotifyEvent OnDestroy;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+  /// The window moved (WM_MOVE); see WindowMoved.
+  TNotifyEvent OnMove;
+  /// A move of the window by the user or the system: Left and Top set, then OnMove.
+  void WindowMoved(int left, int top);
 
   bool CanFocus() const override;
 
@@ -216,12 +220,20 @@ class TScreen {
   /// The form the user works in; nullptr when none shows.
   TCustomForm* ActiveForm() const;
   TWinControl* ActiveControl() const;
+  /// The screen's size in pixels; 1366 x 768 unless set.
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  void SetSize(int width, int height) {
+    m_width = width;
+    m_height = height;
+  }
   int FormCount() const;
   /// Existing forms, most recently created last.
   TCustomForm* Forms(int index) const;
 
  private:
   TCursor m_cursor = crDefault;
+  int m_width = 1366, m_height = 768;
 };
 
 extern TApplication* Application;

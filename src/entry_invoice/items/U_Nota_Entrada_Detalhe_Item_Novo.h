@@ -1,0 +1,257 @@
+// U_Nota_Entrada_Detalhe_Item_Novo.h - the item editor of an entry invoice.
+//
+// TF_Nota_Entrada_Detalhe_Item_Novo ("Detalhes Item Entrada", a
+// TF_DetailGrid2) edits one row of the record editor's item dataset in a
+// modal window: the material, warehouse, quantities and values of the line,
+// a tax page control (one tab per tax) and a lower page control (cost
+// distribution, lots, fixed assets, import data). It computes the line's
+// merchandise value, total and the unit cost at which the material enters
+// stock, following the chain of complementary invoices.
+//
+// States of the editor (FormShow tells them by the item's state):
+//   1. closed
+//   2. open on a new item       MainTable in insert state
+//   3. open on a stored item    MainTable in edit state (browse for a closed invoice)
+// Novo is true only inside B_NovoClick; a page change while inserting
+// saves first (2 -> 3); FormClose asks about pending changes and keeps the
+// window open on Cancel, on a failed check or a failed save.
+//
+// The record editor that opens the editor is reached through Nota (what the
+// editor reads and drives of it); the record editor fills it before every
+// show. The tax tabs, lots, assets, retention, import and distribution
+// handlers belong to their own areas: their tabs are laid out here and
+// their entry points (TabSheet2Show, verifica_situacao, ...) do nothing yet.
+#pragma once
+
+#include "core/forms/C_DetailGrid2.h"
+#include "platform/vcl/Controls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::db {
+class TDataSet;
+class TDataSource;
+class TQuery;
+}  // namespace platform::db
+namespace platform::vcl {
+class TCheckBox;
+class TComboBox;
+class TDBCheckBox;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBMemo;
+class TDBText;
+class TEdit;
+class TGroupBox;
+class TLabel;
+class TPageControl;
+class TTabSheet;
+}  // namespace platform::vcl
+
+namespace entry_invoice {
+
+class TItensNotaEntrada;
+
+/// What the item editor reads and drives of the record editor that opens it.
+struct TNotaDoItem {
+  platform::db::TDataSet* Cabecalho = nullptr;  ///< the invoice header row (Q_Nota_Entrada)
+  TItensNotaEntrada* Itens = nullptr;           ///< the item record the editor edits a row of
+  int Estoque = 1;
+  int solicita_boletim_ocorrencia = 0;
+  int vInformarQtdeAuxMovEstoque = 0;
+  int vRealizaApontamentoRetornoNotaRemessa = 0;
+  double FsolicitarBoletimOcorrencia = 0;
+  /// Return occurrence reports and delivered purchase orders of the invoice; nullptr reads as empty.
+  platform::db::TDataSet* Q_BO = nullptr;
+  platform::db::TDataSet* Q_Ordem_Compra_Entregue = nullptr;
+  /// Q_ItemPedidoBO reopened for the invoice: whether it has a row; empty reads as a row.
+  std::function<bool()> ItemPedidoBOComLinhas;
+  /// The header discount edit (DESCONTOS); nullptr when absent.
+  platform::vcl::TWinControl* EditDescontos = nullptr;
+  /// The record editor's Q_Total_Custo reopened for the invoice; may be empty.
+  std::function<void()> ReabreTotalCusto;
+  /// Run first at every show: the record editor refreshes the switches above; may be empty.
+  std::function<void(TNotaDoItem&)> Atualiza;
+};
+
+/// The material search's row colour: white for the focused grid's selected
+/// row, red for a blocked material ("Situação" "Bloqueado"), else the default text.
+platform::vcl::TColor CorGridPesquisa(bool selecionada, bool gradeFocada, const std::string& situacao);
+
+class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
+ public:
+  explicit TF_Nota_Entrada_Detalhe_Item_Novo(platform::vcl::TComponent* owner = nullptr);
+  ~TF_Nota_Entrada_Detalhe_Item_Novo() override;
+  VCL_CLASS(TF_Nota_Entrada_Detalhe_Item_Novo, TF_DetailGrid2)
+
+  using TDBEdit = platform::vcl::TDBEdit;
+  using TDBText = platform::vcl::TDBText;
+  using TDBCheckBox = platform::vcl::TDBCheckBox;
+  using TPanel = platform::vcl::TPanel;
+  using TSpeedButton = platform::vcl::TSpeedButton;
+  using TTabSheet = platform::vcl::TTabSheet;
+  using TLabel = platform::vcl::TLabel;
+
+  TNotaDoItem Nota;
+  /// The item record whose rows the editor edits: its controls bound to the item's
+  /// data source, and the new row's step that opens the material and warehouse.
+  void LigaItens(TItensNotaEntrada& itens);
+
+  // ---- upper panel ---------------------------------------------------------------
+  TPanel *Panel1, *pnlCodigo, *pnlCodigoProduto, *pnlNotaSaida, *pnlFabricante, *pnlAplicacaoDireta;
+  TDBEdit* DBEdit1;  ///< CODIGO_MATERIAL
+  TSpeedButton* b_fornecedor;
+  TDBText* DBText1;  ///< NOME_MATERIAL
+  TDBEdit* edtNotaRemessa;  ///< NOTA_REMESSA
+  TSpeedButton* btnNotaRemessa;
+  platform::vcl::TEdit* Edit1;  ///< the supplier's product code (not bound)
+  TDBCheckBox* cbTipoAplicacao;  ///< "Aplicação Direta"
+  platform::vcl::TDBMemo* DBMemo1;  ///< DETALHES
+  // values
+  TPanel* pnlValores;
+  TDBEdit* DBEdit11;  ///< CODIGO_ALMOXARIFADO
+  TSpeedButton* b_almoxarifado;
+  TDBText* DBText3;  ///< NOME_ALMOXARIFADO
+  TLabel* Label23;
+  TDBEdit *DBEdit19, *DBEdit13;  ///< QUANTIDADE_CAIXA, QUANTIDADE_CONVERSAO
+  platform::vcl::TDBLookupComboBox* DBLookupComboBox1;  ///< CODIGO_UNIDADE_MEDIDA over Q_Unidade
+  TDBEdit* DBTxtQdtEstoque;  ///< QUANTIDADE_UND: a label unless typed
+  TDBText* DBTxtDescUnidadeEntrada;
+  TDBEdit *DBEdit3, *DBEdit17, *DBEdit12, *DBEdit14, *DBEdit15, *DBEdit46;
+  TDBEdit *DBEditDespesas, *DBEditDescontoNota;  ///< DESPESAS_ACESSORIAS, DESCONTO_NOTA (read-only)
+  platform::vcl::TGroupBox* GroupBox2;  ///< "Estoque"
+  TLabel* Label10;
+  TDBEdit* DBEdit10;  ///< VALOR_UNITARIO, always disabled
+  TDBCheckBox *cbIpi, *cbIcms, *cbPis, *cbCofins, *CBICMSST, *cbxDifAliquota;
+  platform::vcl::TGroupBox* GroupBox1;  ///< "Tributação"
+  TDBEdit *DBEdit18, *DBEditNCM;  ///< CFOP, NCM
+  TSpeedButton* b_cfop;
+  TDBText* DBTextCFOP;
+  TDBCheckBox* cbNaoConsideraDesconto;
+  TSpeedButton* btnVisualizaRegrasImpostos;
+  platform::vcl::TPageControl* PageControl4;
+  TTabSheet *TabSheet10, *TSICMSST, *TabSheet12, *TabSheet13, *TabSheet14, *TabIVA, *tbDifal, *tbPrevidencia;
+  /// First fields of the tax tabs (their areas fill the tabs).
+  TDBEdit *DBEditSitICMS, *DBEditAliqST, *DBEditSitIPI, *DBEditSitPIS, *DBEditBaseISS;
+  /// Override boxes of the tax values.
+  TDBCheckBox *chkLiberadaBaseICMS, *chkLiberadoICMS, *chkLiberadoIPI, *chkLiberadoPIS, *chkLiberadoCOFINS,
+      *chkLiberadoISS, *chkLiberadaValorDesoneracao, *chkLiberaBaseDifal, *chkPossuiContribuicao;
+  TLabel *lblPrevProcessoPrincipal, *lblPrevProcessoAdicional;
+  platform::vcl::TComboBox* cbFormatoICMSSTRetido;
+
+  // ---- lower pages -------------------------------------------------------------------
+  platform::vcl::TPageControl* PageControl1;
+  TTabSheet *TabSheet2, *TabLoteValidade, *TabSheet1, *TS_Importacao;
+  platform::vcl::TPageControl* PageControl2;  ///< the asset pages
+  TTabSheet *TabSheet7, *TabSheet11, *TabObjetoCusto;
+  TSpeedButton *btnDespesa, *b_exc_obj_custo_empenho, *b_add_lote, *b_mod_lote, *b_exc_lote;
+  platform::vcl::TMenuItem *AdicionaLocalizacao, *ExcluiLocalizacao;
+
+  // ---- datasets ------------------------------------------------------------------------
+  platform::db::TQuery *Q_Categoria, *Q_Unidade, *F_UNIDADE_COMPRA, *Q_ValidaNotaAlmoxarifado,
+      *Q_FormatoICMSSTRetido, *Q_Objeto_Custo_Empenho, *Q_Total_Custo, *Q_Viagem_Despesa, *Q_NF_Complementar,
+      *Q_NF_Item, *Q_NF_Origem, *Q_LoteValidade, *Q_TotalLote;
+  platform::db::TDataSource *DS_Unidade, *DS_Objeto_Custo_Empenho;
+
+  // ---- own fields ----------------------------------------------------------------------
+  double valor_total_Old = 0, valor_total_New = 0, valor_frete_Old = 0, valor_frete_New = 0,
+         quantidade_Old = 0, quantidade_new = 0, valor_unitario_Old = 0, valor_unitario_new = 0,
+         valor_ipi_Old = 0, valor_ipi_New = 0, desconto_Old = 0, desconto_New = 0, qtde_caixas_Old = 0,
+         qtde_caixas_New = 0, valorDescontoOld = 0, valorDescontoNew = 0, qtd_compra_old = 0,
+         qtd_compra_new = 0, qtd_estoque_old = 0, qtd_estoque_new = 0, Qtde_Conv = 0, Qtde_Old = 0;
+  std::string UNIDADE_MEDIDA_OLD;
+  double Custo_medio_unit_old = 0, Custo_medio_unit_new = 0, ValorUnitarioAntigo = 0, ValorAntigo = 0;
+  double old_total_item = 0, new_total_item = 0;
+  double base_Old = 0, base_New = 0, aliq_Old = 0, aliq_New = 0, aliq_red_Old = 0, aliq_red_New = 0,
+         aliq_Desoneracao_Old = 0, aliq_Desoneracao_New = 0, aliq_estado_origem_old = 0,
+         aliq_estado_origem_new = 0, aliq_icms_interno_old = 0, aliq_icms_interno_new = 0,
+         valorBaseCiapOld = 0, valorBaseCiapNew = 0;
+  std::string sit_trib_Old, sit_trib_New, sitTribIPIOld, sitTribIPINew, sit_trib_pis_cofins_old,
+      sit_trib_pis_cofins_new, Cfop_Old, CFOP_new, codBemOld, codBemNew;
+  int V_CodigoTipoTributacao = -1;
+  bool executaVerificaSituacao = false, vCalculaQtdeEstoque = true, vHabilitaCheck = false,
+       validaBaseCiap = false, ClickAdiciona = false, Novo = false;
+  int plano_contas_unificado = 0, controle_patrimonial = 0;
+  std::string vOperacaoControlePatrimonial;
+
+  // ---- life, save and close ----------------------------------------------------------------
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  void B_NovoClick(platform::vcl::TObject* Sender) override;
+  void B_SairClick(platform::vcl::TObject* Sender) override;
+  void PageControl1Change(platform::vcl::TObject* Sender);
+  void PageControl4Change(platform::vcl::TObject* Sender);
+  /// Height by the lower tabs shown (742 or 515), then kept on the screen 30 pixels above its bottom.
+  void AjustaForm();
+  /// The move rule of AjustaForm without the bottom margin.
+  void MantemFormNaTela();
+  /// With occurrence reports on the invoice, the quantity, price and value edits are locked.
+  void verificaBoletimNotaEntrada();
+
+  // ---- values and unit cost ------------------------------------------------------------------
+  /// The database's ROUND: halves away from zero.
+  double Redonda(int casasDecimais, double VR);
+  void Valor_Total_Item(platform::vcl::TObject* Sender);
+  void Valor_Unitario_Item(platform::vcl::TObject* Sender);
+  void Valor_Total(platform::vcl::TObject* Sender);
+  /// The unit cost over the chain of complements; nothing unless MainTable edits or inserts. No dialog.
+  void Valor_Unitario(platform::vcl::TObject* Sender);
+  /// Sums the items' discounts (leaving out the given item, none when 0), enables the
+  /// header discount edit when the sum with desconto_item is 0 and, with "S", writes it.
+  void configurarCampoDesconto(double sequencial_item_entrada, double desconto_item,
+                               const std::string& gravar_valor);
+  void cbNaoConsideraDescontoClick(platform::vcl::TObject* Sender);
+  void DBEdit13Enter(platform::vcl::TObject* Sender);
+  void DBEdit13Exit(platform::vcl::TObject* Sender);
+
+  // ---- material, warehouse, direct application, remittance note -----------------------------
+  void b_fornecedorClick(platform::vcl::TObject* Sender);
+  void Edit1Exit(platform::vcl::TObject* Sender);
+  void DBLookupComboBox1KeyUp(platform::vcl::TObject* Sender, platform::vcl::WORD& Key,
+                              platform::vcl::TShiftState Shift);
+  void b_almoxarifadoClick(platform::vcl::TObject* Sender);
+  void DBEdit11Exit(platform::vcl::TObject* Sender);
+  void DBEdit11KeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  /// True without material, or when the item's warehouse agrees with the product reception
+  /// of a row of its material; else the divergence message and a silent abort.
+  bool ValidaNotaAlmoxarifado();
+  void cbTipoAplicacaoClick(platform::vcl::TObject* Sender);
+  void VerificaAplicacaoDireta();
+  bool ExisteOrdemCompraEntregueMaterial(double CodigoMaterial, double SequencialNota);
+  bool MaterialFamiliaCombustivel();
+  void PosicionaPaineisCodigo();
+  void btnNotaRemessaClick(platform::vcl::TObject* Sender);
+  void edtNotaRemessaExit(platform::vcl::TObject* Sender);
+  void edtNotaRemessaKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key,
+                             platform::vcl::TShiftState Shift);
+
+  // ---- entry points of the tax, distribution, lot, asset and import areas ---------------------
+  /// The CST-driven tax state; does nothing until its area lands.
+  std::function<void(bool pergunta, bool atualizaBaseIPI)> verifica_situacao;
+  /// The distribution tab's show; does nothing until its area lands.
+  std::function<void()> TabSheet2Show;
+  /// The material code's exit (material entry); does nothing until its area lands.
+  std::function<void()> DBEdit1Exit;
+  /// The close check of the CIAP installments; true until its area lands.
+  std::function<bool()> validaSomaParcelaCIAPBem;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  void montaTela();
+  void montaDados();
+  void libera(platform::vcl::TObject* Sender, bool comDesoneracao);
+  void saidaValor(TDBEdit& edit, double& novo, double antigo, bool soIPI);
+  platform::db::TDataSet& cabecalho() const;
+  double h(const char* campo) const;
+  std::string hs(const char* campo) const;
+  double f(const char* campo) const;
+  bool editando() const;
+  bool inserindo() const;
+};
+
+}  // namespace entry_invoice

@@ -1,0 +1,56 @@
+// U_Nota_Entrada_Detalhe_Item_Novo_p.h - what the item editor's units share:
+// its datasets, the data-aware controls to bind at show, small control
+// builders. For U_Nota_Entrada_Detalhe_Item_Novo*.cpp only.
+#pragma once
+
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace entry_invoice {
+
+struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
+  platform::db::TQuery categoria, unidade, unidadeCompra, validaNotaAlmoxarifado, formatoICMSSTRetido,
+      objetoCustoEmpenho, totalCusto, viagemDespesa, nfComplementar, nfItem, nfOrigem, loteValidade, totalLote;
+  /// The category's return flag of the unit cost, prepared once: it runs for every item costed.
+  platform::db::TQuery devolucao;
+  platform::db::TDataSource dsUnidade{&unidade}, dsObjetoCusto{&objetoCustoEmpenho};
+  /// Data-aware controls of the item row, bound to the item's data source at every show.
+  std::vector<std::function<void(platform::db::TDataSource*)>> liga;
+  /// The data source the controls are bound to now.
+  platform::db::TDataSource* ligado = nullptr;
+};
+
+namespace item_editor {
+
+/// A control named `nome` under `parent`, placed.
+template <class T>
+T* novo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent, const char* nome, int x, int y,
+        int w, int h) {
+  auto* c = new T(owner);
+  c->SetName(nome);
+  if (parent) c->SetParent(parent);
+  c->SetBounds(x, y, w, h);
+  return c;
+}
+
+/// Reopens q with its parameters bound by name.
+void Reabre(platform::db::TQuery& q, const std::vector<std::pair<const char*, platform::Variant>>& params);
+
+/// The menu colour and disabled, or the window colour and enabled.
+void Habilita(platform::vcl::TControl& c, bool on);
+
+/// Asserts that no transaction is open on "Data_Base": a block that commits
+/// by itself would otherwise end a save of the caller's half done.
+void SemTransacaoAberta();
+
+/// Ticks or clears the box without running its click handler.
+void Marca(platform::vcl::TCustomCheckBox& c, bool on);
+
+}  // namespace item_editor
+}  // namespace entry_invoice
