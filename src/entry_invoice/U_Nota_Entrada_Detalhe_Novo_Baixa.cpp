@@ -355,6 +355,7 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
           b->SetEnabled(true);
       }
     }
+    ExibeChaveAcesso();
     return;
   }
   if (estado == "Pendente" || estado == "Vistado") {

@@ -228,9 +228,7 @@ void TF_Nota_Entrada_Detalhe_Novo::mostraDivergencias() {
 // ---- checks ----------------------------------------------------------------------------------
 
 bool TF_Nota_Entrada_Detalhe_Novo::ordensEntreguesVazias() {
-  return ValorNota("SELECT 1 FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = :N",
-                   {{"N", Variant(chaveNota())}})
-      .IsClear();
+  return !Q_Ordem_Compra_Entregue->Active() || Q_Ordem_Compra_Entregue->IsEmpty();
 }
 
 bool TF_Nota_Entrada_Detalhe_Novo::VerificaInventarioFinalizado(const std::string& Acao) {
@@ -557,8 +555,15 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
   AbreConferencia();
   const std::string sit = situacao();
   const bool final = sit == "F" || sit == "C" || sit == "R" || sit == "O";
-  if (!final) ativaDesativaTela(true);
+  if (!final) {
+    ativaDesativaTela(true);
+    AtualizaPropriedadeRural();
+  }
+  // The payable buttons come with the payables area.
+  if (PageControl1->ActivePage() == TabSheetCusto) reabreComChave(*Q_Titulo_Pagar);
   b_baixar->SetEnabled(sit == "D" || sit == "V");
+  AtualizaConsultaSefaz();
+  ConfiguraPainelTransporte();
 }
 
 // ---- the reclassification report ---------------------------------------------------------------
