@@ -5,7 +5,7 @@
 // comparison alone; each against the very statements it sent, as the engine
 // rewrote them, captured from the connection and run again through the raw
 // SQLite API in one transaction. Editor_* / Sqlite_* is the overhead (aim: 1.5x).
-#include "BancoBench.h"
+#include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -32,8 +32,8 @@ using namespace platform::vcl;
 constexpr int kNota = 1003;
 constexpr int kItens = 500;
 
-struct Dados : bench::BancoBench {
-  Dados() : BancoBench("entry_invoice_close_bench", true) {
+struct Dados : bench::EditorBench {
+  Dados() : EditorBench("entry_invoice_close_bench", true) {
     session->SetUser(suite::kDemoUser, 1);
     platform::oracle::Binds none;
     session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
@@ -77,11 +77,7 @@ struct Dados : bench::BancoBench {
         "TOTAL_PRODUTOS = :t WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
         t);
     session->Commit();
-    Liga();
-    lista = Create<TF_Nota_Entrada_Novo>(nullptr);
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
-    editor->MainTable = lista->Q_Nota_Entrada;
+    AbreLista();
     editor->OnCommit = [this](bool e) { editor->EnviaReclassificacaoWebHooks(e); };
     comparacao.DatabaseName = "Data_Base";
     comparacao.SQL.SetText(
@@ -96,8 +92,6 @@ struct Dados : bench::BancoBench {
     lista->Q_Nota_Entrada->Open();
     lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kNota));
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
-  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
   platform::db::TQuery comparacao;
 };
 

@@ -7,7 +7,7 @@
 // commit) against the very statements it sent, captured from the connection
 // and run again through the raw SQLite API in one transaction.
 // Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
-#include "BancoBench.h"
+#include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -35,8 +35,8 @@ using namespace platform::vcl;
 constexpr int kNota = 1001;
 constexpr int kItens = 500;
 
-struct Dados : bench::BancoBench {
-  Dados() : BancoBench("entry_invoice_distribution_bench", true) {
+struct Dados : bench::EditorBench {
+  Dados() : EditorBench("entry_invoice_distribution_bench", true) {
     session->SetUser(suite::kDemoUser, 1);
     platform::oracle::Binds none;
     session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
@@ -65,13 +65,9 @@ struct Dados : bench::BancoBench {
                        b);
     }
     session->Commit();
-    Liga();
-    lista = Create<TF_Nota_Entrada_Novo>(nullptr);
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    AbreLista();
     custo = dynamic_cast<TF_Nota_Entrada_Detalhe_Custo_Novo*>(entry_invoice::F_Nota_Entrada_Detalhe_Custo_Novo);
     lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kNota));
-    editor->MainTable = lista->Q_Nota_Entrada;
     editor->plano_contas_unificado = custo->plano_contas_unificado = 1;
     for (platform::db::TQuery* q : {editor->Q_VerificaNotasReferenciadas, editor->Q_DistribuicaoCusto}) {
       q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsInteger(kNota);
@@ -79,8 +75,6 @@ struct Dados : bench::BancoBench {
     }
     custo->MainTable = editor->Q_DistribuicaoCusto;
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
-  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
   TF_Nota_Entrada_Detalhe_Custo_Novo* custo = nullptr;
 };
 

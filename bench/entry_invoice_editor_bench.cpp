@@ -5,7 +5,7 @@
 // each against the very statements it sent, as the engine rewrote them,
 // captured from the connection and run again through the raw SQLite API in
 // one transaction. Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
-#include "BancoBench.h"
+#include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -32,8 +32,8 @@ using namespace platform::vcl;
 constexpr int kNota = 1003;
 constexpr int kItens = 500;
 
-struct Dados : bench::BancoBench {
-  Dados() : BancoBench("entry_invoice_editor_bench", true) {
+struct Dados : bench::EditorBench {
+  Dados() : EditorBench("entry_invoice_editor_bench", true) {
     session->SetUser(suite::kDemoUser, 1);
     platform::oracle::Binds none;
     session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
@@ -59,14 +59,8 @@ struct Dados : bench::BancoBench {
                        b);
     }
     session->Commit();
-    Liga();
-    lista = Create<TF_Nota_Entrada_Novo>(nullptr);
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
-    editor->MainTable = lista->Q_Nota_Entrada;
+    AbreLista();
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
-  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
 };
 
 Dados& dados() {
