@@ -11,8 +11,18 @@ T* CriaControle(platform::vcl::TComponent* owner, platform::vcl::TWinControl* pa
                 int y, int w, int h) {
   auto* c = new T(owner);
   c->SetName(nome);
-  c->SetParent(parent);
+  if (parent) c->SetParent(parent);
   c->SetBounds(x, y, w, h);
+  return c;
+}
+
+/// The same for a data-aware control, bound to field of ds.
+template <class T, class DS>
+T* CriaCampo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent, const char* nome, DS* ds,
+             const char* field, int x, int y, int w, int h) {
+  auto* c = CriaControle<T>(owner, parent, nome, x, y, w, h);
+  c->SetDataSource(ds);
+  c->SetDataField(field);
   return c;
 }
 

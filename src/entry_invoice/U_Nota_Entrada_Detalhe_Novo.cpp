@@ -10,6 +10,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/ConsultaSefaz.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
@@ -50,11 +51,7 @@ namespace {
 template <class T>
 T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x = 0, int y = 0, int w = 80,
         int h = 21) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  if (parent) c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
+  return CriaControle<T>(owner, parent, nome, x, y, w, h);
 }
 
 template <class T>
@@ -170,16 +167,10 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDados() {
 void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   platform::db::TDataSource* ds = m_lista->DS_Nota_Entrada;
   auto campo = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 80) {
-    auto* e = novo<TDBEdit>(this, p, nome, x, y, w);
-    e->SetDataSource(ds);
-    e->SetDataField(field);
-    return e;
+    return CriaCampo<TDBEdit>(this, p, nome, ds, field, x, y, w, 21);
   };
   auto texto = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 200) {
-    auto* t = novo<TDBText>(this, p, nome, x, y, w, 17);
-    t->SetDataSource(ds);
-    t->SetDataField(field);
-    return t;
+    return CriaCampo<TDBText>(this, p, nome, ds, field, x, y, w, 17);
   };
   auto data = [&](TWinControl* p, const char* nome, const char* field, int x, int y) {
     auto* e = novo<TDBDateEdit>(this, p, nome, x, y, 100);

@@ -143,16 +143,10 @@ bool transporte(const std::string& modelo) { return modelo == "57" || modelo == 
 void TF_Nota_Entrada_Detalhe_Novo::montaCamposCabecalho() {
   platform::db::TDataSource* ds = m_lista->DS_Nota_Entrada;
   auto campo = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 80) {
-    auto* e = novo<TDBEdit>(this, p, nome, x, y, w);
-    e->SetDataSource(ds);
-    e->SetDataField(field);
-    return e;
+    return CriaCampo<TDBEdit>(this, p, nome, ds, field, x, y, w, 21);
   };
   auto texto = [&](TWinControl* p, const char* nome, const char* field, int x, int y, int w = 200) {
-    auto* t = novo<TDBText>(this, p, nome, x, y, w, 17);
-    t->SetDataSource(ds);
-    t->SetDataField(field);
-    return t;
+    return CriaCampo<TDBText>(this, p, nome, ds, field, x, y, w, 17);
   };
   auto rotulo = [&](TWinControl* p, const char* nome, const char* caption, int x, int y, int w = 100) {
     auto* l = novo<TLabel>(this, p, nome, x, y, w, 16);

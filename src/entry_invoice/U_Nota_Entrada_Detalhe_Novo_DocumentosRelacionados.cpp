@@ -19,6 +19,7 @@
 #include "core/RotinasTela.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/DigitoVerificador.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "entry_invoice/U_Nota_entrada_Detalhe_Documento_Referenciados_Novo.h"
@@ -238,11 +239,7 @@ namespace {
 
 template <class T>
 T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w = 70, int h = 24) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
+  return CriaControle<T>(owner, parent, nome, x, y, w, h);
 }
 
 TSpeedButton* botao(TComponent* owner, TWinControl* parent, const char* nome, const char* dica, int y,

@@ -11,6 +11,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "core/forms/C_DetailGrid2.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
@@ -50,11 +51,7 @@ constexpr const char* kNaoConfigurado =
 
 template <class T>
 T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
+  return CriaControle<T>(owner, parent, nome, x, y, w, h);
 }
 
 TLabel* rotulo(TComponent* owner, TWinControl* parent, const char* nome, const char* texto, int x,

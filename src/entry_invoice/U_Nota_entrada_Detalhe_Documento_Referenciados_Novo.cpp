@@ -6,6 +6,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
@@ -51,11 +52,7 @@ std::string romaneioDaParte() {
 
 template <class T>
 T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w = 90, int h = 21) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
+  return CriaControle<T>(owner, parent, nome, x, y, w, h);
 }
 
 void lendo(TWinControl* c, bool somenteLeitura) {
