@@ -14,6 +14,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace entry_invoice {
 namespace {
@@ -154,7 +157,8 @@ class EnvioXml : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
-    arquivo = ::testing::TempDir() + "nota_envio.xml";
+    // one file per process: runs of other builds share the temporary folder
+    arquivo = ::testing::TempDir() + "nota_envio_" + std::to_string(::getpid()) + ".xml";
     std::ofstream(arquivo, std::ios::binary) << "<?xml version=\"1.0\"?><nfeProc>ação</nfeProc>";
     platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
     platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
