@@ -951,12 +951,6 @@ class ChaveSefaz : public CamposCabecalho {
       platform::os::SetSettingForTest(a, std::nullopt);
     CamposCabecalho::TearDown();
   }
-  static NFeStruct doc(const std::string& chave, const std::string& situacao) {
-    NFeStruct n;
-    n.chave = chave;
-    n.situacao = situacao;
-    return n;
-  }
   std::size_t Consultas() const { return sdm.Pedidos().size(); }
   std::size_t Sincronizacoes() const { return manager.Pedidos().size(); }
   /// Company 1 queries keys too: a new invoice of category 1 shows the panel.
@@ -985,14 +979,12 @@ class ChaveSefaz : public CamposCabecalho {
   std::string respostaManager = "137|Nenhum documento localizado|";
 };
 
-constexpr const char* kNaoLocalizadaDialogo =
-    "Nota não localizada na SEFAZ! Pode ser que existam Documentos que não foram sincronizados!\r\n"
-    "Por favor, informe a Data de Entrada e Emissão da nota, verifique clicando no botão\r\n"
-    "\"Sincronizar com SEFAZ\" e repita a operação! ";
+using teste::Documento;
+using teste::kDialogoNaoLocalizada;
 
 TEST_F(ChaveSefaz, AKeyLeftTwiceIsQueriedOnce) {
   ConsultaNaEmpresa1();
-  sdm.Documentos({doc(kChave, "AUTORIZADA"), doc(kOutraChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA"), Documento(kOutraChave, "AUTORIZADA")});
   Sessao(0, [&](TCustomForm& f) {
     Digita(f, "DBEdit28", "1");
     EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible()) << "a new NF-e of a company that queries keys";
@@ -1013,7 +1005,7 @@ TEST_F(ChaveSefaz, AKeyLeftTwiceIsQueriedOnce) {
 }
 
 TEST_F(ChaveSefaz, CompanyChangeConsultsTheKeyAgain) {
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   Sessao(0, [&](TCustomForm& f) {
     Digita(f, "DBEdit28", "1");
     ASSERT_TRUE(editor->DBEdit_ChaveAcessoNFe->Enabled());
@@ -1040,7 +1032,7 @@ TEST_F(ChaveSefaz, ADeniedOrCancelledKeyBlocksTheSave) {
   const std::string antes = Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString();
   for (const char* situacao : {"DENEGADA", "CANCELADA"}) {
     SCOPED_TRACE(situacao);
-    sdm.Documentos({doc(kChave, situacao)});
+    sdm.Documentos({Documento(kChave, situacao)});
     Sessao(0, [&](TCustomForm& f) {
       DigitaNota(f, kChave);
       {
@@ -1059,12 +1051,12 @@ TEST_F(ChaveSefaz, ADeniedOrCancelledKeyBlocksTheSave) {
 
 TEST_F(ChaveSefaz, TheButtonsActOnTheEditorsStateOfTheCheck) {
   ConsultaNaEmpresa1();
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   Sessao(0, [&](TCustomForm& f) {
     Digita(f, "DBEdit28", "1");
     Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
     ASSERT_EQ(Consultas(), 1u);
-    sdm.Documentos({doc(kChave, "CANCELADA")});
+    sdm.Documentos({Documento(kChave, "CANCELADA")});
     TScriptedDriver aviso;
     aviso.Reply(mrOk, "Não é permitido gravar essa Nota pois ela se encontra CANCELADA na SEFAZ!");
     UserClick(f, "SBConsultaSEFAZ");
@@ -1072,7 +1064,7 @@ TEST_F(ChaveSefaz, TheButtonsActOnTheEditorsStateOfTheCheck) {
     EXPECT_EQ(Consultas(), 2u);
     EXPECT_EQ(editor->ErroChaveAcessoSefaz, "CANCELADA");
     const std::size_t sincronizacoes = manager.Pedidos().size();
-    sdm.Documentos({doc(kChave, "AUTORIZADA")});
+    sdm.Documentos({Documento(kChave, "AUTORIZADA")});
     UserClick(f, "SBSinconizaSEFAZ");
     EXPECT_EQ(manager.Pedidos().size(), sincronizacoes + 1);
     EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N") << "the synchronisation's query found it authorised";
@@ -1091,7 +1083,7 @@ TEST_F(ChaveSefaz, ANotFoundKeySynchronisesOnceThenBlocksTheSave) {
       {
         TScriptedDriver aviso;
         aviso.AutoOk = false;  // a second message would be a script error
-        aviso.Reply(mrOk, kNaoLocalizadaDialogo);
+        aviso.Reply(mrOk, kDialogoNaoLocalizada);
         DigitaNota(f, kChave);
         EXPECT_TRUE(aviso.Done()) << aviso.Pending();
       }
@@ -1112,7 +1104,7 @@ TEST_F(ChaveSefaz, ANotFoundKeySynchronisesOnceThenBlocksTheSave) {
       EXPECT_EQ(editor->LblResultadoSefaz->Font().Color, clWindowText);
       GravacaoRecusada(f, kChave, "NÃO LOCALIZADA");
       // Found after all: the query button lifts the block.
-      sdm.Documentos({doc(kChave, "AUTORIZADA")});
+      sdm.Documentos({Documento(kChave, "AUTORIZADA")});
       UserClick(f, "SBConsultaSEFAZ");
       EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
       EXPECT_TRUE(editor->SBResultadoSefazOk->Visible());
@@ -1125,21 +1117,9 @@ TEST_F(ChaveSefaz, ANotFoundKeySynchronisesOnceThenBlocksTheSave) {
 // refused, and the key then not found is reported at once, without a second synchronisation.
 TEST_F(ChaveSefaz, ManagerRepliesThatEndTheSynchronisationReachTheEditor) {
   ConsultaNaEmpresa1();
-  struct Caso {
-    const char* nome;
-    const char* resposta;
-    const char* rotulo;
-    bool erro;
-  };
-  const Caso casos[] = {
-      {"too many requests", "656|Consumo indevido|", "Consumo indevido, tente mais tarde.", false},
-      {"authentication", "EXCEPTION,EspdAPIWebAuthenticationException,Usuário ou senha inválidos",
-       "Usuário ou senha inválidos", true},
-      {"other", "999|Falha|interna", "999\r\nFalha\r\ninterna", true},
-  };
-  for (const Caso& k : casos) {
+  for (const teste::RespostaQueEncerra& k : teste::kRespostasQueEncerram) {
     SCOPED_TRACE(k.nome);
-    sdm.Documentos({doc(kChave, "AUTORIZADA")});
+    sdm.Documentos({Documento(kChave, "AUTORIZADA")});
     Sessao(0, [&](TCustomForm& f) {
       DigitaNota(f, kChave);
       ASSERT_EQ(editor->ErroChaveAcessoSefaz, "N");
@@ -1160,7 +1140,7 @@ TEST_F(ChaveSefaz, ManagerRepliesThatEndTheSynchronisationReachTheEditor) {
       sdm.Documentos({});
       TScriptedDriver aviso;
       aviso.AutoOk = false;
-      aviso.Reply(mrOk, kNaoLocalizadaDialogo);
+      aviso.Reply(mrOk, kDialogoNaoLocalizada);
       UserClick(f, "SBConsultaSEFAZ");
       EXPECT_TRUE(aviso.Done()) << aviso.Pending();
       EXPECT_EQ(Sincronizacoes() - sincronizacoes, 1u) << "no second synchronisation";
@@ -1173,7 +1153,7 @@ TEST_F(ChaveSefaz, ManagerRepliesThatEndTheSynchronisationReachTheEditor) {
 // The field's mask keeps digits only: hostile text reaches the check as the digits it held.
 TEST_F(ChaveSefaz, AnInvalidKeyIsNotSentAndBlocksTheSave) {
   ConsultaNaEmpresa1();
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   struct Caso {
     const char* digitada;
     const char* guardada;
@@ -1246,7 +1226,7 @@ TEST_F(ChaveSefaz, UnusableSettingsSendNothingAndTheKeyIsQueriedOnceMended) {
       EXPECT_EQ(Consultas() - consultas, k.consultas);
       EXPECT_EQ(Sincronizacoes(), 0u);
       k.conserta();
-      sdm.Documentos({doc(kChave, "AUTORIZADA")});
+      sdm.Documentos({Documento(kChave, "AUTORIZADA")});
       Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
       EXPECT_EQ(Consultas() - consultas, k.consultas + 1);
       EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
