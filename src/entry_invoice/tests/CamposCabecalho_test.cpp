@@ -22,6 +22,7 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <functional>
+#include <optional>
 
 namespace entry_invoice {
 namespace {
@@ -934,8 +935,8 @@ class ChaveSefaz : public CamposCabecalho {
  protected:
   void SetUp() override {
     CamposCabecalho::SetUp();
-    manager.Responde = [](const platform::http::teste::Pedido&) {
-      return platform::http::teste::Resposta{200, "137|Nenhum documento localizado|"};
+    manager.Responde = [this](const platform::http::teste::Pedido&) {
+      return platform::http::teste::Resposta{200, respostaManager};
     };
     platform::os::SetSettingForTest("ServicoSDMEndereco", sdm.Url());
     platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
@@ -950,21 +951,40 @@ class ChaveSefaz : public CamposCabecalho {
       platform::os::SetSettingForTest(a, std::nullopt);
     CamposCabecalho::TearDown();
   }
-  static NFeStruct doc(const std::string& chave, const std::string& situacao) {
-    NFeStruct n;
-    n.chave = chave;
-    n.situacao = situacao;
-    return n;
-  }
   std::size_t Consultas() const { return sdm.Pedidos().size(); }
+  std::size_t Sincronizacoes() const { return manager.Pedidos().size(); }
+  /// Company 1 queries keys too: a new invoice of category 1 shows the panel.
+  void ConsultaNaEmpresa1() {
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
+  }
+  /// The header a save needs, then the key typed and left.
+  static void DigitaNota(TCustomForm& f, const char* chave) {
+    Digita(f, "DBEdit28", "1");
+    Digita(f, "DBEdit1", "10");
+    Digita(f, "DBEdit4", "1501");
+    Digita(f, "DBEdit_ChaveAcessoNFe", chave);
+  }
+  /// B_Grava refused for the key's situation; the editor stays open.
+  static void GravacaoRecusada(TCustomForm& f, const std::string& chave, const std::string& situacao) {
+    TScriptedDriver recusa;
+    recusa.Reply(mrOk, "Não é permitido gravar essa Nota com a Chave de acesso " + chave +
+                           " pois ela se encontra com a situação " + situacao + ", na SEFAZ!");
+    EXPECT_THROW(UserClick(f, "B_Grava"), platform::EAbort);
+    EXPECT_TRUE(recusa.Done()) << recusa.Pending();
+    EXPECT_TRUE(f.Showing());
+  }
 
   teste::SdmFalso sdm;
   platform::http::teste::ServidorFalso manager;
+  std::string respostaManager = "137|Nenhum documento localizado|";
 };
 
+using teste::Documento;
+using teste::kDialogoNaoLocalizada;
+
 TEST_F(ChaveSefaz, AKeyLeftTwiceIsQueriedOnce) {
-  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
-  sdm.Documentos({doc(kChave, "AUTORIZADA"), doc(kOutraChave, "AUTORIZADA")});
+  ConsultaNaEmpresa1();
+  sdm.Documentos({Documento(kChave, "AUTORIZADA"), Documento(kOutraChave, "AUTORIZADA")});
   Sessao(0, [&](TCustomForm& f) {
     Digita(f, "DBEdit28", "1");
     EXPECT_TRUE(editor->PnConsultaChaveAcesso->Visible()) << "a new NF-e of a company that queries keys";
@@ -985,7 +1005,7 @@ TEST_F(ChaveSefaz, AKeyLeftTwiceIsQueriedOnce) {
 }
 
 TEST_F(ChaveSefaz, CompanyChangeConsultsTheKeyAgain) {
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   Sessao(0, [&](TCustomForm& f) {
     Digita(f, "DBEdit28", "1");
     ASSERT_TRUE(editor->DBEdit_ChaveAcessoNFe->Enabled());
@@ -1012,12 +1032,9 @@ TEST_F(ChaveSefaz, ADeniedOrCancelledKeyBlocksTheSave) {
   const std::string antes = Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString();
   for (const char* situacao : {"DENEGADA", "CANCELADA"}) {
     SCOPED_TRACE(situacao);
-    sdm.Documentos({doc(kChave, situacao)});
+    sdm.Documentos({Documento(kChave, situacao)});
     Sessao(0, [&](TCustomForm& f) {
-      Digita(f, "DBEdit28", "1");
-      Digita(f, "DBEdit1", "10");
-      Digita(f, "DBEdit4", "1501");
-      Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+      DigitaNota(f, kChave);
       {
         TScriptedDriver aviso;  // the company that queries keys queries the key typed
         aviso.Reply(mrOk, std::string("Não é permitido gravar essa Nota pois ela se encontra ") + situacao +
@@ -1026,25 +1043,20 @@ TEST_F(ChaveSefaz, ADeniedOrCancelledKeyBlocksTheSave) {
         EXPECT_TRUE(aviso.Done()) << aviso.Pending();
       }
       EXPECT_EQ(editor->ErroChaveAcessoSefaz, situacao);
-      TScriptedDriver recusa;
-      recusa.Reply(mrOk, std::string("Não é permitido gravar essa Nota com a Chave de acesso ") + kChave +
-                             " pois ela se encontra com a situação " + situacao + ", na SEFAZ!");
-      EXPECT_THROW(UserClick(f, "B_Grava"), platform::EAbort) << "the save is refused";
-      EXPECT_TRUE(recusa.Done()) << recusa.Pending();
-      EXPECT_TRUE(f.Showing()) << "the editor stays open";
+      GravacaoRecusada(f, kChave, situacao);
     });
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString(), antes);
 }
 
 TEST_F(ChaveSefaz, TheButtonsActOnTheEditorsStateOfTheCheck) {
-  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_PARAMETROS SET CONSULTA_CHAVE_ACESSO_SEFAZ = 1 WHERE CODIGO_EMPRESA = 1");
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  ConsultaNaEmpresa1();
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   Sessao(0, [&](TCustomForm& f) {
     Digita(f, "DBEdit28", "1");
     Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
     ASSERT_EQ(Consultas(), 1u);
-    sdm.Documentos({doc(kChave, "CANCELADA")});
+    sdm.Documentos({Documento(kChave, "CANCELADA")});
     TScriptedDriver aviso;
     aviso.Reply(mrOk, "Não é permitido gravar essa Nota pois ela se encontra CANCELADA na SEFAZ!");
     UserClick(f, "SBConsultaSEFAZ");
@@ -1052,11 +1064,174 @@ TEST_F(ChaveSefaz, TheButtonsActOnTheEditorsStateOfTheCheck) {
     EXPECT_EQ(Consultas(), 2u);
     EXPECT_EQ(editor->ErroChaveAcessoSefaz, "CANCELADA");
     const std::size_t sincronizacoes = manager.Pedidos().size();
-    sdm.Documentos({doc(kChave, "AUTORIZADA")});
+    sdm.Documentos({Documento(kChave, "AUTORIZADA")});
     UserClick(f, "SBSinconizaSEFAZ");
     EXPECT_EQ(manager.Pedidos().size(), sincronizacoes + 1);
     EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N") << "the synchronisation's query found it authorised";
   });
+}
+
+TEST_F(ChaveSefaz, ANotFoundKeySynchronisesOnceThenBlocksTheSave) {
+  ConsultaNaEmpresa1();
+  const std::string antes = Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString();
+  for (const char* resposta : {"137|Nenhum documento localizado|", "138|Há mais|"}) {
+    SCOPED_TRACE(resposta);
+    respostaManager = resposta;
+    sdm.Documentos({});
+    const std::size_t sincronizacoes = Sincronizacoes(), consultas = Consultas();
+    Sessao(0, [&](TCustomForm& f) {
+      {
+        TScriptedDriver aviso;
+        aviso.AutoOk = false;  // a second message would be a script error
+        aviso.Reply(mrOk, kDialogoNaoLocalizada);
+        DigitaNota(f, kChave);
+        EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+      }
+      EXPECT_EQ(Sincronizacoes() - sincronizacoes, 1u);
+      EXPECT_EQ(Consultas() - consultas, 2u) << "the key's query and the synchronisation's";
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, "NÃO LOCALIZADA");
+      EXPECT_EQ(editor->SincronizaTecnoSpeed, 0);
+      // The label on the editor's panel, until the timer's tick at 6000 ms.
+      EXPECT_EQ(editor->LblResultadoSefaz->Parent(), editor->PnConsultaChaveAcesso);
+      EXPECT_TRUE(editor->LblResultadoSefaz->Visible());
+      EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "Nota não localizada na SEFAZ! Tente a opção Sincronizar!");
+      EXPECT_EQ(editor->LblResultadoSefaz->Font().Color, clRed);
+      Application->AdvanceTime(5999);
+      EXPECT_TRUE(editor->LblResultadoSefaz->Visible());
+      Application->AdvanceTime(1);
+      EXPECT_FALSE(editor->LblResultadoSefaz->Visible());
+      EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "");
+      EXPECT_EQ(editor->LblResultadoSefaz->Font().Color, clWindowText);
+      GravacaoRecusada(f, kChave, "NÃO LOCALIZADA");
+      // Found after all: the query button lifts the block.
+      sdm.Documentos({Documento(kChave, "AUTORIZADA")});
+      UserClick(f, "SBConsultaSEFAZ");
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
+      EXPECT_TRUE(editor->SBResultadoSefazOk->Visible());
+    });
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsString(), antes);
+}
+
+// A reply that ends the synchronisation leaves the editor's step at 1 and the key unconfirmed: the save is
+// refused, and the key then not found is reported at once, without a second synchronisation.
+TEST_F(ChaveSefaz, ManagerRepliesThatEndTheSynchronisationReachTheEditor) {
+  ConsultaNaEmpresa1();
+  for (const teste::RespostaQueEncerra& k : teste::kRespostasQueEncerram) {
+    SCOPED_TRACE(k.nome);
+    sdm.Documentos({Documento(kChave, "AUTORIZADA")});
+    Sessao(0, [&](TCustomForm& f) {
+      DigitaNota(f, kChave);
+      ASSERT_EQ(editor->ErroChaveAcessoSefaz, "N");
+      const std::size_t consultas = Consultas(), sincronizacoes = Sincronizacoes();
+      respostaManager = k.resposta;
+      UserClick(f, "SBSinconizaSEFAZ");
+      EXPECT_EQ(Sincronizacoes() - sincronizacoes, 1u);
+      EXPECT_EQ(Consultas(), consultas) << "no query after it";
+      EXPECT_TRUE(editor->LblResultadoSefaz->Visible());
+      EXPECT_EQ(editor->LblResultadoSefaz->Caption(), k.rotulo);
+      EXPECT_EQ(editor->LblResultadoSefaz->Font().Color, clRed);
+      EXPECT_EQ(editor->SBResultadoSefazErro->Visible(), k.erro);
+      EXPECT_FALSE(editor->SBResultadoSefazOk->Visible());
+      EXPECT_TRUE(editor->TimerSefaz->Enabled());
+      EXPECT_EQ(editor->SincronizaTecnoSpeed, 1);
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, "NÃO LOCALIZADA");
+      GravacaoRecusada(f, kChave, "NÃO LOCALIZADA");
+      sdm.Documentos({});
+      TScriptedDriver aviso;
+      aviso.AutoOk = false;
+      aviso.Reply(mrOk, kDialogoNaoLocalizada);
+      UserClick(f, "SBConsultaSEFAZ");
+      EXPECT_TRUE(aviso.Done()) << aviso.Pending();
+      EXPECT_EQ(Sincronizacoes() - sincronizacoes, 1u) << "no second synchronisation";
+      EXPECT_EQ(Consultas() - consultas, 1u);
+      EXPECT_EQ(editor->SincronizaTecnoSpeed, 0);
+    });
+  }
+}
+
+// The field's mask keeps digits only: hostile text reaches the check as the digits it held.
+TEST_F(ChaveSefaz, AnInvalidKeyIsNotSentAndBlocksTheSave) {
+  ConsultaNaEmpresa1();
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
+  struct Caso {
+    const char* digitada;
+    const char* guardada;
+  };
+  const Caso casos[] = {{"3524061122233300018155001000001501112345670", "3524061122233300018155001000001501112345670"},
+                        {"' OR 1=1 --", "11"}};
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.digitada);
+    const std::size_t consultas = Consultas();
+    Sessao(0, [&](TCustomForm& f) {
+      DigitaNota(f, k.digitada);
+      ASSERT_EQ(Campo("CHAVE_ACESSO_NFE"), k.guardada);
+      EXPECT_EQ(Consultas(), consultas) << "nothing is sent";
+      EXPECT_TRUE(editor->LblResultadoSefaz->Visible());
+      EXPECT_EQ(editor->LblResultadoSefaz->Caption(), "Chave de acesso inválida!");
+      EXPECT_EQ(editor->LblResultadoSefaz->Font().Color, clRed);
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, "NÃO LOCALIZADA");
+      GravacaoRecusada(f, k.guardada, "NÃO LOCALIZADA");
+      // Typed again as a valid key, it is queried and the block goes.
+      Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+      EXPECT_EQ(Consultas() - consultas, 1u);
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
+    });
+  }
+  EXPECT_EQ(Sincronizacoes(), 0u);
+}
+
+// Settings the check cannot use stop the key's exit with the error before the password is sent: at the query's
+// preparation (no query either) or, over plain http, at the synchronisation of a key not found. The key is not
+// taken as checked, so leaving it again once they are mended queries it.
+TEST_F(ChaveSefaz, UnusableSettingsSendNothingAndTheKeyIsQueriedOnceMended) {
+  ConsultaNaEmpresa1();
+  struct Caso {
+    const char* nome;
+    std::function<void()> estraga, conserta;
+    const char* erro;
+    std::size_t consultas;  // sent before the error
+  };
+  const auto permiteHttp = [](bool sim) {
+    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", sim ? std::optional<std::string>("1") : std::nullopt);
+  };
+  const Caso casos[] = {
+      {"plain http not allowed", [&] { permiteHttp(false); }, [&] { permiteHttp(true); }, "sem TLS", 1},
+      {"a password that splits the cookie",
+       [this] { Exec("UPDATE TALVO_NFE.PARAMETROS SET XML_SENHA = 'a;grupo=x'"); },
+       [this] { Exec("UPDATE TALVO_NFE.PARAMETROS SET XML_SENHA = 's3nha'"); }, "não pode ser enviado", 0},
+      {"no host", [this] { Exec("UPDATE TALVO_NFE.PARAMETROS SET XML_HOST = NULL"); },
+       [this] { Exec("UPDATE TALVO_NFE.PARAMETROS SET XML_HOST = '127.0.0.1'"); },
+       "Atenção! Host não configurado para CNPJ 12345678000195", 0},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    sdm.Documentos({});
+    const std::size_t consultas = Consultas();
+    Sessao(0, [&](TCustomForm& f) {
+      k.estraga();
+      ClearTranscript();
+      {
+        TScriptedDriver erro;
+        erro.Reply(mrOk, k.erro);
+        try {
+          DigitaNota(f, kChave);
+          ADD_FAILURE() << "the key's exit went on";
+        } catch (const platform::Exception&) {
+          Application->HandleException(&f);
+        }
+        EXPECT_TRUE(erro.Done()) << erro.Pending();
+      }
+      for (const char* senha : {"s3nha", "a;grupo"}) EXPECT_EQ(TranscriptText().find(senha), std::string::npos);
+      EXPECT_EQ(Consultas() - consultas, k.consultas);
+      EXPECT_EQ(Sincronizacoes(), 0u);
+      k.conserta();
+      sdm.Documentos({Documento(kChave, "AUTORIZADA")});
+      Digita(f, "DBEdit_ChaveAcessoNFe", kChave);
+      EXPECT_EQ(Consultas() - consultas, k.consultas + 1);
+      EXPECT_EQ(editor->ErroChaveAcessoSefaz, "N");
+    });
+  }
 }
 
 }  // namespace

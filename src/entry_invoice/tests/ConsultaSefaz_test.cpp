@@ -21,20 +21,10 @@ using platform::http::teste::Resposta;
 using platform::http::teste::ServidorFalso;
 using teste::ParametroSoap;
 using teste::SdmFalso;
+using teste::Documento;
+using teste::kDialogoNaoLocalizada;
 
 constexpr const char* kChave = "35240611222333000181550010000015011123456702";
-constexpr const char* kNaoLocalizada =
-    "Nota não localizada na SEFAZ! Pode ser que existam Documentos que não foram sincronizados!\r\n"
-    "Por favor, informe a Data de Entrada e Emissão da nota, verifique clicando no botão\r\n"
-    "\"Sincronizar com SEFAZ\" e repita a operação! ";
-
-NFeStruct doc(const std::string& chave, const std::string& situacao) {
-  NFeStruct n;
-  n.chave = chave;
-  n.situacao = situacao;
-  return n;
-}
-
 class ConsultaSefaz : public teste::NotaSuite {
  protected:
   void SetUp() override {
@@ -85,7 +75,7 @@ class ConsultaSefaz : public teste::NotaSuite {
 };
 
 TEST_F(ConsultaSefaz, AuthorisedKeyShowsTheOkIconAndAllowsSaving) {
-  sdm.Documentos({doc("outra", "CANCELADA"), doc(std::string(" ") + kChave + " ", "AUTORIZADA")});
+  sdm.Documentos({Documento("outra", "CANCELADA"), Documento(std::string(" ") + kChave + " ", "AUTORIZADA")});
   Consulta();
   EXPECT_EQ(c->ErroChaveAcessoSefaz, "N");
   EXPECT_FALSE(SefazImpedeGravacao(c->ErroChaveAcessoSefaz));
@@ -114,7 +104,7 @@ TEST_F(ConsultaSefaz, OtherSituationsBlockTheSave) {
   const Caso casos[] = {{"CANCELADA", "Nota Cancelada na SEFAZ!"}, {"DENEGADA", "Nota DENEGADA na SEFAZ!"}};
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.situacao);
-    sdm.Documentos({doc(kChave, k.situacao)});
+    sdm.Documentos({Documento(kChave, k.situacao)});
     Consulta({std::string("Não é permitido gravar essa Nota pois ela se encontra ") + k.situacao +
               " na SEFAZ! Por favor, verifique!"});
     EXPECT_EQ(c->ErroChaveAcessoSefaz, k.situacao);
@@ -129,7 +119,7 @@ TEST_F(ConsultaSefaz, NotFoundSynchronisesOnceThenSaysSo) {
     SCOPED_TRACE(resposta);
     const std::size_t antes = Sincronizacoes(), consultas = sdm.Pedidos().size();
     respostaManager = resposta;
-    Consulta({kNaoLocalizada});
+    Consulta({kDialogoNaoLocalizada});
     EXPECT_EQ(Sincronizacoes() - antes, 1u);
     EXPECT_EQ(sdm.Pedidos().size() - consultas, 2u);
     EXPECT_EQ(c->ErroChaveAcessoSefaz, "NÃO LOCALIZADA");
@@ -143,19 +133,7 @@ TEST_F(ConsultaSefaz, NotFoundSynchronisesOnceThenSaysSo) {
 }
 
 TEST_F(ConsultaSefaz, ManagerRepliesThatEndTheSynchronisation) {
-  struct Caso {
-    const char* nome;
-    const char* resposta;
-    const char* rotulo;
-    bool erro;
-  };
-  const Caso casos[] = {
-      {"too many requests", "656|Consumo indevido|", "Consumo indevido, tente mais tarde.", false},
-      {"authentication", "EXCEPTION,EspdAPIWebAuthenticationException,Usuário ou senha inválidos",
-       "Usuário ou senha inválidos", true},
-      {"other", "999|Falha|interna", "999\r\nFalha\r\ninterna", true},
-  };
-  for (const Caso& k : casos) {
+  for (const teste::RespostaQueEncerra& k : teste::kRespostasQueEncerram) {
     SCOPED_TRACE(k.nome);
     const std::size_t consultas = sdm.Pedidos().size();
     respostaManager = k.resposta;
@@ -170,14 +148,14 @@ TEST_F(ConsultaSefaz, ManagerRepliesThatEndTheSynchronisation) {
 
 TEST_F(ConsultaSefaz, WithoutIssueDateTheQueryStartsFifteenDaysBefore) {
   nota.FieldByName("DATA_EMISSAO").Clear();
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   Consulta();
   EXPECT_EQ(ParametroSoap(sdm.Pedidos().at(0).corpo, "datainicial"),
             platform::FormatDateTime("dd/mm/yyyy", platform::Date() - 2 - 15));
 }
 
 TEST_F(ConsultaSefaz, TheLabelGoesAtSixSecondsNotBefore) {
-  sdm.Documentos({doc(kChave, "CANCELADA")});
+  sdm.Documentos({Documento(kChave, "CANCELADA")});
   Consulta({"Não é permitido gravar essa Nota pois ela se encontra CANCELADA na SEFAZ! Por favor, verifique!"});
   Application->AdvanceTime(5999);
   EXPECT_TRUE(c->LblResultadoSefaz->Visible());
@@ -188,7 +166,7 @@ TEST_F(ConsultaSefaz, TheLabelGoesAtSixSecondsNotBefore) {
 }
 
 TEST_F(ConsultaSefaz, EachButtonDoesWhatItsHintSays) {
-  sdm.Documentos({doc(kChave, "AUTORIZADA")});
+  sdm.Documentos({Documento(kChave, "AUTORIZADA")});
   EXPECT_EQ(c->SBConsultaSEFAZ->Hint(), "Consultar situação da Nota na SEFAZ.");
   UserClick(*c->SBConsultaSEFAZ);
   EXPECT_EQ(sdm.Pedidos().size(), 1u);

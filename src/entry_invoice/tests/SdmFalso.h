@@ -21,6 +21,35 @@ inline std::string ParametroSoap(const std::string& corpo, const std::string& no
   return corpo.substr(i, corpo.find("</" + nome + ">", i) - i);
 }
 
+/// A received document of the service's reply.
+inline NFeStruct Documento(const std::string& chave, const std::string& situacao) {
+  NFeStruct n;
+  n.chave = chave;
+  n.situacao = situacao;
+  return n;
+}
+
+/// The check's dialog for a key still not found after the synchronisation.
+inline constexpr const char* kDialogoNaoLocalizada =
+    "Nota não localizada na SEFAZ! Pode ser que existam Documentos que não foram sincronizados!\r\n"
+    "Por favor, informe a Data de Entrada e Emissão da nota, verifique clicando no botão\r\n"
+    "\"Sincronizar com SEFAZ\" e repita a operação! ";
+
+/// The document manager's replies that end a synchronisation without a query: the label they leave and
+/// whether the error icon shows.
+struct RespostaQueEncerra {
+  const char* nome;
+  const char* resposta;
+  const char* rotulo;
+  bool erro;
+};
+inline constexpr RespostaQueEncerra kRespostasQueEncerram[] = {
+    {"too many requests", "656|Consumo indevido|", "Consumo indevido, tente mais tarde.", false},
+    {"authentication", "EXCEPTION,EspdAPIWebAuthenticationException,Usuário ou senha inválidos",
+     "Usuário ou senha inválidos", true},
+    {"other", "999|Falha|interna", "999\r\nFalha\r\ninterna", true},
+};
+
 class SdmFalso {
  public:
   explicit SdmFalso(bool porReferencia = true) : m_porReferencia(porReferencia) {
