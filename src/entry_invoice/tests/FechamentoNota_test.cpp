@@ -961,6 +961,37 @@ TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
   }
 }
 
+// Showing the tab: the reception detail level only for an invoice with composite items.
+TEST_F(Conferencia, ReceptionDetailLevelOnlyForCompositeItems) {
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
+  Exec("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 71, 3)");
+  const std::pair<const char*, bool> casos[] = {{"NULL", false}, {"0", true}, {"1", true}};
+  for (const auto& [romaneio, visivel] : casos) {
+    SCOPED_TRACE(romaneio);
+    Exec(std::string("UPDATE TALVO_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = ") + romaneio);
+    Em(1001);
+    editor->PageControl1->SetActivePage(editor->TabSheetConferencia);
+    editor->PageControl1Change(editor->PageControl1);
+    EXPECT_EQ(editor->grd_RecepcaoFisica->LevelVisible(1), visivel);
+    EXPECT_TRUE(editor->Q_DivergenciaRecepcaoFisicaDet->Active());
+  }
+}
+
+// The close's refresh reopens the reception detail with what the close left.
+TEST_F(Conferencia, ClosingReopensTheReceptionDetail) {
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (71, 7)");
+  Exec("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 71, 1)");
+  Em(1001);
+  editor->AbreConferencia();
+  EXPECT_TRUE(editor->Q_DivergenciaRecepcaoFisicaDet->IsEmpty());
+  Exec(
+      "INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_PRODUTO, "
+      "OPERACAO, QUANTIDADE) VALUES (1, 1001, 71, 'S', 1)");
+  EXPECT_EQ(Clica(1001, "&Fechar Nota"), "");
+  EXPECT_EQ(editor->Q_DivergenciaRecepcaoFisicaDet->RecordCount(), 1);
+}
+
 TEST_F(Conferencia, SendingToAnalysisSavesFirstAndUndoingWaitsForPurchasing) {
   Divergencias(1);
   editor->Altera();
