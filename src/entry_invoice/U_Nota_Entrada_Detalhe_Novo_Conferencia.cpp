@@ -87,7 +87,8 @@ std::string sqlRecepcaoFisica() {
 }
 
 // The reception detail: the eight sources summed per product and parent material (weights only in KG),
-// rows without a parent dropped, by parent.
+// rows without a parent dropped, by parent. The parent is tested after grouping: a WHERE pushed into the
+// branches re-runs their parent subqueries for every row.
 std::string sqlRecepcaoFisicaDet() {
   std::string somas;
   for (const char* m : {"PESO_RECEPCAO", "QTDE_RECEPCAO", "PESO_REFATURAMENTO", "QTDE_REFATURAMENTO",
@@ -101,8 +102,8 @@ std::string sqlRecepcaoFisicaDet() {
   return "SELECT /*PRG #1754*/ '    ' || X.PRODUTO PRODUTO, X.DESCRICAO, X.UNIDADE, X.CODIGO_MATERIAL_PAI,\n"
          "       X.CODIGO_MATERIAL" + somas + "\n"
          "  FROM (\n" + suite::FontesRecepcaoFisica() + ") X\n"
-         " WHERE X.CODIGO_MATERIAL_PAI IS NOT NULL\n"
          " GROUP BY X.PRODUTO, X.DESCRICAO, X.UNIDADE, X.CODIGO_MATERIAL_PAI, X.CODIGO_MATERIAL\n"
+         "HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL\n"
          " ORDER BY X.CODIGO_MATERIAL_PAI";
 }
 

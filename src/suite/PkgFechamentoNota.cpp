@@ -148,7 +148,7 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
         "SUM(DECODE(X.UNIDADE, 'KG', X.AJUSTE_SAIDA, 0)), SUM(X.AJUSTE_SAIDA_PC), "
         "SUM(DECODE(X.UNIDADE, 'KG', X.PESO_NF_COMPLEMENTO, 0)), SUM(X.QTDE_NF_COMPLEMENTO), "
         "SUM(DECODE(X.UNIDADE, 'KG', X.PESO_NF_DEVOLUCAO, 0)), SUM(X.QTDE_NF_DEVOLUCAO) FROM (" +
-            FontesRecepcaoFisica() + ") X WHERE X.CODIGO_MATERIAL_PAI IS NOT NULL GROUP BY X.CODIGO_MATERIAL_PAI",
+            FontesRecepcaoFisica() + ") X GROUP BY X.CODIGO_MATERIAL_PAI HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL",
         bo);
     while (o->Next()) {
       auto it = porMaterial.find(num(o->Value(0)));
