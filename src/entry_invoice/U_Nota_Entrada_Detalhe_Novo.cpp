@@ -807,7 +807,10 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
     view_ItensEntradaNOTA_REMESSA->Visible = vRealizaApontamentoRetornoNotaRemessa == 1;
   }
   habilitaDesabilitaCampos();
-  if (aba == TabSheetConferencia) AbreConferencia();  // 6: the conference's datasets
+  if (aba == TabSheetConferencia) {  // 6: the conference's datasets; the reception detail for composite items
+    AbreConferencia();
+    grd_RecepcaoFisica->SetLevelVisible(1, existemItensCompostos());
+  }
   if (aba == TabSheetCusto) {
     reabreComChave(*Q_Titulo_Pagar);
     abreAbaFinanceiro();

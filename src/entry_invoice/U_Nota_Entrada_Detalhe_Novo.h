@@ -562,9 +562,11 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   // the conference tab and the payment protocol
   /// The invoice's divergences (all, or those not handed to purchasing when the console is used).
   platform::db::TQuery *Q_Compra, *Q_DivergenciaCompra, *Q_ItensOcorencias, *Q_DivergenciaRecepcaoFisica, *Q_Protocolo;
+  platform::db::TQuery* Q_DivergenciaRecepcaoFisicaDet;
   platform::vcl::TcxGrid *grd_Conferencia, *grd_DivergenciaCompra, *grd_ItensOcorrencias, *grd_RecepcaoFisica;
   platform::vcl::TcxGridDBTableView *view_Conferencia, *view_DivergenciaCompra;
   platform::vcl::TcxGridDBBandedTableView *view_ItensOcorrencias, *view_RecepcaoFisica;
+  platform::vcl::TcxGridDBTableView* view_RecepcaoFisicaDet;
   platform::vcl::TDBMemo* DBMemoComoResolver;  ///< "Resolução da Divergência"
   platform::print::TppReport* ppProtocolo;
   /// A reception row chosen by the user: drawn without the selection colours.
@@ -575,6 +577,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void tbsDivergenciaCompraShow(platform::vcl::TObject* Sender);
   void tbsDivergenciaResolvidaShow(platform::vcl::TObject* Sender);
   void Q_DivergenciaRecepcaoFisicaAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_DivergenciaRecepcaoFisicaDetAfterOpen(platform::db::TDataSet& DataSet);
   void b_EnviarAnaliseClick(platform::vcl::TObject* Sender);
   void btnProtocoloClick(platform::vcl::TObject* Sender);
   void ppProtocoloBeforePrint(platform::vcl::TObject* Sender);

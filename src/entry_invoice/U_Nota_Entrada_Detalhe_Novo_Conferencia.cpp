@@ -6,6 +6,7 @@
 // Sending to analysis saves the pending edits first: a refused save sends
 // nothing, and the reload that follows drops nothing unsaved.
 #include "core/RotinasBanco.h"
+#include "platform/Exception.h"
 #include "core/forms/U_Preview.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Fechamento_p.h"
 #include "platform/SysUtils.h"
@@ -16,6 +17,9 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "suite/RecepcaoFisica.h"
+
+#include <set>
 
 namespace entry_invoice {
 
@@ -82,6 +86,27 @@ std::string sqlRecepcaoFisica() {
          " ORDER BY T.CODIGO_MATERIAL";
 }
 
+// The reception detail: the eight sources summed per product and parent material (weights only in KG),
+// rows without a parent dropped, by parent. The parent is tested after grouping: a WHERE pushed into the
+// branches re-runs their parent subqueries for every row.
+std::string sqlRecepcaoFisicaDet() {
+  std::string somas;
+  for (const char* m : {"PESO_RECEPCAO", "QTDE_RECEPCAO", "PESO_REFATURAMENTO", "QTDE_REFATURAMENTO",
+                        "PESO_NF_COMPLEMENTO", "QTDE_NF_COMPLEMENTO", "PESO_NF_DEVOLUCAO", "QTDE_NF_DEVOLUCAO",
+                        "AJUSTE_ENTRADA", "AJUSTE_ENTRADA_PC", "AJUSTE_SAIDA", "AJUSTE_SAIDA_PC"}) {
+    const std::string_view n(m);
+    const bool peso = n.starts_with("PESO_") || n == "AJUSTE_ENTRADA" || n == "AJUSTE_SAIDA";
+    somas += std::string(",\n       ") +
+             (peso ? "SUM(DECODE(X.UNIDADE, 'KG', X." + std::string(m) + ", 0)) " : "SUM(X." + std::string(m) + ") ") + m;
+  }
+  return "SELECT /*PRG #1754*/ '    ' || X.PRODUTO PRODUTO, X.DESCRICAO, X.UNIDADE, X.CODIGO_MATERIAL_PAI,\n"
+         "       X.CODIGO_MATERIAL" + somas + "\n"
+         "  FROM (\n" + suite::FontesRecepcaoFisica() + ") X\n"
+         " GROUP BY X.PRODUTO, X.DESCRICAO, X.UNIDADE, X.CODIGO_MATERIAL_PAI, X.CODIGO_MATERIAL\n"
+         "HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL\n"
+         " ORDER BY X.CODIGO_MATERIAL_PAI";
+}
+
 // The invoice's payable titles (origin 'A' never), direct or through VENCIMENTOS_NOTA, with the
 // supplier's data and the payee's bank (the payee, else the supplier); by due date.
 std::string sqlProtocolo() {
@@ -131,12 +156,14 @@ void TF_Nota_Entrada_Detalhe_Novo::montaConferencia() {
   Q_ItensOcorencias = &f.itensOcorrencias;
   Q_DivergenciaRecepcaoFisica = &f.recepcaoFisica;
   Q_Protocolo = &f.protocolo;
+  Q_DivergenciaRecepcaoFisicaDet = &f.recepcaoFisicaDet;
   const std::pair<TQuery*, std::pair<const char*, std::string>> qs[] = {
       {Q_Compra, {"Q_Compra", sqlCompra()}},
       {Q_DivergenciaCompra, {"Q_DivergenciaCompra", sqlDivergenciaCompra()}},
       {Q_ItensOcorencias, {"Q_ItensOcorencias", sqlItensOcorrencias()}},
       {Q_DivergenciaRecepcaoFisica, {"Q_DivergenciaRecepcaoFisica", sqlRecepcaoFisica()}},
       {Q_Protocolo, {"Q_Protocolo", sqlProtocolo()}},
+      {Q_DivergenciaRecepcaoFisicaDet, {"Q_DivergenciaRecepcaoFisicaDet", sqlRecepcaoFisicaDet()}},
   };
   for (const auto& [q, def] : qs) {
     q->Name = def.first;
@@ -152,6 +179,9 @@ void TF_Nota_Entrada_Detalhe_Novo::montaConferencia() {
   };
   Q_DivergenciaRecepcaoFisica->AfterOpen = [this](platform::db::TDataSet& ds) {
     Q_DivergenciaRecepcaoFisicaAfterOpen(ds);
+  };
+  Q_DivergenciaRecepcaoFisicaDet->AfterOpen = [this](platform::db::TDataSet& ds) {
+    Q_DivergenciaRecepcaoFisicaDetAfterOpen(ds);
   };
 
   auto grade = [&](TTabSheet* pagina, const char* nome, int y, int h) {
@@ -209,6 +239,17 @@ void TF_Nota_Entrada_Detalhe_Novo::montaConferencia() {
   };
   view_RecepcaoFisica->OnFocusedRecordChanged = [this](TcxGridTableView&, int) { itemRecepcaoSelect = false; };
   grd_RecepcaoFisica->AddLevel(view_RecepcaoFisica);
+  // The detail level: the sources of each compared material.
+  view_RecepcaoFisicaDet = new TcxGridDBTableView(this);
+  view_RecepcaoFisicaDet->SetName("view_RecepcaoFisicaDet");
+  view_RecepcaoFisicaDet->DataController.DataSource = &f.dsRecepcaoFisicaDet;
+  view_RecepcaoFisicaDet->DataController.KeyFieldNames = "CODIGO_MATERIAL_PAI";
+  view_RecepcaoFisicaDet->OptionsView.GroupByBox = false;
+  coluna(view_RecepcaoFisicaDet, "Produto", "PRODUTO");
+  coluna(view_RecepcaoFisicaDet, "Unidade", "UNIDADE");
+  for (const auto& [caption, campo, banda] : medidas)
+    if (banda >= 2 && banda <= 8 && banda != 6) coluna(view_RecepcaoFisicaDet, caption, campo);
+  grd_RecepcaoFisica->AddLevel(view_RecepcaoFisicaDet, view_RecepcaoFisica);
   DBMemoComoResolver = new TDBMemo(this);
   DBMemoComoResolver->SetName("DBMemoComoResolver");
   DBMemoComoResolver->SetParent(tbsDivergenciaNota);
@@ -380,6 +421,7 @@ bool usaConsole(TF_Nota_Entrada_Novo& lista) {
 void TF_Nota_Entrada_Detalhe_Novo::AbreConferencia() {
   reabreComChave(*Q_Compra);
   reabreComChave(*Q_DivergenciaRecepcaoFisica, "P_SEQUENCIAL_NOTA_ENTRADA");
+  reabreComChave(*Q_DivergenciaRecepcaoFisicaDet, "p_sequencial_nota");
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::TabSheetConferenciaShow(TObject*) {
@@ -428,6 +470,24 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_DivergenciaRecepcaoFisicaAfterOpen(platform
   formato({"QTDE_NOTA", "QTDE_RECEPCAO", "QTDE_REFATURAMENTO", "QTDE_NF_DEVOLUCAO", "QTDE_NF_COMPLEMENTO",
            "DIFERENCA_QTDE", "QUANTIDADE_SAIDA", "AJUSTE_SAIDA_PC", "AJUSTE_ENTRADA_PC"},
           "#,###,###,##0.00");
+}
+
+// Expands each compared material that has source rows; the master back on its first row.
+void TF_Nota_Entrada_Detalhe_Novo::Q_DivergenciaRecepcaoFisicaDetAfterOpen(platform::db::TDataSet& ds) {
+  TQuery& mestre = *Q_DivergenciaRecepcaoFisica;
+  if (!mestre.Active()) return;
+  std::set<std::string> pais;
+  for (ds.First(); !ds.Eof(); ds.Next()) pais.insert(ds.FieldByName("CODIGO_MATERIAL_PAI").AsString());
+  ds.First();
+  int r = 0;
+  for (mestre.First(); !mestre.Eof(); mestre.Next(), ++r) {
+    try {
+      if (pais.count(mestre.FieldByName("CODIGO_MATERIAL").AsString())) view_RecepcaoFisica->SetExpanded(r, true);
+    } catch (const platform::Exception&) {
+      // A row that cannot expand stays collapsed.
+    }
+  }
+  mestre.First();
 }
 
 // ---- sending to analysis ------------------------------------------------------------------------------

@@ -37,6 +37,8 @@ struct TF_Nota_Entrada_Detalhe_Novo::Fechamento {
   int emTransacao = 0;
   platform::db::TQuery divergencias, workflow, permissao;
   platform::db::TQuery compra, divergenciaCompra, itensOcorrencias, recepcaoFisica, protocolo;
+  platform::db::TQuery recepcaoFisicaDet;
+  platform::db::TDataSource dsRecepcaoFisicaDet{&recepcaoFisicaDet};
   platform::db::TDataSource dsCompra{&compra}, dsDivergenciaCompra{&divergenciaCompra},
       dsItensOcorrencias{&itensOcorrencias}, dsRecepcaoFisica{&recepcaoFisica}, dsProtocolo{&protocolo};
   platform::db::TDataSource dsWorkflow{&workflow};

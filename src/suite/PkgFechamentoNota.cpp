@@ -14,9 +14,12 @@
 //   weight (PESO_NOTA) and its box quantity (QTDE_NOTA) against the weight
 //   and quantity of the physical receptions with the invoice's number and
 //   series: items of a product of the material, or of a product in the
-//   composition of one; no rows without a reception. The other sources
-//   (rebilling, adjustments, related invoices) read 0 here. DIFERENCA_* = reception - invoice;
-//   DIFERENCA_AJUSTE_MANUAL is 1 when the weight difference is not zero.
+//   composition of one; no rows without a reception. Rebilling, entry and
+//   exit adjustments, complementary and return invoices are the sums per
+//   parent material of the reception sources (RecepcaoFisica.h; weights only
+//   in KG); the exit-invoice pair reads 0. DIFERENCA_* = (reception +
+//   rebilling - entry adjustment + exit adjustment) - (invoice + complement -
+//   return); DIFERENCA_AJUSTE_MANUAL is 1 when the weight difference is not zero.
 // TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_ITENS_OBS_TITULO(seq): appends
 //   " Itens: " and the item names (';'-separated) to the observation of the
 //   invoice's payable titles; APAGAR_ITENS_OBS_TITULO(seq) removes it. Both
@@ -31,6 +34,7 @@
 //   999.999.999-99, anything else as it is.
 // None of them commits.
 #include "suite/PkgMde.h"
+#include "suite/RecepcaoFisica.h"
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -86,6 +90,8 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
   struct Linha {
     std::string nome, unidade;
     double pesoNota = 0, qtdeNota = 0, pesoRecepcao = 0, qtdeRecepcao = 0;
+    // Rebilling, entry adjustment, exit adjustment, complement, return: weight and quantity each.
+    double outras[10] = {};
   };
   std::map<double, Linha> porMaterial;
   {
@@ -133,13 +139,36 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
     it->second.pesoRecepcao += num(c->Value(2));
     it->second.qtdeRecepcao += num(c->Value(3));
   }
+  {
+    // The other sources, in the order of the result's columns.
+    Binds bo{{"p_sequencial_nota", seq}};
+    auto o = s.Query(
+        "SELECT X.CODIGO_MATERIAL_PAI, SUM(DECODE(X.UNIDADE, 'KG', X.PESO_REFATURAMENTO, 0)), "
+        "SUM(X.QTDE_REFATURAMENTO), SUM(DECODE(X.UNIDADE, 'KG', X.AJUSTE_ENTRADA, 0)), SUM(X.AJUSTE_ENTRADA_PC), "
+        "SUM(DECODE(X.UNIDADE, 'KG', X.AJUSTE_SAIDA, 0)), SUM(X.AJUSTE_SAIDA_PC), "
+        "SUM(DECODE(X.UNIDADE, 'KG', X.PESO_NF_COMPLEMENTO, 0)), SUM(X.QTDE_NF_COMPLEMENTO), "
+        "SUM(DECODE(X.UNIDADE, 'KG', X.PESO_NF_DEVOLUCAO, 0)), SUM(X.QTDE_NF_DEVOLUCAO) FROM (" +
+            FontesRecepcaoFisica() + ") X GROUP BY X.CODIGO_MATERIAL_PAI HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL",
+        bo);
+    while (o->Next()) {
+      auto it = porMaterial.find(num(o->Value(0)));
+      if (it == porMaterial.end()) continue;
+      for (int i = 0; i < 10; ++i) it->second.outras[i] = num(o->Value(i + 1));
+    }
+  }
   platform::oracle::Rows rows;
   for (const auto& [material, l] : porMaterial) {
-    const double difPeso = std::round((l.pesoRecepcao - l.pesoNota) * 10000) / 10000;
-    const double difQtde = std::round((l.qtdeRecepcao - l.qtdeNota) * 10000) / 10000;
+    const double* x = l.outras;
+    const double difPeso =
+        std::round(((l.pesoRecepcao + x[0] - x[2] + x[4]) - (l.pesoNota + x[6] - x[8])) * 10000) / 10000;
+    const double difQtde =
+        std::round(((l.qtdeRecepcao + x[1] - x[3] + x[5]) - (l.qtdeNota + x[7] - x[9])) * 10000) / 10000;
     std::vector<Variant> r = {Variant(material),   Variant(l.nome),         Variant(l.unidade),     Variant(l.pesoNota),
                               Variant(l.qtdeNota), Variant(l.pesoRecepcao), Variant(l.qtdeRecepcao)};
-    for (int i = 0; i < 12; ++i) r.push_back(Variant(0.0));
+    for (int i = 0; i < 6; ++i) r.push_back(Variant(x[i]));
+    r.push_back(Variant(0.0));
+    r.push_back(Variant(0.0));
+    for (int i = 6; i < 10; ++i) r.push_back(Variant(x[i]));
     r.push_back(Variant(difPeso));
     r.push_back(Variant(difQtde));
     r.push_back(Variant(0.0));

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 namespace entry_invoice {
@@ -785,6 +786,210 @@ TEST_F(Conferencia, ReceptionComparisonDrawsANegativeDifferenceRedBold) {
   EXPECT_EQ(editor->view_RecepcaoFisica->CellStyle(0, editor->view_RecepcaoFisica->GetColumnByFieldName("PESO_NOTA"))
                 .FontStyle,
             0);
+}
+
+// The reception detail: one source a case, its rows summed under the invoice's item material they count for
+// (product 70 is material 7, the item; 71 is material 8, a component of 70; 72 is material 9, no item).
+TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
+  Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 7");
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (8, 'PORCA', 'KG')");
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (9, 'ARRUELA', 'KG')");
+  for (const char* p : {"70, 7", "71, 8", "72, 9"})
+    Exec(std::string("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (") + p + ")");
+  Exec("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 71, 3)");
+  Exec("UPDATE TALVO_MAT.FORNECEDOR SET ID_ENTIDADE = 900 WHERE CODIGO_FORNECEDOR = "
+       "(SELECT CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001)");
+  Exec(
+      "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE, ID_ENTIDADE) "
+      "SELECT 61, NOTA_ENTRADA, SERIE, 900 FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  struct Caso {
+    const char* fonte;
+    std::vector<std::string> linhas;
+    const char* esperado;  // "material/parent: weight field=value quantity field=value", "" when dropped
+    const char* mestre;    // the master's fields at material 7 (invoice weight 2) and their values
+  };
+  const Caso casos[] = {
+      {"material items, the composition's quantity",
+       {"UPDATE TALVO_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = 1 WHERE CODIGO_PRODUTO = 70",
+        "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+        "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 9, 2.5)"},
+       "7/7: PESO_RECEPCAO=2.5 QTDE_RECEPCAO=3",
+       ""},
+      {"material items of a component, the shipped quantity",
+       {"UPDATE TALVO_VEN.PRODUTO SET APURACAO_QUANTIDADE_EXPEDIDA = 1 WHERE CODIGO_PRODUTO = 71",
+        "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+        "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 71, 4, 1)",
+        "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+        "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (2, 61, 71, 0, 0.5)"},
+       "8/7: PESO_RECEPCAO=1.5 QTDE_RECEPCAO=5",
+       ""},
+      {"product items of the supplier's entity",
+       {"INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 3, 1.25)"},
+       "7/7: PESO_RECEPCAO=1.25 QTDE_RECEPCAO=1",
+       "PESO_RECEPCAO=1.25 DIFERENCA_PESO=-0.75"},
+      {"product items counted as their origin product",
+       {"INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+        "CODIGO_PRODUTO, SEQUENCIAL_PRODUTO_ORIGEM, QUANTIDADE, PESO) VALUES (1, 61, 72, 71, 3, 0.8)"},
+       "8/7: PESO_RECEPCAO=0.8 QTDE_RECEPCAO=1",
+       ""},
+      {"items of the rebilled orders of an occurrence report",
+       {"UPDATE TALVO_VEN.BOLETIM_OCORRENCIA_DEV SET REFATURAMENTO = 1, RECEPCAO_FISICA = 0 "
+        "WHERE ID_BOLETIM_OCORRENCIA_DEV = 1001",
+        "INSERT INTO TALVO_VEN.BOLETIM_PEDIDO_REFATURADO (ID_BOLETIM_OCORRENCIA_DEV, NUMERO_PEDIDO) VALUES (1001, 500)",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, TIPO_UNIDADE, QUANTIDADE, PESO_LIQUIDO, "
+        "QUANTIDADE_EXPEDIDA) VALUES (500, 71, 'U', 2, 1.5, NULL)"},
+       "8/7: PESO_REFATURAMENTO=3 QTDE_REFATURAMENTO=1",
+       "PESO_REFATURAMENTO=3 DIFERENCA_PESO=1"},
+      {"rebilling of a report that had a physical reception",
+       {"UPDATE TALVO_VEN.BOLETIM_OCORRENCIA_DEV SET REFATURAMENTO = 1, RECEPCAO_FISICA = 1 "
+        "WHERE ID_BOLETIM_OCORRENCIA_DEV = 1001",
+        "INSERT INTO TALVO_VEN.BOLETIM_PEDIDO_REFATURADO (ID_BOLETIM_OCORRENCIA_DEV, NUMERO_PEDIDO) VALUES (1001, 500)",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, TIPO_UNIDADE, QUANTIDADE) "
+        "VALUES (500, 71, 'P', 2)"},
+       "",
+       ""},
+      {"returned lots of the occurrence report's items",
+       {"INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+        "ID_BOLETIM_OCORRENCIA_DEV, CODIGO_PRODUTO) VALUES (10, 1001, 70)",
+        "INSERT INTO TALVO_VEN.ITEM_LOTE_DEVOLUCAO (ID_ITEM_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+        "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 10, 70, 5, 4)"},
+       "7/7: PESO_RECEPCAO=4 QTDE_RECEPCAO=1",
+       ""},
+      {"a returned lot of a product that is no item has no parent",
+       {"INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+        "ID_BOLETIM_OCORRENCIA_DEV, CODIGO_PRODUTO) VALUES (10, 1001, 71)",
+        "INSERT INTO TALVO_VEN.ITEM_LOTE_DEVOLUCAO (ID_ITEM_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+        "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 10, 71, 5, 4)"},
+       "",
+       ""},
+      {"items of a closed complementary invoice of the same supplier",
+       {"UPDATE TALVO_MAT.ITEM_ENTRADA SET QUANTIDADE = 6, QUANTIDADE_CAIXA = 2 WHERE SEQUENCIAL_NOTA_ENTRADA = 1006",
+        "UPDATE TALVO_MAT.NOTA_ENTRADA SET "
+        "NOTA_COMPLEMENTO = (SELECT N.NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA N WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1001), "
+        "SERIE_COMPLEMENTO = (SELECT N.SERIE FROM TALVO_MAT.NOTA_ENTRADA N WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1001), "
+        "CODIGO_FORNECEDOR = (SELECT N.CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA N "
+        "WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1001) WHERE SEQUENCIAL_NOTA_ENTRADA = 1006"},
+       "7/7: PESO_NF_COMPLEMENTO=6 QTDE_NF_COMPLEMENTO=2",
+       "PESO_NF_COMPLEMENTO=6 DIFERENCA_PESO=-8"},
+      {"items of an issued return invoice",
+       {"UPDATE TALVO_MAT.NOTA_SAIDA SET SITUACAO = 'I' WHERE SEQUENCIAL_NOTA_SAIDA = 1001",
+        "INSERT INTO TALVO_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA) VALUES (1, 1001)",
+        "INSERT INTO TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_DEVOLUCAO) VALUES (1001, 1)",
+        "INSERT INTO TALVO_MAT.ITEM_NOTA_DEVOLUCAO (ID_ITEM_NOTA_DEVOLUCAO, ID_NOTA_DEVOLUCAO, CODIGO_PRODUTO, "
+        "QUANTIDADE_DIGITADA, QUANTIDADE_CAIXA_DIGITADA) VALUES (1, 1, 71, 1.5, 1)"},
+       "8/7: PESO_NF_DEVOLUCAO=1.5 QTDE_NF_DEVOLUCAO=1",
+       "PESO_NF_DEVOLUCAO=1.5 DIFERENCA_PESO=-0.5"},
+      {"a return invoice not issued",
+       {"INSERT INTO TALVO_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA) VALUES (1, 1001)",
+        "INSERT INTO TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_DEVOLUCAO) VALUES (1001, 1)",
+        "INSERT INTO TALVO_MAT.ITEM_NOTA_DEVOLUCAO (ID_ITEM_NOTA_DEVOLUCAO, ID_NOTA_DEVOLUCAO, CODIGO_PRODUTO, "
+        "QUANTIDADE_DIGITADA, QUANTIDADE_CAIXA_DIGITADA) VALUES (1, 1, 71, 1.5, 1)"},
+       "",
+       ""},
+      {"an entry adjustment of a component",
+       {"INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_PRODUTO, "
+        "OPERACAO, QUANTIDADE) VALUES (1, 1001, 71, 'E', 0.75)"},
+       "8/7: AJUSTE_ENTRADA=0.75 AJUSTE_ENTRADA_PC=0",
+       "AJUSTE_ENTRADA=0.75 DIFERENCA_PESO=-2.75 DIFERENCA_AJUSTE_MANUAL=1"},
+      {"an exit adjustment of a component",
+       {"INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_PRODUTO, "
+        "OPERACAO, QUANTIDADE) VALUES (1, 1001, 71, 'S', 0.5)"},
+       "8/7: AJUSTE_SAIDA=0.5 AJUSTE_SAIDA_PC=0",
+       "AJUSTE_SAIDA=0.5 DIFERENCA_PESO=-1.5"},
+      {"an adjustment of a product that is no component",
+       {"INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_PRODUTO, "
+        "OPERACAO, QUANTIDADE) VALUES (1, 1001, 72, 'E', 0.5)"},
+       "",
+       ""},
+      {"weights only in KG",
+       {"UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'UN' WHERE CODIGO_MATERIAL = 8",
+        "INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_PRODUTO, "
+        "OPERACAO, QUANTIDADE) VALUES (1, 1001, 71, 'E', 0.75)"},
+       "8/7: AJUSTE_ENTRADA=0 AJUSTE_ENTRADA_PC=0",
+       "AJUSTE_ENTRADA=0"},
+  };
+  auto numero = [](double v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.fonte);
+    for (const std::string& l : c.linhas) Exec(l);
+    Em(1001);
+    editor->AbreConferencia();
+    TQuery& d = *editor->Q_DivergenciaRecepcaoFisicaDet;
+    std::string lido;
+    if (!d.IsEmpty()) {
+      ASSERT_EQ(d.RecordCount(), 1);
+      const std::string esperado = c.esperado;
+      const std::string campos = esperado.substr(esperado.find(": ") + 2);
+      const std::string peso = campos.substr(0, campos.find('=')),
+                        qtde = campos.substr(campos.find(' ') + 1, campos.rfind('=') - campos.find(' ') - 1);
+      lido = d.FieldByName("CODIGO_MATERIAL").AsString() + "/" + d.FieldByName("CODIGO_MATERIAL_PAI").AsString() +
+             ": " + peso + "=" + numero(d.FieldByName(peso).AsFloat()) + " " + qtde + "=" +
+             numero(d.FieldByName(qtde).AsFloat());
+      EXPECT_EQ(d.FieldByName("PRODUTO").AsString().substr(0, 5), "    " + d.FieldByName("CODIGO_MATERIAL").AsString());
+    }
+    EXPECT_EQ(lido, c.esperado);
+    // The master (material 7) is expanded exactly when the detail has its rows, and back on its first row.
+    TQuery& m = *editor->Q_DivergenciaRecepcaoFisica;
+    ASSERT_EQ(m.RecordCount(), 1);
+    EXPECT_EQ(editor->view_RecepcaoFisica->Expanded(0), !d.IsEmpty());
+    EXPECT_EQ(m.RecNo(), 1);
+    std::istringstream pares(c.mestre);
+    std::string lidoMestre;
+    for (std::string par; pares >> par;) {
+      const std::string campo = par.substr(0, par.find('='));
+      lidoMestre += (lidoMestre.empty() ? "" : " ") + campo + "=" + numero(m.FieldByName(campo).AsFloat());
+    }
+    EXPECT_EQ(lidoMestre, c.mestre);
+    editor->view_RecepcaoFisica->CollapseAll();
+    for (const char* t : {"TALVO_VEN.ITEM_RECEPCAO_MATERIAL", "TALVO_VEN.ITEM_RECEPCAO_PRODUTO",
+                          "TALVO_VEN.BOLETIM_PEDIDO_REFATURADO", "TALVO_VEN.ITEM_PEDIDO",
+                          "TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM", "TALVO_VEN.ITEM_LOTE_DEVOLUCAO",
+                          "TALVO_MAT.NOTA_DEVOLUCAO", "TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO", "TALVO_MAT.ITEM_NOTA_DEVOLUCAO",
+                          "TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE"})
+      Exec(std::string("DELETE FROM ") + t);
+    Exec("UPDATE TALVO_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = NULL, APURACAO_QUANTIDADE_EXPEDIDA = NULL");
+    Exec("UPDATE TALVO_VEN.BOLETIM_OCORRENCIA_DEV SET REFATURAMENTO = NULL, RECEPCAO_FISICA = NULL");
+    Exec("UPDATE TALVO_MAT.NOTA_SAIDA SET SITUACAO = NULL");
+    Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 8");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_COMPLEMENTO = NULL, SERIE_COMPLEMENTO = NULL "
+         "WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
+  }
+}
+
+// Showing the tab: the reception detail level only for an invoice with composite items.
+TEST_F(Conferencia, ReceptionDetailLevelOnlyForCompositeItems) {
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
+  Exec("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 71, 3)");
+  const std::pair<const char*, bool> casos[] = {{"NULL", false}, {"0", true}, {"1", true}};
+  for (const auto& [romaneio, visivel] : casos) {
+    SCOPED_TRACE(romaneio);
+    Exec(std::string("UPDATE TALVO_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = ") + romaneio);
+    Em(1001);
+    editor->PageControl1->SetActivePage(editor->TabSheetConferencia);
+    editor->PageControl1Change(editor->PageControl1);
+    EXPECT_EQ(editor->grd_RecepcaoFisica->LevelVisible(1), visivel);
+    EXPECT_TRUE(editor->Q_DivergenciaRecepcaoFisicaDet->Active());
+  }
+}
+
+// The close's refresh reopens the reception detail with what the close left.
+TEST_F(Conferencia, ClosingReopensTheReceptionDetail) {
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (71, 7)");
+  Exec("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) VALUES (70, 71, 1)");
+  Em(1001);
+  editor->AbreConferencia();
+  EXPECT_TRUE(editor->Q_DivergenciaRecepcaoFisicaDet->IsEmpty());
+  Exec(
+      "INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_PRODUTO, "
+      "OPERACAO, QUANTIDADE) VALUES (1, 1001, 71, 'S', 1)");
+  EXPECT_EQ(Clica(1001, "&Fechar Nota"), "");
+  EXPECT_EQ(editor->Q_DivergenciaRecepcaoFisicaDet->RecordCount(), 1);
 }
 
 TEST_F(Conferencia, SendingToAnalysisSavesFirstAndUndoingWaitsForPurchasing) {

@@ -356,7 +356,7 @@ class Describer {
   int tableGrid(TcxGrid& g, TcxGridTableView& view, int at) {
     const int index = tableView(view, at);
     for (int i = 0; i < g.LevelCount(); ++i)
-      if (g.LevelMaster(i) == &view) {
+      if (g.LevelMaster(i) == &view && g.LevelVisible(i)) {
         const int detail = tableView(*g.LevelView(i), at);
         m_view.grids[std::size_t(index)].expandable = true;
         m_view.grids[std::size_t(index)].detail = detail;

@@ -430,7 +430,7 @@ TcxGrid::~TcxGrid() {
 void TcxGrid::AddLevel(TcxGridTableView* view, TcxGridTableView* master) {
   if (!view) return;
   view->FreeNotification(this);
-  m_levels.push_back({view, master});
+  m_levels.push_back({view, master, true});
 }
 
 void TcxGrid::Notification(TComponent* component, TOperation operation) {

@@ -355,6 +355,9 @@ class TcxGrid : public TCustomControl {
   int LevelCount() const { return int(m_levels.size()); }
   TcxGridTableView* LevelView(int index) const { return m_levels.at(std::size_t(index)).view; }
   TcxGridTableView* LevelMaster(int index) const { return m_levels.at(std::size_t(index)).master; }
+  /// A hidden level is not shown (its view and data stay as they are).
+  bool LevelVisible(int index) const { return m_levels.at(std::size_t(index)).visible; }
+  void SetLevelVisible(int index, bool on) { m_levels.at(std::size_t(index)).visible = on; }
   /// The first level's view unless another was focused.
   TcxGridTableView* FocusedView() const;
   void SetFocusedView(TcxGridTableView* view);
@@ -369,6 +372,7 @@ class TcxGrid : public TCustomControl {
   struct Level {
     TcxGridTableView* view;
     TcxGridTableView* master;
+    bool visible = true;
   };
   std::vector<Level> m_levels;
   TcxGridTableView* m_focused = nullptr;
