@@ -130,8 +130,9 @@ void Links_Anexo20MB(benchmark::State& state) {
     q.SQL.SetText("SELECT NOME_ARQUIVO, ARQUIVO FROM TALVO_MAT.NOTA_ENTRADA_ANEXOS WHERE ID_NOTA_ENTRADA_ANEXOS = :ID");
     q.ParamByName("ID").SetAsInteger(1);
     q.Open();
-    const std::string caminho =
-        entry_invoice::GravaAnexoTemporario(q.FieldByName("NOME_ARQUIVO").AsString(), q.FieldByName("ARQUIVO").AsString());
+    std::string outro;
+    const std::string caminho = entry_invoice::GravaAnexoTemporario(q.FieldByName("NOME_ARQUIVO").AsString(),
+                                                                    q.FieldByName("ARQUIVO").AsStringView(outro));
     benchmark::DoNotOptimize(caminho);
   }
 }

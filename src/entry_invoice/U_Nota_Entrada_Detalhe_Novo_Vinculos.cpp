@@ -891,8 +891,9 @@ void TF_Nota_Entrada_Detalhe_Novo::cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartCl
   q->ParamByName("ID").SetValue(Q_NotaEntradaAnexos->FieldByName("ID_ANEXO").Value());
   q->Open();
   if (q->IsEmpty()) return;
-  const std::string caminho =
-      GravaAnexoTemporario(q->FieldByName("NOME_ARQUIVO").AsString(), q->FieldByName("ARQUIVO").AsString());
+  std::string outro;
+  const std::string caminho = GravaAnexoTemporario(q->FieldByName("NOME_ARQUIVO").AsString(),
+                                                   q->FieldByName("ARQUIVO").AsStringView(outro));
   platform::os::Shell().Open(caminho);
 }
 

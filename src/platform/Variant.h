@@ -45,6 +45,8 @@ class Variant {
   bool IsEmpty() const { return Type() == VarType::Empty; }
   /// Null or Empty.
   bool IsClear() const { return Type() <= VarType::Null; }
+  /// The held string without a copy; nullptr unless the type is String.
+  const std::string* StringIf() const noexcept { return std::get_if<std::string>(&m_v); }
 
   /// Strings parse; a fractional double rounds half to even; Null raises.
   std::int32_t AsInteger() const;

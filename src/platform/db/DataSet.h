@@ -92,6 +92,9 @@ class TField {
 
   /// Readers give "" / 0 / false for Null.
   std::string AsString() const;
+  /// AsString without a copy of a stored text or blob (scratch holds any other
+  /// value's text). Valid until the dataset moves, changes or closes, or scratch changes.
+  std::string_view AsStringView(std::string& scratch) const;
   std::int32_t AsInteger() const;
   std::int64_t AsLargeInt() const;
   double AsFloat() const;

@@ -240,6 +240,23 @@ std::string TField::AsString() const {
   return v.AsString();
 }
 
+std::string_view TField::AsStringView(std::string& scratch) const {
+  const TDataSet::Impl& d = *m_dataSet->d;
+  if (m_type != TFieldType::ftDate && m_type != TFieldType::ftTime) {
+    const std::int64_t row = d.BrowsedRow(*this);
+    std::string_view text;
+    if (row >= 0 && d.store.ReadText(static_cast<std::uint32_t>(row), m_slot, text)) return text;
+    const CellValue v = d.Read(*this);
+    if (v.ReadsVariant()) {
+      if (const std::string* held = v.HeldVariant()->StringIf()) return *held;
+    } else if (v.Type() == VarType::String) {
+      return v.TextValue();
+    }
+  }
+  scratch = AsString();
+  return scratch;
+}
+
 std::int32_t TField::AsInteger() const {
   const CellValue v = m_dataSet->d->Read(*this);
   return v.IsClear() ? 0 : v.AsInteger();

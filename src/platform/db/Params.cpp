@@ -32,6 +32,12 @@ void TParam::SetValue(const Variant& v) {
   if (DataType == TFieldType::ftUnknown) DataType = typeOf(v);
 }
 
+void TParam::SetValue(Variant&& v) {
+  if (DataType == TFieldType::ftUnknown) DataType = typeOf(v);
+  m_value = v.IsEmpty() ? Variant::Null() : std::move(v);
+  m_bound = true;
+}
+
 std::string TParam::AsString() const { return m_value.IsClear() ? std::string() : m_value.AsString(); }
 std::int32_t TParam::AsInteger() const { return m_value.IsClear() ? 0 : m_value.AsInteger(); }
 double TParam::AsFloat() const { return m_value.IsClear() ? 0.0 : m_value.AsFloat(); }
@@ -92,6 +98,12 @@ Variant TParam::BindValue() const {
     case TFieldType::ftDateTime: return Variant::FromDate(m_value.AsDateTime());
   }
   return m_value;
+}
+
+bool TParam::BindsAsHeld() const {
+  if (!m_value.StringIf()) return false;
+  return DataType == TFieldType::ftUnknown || DataType == TFieldType::ftString || DataType == TFieldType::ftMemo ||
+         DataType == TFieldType::ftBlob;
 }
 
 TParams::TParams(const TParams& other) { *this = other; }

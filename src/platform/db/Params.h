@@ -31,6 +31,8 @@ class TParam {
   const Variant& Value() const { return m_value; }
   /// Takes the variant's type as DataType when DataType is still ftUnknown.
   void SetValue(const Variant& v);
+  /// As above, taking the value over (a large text or blob is not copied).
+  void SetValue(Variant&& v);
   void Clear() { m_value = Variant::Null(); m_bound = false; }
   bool IsNull() const { return m_value.IsClear(); }
   /// True once a value was assigned (Null included).
@@ -60,6 +62,8 @@ class TParam {
   /// The value converted to DataType as it goes to the engine; Null stays Null.
   /// Throws EConvertError when the value cannot take the type ("'abc' is not a valid floating point value").
   Variant BindValue() const;
+  /// True when BindValue is the held value itself (a text of a text or blob type).
+  bool BindsAsHeld() const;
 
  private:
   Variant m_value = Variant::Null();

@@ -178,7 +178,7 @@ void copyOut(TParams& params, const oracle::Binds& binds) {
     if (b.direction == oracle::BindDirection::In) continue;
     if (TParam* p = params.FindParam(b.name)) {
       const TFieldType keep = p->DataType;
-      p->SetValue(b.value);
+      p->SetValue(b.Value());
       p->DataType = keep == TFieldType::ftUnknown ? p->DataType : keep;
     }
   }
@@ -359,10 +359,16 @@ oracle::Binds bindsOf(const TParams& params, const TDataSource* master) {
   binds.reserve(static_cast<std::size_t>(params.Count()));
   for (int i = 0; i < params.Count(); ++i) {
     const TParam& p = params[i];
+    const oracle::BindDirection dir = direction(p.ParamType);
+    // A text or blob goes as it is held: read where it is for the run (the params outlive it).
+    if (dir == oracle::BindDirection::In && p.BindsAsHeld()) {
+      binds.push_back(oracle::Bind{p.Name, Variant::Null(), dir, &p.Value()});
+      continue;
+    }
     Variant v = p.BindValue();
     if (!p.Bound() && master && master->DataSet())
       if (const TField* f = master->DataSet()->FindField(p.Name)) v = f->Value();
-    binds.push_back(oracle::Bind{p.Name, std::move(v), direction(p.ParamType)});
+    binds.push_back(oracle::Bind{p.Name, std::move(v), dir});
   }
   return binds;
 }

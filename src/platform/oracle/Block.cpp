@@ -57,7 +57,7 @@ Bind* findBind(Binds& binds, const std::string& name) {
 }
 
 void assign(Binds& binds, const std::string& name, const Variant& v) {
-  if (Bind* b = findBind(binds, name)) b->value = v;
+  if (Bind* b = findBind(binds, name)) b->SetValue(v);
   else binds.push_back(Bind{name, v, BindDirection::Out});
 }
 
@@ -248,7 +248,7 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
           }
           if (z == a + 1 && t[a].kind == TokenKind::Bind) {
             const Bind* bd = findBind(binds, t[a].text.substr(1));
-            args.push_back(bd ? bd->value : Variant::Null());
+            args.push_back(bd ? bd->Value() : Variant::Null());
             bindOf.push_back(t[a].text.substr(1));
             return;
           }

@@ -250,7 +250,8 @@ std::unique_ptr<Cursor> Engine::Query(std::string_view sql, Binds& binds, std::f
   }
   sqlite3_reset(s->stmt);
   sqlite3_clear_bindings(s->stmt);
-  BindAll(*s, binds);
+  // The cursor steps after the binds are gone: its bindings are copies.
+  BindAll(*s, binds, false);
   c->Start();
   return c;
 }

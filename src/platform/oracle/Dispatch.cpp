@@ -96,7 +96,7 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
     for (std::size_t k = 0; k < into.size(); ++k)
       for (Bind& b : binds)
         if (SameText(b.name, into[k]))
-          b.value = (!r.rows.empty() && k < r.rows[0].size()) ? r.rows[0][k] : Variant::Null();
+          b.SetValue((!r.rows.empty() && k < r.rows[0].size()) ? r.rows[0][k] : Variant::Null());
     r.changes = static_cast<std::int64_t>(r.rows.size());
     r.rows.clear();
     r.columns.clear();
@@ -409,7 +409,7 @@ void Engine::SetRole(const Prepared& p, const Binds& binds) {
   std::string given = p.password;
   if (!p.passwordBind.empty())
     for (const Bind& b : binds)
-      if (SameText(b.name, p.passwordBind)) given = b.value.AsString();
+      if (SameText(b.name, p.passwordBind)) given = b.Value().AsString();
   EnableRole(p.role, given);
 }
 

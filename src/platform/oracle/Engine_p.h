@@ -174,8 +174,10 @@ class Engine : public RewriteCatalog {
   void DefineTemporaryTable(const std::string& mapped, const std::string& definition);
   void ForgetTemporaryTable(const std::string& mapped);
   std::shared_ptr<Stmt> PrepareNative(const std::string& sql, const std::vector<ColumnType>* hints);
-  void BindAll(const Stmt& s, const Binds& binds);
-  static void BindValue(sqlite3_stmt* st, int i, const Variant& v);
+  /// Borrowed binds point at the values themselves: they must outlive every step
+  /// of the statement, and the statement's bindings are cleared before they go.
+  void BindAll(const Stmt& s, const Binds& binds, bool borrow);
+  static void BindValue(sqlite3_stmt* st, int i, const Variant& v, bool borrow);
   void RegisterFunctions();
   void EnsureCatalog();
   std::string Demap(const std::string& msg) const;

@@ -310,7 +310,7 @@ bool Engine::ReadColumns(Stmt& s) {
   return true;
 }
 
-void Engine::BindAll(const Stmt& s, const Binds& binds) {
+void Engine::BindAll(const Stmt& s, const Binds& binds, bool borrow) {
   for (std::size_t i = 0; i < s.params.size(); ++i) {
     const Bind* b = nullptr;
     const std::string& bare = s.params[i];
@@ -320,11 +320,15 @@ void Engine::BindAll(const Stmt& s, const Binds& binds) {
           b = &c;
           break;
         }
-    BindValue(s.stmt, static_cast<int>(i + 1), b ? b->value : Variant::Null());
+    // Not `b ? b->value : Null()`: that would bind a copy.
+    if (b)
+      BindValue(s.stmt, static_cast<int>(i + 1), b->Value(), borrow);
+    else
+      sqlite3_bind_null(s.stmt, static_cast<int>(i + 1));
   }
 }
 
-void Engine::BindValue(sqlite3_stmt* st, int i, const Variant& v) {
+void Engine::BindValue(sqlite3_stmt* st, int i, const Variant& v, bool borrow) {
   switch (v.Type()) {
     case VarType::Empty:
     case VarType::Null:
@@ -345,12 +349,12 @@ void Engine::BindValue(sqlite3_stmt* st, int i, const Variant& v) {
       return;
     }
     case VarType::String: {
-      const std::string s = v.AsString();
+      const std::string& s = *v.StringIf();
       // The empty string is NULL.
       if (s.empty())
         sqlite3_bind_null(st, i);
       else
-        sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text64(st, i, s.data(), s.size(), borrow ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
       return;
     }
   }
@@ -477,7 +481,15 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
   if (m_depth == 0 && !m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  BindAll(*s, binds);
+  // The binds outlive the steps below; the bindings go before the statement is left.
+  struct Unbind {
+    sqlite3_stmt* st;
+    ~Unbind() {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  } unbind{st};
+  BindAll(*s, binds, true);
   if (m_depth == 0) m_topRownum.assign(m_topRownum.size(), 0);
   struct Depth {
     int& d;

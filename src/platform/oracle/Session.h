@@ -51,6 +51,14 @@ struct Bind {
   std::string name;  ///< without the colon, any case
   Variant value;     ///< Null when unbound
   BindDirection direction = BindDirection::In;
+  /// An In value read where it is, not copied into value: it must outlive the call.
+  const Variant* borrowed = nullptr;
+
+  const Variant& Value() const { return borrowed ? *borrowed : value; }
+  void SetValue(const Variant& v) {
+    value = v;
+    borrowed = nullptr;
+  }
 };
 using Binds = std::vector<Bind>;
 

@@ -102,6 +102,67 @@ TEST_F(QueryTest, UnboundParametersAreNullAndTypesConvert) {
   EXPECT_FALSE(q->Active());
 }
 
+// Large values go to the engine without copies of their own: each run of the
+// same statement stores what its parameter holds then, and a cursor that
+// steps after the values are gone still filters on them.
+TEST_F(QueryTest, BlobParametersAreTheirsAtEachRunAndReadBackWhole) {
+  exec("CREATE TABLE ANEXO (ID NUMBER(10), ARQUIVO BLOB)");
+  exec("INSERT INTO ANEXO VALUES (1, NULL)");
+  std::string conteudo(300000, '\0');
+  for (std::size_t i = 0; i < conteudo.size(); ++i) conteudo[i] = char((i * 131) & 0xff);
+  auto u = query("UPDATE ANEXO SET ARQUIVO = :ARQUIVO WHERE ID = :ID");
+  u->ParamByName("ARQUIVO").DataType = TFieldType::ftBlob;
+  u->ParamByName("ID").SetAsInteger(1);
+  auto s = query("SELECT ID, ARQUIVO FROM ANEXO");
+  std::string outro;
+  struct Caso {
+    const char* nome;
+    Variant valor;
+    std::string esperado;
+  };
+  const Caso kCasos[] = {
+      {"large", Variant(conteudo), conteudo},
+      {"shorter, with NUL", Variant(std::string("a\0b\xff", 4)), std::string("a\0b\xff", 4)},
+      {"null", Variant::Null(), ""},
+      {"large again", Variant(conteudo.substr(1)), conteudo.substr(1)},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    Variant v = c.valor;
+    u->ParamByName("ARQUIVO").SetValue(std::move(v));
+    u->ExecSQL();
+    u->ParamByName("ARQUIVO").SetValue(Variant("changed after the run"));
+    s->Open();
+    TField& f = s->FieldByName("ARQUIVO");
+    EXPECT_EQ(f.IsNull(), c.valor.IsNull());
+    EXPECT_TRUE(f.AsStringView(outro) == c.esperado);
+    EXPECT_EQ(f.AsString(), c.esperado);
+    s->Close();
+  }
+  // In an edit the view reads the edited value; a number gives its text.
+  s->SetCachedUpdates(true);
+  s->Open();
+  s->Edit();
+  s->FieldByName("ARQUIVO").SetAsString("editado");
+  EXPECT_EQ(s->FieldByName("ARQUIVO").AsStringView(outro), "editado");
+  EXPECT_EQ(s->FieldByName("ID").AsStringView(outro), "1");
+  s->Cancel();
+  s->Close();
+
+  // More rows than a fetch, filtered on a long text: rows read late still compare to it.
+  exec("CREATE TABLE LINHA (ID NUMBER(10), NOME VARCHAR2(200))");
+  const std::string longo(150, 'n');
+  for (int i = 1; i <= 3 * TDataSet::kFetchRows; ++i)
+    exec("INSERT INTO LINHA VALUES (" + std::to_string(i) + ", '" + (i % 2 ? longo : std::string("x")) + "')");
+  auto l = query("SELECT ID FROM LINHA WHERE NOME = :NOME ORDER BY ID");
+  l->ParamByName("NOME").SetAsString(longo);
+  l->Open();
+  l->ParamByName("NOME").SetAsString("x");
+  l->Last();
+  EXPECT_EQ(l->RecordCount(), 3 * TDataSet::kFetchRows / 2 + (3 * TDataSet::kFetchRows) % 2);
+  EXPECT_EQ(l->FieldByName("ID").AsInteger() % 2, 1);
+}
+
 TEST_F(QueryTest, ChangedSqlKeepsValuesAndReopens) {
   auto q = query("SELECT NOME FROM NOTA WHERE SEQ = :SEQ");
   q->ParamByName("SEQ").SetAsInteger(1);
