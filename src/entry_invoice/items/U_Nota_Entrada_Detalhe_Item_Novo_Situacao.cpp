@@ -47,29 +47,31 @@ struct Situacoes {
 Situacoes LeSituacoes(const std::string& icms, const std::string& ipi, const std::string& pisCofins) {
   Situacoes s;
   auto q = core::NovaQuery();
-  q->SQL.Add("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
-             "DIFERIMENTO FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = :SITUACAO_ICMS");
-  q->ParamByName("SITUACAO_ICMS").SetAsString(icms);
-  q->Open();
-  s.tipoICMS = inteiro(*q, "CODIGO_TIPO_TRIBUTACAO");
-  s.substituicao = inteiro(*q, "SUBSTITUICAO_TRIBUTARIA");
-  s.tipoReducao = inteiro(*q, "CODIGO_TIPO_REDUCAO");
-  s.diferimento = inteiro(*q, "DIFERIMENTO");
-  q->Close();
-  q->SQL.Clear();
-  q->SQL.Add("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI "
-             "WHERE CODIGO_SITUACAO_IPI = :SITUACAO_IPI");
-  q->ParamByName("SITUACAO_IPI").SetAsString(ipi);
-  q->Open();
-  s.tipoIPI = inteiro(*q, "CODIGO_TIPO_TRIBUTACAO");
-  q->Close();
-  q->SQL.Clear();
-  q->SQL.Add("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, NVL(INCIDE_CUSTO_MEDIO, 0) INCIDE_CUSTO_MEDIO "
-             "FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :SITUACAO_PIS_COFINS");
-  q->ParamByName("SITUACAO_PIS_COFINS").SetAsString(pisCofins);
-  q->Open();
-  s.tipoPisCofins = inteiro(*q, "CODIGO_TIPO_TRIBUTACAO");
-  s.incideCustoMedio = inteiro(*q, "INCIDE_CUSTO_MEDIO");
+  auto abre = [&q](const char* sql, const char* param, const std::string& valor) -> TQuery& {
+    q->Close();
+    q->SQL.Clear();
+    q->SQL.Add(sql);
+    q->ParamByName(param).SetAsString(valor);
+    q->Open();
+    return *q;
+  };
+  TQuery& st = abre("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+                    "DIFERIMENTO FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = :SITUACAO_ICMS",
+                    "SITUACAO_ICMS", icms);
+  s.tipoICMS = inteiro(st, "CODIGO_TIPO_TRIBUTACAO");
+  s.substituicao = inteiro(st, "SUBSTITUICAO_TRIBUTARIA");
+  s.tipoReducao = inteiro(st, "CODIGO_TIPO_REDUCAO");
+  s.diferimento = inteiro(st, "DIFERIMENTO");
+  s.tipoIPI = inteiro(abre("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI "
+                           "WHERE CODIGO_SITUACAO_IPI = :SITUACAO_IPI",
+                           "SITUACAO_IPI", ipi),
+                      "CODIGO_TIPO_TRIBUTACAO");
+  TQuery& pc = abre("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, NVL(INCIDE_CUSTO_MEDIO, 0) INCIDE_CUSTO_MEDIO "
+                    "FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = "
+                    ":SITUACAO_PIS_COFINS",
+                    "SITUACAO_PIS_COFINS", pisCofins);
+  s.tipoPisCofins = inteiro(pc, "CODIGO_TIPO_TRIBUTACAO");
+  s.incideCustoMedio = inteiro(pc, "INCIDE_CUSTO_MEDIO");
   return s;
 }
 
