@@ -84,8 +84,8 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   montaDados();
   montaTela();
   OnMove = [this](TObject*) { MantemFormNaTela(); };
+  montaSituacao();
   // Entry points of the areas built later: they do nothing until those land.
-  verifica_situacao = [](bool, bool) {};
   TabSheet2Show = [] {};
   DBEdit1Exit = [] {};
   validaSomaParcelaCIAPBem = [] { return true; };
@@ -572,6 +572,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   V_CodigoTipoTributacao = fld("CODIGO_TIPO_TRIBUTACAO") && !sit_trib_Old.empty()
                                ? static_cast<int>(f("CODIGO_TIPO_TRIBUTACAO"))
                                : -1;
+  HabilitaICMSDestacadoNfe(V_CodigoTipoTributacao);
   executaVerificaSituacao = true;
   // 8.
   item_editor::Reabre(*Q_Categoria, {{"SEQUENCIAL_CATEGORIA_ENTRADA", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))}});
@@ -579,7 +580,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
     platform::db::TField* x = Q_Categoria->FindField(c);
     return x && !Q_Categoria->IsEmpty() ? numero(x->Value()) : 0;
   };
-  if (!novoItem) verifica_situacao(false, false);
+  if (!novoItem) verificaItem(false, false, false, false, false, false, false, false, false, false, false);
   // 9.
   parTexto(Cfop_Old, CFOP_new, "CODIGO_NATUREZA_OPERACAO");
   parTexto(codBemOld, codBemNew, "CODIGO_BEM_INICIAL");

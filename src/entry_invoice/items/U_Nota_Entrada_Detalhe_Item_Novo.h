@@ -20,7 +20,7 @@
 // editor reads and drives of it); the record editor fills it before every
 // show. The tax tabs, lots, assets, retention, import and distribution
 // handlers belong to their own areas: their tabs are laid out here and
-// their entry points (TabSheet2Show, verifica_situacao, ...) do nothing yet.
+// their entry points (TabSheet2Show, DBEdit1Exit, ...) do nothing yet.
 #pragma once
 
 #include "core/forms/C_DetailGrid2.h"
@@ -230,8 +230,45 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
                              platform::vcl::TShiftState Shift);
 
   // ---- entry points of the tax, distribution, lot, asset and import areas ---------------------
-  /// The CST-driven tax state; does nothing until its area lands.
-  std::function<void(bool pergunta, bool atualizaBaseIPI)> verifica_situacao;
+  // ---- CST-driven tax state (U_Nota_Entrada_Detalhe_Item_Novo_Situacao.cpp) -------------------
+  /// Tax edits the state governs, by column: ICMS, REDUCAO_ICMS, BASE_CALCULO_ICMS, VALOR_ICMS_NFE,
+  /// VALOR_ICMS_DESTACADO_NFE, ALIQUOTA_DESONERACAO, VALOR_DESONERACAO, ICMS_DIFERIDO.
+  TDBEdit *DBEdit4, *DBEdit16, *DBEdit43, *DBEdit44, *Edt_ValorIcmsDestacadoNfe, *Edt_AliquotaDesoneracao,
+      *Edt_ValorDesoneracao, *edtIcmsDiferido;
+  /// DIFERENCIAL_ALIQUOTA, ALIQUOTA_ICMS_INTERNO, ALIQUOTA_ESTADO_ORIGEM, BASE_DIFERENCIAL_ALIQUOTA;
+  /// the differential base's override box is chkLiberaBaseDifal.
+  TDBEdit *DBEdit45, *DBEdit37, *Edt_AliquotaEstadoOrigem, *DBEditBASEDIFERENCIAL;
+  /// "Aproveitamento de Crédito" (base, rate DBEditAliqST, rate reduction, value of ICMS ST) and
+  /// "Sem Aproveitamento de Crédito" (the retained ST's base, rate, rate reduction, value).
+  platform::vcl::TGroupBox *GBAproveitamentoCreditoICMSST, *GBSemAproveitamentoCreditoICMSST;
+  TDBEdit *DBEditBaseST, *DBEditRedST, *DBEditValorST;
+  TDBEdit *DBEditBaseSTRetido, *DBEditAliqSTRetido, *DBEditRedSTRetido, *DBEditValorSTRetido;
+  /// IPI, VALOR_IPI_NFE; PIS and COFINS rates and values; ISS rate and value (base DBEditBaseISS).
+  TDBEdit *DBEdit5, *DBEdit48, *DBEdit53, *DBEdit56, *DBEdit54, *DBEdit57, *DBEdit59, *DBEdit60;
+  bool vImpostoEntradaAutomatico = false;
+  double V_Valor_ICMS = 0, V_Valor_Desonerado = 0;
+  /// Field state and dependent bases and values of the item from its three situations.
+  /// Raises platform::Exception, before the ICMS step writes, when the invoice's products
+  /// and services add up to 0 while it carries a discount or expenses to share.
+  void verifica_situacao(const std::string& situacao_icms, const std::string& situacao_ipi,
+                         const std::string& situacao_pis_cofins, bool pergunta, bool atualiza_base,
+                         bool atualiza_valor_imposto, bool atualiza_base_ipi, bool atualiza_valor_ipi,
+                         bool atualiza_base_pis_cofins, bool atualiza_base_iss, bool atualiza_valor_pis,
+                         bool atualiza_valor_cofins, bool atualiza_valor_iss, bool atualiza_valor_desoneracao);
+  /// True when the invoice's category is neither an import nor a complement invoice.
+  bool BuscaBaseICMS();
+  void HabilitaICMSDestacadoNfe(int TipoTributacao);
+  void cbIcmsClick(platform::vcl::TObject* Sender);
+  void cbIpiClick(platform::vcl::TObject* Sender);
+  void cbPisClick(platform::vcl::TObject* Sender);
+  void cbCofinsClick(platform::vcl::TObject* Sender);
+  void CBICMSSTClick(platform::vcl::TObject* Sender);
+  /// The override boxes' shared handler (the seven value and base boxes).
+  void chkLiberadoICMSClick(platform::vcl::TObject* Sender);
+  /// The item's rate differential (DIFAL area); does nothing until it lands.
+  std::function<void()> RecalculaDifal;
+  /// Re-evaluates the automatic-tax mode (material entry area); does nothing until it lands.
+  std::function<void()> HabilitaDesabilitaImpostoEntradaAutomatico;
   /// The distribution tab's show; does nothing until its area lands.
   std::function<void()> TabSheet2Show;
   /// The material code's exit (material entry); does nothing until its area lands.
@@ -246,6 +283,18 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void montaDados();
   void libera(platform::vcl::TObject* Sender, bool comDesoneracao);
   void saidaValor(TDBEdit& edit, double& novo, double antigo, bool soIPI);
+  void montaSituacao();
+  void AtualizaCreditosSituacao(int TipoICMS, int Substituicao, int TipoIPI, int TipoPisCofins,
+                                int IncideCustoMedio);
+  void DeduzICMSBasePisCofins(double VM, double E, double D, double F);
+  void creditoClick(TDBCheckBox& caixa, const char* coluna);
+  /// verifica_situacao with the item's own three situations.
+  void verificaItem(bool pergunta, bool atualiza_base, bool atualiza_valor_imposto, bool atualiza_base_ipi,
+                    bool atualiza_valor_ipi, bool atualiza_base_pis_cofins, bool atualiza_base_iss,
+                    bool atualiza_valor_pis, bool atualiza_valor_cofins, bool atualiza_valor_iss,
+                    bool atualiza_valor_desoneracao);
+  /// The value exits' call: overrides unticked ask for a recalculation, `mudou` for new bases.
+  void verificaSaidaValor(bool mudou, bool soIPI);
   platform::db::TDataSet& cabecalho() const;
   double h(const char* campo) const;
   std::string hs(const char* campo) const;

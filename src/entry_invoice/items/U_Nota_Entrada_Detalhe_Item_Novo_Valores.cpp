@@ -241,7 +241,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::saidaValor(TDBEdit& edit, double& novo, 
       libera(&edit, &edit == DBEdit3);
     }
   }
-  verifica_situacao(false, mudou);
+  verificaSaidaValor(mudou, soIPI);
   if (&edit == DBEdit14) ValorUnitarioAntigo = f("VALOR_UNITARIO");
 }
 
@@ -273,7 +273,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit13Exit(TObject* Sender) {
   quantidade_new = f("QUANTIDADE_CONVERSAO");
   const bool mudou = quantidade_Old != quantidade_new;
   if (mudou) libera(Sender, false);
-  verifica_situacao(false, mudou);
+  verificaSaidaValor(mudou, false);
   TabSheet7->SetTabVisible(f("QUANTIDADE_CONVERSAO") == 1 && vOperacaoControlePatrimonial == "A");
   quantidade_Old = quantidade_new;
 }
@@ -281,7 +281,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit13Exit(TObject* Sender) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::cbNaoConsideraDescontoClick(TObject* Sender) {
   if (!Showing() || !editando()) return;
   libera(Sender, false);
-  verifica_situacao(true, true);
+  verificaItem(true, true, true, true, true, true, true, true, true, true, false);
 }
 
 }  // namespace entry_invoice

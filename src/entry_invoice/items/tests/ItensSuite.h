@@ -46,7 +46,7 @@ class ItensSuite : public core::teste::TelaSuite {
     for (const char* l : linhas) Exec(l);
     cabecalho.Name = "Q_Nota_Entrada";
     cabecalho.DatabaseName = "Data_Base";
-    cabecalho.SQL.Add("SELECT N.*, C.IMPORTACAO, C.EXIGE_OS_MNT_APLICACAO_DIRETA");
+    cabecalho.SQL.Add("SELECT N.*, C.IMPORTACAO, C.EXIGE_OS_MNT_APLICACAO_DIRETA, C.CREDITO_CIAP");
     cabecalho.SQL.Add("  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.CATEGORIA_NOTA_ENTRADA C");
     cabecalho.SQL.Add(" WHERE C.SEQUENCIAL_CATEGORIA_ENTRADA (+) = N.SEQUENCIAL_CATEGORIA_ENTRADA");
     cabecalho.SQL.Add("   AND N.SEQUENCIAL_NOTA_ENTRADA = 100");
