@@ -64,11 +64,8 @@ class CamposCabecalho : public teste::NotaSuite {
     NotaSuite::SetUp();
     Application->CreateForm(core::F_PesquisaGlobal);
     Application->CreateForm(core::F_PesquisaGlobal5);
-    lista = NovaLista();
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    editor = ListaComEditor(lista);
     ASSERT_NE(editor, nullptr);
-    editor->MainTable = lista->Q_Nota_Entrada;
   }
   void TearDown() override {
     lista->Free();

@@ -36,11 +36,8 @@ class DocumentosRelacionados : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
-    lista = NovaLista();
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    editor = ListaComEditor(lista);
     ASSERT_NE(editor, nullptr);
-    editor->MainTable = lista->Q_Nota_Entrada;
   }
   void TearDown() override {
     lista->Free();

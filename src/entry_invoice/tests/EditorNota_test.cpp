@@ -32,11 +32,8 @@ class EditorNota : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
-    lista = NovaLista();
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    editor = ListaComEditor(lista);
     ASSERT_NE(editor, nullptr);
-    editor->MainTable = lista->Q_Nota_Entrada;
   }
   void TearDown() override {
     lista->Free();

@@ -53,11 +53,8 @@ class FechamentoNota : public teste::NotaSuite {
   void SetUp() override {
     NotaSuite::SetUp();
     Banco();
-    lista = NovaLista();
-    lista->Show();
-    editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    editor = ListaComEditor(lista);
     ASSERT_NE(editor, nullptr);
-    editor->MainTable = lista->Q_Nota_Entrada;
     editor->OnCommit = [this](bool e) { editor->EnviaReclassificacaoWebHooks(e); };
     // Invoice 1001 (A) has an item of material 7 ("PARAFUSO"), an own title and a return lot; 1006 (F) the same.
     Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (7, 'PARAFUSO')");

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/tests/TelaSuite.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -46,6 +47,15 @@ class NotaSuite : public core::teste::TelaSuite {
   TF_Nota_Entrada_Novo* NovaLista() {
     platform::vcl::Application->CreateForm(F_Nota_Entrada_Novo);
     return F_Nota_Entrada_Novo;
+  }
+
+  /// The list created and shown, and its record editor set on the list's current row (nullptr if none).
+  TF_Nota_Entrada_Detalhe_Novo* ListaComEditor(TF_Nota_Entrada_Novo*& lista) {
+    lista = NovaLista();
+    lista->Show();
+    auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+    if (editor) editor->MainTable = lista->Q_Nota_Entrada;
+    return editor;
   }
 
   static std::string Listadas(platform::db::TDataSet& q) { return teste::Listadas(q); }
