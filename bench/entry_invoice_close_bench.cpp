@@ -33,10 +33,8 @@ constexpr int kNota = 1003;
 constexpr int kItens = 500;
 
 struct Dados : bench::EditorBench {
-  Dados() : EditorBench("entry_invoice_close_bench", true) {
-    session->SetUser(suite::kDemoUser, 1);
+  Dados() : EditorBench("entry_invoice_close_bench") {
     platform::oracle::Binds none;
-    session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
     session->Execute("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0", none);
     session->StartTransaction();
     // 500 items over 50 materials (each with its product) and a reception of the same weights.

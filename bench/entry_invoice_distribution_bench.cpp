@@ -36,10 +36,8 @@ constexpr int kNota = 1001;
 constexpr int kItens = 500;
 
 struct Dados : bench::EditorBench {
-  Dados() : EditorBench("entry_invoice_distribution_bench", true) {
-    session->SetUser(suite::kDemoUser, 1);
+  Dados() : EditorBench("entry_invoice_distribution_bench") {
     platform::oracle::Binds none;
-    session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
     session->StartTransaction();
     // company 1 uses company 2's unified chart; its items' group spends on 3110102
     session->Execute("INSERT INTO TALVO_FIS.FILIAL (CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL) VALUES (2, 1)", none);

@@ -37,10 +37,8 @@ constexpr int kReferencias = 1000;
 constexpr int kSaidas = 500;
 
 struct Dados : bench::EditorBench {
-  Dados() : EditorBench("entry_invoice_references_bench", true) {
-    session->SetUser(suite::kDemoUser, 1);
+  Dados() : EditorBench("entry_invoice_references_bench") {
     platform::oracle::Binds none;
-    session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
     session->Execute("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0", none);
     session->Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET PERMITE_RELACIONAR_ROMANEIO = 1", none);
     session->Execute("UPDATE TALVO_MAT.NOTA_ENTRADA SET TIPO_DOCUMENTOS_RELACIONADOS = 'NS' "
