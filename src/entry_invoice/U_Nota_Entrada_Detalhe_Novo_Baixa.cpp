@@ -30,8 +30,6 @@ using platform::db::TQuery;
 
 namespace {
 
-constexpr const char* kAdvertencia = ".:: Advertência ::.";
-
 /// FORMA_BAIXAR_DIVERGENCIA of the company: 0 by justification, anything else by workflow.
 int formaBaixar(const Variant& empresa) {
   return InteiroNota(

@@ -35,11 +35,6 @@ void Advertencia(const std::string& texto) {
   platform::Abort();
 }
 
-void Erro(const std::string& texto) {
-  MessageDlg(texto, TMsgDlgType::mtError, mbOK);
-  platform::Abort();
-}
-
 void Aviso(const std::string& texto) { MessageDlg(texto, TMsgDlgType::mtWarning, mbOK); }
 
 void Foca(TWinControl* c) {

@@ -44,8 +44,6 @@ inline bool Vazio(const platform::db::TField& f) { return f.IsNull() || platform
 
 /// A warning with the editor's caption, then a silent abort.
 [[noreturn]] void Advertencia(const std::string& texto);
-/// An error dialog, then a silent abort.
-[[noreturn]] void Erro(const std::string& texto);
 /// A warning with the editor's caption; the work goes on.
 void Aviso(const std::string& texto);
 /// Focuses the control when it can take the focus.

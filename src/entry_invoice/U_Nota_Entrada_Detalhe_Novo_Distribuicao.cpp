@@ -108,11 +108,6 @@ void f3(TWinControl& edit, TSpeedButton& b) {
   };
 }
 
-[[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo) {
-  MessageDlg(texto, tipo, mbOK);
-  platform::Abort();
-}
-
 void foca(TWinControl* c) {
   if (c && c->CanFocus()) c->SetFocus();
 }
@@ -454,7 +449,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_DistribuicaoCustoBeforePost(TDataSet& ds) {
                       "   and g.tipo in ('D','I')",
                       {{"codigo_empenho", F("CODIGO_EMPENHO").Value()}});
     if (g->IsEmpty())
-      recusa("O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !",
+      Recusa("O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !",
              TMsgDlgType::mtError);
   }
   // 3: the ledger account
@@ -489,11 +484,11 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_DistribuicaoCustoBeforePost(TDataSet& ds) {
                          {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()},
                           {"CONTA", conta.FieldByName("CODIGO_CONTA_CONTABIL").Value()}});
       if (oc->IsEmpty())
-        recusa("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ",
+        Recusa("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ",
                TMsgDlgType::mtError);
     }
     if (conta.FieldByName("POSSUI_CENTRO_CUSTO").AsInteger() == 0 && !F("CODIGO_OBJETO_CUSTO").IsNull())
-      recusa("Objeto de Custo não Permitido! A Conta Contábil " + F("CODIGO_EMPENHO").AsString() +
+      Recusa("Objeto de Custo não Permitido! A Conta Contábil " + F("CODIGO_EMPENHO").AsString() +
                  " não requer Objeto de Custo! Verifique o Cadastro de Plano de Contas !",
              TMsgDlgType::mtError);
     if (!F("CODIGO_EMPENHO").IsNull()) {
@@ -505,7 +500,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_DistribuicaoCustoBeforePost(TDataSet& ds) {
                             "   AND E.CODIGO_EMPENHO = :EMPENHO" + condicao,
                         {{"EMPENHO", F("CODIGO_EMPENHO").Value()}, {"EMPRESA", empresa}, {"NOTA", nota}});
       if (e->IsEmpty())
-        recusa("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É "
+        Recusa("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É "
                "necessário configurá-la no cadastro de Plano de Contas! ",
                TMsgDlgType::mtError);
     }
@@ -521,7 +516,7 @@ void testaDataCusto(const TQuery& nota) {
   const Variant custoNE = core::BuscaConfiguracao("DATA_SISTEMA_CUSTO_NE");
   const Variant entrada = nota.FieldByName("DATA_ENTRADA").Value();
   if (!custoNE.IsClear() && !entrada.IsClear() && custoNE.AsDateTime() > entrada.AsDateTime())
-    recusa("Data de Entrada menor que a Data do Sistema de Custo!!!", TMsgDlgType::mtWarning);
+    Recusa("Data de Entrada menor que a Data do Sistema de Custo!!!", TMsgDlgType::mtWarning);
 }
 
 /// Some title of the invoice approved or visaed and not of origin 'P'; the grid is not moved.
@@ -565,7 +560,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_AdicionaCustoClick(TObject*) {
   reabreComChave(*Q_Total_Custo);
   if (Q_Total_Custo->FieldByName("A_DISTRIBUIR").AsFloat() == 0 &&
       Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO").AsFloat() > 0)
-    recusa("Não há mais Saldo a ser Distribuído!!!", TMsgDlgType::mtWarning);
+    Recusa("Não há mais Saldo a ser Distribuído!!!", TMsgDlgType::mtWarning);
   editor->NovoRegistro(*Q_DistribuicaoCusto);
   reabreComChave(*Q_Total_Custo);
 }
@@ -581,11 +576,11 @@ void TF_Nota_Entrada_Detalhe_Novo::b_ModificaCustoClick(TObject*) {
   Q_validaAlteracaoDistribuicao->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chaveNota());
   Q_validaAlteracaoDistribuicao->Open();
   if (!Q_validaAlteracaoDistribuicao->IsEmpty())
-    recusa("Não é permitido alterar esta Distribuição Financeira pois ela é proveniente da distribuição do item. "
+    Recusa("Não é permitido alterar esta Distribuição Financeira pois ela é proveniente da distribuição do item. "
            "Por favor, altere a distribuição pelo item !",
            TMsgDlgType::mtInformation);
   if (Q_DistribuicaoCusto->FieldByName("ORIGEM").AsString() == "A")
-    recusa("Não é permitido alterar esta Distribuição Financeira pois ela é proveniente da distribuição do item.\r"
+    Recusa("Não é permitido alterar esta Distribuição Financeira pois ela é proveniente da distribuição do item.\r"
            "Caso deseje alterá-lo, verifique as configurações de Conta Contábil e Objeto de Custo do Material!",
            TMsgDlgType::mtInformation);
   // 3
@@ -593,9 +588,9 @@ void TF_Nota_Entrada_Detalhe_Novo::b_ModificaCustoClick(TObject*) {
   NotaImportadaXML = false;
   // 4, 5: the user's rights
   if (direito("/*PRG #4050*/", "PERMITE_EXCLUIR_DISTRIB_FIN") == 0)
-    recusa("Usuário não possui permissão para alterar a Distribuição Financeira !", TMsgDlgType::mtInformation);
+    Recusa("Usuário não possui permissão para alterar a Distribuição Financeira !", TMsgDlgType::mtInformation);
   if (configuracao("APROVACAO_PAGAMENTO") == 1 && tituloAprovado(*Q_Titulo_Pagar) && naoAlteraAprovados())
-    recusa("Usuário não possui permissão para alterar a Distribuição Financeira de Títulos Aprovados ou Vistados !",
+    Recusa("Usuário não possui permissão para alterar a Distribuição Financeira de Títulos Aprovados ou Vistados !",
            TMsgDlgType::mtInformation);
   // 6: the header stored first; a failed save keeps it as typed and opens nothing
   TQuery& nota = *m_lista->Q_Nota_Entrada;
@@ -622,9 +617,9 @@ void TF_Nota_Entrada_Detalhe_Novo::b_ExcluiCustoClick(TObject*) {
   botoesDistribuicao();
   if (!b_ExcluiCusto->Enabled()) platform::Abort();
   if (direito("/*PRG #4050*/", "PERMITE_EXCLUIR_DISTRIB_FIN") == 0)
-    recusa("Usuário não possui permissão para excluir a Distribuição Financeira !", TMsgDlgType::mtInformation);
+    Recusa("Usuário não possui permissão para excluir a Distribuição Financeira !", TMsgDlgType::mtInformation);
   if (configuracao("APROVACAO_PAGAMENTO") == 1 && tituloAprovado(*Q_Titulo_Pagar) && naoAlteraAprovados())
-    recusa("Usuário não possui permissão para excluir a Distribuição Financeira de Títulos Aprovados ou Vistados !",
+    Recusa("Usuário não possui permissão para excluir a Distribuição Financeira de Títulos Aprovados ou Vistados !",
            TMsgDlgType::mtInformation);
   editor->ExcluiRegistro(*Q_DistribuicaoCusto);
   reabreComChave(*Q_Total_Custo);
@@ -659,7 +654,7 @@ void TF_Nota_Entrada_Detalhe_Novo::SpeedButton3Click(TObject*) {
     return;
   double id = 0;
   if (!platform::TryStrToFloat(tabela, id))
-    recusa("'" + tabela + "' não é um número de tabela válido.", TMsgDlgType::mtError);
+    Recusa("'" + tabela + "' não é um número de tabela válido.", TMsgDlgType::mtError);
   auto b = core::NovaQuery();
   b->SQL.Add(" begin     ");
   b->SQL.Add("   talvo_ger.pkg_tabela_rateio_item.incluir_nota_entrada_custo(:p_id_tabela_rateio, "

@@ -35,18 +35,7 @@ using platform::db::TQuery;
 
 namespace {
 
-constexpr const char* kAdvertencia = ".:: Advertência ::.";
 constexpr const char* kFechar = "&Fechar Nota";
-
-[[noreturn]] void erro(const std::string& texto) {
-  MessageDlg(texto, TMsgDlgType::mtError, mbOK);
-  platform::Abort();
-}
-
-[[noreturn]] void advertencia(const std::string& texto) {
-  Application->MessageBox(texto, kAdvertencia, MB_OK | MB_ICONWARNING);
-  platform::Abort();
-}
 
 }  // namespace
 
@@ -102,7 +91,7 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
     if (GroupBox1->Visible() && panel_Solicitante->Visible() &&
         m_lista->Q_Nota_Entrada->FieldByName("CODIGO_FUNCIONARIO").IsNull() && ordensEntreguesVazias()) {
       PageControl1->SetActivePageIndex(0);
-      erro("Informe o solicitante da ordem de compra!");
+      Recusa("Informe o solicitante da ordem de compra!");
     }
     if (DBEdit1->Enabled() && DBEdit1->CanFocus()) DBEdit1->SetFocus();
     if (nota.FieldByName("DATA_BAIXA_DIVERGENCIA").IsNull() && b_conferir_nota->Enabled()) b_conferir_nota->Click();
@@ -399,7 +388,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
                                 ", Chave de Acesso " + chaveAcesso +
                                 " não pode ser fechada, pois encontra-se com a situação na sefaz de: " + sitSefaz + "!";
       if (NotaImportadaXML) throw platform::Exception(texto);
-      erro(texto);
+      Recusa(texto);
     }
     if (ValorNota("SELECT 1 FROM TALVO_NFE.HISTORICO_MANIFESTO WHERE CHAVE_ACESSO = :C AND EVENTO = '1'",
                   {{"C", Variant(chaveAcesso)}})
@@ -436,16 +425,16 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
       if (NotaImportadaXML)
         encontrouDivergencia = true;
       else
-        erro("Existe divergência, por favor verificar na aba conferência, detalhes da recepção física (Diferença)!");
+        Recusa("Existe divergência, por favor verificar na aba conferência, detalhes da recepção física (Diferença)!");
     }
   }
   // 4.1 - 4.3
   if (!nota.FieldByName("IMPORTACAO_BRIVANTA_API").IsNull())
-    erro(
+    Recusa(
         "Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
         "cadastro de Manutenção Nota Entrada! ");
   ValidaRegraFinanceira();
-  if (nota.FieldByName("DATA_EMISSAO").IsNull() && !NotaImportadaXML) erro("Data de Emissão deve ser preenchida! ");
+  if (nota.FieldByName("DATA_EMISSAO").IsNull() && !NotaImportadaXML) Recusa("Data de Emissão deve ser preenchida! ");
   // 4.4, 4.5 (the pending edits go with the situation the save's closing routine found)
   if (nota.State() == TDataSetState::dsEdit || nota.State() == TDataSetState::dsInsert) {
     if (f.antesDaGravacao) f.antesDaGravacao->Em(nota);
@@ -455,7 +444,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
   if (nota.FieldByName("IMPORTADA").AsInteger() == 1) RegeneraTributacao()(*this);
   // 4.6, 4.7
   if (nota.FieldByName("ORIGEM").AsString() == "A")
-    advertencia(
+    Adverte(
         "Essa Nota de Entrada foi gerada automaticamente pelo sistema e não poderá ser reaberta. Por favor "
         "Verifique.");
   {
@@ -468,7 +457,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
         {{"N", vChave}});
     if (!sitDevolucao.IsNull()) {
       if (sitDevolucao.AsString() != "C" && situacao() == "F")
-        erro(
+        Recusa(
             "Atenção! Não é possivel reabrir a Nota, pois a mesma esta vinculada a uma Nota de Devolução. \n"
             "Por favor, verifique!");
       if (sitDevolucao.AsString() == "C") {
@@ -486,7 +475,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
     if (VerificaInventarioFinalizado("Reabrir")) platform::Abort();
     if (VerificaApuracaoFechada(chave)) platform::Abort();
     if (titulosAprovadosImpedem(nota, chave))
-      erro(
+      Recusa(
           "Os títulos a pagar dessa nota já passaram por aprovação financeira! Por favor efetue o cancelamento da "
           "aprovação para depois reabrir a nota!");
   }

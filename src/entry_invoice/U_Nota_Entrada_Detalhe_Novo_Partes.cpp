@@ -143,7 +143,7 @@ void TF_Nota_Entrada_Detalhe_Novo::BuscaFornecedor() {
   if (q->RecordCount() == 1) {
     // 4
     if (core::EntidadeAtiva(q->FieldByName("ID_ENTIDADE").AsFloat()) == 0)
-      Erro("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+      Recusa("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
     F("CODIGO_FORNECEDOR").SetValue(q->FieldByName("codigo_fornecedor").Value());
     F("CODIGO_CLIENTE_FORNECEDOR").SetValue(q->FieldByName("codigo_fornecedor").Value());
     F("RAZAO_SOCIAL_FORNECEDOR").SetValue(q->FieldByName("Razao_Social").Value());
@@ -229,7 +229,7 @@ void TF_Nota_Entrada_Detalhe_Novo::BuscaCliente() {
   // 3
   if (!q->IsEmpty()) {
     if (core::EntidadeAtiva(q->FieldByName("id_entidade").AsFloat()) == 0)
-      Erro("Atenção! Esse Cliente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+      Recusa("Atenção! Esse Cliente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
     F("CODIGO_CLIENTE").SetValue(q->FieldByName("codigo_cliente").Value());
     F("CODIGO_CLIENTE_FORNECEDOR").SetValue(q->FieldByName("codigo_cliente").Value());
     F("RAZAO_SOCIAL_CLIENTE").SetValue(q->FieldByName("Razao_Social").Value());

@@ -96,7 +96,7 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit13Exit(TObject*) {
     F("RAZAO_SOCIAL").SetValue(q->FieldByName("RAZAO_SOCIAL").Value());
     // 3
     if (core::EntidadeAtiva(q->FieldByName("ID_ENTIDADE").AsFloat()) == 0)
-      Erro("Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ");
+      Recusa("Atenção! Essa Transportadora encontra-se inativada no Sistema. Verificar o Cadastro de Entidades! ");
   }
 }
 
@@ -390,7 +390,7 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit11Exit(TObject*) {
   if (Vazio(nota.FieldByName("NOME"))) return;
   const Variant entidade = core::BuscaValorCampo("talvo_rh.funcionario", "id_entidade", "codigo_funcionario", "", codigo);
   if (core::EntidadeAtiva(entidade.IsClear() ? 0 : entidade.AsFloat()) == 0)
-    Erro("Atenção! Esse Solicitante encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+    Recusa("Atenção! Esse Solicitante encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
 }
 
 }  // namespace entry_invoice

@@ -28,19 +28,17 @@ using platform::db::TDataSetState;
 using platform::db::TField;
 using platform::db::TQuery;
 
-namespace {
-
-constexpr const char* kAdvertencia = ".:: Advertência ::.";
-
-[[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo = TMsgDlgType::mtError) {
+void Recusa(const std::string& texto, TMsgDlgType tipo) {
   MessageDlg(texto, tipo, mbOK);
   platform::Abort();
 }
 
-[[noreturn]] void advertencia(const std::string& texto) {
+void Adverte(const std::string& texto) {
   Application->MessageBox(texto, kAdvertencia, MB_OK | MB_ICONWARNING);
   platform::Abort();
 }
+
+namespace {
 
 bool vazio(const TField& f) { return f.IsNull() || platform::Trim(f.AsString()).empty(); }
 
@@ -168,23 +166,23 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
 
   // 1
   if (!F("IMPORTACAO_BRIVANTA_API").IsNull())
-    recusa("Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
+    Recusa("Esse Documento foi importado pela API Contábil e não pode ser Reaberto! Para manutenção utilizar o "
            "cadastro de Manutenção Nota Entrada! ");
   // 2
   // A denied NF-e has no legal effect: it blocks the save as a cancelled or unknown one does.
   if (SefazImpedeGravacao(ErroChaveAcessoSefaz) && !vazio(F("CHAVE_ACESSO_NFE")))
-    recusa("Não é permitido gravar essa Nota com a Chave de acesso " + F("CHAVE_ACESSO_NFE").AsString() +
+    Recusa("Não é permitido gravar essa Nota com a Chave de acesso " + F("CHAVE_ACESSO_NFE").AsString() +
            " pois ela se encontra com a situação " + ErroChaveAcessoSefaz + ", na SEFAZ! Por favor,verifique! ");
   // 3
   if (vNFE_Produtor_Rural == 1 && !vazio(F("SERIE"))) {
     double serie = 0;
     if (!platform::TryStrToFloat(platform::Trim(F("SERIE").AsString()), serie) || serie < 920 || serie > 969)
-      recusa("Série de NF-e Produtor Rural fora do invervalo permitido (920 a 969)! Por favor, verifique "
+      Recusa("Série de NF-e Produtor Rural fora do invervalo permitido (920 a 969)! Por favor, verifique "
              "configuração nos Parametros Comerciais, aba Faturamento!");
   }
   // 4
   if (!NotaImportadaXML && vazio(F(DBEdit1->DataField().c_str())))
-    recusa("Informe o " + Label1->Caption() + " para prosseguir com o cadastro da Nota de Entrada");
+    Recusa("Informe o " + Label1->Caption() + " para prosseguir com o cadastro da Nota de Entrada");
   // 5
   {
     const bool fornecedor = !F("CODIGO_FORNECEDOR").IsNull();
@@ -232,7 +230,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     if (F(p.codigo).IsNull() || F(p.codigo).AsFloat() == 0 || vazio(F(p.nome))) continue;
     const Variant entidade = core::BuscaValorCampo(p.tabela, "ID_ENTIDADE", p.codigo, "", F(p.codigo).Value());
     if (entidade.IsClear()) continue;
-    if (core::EntidadeAtiva(entidade.AsFloat()) == 0) recusa(p.erro);
+    if (core::EntidadeAtiva(entidade.AsFloat()) == 0) Recusa(p.erro);
   }
   // 7
   if (NotaAberta() && vazio(F("CODIGO_MODELO_DOCUMENTO"))) {
@@ -266,7 +264,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
         F("FORMA_CALCULO_DIFAL").SetValue(f->FieldByName("forma_calculo_difal").Value());
     }
     if (!cat->FieldByName("ATIVA").IsNull() && cat->FieldByName("ATIVA").AsInteger() == 0 && inserindo)
-      recusa("Categoria informada não está ativa!");
+      Recusa("Categoria informada não está ativa!");
   }
   // 9: the issuer's CPF or CNPJ
   std::string cnpjEmitente;
@@ -304,10 +302,10 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     const std::string uf = F("UF_CLIENTE_FORNECEDOR").AsString();
     auto es = consulta({"SELECT CODIGO_ORGAO_SEFAZ FROM TALVO_MAT.ESTADO WHERE UF = :UF"}, {{"UF", Variant(uf)}});
     if (es->IsEmpty())
-      recusa("Estado (" + uf + ") Informado no Cadastro do fornecedor, Não Informado no Cadastro de Estado, Por "
+      Recusa("Estado (" + uf + ") Informado no Cadastro do fornecedor, Não Informado no Cadastro de Estado, Por "
              "Favor Verifique o Cadastro!", TMsgDlgType::mtWarning);
     if (es->Fields(0).AsInteger() == 0)
-      recusa("É Necessário informar o Código do Orgão Sefaz para o Estado " + uf +
+      Recusa("É Necessário informar o Código do Orgão Sefaz para o Estado " + uf +
              ", Esse Código deve ser informado no Cadastro de estado!", TMsgDlgType::mtWarning);
     const std::string erro = core::ValidaChaveAcesso(
         F("CHAVE_ACESSO_NFE").AsString(), es->Fields(0).AsInteger(), cnpjEmitente, F("DATA_EMISSAO").AsDateTime(),
@@ -327,7 +325,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
   // 13 (only for an invoice that names the one it complements: two empty numbers are no match)
   if (!F("NOTA_COMPLEMENTO").IsNull() && F("NOTA_COMPLEMENTO").AsFloat() == F("NOTA_ENTRADA").AsFloat() &&
       F("SERIE").AsString() == F("SERIE_COMPLEMENTO").AsString())
-    advertencia("O N° da NF(" + F("NOTA_ENTRADA").AsString() + "/" + F("SERIE").AsString() + ")" +
+    Adverte("O N° da NF(" + F("NOTA_ENTRADA").AsString() + "/" + F("SERIE").AsString() + ")" +
                 " não pode ser igual ao N° da NF Complementar(" + F("NOTA_COMPLEMENTO").AsString() + "/" +
                 F("SERIE_COMPLEMENTO").AsString() + ")");
   // 15
@@ -335,7 +333,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     auto oc = consulta({"SELECT 1 FROM TALVO_MAT.V_ORDEM_COMPRA_ENTREGUE V",
                         " WHERE V.SEQUENCIAL_NOTA_ENTRADA = :N AND TRUNC(V.DATA_EMISSAO) > TRUNC(:EMISSAO)"},
                        {{"N", chave}, {"EMISSAO", F("DATA_EMISSAO").Value()}});
-    if (!oc->IsEmpty()) recusa("ATENÇÃO: Há orden(s) de compra(s) com a emissão maior que a emissão da nota !");
+    if (!oc->IsEmpty()) Recusa("ATENÇÃO: Há orden(s) de compra(s) com a emissão maior que a emissão da nota !");
   }
   // 16
   if (inserindo && devolucao == 1)
@@ -361,14 +359,14 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     const bool existe = !rp->IsEmpty();
     if (cat->FieldByName("ATUALIZA_ESTOQUE_ENTRADA").AsString() == "S") {
       if (existe && pedeRecepcao && F("ID_RECEPCAO_PRODUTO").IsNull())
-        recusa("Não existe recepção para esta nota. É necessário recepcionar a mercadoria.");
+        Recusa("Não existe recepção para esta nota. É necessário recepcionar a mercadoria.");
     } else if (existe) {
-      recusa("A categoria usada é do tipo \"não atualiza estoque entrada\", porém existe recepção para esta "
+      Recusa("A categoria usada é do tipo \"não atualiza estoque entrada\", porém existe recepção para esta "
              "nota.\rNão é possível gravar a nota.");
     }
   }
   if (pedeRecepcao && F("ID_RECEPCAO_PRODUTO").IsNull())
-    recusa("A categoria usada esta marcada que Solicita Recepção , porém não existe recepção para esta nota.\r"
+    Recusa("A categoria usada esta marcada que Solicita Recepção , porém não existe recepção para esta nota.\r"
            "Informe uma Recepção!");
   // 18
   if (plano_contas_unificado == 1) {
@@ -380,7 +378,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
                           "   AND CO.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND CO.CODIGO_CONTA_CONTABIL = :CONTA"},
                          {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()},
                           {"CONTA", Q_ContaContabil->FieldByName("CODIGO_CONTA_CONTABIL").Value()}});
-      if (oc->IsEmpty()) recusa("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ");
+      if (oc->IsEmpty()) Recusa("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ");
     }
     if ((!conta || Q_ContaContabil->FieldByName("POSSUI_CENTRO_CUSTO").AsInteger() == 0) &&
         !F("CODIGO_OBJETO_CUSTO").IsNull())
@@ -394,7 +392,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
                           "   AND TALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0"},
                          {{"EMPENHO", F("CODIGO_EMPENHO").Value()}, {"EMPRESA", empresa}});
       if (em->IsEmpty())
-        recusa("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É "
+        Recusa("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É "
                "necessário configurá-la no cadastro de Plano de Contas! ");
     }
   }
@@ -406,7 +404,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
                       {{"NUMERO", F("NOTA_COMPLEMENTO").Value()}, {"SERIE", F("SERIE_COMPLEMENTO").Value()},
                        {"CLIENTE", F("CODIGO_CLIENTE").Value()}});
     if (o->IsEmpty() && F("SITUACAO").AsString() == "F" && F("SITUACAO").OldValue().AsString() != "F")
-      advertencia("A categoria Informada (" + F("NOME_CATEGORIA").AsString() +
+      Adverte("A categoria Informada (" + F("NOME_CATEGORIA").AsString() +
                   ") é do tipo \"Nota de Complemento\" e necessita da NF de Origem. \rA NF informada (" +
                   F("NOTA_COMPLEMENTO").AsString() + "-" + F("SERIE_COMPLEMENTO").AsString() + ") não existe.");
   }
@@ -431,11 +429,11 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
   if (cat->FieldByName("EXIGE_OCA").AsInteger() == 1 && valida_ordem_compra_animais) {
     if (!qryOrdCompAnimais->Active()) reabreComChave(*qryOrdCompAnimais);
     if (qryOrdCompAnimais->IsEmpty())
-      recusa("A Categoria informada exige que seja informada ao menos uma ordem de compra de animais!!");
+      Recusa("A Categoria informada exige que seja informada ao menos uma ordem de compra de animais!!");
   }
   // 24
   if (F("VALOR_TOTAL").AsFloat() < 0)
-    recusa("O valor total não pode ser negativo! Por favor, verifique se já foi informado o valor total dos "
+    Recusa("O valor total não pode ser negativo! Por favor, verifique se já foi informado o valor total dos "
            "Produtos ou dos Serviços ou se o valor do desconto não está deixando o total da nota com valor "
            "Negativo!", TMsgDlgType::mtWarning);
   // 25
@@ -450,14 +448,14 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
                        " ORDER BY CT.DATA_VALIDADE"},
                       {{"NUMERO", F("NUMERO_TIMBRADO").Value()}, {"FORNECEDOR", F("CODIGO_FORNECEDOR").Value()},
                        {"CLIENTE", F("CODIGO_CLIENTE").Value()}});
-    if (t->IsEmpty()) recusa("Número Timbrado inválido ou não cadastrado! Por favor, verifique!");
+    if (t->IsEmpty()) Recusa("Número Timbrado inválido ou não cadastrado! Por favor, verifique!");
     F("ID_CONTROLE_TIMBRADO").SetValue(t->Fields(0).Value());
     F("DATA_VALIDADE").SetValue(t->Fields(1).Value());
   }
   // 26
   if (contrato_despesa == 1 && !F("ID_CONTRATO").IsNull() &&
       (F("VENCIMENTO_PARCELA").IsNull() || F("VENCIMENTO_PARCELA").AsDateTime() < F("DATA_ENTRADA").AsDateTime()))
-    recusa("Atenção! A data de entrada da nota não pode ser maior que a data de vencimento da parcela do título "
+    Recusa("Atenção! A data de entrada da nota não pode ser maior que a data de vencimento da parcela do título "
            "do contrato!");
   // 27
   {
@@ -468,7 +466,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
                        "          WHERE CU.SEQUENCIAL_CATEGORIA_ENTRADA = T.SEQUENCIAL_CATEGORIA_ENTRADA",
                        "            AND CU.USUARIO = USER))"},
                       {{"C", categoria}});
-    if (u->IsEmpty()) recusa("Usuário não possui permissão para a Categoria escolhida! Por favor, verifique!");
+    if (u->IsEmpty()) Recusa("Usuário não possui permissão para a Categoria escolhida! Por favor, verifique!");
   }
   // 28
   if (NotaAberta()) {
@@ -484,7 +482,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
         const std::string rec = " Recepção Física no. " + r->Fields(0).AsString() + " feita na data: " +
                                 platform::DateTimeToStr(r->Fields(1).AsDateTime()) + "! ";
         if (F("DATA_EMISSAO").AsDateTime() > r->Fields(1).AsDateTime())
-          recusa("Atenção! Existem problemas com a Data Emissão e Entrada da Nota. A Data Emissão da Nota está "
+          Recusa("Atenção! Existem problemas com a Data Emissão e Entrada da Nota. A Data Emissão da Nota está "
                  "maior que a Data da Recepção Física das mercadorias!" + rec + "Verifique!", TMsgDlgType::mtWarning);
         if (MessageDlg("Atenção! A Data Entrada da Nota está diferente da Data da Recepção Física das mercadorias!" +
                            rec + "Deseja atualizar a Data Entrada da Nota? (S/N)",
@@ -497,10 +495,10 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
     if ((modelo == "57" || modelo == "63" || modelo == "67") &&
         (inserindo || F("SITUACAO").OldValue().AsString() != "F")) {
       if (F("ORIGEM_FRETE").IsNull())
-        recusa("Atenção! Para os Modelos Documento 57, 63 e 67 é obrigatório informar o campo Município Origem. "
+        Recusa("Atenção! Para os Modelos Documento 57, 63 e 67 é obrigatório informar o campo Município Origem. "
                "Por favor, verifique!");
       if (F("DESTINO_FRETE").IsNull())
-        recusa("Atenção! Para os Modelos Documento 57, 63 e 67 é obrigatório informar o campo Município Destino. "
+        Recusa("Atenção! Para os Modelos Documento 57, 63 e 67 é obrigatório informar o campo Município Destino. "
                "Por favor, verifique!");
     }
   }

@@ -6,12 +6,21 @@
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "entry_invoice/items/ItensNotaEntrada.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace entry_invoice {
+
+/// The caption of the editor's warning boxes.
+inline constexpr const char* kAdvertencia = ".:: Advertência ::.";
+/// A message dialog of the kind, then a silent abort.
+[[noreturn]] void Recusa(const std::string& texto,
+                         platform::vcl::TMsgDlgType tipo = platform::vcl::TMsgDlgType::mtError);
+/// A warning box with the editor's warning caption, then a silent abort.
+[[noreturn]] void Adverte(const std::string& texto);
 
 struct TF_Nota_Entrada_Detalhe_Novo::Impl {
   /// The item record on the header row (the list's Q_Nota_Entrada).
