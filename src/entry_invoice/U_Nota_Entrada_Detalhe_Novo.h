@@ -588,6 +588,12 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// The average unit cost of an imported invoice's items (the cost area registers it).
   static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&)>& AtualizaCustoMedioUnitario();
 
+  /// The invoice's automatic tax lines made again from its items (the key
+  /// of the XML import while it drives the editor): the generated lines are
+  /// deleted and the package generates them in one transaction, the caller's
+  /// when one is open, so a failure leaves the lines as they were.
+  void GeraTributacaoAutomatica();
+
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }
 
