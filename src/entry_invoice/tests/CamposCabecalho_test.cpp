@@ -898,8 +898,11 @@ TEST_F(CamposCabecalho, LinkedOccurrenceReportLocksDatesAndProducts) {
     if (vinculado) Exec(kVinculo);
     Sessao(1010, [&](TCustomForm& f) {
       EXPECT_EQ(editor->Q_BO->RecordCount(), vinculado ? 1 : 0);
-      if (vinculado) EXPECT_EQ(editor->Q_BO->FieldByName("NF").AsString() + "/" +
-                                   editor->Q_BO->FieldByName("TIPO_DEVOLUCAO").AsString(), "3001/Integral");
+      if (vinculado) {
+        EXPECT_EQ(editor->Q_BO->FieldByName("NF").AsString() + "/" +
+                      editor->Q_BO->FieldByName("TIPO_DEVOLUCAO").AsString(),
+                  "3001/Integral");
+      }
       EXPECT_TRUE(editor->GRB_RegraFinanceira->Visible()) << "an entry date after the new financial return rule";
       TScriptedDriver avisos;
       if (vinculado) {

@@ -169,7 +169,9 @@ TEST_P(Fechando, ReachesClosedWarningsOrDivergences) {
   EXPECT_EQ(Situacao(1001), c.situacao);
   EXPECT_EQ(Q().FieldByName("SITUACAO").AsString(), c.situacao);
   EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
-  if (c.janela) EXPECT_GT(linhas, 0);
+  if (c.janela) {
+    EXPECT_GT(linhas, 0);
+  }
   EXPECT_EQ(editor->b_baixar->Enabled(), std::string(c.situacao) != "F");
   EXPECT_EQ(editor->BaixarDivergncias1->Enabled, std::string(c.situacao) == "V");
   EXPECT_EQ(editor->Tipo_Operacao, "I");

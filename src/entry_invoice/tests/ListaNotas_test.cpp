@@ -351,9 +351,8 @@ TEST_F(ListaNotas, ExportsTheGridToASpreadsheet) {
   }
   const std::string lida = core::teste::SaidaDe(
       "/usr/bin/python3 " +
-      core::teste::Aspas((std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                          "core/tests/data/le_planilha.py")
-                             .string()) +
+      // The tests run in their unit's source folder.
+      core::teste::Aspas("../core/tests/data/le_planilha.py") +
       " " + core::teste::Aspas(arquivo));
   EXPECT_NE(lida.find(";s;Razão Social;"), std::string::npos) << lida;
   EXPECT_NE(lida.find(";s;AGROPECUARIA BOA VISTA LTDA;"), std::string::npos) << lida;
