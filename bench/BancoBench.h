@@ -54,6 +54,23 @@ class BancoBench {
   std::string m_path;
 };
 
+/// True when `sql` reads a table function (ORA_TF_) at its own level, outside
+/// every parenthesis and literal: a shell around a routine. One inside a
+/// subquery is a branch of a real statement, run raw as it stands.
+inline bool CascaDeFuncaoTabela(const std::string& sql) {
+  int nivel = 0;
+  bool literal = false;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'') literal = !literal;
+    else if (literal) continue;
+    else if (c == '(') ++nivel;
+    else if (c == ')') --nivel;
+    else if (nivel == 0 && sql.compare(i, 7, "ORA_TF_") == 0) return true;
+  }
+  return false;
+}
+
 /// The statements the session's connection ran during f, as SQLite ran them
 /// (values in place); transaction statements, trigger lines and table-function
 /// shells (whose routines' own statements are not traced from inside the scan)
@@ -71,7 +88,7 @@ std::vector<std::string> Captura(platform::oracle::Session& s, F&& f) {
         sqlite3_free(sql);
         for (const char* fora : {"--", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "END"})
           if (texto.rfind(fora, 0) == 0) return 0;
-        if (texto.find("ORA_TF_") != std::string::npos) return 0;
+        if (CascaDeFuncaoTabela(texto)) return 0;
         auto& lista = *static_cast<std::vector<std::string>*>(ctx);
         if (lista.empty() || lista.back() != texto) lista.push_back(texto);
         return 0;

@@ -37,17 +37,24 @@ struct Dados : bench::EditorBench {
     platform::oracle::Binds none;
     session->Execute("UPDATE TALVO_FIS.MODELO_DOCUMENTO_EFD SET ELETRONICO = 0", none);
     session->StartTransaction();
-    // 500 items over 50 materials (each with its product) and a reception of the same weights.
+    // 500 items over 50 materials in KG (each with its product) and a reception of the same weights from
+    // the supplier, into a category that updates the stock.
     for (int m = 0; m < 50; ++m) {
       platform::oracle::Binds b{{"m", Variant(900 + m)}, {"n", Variant("MATERIAL " + std::to_string(m))}};
-      session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (:m, :n)", b);
+      session->Execute(
+          "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (:m, :n, 'KG')", b);
       session->Execute("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (:m, :m)", b);
     }
     session->Execute("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003", none);
     session->Execute(
         "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, "
-        "SERIE) SELECT 77, 1, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA "
-        "WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
+        "SERIE, ID_ENTIDADE) SELECT 77, 1, N.NOTA_ENTRADA, N.SERIE, F.ID_ENTIDADE "
+        "FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.FORNECEDOR F "
+        "WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1003 AND F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR",
+        none);
+    session->Execute(
+        "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ATUALIZA_ESTOQUE_ENTRADA = 'S' WHERE SEQUENCIAL_CATEGORIA_ENTRADA = "
+        "(SELECT SEQUENCIAL_CATEGORIA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003)",
         none);
     double total = 0;
     for (int i = 0; i < kItens; ++i) {

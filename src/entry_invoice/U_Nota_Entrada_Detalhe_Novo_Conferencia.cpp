@@ -90,17 +90,8 @@ std::string sqlRecepcaoFisica() {
 // rows without a parent dropped, by parent. The parent is tested after grouping: a WHERE pushed into the
 // branches re-runs their parent subqueries for every row.
 std::string sqlRecepcaoFisicaDet() {
-  std::string somas;
-  for (const char* m : {"PESO_RECEPCAO", "QTDE_RECEPCAO", "PESO_REFATURAMENTO", "QTDE_REFATURAMENTO",
-                        "PESO_NF_COMPLEMENTO", "QTDE_NF_COMPLEMENTO", "PESO_NF_DEVOLUCAO", "QTDE_NF_DEVOLUCAO",
-                        "AJUSTE_ENTRADA", "AJUSTE_ENTRADA_PC", "AJUSTE_SAIDA", "AJUSTE_SAIDA_PC"}) {
-    const std::string_view n(m);
-    const bool peso = n.starts_with("PESO_") || n == "AJUSTE_ENTRADA" || n == "AJUSTE_SAIDA";
-    somas += std::string(",\n       ") +
-             (peso ? "SUM(DECODE(X.UNIDADE, 'KG', X." + std::string(m) + ", 0)) " : "SUM(X." + std::string(m) + ") ") + m;
-  }
   return "SELECT /*PRG #1754*/ '    ' || X.PRODUTO PRODUTO, X.DESCRICAO, X.UNIDADE, X.CODIGO_MATERIAL_PAI,\n"
-         "       X.CODIGO_MATERIAL" + somas + "\n"
+         "       X.CODIGO_MATERIAL" + suite::SomasRecepcaoFisica("X") + "\n"
          "  FROM (\n" + suite::FontesRecepcaoFisica() + ") X\n"
          " GROUP BY X.PRODUTO, X.DESCRICAO, X.UNIDADE, X.CODIGO_MATERIAL_PAI, X.CODIGO_MATERIAL\n"
          "HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL\n"

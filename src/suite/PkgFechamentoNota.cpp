@@ -11,13 +11,13 @@
 //          whose weight difference is not zero.
 // TALVO_MAT.PKG_NOTA_ENTRADA.PPL_DIVERGENCIA_NOTA(seq), a table function: per
 //   material of the invoice's items (ascending), the invoice's quantity as
-//   weight (PESO_NOTA) and its box quantity (QTDE_NOTA) against the weight
-//   and quantity of the physical receptions with the invoice's number and
-//   series: items of a product of the material, or of a product in the
-//   composition of one; no rows without a reception. Rebilling, entry and
-//   exit adjustments, complementary and return invoices are the sums per
+//   weight (PESO_NOTA) and its box quantity (QTDE_NOTA) against the sums per
 //   parent material of the reception sources (RecepcaoFisica.h; weights only
-//   in KG); the exit-invoice pair reads 0. DIFERENCA_* = (reception +
+//   in KG): the receptions' material and product items and the returned lots,
+//   rebilling, entry and exit adjustments, complementary and return invoices,
+//   so a row is the sum of the editor's detail rows under it; no rows without
+//   a physical reception of the invoice's number and series; the exit-invoice
+//   pair reads 0. DIFERENCA_* = (reception +
 //   rebilling - entry adjustment + exit adjustment) - (invoice + complement -
 //   return); DIFERENCA_AJUSTE_MANUAL is 1 when the weight difference is not zero.
 // TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_ITENS_OBS_TITULO(seq): appends
@@ -85,13 +85,16 @@ const std::vector<std::string> kColunasComparacao = {"CODIGO_MATERIAL",
                                                      "DIFERENCA_AJUSTE_MANUAL",
                                                      "COMO_RESOLVER"};
 
+constexpr int kFontes = 12;
+
 platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
   Binds b{{"n", seq}};
   struct Linha {
     std::string nome, unidade;
-    double pesoNota = 0, qtdeNota = 0, pesoRecepcao = 0, qtdeRecepcao = 0;
-    // Rebilling, entry adjustment, exit adjustment, complement, return: weight and quantity each.
-    double outras[10] = {};
+    double pesoNota = 0, qtdeNota = 0;
+    // Reception, rebilling, complement, return, entry and exit adjustment: weight and quantity each, in
+    // the order of SomasRecepcaoFisica.
+    double fontes[kFontes] = {};
   };
   std::map<double, Linha> porMaterial;
   {
@@ -117,58 +120,36 @@ platform::oracle::Rows comparacao(Session& s, const Variant& seq) {
       "AND R.SERIE = N.SERIE",
       b);
   if (!recepcao->Next()) return {};
-  // Reception items by the material they count for: their product's own, or
-  // that of a product whose composition holds it (an item of the invoice).
-  auto c = s.Query(
-      "SELECT NVL(PM.CODIGO_MATERIAL, PP.CODIGO_MATERIAL), P.CODIGO_MATERIAL, NVL(IR.PESO, 0), "
-      "NVL(IR.QUANTIDADE, 0) "
-      "FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_VEN.RECEPCAO_PRODUTO R, TALVO_VEN.ITEM_RECEPCAO_PRODUTO IR, "
-      "TALVO_VEN.PRODUTO P, TALVO_VEN.COMPOSICAO C, TALVO_VEN.PRODUTO PP, "
-      "(SELECT DISTINCT CODIGO_MATERIAL FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n) PM "
-      "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :n AND R.NUMERO_NOTA_ENTRADA = N.NOTA_ENTRADA AND R.SERIE = N.SERIE "
-      "AND IR.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO AND P.CODIGO_PRODUTO = IR.CODIGO_PRODUTO "
-      "AND C.CODIGO_PRODUTO_COMPOSICAO(+) = P.CODIGO_PRODUTO AND PP.CODIGO_PRODUTO(+) = C.CODIGO_PRODUTO "
-      "AND PM.CODIGO_MATERIAL(+) = P.CODIGO_MATERIAL",
-      b);
-  while (c->Next()) {
-    // The product's own material when it is an item; else the composition parent's.
-    const double proprio = num(c->Value(1));
-    const double material = porMaterial.count(proprio) ? proprio : num(c->Value(0));
-    auto it = porMaterial.find(material);
-    if (it == porMaterial.end()) continue;
-    it->second.pesoRecepcao += num(c->Value(2));
-    it->second.qtdeRecepcao += num(c->Value(3));
-  }
   {
-    // The other sources, in the order of the result's columns.
+    // Every measure is the sum of the sources per parent material, as the editor's detail lists them.
     Binds bo{{"p_sequencial_nota", seq}};
-    auto o = s.Query(
-        "SELECT X.CODIGO_MATERIAL_PAI, SUM(DECODE(X.UNIDADE, 'KG', X.PESO_REFATURAMENTO, 0)), "
-        "SUM(X.QTDE_REFATURAMENTO), SUM(DECODE(X.UNIDADE, 'KG', X.AJUSTE_ENTRADA, 0)), SUM(X.AJUSTE_ENTRADA_PC), "
-        "SUM(DECODE(X.UNIDADE, 'KG', X.AJUSTE_SAIDA, 0)), SUM(X.AJUSTE_SAIDA_PC), "
-        "SUM(DECODE(X.UNIDADE, 'KG', X.PESO_NF_COMPLEMENTO, 0)), SUM(X.QTDE_NF_COMPLEMENTO), "
-        "SUM(DECODE(X.UNIDADE, 'KG', X.PESO_NF_DEVOLUCAO, 0)), SUM(X.QTDE_NF_DEVOLUCAO) FROM (" +
-            FontesRecepcaoFisica() + ") X GROUP BY X.CODIGO_MATERIAL_PAI HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL",
-        bo);
+    auto o = s.Query("SELECT X.CODIGO_MATERIAL_PAI" + SomasRecepcaoFisica("X") + " FROM (" + FontesRecepcaoFisica() +
+                         ") X GROUP BY X.CODIGO_MATERIAL_PAI HAVING X.CODIGO_MATERIAL_PAI IS NOT NULL",
+                     bo);
     while (o->Next()) {
       auto it = porMaterial.find(num(o->Value(0)));
       if (it == porMaterial.end()) continue;
-      for (int i = 0; i < 10; ++i) it->second.outras[i] = num(o->Value(i + 1));
+      for (int i = 0; i < kFontes; ++i) it->second.fontes[i] = num(o->Value(i + 1));
     }
   }
   platform::oracle::Rows rows;
   for (const auto& [material, l] : porMaterial) {
-    const double* x = l.outras;
-    const double difPeso =
-        std::round(((l.pesoRecepcao + x[0] - x[2] + x[4]) - (l.pesoNota + x[6] - x[8])) * 10000) / 10000;
-    const double difQtde =
-        std::round(((l.qtdeRecepcao + x[1] - x[3] + x[5]) - (l.qtdeNota + x[7] - x[9])) * 10000) / 10000;
-    std::vector<Variant> r = {Variant(material),   Variant(l.nome),         Variant(l.unidade),     Variant(l.pesoNota),
-                              Variant(l.qtdeNota), Variant(l.pesoRecepcao), Variant(l.qtdeRecepcao)};
-    for (int i = 0; i < 6; ++i) r.push_back(Variant(x[i]));
+    constexpr int Rec = 0, Ref = 2, Compl = 4, Dev = 6, AjE = 8, AjS = 10;
+    const double* x = l.fontes;
+    // (reception + rebilling - entry adjustment + exit adjustment) - (invoice + complement - return), for the
+    // weight (offset 0) and the quantity (1).
+    auto diferenca = [&](int q, double nota) {
+      return std::round(((x[Rec + q] + x[Ref + q] - x[AjE + q] + x[AjS + q]) - (nota + x[Compl + q] - x[Dev + q])) *
+                        10000) /
+             10000;
+    };
+    const double difPeso = diferenca(0, l.pesoNota), difQtde = diferenca(1, l.qtdeNota);
+    std::vector<Variant> r = {Variant(material), Variant(l.nome), Variant(l.unidade), Variant(l.pesoNota),
+                              Variant(l.qtdeNota)};
+    for (int i : {Rec, Rec + 1, Ref, Ref + 1, AjE, AjE + 1, AjS, AjS + 1}) r.push_back(Variant(x[i]));
     r.push_back(Variant(0.0));
     r.push_back(Variant(0.0));
-    for (int i = 6; i < 10; ++i) r.push_back(Variant(x[i]));
+    for (int i : {Compl, Compl + 1, Dev, Dev + 1}) r.push_back(Variant(x[i]));
     r.push_back(Variant(difPeso));
     r.push_back(Variant(difQtde));
     r.push_back(Variant(0.0));

@@ -24,6 +24,19 @@ std::string pai(const std::string& produto) {
          "     AND PP.CODIGO_MATERIAL IN " + kMateriaisNota + ")";
 }
 
+/// The material of the first of the invoice's items (in their order) whose product's composition tree
+/// holds `produto` at any depth: the tree's main material.
+std::string principal(const std::string& produto) {
+  return "(SELECT IT.CODIGO_MATERIAL FROM TALVO_MAT.ITEM_ENTRADA IT\n"
+         "   WHERE IT.SEQUENCIAL_ITEM_ENTRADA =\n"
+         "         (SELECT MIN(IE.SEQUENCIAL_ITEM_ENTRADA)\n"
+         "            FROM TALVO_MAT.ITEM_ENTRADA IE, TALVO_VEN.PRODUTO PE,\n"
+         "                 TABLE(TALVO_VEN.PKG_PRODUTO.PPL_COMPOSICAO(PE.CODIGO_PRODUTO)) T\n"
+         "           WHERE IE.SEQUENCIAL_NOTA_ENTRADA = :p_sequencial_nota\n"
+         "             AND PE.CODIGO_MATERIAL = IE.CODIGO_MATERIAL\n"
+         "             AND T.CODIGO_PRODUTO = " + produto + "))";
+}
+
 /// The pair `peso`/`qtde` of the measures; every other one 0.
 std::string medidas(const std::string& peso, const std::string& qtde, const char* nomePeso, const char* nomeQtde) {
   std::string s;
@@ -53,6 +66,17 @@ std::string qtdeRecepcao(const std::string& p, const std::string& quantidade) {
 
 }  // namespace
 
+std::string SomasRecepcaoFisica(const std::string& x) {
+  std::string s;
+  for (const char* m : kMedidas) {
+    const std::string_view n(m);
+    const bool peso = n.starts_with("PESO_") || n == "AJUSTE_ENTRADA" || n == "AJUSTE_SAIDA";
+    s += ",\n       " +
+         (peso ? "SUM(DECODE(" + x + ".UNIDADE, 'KG', " + x + "." + m + ", 0)) " : "SUM(" + x + "." + m + ") ") + m;
+  }
+  return s;
+}
+
 std::string FontesRecepcaoFisica() {
   std::string s;
   // Material items of the receptions with the invoice's number and series.
@@ -65,11 +89,14 @@ std::string FontesRecepcaoFisica() {
        "   AND IR.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO\n"
        "   AND P.CODIGO_PRODUTO = IR.CODIGO_PRODUTO AND M.CODIGO_MATERIAL = P.CODIGO_MATERIAL\n";
   // Product items of the receptions of the supplier's entity; counted as the origin product when set: its
-  // composition parent among the items, else its own material.
+  // composition parent among the items, else the main material of the items' composition tree that holds
+  // it, else its own material. CASE and COALESCE stop at the first answer (NVL and DECODE would run the
+  // tree for every row).
   s += "UNION ALL\n" +
        cabeca("Itens Recepção Física Produto",
-              "DECODE(IR.SEQUENCIAL_PRODUTO_ORIGEM, NULL, PR.CODIGO_MATERIAL, NVL(" + pai("P.CODIGO_PRODUTO") +
-                  ", P.CODIGO_MATERIAL))") +
+              "CASE WHEN IR.SEQUENCIAL_PRODUTO_ORIGEM IS NULL THEN PR.CODIGO_MATERIAL\n"
+              "            ELSE COALESCE(" + pai("P.CODIGO_PRODUTO") + ",\n            " +
+                  principal("P.CODIGO_PRODUTO") + ",\n            P.CODIGO_MATERIAL) END") +
        medidas("NVL(IR.PESO, 0)",
                "DECODE(IR.SEQUENCIAL_PRODUTO_ORIGEM, NULL, " + qtdeRecepcao("P", "IR.QUANTIDADE") +
                    ",\n         DECODE(NVL(P.APURACAO_QUANTIDADE_EXPEDIDA, 0), 0, 1, "

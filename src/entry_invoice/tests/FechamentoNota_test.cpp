@@ -143,9 +143,17 @@ class FechamentoNota : public teste::NotaSuite {
   TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
 };
 
+/// Material 7 weighed in KG and reception 61 of 1001 from its supplier (so the category updates the stock).
+const std::string kRecepcaoKg =
+    "UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 7; "
+    "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ATUALIZA_ESTOQUE_ENTRADA = 'S'; "
+    "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE, ID_ENTIDADE) "
+    "SELECT 61, N.NOTA_ENTRADA, N.SERIE, F.ID_ENTIDADE FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.FORNECEDOR F "
+    "WHERE N.SEQUENCIAL_NOTA_ENTRADA = 1001 AND F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR; ";
+
 struct CasoFechamento {
   const char* nome;
-  const char* preparo;
+  std::string preparo;
   const char* situacao;
   bool janela;
 };
@@ -198,17 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "V", true},
         CasoFechamento{
             "recepção com outro peso",
-            "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
-            "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
-            "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
+            "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); " + kRecepcaoKg +
             "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
             "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)",
             "V", true},
         CasoFechamento{
             "recepção com o mesmo peso",
-            "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); "
-            "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
-            "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001; "
+            "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); " + kRecepcaoKg +
             "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
             "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 2)",
             "F", false}),
@@ -709,6 +713,23 @@ class Conferencia : public FechamentoNota {
     editor->pgcConferencia->SetActivePage(p);
     editor->pgcConferenciaChange(editor->pgcConferencia);
   }
+  /// Every measure of each master row of the reception grid is the sum of the detail rows under it.
+  void MestreSomaDetalhe() {
+    TQuery& m = *editor->Q_DivergenciaRecepcaoFisica;
+    TQuery& d = *editor->Q_DivergenciaRecepcaoFisicaDet;
+    for (m.First(); !m.Eof(); m.Next())
+      for (const char* f : {"PESO_RECEPCAO", "QTDE_RECEPCAO", "PESO_REFATURAMENTO", "QTDE_REFATURAMENTO",
+                            "AJUSTE_ENTRADA", "AJUSTE_ENTRADA_PC", "AJUSTE_SAIDA", "AJUSTE_SAIDA_PC",
+                            "PESO_NF_COMPLEMENTO", "QTDE_NF_COMPLEMENTO", "PESO_NF_DEVOLUCAO", "QTDE_NF_DEVOLUCAO"}) {
+        double soma = 0;
+        for (d.First(); !d.Eof(); d.Next())
+          if (d.FieldByName("CODIGO_MATERIAL_PAI").AsFloat() == m.FieldByName("CODIGO_MATERIAL").AsFloat())
+            soma += d.FieldByName(f).AsFloat();
+        EXPECT_NEAR(m.FieldByName(f).AsFloat(), soma, 1e-9) << f << " of " << m.FieldByName("PRODUTO").AsString();
+      }
+    m.First();
+    d.First();
+  }
 };
 
 TEST_F(Conferencia, PagesByTheConsoleSetting) {
@@ -758,10 +779,7 @@ TEST_F(Conferencia, PagesByTheConsoleSetting) {
 }
 
 TEST_F(Conferencia, ReceptionComparisonDrawsANegativeDifferenceRedBold) {
-  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7)");
-  Exec(
-      "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, NUMERO_NOTA_ENTRADA, SERIE) "
-      "SELECT 61, NOTA_ENTRADA, SERIE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  RodaPreparo("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (70, 7); " + kRecepcaoKg);
   Exec(
       "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, "
       "QUANTIDADE, PESO) VALUES (1, 61, 70, 1, 1.5)");
@@ -813,7 +831,7 @@ TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
         "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
         "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 9, 2.5)"},
        "7/7: PESO_RECEPCAO=2.5 QTDE_RECEPCAO=3",
-       ""},
+       "PESO_RECEPCAO=2.5 QTDE_RECEPCAO=3 DIFERENCA_PESO=0.5"},
       {"material items of a component, the shipped quantity",
        {"UPDATE TALVO_VEN.PRODUTO SET APURACAO_QUANTIDADE_EXPEDIDA = 1 WHERE CODIGO_PRODUTO = 71",
         "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
@@ -826,7 +844,7 @@ TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
        {"INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
         "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 61, 70, 3, 1.25)"},
        "7/7: PESO_RECEPCAO=1.25 QTDE_RECEPCAO=1",
-       "PESO_RECEPCAO=1.25 DIFERENCA_PESO=-0.75"},
+       "PESO_RECEPCAO=1.25 QTDE_RECEPCAO=1 DIFERENCA_PESO=-0.75"},
       {"product items counted as their origin product",
        {"INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
         "CODIGO_PRODUTO, SEQUENCIAL_PRODUTO_ORIGEM, QUANTIDADE, PESO) VALUES (1, 61, 72, 71, 3, 0.8)"},
@@ -854,7 +872,7 @@ TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
         "INSERT INTO TALVO_VEN.ITEM_LOTE_DEVOLUCAO (ID_ITEM_LOTE_DEVOLUCAO, ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
         "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (1, 10, 70, 5, 4)"},
        "7/7: PESO_RECEPCAO=4 QTDE_RECEPCAO=1",
-       ""},
+       "PESO_RECEPCAO=4 QTDE_RECEPCAO=1 DIFERENCA_PESO=2"},
       {"a returned lot of a product that is no item has no parent",
        {"INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
         "ID_BOLETIM_OCORRENCIA_DEV, CODIGO_PRODUTO) VALUES (10, 1001, 71)",
@@ -944,6 +962,7 @@ TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
       lidoMestre += (lidoMestre.empty() ? "" : " ") + campo + "=" + numero(m.FieldByName(campo).AsFloat());
     }
     EXPECT_EQ(lidoMestre, c.mestre);
+    MestreSomaDetalhe();
     editor->view_RecepcaoFisica->CollapseAll();
     for (const char* t : {"TALVO_VEN.ITEM_RECEPCAO_MATERIAL", "TALVO_VEN.ITEM_RECEPCAO_PRODUTO",
                           "TALVO_VEN.BOLETIM_PEDIDO_REFATURADO", "TALVO_VEN.ITEM_PEDIDO",
@@ -957,6 +976,61 @@ TEST_F(Conferencia, ReceptionDetailSumsEachSourceUnderItsParentMaterial) {
     Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 8");
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_COMPLEMENTO = NULL, SERIE_COMPLEMENTO = NULL "
          "WHERE SEQUENCIAL_NOTA_ENTRADA = 1006");
+  }
+}
+
+// A product reception counted as its origin product: under the item whose product holds it directly in its
+// composition, else under the first item (in the invoice's order) whose composition tree holds it deeper,
+// else under its own material. Items: 10010 material 11 (product 75), then 10011 material 7 (product 70).
+// Trees: 70 > 71 > {74, 78} and 70 > 73; 75 > 76 > {73, 78}. Product 72 is in none.
+TEST_F(Conferencia, ReceptionOfAnOriginProductCountsUnderTheItemWhoseTreeHoldsIt) {
+  Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 7");
+  for (int m : {8, 9, 10, 11, 12, 13, 14})
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (:m, 'M' || :m, 'KG')",
+         {{"m", Variant(m)}});
+  for (const char* p : {"70, 7", "71, 8", "72, 9", "73, 10", "74, 13", "75, 11", "76, 12", "78, 14"})
+    Exec(std::string("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (") + p + ")");
+  for (const char* c : {"70, 71", "71, 74", "71, 78", "70, 73", "75, 76", "76, 73", "76, 78"})
+    Exec(std::string("INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE) "
+                     "VALUES (") +
+         c + ", 1)");
+  Exec(
+      "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+      "ID_ITEM_NOTA, QUANTIDADE, VALOR_TOTAL) VALUES (10010, 1001, 11, 10010, 1, 0)");
+  RodaPreparo(kRecepcaoKg);
+  const struct {
+    const char* caso;
+    int origem;
+    const char* detalhe;  // material/parent of the detail row
+    const char* mestre;   // the master's reception weight at materials 7 and 11
+  } casos[] = {
+      {"a direct child of an item", 71, "8/7", "7:0.8 11:0"},
+      {"deeper in one item's tree", 74, "13/7", "7:0.8 11:0"},
+      {"a direct child wins over a deeper tree", 73, "10/7", "7:0.8 11:0"},
+      {"deeper in two trees: the first item's", 78, "14/11", "7:0 11:0.8"},
+      {"in no tree: its own material", 72, "9/9", "7:0 11:0"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Exec(
+        "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, CODIGO_PRODUTO, "
+        "SEQUENCIAL_PRODUTO_ORIGEM, QUANTIDADE, PESO) VALUES (1, 61, 72, :o, 3, 0.8)",
+        {{"o", Variant(c.origem)}});
+    Em(1001);
+    editor->AbreConferencia();
+    TQuery& d = *editor->Q_DivergenciaRecepcaoFisicaDet;
+    ASSERT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(d.FieldByName("CODIGO_MATERIAL").AsString() + "/" + d.FieldByName("CODIGO_MATERIAL_PAI").AsString(),
+              c.detalhe);
+    EXPECT_EQ(d.FieldByName("PESO_RECEPCAO").AsFloat(), 0.8);
+    TQuery& m = *editor->Q_DivergenciaRecepcaoFisica;
+    std::ostringstream mestre;
+    for (m.First(); !m.Eof(); m.Next())
+      mestre << (m.RecNo() > 1 ? " " : "") << m.FieldByName("CODIGO_MATERIAL").AsString() << ":"
+             << m.FieldByName("PESO_RECEPCAO").AsFloat();
+    EXPECT_EQ(mestre.str(), c.mestre);
+    MestreSomaDetalhe();
+    Exec("DELETE FROM TALVO_VEN.ITEM_RECEPCAO_PRODUTO");
   }
 }
 
@@ -1153,7 +1227,16 @@ class FechamentoWebhook : public FechamentoNota {
           "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
           "CODIGO_PRODUTO, CODIGO_ALMOXARIFADO, QUANTIDADE, PESO) VALUES (" +
           s + ", " + s + ", 80, 3, 1, 2)");
+      // The composite item weighed as received: its 2 KG match the invoice.
+      Exec(
+          "INSERT INTO TALVO_VEN.ITEM_RECEPCAO_MATERIAL (ID_ITEM_RECEPCAO_MATERIAL, ID_RECEPCAO_PRODUTO, "
+          "CODIGO_PRODUTO, QUANTIDADE, PESO) VALUES (" +
+          s + ", " + s + ", 70, 1, 2)");
     }
+  }
+  void SetUp() override {
+    FechamentoNota::SetUp();
+    Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 7");
   }
   void TearDown() override {
     FechamentoNota::TearDown();
