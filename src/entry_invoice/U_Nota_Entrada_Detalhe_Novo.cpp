@@ -824,7 +824,6 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
     abreAbaFinanceiro();
   }
   if (aba == tsDocumentosRelacionados) MostraDocumentosRelacionados();  // 14
-  MostraAbaTributacao(aba);  // 9, 11
   if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {
     const bool titulos = !Q_Titulo_Pagar->IsEmpty();
     DBDateEdit1->SetEnabled(!titulos);
@@ -837,6 +836,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   MostraAbaVinculos(aba);
   // 16
   verificaWorkflow();  // the divergence settlement's screen
+  MostraAbaTributacao(aba);  // 9, 11, after the screen state: the tax buttons by row
 }
 
 // ---- item search ----------------------------------------------------------------------------------

@@ -637,7 +637,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void AbreTributacao();
   /// FormShow 12: the nature checked (edit state, Edit1 set), else Label32 emptied.
   void ValidaNaturezaAbertura();
-  /// PageControl1Change 9 and 11 (the taxes tab shown or not).
+  /// PageControl1Change 9 and 11 (the taxes tab shown or not), run after the screen state.
   void MostraAbaTributacao(TTabSheet* aba);
   /// Registers RegeneraTributacao ("Processar"); done at load, again by tests that replaced it.
   static void RegistraRegeneraTributacao();
@@ -648,7 +648,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void PreencherDados(bool Adiciona, double BO);
   /// A report linked to the invoice belongs to a sales order paid by card (species TIPO 'CT').
   bool VerificaBOPedidoCartao(double SequencialNota);
-  /// FormShow 35: the financial rule editable unless a report was paid by card.
+  /// FormShow 35: the financial rule editable unless a report was paid by card; after the screen
+  /// state, the tax and report delete buttons by row and right.
   void HabilitaRegraFinanceira();
   struct Tributacao;
   std::unique_ptr<Tributacao, void (*)(Tributacao*)> m_tributacao{nullptr, nullptr};

@@ -195,6 +195,9 @@ void regraPorCartao(TF_Nota_Entrada_Detalhe_Novo& e, TQuery& nota, bool forca) {
 void TF_Nota_Entrada_Detalhe_Novo::HabilitaRegraFinanceira() {
   if (GRB_RegraFinanceira->Visible())
     cxDB_RegraFinanceira->SetEnabled(!VerificaBOPedidoCartao(chaveNota()));
+  // After the screen state (step 33): the tax lines' and other taxes' buttons by their rows again.
+  ds_grid_tributacaoDataChange(this);
+  Q_Outra_TributacaoAfterScroll(*Q_Outra_Tributacao);
   // Removing a report is a delete: not for a user without the right.
   if (NO_Delete) {
     SpeedButton9->SetEnabled(false);

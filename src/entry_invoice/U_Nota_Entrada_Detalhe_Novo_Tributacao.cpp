@@ -520,8 +520,19 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_tributacaoClick(TObject*) {
   sub.NovoRegistro(*Q_Outra_Tributacao);
 }
 
+namespace {
+
+/// Other-tax rows the user may change: those entered by hand; delete also only while the invoice is open.
+bool outraAlteravel(const TQuery& q) { return q.Active() && !q.IsEmpty() && !gerada(q); }
+bool outraExcluivel(const TQuery& q, const std::string& sit, bool noDelete) {
+  return outraAlteravel(q) && sit != "C" && sit != "F" && !noDelete;
+}
+
+}  // namespace
+
 void TF_Nota_Entrada_Detalhe_Novo::b_modifica_tributacaoClick(TObject*) {
-  if (!b_modifica_tributacao->Enabled() || !Q_Outra_Tributacao->Active() || Q_Outra_Tributacao->IsEmpty()) return;
+  // The row decides too: the screen state may have enabled the button for any row.
+  if (!b_modifica_tributacao->Enabled() || !outraAlteravel(*Q_Outra_Tributacao)) return;
   auto& sub = subForm<TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo>(F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo,
                                                                      kOutros);
   NotaImportadaXML = false;
@@ -529,8 +540,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_modifica_tributacaoClick(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::b_del_tributacaoClick(TObject*) {
-  if (!b_del_tributacao->Enabled() || NO_Delete || !Q_Outra_Tributacao->Active() || Q_Outra_Tributacao->IsEmpty())
-    return;
+  if (!b_del_tributacao->Enabled() || !outraExcluivel(*Q_Outra_Tributacao, situacao(), NO_Delete)) return;
   subForm<TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo>(F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo, kOutros)
       .ExcluiRegistro(*Q_Outra_Tributacao);
 }
@@ -609,11 +619,9 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Outra_TributacaoAfterPost(TDataSet&) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Outra_TributacaoAfterScroll(TDataSet& ds) {
-  const bool linha = ds.Active() && !ds.IsEmpty();
-  const bool manual = linha && !gerada(ds);
-  const std::string sit = situacao();
-  b_modifica_tributacao->SetEnabled(manual);
-  b_del_tributacao->SetEnabled(manual && sit != "C" && sit != "F" && !NO_Delete);
+  TQuery& q = static_cast<TQuery&>(ds);
+  b_modifica_tributacao->SetEnabled(outraAlteravel(q));
+  b_del_tributacao->SetEnabled(outraExcluivel(q, situacao(), NO_Delete));
   Modifica7->Enabled = b_modifica_tributacao->Enabled();
   Exclui7->Enabled = b_del_tributacao->Enabled();
 }

@@ -305,6 +305,8 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::b_impostoClick(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::DBEdit5Exit(TObject*) {
+  // A code the user cannot change (a stored line, a kind without code) is not checked on the way out.
+  if (!PanelCodigoRetencao->Visible() || !DBEdit5->Enabled()) return;
   TQuery& q = *m_editor.Q_Outra_Tributacao;
   double codigo = 0;
   if (!platform::TryStrToFloat(platform::Trim(q.FieldByName("CODIGO_RETENCAO").AsString()), codigo) || codigo <= 0)

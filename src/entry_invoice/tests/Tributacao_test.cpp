@@ -158,6 +158,7 @@ class Tributacao : public teste::NotaSuite {
 
   TF_Nota_Entrada_Novo* lista = nullptr;
   TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
+  TScriptedDriver script_;
 };
 
 constexpr const char* kGeradas =
@@ -476,6 +477,241 @@ TEST_F(Tributacao, DeletingLines) {
   });
   Entra(script);
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// ---- other taxes -----------------------------------------------------------------------------------------
+
+class OutrosImpostos : public Tributacao {
+ protected:
+  /// The editor on 1003's taxes tab, "Adiciona" of the other taxes clicked, `acao` in the line editor.
+  void NovaOutra(TScriptedDriver& script, std::function<void(TCustomForm&)> acao) {
+    NosImpostos(script, 1003, [&](TCustomForm& f) {
+      ClearTranscript();
+      UserClick(f, "b_add_tributacao");
+    });
+    script.On(kOutra, std::move(acao));
+  }
+  TQuery& O() { return *editor->Q_Outra_Tributacao; }
+  /// The line editor closed without saving.
+  void Sai(TCustomForm& f) {
+    if (O().State() == TDataSetState::dsInsert || O().State() == TDataSetState::dsEdit) O().Cancel();
+    if (f.Visible()) UserClick(f, "B_Sair");
+  }
+};
+
+// A withheld tax with its code: the value follows base and rate; the line and the regenerated
+// automatic lines commit together; a failure at any write of the save leaves all as it was.
+TEST_F(OutrosImpostos, LineAndRegeneratedLinesCommitTogether) {
+  NovaOutra(script_, [&](TCustomForm& f) {
+    auto& sub = dynamic_cast<TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo&>(f);
+    EXPECT_EQ(O().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(O().FieldByName("CODIGO_NATUREZA_OPERACAO").AsInteger(), 1102);
+    EXPECT_EQ(O().FieldByName("DESTACADO").AsInteger(), 1);
+    EXPECT_TRUE(sub.DBEdit4->Enabled());
+    UserType(f, "DBEdit4", "20");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(O().FieldByName("NOME_IMPOSTO").AsString(), "IRRF");
+    EXPECT_TRUE(sub.PanelCodigoRetencao->Visible()) << "a kind declared to DIRF asks for its code";
+    UserType(f, "DBEdit5", "1708");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(O().FieldByName("DESCRICAO_CODIGO_RETENCAO").AsString(), "SERVIÇOS PROFISSIONAIS");
+    UserType(f, "DBEdit1", "1000");
+    UserType(f, "DBEdit2", "1,5");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(O().FieldByName("IMPOSTO_CREDITADO").AsFloat(), 15);
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET ICMS = 12 WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      platform::db::FailNthWrite(n);
+      const std::string erro = Erro([&] { UserClick(f, "B_Grava"); });
+      platform::db::FailNthWrite(0);
+      if (erro.empty()) break;
+      EXPECT_EQ(Linhas(), kGeradas);
+      ASSERT_TRUE(f.Visible());
+      ASSERT_LT(n, 20);
+    }
+  });
+  Entra(script_);
+  EXPECT_TRUE(script_.Done()) << script_.Pending() << script_.Error();
+  EXPECT_EQ(Linhas(), "1/1/1102/1500/12/180/A;2/1/1102/1000/5/50/A;20/1/1102/1000/1,5/15/M")
+      << "regenerated once, with the line";
+  EXPECT_EQ(Coluna("SELECT DESTACADO || '/' || ID_TIPO_RETENCAO_IRRF || '/' || LIBERADO_IMPOSTO_CREDITADO FROM "
+                   "TALVO_MAT.TRIBUTACAO_ENTRADA WHERE CODIGO_TIPO_IMPOSTO = 20"),
+            "0/7/0") << "withheld at source: not highlighted";
+}
+
+// Kinds barred from the category (at the field and before the post), a missing or foreign
+// withholding code.
+TEST_F(OutrosImpostos, KindsAndCodesRefused) {
+  NovaOutra(script_, [&](TCustomForm& f) {
+    UserType(f, "DBEdit4", "22");
+    Clica([&] { UserFocus(f, "DBEdit1"); });
+    EXPECT_EQ(Mensagens(),
+              "Atenção! Este tipo de imposto não é permitido para esta operação de entrada! Verifique o cadastro de "
+              "Tipo Imposto!\n");
+    // Before the post (the field's exit would refuse first).
+    O().FieldByName("BASE_CALCULO").SetAsFloat(10);
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { O().Post(); }), "<abort>");
+    EXPECT_EQ(Mensagens(), "Tipo imposto inválido !\n");
+    O().FieldByName("CODIGO_TIPO_IMPOSTO").SetAsFloat(2);
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { O().Post(); }), "<abort>");
+    EXPECT_EQ(Mensagens(), "Tipo imposto inválido !\n") << "IPI is not an other tax in Brazil";
+    UserType(f, "DBEdit4", "20");
+    UserFocus(f, "DBEdit1");
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { UserClick(f, "B_Grava"); }), "<abort>");
+    EXPECT_EQ(Mensagens(), "Atenção! Código Retenção não localizado. Por favor verifique.\n")
+        << "the code's own exit first";
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { O().Post(); }), "<abort>");
+    EXPECT_EQ(Mensagens(), "Atenção! É obrigatório informar o Código de Retenção. Por favor verifique.\n");
+    UserType(f, "DBEdit5", "1234");
+    ClearTranscript();
+    Clica([&] { UserFocus(f, "DBEdit1"); });
+    EXPECT_EQ(Mensagens(), std::string(outra_tributacao::kRetencaoNaoPermitida) + "\n");
+    Sai(f);
+  });
+  Entra(script_);
+  EXPECT_TRUE(script_.Done()) << script_.Pending() << script_.Error();
+  EXPECT_EQ(Linhas(), kGeradas);
+}
+
+// A fixed rate is forced and locked; a changed base takes the release back and recomputes;
+// a base above the invoice total is refused unless the kind's base is cumulative.
+TEST_F(OutrosImpostos, RateReleaseAndBase) {
+  NovaOutra(script_, [&](TCustomForm& f) {
+    auto& sub = dynamic_cast<TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo&>(f);
+    UserType(f, "DBEdit4", "21");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(O().FieldByName("ALIQUOTA").AsFloat(), 11);
+    EXPECT_FALSE(sub.DBEdit2->Enabled());
+    EXPECT_FALSE(sub.PanelCodigoRetencao->Visible());
+    UserType(f, "DBEdit1", "100");
+    UserFocus(f, "DBEdit4");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(O().FieldByName("IMPOSTO_CREDITADO").AsFloat(), 11);
+    EXPECT_FALSE(sub.DBEdit3->Enabled());
+    UserClick(f, "chkLiberadoImposto");
+    EXPECT_TRUE(sub.DBEdit3->Enabled());
+    EXPECT_EQ(sub.DBEdit3->Color(), RGB(255, 255, 128));
+    EXPECT_EQ(O().FieldByName("LIBERADO_IMPOSTO_CREDITADO").AsInteger(), 1);
+    UserType(f, "DBEdit3", "12,5");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(O().FieldByName("IMPOSTO_CREDITADO").AsFloat(), 12.5) << "released: the user's value";
+    UserType(f, "DBEdit1", "3000");
+    UserFocus(f, "DBEdit4");
+    EXPECT_FALSE(sub.chkLiberadoImposto->Checked()) << "a new base takes the release back";
+    EXPECT_EQ(O().FieldByName("IMPOSTO_CREDITADO").AsFloat(), 330);
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { UserClick(f, "B_Grava"); }), "<abort>");
+    EXPECT_EQ(Mensagens(), "ATENÇÃO: a base de cálculo informada (3000,00) está maior que o total da nota (2750,75)\n");
+    UserType(f, "DBEdit4", "23");
+    UserFocus(f, "DBEdit1");
+    UserClick(f, "B_Grava");
+  });
+  Entra(script_);
+  EXPECT_TRUE(script_.Done()) << script_.Pending() << script_.Error();
+  EXPECT_EQ(Valor("SELECT BASE_CALCULO || '/' || ORIGEM FROM TALVO_MAT.TRIBUTACAO_ENTRADA "
+                  "WHERE CODIGO_TIPO_IMPOSTO = 23").AsString(),
+            "3000/M");
+}
+
+// Modify for the lines entered by hand, delete also only while the invoice is open and the
+// user may delete; a closed invoice's line opens read-only.
+TEST_F(OutrosImpostos, ButtonsByOriginSituationAndRight) {
+  struct Caso {
+    const char* nome;
+    int nota;
+    const char* origem;
+    bool noDelete, modifica, exclui;
+  };
+  const Caso casos[] = {
+      {"generated", 1003, "A", false, false, false},
+      {"manual", 1003, "M", false, true, true},
+      {"manual, NO_Delete", 1003, "M", true, true, false},
+      {"manual, closed invoice", 1006, "M", false, true, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.TRIBUTACAO_ENTRADA");
+    Linha(c.nota, 1, 1, 1102, 1, "A");
+    Linha(c.nota, 20, 1, 1102, 50, c.origem);
+    Restringe(false, false, c.noDelete);
+    TScriptedDriver script;
+    bool abriu = false;
+    NosImpostos(script, c.nota, [&](TCustomForm&) {
+      ASSERT_EQ(O().RecordCount(), 1);
+      EXPECT_EQ(editor->b_modifica_tributacao->Enabled(), c.modifica);
+      EXPECT_EQ(editor->b_del_tributacao->Enabled(), c.exclui);
+      EXPECT_EQ(editor->Exclui7->Enabled, c.exclui);
+      // The buttons act only on the rows the rule allows, whatever enabled them.
+      editor->b_modifica_tributacao->SetEnabled(true);
+      editor->b_del_tributacao->SetEnabled(true);
+      editor->view_OutrosImpostos->OnDblClick(editor);
+      editor->b_del_tributacao->Click();
+    }, true);
+    if (c.modifica) script.On(kOutra, [&](TCustomForm& f) {
+      abriu = true;
+      auto& sub = dynamic_cast<TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo&>(f);
+      EXPECT_EQ(sub.B_Grava->Enabled(), c.nota != 1006);
+      EXPECT_EQ(sub.DBEdit1->Enabled(), c.nota != 1006);
+      EXPECT_FALSE(sub.DBEdit4->Enabled()) << "the kind stays once stored";
+      Sai(f);
+    });
+    if (c.exclui) script.Reply(mrYes, "Deseja excluir");
+    Entra(script);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(abriu, c.modifica);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE CODIGO_TIPO_IMPOSTO = 20").AsInteger(),
+              c.exclui ? 0 : 1);
+  }
+}
+
+// ---- routines shared with the items ------------------------------------------------------------------------
+
+TEST_F(Tributacao, RoundingObservationAndWeights) {
+  struct Arredonda {
+    int casas;
+    double valor, esperado;
+  };
+  for (const Arredonda& a : {Arredonda{2, 1.004, 1.0}, Arredonda{2, 0.125, 0.12},
+                             Arredonda{2, 0.375, 0.38}, Arredonda{4, 2.00004, 2.0},
+                             Arredonda{4, 1.23456, 1.2346}, Arredonda{2, -0.625, -0.62}, Arredonda{3, 1.23456, 1.23456}})
+    EXPECT_DOUBLE_EQ(TF_Nota_Entrada_Detalhe_Novo::ArredondaCasas(a.casas, a.valor), a.esperado)
+        << a.casas << " " << a.valor;
+
+  Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (SEQUENCIAL_NATUREZA_OPERACAO, CODIGO_TIPO_IMPOSTO, "
+       "CODIGO_TIPO_TRIBUTACAO, CODIGO_EMPRESA, OBSERVACAO) SELECT 1102, 1, 2, NULL, 'GERAL' FROM DUAL "
+       "UNION ALL SELECT 1102, 1, 2, 2, 'DA EMPRESA 2' FROM DUAL UNION ALL SELECT 1102, 2, 2, 1, 'IPI 1' FROM DUAL");
+  EXPECT_EQ(editor->Observacao_Imposto(1102, 1, 2, 1).AsString(), "GERAL");
+  EXPECT_EQ(editor->Observacao_Imposto(1102, 1, 2, 2).AsString(), "DA EMPRESA 2");
+  EXPECT_EQ(editor->Observacao_Imposto(1102, 2, 2, 2).AsString(), "");
+  EXPECT_EQ(editor->Observacao_Imposto(1102, 1, 3, 1).AsString(), "");
+
+  // Weights: 10 KG; 4 boxes of 2.5 net (counted by the product); 7 counted as shipped;
+  // a material without product; tare per row 2 x 0.1 + 0.5 packaging + 1.
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  Exec("INSERT INTO TALVO_VEN.EMBALAGEM (CODIGO_EMBALAGEM, DESCRICAO, PESO) VALUES (1, 'CAIXA', 0.5)");
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL, APURACAO_QUANTIDADE_EXPEDIDA, PESO_LIQUIDO, "
+       "QUANTIDADE_EMBALAGEM, EMBALAGEM_INDIVIDUAL, EMBALAGEM_COLETIVA, CODIGO_EMBALAGEM) "
+       "SELECT 901, 51, 1, 9, 2, 0.1, 1, 1 FROM DUAL UNION ALL SELECT 902, 52, 0, 2.5, NULL, NULL, NULL, NULL "
+       "FROM DUAL UNION ALL SELECT 903, 53, 1, 9, NULL, NULL, NULL, NULL FROM DUAL");
+  const char* itens[] = {"51, 'KG', 10, NULL", "52, 'CX', 3, 4", "53, 'UN', 7, NULL", "54, 'UN', 100, NULL"};
+  for (const char* i : itens)
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                     "CODIGO_MATERIAL, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, QUANTIDADE_CAIXA) VALUES "
+                     "(TALVO_MAT.SQ_ITEM_ENTRADA.NEXTVAL, 1003, ") + i + ")");
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
+  editor->PesoNota();
+  EXPECT_DOUBLE_EQ(Q().FieldByName("PESO_LIQUIDO").AsFloat(), 27);
+  EXPECT_DOUBLE_EQ(Q().FieldByName("PESO_BRUTO").AsFloat(), 28.7);
+  Q().Cancel();
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  editor->PesoNota();
+  EXPECT_EQ(Q().FieldByName("PESO_BRUTO").AsFloat(), 0) << "nothing summed";
+  Q().Cancel();
 }
 
 }  // namespace
