@@ -273,13 +273,14 @@ void TF_Nota_Entrada_Detalhe_Novo::SpeedButton8Click(TObject*) {
         tx.Commit();
       }
       reabreComChave(*Q_BO);
-    } catch (const platform::EAbort&) {
-      throw;
     } catch (const std::exception& e) {
+      // A refusal on the way (the customer's check) was shown already: the same road, silently.
+      const bool recusa = dynamic_cast<const platform::EAbort*>(&e) != nullptr;
       if (!primeiro) vinculo(false, bo, chaveNota(), v_atualiza_boletim);
       if (!editando(nota)) nota.Edit();
       for (int i = 0; i < 4; ++i) nota.FieldByName(campos[i]).SetValue(antes[i]);
       reabreComChave(*Q_BO);
+      if (recusa) throw;
       MessageDlg(std::string("Problemas ao adicionar o B.O.! ") + e.what(), TMsgDlgType::mtError, mbOK);
     }
   }
