@@ -89,6 +89,29 @@ TcxGridDBTableView* vista(TComponent* owner, TcxGrid& grade, const char* nome, p
   return v;
 }
 
+/// The lines' grid reopened for the invoice, with its display formats.
+void abreGrid(TQuery& g, TQuery& nota) {
+  g.Close();
+  g.ParamByName("Sequencial_Nota_Entrada").SetAsFloat(nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
+  g.ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
+  g.Open();
+  formato(g, "BASE_CALCULO", kValor);
+  formato(g, "IMPOSTO_CREDITADO", kValor);
+  formato(g, "ALIQUOTA", kAliquota);
+}
+
+/// The other taxes reopened for the invoice, its company's country and kind.
+void abreOutra(TQuery& o, TQuery& nota) {
+  o.Close();
+  o.ParamByName("sequencial_nota_entrada").SetAsFloat(nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
+  o.ParamByName("codigo_pais")
+      .SetValue(core::BuscaValorCampo("talvo_fis.pais pais, talvo_fis.empresa empresa", "pais.codigo_pais",
+                                      "empresa.codigo_empresa", "pais.id_pais = empresa.id_pais",
+                                      nota.FieldByName("CODIGO_EMPRESA").Value()));
+  o.ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
+  o.Open();
+}
+
 // The lines of the first grid: kinds 1, 2, 3, 4 and 11 (1 to 4 on a freight
 // invoice), types 1 to 5; kind 1 reads "IVA" for the company country 5860.
 constexpr const char* kGridTributacao =
@@ -202,15 +225,31 @@ void TF_Nota_Entrada_Detalhe_Novo::montaTributacao() {
   b_gera_tributacao->SetCaption("Processar");
   b_gera_tributacao->OnClick = [this](TObject* s) { b_gera_tributacaoClick(s); };
 
-  // the lines' buttons and grid (in GrIcmsIpi), its menu
-  b_adiciona_tributacao->SetParent(GrIcmsIpi);
-  b_adiciona_tributacao->SetBounds(4, 14, 70, 24);
-  b_adiciona_tributacao->SetHint("Adiciona registro");
-  b_adiciona_tributacao->OnClick = [this](TObject* s) { b_adiciona_tributacaoClick(s); };
-  b_exclui_tributacao->SetParent(GrIcmsIpi);
-  b_exclui_tributacao->SetBounds(76, 14, 70, 24);
-  b_exclui_tributacao->SetHint("Exclui registro");
-  b_exclui_tributacao->OnClick = [this](TObject* s) { b_exclui_tributacaoClick(s); };
+  // The buttons of both groups, on top of their grids.
+  b_add_tributacao = CriaControle<TSpeedButton>(this, GrOutrosImpostos, "b_add_tributacao", 0, 0, 70, 24);
+  b_add_tributacao->SetCaption("Adiciona");
+  const struct {
+    TSpeedButton* botao;
+    TGroupBox* grupo;
+    int x;
+    const char* dica;
+    void (TF_Nota_Entrada_Detalhe_Novo::*clique)(TObject*);
+  } botoes[] = {
+      {b_adiciona_tributacao, GrIcmsIpi, 4, "Adiciona registro", &TF_Nota_Entrada_Detalhe_Novo::b_adiciona_tributacaoClick},
+      {b_exclui_tributacao, GrIcmsIpi, 76, "Exclui registro", &TF_Nota_Entrada_Detalhe_Novo::b_exclui_tributacaoClick},
+      {b_add_tributacao, GrOutrosImpostos, 4, "Adiciona registro ", &TF_Nota_Entrada_Detalhe_Novo::b_add_tributacaoClick},
+      {b_modifica_tributacao, GrOutrosImpostos, 76, "Modifica registro ",
+       &TF_Nota_Entrada_Detalhe_Novo::b_modifica_tributacaoClick},
+      {b_del_tributacao, GrOutrosImpostos, 148, "Exclui registro ", &TF_Nota_Entrada_Detalhe_Novo::b_del_tributacaoClick},
+  };
+  for (const auto& b : botoes) {
+    b.botao->SetParent(b.grupo);
+    b.botao->SetBounds(b.x, 14, 70, 24);
+    b.botao->SetHint(b.dica);
+    b.botao->OnClick = [this, c = b.clique](TObject* s) { (this->*c)(s); };
+  }
+
+  // the lines' grid (in GrIcmsIpi), its menu
   grd_Tributacao->SetBounds(0, 40, 1000, 78);
   view_Tributacao = vista(this, *grd_Tributacao, "view_Tributacao", ds_grid_tributacao,
                           "SEQUENCIAL_TRIBUTACAO_ENTRADA",
@@ -235,18 +274,6 @@ void TF_Nota_Entrada_Detalhe_Novo::montaTributacao() {
 
   // the other taxes (in GrOutrosImpostos)
   Panel12->SetVisible(false);
-  b_add_tributacao = CriaControle<TSpeedButton>(this, GrOutrosImpostos, "b_add_tributacao", 4, 14, 70, 24);
-  b_add_tributacao->SetCaption("Adiciona");
-  b_add_tributacao->SetHint("Adiciona registro ");
-  b_add_tributacao->OnClick = [this](TObject* s) { b_add_tributacaoClick(s); };
-  b_modifica_tributacao->SetParent(GrOutrosImpostos);
-  b_modifica_tributacao->SetBounds(76, 14, 70, 24);
-  b_modifica_tributacao->SetHint("Modifica registro ");
-  b_modifica_tributacao->OnClick = [this](TObject* s) { b_modifica_tributacaoClick(s); };
-  b_del_tributacao->SetParent(GrOutrosImpostos);
-  b_del_tributacao->SetBounds(148, 14, 70, 24);
-  b_del_tributacao->SetHint("Exclui registro ");
-  b_del_tributacao->OnClick = [this](TObject* s) { b_del_tributacaoClick(s); };
   grd_OutrosImpostos->SetParent(GrOutrosImpostos);
   grd_OutrosImpostos->SetBounds(0, 40, 1000, 68);
   view_OutrosImpostos = vista(this, *grd_OutrosImpostos, "view_OutrosImpostos", DS_Outra_Tributacao,
@@ -362,13 +389,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Edit1Exit(TObject*) {
       }
   }
   if (mostraNome) Label32->SetCaption(q->FieldByName("NOME").AsString());
-  Q_Grid_Tributacao->Close();
-  Q_Grid_Tributacao->ParamByName("Sequencial_Nota_Entrada").SetAsFloat(chaveNota());
-  Q_Grid_Tributacao->ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
-  Q_Grid_Tributacao->Open();
-  formato(*Q_Grid_Tributacao, "BASE_CALCULO", kValor);
-  formato(*Q_Grid_Tributacao, "IMPOSTO_CREDITADO", kValor);
-  formato(*Q_Grid_Tributacao, "ALIQUOTA", kAliquota);
+  abreGrid(*Q_Grid_Tributacao, nota);
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::SpeedButton1Click(TObject*) {
@@ -425,11 +446,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_adiciona_tributacaoClick(TObject*) {
     platform::Abort();
   }
   gravaCabecalho(true);
-  if (!Q_Grid_Tributacao->Active()) {
-    Q_Grid_Tributacao->ParamByName("Sequencial_Nota_Entrada").SetAsFloat(chaveNota());
-    Q_Grid_Tributacao->ParamByName("frete").SetAsFloat(m_lista->Q_Nota_Entrada->FieldByName("EH_FRETE").AsFloat());
-    Q_Grid_Tributacao->Open();
-  }
+  if (!Q_Grid_Tributacao->Active()) abreGrid(*Q_Grid_Tributacao, *m_lista->Q_Nota_Entrada);
   sub.rtipoimposto->SetEnabled(true);
   sub.PnlTributacao->SetVisible(true);
   sub.NovoRegistro(*Q_Grid_Tributacao);
@@ -631,21 +648,8 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Outra_TributacaoAfterScroll(TDataSet& ds) {
 void TF_Nota_Entrada_Detalhe_Novo::AtualizaGridsTributacao(TObject* Sender) {
   if (platform::Trim(Edit1->Text()).empty()) return;
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  Q_Grid_Tributacao->Close();
-  Q_Grid_Tributacao->ParamByName("Sequencial_Nota_Entrada").SetAsFloat(chaveNota());
-  Q_Grid_Tributacao->ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
-  Q_Grid_Tributacao->Open();
-  Q_Outra_Tributacao->Close();
-  Q_Outra_Tributacao->ParamByName("sequencial_nota_entrada").SetAsFloat(chaveNota());
-  Q_Outra_Tributacao->ParamByName("codigo_pais")
-      .SetValue(core::BuscaValorCampo("talvo_fis.pais pais, talvo_fis.empresa empresa", "pais.codigo_pais",
-                                      "empresa.codigo_empresa", "pais.id_pais = empresa.id_pais",
-                                      nota.FieldByName("CODIGO_EMPRESA").Value()));
-  Q_Outra_Tributacao->ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
-  Q_Outra_Tributacao->Open();
-  formato(*Q_Grid_Tributacao, "BASE_CALCULO", kValor);
-  formato(*Q_Grid_Tributacao, "IMPOSTO_CREDITADO", kValor);
-  formato(*Q_Grid_Tributacao, "ALIQUOTA", kAliquota);
+  abreGrid(*Q_Grid_Tributacao, nota);  // 1, 3
+  abreOutra(*Q_Outra_Tributacao, nota);  // 2
   const std::string texto = Edit1->Text();
   b_gera_tributacao->SetEnabled(texto != "0" && !texto.empty());
   if (!Q_Grid_Tributacao->IsEmpty()) {
@@ -708,28 +712,14 @@ void TF_Nota_Entrada_Detalhe_Novo::PesoNota() {
 
 void TF_Nota_Entrada_Detalhe_Novo::AbreTributacao() {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  // 5
-  Q_Grid_Tributacao->Close();
-  Q_Grid_Tributacao->ParamByName("Sequencial_Nota_Entrada").SetAsFloat(chaveNota());
-  Q_Grid_Tributacao->ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
-  Q_Grid_Tributacao->Open();
-  // 7
-  formato(*Q_Grid_Tributacao, "BASE_CALCULO", kValor);
-  formato(*Q_Grid_Tributacao, "IMPOSTO_CREDITADO", kValor);
-  formato(*Q_Grid_Tributacao, "ALIQUOTA", kAliquota);
+  // 5, 7
+  abreGrid(*Q_Grid_Tributacao, nota);
   if (!Q_Grid_Tributacao->IsEmpty())
     Edit1->SetText(Q_Grid_Tributacao->FieldByName("CODIGO_NATUREZA_OPERACAO").AsString());
   else
     Edit1->SetText("");
   // 8
-  Q_Outra_Tributacao->Close();
-  Q_Outra_Tributacao->ParamByName("sequencial_nota_entrada").SetAsFloat(chaveNota());
-  Q_Outra_Tributacao->ParamByName("codigo_pais")
-      .SetValue(core::BuscaValorCampo("talvo_fis.pais pais, talvo_fis.empresa empresa", "pais.codigo_pais",
-                                      "empresa.codigo_empresa", "pais.id_pais = empresa.id_pais",
-                                      nota.FieldByName("CODIGO_EMPRESA").Value()));
-  Q_Outra_Tributacao->ParamByName("frete").SetAsFloat(nota.FieldByName("EH_FRETE").AsFloat());
-  Q_Outra_Tributacao->Open();
+  abreOutra(*Q_Outra_Tributacao, nota);
   ds_grid_tributacaoDataChange(this);
 }
 

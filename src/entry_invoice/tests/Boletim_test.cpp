@@ -149,13 +149,6 @@ class Boletim : public teste::NotaSuite {
     return Valor("SELECT TOTAL_PRODUTOS || '/' || VALOR_TOTAL || '/' || CODIGO_CLIENTE FROM TALVO_MAT.NOTA_ENTRADA "
                  "WHERE SEQUENCIAL_NOTA_ENTRADA = 1010").AsString();
   }
-  static std::string Mensagens() {
-    std::string r;
-    for (const TranscriptEntry& e : Transcript())
-      if (e.kind == DialogKind::MessageDlg || e.kind == DialogKind::MessageBox) r += e.text + "\n";
-    return r;
-  }
-
   TF_Nota_Entrada_Novo* lista = nullptr;
   TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
 };

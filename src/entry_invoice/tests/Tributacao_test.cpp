@@ -132,30 +132,6 @@ class Tributacao : public teste::NotaSuite {
     } catch (const platform::EAbort&) {
     }
   }
-  /// The action's error text ("" when it ran through).
-  static std::string Erro(const std::function<void()>& acao) {
-    try {
-      acao();
-    } catch (const platform::EAbort&) {
-      return "<abort>";
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
-  }
-  /// The messages since the last ClearTranscript, one a line.
-  static std::string Mensagens() {
-    std::string r;
-    for (const TranscriptEntry& e : Transcript())
-      if (e.kind == DialogKind::MessageDlg || e.kind == DialogKind::MessageBox) r += e.text + "\n";
-    return r;
-  }
-  static int Vezes(const std::string& texto) {
-    int n = 0;
-    for (const TranscriptEntry& e : Transcript()) n += e.text.find(texto) != std::string::npos;
-    return n;
-  }
-
   TF_Nota_Entrada_Novo* lista = nullptr;
   TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
   TScriptedDriver script_;
