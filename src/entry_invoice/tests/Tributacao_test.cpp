@@ -11,6 +11,8 @@
 // 1102: 1000.00 at ICMS 12 %, IPI 5 %, and 500.00 at ICMS 7 %.
 #include "entry_invoice/tests/NotaSuite.h"
 
+#include "core/forms/U_PesquisaGlobal.h"
+
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Outra_Tributacao_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Tributacao_Novo.h"
@@ -299,6 +301,52 @@ TEST_F(Tributacao, RefreshRunsTheExitTwiceWithLinesAndOnceWithout) {
   });
   Entra(script);
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// The lookup lists the entry natures of the invoice's direction (any on a freight invoice); the
+// chosen one is checked; F3 opens it; a click on a line of another nature takes it into the combo.
+TEST_F(Tributacao, NatureLookupByDirectionAndLineClick) {
+  Linha(1003, 1, 2, 1102, 20, "M");
+  Linha(1003, 1, 1, 2102, 10, "A");
+  std::string listadas;
+  auto escolhe = [&](int codigo) {
+    return [&, codigo](TCustomForm& f) {
+      TQuery& q = *core::F_PesquisaGlobal5->Query;
+      listadas.clear();
+      for (q.First(); !q.Eof(); q.Next()) listadas += (listadas.empty() ? "" : ";") + q.Fields(1).AsString();
+      if (!codigo) return UserClick(f, "B_Cancela");
+      ASSERT_TRUE(q.Locate("Código", Variant(codigo)));
+      UserClick(f, "B_OK");
+    };
+  };
+  TScriptedDriver script;
+  NosImpostos(script, 1003, [&](TCustomForm& f) {
+    TScriptedDriver pesquisa;
+    pesquisa.On("F_PesquisaGlobal5", escolhe(1102));
+    UserFocus(f, "Edit1");
+    UserKey(f, VK_F3);
+    EXPECT_TRUE(pesquisa.Done()) << pesquisa.Pending() << pesquisa.Error();
+    EXPECT_EQ(listadas, "1102") << "inside the state: DE only";
+    EXPECT_EQ(editor->Edit1->Text(), "1102");
+    EXPECT_EQ(editor->Label32->Caption(), "COMPRA PARA COMERCIALIZAÇÃO");
+    Q().FieldByName("EH_FRETE").SetAsInteger(1);
+    pesquisa.On("F_PesquisaGlobal5", escolhe(0));
+    UserClick(f, "SpeedButton1");
+    EXPECT_EQ(listadas, "2102;3102;1102") << "freight: every entry nature, by name";
+    EXPECT_EQ(editor->Edit1->Text(), "1102") << "cancelled: unchanged";
+    Q().FieldByName("EH_FRETE").SetAsInteger(0);
+    TQuery& g = *editor->Q_Grid_Tributacao;
+    const int outra = g.Locate("CODIGO_NATUREZA_OPERACAO", Variant(2102)) ? g.RecNo() - 1 : -1;
+    ASSERT_GE(outra, 0);
+    editor->view_Tributacao->UserFocusRecord(outra == 0 ? 1 : 0);
+    editor->view_Tributacao->UserFocusRecord(outra);
+    EXPECT_EQ(editor->Edit1->Text(), "2102");
+    EXPECT_EQ(editor->Label32->Caption(), "COMPRA DE OUTRO ESTADO");
+  });
+  script.Reply(mrNo, "Dados alterados");
+  Entra(script);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  FreeAndNil(core::F_PesquisaGlobal5);
 }
 
 // ---- the grid and its buttons -----------------------------------------------------------------------
