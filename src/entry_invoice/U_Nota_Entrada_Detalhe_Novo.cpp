@@ -126,6 +126,7 @@ TF_Nota_Entrada_Detalhe_Novo::TF_Nota_Entrada_Detalhe_Novo(TComponent* owner)
   montaVinculos();
   montaDocumentosRelacionados();
   montaFechamento();
+  montaTributacao();  // taxes tab, other taxes, occurrence reports
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
 }
 
@@ -500,6 +501,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormCreate(TObject* Sender) {
   }
   criaSubFormsVinculos();
   LigaEditorItem(*this);  // items
+  criaSubFormsTributacao();  // the tax lines' and other taxes' editors
   codigo_fornecedor_pesquisa_lupa = 0;
   GrCusto->SetHeight(TabSheetCusto->Height() / 2);
   F_Nota_Entrada_Detalhe_Novo = this;
@@ -561,6 +563,7 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
     platform::UndoGuard fim([this] { vSelecao = false; });
     reabreComChave(*Q_Item_Entrada);
   }
+  AbreTributacao();  // 5, 7, 8 (taxes)
   // 6
   ConfiguraNotaEnergia();
   // 9-11
@@ -569,6 +572,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   // 9, 11
   AbreDocumentosRelacionados();
   AbreNotaEntradaInvoice();
+  // 12
+  ValidaNaturezaAbertura();
   // 13, 14
   PageControl1->SetActivePage(TabSheetItens);
   pgcConferencia->SetActivePageIndex(0);
@@ -712,6 +717,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   exibePageControlInferior();
   // 34
   ReabreEspecieSerie();
+  // 35
+  HabilitaRegraFinanceira();
   // 36
   v_codigo_modelo_documento_old = nota.FieldByName("CODIGO_MODELO_DOCUMENTO").AsString();
   v_sequencial_categoria_entrada_old = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsString();
@@ -770,6 +777,7 @@ void TF_Nota_Entrada_Detalhe_Novo::geraTributacao() {
   for (q->First(); !q->Eof(); q->Next()) Edit1->Items().Add(q->Fields(0).AsString());
   Edit1->SetItemIndex(Edit1->Items().Count() > 0 ? 0 : -1);
   if (Edit1->Items().Count() == 0) Label32->SetCaption("");
+  AtualizaGridsTributacao(this);
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::geraItens() {
@@ -828,6 +836,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   MostraAbaVinculos(aba);
   // 16
   verificaWorkflow();  // the divergence settlement's screen
+  MostraAbaTributacao(aba);  // 9, 11, after the screen state: the tax buttons by row
 }
 
 // ---- item search ----------------------------------------------------------------------------------

@@ -594,6 +594,69 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// when one is open, so a failure leaves the lines as they were.
   void GeraTributacaoAutomatica();
 
+  // ---- taxes tab, other taxes, occurrence reports (_Tributacao.cpp, _Boletim.cpp) ----------------
+  /// ICMS/IPI/PIS/COFINS/ISS lines (V_TRIBUTACAO_ENTRADA by invoice and `frete`) and the other taxes.
+  platform::db::TQuery *Q_Grid_Tributacao, *Q_Outra_Tributacao;
+  platform::db::TDataSource *ds_grid_tributacao, *DS_Outra_Tributacao, *DS_BO;
+  platform::db::TUpdateSQL *UpdateSQL1, *Upd_Outra_Tributacao;
+  TSpeedButton *b_gera_tributacao, *b_add_tributacao;  ///< "Processar"; "Adiciona registro " (other taxes)
+  platform::vcl::TcxGridDBTableView *view_Tributacao, *view_OutrosImpostos, *view_BoletimOcorrencia;
+  platform::vcl::TcxGrid* grd_BoletimOcorrencia;
+  platform::vcl::TPopupMenu *PopupMenu7, *PopupMenuBO;  ///< the other taxes' and the reports' grid menus
+  TMenuItem *Adiciona7, *Modifica7, *Exclui7, *AdicionaBO, *ModificaBO, *ExcluiBO;
+  void Edit1Exit(platform::vcl::TObject* Sender);
+  void SpeedButton1Click(platform::vcl::TObject* Sender);
+  void Edit1KeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  void b_gera_tributacaoClick(platform::vcl::TObject* Sender);
+  void b_adiciona_tributacaoClick(platform::vcl::TObject* Sender);
+  void b_exclui_tributacaoClick(platform::vcl::TObject* Sender);
+  void view_TributacaoCellClick(platform::vcl::TObject* Sender);
+  void ds_grid_tributacaoDataChange(platform::vcl::TObject* Sender);
+  void Q_Grid_TributacaoAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_Grid_TributacaoAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_Grid_TributacaoBeforePost(platform::db::TDataSet& DataSet);
+  void b_add_tributacaoClick(platform::vcl::TObject* Sender);
+  void b_modifica_tributacaoClick(platform::vcl::TObject* Sender);
+  void b_del_tributacaoClick(platform::vcl::TObject* Sender);
+  void view_OutrosImpostosDblClick(platform::vcl::TObject* Sender);
+  void Q_Outra_TributacaoAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_Outra_TributacaoAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_Outra_TributacaoBeforePost(platform::db::TDataSet& DataSet);
+  /// The entry-date lock by the cost system's date; the regeneration runs in the sub-form's save.
+  void Q_Outra_TributacaoAfterPost(platform::db::TDataSet& DataSet);
+  void Q_Outra_TributacaoAfterScroll(platform::db::TDataSet& DataSet);
+  /// Both tax grids reopened, the nature combo and "Processar" brought into line (nothing when Edit1 is empty).
+  void AtualizaGridsTributacao(platform::vcl::TObject* Sender);
+  /// The configured observation of a manual line (a row without company applies to all); "" when none.
+  platform::Variant Observacao_Imposto(double CFOP, double Tipo_Imposto, double Tipo_Tributacao, double Codigo_empresa);
+  /// Valor rounded to 2 or 4 places, halves to the even neighbour; other places leave it as it is.
+  static double ArredondaCasas(int Casas, double Valor);
+  /// PESO_LIQUIDO and PESO_BRUTO of the header from the items and their products.
+  void PesoNota();
+  /// FormShow 5, 7, 8: the tax grids reopened; Edit1 from the current line.
+  void AbreTributacao();
+  /// FormShow 12: the nature checked (edit state, Edit1 set), else Label32 emptied.
+  void ValidaNaturezaAbertura();
+  /// PageControl1Change 9 and 11 (the taxes tab shown or not), run after the screen state.
+  void MostraAbaTributacao(TTabSheet* aba);
+  /// Registers RegeneraTributacao ("Processar"); done at load, again by tests that replaced it.
+  static void RegistraRegeneraTributacao();
+  // occurrence reports
+  void SpeedButton8Click(platform::vcl::TObject* Sender);
+  void SpeedButton9Click(platform::vcl::TObject* Sender);
+  /// One report's product total added to (Adiciona) or taken from the header's totals.
+  void PreencherDados(bool Adiciona, double BO);
+  /// A report linked to the invoice belongs to a sales order paid by card (species TIPO 'CT').
+  bool VerificaBOPedidoCartao(double SequencialNota);
+  /// FormShow 35: the financial rule editable unless a report was paid by card; after the screen
+  /// state, the tax and report delete buttons by row and right.
+  void HabilitaRegraFinanceira();
+  struct Tributacao;
+  std::unique_ptr<Tributacao, void (*)(Tributacao*)> m_tributacao{nullptr, nullptr};
+  void montaTributacao();
+  void criaSubFormsTributacao();
+  void montaBoletim();
+
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }
 

@@ -9,8 +9,14 @@
 //   TALVO_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(account)   1 when a ledger
 //       account of the same company has it as parent, else 0
 //   TALVO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM(invoice)   the
-//       automatic (ORIGEM 'A') ICMS lines made again from the items: one per
-//       operation nature and rate, the base the items' total
+//       automatic lines (ORIGEM 'A', or null) made again from the items, one
+//       per tax kind, operation nature and rate: ICMS (kind 1) for every item,
+//       at its ICMS rate, "Tributado" (type 1) with a rate and "Isentas" (2)
+//       without; IPI (2), PIS (3), COFINS (4) and ISS (11) for the items with
+//       a rate of that tax (IPI, ALIQUOTA_PIS, ALIQUOTA_COFINS, ALIQUOTA_ISS),
+//       "Tributado"; the base is the items' total (ISS: their ISS base when
+//       set) rounded to cents, the tax base x rate / 100 rounded to cents.
+//       Manual lines (ORIGEM 'M') stay.
 //   TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA(invoice)   an invoice
 //       without items gets one per item of its delivered purchase orders,
 //       with the order item's material and warehouse
@@ -38,6 +44,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace suite {
 
@@ -89,29 +96,53 @@ void PkgNotaEntradaEditor(RoutineList& list) {
   list.push_back(Procedure("TALVO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", [](Session& s, Args& a) {
     const Variant nota(numero(a, 0, "GERA_TRIBUTACAO_ITEM"));
     Binds b{{"n", nota}};
-    s.Execute("DELETE FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND ORIGEM = 'A'", b);
-    auto c = s.Query("SELECT CODIGO_NATUREZA_OPERACAO, NVL(ICMS, 0), SUM(NVL(VALOR_TOTAL, 0))"
-                     "  FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n"
-                     " GROUP BY CODIGO_NATUREZA_OPERACAO, NVL(ICMS, 0)"
-                     " ORDER BY CODIGO_NATUREZA_OPERACAO, NVL(ICMS, 0)",
-                     b);
+    s.Execute("DELETE FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n "
+              "AND NVL(ORIGEM, 'A') = 'A'", b);
+    struct Imposto {
+      int tipo;
+      const char* nome;
+      const char* aliquota;  ///< the item's rate column
+      const char* base;      ///< the item's base
+      bool todos;            ///< every item, also without a rate
+    };
+    static constexpr Imposto kImpostos[] = {
+        {1, "ICMS", "ICMS", "VALOR_TOTAL", true},
+        {2, "IPI", "IPI", "VALOR_TOTAL", false},
+        {3, "PIS", "ALIQUOTA_PIS", "VALOR_TOTAL", false},
+        {4, "COFINS", "ALIQUOTA_COFINS", "VALOR_TOTAL", false},
+        {11, "ISS", "ALIQUOTA_ISS", "NVL(BASE_CALCULO_ISS, VALOR_TOTAL)", false},
+    };
     struct Linha {
+      const Imposto* imposto;
       Variant cfop;
       double aliquota, base;
     };
     std::vector<Linha> linhas;
-    while (c->Next()) linhas.push_back({c->Value(0), c->Value(1).AsFloat(), c->Value(2).AsFloat()});
-    c.reset();
+    for (const Imposto& i : kImpostos) {
+      const std::string aliquota = std::string("NVL(") + i.aliquota + ", 0)";
+      auto c = s.Query("SELECT CODIGO_NATUREZA_OPERACAO, " + aliquota + ", SUM(NVL(" + i.base + ", 0))"
+                       "  FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n" +
+                       (i.todos ? std::string() : " AND " + aliquota + " > 0") +
+                       " GROUP BY CODIGO_NATUREZA_OPERACAO, " + aliquota +
+                       " ORDER BY CODIGO_NATUREZA_OPERACAO, " + aliquota,
+                       b);
+      while (c->Next()) linhas.push_back({&i, c->Value(0), c->Value(1).AsFloat(), c->Value(2).AsFloat()});
+    }
     for (const Linha& l : linhas) {
+      const double base = arredonda2(l.base);
       Binds i{{"n", nota},
               {"cfop", l.cfop},
-              {"base", Variant(arredonda2(l.base))},
+              {"nome", Variant(l.imposto->nome)},
+              {"tipo", Variant(l.imposto->tipo)},
+              {"trib", Variant(l.aliquota > 0 ? 1 : 2)},
+              {"base", Variant(base)},
               {"aliq", Variant(l.aliquota)},
-              {"imp", Variant(arredonda2(l.base * l.aliquota / 100.0))}};
+              {"imp", Variant(arredonda2(base * l.aliquota / 100.0))}};
       s.Execute("INSERT INTO TALVO_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, "
-                "SEQUENCIAL_NOTA_ENTRADA, CODIGO_NATUREZA_OPERACAO, IMPOSTO, BASE_CALCULO, ALIQUOTA, "
-                "IMPOSTO_CREDITADO, ORIGEM) VALUES (TALVO_MAT.SQ_TRIBUTACAO_ENTRADA.NEXTVAL, :n, :cfop, "
-                "'ICMS', :base, :aliq, :imp, 'A')",
+                "SEQUENCIAL_NOTA_ENTRADA, CODIGO_NATUREZA_OPERACAO, IMPOSTO, CODIGO_TIPO_IMPOSTO, "
+                "CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, IMPOSTO_CALCULADO, "
+                "REDUCAO_BASE_ICMS, DESTACADO, ORIGEM) VALUES (TALVO_MAT.SQ_TRIBUTACAO_ENTRADA.NEXTVAL, :n, "
+                ":cfop, :nome, :tipo, :trib, :base, :aliq, :imp, :imp, 0, 1, 'A')",
                 i);
     }
   }));

@@ -260,6 +260,8 @@ TEST_F(EditorNota, ItemsTabGeneratesTheOrdersItemsAfterSaving) {
     // The taxes tab generates the automatic lines before listing the natures.
     Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = 1102, ICMS = 12 "
          "WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+    Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, TIPO_NATUREZA, NOME, OPERACAO) "
+         "VALUES (1102, 'DE', 'COMPRA PARA COMERCIALIZAÇÃO', 'E')");
     UserSelectTab(f, "TabSheetImpostos");
     EXPECT_EQ(Coluna1("SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO || '/' || IMPOSTO_CREDITADO || '/' "
                       "|| ORIGEM FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003"),

@@ -9,10 +9,14 @@
 #include "core/tests/TelaSuite.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,34 @@ class NotaSuite : public core::teste::TelaSuite {
 
   /// The supply-screen mark of the session.
   int Marca() { return Valor("SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").AsInteger(); }
+
+  // the taxes tab's and occurrence reports' tests
+  /// The message boxes since the last ClearTranscript, one a line.
+  static std::string Mensagens() {
+    std::string r;
+    for (const platform::vcl::TranscriptEntry& e : platform::vcl::Transcript())
+      if (e.kind == platform::vcl::DialogKind::MessageDlg || e.kind == platform::vcl::DialogKind::MessageBox)
+        r += e.text + "\n";
+    return r;
+  }
+  /// How many dialogs since the last ClearTranscript held `texto`.
+  static int Vezes(const std::string& texto) {
+    int n = 0;
+    for (const platform::vcl::TranscriptEntry& e : platform::vcl::Transcript())
+      n += e.text.find(texto) != std::string::npos;
+    return n;
+  }
+  /// The action's error: "<abort>" for a silent abort, the text of any other, "" when it ran through.
+  static std::string Erro(const std::function<void()>& acao) {
+    try {
+      acao();
+    } catch (const platform::EAbort&) {
+      return "<abort>";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
 };
 
 }  // namespace entry_invoice::teste
