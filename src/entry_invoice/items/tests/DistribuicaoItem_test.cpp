@@ -1,0 +1,417 @@
+// DistribuicaoItem_test.cpp - an item's cost distribution: the totals as a
+// case table; sessions played through the scripted modal driver on the
+// fixture invoice (the item stored first, the line checks, the line editor's
+// modes and locks, delete with its trip expense, the distribution table); the
+// trip-expense import with its marks, search and failing writes.
+#include "entry_invoice/items/tests/ItensSuite.h"
+
+#include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Despesa_Novo.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo.h"
+#include "platform/Exception.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace entry_invoice::teste {
+namespace {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+
+constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
+constexpr const char* kLinha = "F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo";
+constexpr const char* kDespesas = "F_Nota_Entrada_Detalhe_Item_Despesa_Novo";
+
+std::string Mensagens() {
+  std::string r;
+  for (const auto& t : Transcript())
+    if (t.kind == DialogKind::MessageDlg) r += (r.empty() ? "" : " | ") + t.text;
+  return r;
+}
+
+/// A click whose handler may refuse silently (a message and an abort), as a person sees it.
+void Clica(TCustomForm& f, const char* nome) {
+  try {
+    UserClick(f, nome);
+  } catch (const platform::EAbort&) {
+  }
+}
+
+class DistribuicaoItem : public ItensSuite {
+ protected:
+  void SetUp() override {
+    ItensSuite::SetUp();
+    const char* const linhas[] = {
+        "UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 500, SERIE = '1', DESCONTOS = 0, DESPESAS_ACESSORIAS = 0, "
+        "FRETE = 0 "
+        "WHERE SEQUENCIAL_NOTA_ENTRADA = 100",
+        "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1, UTILIZA_DESPESA_VIAGEM = 1 "
+        "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 9",
+        "UPDATE TALVO_MAT.MATERIAL SET TIPO_MATERIAL = 'M', CODIGO_ALMOXARIFADO = 9, CODIGO_FAMILIA = 1, "
+        "CODIGO_GRUPO = 1",
+    };
+    for (const char* l : linhas) Exec(l);
+    cabecalho.Close();
+    cabecalho.SetCachedUpdates(true);
+    cabecalho.Open();
+    itens->Abre(100);
+    editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
+    editor->Nota.Cabecalho = &cabecalho;
+    editor->LigaItens(*itens);
+    Application->CreateForm(core::F_PesquisaGlobal);
+  }
+  void TearDown() override {
+    platform::db::FailNthWrite(0);
+    FreeAndNil(core::F_PesquisaGlobal);
+    editor->Free();
+    ItensSuite::TearDown();
+  }
+  platform::db::TQuery& Q() { return itens->Q_Item_Entrada; }
+  platform::db::TQuery& Linhas() { return *editor->Q_Objeto_Custo_Empenho; }
+  /// A stored item of invoice 100 (material 9, warehouse 9 unless given), selected.
+  void ItemGuardado(int seq, const std::string& extra, int material = 9, int almoxarifado = 9) {
+    Item(seq, material, almoxarifado, extra);
+    itens->Abre(100);
+    ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(seq)));
+  }
+  /// A stored line of material 9; extra is ", COL = value ..." of an UPDATE.
+  void Linha(int id, double valor, const std::string& extra = "", int almoxarifado = 9) {
+    Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, VALOR) VALUES (" +
+         std::to_string(id) + ", 100, 9, " + std::to_string(almoxarifado) + ", 101, 11, " + std::to_string(valor) +
+         ")");
+    if (!extra.empty())
+      Exec("UPDATE TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = VALOR" + extra +
+           " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = " + std::to_string(id));
+  }
+  int NumeroLinhas() {
+    return Valor("SELECT COUNT(*) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 100")
+        .AsInteger();
+  }
+  /// The refusals a line editor's session answers, in order, then No to saving it on leaving.
+  static std::vector<std::pair<int, std::string>> Recusas(std::initializer_list<std::string> mensagens) {
+    std::vector<std::pair<int, std::string>> r;
+    for (const std::string& m : mensagens) r.emplace_back(mrOk, m);
+    r.emplace_back(mrNo, "Dados alterados");
+    return r;
+  }
+  /// The item editor on the stored item: `acao` (Adiciona by default), `linha` in the line editor
+  /// with the dialogs it answers, then Sair answering No.
+  void Sessao(TScriptedDriver& script, const TScriptedDriver::Action& linha,
+              const TScriptedDriver::Action& acao = nullptr,
+              const std::vector<std::pair<int, std::string>>& respostas = {}) {
+    script.On(kItem, acao ? acao : [](TCustomForm& f) { Clica(f, "b_add_obj_custo_empenho"); });
+    if (linha) script.On(kLinha, linha);
+    for (const auto& [r, texto] : respostas) script.Reply(r, texto);
+    script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+    script.Reply(mrNo, "Dados alterados");
+    editor->AlteraRegistro(Q());
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  /// The line editor's Grava refused with `mensagem`; it stays open and is left without saving.
+  static void GravaRecusada(TCustomForm& f, const std::string& mensagem) {
+    ClearTranscript();
+    Clica(f, "B_Grava");
+    EXPECT_EQ(Mensagens(), mensagem);
+    EXPECT_TRUE(f.Showing());
+  }
+
+  TF_Nota_Entrada_Detalhe_Item_Novo* editor = nullptr;
+};
+
+// ---- totals -----------------------------------------------------------------------------------------
+
+struct CasoTotal {
+  const char* nome;
+  const char* cabecalho;  ///< SET of the invoice
+  int item;               ///< the item whose totals are read
+  double distribuido, aDistribuir;
+};
+
+TEST_F(DistribuicaoItem, Totais) {
+  const CasoTotal casos[] = {
+      // the note's discount shared by the merchandise: 1050 - 100 x 1000 / 2000 - 400
+      {"desconto da nota", "DESCONTOS = 100, TOTAL_PRODUTOS = 2000, VALOR_SERVICO = 0", 1, 400, 600},
+      // another item carries its own discount: the note's is not shared
+      {"desconto de outro item", "DESCONTOS = 100, TOTAL_PRODUTOS = 2000, VALOR_SERVICO = 0", 1, 400, 650},
+      // the other warehouse's item has its own lines: none
+      {"outro almoxarifado", "DESCONTOS = 0", 2, 0, 700},
+  };
+  for (const CasoTotal& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
+    Exec("DELETE FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA");
+    Exec(std::string("UPDATE TALVO_MAT.NOTA_ENTRADA SET ") + c.cabecalho + " WHERE SEQUENCIAL_NOTA_ENTRADA = 100");
+    Item(1, 9, 9, ", VALOR_TOTAL = 1000, DESPESAS_ACESSORIAS = 20, VALOR_FRETE = 30, VALOR_MERCADORIA = 1000");
+    Item(2, 9, 12, ", VALOR_TOTAL = 700, VALOR_MERCADORIA = 700");
+    if (c.aDistribuir == 650) Item(3, 8, 9, ", VALOR_TOTAL = 400, VALOR_MERCADORIA = 400, VALOR_DESCONTO_ITEM = 5");
+    Linha(1, 400);
+    itens->Abre(100);
+    ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(c.item)));
+    editor->MainTable = &Q();
+    editor->ReabreTotalCusto();
+    EXPECT_DOUBLE_EQ(editor->Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO").AsFloat(), c.distribuido);
+    EXPECT_DOUBLE_EQ(editor->Q_Total_Custo->FieldByName("A_DISTRIBUIR").AsFloat(), c.aDistribuir);
+    editor->MainTable = nullptr;
+  }
+}
+
+// ---- adding lines -----------------------------------------------------------------------------------
+
+// Nothing distributed: the line proposes the whole value, is stored with the item's keys, and the
+// material is locked while the item has lines.
+TEST_F(DistribuicaoItem, AdicionaPropoeOSaldo) {
+  ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250");
+  TScriptedDriver script;
+  Sessao(script, [this](TCustomForm& f) {
+    EXPECT_EQ(f.Caption(), "Detalhes da Distribuição Financeira");
+    EXPECT_DOUBLE_EQ(Linhas().FieldByName("VALOR").AsFloat(), 250) << "A_DISTRIBUIR";
+    EXPECT_FALSE(editor->F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo->DBEdit4->Visible())
+        << "no asset line for the category";
+    UserType(f, "DBEdit2", "101");
+    UserType(f, "DBEdit1", "11");
+    UserFocus(f, "DBEdit3");
+    EXPECT_EQ(Linhas().FieldByName("DESCRICAO_EMPENHO").AsString(), "MANUTENÇÃO DE MÁQUINAS");
+    UserClick(f, "B_Grava");
+  }, [this](TCustomForm& f) {
+    Clica(f, "b_add_obj_custo_empenho");
+    EXPECT_FALSE(editor->DBEdit1->Enabled()) << "the material is locked by its line";
+    EXPECT_FALSE(editor->b_fornecedor->Enabled());
+  });
+  EXPECT_EQ(NumeroLinhas(), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE CODIGO_MATERIAL = 9 "
+                         "AND CODIGO_ALMOXARIFADO = 9 AND CODIGO_EMPENHO = 101 AND CODIGO_OBJETO_CUSTO = 11")
+                       .AsFloat(),
+                   250);
+}
+
+// Nothing left (and something distributed): the warning, no line editor.
+TEST_F(DistribuicaoItem, AdicionaSemSaldo) {
+  ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250");
+  Linha(1, 250);
+  TScriptedDriver script;
+  Sessao(script, nullptr);
+  EXPECT_NE(Mensagens().find("Não há mais Saldo a ser Distribuído!!!"), std::string::npos) << Mensagens();
+  EXPECT_EQ(NumeroLinhas(), 1);
+}
+
+// The balance: the limit to the cent is accepted, a cent more refused (the editor stays on the line).
+TEST_F(DistribuicaoItem, SaldoAoCentavo) {
+  for (const auto& [valor, aceito] : {std::pair{"510,01", false}, std::pair{"510", true}}) {
+    SCOPED_TRACE(valor);
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
+    Exec("DELETE FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA");
+    // the item's expenses and freight are its share of the invoice's
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 1000, DESPESAS_ACESSORIAS = 20, FRETE = 30");
+    cabecalho.Close();
+    cabecalho.Open();
+    ItemGuardado(1, ", VALOR_TOTAL = 1110, VALOR_MERCADORIA = 1000, DESPESAS_ACESSORIAS = 20, VALOR_IPI = 50, "
+                    "VALOR_FRETE = 30, VALOR_ICMS_ST = 10");
+    Linha(1, 600);
+    TScriptedDriver script;
+    Sessao(script, [&, valor = valor, aceito = aceito](TCustomForm& f) {
+      UserType(f, "DBEdit3", valor);  // the user's decimal comma
+      UserType(f, "DBEdit2", "101");
+      UserFocus(f, "DBEdit3");
+      if (aceito) {
+        ClearTranscript();
+        UserClick(f, "B_Grava");
+        EXPECT_EQ(Mensagens(), "");
+        return;
+      }
+      GravaRecusada(f, "Valor maior que saldo a ser Distribuído!!!");
+      EXPECT_EQ(Linhas().State(), TDataSetState::dsInsert) << "the line stays in edit";
+      UserClick(f, "B_Sair");
+    }, nullptr, aceito ? std::vector<std::pair<int, std::string>>{} : Recusas({"Valor maior que saldo"}));
+    EXPECT_EQ(NumeroLinhas(), aceito ? 2 : 1);
+  }
+}
+
+// A warehouse that does not stock the material: its message, the direct application cleared, nothing stored.
+TEST_F(DistribuicaoItem, AdicionaAlmoxarifadoRecusado) {
+  ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250, APLICACAO_DIRETA = 1", 8);
+  TScriptedDriver script;
+  Sessao(script, nullptr, [this](TCustomForm& f) {
+    EXPECT_TRUE(editor->cbTipoAplicacao->Checked());
+    Clica(f, "b_add_obj_custo_empenho");
+    EXPECT_NE(Mensagens().find("desativado para o Material 8"), std::string::npos) << Mensagens();
+    EXPECT_FALSE(editor->cbTipoAplicacao->Checked());
+  });
+  EXPECT_EQ(NumeroLinhas(), 0);
+}
+
+// The item is stored with its whole chain but without the checks of the lines being added; a
+// refusal of the chain ends the action with nothing written.
+TEST_F(DistribuicaoItem, ItemGravadoAntes) {
+  ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250");
+  int cadeia = 0;
+  bool estoqueZero = true;  // the record editor's check of the stock quantity, as the chain refuses it
+  editor->validaSomaParcelaCIAPBem = [] { return false; };
+  itens->BeforePostItem = [&](platform::db::TDataSet&) {
+    ++cadeia;
+    if (!editor->validaSomaParcelaCIAPBem()) platform::Abort();
+    if (!itens->Verifica_RateioItem(editor->Q_Objeto_Custo_Empenho, false)) platform::Abort();
+    if (estoqueZero) {
+      MessageDlg("Quantidade de estoque deve ser maior que ZERO!", TMsgDlgType::mtError, mbOK);
+      platform::Abort();
+    }
+  };
+  TScriptedDriver script;
+  Sessao(script, nullptr, [this](TCustomForm& f) {
+    UserType(f, "DBEdit46", "9");
+    UserFocus(f, "DBEdit13");
+    ClearTranscript();
+    Clica(f, "b_add_obj_custo_empenho");
+    EXPECT_EQ(Mensagens(), "Quantidade de estoque deve ser maior que ZERO!") << "the lines' sum is not checked";
+    EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
+    EXPECT_FALSE(editor->validaSomaParcelaCIAPBem()) << "the CIAP check is back";
+    editor->validaSomaParcelaCIAPBem = [] { return true; };
+  });
+  EXPECT_EQ(cadeia, 1);
+  EXPECT_TRUE(ColunaItem(1, "VALOR_FRETE").IsClear()) << "nothing written";
+  EXPECT_TRUE(itens->VerificaRateio);
+  // accepted by the chain, the item is stored first, its freight with it
+  estoqueZero = false;
+  itens->Abre(100);
+  TScriptedDriver outro;
+  Sessao(outro, [](TCustomForm& f) {
+    UserType(f, "DBEdit2", "101");
+    UserFocus(f, "DBEdit3");
+    UserClick(f, "B_Grava");
+  }, [](TCustomForm& f) {
+    UserType(f, "DBEdit46", "9");
+    UserFocus(f, "DBEdit13");
+    ClearTranscript();
+    Clica(f, "b_add_obj_custo_empenho");
+  });
+  EXPECT_DOUBLE_EQ(ColunaItem(1, "VALOR_FRETE").AsFloat(), 9);
+  EXPECT_EQ(NumeroLinhas(), 1);
+  EXPECT_EQ(cadeia, 2);
+}
+
+// ---- the line checks ----------------------------------------------------------------------------------
+
+class ChecagensLinha : public DistribuicaoItem {
+ protected:
+  void SetUp() override {
+    DistribuicaoItem::SetUp();
+    const char* const linhas[] = {
+        "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET INFORMAR_EQUIPAMENTO_ITEM = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 9",
+        "INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA) VALUES (71, 'CAM-1', 'CAMINHÃO', 1)",
+        "INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, DATA_BAIXA) "
+        "VALUES (72, 'CAM-2', 'CAMINHÃO VELHO', 1, TO_DATE('01/01/2024', 'DD/MM/YYYY'))",
+        "INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, CODIGO_OBJETO_CUSTO, DATA_BAIXA) "
+        "VALUES (73, 'MAQ-9', 'MÁQUINA BAIXADA', 1, 12, TO_DATE('01/01/2024', 'DD/MM/YYYY'))",
+        "INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM, ATIVO_INATIVO, NUMERO_PLACA) "
+        "VALUES (1, 71, 'A', 'ABC1D23')",
+        "INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM, ATIVO_INATIVO) VALUES (2, 72, 'A')",
+    };
+    for (const char* l : linhas) Exec(l);
+    ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250, QUANTIDADE_CONVERSAO = 4");
+  }
+  /// The line typed, saved, refused with `mensagem`, then left.
+  void Recusada(const std::function<void(TCustomForm&)>& digita, const std::string& mensagem) {
+    TScriptedDriver script;
+    Sessao(script, [&](TCustomForm& f) {
+      digita(f);
+      GravaRecusada(f, mensagem);
+      UserClick(f, "B_Sair");
+    }, nullptr, Recusas({mensagem}));
+    EXPECT_EQ(NumeroLinhas(), 0);
+  }
+  void Campo(const char* nome, const Variant& v) { Linhas().FieldByName(nome).SetValue(v); }
+};
+
+TEST_F(ChecagensLinha, BemObrigatorioEBaixado) {
+  Recusada([](TCustomForm&) {}, "É obrigatório a escolha um patrimônio.!");
+  Recusada([this](TCustomForm&) { Campo("CODIGO_BEM", Variant("CAM-2")); },
+           "OPERAÇÃO NÃO PERMITIDA! O Bem informado já foi baixado. Por favor verifique.");
+  Recusada(
+      [this](TCustomForm&) {
+        Campo("CODIGO_BEM", Variant("CAM-1"));
+        Campo("CODIGO_OBJETO_CUSTO", Variant(12));
+      },
+      "OPERAÇÃO NÃO PERMITIDA! O Objeto de Custo informado está vinculado a um Bem que já foi baixado. Por favor "
+      "verifique.");
+}
+
+TEST_F(ChecagensLinha, Combustivel) {
+  Exec("INSERT INTO TALVO_FRO.PARAMETRO_EMPRESA (CODIGO_EMPRESA, CODIGO_GRUPO_COMBUSTIVEL, "
+       "CODIGO_FAMILIA_COMBUSTIVEL) VALUES (1, 1, 1)");
+  Recusada(
+      [this](TCustomForm& f) {
+        EXPECT_TRUE(editor->F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo->gpbFrotas->Visible());
+        EXPECT_EQ(f.Height(), 352);
+        Campo("CODIGO_BEM", Variant("CAM-1"));
+        Campo("QUANTIDADE_COMBUSTIVEL", Variant(10));
+      },
+      "O Material pertence a um Grupo da Família combustível. \rOs campos Quantidade e KM Atual são obrigatórios!");
+}
+
+TEST_F(ChecagensLinha, OrdensDeManutencao) {
+  const char* const linhas[] = {
+      "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET EXIGE_OS_MNT_APLICACAO_DIRETA = 1, TIPO_OS_APLICACAO_DIRETA = 'M', "
+      "INFORMAR_EQUIPAMENTO_ITEM = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 9",
+      "INSERT INTO TALVO_MAN.ORDEM_SERVICO (SEQUENCIAL_ORDEM_SERVICO, DESCRICAO_ORDEM_SERVICO) VALUES (31, 'BOMBA')",
+      "INSERT INTO TALVO_MAN.ORDEM_SERVICO (SEQUENCIAL_ORDEM_SERVICO, DESCRICAO_ORDEM_SERVICO) VALUES (32, 'MOTOR')",
+      "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, ANO_PROCESSO_COMPRA, "
+      "NUMERO_PROCESSO_COMPRA) VALUES (2024, 5, 2024, 8)",
+      "INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+      "VALUES (100, 2024, 5)",
+      "INSERT INTO TALVO_MAT.PROCESSO_COMPRA (ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA) VALUES (2024, 8)",
+      "INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA, "
+      "SEQUENCIAL_ORDEM_SERVICO) VALUES (1, 2024, 8, 31)",
+  };
+  for (const char* l : linhas) Exec(l);
+  cabecalho.Close();
+  cabecalho.Open();
+  // the purchase orders' maintenance order and the item's quantity are proposed
+  TScriptedDriver script;
+  Sessao(script, [this](TCustomForm& f) {
+    EXPECT_TRUE(editor->F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo->grpManutencaoIndustrial->Visible());
+    EXPECT_DOUBLE_EQ(Linhas().FieldByName("NUM_OS_MANUTENCAO_INDUSTRIAL").AsFloat(), 31);
+    EXPECT_DOUBLE_EQ(Linhas().FieldByName("QUANTIDADE_OS_MANUTENCAO").AsFloat(), 4);
+    EXPECT_EQ(Linhas().FieldByName("DESC_ORDEM_SERVICO").AsString(), "BOMBA");
+    Campo("NUM_OS_MANUTENCAO_INDUSTRIAL", Variant(32));
+    GravaRecusada(f, "Atenção! A categoria exige que seja informada a ordem de serviço na distribuição financeira do "
+                     "item que esteja relacionado com as Orden(s) de Compra(s) informado(s) na Nota de Entrada!");
+    Campo("QUANTIDADE_OS_MANUTENCAO", Variant(0));
+    GravaRecusada(f, "Atenção! A categoria exige que seja informada a quantidade executada da ordem de serviço na "
+                     "distribuição financeira do item!");
+    Linhas().FieldByName("NUM_OS_MANUTENCAO_INDUSTRIAL").Clear();
+    GravaRecusada(f, "Atenção! A categoria exige que seja informada a ordem de serviço na distribuição financeira do "
+                     "item!");
+    UserClick(f, "B_Sair");
+  }, nullptr, Recusas({"Atenção! A categoria exige que seja informada a ordem de serviço na distribuição financeira do item que",
+                       "Atenção! A categoria exige que seja informada a quantidade",
+                       "Atenção! A categoria exige que seja informada a ordem de serviço na distribuição financeira do item!"}));
+  // a closed invoice ("F") skips the order checks
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SITUACAO = 'F' WHERE SEQUENCIAL_NOTA_ENTRADA = 100");
+  cabecalho.Close();
+  cabecalho.Open();
+  Linhas().Close();
+  editor->MainTable = &Q();
+  editor->ReabreDistribuicao();
+  editor->ReabreTotalCusto();
+  Linhas().Insert();
+  Linhas().FieldByName("NUM_OS_MANUTENCAO_INDUSTRIAL").Clear();
+  Linhas().Post();
+  EXPECT_EQ(Linhas().State(), TDataSetState::dsBrowse);
+  Linhas().CancelUpdates();
+  editor->MainTable = nullptr;
+}
+
+}  // namespace
+}  // namespace entry_invoice::teste
