@@ -418,9 +418,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::btnDespesaClick(TObject*) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoAfterInsert(TDataSet& ds) {
   ds.FieldByName("ID_OBJETO_CUSTO_ITEM_ENTRADA")
       .SetAsFloat(core::BuscaSequencia("talvo_mat.sq_objeto_custo_item_entrada"));
-  ds.FieldByName("VALOR").SetValue(Q_Total_Custo->Active() && !Q_Total_Custo->IsEmpty()
-                                       ? Q_Total_Custo->FieldByName("A_DISTRIBUIR").Value()
-                                       : Variant(0.0));
+  // The balance as it stands now: after "&Novo" the totals still show the line just saved.
+  ReabreTotalCusto();
+  ds.FieldByName("VALOR").SetValue(Q_Total_Custo->IsEmpty() ? Variant(0.0)
+                                                             : Q_Total_Custo->FieldByName("A_DISTRIBUIR").Value());
   ds.FieldByName("CODIGO_MATERIAL").SetValue(Variant(f("CODIGO_MATERIAL")));
   ds.FieldByName("CODIGO_ALMOXARIFADO").SetValue(Variant(f("CODIGO_ALMOXARIFADO")));
   ds.FieldByName("SEQUENCIAL_NOTA_ENTRADA").SetValue(Variant(f("SEQUENCIAL_NOTA_ENTRADA")));

@@ -415,3 +415,285 @@ TEST_F(ChecagensLinha, OrdensDeManutencao) {
 
 }  // namespace
 }  // namespace entry_invoice::teste
+
+namespace entry_invoice::teste {
+namespace {
+
+// ---- the line editor ----------------------------------------------------------------------------------
+
+class EditorLinha : public DistribuicaoItem {
+ protected:
+  void SetUp() override {
+    DistribuicaoItem::SetUp();
+    ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250");
+  }
+  TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo& L() {
+    return *editor->F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo;
+  }
+  /// The code typed into the line's commitment and left: the transcript of that exit.
+  std::string Empenho(TCustomForm& f, const char* codigo) {
+    ClearTranscript();
+    UserType(f, "DBEdit2", codigo);
+    try {
+      UserFocus(f, "DBEdit3");
+    } catch (const platform::EAbort&) {
+    }
+    return Mensagens();
+  }
+};
+
+// Classic commitments: those tied to a cost object of the session's user, for the note's company.
+TEST_F(EditorLinha, EmpenhoDoUsuario) {
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_RH.FUNCIONARIO (USERNAME, CODIGO_FUNCIONARIO) VALUES ('OUTRO', 2)",
+      "INSERT INTO TALVO_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (14, 'FROTA', 1)",
+      "INSERT INTO TALVO_GER.OBJETO_CUSTO_FUNCIONARIO (CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO) VALUES (14, 2)",
+      "INSERT INTO TALVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, ATIVO, TIPO_EMPENHO_FINANCEIRO, "
+      "CODIGO_GRUPO_EMPENHO) VALUES (104, 'COMBUSTÍVEIS', 1, 1, 1)",
+      "INSERT INTO TALVO_GER.EMPENHO_CONTA (CODIGO_EMPRESA, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO) VALUES (1, 104, 14)",
+  };
+  for (const char* l : linhas) Exec(l);
+  const std::string recusa =
+      "Este empenho pode não estar cadastrado ou então não permitido para o usuário, pode não estar ativo ou não "
+      "ser um empenho financeiro! Verifique no cadastro de empenho!";
+  TScriptedDriver script;
+  Sessao(script, [&](TCustomForm& f) {
+    EXPECT_EQ(Empenho(f, "104"), recusa) << "another user's cost object";
+    EXPECT_EQ(Empenho(f, "103"), recusa) << "a revenue group";
+    EXPECT_EQ(Empenho(f, "102"), "");
+    EXPECT_EQ(Linhas().FieldByName("DESCRICAO_EMPENHO").AsString(), "FRETES SOBRE COMPRAS");
+    // the cost object must be tied to the commitment: 12 is not, for 102
+    ClearTranscript();
+    UserType(f, "DBEdit1", "12");
+    try {
+      UserFocus(f, "DBEdit3");
+    } catch (const platform::EAbort&) {
+    }
+    EXPECT_EQ(Mensagens(), "Objeto Custo não cadastrado ou não permitido para o usuário ou não está Ativo!");
+    UserType(f, "DBEdit1", "11");
+    UserFocus(f, "DBEdit3");
+    EXPECT_EQ(Linhas().FieldByName("DESCRICAO_OBJETO_CUSTO").AsString(), "ABATE");
+    UserClick(f, "B_Grava");
+  }, nullptr,
+         {{mrOk, "Este empenho"}, {mrOk, "Este empenho"}, {mrOk, "Objeto Custo não cadastrado"}});
+  EXPECT_EQ(NumeroLinhas(), 1);
+}
+
+// Direct application: the material group's commitment, or any active one when the group allows all.
+TEST_F(EditorLinha, AplicacaoDireta) {
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET APLICACAO_DIRETA = 1");
+  Exec("INSERT INTO TALVO_MAT.GRUPO (CODIGO_FAMILIA, CODIGO_GRUPO, CODIGO_EMPENHO, PERMITE_TODAS_CONTAS_CONSUMO) "
+       "VALUES (1, 1, 101, 0)");
+  itens->Abre(100);
+  const std::string recusa =
+      "Esta conta contábil pode não estar cadastrada, pode não estar ativa ou pode não estar no grupo famila deste "
+      "material! Verifique o cadastro de Conta Contábil!";
+  std::string listados;
+  TScriptedDriver script;
+  script.On(kItem, [](TCustomForm& f) { Clica(f, "b_add_obj_custo_empenho"); });
+  script.On(kLinha, [&](TCustomForm& f) {
+    EXPECT_EQ(Empenho(f, "102"), recusa);
+    EXPECT_EQ(Empenho(f, "101"), "");
+    Exec("UPDATE TALVO_MAT.GRUPO SET PERMITE_TODAS_CONTAS_CONSUMO = 1");
+    EXPECT_EQ(Empenho(f, "103"), "") << "all accounts: a revenue commitment passes the exit";
+    UserClick(f, "b_empenho");
+  });
+  script.Reply(mrOk, "Esta conta contábil");
+  // the look-up lists only those of expense groups
+  script.On("F_PesquisaGlobal", [&](TCustomForm&) {
+    auto& q = *core::F_PesquisaGlobal->Query;
+    for (q.First(); !q.Eof(); q.Next()) listados += q.Fields(1).AsString() + ";";
+    core::F_PesquisaGlobal->B_CancelaClick(nullptr);
+  });
+  script.On(kLinha, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  script.Reply(mrNo, "Dados alterados");
+  script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  script.Reply(mrNo, "Dados alterados");
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  // every active commitment of an expense group, not the revenue one
+  EXPECT_EQ(listados.rfind("101;102;", 0), 0u) << listados;
+  EXPECT_EQ((";" + listados).find(";103;"), std::string::npos) << listados;
+}
+
+// Unified chart: the account prescribes, frees or clears the cost object; the save checks both.
+TEST_F(EditorLinha, PlanoUnificado) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET PLANO_CONTAS_UNIFICADO = 1");
+  Exec("INSERT INTO TALVO_FIS.FILIAL (CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL) VALUES (2, 1)");
+  TScriptedDriver script;
+  Sessao(script, [this](TCustomForm& f) {
+    EXPECT_EQ(Empenho(f, "3110101"), "");
+    EXPECT_DOUBLE_EQ(Linhas().FieldByName("CODIGO_OBJETO_CUSTO").AsFloat(), 11) << "its one cost object";
+    EXPECT_FALSE(L().b_objeto_custo->Enabled());
+    EXPECT_TRUE(L().DBEdit1->ReadOnly());
+    EXPECT_EQ(Empenho(f, "3110103"), "");
+    EXPECT_TRUE(Linhas().FieldByName("CODIGO_OBJETO_CUSTO").IsNull()) << "no cost centre";
+    EXPECT_TRUE(L().DBEdit1->ReadOnly());
+    EXPECT_EQ(Empenho(f, "3110102"), "");
+    EXPECT_TRUE(L().b_objeto_custo->Enabled()) << "two cost objects: the user picks";
+    Linhas().FieldByName("CODIGO_OBJETO_CUSTO").SetAsInteger(13);
+    GravaRecusada(f, "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ");
+    Linhas().FieldByName("CODIGO_EMPENHO").SetAsInteger(31101);
+    GravaRecusada(f, "Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É "
+                     "necessário configurá-la no cadastro de Plano de Contas! ");
+    UserClick(f, "B_Sair");
+  }, [this](TCustomForm& f) {
+    EXPECT_TRUE(editor->Panel5->Visible());
+    EXPECT_EQ(editor->cxGridDistribuicaoDBTableView1->GetColumnByFieldName("CODIGO_EMPENHO")->Caption,
+              "Conta Contábil");
+    Clica(f, "b_add_obj_custo_empenho");
+  }, Recusas({"Objeto de Custo não permitido", "Conta Contábil inválida"}));
+  EXPECT_EQ(NumeroLinhas(), 0);
+}
+
+// "&Novo" saves the line and starts another; with nothing left it refuses.
+TEST_F(EditorLinha, NovoSemSaldo) {
+  TScriptedDriver script;
+  Sessao(script, [this](TCustomForm& f) {
+    UserType(f, "DBEdit2", "101");
+    UserFocus(f, "DBEdit3");
+    UserClick(f, "B_Novo");
+    EXPECT_EQ(Linhas().State(), TDataSetState::dsInsert);
+    EXPECT_DOUBLE_EQ(Linhas().FieldByName("VALOR").AsFloat(), 0) << "nothing left to propose";
+    ClearTranscript();
+    Clica(f, "B_Novo");
+    EXPECT_EQ(Mensagens(), "Não há mais Saldo a ser Distribuído!!!");
+    UserClick(f, "B_Sair");
+  }, nullptr, {{mrOk, "Não há mais Saldo"}, {mrNo, "Dados alterados"}});
+  EXPECT_EQ(NumeroLinhas(), 1);
+}
+
+// A line from a trip expense opens locked but for its maintenance fields.
+TEST_F(EditorLinha, LinhaDeDespesaTravada) {
+  Linha(1, 100);
+  Exec("INSERT INTO TALVO_FIS.CTE_VIAGEM_DESPESA (ID_CTE_VIAGEM_DESPESA, ID_CTE_VIAGEM, "
+       "ID_OBJETO_CUSTO_ITEM_ENTRADA) VALUES (1, 7, 1)");
+  TScriptedDriver script;
+  Sessao(script, [this](TCustomForm& f) {
+    for (TDBEdit* e : {L().DBEdit1, L().DBEdit2, L().DBEdit3, L().DBEdit4, L().edtQuantidadeComb, L().edtKMAtual}) {
+      EXPECT_FALSE(e->Enabled()) << e->Name();
+      EXPECT_EQ(e->Font().Color, clNavy);
+    }
+    for (TSpeedButton* b : {L().b_empenho, L().b_equipamento, L().b_objeto_custo}) EXPECT_FALSE(b->Enabled());
+    EXPECT_TRUE(L().DBEditQTOS->Enabled());
+    UserClick(f, "B_Sair");
+  }, [](TCustomForm& f) { Clica(f, "b_modify_obj_custo_empenho"); });
+}
+
+// Every line is listed, with an empty or unknown commitment too: it counts, so it must be seen and deletable.
+TEST_F(EditorLinha, LinhasSemEmpenhoListadas) {
+  Linha(1, 10);
+  Linha(2, 20, ", CODIGO_EMPENHO = NULL");
+  Linha(3, 30, ", CODIGO_EMPENHO = 999");
+  Linha(4, 40, "", 12);  // another warehouse
+  editor->MainTable = &Q();
+  editor->ReabreDistribuicao();
+  EXPECT_EQ(Linhas().RecordCount(), 3);
+  EXPECT_EQ(editor->cxGridDistribuicaoDBTableView1->FooterSummaryText(0), "60,00");
+  editor->MainTable = nullptr;
+}
+
+// Exclui frees the line's trip expense in the delete's transaction: both or neither.
+TEST_F(EditorLinha, ExcluiLiberaDespesa) {
+  Linha(1, 100);
+  Exec("INSERT INTO TALVO_FIS.CTE_VIAGEM_DESPESA (ID_CTE_VIAGEM_DESPESA, ID_CTE_VIAGEM, "
+       "ID_OBJETO_CUSTO_ITEM_ENTRADA) VALUES (1, 7, 1)");
+  auto ligada = [this] {
+    return !Valor("SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA FROM TALVO_FIS.CTE_VIAGEM_DESPESA").IsClear();
+  };
+  int falhas = 0;
+  for (int n = 1; NumeroLinhas() == 1 && n < 10; ++n) {
+    SCOPED_TRACE(n);
+    TScriptedDriver script;
+    bool falhou = false;
+    script.On(kItem, [&](TCustomForm& f) {
+      EXPECT_FALSE(editor->DBEdit1->Enabled());
+      platform::db::FailNthWrite(n);
+      try {
+        UserClick(f, "b_exc_obj_custo_empenho");
+      } catch (const platform::Exception&) {
+        falhou = true;
+      }
+      platform::db::FailNthWrite(0);
+      EXPECT_EQ(editor->DBEdit1->Enabled(), !falhou) << "the material follows the lines";
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrYes, "Deseja excluir registro?");
+    script.Reply(mrNo, "Dados alterados");
+    editor->AlteraRegistro(Q());
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(NumeroLinhas() == 1, ligada()) << "line and link together";
+    falhas += falhou;
+  }
+  EXPECT_EQ(NumeroLinhas(), 0);
+  EXPECT_FALSE(ligada());
+  EXPECT_GE(falhas, 2) << "the release and the delete each failed once";
+}
+
+// ---- the distribution table and the recomputation -------------------------------------------------------
+
+TEST_F(EditorLinha, TabelaDeRateio) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET PLANO_CONTAS_UNIFICADO = 1");
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_TOTAL = 100.01, VALOR_MERCADORIA = 100.01");
+  itens->Abre(100);
+  TScriptedDriver script;
+  script.On(kItem, [this](TCustomForm& f) {
+    for (const auto& [chave, mensagem] : {std::pair{"x1", "'x1' não é um número de tabela de rateio válido."},
+                                          std::pair{"1,5", "'1,5' não é um número de tabela de rateio válido."},
+                                          std::pair{"99", "Tabela de rateio 99 não cadastrada!"}}) {
+      UserType(f, "Edit2", chave);
+      UserFocus(f, "DBEdit13");
+      ClearTranscript();
+      Clica(f, "SpeedButton2");
+      EXPECT_EQ(Mensagens(), mensagem);
+    }
+    EXPECT_EQ(NumeroLinhas(), 0);
+    UserType(f, "Edit2", "1");
+    UserFocus(f, "DBEdit13");
+    EXPECT_EQ(editor->Label29->Caption(), "ABATE E DESOSSA");
+    UserClick(f, "SpeedButton2");
+    EXPECT_EQ(NumeroLinhas(), 0) << "answered No";
+    UserClick(f, "SpeedButton2");
+    EXPECT_EQ(Linhas().RecordCount(), 2);
+    EXPECT_FALSE(editor->DBEdit1->Enabled());
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "'x1'").Reply(mrOk, "'1,5'").Reply(mrOk, "Tabela de rateio 99");
+  script.Reply(mrNo, "Deseja incluir a Distribuição Financeira com base na Tabela ABATE E DESOSSA?");
+  script.Reply(mrYes, "Deseja incluir a Distribuição Financeira com base na Tabela ABATE E DESOSSA?");
+  script.Reply(mrNo, "Dados alterados");
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  // 60 % of 100.01 rounds half away, the rest goes to the last line
+  EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE CODIGO_OBJETO_CUSTO = 11")
+                       .AsFloat(),
+                   60.01);
+  EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE CODIGO_OBJETO_CUSTO = 12")
+                       .AsFloat(),
+                   40);
+}
+
+TEST_F(EditorLinha, AtualizaDistribuicao) {
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_TOTAL = 200, VALOR_MERCADORIA = 200");
+  itens->Abre(100);
+  Linha(1, 30);
+  Linha(2, 70);
+  TScriptedDriver script;
+  script.On(kItem, [this](TCustomForm& f) {
+    editor->AtualizarDistribuicaoFinanceira();
+    EXPECT_EQ(Linhas().RecordCount(), 2);
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrNo, "Dados alterados");
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = 1")
+                       .AsFloat(),
+                   60);
+  EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = 2")
+                       .AsFloat(),
+                   140);
+}
+
+}  // namespace
+}  // namespace entry_invoice::teste
