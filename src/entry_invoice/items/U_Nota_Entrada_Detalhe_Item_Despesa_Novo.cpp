@@ -87,8 +87,9 @@ TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::TF_Nota_Entrada_Detalhe_Item_Despesa_
   Q_ViagemDespesa->UpdateObject = &d->upd;
   Q_ViagemDespesa->SetCachedUpdates(true);
   ds_ViagemDespesa->Name = "ds_ViagemDespesa";
-  Q_ViagemDespesa->AfterOpen = [](TDataSet& ds) {
+  Q_ViagemDespesa->AfterOpen = [this](TDataSet& ds) {
     if (platform::db::TField* f = ds.FindField("DESPESA_VALOR")) f->DisplayFormat = "0.00";
+    if (lblTotal) AtualizaTotal();  // a reopened list has no marks
   };
   Q_ViagemDespesa->AfterPost = [this](TDataSet&) { AtualizaTotal(); };
 
@@ -270,7 +271,6 @@ void TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::AplicaFiltro(const std::string& 
   Q_ViagemDespesa->Close();
   p->SetAsString(Valor);
   Q_ViagemDespesa->Open();
-  AtualizaTotal();
 }
 
 // ---- marks and total --------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ class TF_Nota_Entrada_Detalhe_Item_Despesa_Novo : public core::TF_EntryGrid2 {
   platform::vcl::TEdit* edPesquisa;
   platform::vcl::TcxGrid* grdClientes;
   platform::vcl::TcxGridDBBandedTableView* grdClientesDBBandedTableView1;
-  platform::vcl::TLabel* lblTotal;
+  platform::vcl::TLabel* lblTotal = nullptr;
   platform::vcl::TSpeedButton *btnInverterTodosImportar, *btnDesmarcarTodosImportar, *btnMarcarTodosImportar;
   platform::db::TQuery* Q_ViagemDespesa;
   platform::db::TDataSource* ds_ViagemDespesa;

@@ -695,5 +695,179 @@ TEST_F(EditorLinha, AtualizaDistribuicao) {
                    140);
 }
 
+// ---- the trip-expense import --------------------------------------------------------------------------
+
+class ImportaDespesas : public DistribuicaoItem {
+ protected:
+  void SetUp() override {
+    DistribuicaoItem::SetUp();
+    Exec("UPDATE TALVO_GER.EMPENHO SET CODIGO_CONTA_CONTABIL = 9101 WHERE CODIGO_EMPENHO = 101");
+    Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO) VALUES (71, 'CAM-1', 'CAMINHÃO')");
+    // listed: 1 to 3; another company's account, another supplier, already linked, no account: not
+    for (const char* v : {"1, 7, 90, 9101, 11, 71, 10, 100, NULL", "2, 7, 90, 9102, NULL, NULL, NULL, 50, NULL",
+                          "3, 8, 90, 9102, NULL, NULL, NULL, 25, NULL", "4, 8, 90, 9201, NULL, NULL, NULL, 1, NULL",
+                          "5, 9, 91, 9101, NULL, NULL, NULL, 2, NULL", "6, 9, 90, 9101, NULL, NULL, NULL, 3, 777",
+                          "7, 9, 90, NULL, NULL, NULL, NULL, 4, NULL"})
+      Exec(std::string("INSERT INTO TALVO_FIS.CTE_VIAGEM_DESPESA (ID_CTE_VIAGEM_DESPESA, ID_CTE_VIAGEM, "
+                       "CODIGO_FORNECEDOR, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, ID_BEM, QUANTIDADE, "
+                       "DESPESA_VALOR, ID_OBJETO_CUSTO_ITEM_ENTRADA) VALUES (") + v + ")");
+    ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250");
+  }
+  /// The list for the item, `acao` played in it.
+  void Lista(const TScriptedDriver::Action& acao) {
+    auto* lista = Create<TF_Nota_Entrada_Detalhe_Item_Despesa_Novo>(Application);
+    lista->Abre(1, 90, Q());
+    TScriptedDriver script;
+    script.On(kDespesas, acao);
+    lista->ShowModal();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    lista->Free();
+  }
+  static TF_Nota_Entrada_Detalhe_Item_Despesa_Novo& D(TCustomForm& f) {
+    return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Despesa_Novo&>(f);
+  }
+  static void Marca(TCustomForm& f, int linha, int valor) {
+    TcxGridDBBandedTableView& v = *D(f).grdClientesDBBandedTableView1;
+    v.UserSetValue(linha, v.GetColumnByFieldName("SELECIONADO"), Variant(valor));
+  }
+  static std::string Total(double v) { return platform::FormatFloat(",00000000.00", v); }
+  int Ligadas() {
+    return Valor("SELECT COUNT(*) FROM TALVO_FIS.CTE_VIAGEM_DESPESA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA IS NOT NULL "
+                 "AND ID_CTE_VIAGEM_DESPESA <> 6")
+        .AsInteger();
+  }
+};
+
+// From the item's tab: marks and their total, a value edited before importing; the lines appear in the tab.
+TEST_F(ImportaDespesas, MarcasTotalEValorEditado) {
+  TScriptedDriver script;
+  script.On(kItem, [](TCustomForm& f) {
+    ASSERT_TRUE(dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo&>(f).btnDespesa->Enabled());
+    UserClick(f, "btnDespesa");
+  });
+  script.On(kDespesas, [](TCustomForm& f) {
+    TF_Nota_Entrada_Detalhe_Item_Despesa_Novo& d = D(f);
+    EXPECT_EQ(f.Caption(), "Distribuição Financiera de Despesa");
+    ASSERT_EQ(d.Q_ViagemDespesa->RecordCount(), 3);
+    EXPECT_EQ(d.ComboCampo->Text(), "Cód. Veiculo");
+    EXPECT_EQ(d.ComboBox2->Text(), "Contendo");
+    for (int i : {0, 1, 2}) Marca(f, i, 1);
+    Marca(f, 2, 0);
+    EXPECT_EQ(d.lblTotal->Caption(), Total(150));
+    UserClick(f, "btnMarcarTodosImportar");
+    UserClick(f, "btnInverterTodosImportar");
+    EXPECT_EQ(d.lblTotal->Caption(), Total(0)) << "every listed row unmarked";
+    TcxGridDBBandedTableView& v = *d.grdClientesDBBandedTableView1;
+    v.UserSetValue(1, v.GetColumnByFieldName("DESPESA_VALOR"), Variant(60.0));
+    Marca(f, 0, 1);
+    Marca(f, 1, 1);
+    EXPECT_EQ(d.lblTotal->Caption(), Total(160));
+    UserClick(f, "btnGravar");
+  });
+  script.On(kItem, [this](TCustomForm& f) {
+    EXPECT_EQ(Linhas().RecordCount(), 2) << "the lines reopened; the one without commitment too";
+    EXPECT_FALSE(editor->DBEdit1->Enabled());
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrNo, "Dados alterados");
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O, TALVO_FIS.CTE_VIAGEM_DESPESA D "
+                  "WHERE D.ID_OBJETO_CUSTO_ITEM_ENTRADA = O.ID_OBJETO_CUSTO_ITEM_ENTRADA AND O.CODIGO_MATERIAL = 9 "
+                  "AND O.CODIGO_ALMOXARIFADO = 9 AND O.SEQUENCIAL_NOTA_ENTRADA = 100")
+                .AsInteger(),
+            2);
+  EXPECT_DOUBLE_EQ(Valor("SELECT O.VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O, TALVO_FIS.CTE_VIAGEM_DESPESA D "
+                         "WHERE D.ID_OBJETO_CUSTO_ITEM_ENTRADA = O.ID_OBJETO_CUSTO_ITEM_ENTRADA "
+                         "AND D.ID_CTE_VIAGEM_DESPESA = 2")
+                       .AsFloat(),
+                   60)
+      << "the value as edited";
+  EXPECT_DOUBLE_EQ(Valor("SELECT DESPESA_VALOR FROM TALVO_FIS.CTE_VIAGEM_DESPESA WHERE ID_CTE_VIAGEM_DESPESA = 2")
+                       .AsFloat(),
+                   50)
+      << "the expense keeps its own";
+  EXPECT_EQ(Valor("SELECT O.CODIGO_EMPENHO || '/' || O.CODIGO_OBJETO_CUSTO || '/' || O.ID_BEM || '/' || "
+                  "O.QUANTIDADE_COMBUSTIVEL FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O, TALVO_FIS.CTE_VIAGEM_DESPESA D "
+                  "WHERE D.ID_OBJETO_CUSTO_ITEM_ENTRADA = O.ID_OBJETO_CUSTO_ITEM_ENTRADA AND D.ID_CTE_VIAGEM_DESPESA = 1")
+                .AsString(),
+            "101/11/71/10");
+}
+
+// The search reruns for a new value under the same column and operator; a text that is no number is refused.
+TEST_F(ImportaDespesas, Pesquisa) {
+  Lista([](TCustomForm& f) {
+    TF_Nota_Entrada_Detalhe_Item_Despesa_Novo& d = D(f);
+    auto busca = [&](const char* campo, const char* operador, const char* valor) {
+      d.ComboCampo->SetItemIndex(d.ComboCampo->Items().IndexOf(campo));
+      d.ComboBox2->SetItemIndex(d.ComboBox2->Items().IndexOf(operador));
+      if (*valor)
+        UserType(f, "edPesquisa", valor);
+      else
+        d.edPesquisa->SetText("");  // the text erased
+      Clica(f, "btnLocalizar");
+      return d.Q_ViagemDespesa->RecordCount();
+    };
+    EXPECT_EQ(busca("Viagem", "=", "7"), 2);
+    EXPECT_EQ(busca("Viagem", "=", "8"), 1) << "a second value on the same column and operator";
+    EXPECT_EQ(busca("Descrição Conta", "Iniciado", "fre"), 2);
+    EXPECT_EQ(busca("Descrição Conta", "Contendo", "NUT"), 1);
+    Marca(f, 0, 1);
+    ClearTranscript();
+    EXPECT_EQ(busca("Viagem", "=", "sete"), 1) << "the list stays as it was";
+    EXPECT_EQ(Mensagens(), "Valor Inválido!");
+    EXPECT_EQ(busca("Viagem", "=", ""), 3) << "an empty text removes the condition; the marks are gone";
+    EXPECT_EQ(d.lblTotal->Caption(), Total(0));
+    UserClick(f, "B_Sair");
+  });
+}
+
+// Lines and links in one transaction: a failure at any write leaves neither.
+TEST_F(ImportaDespesas, FalhaEmCadaEscrita) {
+  int falhas = 0;
+  for (int n = 1; Ligadas() == 0 && n < 20; ++n) {
+    SCOPED_TRACE(n);
+    Lista([&](TCustomForm& f) {
+      Marca(f, 0, 1);
+      Marca(f, 2, 1);
+      platform::db::FailNthWrite(n);
+      try {
+        UserClick(f, "btnGravar");
+      } catch (const platform::Exception&) {
+        ++falhas;
+      }
+      platform::db::FailNthWrite(0);
+    });
+    if (Ligadas() == 0) EXPECT_EQ(NumeroLinhas(), 0) << "no line without its link";
+  }
+  EXPECT_EQ(Ligadas(), 2);
+  EXPECT_EQ(NumeroLinhas(), 2);
+  EXPECT_GE(falhas, 4) << "two lines and two links";
+}
+
+// An expense another session imported since the list was read rolls the import back, named.
+TEST_F(ImportaDespesas, DuasSessoesUmaDespesa) {
+  Lista([this](TCustomForm& f) {
+    Marca(f, 0, 1);
+    Marca(f, 1, 1);
+    Exec("UPDATE TALVO_FIS.CTE_VIAGEM_DESPESA SET ID_OBJETO_CUSTO_ITEM_ENTRADA = 888 WHERE ID_CTE_VIAGEM_DESPESA = 2");
+    try {
+      UserClick(f, "btnGravar");
+      ADD_FAILURE() << "imported twice";
+    } catch (const platform::Exception& e) {
+      EXPECT_EQ(e.Message(), "A despesa 2 já foi distribuída por outro usuário. Nenhuma despesa foi importada.");
+    }
+  });
+  EXPECT_EQ(NumeroLinhas(), 0);
+  EXPECT_EQ(Ligadas(), 1) << "only the other session's link";
+}
+
+// Nothing marked: nothing written, the form closes.
+TEST_F(ImportaDespesas, NadaMarcado) {
+  Lista([](TCustomForm& f) { UserClick(f, "btnGravar"); });
+  EXPECT_EQ(NumeroLinhas(), 0);
+  EXPECT_EQ(Ligadas(), 0);
+}
+
 }  // namespace
 }  // namespace entry_invoice::teste
