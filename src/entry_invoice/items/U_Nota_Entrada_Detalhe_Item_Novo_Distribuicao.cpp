@@ -429,7 +429,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoAfterInsert(TDataS
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforeDelete(TDataSet&) {
   // The expense is offered again exactly when the line is gone: the delete's transaction.
-  if (!Q_Viagem_Despesa->Active() || Q_Viagem_Despesa->IsEmpty()) return;
+  Q_Viagem_Despesa->Close();
+  Q_Viagem_Despesa->Open();
+  if (Q_Viagem_Despesa->IsEmpty()) return;
   auto b = core::NovaQuery();
   b->SQL.Add("BEGIN /*PRG #1757*/");
   b->SQL.Add("  UPDATE talvo_fis.cte_viagem_despesa SET id_objeto_custo_item_entrada = NULL");
@@ -568,16 +570,19 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Edit2Exit(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::SpeedButton2Click(TObject*) {
-  GravaItemPrimeiro();
+  // A key that is no whole number or names no table is refused before anything is written:
+  // the block would fail half-way, after the item was stored.
   const std::string texto = platform::Trim(Edit2->Text());
-  if (texto.empty()) return;
-  // A key that names no table is refused before the question: the block would fail half-way.
   double tabela = 0;
-  if (!platform::TryStrToFloat(texto, tabela) || tabela != std::floor(tabela))
-    recusa("'" + texto + "' não é um número de tabela de rateio válido.", TMsgDlgType::mtError);
-  if (core::BuscaValorCampo("TALVO_GER.TABELA_RATEIO", "ID_TABELA_RATEIO", "ID_TABELA_RATEIO", "", Variant(tabela))
-          .IsClear())
-    recusa("Tabela de rateio " + texto + " não cadastrada!", TMsgDlgType::mtError);
+  if (!texto.empty()) {
+    if (!platform::TryStrToFloat(texto, tabela) || tabela != std::floor(tabela))
+      recusa("'" + texto + "' não é um número de tabela de rateio válido.", TMsgDlgType::mtError);
+    if (core::BuscaValorCampo("TALVO_GER.TABELA_RATEIO", "ID_TABELA_RATEIO", "ID_TABELA_RATEIO", "", Variant(tabela))
+            .IsClear())
+      recusa("Tabela de rateio " + texto + " não cadastrada!", TMsgDlgType::mtError);
+  }
+  GravaItemPrimeiro();
+  if (texto.empty()) return;
   if (MessageDlg("Deseja incluir a Distribuição Financeira com base na Tabela " + Label29->Caption() + "?",
                  TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
     return;

@@ -413,6 +413,38 @@ TEST_F(ChecagensLinha, OrdensDeManutencao) {
   editor->MainTable = nullptr;
 }
 
+// The asset code: unknown and inactive refused; a found asset or the code 0 brings its cost object
+// (none: 0, which the cost object's own check refuses until the user gives one).
+TEST_F(ChecagensLinha, CodigoDoBem) {
+  Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA) VALUES (74, 'CAM-3', 'PARADO', 1)");
+  Exec("INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM, ATIVO_INATIVO) VALUES (3, 74, 'I')");
+  const std::string semObjeto = "Objeto Custo não cadastrado ou não permitido para o usuário ou não está Ativo!";
+  TScriptedDriver script;
+  Sessao(script, [&](TCustomForm& f) {
+    auto sai = [&](const char* edit, const char* texto) {
+      ClearTranscript();
+      UserType(f, edit, texto);
+      try {
+        UserFocus(f, "DBEdit3");
+      } catch (const platform::EAbort&) {
+      }
+      return Mensagens();
+    };
+    EXPECT_EQ(sai("DBEdit2", "101"), "");
+    EXPECT_EQ(sai("DBEdit4", "XX-9"), "ATENÇÃO: O Bem não foi localizado !");
+    EXPECT_EQ(sai("DBEdit4", "CAM-3"), "ATENÇÃO: O Bem encontra-se Inativo no sistema. Verifique!");
+    EXPECT_EQ(sai("DBEdit4", "CAM-1"), semObjeto);
+    EXPECT_EQ(Linhas().FieldByName("DESCRICAO_BEM").AsString(), "CAMINHÃO");
+    EXPECT_EQ(sai("DBEdit1", "11"), "");
+    EXPECT_EQ(sai("DBEdit4", "0"), semObjeto);
+    EXPECT_DOUBLE_EQ(Linhas().FieldByName("CODIGO_OBJETO_CUSTO").AsFloat(), 0);
+    EXPECT_EQ(sai("DBEdit1", "12"), "");
+    UserClick(f, "B_Sair");
+  }, nullptr,
+         {{mrOk, "ATENÇÃO: O Bem não foi"}, {mrOk, "ATENÇÃO: O Bem encontra-se"}, {mrOk, "Objeto Custo não"},
+          {mrOk, "Objeto Custo não"}, {mrNo, "Dados alterados"}});
+}
+
 }  // namespace
 }  // namespace entry_invoice::teste
 
@@ -634,10 +666,12 @@ TEST_F(EditorLinha, ExcluiLiberaDespesa) {
 
 TEST_F(EditorLinha, TabelaDeRateio) {
   Exec("UPDATE TALVO.CONFIG_TALVO SET PLANO_CONTAS_UNIFICADO = 1");
-  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_TOTAL = 100.01, VALOR_MERCADORIA = 100.01");
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_TOTAL = 91.01, VALOR_MERCADORIA = 91.01");  // freight 9 typed below
   itens->Abre(100);
   TScriptedDriver script;
   script.On(kItem, [this](TCustomForm& f) {
+    UserType(f, "DBEdit46", "9");
+    UserFocus(f, "DBEdit13");
     for (const auto& [chave, mensagem] : {std::pair{"x1", "'x1' não é um número de tabela de rateio válido."},
                                           std::pair{"1,5", "'1,5' não é um número de tabela de rateio válido."},
                                           std::pair{"99", "Tabela de rateio 99 não cadastrada!"}}) {
@@ -648,11 +682,13 @@ TEST_F(EditorLinha, TabelaDeRateio) {
       EXPECT_EQ(Mensagens(), mensagem);
     }
     EXPECT_EQ(NumeroLinhas(), 0);
+    EXPECT_TRUE(ColunaItem(1, "VALOR_FRETE").IsClear()) << "a bad key writes nothing, the item neither";
     UserType(f, "Edit2", "1");
     UserFocus(f, "DBEdit13");
     EXPECT_EQ(editor->Label29->Caption(), "ABATE E DESOSSA");
     UserClick(f, "SpeedButton2");
     EXPECT_EQ(NumeroLinhas(), 0) << "answered No";
+    EXPECT_DOUBLE_EQ(ColunaItem(1, "VALOR_FRETE").AsFloat(), 9) << "the item stored first";
     UserClick(f, "SpeedButton2");
     EXPECT_EQ(Linhas().RecordCount(), 2);
     EXPECT_FALSE(editor->DBEdit1->Enabled());
