@@ -17,8 +17,9 @@
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
+#include "suite/ValorDistribuirItem.h"
 
-#include <cmath>
+#include <string>
 #include <vector>
 
 namespace suite {
@@ -42,17 +43,12 @@ void PkgItemEntrada(RoutineList& list) {
     using platform::oracle::OracleError;
     if (a.empty() || a[0].IsClear()) throw OracleError("ORA-06550: ATUALIZAR_DISTRIBUICAO_FINANC: argument missing");
     platform::oracle::Binds bi{{"i", a[0]}};
-    auto ci = s.Query(
-        "SELECT I.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, I.CODIGO_ALMOXARIFADO,"
-        "       ROUND(NVL(I.VALOR_TOTAL, 0) + NVL(I.DESPESAS_ACESSORIAS, 0) + NVL(I.VALOR_FRETE, 0)"
-        "   - CASE WHEN (SELECT NVL(SUM(NVL(O2.VALOR_DESCONTO_ITEM, 0)), 0) FROM TALVO_MAT.ITEM_ENTRADA O2"
-        "                 WHERE O2.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) > 0 THEN 0"
-        "          WHEN NVL(N.TOTAL_PRODUTOS + N.VALOR_SERVICO, 0) = 0 OR NVL(N.DESCONTOS, 0) = 0 THEN 0"
-        "          ELSE ROUND(N.DESCONTOS * (I.VALOR_MERCADORIA * 100 / (N.TOTAL_PRODUTOS + N.VALOR_SERVICO)) / 100, 2)"
-        "     END, 2)"
-        "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N"
-        " WHERE I.SEQUENCIAL_ITEM_ENTRADA = :i AND N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA",
-        bi);
+    auto ci = s.Query(std::string("SELECT I.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, I.CODIGO_ALMOXARIFADO, ") +
+                          kValorDistribuirItem +
+                          "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N"
+                          " WHERE I.SEQUENCIAL_ITEM_ENTRADA = :i"
+                          "   AND N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA",
+                      bi);
     if (!ci->Next()) throw OracleError("ORA-20001: Item da nota de entrada não encontrado.");
     const Variant nota = ci->Value(0), material = ci->Value(1), almoxarifado = ci->Value(2);
     const double alvo = ci->Value(3).IsClear() ? 0 : ci->Value(3).AsFloat();
@@ -70,10 +66,10 @@ void PkgItemEntrada(RoutineList& list) {
     }
     cl.reset();
     if (linhas.empty() || soma == 0) return;
-    auto centavos = [](double v) { return std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9)) / 100.0; };
     double feito = 0;
     for (std::size_t i = 0; i < linhas.size(); ++i) {
-      const double v = i + 1 == linhas.size() ? centavos(alvo - feito) : centavos(alvo * linhas[i].second / soma);
+      const double v = i + 1 == linhas.size() ? ArredondaCentavos(alvo - feito)
+                                              : ArredondaCentavos(alvo * linhas[i].second / soma);
       feito += v;
       platform::oracle::Binds bu{{"v", Variant(v)}, {"id", linhas[i].first}};
       s.Execute("UPDATE TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = :v WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :id",

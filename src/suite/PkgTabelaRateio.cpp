@@ -22,6 +22,7 @@
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
+#include "suite/ValorDistribuirItem.h"
 
 #include <cmath>
 #include <cstdint>
@@ -42,11 +43,6 @@ Variant argumento(const Args& a, std::size_t i, const char* nome) {
   return a[i];
 }
 
-/// Oracle's ROUND to cents: halves away from zero, on the decimal text of the value.
-double arredondaCentavos(double v) {
-  const double c = std::round(v * 100.0 + (v >= 0 ? 1e-9 : -1e-9));
-  return c / 100.0;
-}
 
 }  // namespace
 
@@ -107,20 +103,15 @@ void PkgTabelaRateio(RoutineList& list) {
     Binds bi{{"n", nota}, {"m", material}, {"a", almoxarifado}};
     // What the item has to distribute: its total with expenses and freight, less its share of the
     // invoice's discount when no item carries one, less the lines already there.
-    auto ci = s.Query(
-        "SELECT NVL(ROUND(NVL(I.VALOR_TOTAL, 0) + NVL(I.DESPESAS_ACESSORIAS, 0) + NVL(I.VALOR_FRETE, 0)"
-        "   - CASE WHEN (SELECT NVL(SUM(NVL(O2.VALOR_DESCONTO_ITEM, 0)), 0) FROM TALVO_MAT.ITEM_ENTRADA O2"
-        "                 WHERE O2.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) > 0 THEN 0"
-        "          WHEN NVL(N.TOTAL_PRODUTOS + N.VALOR_SERVICO, 0) = 0 OR NVL(N.DESCONTOS, 0) = 0 THEN 0"
-        "          ELSE ROUND(N.DESCONTOS * (I.VALOR_MERCADORIA * 100 / (N.TOTAL_PRODUTOS + N.VALOR_SERVICO)) / 100, 2)"
-        "     END, 2), 0)"
-        "   - NVL((SELECT SUM(O.VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O"
-        "           WHERE O.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND O.CODIGO_MATERIAL = I.CODIGO_MATERIAL"
-        "             AND O.CODIGO_ALMOXARIFADO = I.CODIGO_ALMOXARIFADO), 0)"
-        "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.ITEM_ENTRADA I"
-        " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :n AND I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"
-        "   AND I.CODIGO_MATERIAL = :m AND I.CODIGO_ALMOXARIFADO = :a ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
-        bi);
+    auto ci = s.Query(std::string("SELECT NVL(") + kValorDistribuirItem + ", 0)"
+                      "   - NVL((SELECT SUM(O.VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O"
+                      "           WHERE O.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"
+                      "             AND O.CODIGO_MATERIAL = I.CODIGO_MATERIAL"
+                      "             AND O.CODIGO_ALMOXARIFADO = I.CODIGO_ALMOXARIFADO), 0)"
+                      "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.ITEM_ENTRADA I"
+                      " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :n AND I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"
+                      "   AND I.CODIGO_MATERIAL = :m AND I.CODIGO_ALMOXARIFADO = :a ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
+                      bi);
     if (!ci->Next()) throw OracleError("ORA-20001: Item da nota de entrada não encontrado.");
     const double total = ci->Value(0).AsFloat();
     ci.reset();
@@ -141,7 +132,7 @@ void PkgTabelaRateio(RoutineList& list) {
     for (std::size_t i = 0; i < linhas.size(); ++i) {
       const bool ultima = i + 1 == linhas.size();
       const double valor =
-          ultima ? arredondaCentavos(total - distribuido) : arredondaCentavos(total * linhas[i].percentual / 100.0);
+          ultima ? ArredondaCentavos(total - distribuido) : ArredondaCentavos(total * linhas[i].percentual / 100.0);
       distribuido += valor;
       Binds b{{"n", nota}, {"m", material}, {"a", almoxarifado},
               {"e", linhas[i].empenho}, {"o", linhas[i].objeto}, {"v", Variant(valor)}};
