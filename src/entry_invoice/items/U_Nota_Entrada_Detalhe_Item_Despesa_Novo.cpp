@@ -344,7 +344,7 @@ void TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::btnGravarClick(TObject*) {
       "  SEQUENCIAL_NOTA_ENTRADA, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ID_BEM, CODIGO_MATERIAL,\n"
       "  CODIGO_ALMOXARIFADO, QUANTIDADE_COMBUSTIVEL)\n"
       "VALUES (:ID, :NOTA, :OBJETO, :EMPENHO, :VALOR, :BEM, :MATERIAL, :ALMOXARIFADO, :QUANTIDADE)");
-  std::vector<Variant> importadas;
+  std::vector<std::pair<Variant, double>> importadas;  // expense, its new line
   for (q.First(); !q.Eof(); q.Next()) {
     if (numero(q.FieldByName("SELECIONADO").Value()) != 1) continue;
     const double id = core::BuscaSequencia("talvo_mat.Sq_Objeto_Custo_Item_Entrada");
@@ -363,17 +363,18 @@ void TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::btnGravarClick(TObject*) {
     q.Edit();
     q.FieldByName("ID_OBJETO_CUSTO_ITEM_ENTRADA").SetAsFloat(id);
     q.Post();
-    importadas.push_back(q.FieldByName("ID_CTE_VIAGEM_DESPESA").Value());
+    importadas.emplace_back(q.FieldByName("ID_CTE_VIAGEM_DESPESA").Value(), id);
   }
   try {
     q.ApplyUpdates();
   } catch (const platform::db::EDatabaseError&) {
-    // An expense linked by another session since the list was read stops the whole import.
-    for (const Variant& k : importadas) {
+    // An expense linked by another session since the list was read stops the whole import
+    // (a link to a line of this import is this import's own, written before the failure).
+    for (const auto& [despesa, linha] : importadas) {
       const Variant ligada = core::BuscaValorCampo("TALVO_FIS.CTE_VIAGEM_DESPESA", "ID_OBJETO_CUSTO_ITEM_ENTRADA",
-                                                   "ID_CTE_VIAGEM_DESPESA", "", k);
-      if (!ligada.IsClear())
-        throw platform::Exception("A despesa " + k.AsString() +
+                                                   "ID_CTE_VIAGEM_DESPESA", "", despesa);
+      if (!ligada.IsClear() && ligada.AsFloat() != linha)
+        throw platform::Exception("A despesa " + despesa.AsString() +
                                   " já foi distribuída por outro usuário. Nenhuma despesa foi importada.");
     }
     throw;

@@ -65,10 +65,23 @@ constexpr const char* kLinhas =
     "   AND OSM.SEQUENCIAL_ORDEM_SERVICO (+) = O.NUM_OS_MANUTENCAO_INDUSTRIAL\n"
     " ORDER BY O.ID_OBJETO_CUSTO_ITEM_ENTRADA";
 
-constexpr const char* kColunasLinha =
-    "ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, "
-    "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ID_BEM, QUANTIDADE_COMBUSTIVEL, KM_ATUAL, "
-    "QUANTIDADE_OS_MANUTENCAO, NUM_OS_MANUTENCAO_INDUSTRIAL, NUM_OS_FROTAS";
+constexpr const char* kInsereLinha =
+    "INSERT /*PRG #1757*/ INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA,\n"
+    "  SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR,\n"
+    "  ID_BEM, QUANTIDADE_COMBUSTIVEL, KM_ATUAL, QUANTIDADE_OS_MANUTENCAO, NUM_OS_MANUTENCAO_INDUSTRIAL, NUM_OS_FROTAS)\n"
+    "VALUES (:ID_OBJETO_CUSTO_ITEM_ENTRADA, :SEQUENCIAL_NOTA_ENTRADA, :CODIGO_MATERIAL, :CODIGO_ALMOXARIFADO,\n"
+    "  :CODIGO_OBJETO_CUSTO, :CODIGO_EMPENHO, :VALOR, :ID_BEM, :QUANTIDADE_COMBUSTIVEL, :KM_ATUAL,\n"
+    "  :QUANTIDADE_OS_MANUTENCAO, :NUM_OS_MANUTENCAO_INDUSTRIAL, :NUM_OS_FROTAS)";
+
+constexpr const char* kAlteraLinha =
+    "UPDATE /*PRG #1757*/ TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
+    "   SET SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL = :CODIGO_MATERIAL,\n"
+    "       CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO, CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO,\n"
+    "       CODIGO_EMPENHO = :CODIGO_EMPENHO, VALOR = :VALOR, ID_BEM = :ID_BEM,\n"
+    "       QUANTIDADE_COMBUSTIVEL = :QUANTIDADE_COMBUSTIVEL, KM_ATUAL = :KM_ATUAL,\n"
+    "       QUANTIDADE_OS_MANUTENCAO = :QUANTIDADE_OS_MANUTENCAO,\n"
+    "       NUM_OS_MANUTENCAO_INDUSTRIAL = :NUM_OS_MANUTENCAO_INDUSTRIAL, NUM_OS_FROTAS = :NUM_OS_FROTAS\n"
+    " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :OLD_ID_OBJETO_CUSTO_ITEM_ENTRADA";
 
 // The item's own row: its lines are those of its material and warehouse.
 constexpr const char* kTotais =
@@ -147,21 +160,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDistribuicao() {
   }
   platform::db::TUpdateSQL& upd = d->updObjetoCusto;
   upd.Name = "UPD_Objeto_Custo_Empenho";
-  std::string valores = ":" + std::string(kColunasLinha), atribuicoes;
-  for (std::size_t p = 0; (p = valores.find(", ", p)) != std::string::npos;) valores.replace(p, 2, ", :"), p += 3;
-  {
-    std::string resto = kColunasLinha;
-    for (std::size_t i = 0; !resto.empty();) {
-      const std::size_t v = resto.find(", ");
-      const std::string c = resto.substr(0, v);
-      if (i++ > 0) atribuicoes += (atribuicoes.empty() ? "" : ", ") + c + " = :" + c;
-      resto = v == std::string::npos ? "" : resto.substr(v + 2);
-    }
-  }
-  upd.InsertSQL.SetText("INSERT /*PRG #1757*/ INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (" + std::string(kColunasLinha) +
-                        ") VALUES (" + valores + ")");
-  upd.ModifySQL.SetText("UPDATE /*PRG #1757*/ TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET " + atribuicoes +
-                        " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :OLD_ID_OBJETO_CUSTO_ITEM_ENTRADA");
+  upd.InsertSQL.SetText(kInsereLinha);
+  upd.ModifySQL.SetText(kAlteraLinha);
   upd.DeleteSQL.SetText("DELETE /*PRG #1757*/ FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA"
                         " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :OLD_ID_OBJETO_CUSTO_ITEM_ENTRADA");
   Q_Objeto_Custo_Empenho->UpdateObject = &upd;

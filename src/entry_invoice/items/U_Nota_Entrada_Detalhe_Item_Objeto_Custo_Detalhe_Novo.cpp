@@ -166,6 +166,11 @@ TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo::TF_Nota_Entrada_Detalhe_
   b_OrdemServicoFrotas = lupa(gpOrdemServicoFrotas, "b_OrdemServicoFrotas", 212, 33);
   DBText6 = texto(gpOrdemServicoFrotas, "DBText6", ds, "DESC_ORDEM_SERVICO", 240, 38);
 
+  // Until the first show: no asset line, no group (the line checks read what is shown).
+  for (TControl* c : std::initializer_list<TControl*>{Label4, DBEdit4, b_equipamento, DBText5, gpbFrotas,
+                                                      grpManutencaoIndustrial, gpOrdemServicoFrotas})
+    c->SetVisible(false);
+
   Q_INFORMAR_EQUIPAMENTO = &d->informarEquipamento;
   Q_ObjCusto = &d->objCusto;
   Q_ContaContabil = &d->contaContabil;

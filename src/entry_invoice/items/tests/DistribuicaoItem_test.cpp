@@ -869,12 +869,15 @@ TEST_F(ImportaDespesas, FalhaEmCadaEscrita) {
       platform::db::FailNthWrite(n);
       try {
         UserClick(f, "btnGravar");
-      } catch (const platform::Exception&) {
+      } catch (const platform::Exception& e) {
         ++falhas;
+        EXPECT_EQ(e.Message().find("outro usuário"), std::string::npos) << "its own links are not another's";
       }
       platform::db::FailNthWrite(0);
     });
-    if (Ligadas() == 0) EXPECT_EQ(NumeroLinhas(), 0) << "no line without its link";
+    if (Ligadas() == 0) {
+      EXPECT_EQ(NumeroLinhas(), 0) << "no line without its link";
+    }
   }
   EXPECT_EQ(Ligadas(), 2);
   EXPECT_EQ(NumeroLinhas(), 2);
