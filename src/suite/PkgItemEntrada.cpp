@@ -7,9 +7,20 @@
 // (TALVO_MAT.NOTA_ENTRADA.DATA_ENTRADA <= date) that are not cancelled
 // (SITUACAO other than "C") and whose stock quantity is positive; 0 when
 // there is none; Null when an argument is Null.
+//
+// TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC(item): the item's
+// cost lines (invoice, material and warehouse) brought to the item's value to
+// distribute (total, expenses and freight, less its share of the invoice's
+// discount when no item carries one), each in proportion to its value, ROUND to
+// cents, the rest on the last line. Without lines, or lines adding up to 0,
+// nothing changes. ORA-20001 for an unknown item. It does not commit.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
+#include "suite/ValorDistribuirItem.h"
+
+#include <string>
+#include <vector>
 
 namespace suite {
 
@@ -27,6 +38,43 @@ void PkgItemEntrada(RoutineList& list) {
         b);
     if (!c->Next() || c->Value(0).IsClear()) return Variant(0.0);
     return Variant(c->Value(0).AsFloat());
+  }));
+  list.push_back(Procedure("TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC", [](Session& s, Args& a) {
+    using platform::oracle::OracleError;
+    if (a.empty() || a[0].IsClear()) throw OracleError("ORA-06550: ATUALIZAR_DISTRIBUICAO_FINANC: argument missing");
+    platform::oracle::Binds bi{{"i", a[0]}};
+    auto ci = s.Query(std::string("SELECT I.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, I.CODIGO_ALMOXARIFADO, ") +
+                          kValorDistribuirItem +
+                          "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N"
+                          " WHERE I.SEQUENCIAL_ITEM_ENTRADA = :i"
+                          "   AND N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA",
+                      bi);
+    if (!ci->Next()) throw OracleError("ORA-20001: Item da nota de entrada não encontrado.");
+    const Variant nota = ci->Value(0), material = ci->Value(1), almoxarifado = ci->Value(2);
+    const double alvo = ci->Value(3).IsClear() ? 0 : ci->Value(3).AsFloat();
+    ci.reset();
+    platform::oracle::Binds bl{{"n", nota}, {"m", material}, {"a", almoxarifado}};
+    auto cl = s.Query("SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA, NVL(VALOR, 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA"
+                      " WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND CODIGO_MATERIAL = :m AND CODIGO_ALMOXARIFADO = :a"
+                      " ORDER BY ID_OBJETO_CUSTO_ITEM_ENTRADA",
+                      bl);
+    std::vector<std::pair<Variant, double>> linhas;
+    double soma = 0;
+    while (cl->Next()) {
+      linhas.emplace_back(cl->Value(0), cl->Value(1).AsFloat());
+      soma += cl->Value(1).AsFloat();
+    }
+    cl.reset();
+    if (linhas.empty() || soma == 0) return;
+    double feito = 0;
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+      const double v = i + 1 == linhas.size() ? ArredondaCentavos(alvo - feito)
+                                              : ArredondaCentavos(alvo * linhas[i].second / soma);
+      feito += v;
+      platform::oracle::Binds bu{{"v", Variant(v)}, {"id", linhas[i].first}};
+      s.Execute("UPDATE TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = :v WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :id",
+                bu);
+    }
   }));
 }
 

@@ -644,6 +644,7 @@ std::string ValidaAlmoxarifado(double CodigoAlmoxarifado, double CodigoEmpresa,
 
 bool TItensNotaEntrada::Verifica_RateioItem(const TDataSet* Q_Objeto_Custo_Empenho,
                                             bool DeParaNaTela) {
+  if (!VerificaRateio) return true;
   const TDataSet& item = Q_Item_Entrada;
   const bool empenho = Q_Objeto_Custo_Empenho && Q_Objeto_Custo_Empenho->Active();
   const TDataSet& chaves = empenho ? *Q_Objeto_Custo_Empenho : item;

@@ -40,6 +40,10 @@ class TItensNotaEntrada {
   /// The record editor's item-save chain, run by the before-post event after
   /// the material and warehouse check; empty until that chain exists.
   platform::db::TDataSetNotifyEvent BeforePostItem;
+  // cost distribution: the item stored before lines are added
+  /// False while the item editor stores the item before adding distribution lines:
+  /// Verifica_RateioItem then answers true without a message (the lines are what changes).
+  bool VerificaRateio = true;
 
   /// (Re)opens the items of the invoice, ordered by key; the display formats follow.
   void Abre(double SequencialNotaEntrada);

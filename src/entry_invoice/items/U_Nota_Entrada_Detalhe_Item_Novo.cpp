@@ -85,8 +85,8 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   montaTela();
   OnMove = [this](TObject*) { MantemFormNaTela(); };
   montaSituacao();
+  montaDistribuicao();
   // Entry points of the areas built later: they do nothing until those land.
-  TabSheet2Show = [] {};
   DBEdit1Exit = [] {};
   validaSomaParcelaCIAPBem = [] { return true; };
 }
@@ -162,35 +162,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDados() {
           "SELECT /*PRG #1757*/ NULL CODIGO, '' DESCRICAO FROM DUAL\n"
           "UNION ALL\n"
           "SELECT CODIGO, DESCRICAO FROM TALVO_FIS.VW_FORMATO_ICMS_ST_RETIDO");
-  // The item's cost distribution, read here; its editing belongs to the distribution tab.
-  prepara(*Q_Objeto_Custo_Empenho, "Q_Objeto_Custo_Empenho",
-          "SELECT /*PRG #1757*/ O.*\n"
-          "  FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O\n"
-          " WHERE O.CODIGO_MATERIAL = :MATERIAL\n"
-          "   AND O.CODIGO_ALMOXARIFADO = :ALMOXARIFADO\n"
-          "   AND O.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
-  prepara(*Q_Total_Custo, "Q_Total_Custo",
-          "SELECT /*PRG #1757*/ D VALOR_DISTRIBUIDO,\n"
-          "       NVL(ROUND(VT + NVL(VALOR_FRETE, 0) - DECODE(PERC_DESCONTO, 0, 0, DESCONTO_NOTA), 2) - D, 0) A_DISTRIBUIR\n"
-          "  FROM (SELECT X.*,\n"
-          "               CASE WHEN OD > 0 THEN 0 WHEN NVL(P, 0) = 0 THEN 0 WHEN NVL(DESCONTOS, 0) = 0 THEN 0\n"
-          "                    ELSE DESCONTOS * 100 / P END PERC_DESCONTO,\n"
-          "               CASE WHEN OD > 0 THEN 0 WHEN NVL(P, 0) = 0 THEN 0\n"
-          "                    ELSE ROUND(DESCONTOS * (VALOR_MERCADORIA * 100 / P) / 100, 2) END DESCONTO_NOTA\n"
-          "          FROM (SELECT NVL((SELECT SUM(O.VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O\n"
-          "                             WHERE O.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA\n"
-          "                               AND O.CODIGO_MATERIAL = I.CODIGO_MATERIAL), 0) D,\n"
-          "                       NVL(I.VALOR_TOTAL, 0) + NVL(I.DESPESAS_ACESSORIAS, 0) VT,\n"
-          "                       N.TOTAL_PRODUTOS + N.VALOR_SERVICO P, N.DESCONTOS, I.VALOR_MERCADORIA, I.VALOR_FRETE,\n"
-          "                       NVL((SELECT SUM(NVL(O2.VALOR_DESCONTO_ITEM, 0)) FROM TALVO_MAT.ITEM_ENTRADA O2\n"
-          "                             WHERE O2.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA\n"
-          "                               AND O2.SEQUENCIAL_ITEM_ENTRADA <> I.SEQUENCIAL_ITEM_ENTRADA), 0)\n"
-          "                         + NVL(:VALOR_DESCONTO, 0) OD\n"
-          "                  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.ITEM_ENTRADA I\n"
-          "                 WHERE N.SEQUENCIAL_NOTA_ENTRADA = :NOTA_ENTRADA\n"
-          "                   AND I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA\n"
-          "                   AND I.CODIGO_MATERIAL = :MATERIAL) X\n"
-          "         WHERE ROWNUM = 1)");
+  // Q_Objeto_Custo_Empenho and Q_Total_Custo: the distribution tab prepares them.
   prepara(*Q_Viagem_Despesa, "Q_Viagem_Despesa",
           "SELECT /*PRG #1757*/ ID_CTE_VIAGEM, ID_CTE_VIAGEM_DESPESA FROM TALVO_FIS.CTE_VIAGEM_DESPESA\n"
           " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :ID_OBJETO_CUSTO_ITEM_ENTRADA");
@@ -584,8 +556,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   // 9.
   parTexto(Cfop_Old, CFOP_new, "CODIGO_NATUREZA_OPERACAO");
   parTexto(codBemOld, codBemNew, "CODIGO_BEM_INICIAL");
-  // 10. (the distribution table panel and column titles belong to the distribution tab)
+  // 10.
   plano_contas_unificado = configuracao("plano_contas_unificado");
+  mostraDistribuicao();
   // 11.
   if (novoItem) cbTipoAplicacao->SetEnabled(true);
   DBEdit1->SetEnabled(true);
@@ -608,9 +581,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
                           "PERCENTUAL_DESCONTO_ITEM", "VALOR_DESCONTO_ITEM"})
       escreve(c, Variant(0));
   // 14. Material edit and first focus. The distribution is reopened for the shown item first.
-  item_editor::Reabre(*Q_Objeto_Custo_Empenho, {{"MATERIAL", Variant(f("CODIGO_MATERIAL"))},
-                                                 {"ALMOXARIFADO", Variant(f("CODIGO_ALMOXARIFADO"))},
-                                                 {"SEQUENCIAL_NOTA_ENTRADA", Variant(h("SEQUENCIAL_NOTA_ENTRADA"))}});
+  ReabreDistribuicao();
   const bool semDistribuicao = Q_Objeto_Custo_Empenho->IsEmpty();
   TWinControl* foco = nullptr;
   if (configuracao("compra_grade") == 1) {
@@ -650,9 +621,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   // 19.
   Qtde_Old = Redonda(4, f("QUANTIDADE_CONVERSAO"));
   UNIDADE_MEDIDA_OLD = fld("CODIGO_UNIDADE_MEDIDA") ? fld("CODIGO_UNIDADE_MEDIDA")->AsString() : std::string();
-  item_editor::Reabre(*Q_Total_Custo, {{"VALOR_DESCONTO", Variant(f("VALOR_DESCONTO_ITEM"))},
-                                       {"MATERIAL", Variant(f("CODIGO_MATERIAL"))},
-                                       {"NOTA_ENTRADA", Variant(h("SEQUENCIAL_NOTA_ENTRADA"))}});
+  ReabreTotalCusto();
   // 20.
   ValorAntigo = 0;
   Novo = false;
@@ -742,7 +711,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   // 34.
   old_total_item = new_total_item = novoItem ? 0 : f("VALOR_MERCADORIA");
   // 35. The trip-expense button follows the distribution's delete button.
-  btnDespesa->SetEnabled(b_exc_obj_custo_empenho->Enabled());
+  habilitaDespesa();
   // 36. Stock quantity field.
   if (!(Nota.vInformarQtdeAuxMovEstoque == 1 && semItemPedidoBO)) {
     DBTxtQdtEstoque->SetTop(DBTxtDescUnidadeEntrada->Top());

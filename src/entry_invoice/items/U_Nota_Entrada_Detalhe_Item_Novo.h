@@ -48,11 +48,14 @@ class TGroupBox;
 class TLabel;
 class TPageControl;
 class TTabSheet;
+class TcxGrid;
+class TcxGridDBTableView;
 }  // namespace platform::vcl
 
 namespace entry_invoice {
 
 class TItensNotaEntrada;
+class TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo;
 
 /// What the item editor reads and drives of the record editor that opens it.
 struct TNotaDoItem {
@@ -276,6 +279,41 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// The close check of the CIAP installments; true until its area lands.
   std::function<bool()> validaSomaParcelaCIAPBem;
 
+  // ---- cost distribution tab (U_Nota_Entrada_Detalhe_Item_Novo_Distribuicao.cpp) ------------------
+  platform::vcl::TcxGrid* cxGridDistribuicao;
+  platform::vcl::TcxGridDBTableView* cxGridDistribuicaoDBTableView1;
+  TSpeedButton *b_add_obj_custo_empenho, *b_modify_obj_custo_empenho;
+  platform::vcl::TMenuItem* Despesa1;
+  TPanel* Panel5;  ///< the distribution table, under the unified chart only
+  platform::vcl::TEdit* Edit2;
+  TSpeedButton *SpeedButton1, *SpeedButton2;
+  TLabel* Label29;
+  platform::db::TQuery* Q_VerificaOrdemServicoIndustrial;
+  platform::db::TDataSource* DS_Total_Custo;
+  /// The line editor, created with the editor and freed with it.
+  TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo* F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo =
+      nullptr;
+  /// Stores and commits the item before an action adds lines: the item dataset's whole post
+  /// chain and after-post in one transaction, leaving out only the checks of the dependants being
+  /// added (the distribution's sum, the CIAP installments); the item goes back into edit. A
+  /// refusal or a database error ends the action with nothing written.
+  void GravaItemPrimeiro();
+  /// Q_Total_Custo and Q_Objeto_Custo_Empenho reopened for the item.
+  void ReabreTotalCusto();
+  void ReabreDistribuicao();
+  /// Recomputes the item's lines in the database (its block commits); no control calls it.
+  void AtualizarDistribuicaoFinanceira();
+  void b_add_obj_custo_empenhoClick(platform::vcl::TObject* Sender);
+  void b_modify_obj_custo_empenhoClick(platform::vcl::TObject* Sender);
+  void b_exc_obj_custo_empenhoClick(platform::vcl::TObject* Sender);
+  void btnDespesaClick(platform::vcl::TObject* Sender);
+  void SpeedButton1Click(platform::vcl::TObject* Sender);
+  void SpeedButton2Click(platform::vcl::TObject* Sender);
+  void Edit2Exit(platform::vcl::TObject* Sender);
+  void Q_Objeto_Custo_EmpenhoAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_Objeto_Custo_EmpenhoBeforePost(platform::db::TDataSet& DataSet);
+  void Q_Objeto_Custo_EmpenhoBeforeDelete(platform::db::TDataSet& DataSet);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;
@@ -301,6 +339,13 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   double f(const char* campo) const;
   bool editando() const;
   bool inserindo() const;
+  // cost distribution tab
+  void montaDistribuicao();
+  /// Show steps: the table panel and column caption by the chart; the trip-expense button.
+  void mostraDistribuicao();
+  void habilitaDespesa();
+  /// The material edit and its search follow whether the item has lines.
+  void materialPelasLinhas();
 };
 
 }  // namespace entry_invoice

@@ -24,6 +24,10 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   std::vector<std::function<void(platform::db::TDataSource*)>> liga;
   /// The data source the controls are bound to now.
   platform::db::TDataSource* ligado = nullptr;
+  // cost distribution tab
+  platform::db::TQuery verificaOrdemServicoIndustrial;
+  platform::db::TUpdateSQL updObjetoCusto;
+  platform::db::TDataSource dsTotalCusto{&totalCusto};
 };
 
 namespace item_editor {
