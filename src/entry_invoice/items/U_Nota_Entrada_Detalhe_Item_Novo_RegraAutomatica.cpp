@@ -484,9 +484,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
       });
       if (faltaICMS || faltaIPI || faltaPisCofins) {
         {
+          platform::db::TDataSource nota(&cabecalho());  // outlives the notice that shows it
           AvisoRegra aviso(this);
           aviso.aviso->DS_Item = d->ligado;
-          platform::db::TDataSource nota(&cabecalho());
           aviso.aviso->DS_Nota = &nota;
           aviso.aviso->ChamaTela(faltaICMS, faltaIPI, faltaPisCofins);
         }

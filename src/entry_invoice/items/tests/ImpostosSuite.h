@@ -1,5 +1,5 @@
 // ImpostosSuite.h - the item editor on the fixture invoice with its tax
-// tables: situations, CFOPs 1102 ("DE"), 2102 ("FE") and 3102 ("EI") with
+// tables: situations ('000', '010' with ST, '040'), CFOPs 1102 ("DE"), 2102 ("FE") and 3102 ("EI") with
 // their credit base 1 and type 2, the company's PIS/COFINS regime, and a
 // header that carries the list's columns (states, nature, framing, freight,
 // category and supplier names) as Cabecalho sets them.
@@ -24,6 +24,8 @@ class ImpostosSuite : public ItensSuite {
         "SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('000', 'TRIBUTADA', 1, 0, 0, 0)",
         "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO, "
         "SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('040', 'ISENTA', 2, 0, 0, 0)",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO, "
+        "SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('010', 'COM ST', 1, 1, 0, 0)",
         "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, DESCRICAO, OPERACAO, "
         "CODIGO_TIPO_TRIBUTACAO) VALUES ('00', 'ENTRADA COM CREDITO', 'E', 1)",
         "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, DESCRICAO, OPERACAO, "
