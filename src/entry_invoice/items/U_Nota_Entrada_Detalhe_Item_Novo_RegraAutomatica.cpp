@@ -229,10 +229,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
     q->Open();
     if (!q->IsEmpty()) {
       auto col = [&](const char* c) { return q->FieldByName(c).Value(); };
-      bool comBoletim = false;
-      if (Nota.Q_BO && Nota.Q_BO->Active())
-        for (Nota.Q_BO->First(); !Nota.Q_BO->Eof() && !comBoletim; Nota.Q_BO->Next())
-          comBoletim = numero(Nota.Q_BO->FieldByName("ID_BOLETIM_OCORRENCIA_DEV").Value()) > 0;
+      // The record editor's occurrence reports are read where they stand: its row does not move.
+      const bool comBoletim = Nota.Q_BO && Nota.Q_BO->Active() && !Nota.Q_BO->IsEmpty() &&
+                              numero(Nota.Q_BO->FieldByName("ID_BOLETIM_OCORRENCIA_DEV").Value()) > 0;
       const std::string exportacao = q->FieldByName("DESC_EXPORTACAO").AsString();
       const std::string faturamento = q->FieldByName("DESCRICAO_FATURAMENTO").AsString();
       poe("NOME_MATERIAL", comBoletim && !exportacao.empty()    ? Variant(exportacao)

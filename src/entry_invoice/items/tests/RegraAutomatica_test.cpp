@@ -302,6 +302,44 @@ TEST_F(RegraAutomatica, CFOPTrocadoOuRedigitado) {
             std::string::npos);
 }
 
+// ---- the notice on its own ------------------------------------------------------------------------
+
+// Each group's framing by its own names; the nature by its name.
+TEST_F(RegraAutomatica, AvisoPorEnquadramentoENatureza) {
+  struct Caso {
+    int natureza, enquadramento;
+    const char *nome, *icms, *pisCofins;
+  };
+  const Caso casos[] = {
+      {1, 1, "Distribuidor", "Consumidor", "Pessoa Jurídica"}, {2, 2, "Fabricante", "Simples Nacional", "Pessoa Física"},
+      {4, 3, "Importador", "", "Consumidor Final"},             {0, 0, "", "", ""},
+      {5, 9, "", "", ""},
+  };
+  Item(1, 9, 9);
+  itens->Abre(100);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Cabecalho("PR", "PR", c.natureza, c.enquadramento);
+    platform::db::TDataSource nota(&cabecalho);
+    auto* aviso = new TF_MsgRegraNaoLocalizada(nullptr);
+    aviso->DS_Item = &itens->DS_Item_Entrada;
+    aviso->DS_Nota = &nota;
+    TScriptedDriver script;
+    script.On("F_MsgRegraNaoLocalizada", [&](TCustomForm& f) {
+      EXPECT_EQ(aviso->DBEdit6->Text(), c.nome);
+      EXPECT_EQ(aviso->DBEdit7->Text(), c.icms);
+      EXPECT_EQ(aviso->DBEdit15->Text(), c.pisCofins);
+      EXPECT_TRUE(aviso->gbICMS->Visible() && aviso->gbIPI->Visible() && !aviso->gbPISCOFINS->Visible());
+      EXPECT_EQ(static_cast<TDBText&>(FindOn(f, "DBText9")).Text(), "FORNECEDOR NOVENTA");
+      UserClick(f, "cxButton1");
+    });
+    aviso->ChamaTela(true, true, false);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    aviso->Free();  // once, though closing released it
+    Application->ProcessMessages();
+  }
+}
+
 // ---- the rules window ----------------------------------------------------------------------------
 
 TEST_F(RegraAutomatica, JanelaDeRegras) {
