@@ -1,6 +1,7 @@
 // U_MsgRegraNaoLocalizada.cpp - the missing-rule notice.
 #include "entry_invoice/items/U_MsgRegraNaoLocalizada.h"
 
+#include "entry_invoice/CriaControle.h"
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/vcl/DBCtrls.h"
@@ -18,19 +19,6 @@ std::string NomeNaturezaEstabelecimento(double Natureza) {
   return n >= 1 && n <= 4 && n == Natureza ? nomes[n - 1] : "";
 }
 
-namespace {
-
-template <class T>
-T* novo(TComponent* owner, TWinControl* parent, const char* nome, int x, int y, int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
-}
-
-}  // namespace
-
 TF_MsgRegraNaoLocalizada::TF_MsgRegraNaoLocalizada(TComponent* owner) : TForm(owner) {
   SetName("F_MsgRegraNaoLocalizada");
   SetCaption("ATENÇÃO");
@@ -39,33 +27,33 @@ TF_MsgRegraNaoLocalizada::TF_MsgRegraNaoLocalizada(TComponent* owner) : TForm(ow
   SetBounds(0, 0, 618, 498);
   int rotulos = 0;
   auto rotulo = [&](TWinControl* pai, const char* texto, int x, int y, int w = 100) {
-    auto* l = novo<TLabel>(this, pai, ("Label" + std::to_string(++rotulos)).c_str(), x, y, w, 13);
+    auto* l = CriaControle<TLabel>(this, pai, ("Label" + std::to_string(++rotulos)).c_str(), x, y, w, 13);
     l->SetCaption(texto);
     return l;
   };
   int textos = 0;
   auto dado = [&](std::vector<TDBText*>& lista, TWinControl* pai, const char* campo, int x, int y, int w) {
-    auto* t = novo<TDBText>(this, pai, ("DBText" + std::to_string(++textos)).c_str(), x, y, w, 17);
+    auto* t = CriaControle<TDBText>(this, pai, ("DBText" + std::to_string(++textos)).c_str(), x, y, w, 17);
     t->SetDataField(campo);
     lista.push_back(t);
     return t;
   };
   auto grupo = [&](const char* nome, const char* titulo, int y, int h) {
-    auto* g = novo<TGroupBox>(this, this, nome, 8, y, 602, h);
+    auto* g = CriaControle<TGroupBox>(this, this, nome, 8, y, 602, h);
     g->SetCaption(titulo);
     return g;
   };
   auto caixa = [&](TWinControl* pai, const char* nome, int x, int y) {
-    auto* e = novo<TEdit>(this, pai, nome, x, y, 200, 21);
+    auto* e = CriaControle<TEdit>(this, pai, nome, x, y, 200, 21);
     e->SetReadOnly(true);
     return e;
   };
 
-  auto* topo = novo<TPanel>(this, this, "pnlTopo", 0, 0, 618, 60);
+  auto* topo = CriaControle<TPanel>(this, this, "pnlTopo", 0, 0, 618, 60);
   topo->SetColor(clWhite);
   rotulo(topo, "Não foram localizadas todas as Regras de Impostos necessárias para realizar a entrada desse produto.",
          70, 20, 540);
-  novo<TImage>(this, topo, "Image1", 8, 8, 48, 48);
+  CriaControle<TImage>(this, topo, "Image1", 8, 8, 48, 48);
 
   gbItem = grupo("gbItem", " Ítem da Nota Entrada ", 66, 90);
   rotulo(gbItem, "Produto", 8, 20);
@@ -105,8 +93,8 @@ TF_MsgRegraNaoLocalizada::TF_MsgRegraNaoLocalizada(TComponent* owner) : TForm(ow
   rotulo(gbPISCOFINS, "Enquadramento", 8, 68);
   DBEdit15 = caixa(gbPISCOFINS, "DBEdit15", 110, 66);
 
-  auto* rodape = novo<TPanel>(this, this, "pnlRodape", 0, 456, 618, 42);
-  cxButton1 = novo<TButton>(this, rodape, "cxButton1", 266, 8, 86, 25);
+  auto* rodape = CriaControle<TPanel>(this, this, "pnlRodape", 0, 456, 618, 42);
+  cxButton1 = CriaControle<TButton>(this, rodape, "cxButton1", 266, 8, 86, 25);
   cxButton1->SetCaption("OK");
 
   cxButton1->OnClick = [this](TObject* s) { cxButton1Click(s); };

@@ -369,6 +369,8 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void montaDifal();
   void mostraImpostos();
   void recalculaDifal();
+  /// The item's DIFAL calculation form (the stored one under an occurrence bulletin).
+  std::string formaCalculoDifal();
   void decideImpostoAutomatico();
   void entradaMaterial();
   void recalculaBasePisCofinsDifal();

@@ -23,7 +23,7 @@ using platform::db::TQuery;
 
 namespace {
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
+using item_editor::Numero;
 
 std::string aparado(const TField& c) {
   std::string s = c.AsString();
@@ -75,7 +75,7 @@ double TF_Nota_Entrada_Detalhe_Item_Novo::RedondaValores(double Vr, unsigned cha
 }
 
 int TF_Nota_Entrada_Detalhe_Item_Novo::BuscaLiminarExcluirICMSBasePis(double Fornecedor) {
-  return static_cast<int>(numero(core::BuscaValorCampo("TALVO_MAT.FORNECEDOR", "nvl(liminar_excluir_icms_base_pis,0)",
+  return static_cast<int>(Numero(core::BuscaValorCampo("TALVO_MAT.FORNECEDOR", "nvl(liminar_excluir_icms_base_pis,0)",
                                                        "CODIGO_FORNECEDOR", "", Variant(Fornecedor))));
 }
 
@@ -87,21 +87,24 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::HabilitaAbaDifal() {
   tbDifal->SetTabVisible(mostra);
 }
 
+std::string TF_Nota_Entrada_Detalhe_Item_Novo::formaCalculoDifal() {
+  TQuery& item = *MainTable;
+  // An invoice whose category asks for an occurrence bulletin keeps the stored form.
+  if (Nota.solicita_boletim_ocorrencia == 1) return item.FieldByName("FORMA_CALCULO_DIFAL").AsString();
+  auto fi = [&](const char* c) { return Numero(item.FieldByName(c).Value()); };
+  return BuscaFormaCalculoDifal(item.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").AsString(), hs("UF_CLIENTE_FORNECEDOR"),
+                                hs("UF_EMPRESA"), h("CODIGO_FORNECEDOR"), fi("CODIGO_MATERIAL"),
+                                h("SEQUENCIAL_CATEGORIA_ENTRADA"), h("NATUREZA_ESTABELECIMENTO"), h("ENQUADRAMENTO"),
+                                fi("ID_CLASSIFICACAO_FISCAL"), fi("CODIGO_NATUREZA_OPERACAO"),
+                                cabecalho().FieldByName("DATA_ENTRADA").AsDateTime());
+}
+
 void TF_Nota_Entrada_Detalhe_Item_Novo::CalculaDifalItem() {
   if (!editando()) return;
   TQuery& item = *MainTable;
-  auto fi = [&](const char* c) { return numero(item.FieldByName(c).Value()); };
-  std::string forma;
-  if (Nota.solicita_boletim_ocorrencia == 1) {
-    forma = item.FieldByName("FORMA_CALCULO_DIFAL").AsString();
-  } else {
-    forma = BuscaFormaCalculoDifal(item.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").AsString(), hs("UF_CLIENTE_FORNECEDOR"),
-                                   hs("UF_EMPRESA"), h("CODIGO_FORNECEDOR"), fi("CODIGO_MATERIAL"),
-                                   h("SEQUENCIAL_CATEGORIA_ENTRADA"), h("NATUREZA_ESTABELECIMENTO"), h("ENQUADRAMENTO"),
-                                   fi("ID_CLASSIFICACAO_FISCAL"), fi("CODIGO_NATUREZA_OPERACAO"),
-                                   cabecalho().FieldByName("DATA_ENTRADA").AsDateTime());
-    item.FieldByName("FORMA_CALCULO_DIFAL").SetValue(Variant(forma));
-  }
+  auto fi = [&](const char* c) { return Numero(item.FieldByName(c).Value()); };
+  const std::string forma = formaCalculoDifal();
+  if (Nota.solicita_boletim_ocorrencia != 1) item.FieldByName("FORMA_CALCULO_DIFAL").SetValue(Variant(forma));
   if (fi("VALOR_MERCADORIA") <= 0) return;
   double valor = 0, base = 0;
   CalculaDifal(forma, valor, base, fi("BASE_CALCULO_ICMS"), fi("DIFERENCIAL_ALIQUOTA"), fi("ALIQUOTA_ESTADO_ORIGEM"),
@@ -123,19 +126,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::recalculaDifal() {
 void TF_Nota_Entrada_Detalhe_Item_Novo::CalculaPartilhaDifal() {
   if (!editando()) return;
   TQuery& item = *MainTable;
-  auto fi = [&](const char* c) { return numero(item.FieldByName(c).Value()); };
+  auto fi = [&](const char* c) { return Numero(item.FieldByName(c).Value()); };
   auto poe = [&](const char* c, double v) { item.FieldByName(c).SetValue(Variant(v)); };
   auto round2 = [this](double v) { return RedondaValores(v, 2); };
-  std::string forma;
-  if (Nota.solicita_boletim_ocorrencia == 1) {
-    forma = item.FieldByName("FORMA_CALCULO_DIFAL").AsString();
-  } else {
-    forma = BuscaFormaCalculoDifal(item.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").AsString(), hs("UF_CLIENTE_FORNECEDOR"),
-                                   hs("UF_EMPRESA"), h("CODIGO_FORNECEDOR"), fi("CODIGO_MATERIAL"),
-                                   h("SEQUENCIAL_CATEGORIA_ENTRADA"), h("NATUREZA_ESTABELECIMENTO"), h("ENQUADRAMENTO"),
-                                   fi("ID_CLASSIFICACAO_FISCAL"), fi("CODIGO_NATUREZA_OPERACAO"),
-                                   cabecalho().FieldByName("DATA_ENTRADA").AsDateTime());
-  }
+  const std::string forma = formaCalculoDifal();
   auto escreveForma = [&] { item.FieldByName("FORMA_CALCULO_DIFAL").SetValue(Variant(forma)); };
   try {
     if (fi("DIFAL_PERCENTUAL_PARTILHA") == 0) poe("DIFAL_PERCENTUAL_PARTILHA", 100);

@@ -9,6 +9,7 @@
 // recomputes what is not overridden. Exits do nothing while the item is
 // only browsed (a closed invoice).
 #include "core/RotinasBanco.h"
+#include "core/utils/ImpostoItem.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/U_NotaEntradaRotinas.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
@@ -23,19 +24,27 @@ using platform::Variant;
 using platform::db::TField;
 using platform::db::TQuery;
 
+namespace item_editor {
+
+double Numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
+
+bool PaisIVA() { return Numero(core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA")) == core::kPaisParaguai; }
+
+void Foca(TWinControl* c) {
+  if (c->CanFocus()) c->SetFocus();
+}
+
+}  // namespace item_editor
+
 namespace {
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
-
-bool paisIVA() { return numero(core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA")) == 5860; }
+using item_editor::Foca;
+using item_editor::Numero;
+using item_editor::PaisIVA;
 
 /// Releases a ticked override box (its click handler runs).
 void solta(TDBCheckBox* c) {
   if (c->Checked()) c->SetChecked(false);
-}
-
-void foca(TWinControl* c) {
-  if (c->CanFocus()) c->SetFocus();
 }
 
 std::string inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
@@ -231,9 +240,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit38Exit(TObject*) {
   }
   const bool mudou = sitTribIPINew != sitTribIPIOld;
   if (mudou) solta(chkLiberadoIPI);
-  if (!ValidaSituacaoTributariaIPI(sitTribIPINew, false, *DBEdit5, *DBEdit48, chkLiberadoIPI) && !paisIVA()) {
+  if (!ValidaSituacaoTributariaIPI(sitTribIPINew, false, *DBEdit5, *DBEdit48, chkLiberadoIPI) && !PaisIVA()) {
     PageControl4->SetActivePage(TabSheet12);
-    foca(DBEditSitIPI);
+    Foca(DBEditSitIPI);
     return;
   }
   const Variant descricao = core::BuscaValorCampo("TALVO_FIS.SITUACAO_TRIBUTARIA_IPI", "DESCRICAO",
@@ -258,9 +267,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit51Exit(TObject*) {
   }
   if (!ValidaSituacaoTributariaPisCofins(sit_trib_pis_cofins_new, false, *DBEdit53, *DBEdit56, *DBEdit54, *DBEdit57,
                                          chkLiberadoPIS, chkLiberadoCOFINS) &&
-      !paisIVA()) {
+      !PaisIVA()) {
     PageControl4->SetActivePage(TabSheet13);
-    foca(DBEditSitPIS);
+    Foca(DBEditSitPIS);
     return;
   }
   item.FieldByName("descricao_situacao_pis_cofins")
@@ -285,7 +294,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit51Exit(TObject*) {
   q->ParamByName("CODIGO_EMPRESA").SetValue(Variant(h("CODIGO_EMPRESA")));
   q->Open();
   if (!q->IsEmpty()) {
-    auto n = [&](const char* c) { return numero(q->FieldByName(c).Value()); };
+    auto n = [&](const char* c) { return Numero(q->FieldByName(c).Value()); };
     const bool credita = n("CODIGO_TIPO_TRIBUTACAO") == 1 && n("INCIDE_CUSTO_MEDIO") == 1;
     for (TDBCheckBox* c : {cbPis, cbCofins}) {
       item_editor::Marca(*c, credita);
@@ -311,7 +320,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit49Exit(TObject*) {
     return;
   }
   if (!ValidaBaseCreditoPisCofins(*DBText14, f("CODIGO_NATUREZA_OPERACAO"), f("CODIGO_BASE_CREDITO"))) {
-    foca(DBEdit49);
+    Foca(DBEdit49);
     platform::Abort();
   }
 }
@@ -323,7 +332,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit50Exit(TObject*) {
     return;
   }
   if (!ValidaTipoCreditoPisCofins(*DBText15, f("CODIGO_NATUREZA_OPERACAO"), f("CODIGO_TIPO_CREDITO"))) {
-    foca(DBEdit50);
+    Foca(DBEdit50);
     platform::Abort();
   }
 }
@@ -376,7 +385,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEditRubroExit(TObject*) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::pesquisa(TDBEdit& edit, const std::string& sql, int resultado, int padrao,
                                                  const std::vector<const char*>& colunas,
                                                  const std::function<void()>& saida) {
-  foca(&edit);
+  Foca(&edit);
   const Variant codigo = core::F_PesquisaGlobal2->Open(sql, resultado, padrao, 1, core::pgStyle::pgWordSearch);
   if (codigo.IsClear() || !editando()) return;
   for (const char* c : colunas) MainTable->FieldByName(c).SetValue(codigo);

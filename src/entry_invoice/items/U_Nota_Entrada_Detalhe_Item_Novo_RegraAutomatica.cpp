@@ -20,6 +20,8 @@
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <vector>
+
 namespace entry_invoice {
 
 using namespace platform::vcl;
@@ -29,13 +31,9 @@ using platform::db::TQuery;
 
 namespace {
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
-
-bool paisIVA() { return numero(core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA")) == 5860; }
-
-void foca(TWinControl* c) {
-  if (c->CanFocus()) c->SetFocus();
-}
+using item_editor::Foca;
+using item_editor::Numero;
+using item_editor::PaisIVA;
 
 /// A rule element compared as a nullable number: null, or text that is not a number, is never > 0.
 bool maiorQueZero(const Variant& v) {
@@ -84,14 +82,27 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::CorCamposRegraImposto(TColor Cor) {
   DBText13->SetColor(Cor);
 }
 
+namespace {
+
+/// The rule-driven controls with their companion buttons; the ICMS situation's button when laid out.
+std::vector<TControl*> controlesRegra(TF_Nota_Entrada_Detalhe_Item_Novo& e) {
+  auto* situacaoICMS = dynamic_cast<TControl*>(e.FindComponent("b_STributaria"));
+  std::vector<TControl*> r{e.DBEdit18,      e.b_cfop,          e.DBEditSitICMS, e.DBEdit4,
+                           e.DBEdit16,      e.edtIcmsDiferido, e.DBEdit45,      e.DBEditRedST,
+                           e.DBEditAliqST,  e.cbFormatoICMSSTRetido, e.Edt_AliquotaEstadoOrigem, e.DBEdit37,
+                           e.DBEditSitIPI,  e.SpeedButton11,   e.DBEdit5,       e.DBEdit49,
+                           e.b_base_credito, e.DBEdit50,       e.b_tipo_credito, e.DBEditSitPIS,
+                           e.b_sit_pis_cofins, e.DBEdit53,     e.DBEdit54,      e.DBEdit55};
+  if (situacaoICMS) r.push_back(situacaoICMS);
+  return r;
+}
+
+}  // namespace
+
 void TF_Nota_Entrada_Detalhe_Item_Novo::BloqueiaCamposRegraImposto() {
-  TControl* situacaoICMS = dynamic_cast<TControl*>(FindComponent("b_STributaria"));
-  for (TControl* c : std::initializer_list<TControl*>{
-           DBEdit18, b_cfop, DBEditSitICMS, situacaoICMS, DBEdit4, DBEdit16, edtIcmsDiferido, DBEdit45,
-           DBEditRedST, DBEditAliqST, cbFormatoICMSSTRetido, Edt_AliquotaEstadoOrigem, DBEdit37, DBEditSitIPI,
-           SpeedButton11, DBEdit5, DBEdit49, b_base_credito, DBEdit50, b_tipo_credito, DBEditSitPIS,
-           b_sit_pis_cofins, DBEdit53, DBEdit54, DBEdit55, cbIcms, cbIpi, cbPis, cbCofins, CBICMSST, cbxDifAliquota})
-    if (c) c->SetEnabled(false);
+  for (TControl* c : controlesRegra(*this)) c->SetEnabled(false);
+  for (TControl* c : std::initializer_list<TControl*>{cbIcms, cbIpi, cbPis, cbCofins, CBICMSST, cbxDifAliquota})
+    c->SetEnabled(false);
   CorCamposRegraImposto(clBtnFace);
 }
 
@@ -107,13 +118,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::LimpaCamposRegraImposto() {
           "descricao_situacao_pis_cofins", "ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "CREDITA_PIS",
           "CREDITA_COFINS", "CREDITO_PRESUMIDO_PIS_COFINS"})
       if (TField* x = MainTable->FindField(c)) x->Clear();
-  TControl* situacaoICMS = dynamic_cast<TControl*>(FindComponent("b_STributaria"));
-  for (TControl* c : std::initializer_list<TControl*>{
-           DBEdit18, b_cfop, DBEditSitICMS, situacaoICMS, DBEdit4, DBEdit16, edtIcmsDiferido, DBEdit45,
-           DBEditRedST, DBEditAliqST, cbFormatoICMSSTRetido, Edt_AliquotaEstadoOrigem, DBEdit37, DBEditSitIPI,
-           SpeedButton11, DBEdit5, DBEdit49, b_base_credito, DBEdit50, b_tipo_credito, DBEditSitPIS,
-           b_sit_pis_cofins, DBEdit53, DBEdit54, DBEdit55})
-    if (c) c->SetEnabled(false);
+  for (TControl* c : controlesRegra(*this)) c->SetEnabled(false);
   CorCamposRegraImposto(clBtnFace);
 }
 
@@ -130,7 +135,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraImpostos() {
 // ---- the mode ---------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::decideImpostoAutomatico() {
-  const double devolucao = numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(DEVOLUCAO, 0)",
+  const double devolucao = Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(DEVOLUCAO, 0)",
                                                         "SEQUENCIAL_CATEGORIA_ENTRADA", "",
                                                         Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
   vImpostoEntradaAutomatico = false;
@@ -181,7 +186,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
       q->ParamByName("CODIGO_CLIENTE").SetValue(Variant(h("CODIGO_CLIENTE")));
     }
     q->Open();
-    return q->IsEmpty() ? 0 : static_cast<int>(numero(q->Fields(0).Value()));
+    return q->IsEmpty() ? 0 : static_cast<int>(Numero(q->Fields(0).Value()));
   };
 
   // 1. Registration part, for a changed row.
@@ -193,7 +198,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
       q->Open();
       if (q->IsEmpty()) {
         MessageDlg("Código Informado não é um material cadastrado!", TMsgDlgType::mtError, mbOK);
-        foca(DBEdit1);
+        Foca(DBEdit1);
         platform::Abort();
       }
     }
@@ -231,7 +236,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
       auto col = [&](const char* c) { return q->FieldByName(c).Value(); };
       // The record editor's occurrence reports are read where they stand: its row does not move.
       const bool comBoletim = Nota.Q_BO && Nota.Q_BO->Active() && !Nota.Q_BO->IsEmpty() &&
-                              numero(Nota.Q_BO->FieldByName("ID_BOLETIM_OCORRENCIA_DEV").Value()) > 0;
+                              Numero(Nota.Q_BO->FieldByName("ID_BOLETIM_OCORRENCIA_DEV").Value()) > 0;
       const std::string exportacao = q->FieldByName("DESC_EXPORTACAO").AsString();
       const std::string faturamento = q->FieldByName("DESCRICAO_FATURAMENTO").AsString();
       poe("NOME_MATERIAL", comBoletim && !exportacao.empty()    ? Variant(exportacao)
@@ -244,10 +249,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
                             "ID_CLASSIFICACAO_FISCAL"})
         poe(c, col(c));
       if (TField* caixas = item.FindField("QUANTIDADE_CAIXA"))
-        caixas->DisplayFormat = numero(col("POSSUI_COMPOSICAO")) != 0 ? ",0.00" : ",0";
+        caixas->DisplayFormat = Numero(col("POSSUI_COMPOSICAO")) != 0 ? ",0.00" : ",0";
     }
     // 4. The IVA parameters of the material.
-    if (paisIVA()) {
+    if (PaisIVA()) {
       auto iva = core::NovaQuery();
       iva->SQL.Add("SELECT /*PRG #1757*/ IVA_CODIGO_CFOP, IVA_RUBRO, IVA_INCISO, IVA_CAIXA, IVA_ALIQUOTA\n"
                    "  FROM TALVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL\n"
@@ -271,7 +276,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
         MessageDlg("ATENÇÃO! \r\nO Produto informado " + codigo + " - " + fld("nome_material").AsString() +
                        "\r\n não possui Parametros IVA cadastrado para o mesmo! Por favor, verifique!",
                    TMsgDlgType::mtError, mbOK);
-        foca(DBEdit1);
+        Foca(DBEdit1);
       }
     }
     // 5. The purchase unit: any failure leaves the unit as it is.
@@ -296,7 +301,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
       a->ParamByName("CODIGO_EMPRESA").SetValue(Variant(h("CODIGO_EMPRESA")));
       a->Open();
       if (!a->IsEmpty()) {
-        const double proprio = numero(a->Fields(0).Value());
+        const double proprio = Numero(a->Fields(0).Value());
         if (proprio != -1) {
           fld("CODIGO_ALMOXARIFADO").SetValue(Variant(proprio));
           DBEdit11Exit(DBEdit11);
@@ -317,7 +322,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
         const Variant almoxarifado = e->IsEmpty() ? Variant::Null() : e->Fields(0).Value();
         if (almoxarifado.IsClear()) {
           MessageDlg("Este material não possui almoxarifado !", TMsgDlgType::mtError, mbOK);
-          foca(DBEdit1);
+          Foca(DBEdit1);
           platform::Abort();
         }
         fld("CODIGO_ALMOXARIFADO").SetValue(almoxarifado);
@@ -339,8 +344,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
       p->ParamByName("CODIGO_MATERIAL").SetValue(material);
       p->ParamByName("CODIGO_EMPRESA").SetValue(Variant(h("CODIGO_EMPRESA")));
       p->Open();
-      if (!p->IsEmpty() && numero(p->FieldByName("DESCONTO_AUTOMATICO_CUSTO").Value()) == 1)
-        poe("percentual_desconto", numero(p->FieldByName("SUBSTITUICAO_PIS_COFINS").Value()) != 0
+      if (!p->IsEmpty() && Numero(p->FieldByName("DESCONTO_AUTOMATICO_CUSTO").Value()) == 1)
+        poe("percentual_desconto", Numero(p->FieldByName("SUBSTITUICAO_PIS_COFINS").Value()) != 0
                                        ? Variant(0)
                                        : p->FieldByName("PERCENTUAL_DESCONTO_CUSTO").Value());
     }
@@ -415,7 +420,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
         } catch (const platform::Exception& e) {
           MessageDlg(std::string(mensagem) + "\r\n" + e.Message(), TMsgDlgType::mtError, mbOK);
           LimpaCamposRegraImposto();
-          if (focaMaterial) foca(DBEdit1);
+          if (focaMaterial) Foca(DBEdit1);
           platform::Abort();
         }
       };
@@ -490,7 +495,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
           aviso.aviso->ChamaTela(faltaICMS, faltaIPI, faltaPisCofins);
         }
         LimpaCamposRegraImposto();
-        foca(DBEdit1);
+        Foca(DBEdit1);
         return;
       }
     }
@@ -512,7 +517,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit18Enter(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::b_cfopClick(TObject*) {
-  foca(DBEdit18);
+  Foca(DBEdit18);
   std::string sql =
       "SELECT /*PRG #1757*/ NOME \"Descrição\", CODIGO_NATUREZA_OPERACAO \"Código\"\n"
       "  FROM TALVO_MAT.NATUREZA_OPERACAO\n"
@@ -545,10 +550,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit18Exit(TObject*) {
   }
   auto recusa = [&](const std::string& mensagem) {
     if (!mensagem.empty()) MessageDlg(mensagem, TMsgDlgType::mtError, mbOK);
-    foca(DBEdit18);
+    Foca(DBEdit18);
     platform::Abort();
   };
-  const bool iva = paisIVA();
+  const bool iva = PaisIVA();
   if (!iva) {
     if (!ValidaCFOPEntrada(cfop.AsFloat())) recusa("");
     auto q = core::NovaQuery();
@@ -621,13 +626,13 @@ double TF_Nota_Entrada_Detalhe_Item_Novo::BuscaAliquotaObservacaoImposto(double 
   q->ParamByName("IMPOSTO").SetValue(Variant(Imposto));
   q->ParamByName("EMPRESA").SetValue(Variant(Empresa));
   q->Open();
-  return q->IsEmpty() ? 0 : numero(q->Fields(0).Value());
+  return q->IsEmpty() ? 0 : Numero(q->Fields(0).Value());
 }
 
 double TF_Nota_Entrada_Detalhe_Item_Novo::BuscaAliquotaPisCofins(platform::db::TDataSet& QueryItem, int Imposto) {
   auto valor = [&](const char* c) {
     TField* x = QueryItem.FindField(c);
-    return x ? numero(x->Value()) : 0;
+    return x ? Numero(x->Value()) : 0;
   };
   auto q = core::NovaQuery();
   q->SQL.Add("SELECT /*PRG #1757*/ NVL(CP.CREDITO_PRESUMIDO_PIS_COFINS, CM.CREDITO_PRESUMIDO_PIS_COFINS) / 100 P\n"
@@ -639,7 +644,7 @@ double TF_Nota_Entrada_Detalhe_Item_Novo::BuscaAliquotaPisCofins(platform::db::T
              "   AND CM.ID_CLASSIFICACAO_FISCAL (+) = M.ID_CLASSIFICACAO_FISCAL");
   q->ParamByName("CODIGO_MATERIAL").SetValue(Variant(valor("CODIGO_MATERIAL")));
   q->Open();
-  const double presumido = q->IsEmpty() ? 0 : numero(q->Fields(0).Value());
+  const double presumido = q->IsEmpty() ? 0 : Numero(q->Fields(0).Value());
   const double aliquota = BuscaAliquotaObservacaoImposto(valor("CODIGO_EMPRESA"), valor("CODIGO_NATUREZA_OPERACAO"),
                                                          Imposto);
   return presumido > 0 ? presumido * aliquota / 100 : aliquota / 100;

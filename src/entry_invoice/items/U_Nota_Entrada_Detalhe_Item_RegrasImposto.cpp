@@ -1,6 +1,7 @@
 // U_Nota_Entrada_Detalhe_Item_RegrasImposto.cpp - the rules window.
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_RegrasImposto.h"
 
+#include "entry_invoice/CriaControle.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxVGrid.h"
 
@@ -43,14 +44,8 @@ TF_Nota_Entrada_Detalhe_Item_RegrasImposto::TF_Nota_Entrada_Detalhe_Item_RegrasI
   SetCaption("Regras de Impostos de Entrada");
   Position = TPosition::poScreenCenter;
   SetBounds(0, 0, 1008, 561);
-  auto* barra = new TToolBar(this);
-  barra->SetName("ToolBar1");
-  barra->SetParent(this);
-  barra->SetBounds(0, 0, 1008, 37);
-  B_Sair = new TSpeedButton(this);
-  B_Sair->SetName("B_Sair");
-  B_Sair->SetParent(barra);
-  B_Sair->SetBounds(0, 2, 60, 33);
+  auto* barra = CriaControle<TToolBar>(this, this, "ToolBar1", 0, 0, 1008, 37);
+  B_Sair = CriaControle<TSpeedButton>(this, barra, "B_Sair", 0, 2, 60, 33);
   B_Sair->SetCaption("&Sair");
   B_Sair->SetHint("Fechar a janela");
   B_Sair->SetShowHint(true);
@@ -58,13 +53,9 @@ TF_Nota_Entrada_Detalhe_Item_RegrasImposto::TF_Nota_Entrada_Detalhe_Item_RegrasI
 
   auto grupo = [this](const char* nome, const char* titulo, const char* nomeGrade, TcxDBVerticalGrid*& grade,
                       platform::db::TDataSource& ds, std::initializer_list<Linha> linhas) {
-    auto* g = new TGroupBox(this);
-    g->SetName(nome);
-    g->SetParent(this);
+    auto* g = CriaControle<TGroupBox>(this, this, nome, 0, 45, 300, 500);
     g->SetCaption(titulo);
-    grade = new TcxDBVerticalGrid(this);
-    grade->SetName(nomeGrade);
-    grade->SetParent(g);
+    grade = CriaControle<TcxDBVerticalGrid>(this, g, nomeGrade, 4, 16, 292, 480);
     grade->DataController.DataSource = &ds;
     grade->OptionsData = {false, false, false, false};
     for (const Linha& l : linhas) {
