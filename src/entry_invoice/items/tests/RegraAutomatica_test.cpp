@@ -145,6 +145,20 @@ TEST_F(RegraAutomatica, ErroNaRegraDeICMS) {
       << m;
 }
 
+// A lookup that fails ends its block with the error: the fields are cleared, nothing reads as "no rule".
+TEST_F(RegraAutomatica, ErroDoBancoNaRegraDeIPI) {
+  Regras();
+  Exec("DROP TABLE TALVO_FIS.PARAMETRO_IMP_ENT_IPI");
+  Sessao(", VALOR_MERCADORIA = 100, CODIGO_SITUACAO_TRIBUTARIA = '010'", [&](TCustomForm&) {
+    EXPECT_THROW(editor->DBEdit1Exit(), platform::EAbort);
+    EXPECT_TRUE(Q().FieldByName("ICMS").IsNull()) << "the ICMS values just applied are cleared";
+    EXPECT_TRUE(Q().FieldByName("ID_PARAMETRO_IMP_ENT_PISCOFINS").IsNull());
+  });
+  const std::string m = Mensagens();
+  EXPECT_EQ(m.rfind("Ocorreu um erro ao buscar as Regras de impostos de IPI para entrada desse produto: \r\nORA-", 0), 0u)
+      << m;
+}
+
 TEST_F(RegraAutomatica, ModoPelaDataEPelaCategoria) {
   Regras();
   struct Caso {
