@@ -5,6 +5,8 @@
 // change; the rules window and the notice on their own.
 #include "entry_invoice/items/tests/ImpostosSuite.h"
 
+#include "core/forms/U_PesquisaGlobal.h"
+
 #include "entry_invoice/items/U_MsgRegraNaoLocalizada.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_RegrasImposto.h"
 #include "platform/Exception.h"
@@ -288,6 +290,58 @@ TEST_F(RegraAutomatica, CFOPPelosEstados) {
     });
     EXPECT_EQ(Mensagens(), c.mensagem ? c.mensagem : "");
   }
+}
+
+// The lookups: the CFOPs of the invoice's states (any entry CFOP for freight), the PIS/COFINS
+// situations written into both columns; each chosen code runs its edit's exit.
+TEST_F(RegraAutomatica, Pesquisas) {
+  Configuracao("INICIO_IMPOSTO_ENTRADA_AUTO = NULL");
+  Application->CreateForm(core::F_PesquisaGlobal2);
+  struct Caso {
+    int frete;
+    const char* listados;
+  };
+  for (const Caso& c : {Caso{0, "2102;"}, Caso{1, "1102;3102;2102;"}}) {
+    SCOPED_TRACE(c.frete);
+    Cabecalho("PR", "SP", 1, 1, c.frete);
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
+    Item(1, 9, 9);
+    itens->Abre(100);
+    ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
+    NovoEditor();
+    std::string listados;
+    auto escolhe = [&](const char* coluna, const Variant& codigo, std::string* lista) {
+      return [=](TCustomForm&) {
+        auto& q = *core::F_PesquisaGlobal2->Query;
+        if (lista)
+          for (q.First(); !q.Eof(); q.Next()) *lista += q.FieldByName(coluna).AsString() + ";";
+        ASSERT_TRUE(q.Locate(coluna, codigo));
+        core::F_PesquisaGlobal2->B_OKClick(nullptr);
+      };
+    };
+    TScriptedDriver script;
+    script
+        .On("F_Nota_Entrada_Detalhe_Item_Novo",
+            [&](TCustomForm& f) {
+              UserClick(f, "b_cfop");
+              EXPECT_EQ(N("CODIGO_NATUREZA_OPERACAO"), 2102);
+              EXPECT_EQ(N("CODIGO_BASE_CREDITO"), 1) << "the CFOP's exit ran";
+              EXPECT_TRUE(editor->tbDifal->TabVisible());
+              UserSelectTab(f, "TabSheet13");
+              UserClick(f, "b_sit_pis_cofins");
+              EXPECT_EQ(S("SITUACAO_TRIBUTARIA_PIS"), "50");
+              EXPECT_EQ(S("SITUACAO_TRIBUTARIA_COFINS"), "50");
+              EXPECT_EQ(S("descricao_situacao_pis_cofins"), "COM CREDITO");
+              Q().Cancel();
+              f.Close();
+            })
+        .On("F_PesquisaGlobal2", escolhe("Código", Variant(2102), &listados))
+        .On("F_PesquisaGlobal2", escolhe("Código", Variant("50"), nullptr));
+    editor->AlteraRegistro(Q());
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(listados, c.listados) << "by name";
+  }
+  FreeAndNil(core::F_PesquisaGlobal2);
 }
 
 TEST_F(RegraAutomatica, CFOPTrocadoOuRedigitado) {
