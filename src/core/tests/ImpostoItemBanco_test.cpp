@@ -38,13 +38,13 @@ class ImpostoItemBanco : public teste::BancoSuite {
   }
 };
 
-// One taxed item, tax value computed, no discount or expenses.
+// One taxed item of the given value, base and tax value computed, no discount or expenses.
 struct Resultado {
   double base, imposto;
 };
-Resultado tributado(double base, double aliquota, double sequencialNota) {
-  double reducao = 0, desconto = 0, despesas = 0, imposto = -1;
-  CalculaImpostoItem(aliquota, reducao, base, 0, 1100, 1100, 0, 0, 0, /*TipoTributacao*/ 1,
+Resultado tributado(double valor, double aliquota, double sequencialNota) {
+  double reducao = 0, desconto = 0, despesas = 0, imposto = -1, base = 0;
+  CalculaImpostoItem(aliquota, reducao, base, 0, valor, valor, 0, 0, 0, /*TipoTributacao*/ 1,
                      /*RateiaDiferenca*/ 0, desconto, despesas, imposto, /*AtualizaBase*/ 0,
                      /*CalculaImposto*/ 1, sequencialNota, 1, 0, 0, 0);
   return {base, imposto};

@@ -85,19 +85,27 @@ void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double 
     }
   }
 
-  if (recalculaBase && ValorItem > 0) calculaBase();
+  const bool baseCalculada = recalculaBase && ValorItem > 0;
+  if (baseCalculada) calculaBase();
   if (CalculaImposto != 1) return;
+  // The IVA is inside a base computed here and comes out of it once; a kept base (stored,
+  // or typed) is already net: it stays, and the IVA is charged on it.
+  const bool incluido = Contexto.CodigoPaisEmpresa == kPaisParaguai;
 
   // Each assignment narrows to double, as the stored variables are doubles.
   double imposto = 0;
-  if (Contexto.CodigoPaisEmpresa != kPaisParaguai) {
+  if (!incluido) {
     imposto = double(Arredonda2(ld(Base) * Aliquota / 100));
   } else {
     const bool unidades = Contexto.NotaEmMoedaNacional && Contexto.NotaEmMoedaNacional();
     auto arredonda = [unidades](ld x) { return unidades ? arredondaUnidade(x) : Arredonda2(x); };
-    Base = double(arredonda(Base));
-    if (Aliquota != 0) imposto = double(arredonda(divide(Base, divide(100 + ld(Aliquota), Aliquota))));
-    Base = double(ld(Base) - imposto);
+    if (baseCalculada) {
+      Base = double(arredonda(Base));
+      if (Aliquota != 0) imposto = double(arredonda(divide(Base, divide(100 + ld(Aliquota), Aliquota))));
+      Base = double(ld(Base) - imposto);
+    } else {
+      imposto = double(arredonda(ld(Base) * Aliquota / 100));
+    }
   }
   ValorImposto = double(imposto * fatorDiferido);
 }

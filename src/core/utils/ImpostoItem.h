@@ -38,6 +38,10 @@ void RateiaDescontoDespesasNota(double& DescontoItem, double& DespesasItem, doub
                                 double DespesasNota, double DescontoNota, const ItensNotaRateio& Itens);
 
 /// Shares, base and tax value of one item. Flags are "1" when equal to 1.0.
+/// For kPaisParaguai the tax is inside a base computed in this call (Base 0 or
+/// AtualizaBase): it comes out once, in whole units for an invoice in the
+/// national currency, else to the cent; a kept Base is already net and is
+/// charged at the rate, to the same places.
 /// Throws platform::EZeroDivide when a share is due and TotalNota is 0.
 void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double DescontoNota,
                         double ValorItem, double TotalNota, double DespesasNota, double ValorFrete,

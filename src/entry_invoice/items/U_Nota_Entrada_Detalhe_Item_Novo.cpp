@@ -89,14 +89,17 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   // Entry points of the areas built later: they do nothing until those land.
   DBEdit1Exit = [] {};
   validaSomaParcelaCIAPBem = [] { return true; };
+  montaImpostos();
 }
 
 TF_Nota_Entrada_Detalhe_Item_Novo::~TF_Nota_Entrada_Detalhe_Item_Novo() {
   if (Nota.Itens) Nota.Itens->EditorItem.HabilitaMaterial = nullptr;
+  if (Nota.Itens) Nota.Itens->EditorItem.CFOPExit = nullptr;
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::LigaItens(TItensNotaEntrada& itens) {
   if (Nota.Itens && Nota.Itens != &itens) Nota.Itens->EditorItem.HabilitaMaterial = nullptr;
+  if (Nota.Itens && Nota.Itens != &itens) Nota.Itens->EditorItem.CFOPExit = nullptr;
   Nota.Itens = &itens;
   d->ligado = &itens.DS_Item_Entrada;
   for (auto& l : d->liga) l(d->ligado);
@@ -105,6 +108,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::LigaItens(TItensNotaEntrada& itens) {
     DBEdit11->SetEnabled(true);
     b_almoxarifado->SetEnabled(true);
   };
+  itens.EditorItem.CFOPExit = [this] { DBEdit18Exit(DBEdit18); };
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaDados() {
@@ -739,6 +743,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   // 37.-39. The override boxes, the tax situations' exits, DIFAL, retention and exemption
   // belong to the tax areas; the material edit takes the focus when it can.
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
+  mostraImpostos();
 }
 
 // ---- save, new, exit, close -------------------------------------------------------------------------

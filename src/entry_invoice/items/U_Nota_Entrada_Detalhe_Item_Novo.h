@@ -24,11 +24,13 @@
 #pragma once
 
 #include "core/forms/C_DetailGrid2.h"
+#include "platform/SysUtils.h"
 #include "platform/vcl/Controls.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::db {
 class TDataSet;
@@ -50,6 +52,7 @@ class TPageControl;
 class TTabSheet;
 class TcxGrid;
 class TcxGridDBTableView;
+class TButton;
 }  // namespace platform::vcl
 
 namespace entry_invoice {
@@ -313,6 +316,71 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void Q_Objeto_Custo_EmpenhoAfterInsert(platform::db::TDataSet& DataSet);
   void Q_Objeto_Custo_EmpenhoBeforePost(platform::db::TDataSet& DataSet);
   void Q_Objeto_Custo_EmpenhoBeforeDelete(platform::db::TDataSet& DataSet);
+  // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
+  // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
+  // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.
+  /// IPI: DBEditSitIPI is the situation edit (with SpeedButton11, DBText13), DBEdit47 the base.
+  /// PIS/COFINS: DBEditSitPIS the situation (b_sit_pis_cofins, DBText16); DBEdit49/DBEdit50 the
+  /// base and type of credit; DBEdit52 and Edt_BaseCalculoCofins the bases; DBEdit55 the presumed
+  /// credit. IVA: heading, rate, base, value, inciso and casilla over the ICMS columns.
+  TSpeedButton *SpeedButton11, *b_base_credito, *b_tipo_credito, *b_sit_pis_cofins, *B_Rubro;
+  TDBText *DBText13, *DBText14, *DBText15, *DBText16, *DBText20;
+  TDBEdit *DBEdit47, *DBEdit49, *DBEdit50, *DBEdit52, *DBEdit55, *Edt_BaseCalculoCofins;
+  TDBEdit *DBEditRubro, *DBEditAliquotaIVA, *DBEditBaseIVA, *DBEditImpostoIVA, *DBEditInciso, *DBEditCasilla;
+  /// The DIFAL tab's edits and "Calcular".
+  TDBEdit *edtDifaBaseCalcUFTermino, *edtDifaAliquotaUFDestino, *edtDifaPercentualPartilha,
+      *edtAliquotaReducaoUfDest, *edtDifaAliquotaInterEstadual, *edtDifaValorICMSInicio, *edtDifaValorICMSDestino,
+      *edtDifaPercentualPobreza, *edtDifaValorCombatePobreza;
+  platform::vcl::TButton* btnCalculoDifal;
+  double aliq_IPI_Old = 0, aliq_IPI_New = 0, base_ipi_old = 0, base_ipi_New = 0, base_pis_cofins_old = 0,
+         base_pis_cofins_new = 0, aliq_pis_old = 0, aliq_pis_new = 0, aliq_cofins_old = 0, aliq_cofins_new = 0,
+         Base_Calculo_Cofins_old = 0, Base_Calculo_Cofins_new = 0, base_iss_old = 0, base_iss_new = 0,
+         aliq_iss_old = 0, aliq_iss_new = 0, valor_icms_old = 0, valor_icms_new = 0;
+  /// Start date of the automatic rules as read when the mode was last decided.
+  platform::TDateTime vDataImpostoEntradaAutomatico = 0;
+  /// Tax tabs: the situation exits (also run by the show and the lookups) and the lookups.
+  void DBEdit38Exit(platform::vcl::TObject* Sender);
+  void DBEdit51Exit(platform::vcl::TObject* Sender);
+  void DBEdit49Exit(platform::vcl::TObject* Sender);
+  void DBEdit50Exit(platform::vcl::TObject* Sender);
+  void DBEditRubroExit(platform::vcl::TObject* Sender);
+  void SpeedButton11Click(platform::vcl::TObject* Sender);
+  void b_base_creditoClick(platform::vcl::TObject* Sender);
+  void b_tipo_creditoClick(platform::vcl::TObject* Sender);
+  void b_sit_pis_cofinsClick(platform::vcl::TObject* Sender);
+  void B_RubroClick(platform::vcl::TObject* Sender);
+  /// DIFAL: the tab shows for a CFOP that begins with 2 or 3.
+  void HabilitaAbaDifal();
+  void CalculaDifalItem();
+  void CalculaPartilhaDifal();
+  /// Vr to Casas places, halves to even.
+  double RedondaValores(double Vr, unsigned char Casas);
+  /// 1 when a court order lets the supplier's purchases exclude ICMS from the PIS/COFINS base.
+  int BuscaLiminarExcluirICMSBasePis(double Fornecedor);
+  void tbDifalShow(platform::vcl::TObject* Sender);
+  void btnCalculoDifalClick(platform::vcl::TObject* Sender);
+  void edtDifaValorCombatePobrezaExit(platform::vcl::TObject* Sender);
+  void CKLIBERABASEDIFClick(platform::vcl::TObject* Sender);
+  void cbxDifAliquotaClick(platform::vcl::TObject* Sender);
+  /// Material entry, CFOP and the automatic rules' controls.
+  void LimpaCamposRegraImposto();
+  void BloqueiaCamposRegraImposto();
+  void CorCamposRegraImposto(platform::vcl::TColor Cor);
+  /// SITUACAO of the material; "" when there is none.
+  std::string BuscaSituacaoMaterial(const std::string& Codigo);
+  void b_cfopClick(platform::vcl::TObject* Sender);
+  void DBEdit18Enter(platform::vcl::TObject* Sender);
+  void DBEdit18Exit(platform::vcl::TObject* Sender);
+  /// The item's PIS (Imposto 3) or COFINS (4) credit rate as a fraction. Database errors propagate.
+  double BuscaAliquotaPisCofins(platform::db::TDataSet& QueryItem, int Imposto);
+  /// The observation's rate for the CFOP and tax type, of the company or of none; 0 without a row.
+  /// Database errors propagate.
+  double BuscaAliquotaObservacaoImposto(double Empresa, double CFOP, double Imposto);
+  void btnVisualizaRegrasImpostosClick(platform::vcl::TObject* Sender);
+  /// The ICMS tab's routines the rules and the material entry call (their area wires them): the
+  /// differential's recomputation and "DIF (+)" mark, and the retained-ST format's close-up.
+  std::function<void()> ChamaRecalculaDiferencialAliquota, ChamaMarcaDifAliquota,
+      ChamaFormatoICMSSTRetidoCloseUp;
 
  private:
   struct Impl;
@@ -333,6 +401,18 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
                     bool atualiza_valor_desoneracao);
   /// The value exits' call: overrides unticked ask for a recalculation, `mudou` for new bases.
   void verificaSaidaValor(bool mudou, bool soIPI);
+  // IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry
+  void montaImpostos();
+  void montaDifal();
+  void mostraImpostos();
+  void recalculaDifal();
+  /// The item's DIFAL calculation form (the stored one under an occurrence bulletin).
+  std::string formaCalculoDifal();
+  void decideImpostoAutomatico();
+  void entradaMaterial();
+  void recalculaBasePisCofinsDifal();
+  void pesquisa(TDBEdit& edit, const std::string& sql, int resultado, int padrao,
+                const std::vector<const char*>& colunas, const std::function<void()>& saida);
   platform::db::TDataSet& cabecalho() const;
   double h(const char* campo) const;
   std::string hs(const char* campo) const;

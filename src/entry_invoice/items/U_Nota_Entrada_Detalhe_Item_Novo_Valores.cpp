@@ -155,6 +155,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
                              Copia{"DESPESAS_ACESSORIAS_NOTA", "DESPESAS_ACESSORIAS"}, Copia{"FRETE_NOTA", "FRETE"}})
         if (TField* x = item.FindField(c.item); x && x->AsFloat() != h(c.nota)) x->SetValue(Variant(h(c.nota)));
       quantidade = f("QUANTIDADE_UND");
+      CalculaDifalItem();  // the differential of the item being edited enters its cost as recomputed
       total = Arredonda2(total + CalculaCustoItemNota(linhaDe(item)));
     }
     Elo origem = e;

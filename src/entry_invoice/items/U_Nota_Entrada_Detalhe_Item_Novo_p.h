@@ -56,5 +56,13 @@ void SemTransacaoAberta();
 /// Ticks or clears the box without running its click handler.
 void Marca(platform::vcl::TCustomCheckBox& c, bool on);
 
+// Tax tabs, DIFAL and the automatic rules
+/// The installation's country is the one whose tax is inside the base (IVA).
+bool PaisIVA();
+/// Focuses c when it can take the focus.
+void Foca(platform::vcl::TWinControl* c);
+/// Null as 0.
+double Numero(const platform::Variant& v);
+
 }  // namespace item_editor
 }  // namespace entry_invoice

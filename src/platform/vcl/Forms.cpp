@@ -539,6 +539,16 @@ void TCustomForm::WindowMoved(int left, int top) {
   if (OnMove) OnMove(this);
 }
 
+bool TCustomForm::ResizeWindow(int width, int height) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, width, height, resize);
+  if (!resize) return false;
+  SetWidth(width);
+  SetHeight(height);
+  if (OnResize) OnResize(this);
+  return true;
+}
+
 void TScreen::SetCursor(TCursor c) {
   if (c == m_cursor) return;
   m_cursor = c;

@@ -106,6 +106,13 @@ class TCustomForm : public TWinControl {
   TNotifyEvent OnMove;
   /// A move of the window by the user or the system: Left and Top set, then OnMove.
   void WindowMoved(int left, int top);
+  /// Asked before a resize: the handler may change the size or refuse it (resize := false).
+  std::function<void(TObject* sender, int& newWidth, int& newHeight, bool& resize)> OnCanResize;
+  /// The window's size changed.
+  TNotifyEvent OnResize;
+  /// A resize by the user or the code: OnCanResize, then Width and Height set and OnResize;
+  /// false, with the size unchanged, when OnCanResize refused it.
+  bool ResizeWindow(int width, int height);
 
   bool CanFocus() const override;
 

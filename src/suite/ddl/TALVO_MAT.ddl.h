@@ -172,10 +172,12 @@ CREATE TABLE TALVO_MAT.PARAMETRO_MATERIAIS (
 );
 -- Default observations of the entry invoice's manual tax lines (a row without company applies to all).
 CREATE TABLE TALVO_MAT.OBSERVACAO_IMPOSTO (
+  ID_OBSERVACAO_IMPOSTO        NUMBER(10),
   SEQUENCIAL_NATUREZA_OPERACAO NUMBER(10) NOT NULL,
   CODIGO_TIPO_IMPOSTO          NUMBER(10) NOT NULL,
-  CODIGO_TIPO_TRIBUTACAO       NUMBER(2) NOT NULL,
+  CODIGO_TIPO_TRIBUTACAO       NUMBER(2),
   CODIGO_EMPRESA               NUMBER(10),
-  OBSERVACAO                   VARCHAR2(400)
+  ALIQUOTA                     NUMBER,
+  OBSERVACAO                   VARCHAR2(4000)
 );
 )SQL"

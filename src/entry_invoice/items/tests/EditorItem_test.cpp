@@ -142,6 +142,9 @@ class EditorItem : public ItensSuite {
          "VALUES (9, 'CX', 12)");
     Exec("INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
          "VALUES (9, 'UN', 1)");
+    // the new item's PIS/COFINS situation, read by the show's situation exit
+    Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, "
+         "CODIGO_TIPO_TRIBUTACAO) VALUES ('70', 'SEM INCIDENCIA', 'E', 2)");
     ReabreCabecalho();
     editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
     editor->Nota.Cabecalho = &cabecalho;
