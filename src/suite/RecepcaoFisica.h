@@ -3,12 +3,13 @@
 //
 // Each row: PRODUTO (material code " - " name), DESCRICAO, UNIDADE,
 // CODIGO_MATERIAL_PAI (the material it counts for by its source's rule,
-// usually one of the invoice's items; null when none), CODIGO_MATERIAL and one pair of the measures PESO_RECEPCAO,
-// QTDE_RECEPCAO, PESO_REFATURAMENTO, QTDE_REFATURAMENTO, PESO_NF_COMPLEMENTO,
-// QTDE_NF_COMPLEMENTO, PESO_NF_DEVOLUCAO, QTDE_NF_DEVOLUCAO, AJUSTE_ENTRADA,
-// AJUSTE_ENTRADA_PC, AJUSTE_SAIDA, AJUSTE_SAIDA_PC (the others 0). The
-// editor's reception detail sums it per product and parent, PPL_DIVERGENCIA_NOTA
-// per parent: a master row is the sum of its detail rows.
+// usually one of the invoice's items; null when none), CODIGO_MATERIAL and
+// one pair of the measures PESO_RECEPCAO, QTDE_RECEPCAO, PESO_REFATURAMENTO,
+// QTDE_REFATURAMENTO, PESO_NF_COMPLEMENTO, QTDE_NF_COMPLEMENTO,
+// PESO_NF_DEVOLUCAO, QTDE_NF_DEVOLUCAO, AJUSTE_ENTRADA, AJUSTE_ENTRADA_PC,
+// AJUSTE_SAIDA, AJUSTE_SAIDA_PC (the others 0). The editor's reception detail
+// sums it per product and parent, PPL_DIVERGENCIA_NOTA per parent: a master
+// row is the sum of its detail rows.
 #pragma once
 
 #include <string>
