@@ -1,0 +1,290 @@
+// ItensNota_test.cpp - the record editor's items: a stored item's writes (the
+// item, the header's totals and the invoice's automatic taxes, all or
+// nothing), the selection boxes, the ticked items' delete, the item-save
+// chain and the recalculation after a header amount changes.
+//
+// Invoice 1001 (company 1, category 1 made a stock category) with materials 9
+// "PARAFUSO" and 8 "PORCA" in warehouse 9 "CENTRAL" of company 1; warehouse
+// 12 "FILIAL" belongs to company 2.
+#include "entry_invoice/tests/NotaSuite.h"
+
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/items/ItensNotaEntrada.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
+#include "platform/Exception.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
+
+#include <string>
+
+namespace entry_invoice {
+namespace {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TField;
+using platform::db::TQuery;
+
+class ItensNota : public teste::NotaSuite {
+ protected:
+  void SetUp() override {
+    NotaSuite::SetUp();
+    const char* const linhas[] = {
+        "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1",
+        "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (9, 'PARAFUSO', 'UN')",
+        "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (8, 'PORCA', 'UN')",
+        "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (9, 'CENTRAL', 1)",
+        "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (12, 'FILIAL', 2)",
+        "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (9, 9, 1)",
+        "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (8, 9, 1)",
+        "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (9, 12, 1)",
+    };
+    for (const char* l : linhas) Exec(l);
+    editor = ListaComEditor(lista);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    editor->Estoque = 1;
+  }
+  void TearDown() override {
+    platform::db::FailNthWrite(0);
+    ImportacaoMultiCTe = false;
+    if (lista) lista->Free();
+    NotaSuite::TearDown();
+  }
+
+  /// An item of invoice 1001 stored straight in the table: quantity 1, the value as unit value,
+  /// goods value and total; extra is ", COL = value ..." of an UPDATE.
+  void Item(int seq, int material, double valor, const std::string& extra = "") {
+    const std::string v = platform::FloatToStr(valor);
+    Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_MATERIAL, "
+         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_UND, QUANTIDADE_CONVERSAO, "
+         "VALOR_UNITARIO_ITEM, VALOR_MERCADORIA, VALOR_TOTAL, CODIGO_NATUREZA_OPERACAO, ICMS) VALUES (" +
+         std::to_string(seq) + ", 1001, " + std::to_string(seq) + ", " + std::to_string(material) + ", 9, 1, 1, 1, " +
+         v + ", " + v + ", " + v + ", 1102, 12)");
+    if (!extra.empty())
+      Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = SEQUENCIAL_MATERIAL" + extra +
+           " WHERE SEQUENCIAL_ITEM_ENTRADA = " + std::to_string(seq));
+  }
+  void Abre() { editor->ItensEntrada->Abre(1001); }
+  TQuery& Itens() { return *editor->Q_Item_Entrada; }
+  TQuery& Nota() { return *lista->Q_Nota_Entrada; }
+  Variant Coluna(int seq, const std::string& coluna) {
+    return Valor("SELECT " + coluna + " FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = " +
+                 std::to_string(seq));
+  }
+  int Conta(const std::string& sql) { return Valor(sql).AsInteger(); }
+  int Tributacoes() {
+    return Conta("SELECT COUNT(*) FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  }
+  /// The current item edited and posted with the column set; throws what the post throws.
+  void Posta(const char* coluna, const Variant& valor) {
+    Itens().Edit();
+    Itens().FieldByName(coluna).SetValue(valor);
+    Itens().Post();
+  }
+  /// Posts, swallowing a silent abort; true when the post went through.
+  bool TentaPostar(const char* coluna, const Variant& valor) {
+    try {
+      Posta(coluna, valor);
+      return true;
+    } catch (const platform::EAbort&) {
+      return false;
+    }
+  }
+
+  TF_Nota_Entrada_Novo* lista = nullptr;
+  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
+};
+
+// ---- a stored item's writes -------------------------------------------------------------------------
+
+TEST_F(ItensNota, APostedItemIsStoredWithTheTotalsAndTheTaxesAgain) {
+  Item(1, 9, 100, ", VALOR_ICMS_ST = 4, FORMATO_ICMS_ST_RETIDO = 1, VALOR_ICMS_ST_RETIDO = 4");
+  Exec("INSERT INTO TALVO_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, ORIGEM, "
+       "IMPOSTO) VALUES (900, 1001, 'M', 'ICMS')");
+  Abre();
+  Posta("VALOR_FRETE", Variant(7));
+  EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
+  EXPECT_EQ(Itens().UpdatesPending(), false);
+  // The generated line again (one CFOP and rate), the manual one kept.
+  EXPECT_EQ(Tributacoes(), 2);
+  EXPECT_DOUBLE_EQ(Valor("SELECT BASE_CALCULO FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001 "
+                         "AND ORIGEM = 'A'")
+                       .AsFloat(),
+                   100);
+  // The header's totals from the items, stored.
+  EXPECT_DOUBLE_EQ(Valor("SELECT FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsFloat(), 7);
+  EXPECT_DOUBLE_EQ(
+      Valor("SELECT SUBSTITUICAO_ICMS FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsFloat(), 4);
+}
+
+TEST_F(ItensNota, AnItemWithoutUnitOrGoodsValueIsNeitherStoredNorTaxed) {
+  Item(1, 9, 100);
+  Abre();
+  for (const char* coluna : {"VALOR_UNITARIO_ITEM", "VALOR_MERCADORIA"}) {
+    SCOPED_TRACE(coluna);
+    Posta(coluna, Variant(0));
+    EXPECT_DOUBLE_EQ(Coluna(1, coluna).AsFloat(), 100) << "not written";
+    EXPECT_EQ(Tributacoes(), 0);
+    Itens().CancelUpdates();
+  }
+}
+
+TEST_F(ItensNota, TickingOneOrAllItemsChecksAndWritesNothing) {
+  Item(1, 9, 100);
+  Item(2, 8, 50);
+  Abre();
+  // A check the chain would refuse: the selection never reaches it.
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET QUANTIDADE_UND = 0");
+  Abre();
+  platform::db::FailNthWrite(1);  // any write fails
+  TScriptedDriver script;
+  script.AutoOk = false;  // and any message is a script error
+  editor->view_ItensEntradaSELECIONADOPropertiesEditValueChanged(nullptr);
+  Posta("SELECIONADO", Variant(1));
+  EXPECT_EQ(editor->ContaItensSelecionados(), 1);
+  editor->b_MarcarTodos->Click();
+  EXPECT_EQ(editor->ContaItensSelecionados(), 2);
+  editor->b_DesmarcarTodos->Click();
+  editor->b_DesmarcarTodos->Click();  // unchanged boxes: still nothing written
+  EXPECT_EQ(editor->ContaItensSelecionados(), 0);
+  EXPECT_FALSE(editor->vSelecao);
+  EXPECT_EQ(script.Error(), "");
+  platform::db::FailNthWrite(0);
+  EXPECT_EQ(Tributacoes(), 0);
+}
+
+// A failure at any write of a stored item's post leaves the item, the header and the taxes as they were.
+TEST_F(ItensNota, EveryWriteOfAPostIsAllOrNothing) {
+  Item(1, 9, 100);
+  Abre();
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 20);
+    platform::db::FailNthWrite(n);
+    bool ok = false;
+    try {
+      Posta("VALOR_FRETE", Variant(7));
+      ok = true;
+    } catch (const platform::db::EDatabaseError&) {
+    }
+    platform::db::FailNthWrite(0);
+    if (ok) break;
+    EXPECT_TRUE(Coluna(1, "VALOR_FRETE").IsNull());
+    EXPECT_EQ(Tributacoes(), 0);
+    EXPECT_TRUE(Valor("SELECT FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").IsNull() ||
+                Valor("SELECT FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsFloat() != 7);
+    EXPECT_TRUE(Itens().UpdatesPending()) << "the change waits for the next try";
+    Itens().CancelUpdates();
+    if (Nota().State() != TDataSetState::dsBrowse) Nota().Cancel();
+  }
+  EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
+  EXPECT_EQ(Tributacoes(), 1);
+}
+
+// ---- the item editor's save, through the screens -----------------------------------------------------------
+
+class ItensNotaTela : public ItensNota {
+ protected:
+  void SetUp() override {
+    ItensNota::SetUp();
+    // Typed by hand: an imported invoice takes no new items.
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+    lista->Q_Nota_Entrada->Close();
+    lista->Q_Nota_Entrada->Open();
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  }
+  TF_Nota_Entrada_Detalhe_Item_Novo* EditorItem() {
+    return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+  }
+  /// A new item of material 9 typed into the open item editor: 2 at 50.
+  void NovoItem() {
+    TQuery& i = Itens();
+    i.FieldByName("CODIGO_MATERIAL").SetAsInteger(9);
+    i.FieldByName("CODIGO_ALMOXARIFADO").SetAsInteger(9);
+    i.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsInteger(1102);
+    i.FieldByName("ICMS").SetAsFloat(12);
+    for (const char* c : {"QUANTIDADE_CONVERSAO", "QUANTIDADE_UND"}) i.FieldByName(c).SetAsFloat(2);
+    i.FieldByName("VALOR_UNITARIO_ITEM").SetAsFloat(50);
+    for (const char* c : {"VALOR_MERCADORIA", "VALOR_TOTAL"}) i.FieldByName(c).SetAsFloat(100);
+  }
+  int ItensGravados() { return Conta("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"); }
+};
+
+TEST_F(ItensNotaTela, AddingAnItemSavesTheHeaderFirstAndTheItemWithItsTaxes) {
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    Nota().Edit();
+    Nota().FieldByName("OBSERVACOES").SetAsString("ANTES DO ITEM");
+    UserClick(f, "b_add_item");
+  });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(Valor("SELECT OBSERVACOES FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsString(),
+              "ANTES DO ITEM")
+        << "the header is saved before the item editor opens";
+    EXPECT_EQ(Itens().State(), TDataSetState::dsInsert);
+    NovoItem();
+    UserClick(f, "B_Grava");
+  });
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(Itens().RecordCount(), 1) << "listed again";
+    UserClick(f, "B_Sair");
+  });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  EXPECT_EQ(ItensGravados(), 1);
+  EXPECT_EQ(Tributacoes(), 1);
+}
+
+TEST_F(ItensNotaTela, ARefusedHeaderOpensNoItemEditor) {
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    Nota().Edit();
+    Nota().FieldByName("CODIGO_FORNECEDOR").Clear();
+    UserClick(f, "b_add_item");
+  });
+  script.Reply(mrOk, "para prosseguir com o cadastro da Nota de Entrada");
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    Nota().Cancel();
+    UserClick(f, "B_Sair");
+  });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(ItensGravados(), 0);
+}
+
+// The header refused inside the item's save: the item, the totals and the taxes are rolled back together, the
+// item stays in the editor with what the user typed, and the next save stores it.
+TEST_F(ItensNotaTela, AHeaderRefusedInsideTheItemSaveRollsTheItemBack) {
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_add_item"); });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    NovoItem();
+    Nota().Edit();
+    Nota().FieldByName("CODIGO_FORNECEDOR").Clear();
+    UserClick(f, "B_Grava");
+  });
+  script.Reply(mrOk, "para prosseguir com o cadastro da Nota de Entrada");
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(ItensGravados(), 0);
+    EXPECT_EQ(Tributacoes(), 0);
+    EXPECT_TRUE(f.Visible()) << "the item editor stays open";
+    EXPECT_DOUBLE_EQ(Itens().FieldByName("VALOR_MERCADORIA").AsFloat(), 100);
+    EXPECT_NE(Itens().State(), TDataSetState::dsBrowse);
+    Nota().FieldByName("CODIGO_FORNECEDOR").SetAsInteger(10);
+    UserClick(f, "B_Grava");
+  });
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(ItensGravados(), 1);
+  EXPECT_EQ(Tributacoes(), 1);
+}
+
+}  // namespace
+}  // namespace entry_invoice
