@@ -227,12 +227,15 @@ void TF_Nota_Entrada_Detalhe_Novo::b_exclui_itemClick(TObject*) {
     // One item, its dependent rows and (after the last) the DIFAL payables: all or nothing.
     const Variant descontos = nota.FieldByName("DESCONTOS").Value();
     platform::db::TransactionGuard tx(banco());
+    bool excluido = false;
     try {
       itens.Delete();
+      excluido = true;
       itens.ApplyUpdates();
       tx.Commit();
     } catch (...) {
-      itens.CancelUpdates();
+      // A refused delete changed nothing; a failed one comes back (with the ticks, pending changes too).
+      if (excluido) itens.CancelUpdates();
       if (!(nota.FieldByName("DESCONTOS").Value() == descontos) && cabecalho::EmEdicao(nota))
         nota.FieldByName("DESCONTOS").SetValue(descontos);
       throw;

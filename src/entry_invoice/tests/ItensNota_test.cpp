@@ -187,6 +187,180 @@ TEST_F(ItensNota, EveryWriteOfAPostIsAllOrNothing) {
   EXPECT_EQ(Tributacoes(), 1);
 }
 
+// ---- deleting the ticked items -----------------------------------------------------------------------------
+
+class ItensNotaExclusao : public ItensNota {
+ protected:
+  void SetUp() override {
+    ItensNota::SetUp();
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+    Nota().Close();
+    Nota().Open();
+    ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    Dados();
+  }
+  /// Two items with a row in each dependent table, a DIFAL payable and an ordinary one; listed.
+  void Dados() {
+    for (const char* t : {"TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA_ADICAO", "TALVO_MAT.ITEM_ENTRADA_BEM",
+                          "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "TALVO_FIS.LOCALIZACAO_BEM", "TALVO_MAT.TRIBUTACAO_ENTRADA",
+                          "TALVO_FIN.TITULO_PAGAR"})
+      Exec(std::string("DELETE FROM ") + t + " WHERE SEQUENCIAL_" +
+           (std::string(t).find("TITULO") != std::string::npos || std::string(t).find("TRIBUTACAO") != std::string::npos
+                ? "NOTA_ENTRADA = 1001"
+                : "ITEM_ENTRADA IN (1, 2)"));
+    Item(1, 9, 100);
+    Item(2, 8, 50);
+    for (int i : {1, 2}) {
+      const std::string s = std::to_string(i);
+      for (const char* t : {"TALVO_MAT.ITEM_ENTRADA_ADICAO (ID_ITEM_ENTRADA_ADICAO", "TALVO_MAT.ITEM_ENTRADA_BEM (ID_ITEM_ENTRADA_BEM",
+                            "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP (ID_ITEM_ENTRADA_BEM_CIAP",
+                            "TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM"})
+        Exec(std::string("INSERT INTO ") + t + ", SEQUENCIAL_ITEM_ENTRADA) VALUES (" + s + ", " + s + ")");
+    }
+    // A DIFAL payable of the invoice and an ordinary one.
+    Exec("INSERT INTO TALVO_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, ORIGEM, "
+         "CODIGO_TIPO_TRIBUTACAO, DIFERENCIAL_ALIQUOTA, CODIGO_TIPO_IMPOSTO) VALUES (77, 1001, 'M', 4, 6, 1)");
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, "
+         "SEQUENCIAL_TRIBUTACAO_ENTRADA) VALUES (7701, 1001, 'DIFAL', 77)");
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO) "
+         "VALUES (7702, 1001, 'NF')");
+    Abre();
+  }
+  void GeraDifal(int gera) {
+    Exec("DELETE FROM TALVO_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = 1");
+    Exec("INSERT INTO TALVO_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, GERAR_TITULO_PAGAR_DIFAL) VALUES (1, " +
+         std::to_string(gera) + ")");
+  }
+  /// Rows left of the items and their dependent tables, "items/dependents".
+  std::string Restam() {
+    int dependentes = 0;
+    for (const char* t : {"TALVO_MAT.ITEM_ENTRADA_ADICAO", "TALVO_MAT.ITEM_ENTRADA_BEM", "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP",
+                          "TALVO_FIS.LOCALIZACAO_BEM"})
+      dependentes += Conta(std::string("SELECT COUNT(*) FROM ") + t);
+    return std::to_string(Conta("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001")) +
+           "/" + std::to_string(dependentes);
+  }
+  int TitulosDifal() { return Conta("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 7701"); }
+  void Marca(int linha) {
+    Itens().SetRecNo(linha);
+    editor->view_ItensEntradaSELECIONADOPropertiesEditValueChanged(nullptr);
+    Posta("SELECIONADO", Variant(1));
+  }
+  void Exclui() {
+    try {
+      editor->b_exclui_itemClick(nullptr);
+    } catch (const platform::EAbort&) {
+    }
+  }
+};
+
+TEST_F(ItensNotaExclusao, TheTickedItemGoesWithItsDependentRowsAndTheLastTakesTheDifalPayables) {
+  for (int gera : {0, 1}) {
+    SCOPED_TRACE(gera);
+    GeraDifal(gera);
+    Dados();
+    TScriptedDriver script;
+    Marca(2);
+    script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    Exclui();
+    EXPECT_EQ(Restam(), "1/4");
+    EXPECT_EQ(Itens().RecordCount(), 1);
+    EXPECT_EQ(TitulosDifal(), 1) << "items are left";
+    Marca(1);
+    script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    Exclui();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(Restam(), "0/0");
+    EXPECT_EQ(TitulosDifal(), gera == 1 ? 0 : 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 7702"), 1);
+  }
+}
+
+TEST_F(ItensNotaExclusao, NothingTickedOrNoToAQuestionDeletesNothing) {
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "Não há ítens selecionados!");
+    Exclui();
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  Exec("INSERT INTO TALVO_MAT.LOTE_VALIDADE_ITEM_ENTRADA (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE, "
+       "ETIQUETA_IMPRESSA) VALUES (1, 1, 1, 1)");
+  Exec("INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL) "
+       "VALUES (1, 1001, 9)");
+  Marca(1);
+  struct Caso {
+    const char* nome;
+    int resposta[3];  ///< to the confirmation, the labels' and the adjustment's questions
+  } casos[] = {{"não confirma", {mrNo, 0, 0}}, {"etiquetas", {mrYes, mrNo, 0}}, {"ajuste", {mrYes, mrYes, mrNo}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TScriptedDriver script;
+    script.Reply(c.resposta[0], "Deseja excluir todos os registros selecionados?");
+    if (c.resposta[1]) script.Reply(c.resposta[1], "Existem etiquetas impressas");
+    if (c.resposta[2]) script.Reply(c.resposta[2], "ajuste de recepção física");
+    Exclui();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(Restam(), "2/8");
+    EXPECT_EQ(Itens().RecordCount(), 2);
+  }
+}
+
+TEST_F(ItensNotaExclusao, AnImportedInvoiceLosesAllItsItemsOrNone) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Nota().Close();
+  Nota().Open();
+  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Abre();
+  Marca(1);
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "Não é permitido excluir itens individuais quando a Nota Fiscal for importada por XML");
+    Exclui();
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    EXPECT_EQ(Restam(), "2/8");
+  }
+  editor->MarcaItens(1);
+  TScriptedDriver script;
+  script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+  Exclui();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Restam(), "0/0");
+}
+
+// A failure at any write of an item's delete leaves it and its rows; the items deleted before it stay deleted.
+TEST_F(ItensNotaExclusao, EveryWriteOfADeleteIsAllOrNothing) {
+  GeraDifal(1);
+  editor->MarcaItens(1);
+  int falhas = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 30);
+    const std::string antes = Restam();
+    const int difal = TitulosDifal();
+    TScriptedDriver script;
+    script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    platform::db::FailNthWrite(n);
+    bool ok = false;
+    try {
+      editor->b_exclui_itemClick(nullptr);
+      ok = true;
+    } catch (const platform::db::EDatabaseError&) {
+      ++falhas;
+    }
+    platform::db::FailNthWrite(0);
+    if (ok) break;
+    editor->MarcaItens(1);
+    // The item being deleted is back, with all its rows; the DIFAL payable goes only with the last item.
+    const std::string depois = Restam();
+    EXPECT_TRUE(depois == antes || depois == "1/4") << antes << " -> " << depois;
+    EXPECT_EQ(Itens().RecordCount(), std::stoi(depois.substr(0, 1)));
+    EXPECT_EQ(TitulosDifal(), 1) << difal;
+  }
+  EXPECT_GE(falhas, 5);
+  EXPECT_EQ(Restam(), "0/0");
+  EXPECT_EQ(TitulosDifal(), 0);
+}
+
 // ---- the item editor's save, through the screens -----------------------------------------------------------
 
 class ItensNotaTela : public ItensNota {
