@@ -226,7 +226,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
     q->SQL.Add("       TALVO_VEN.PRODUTO P, TALVO_VEN.MOTIVO_DEVOLUCAO_VENDA M");
     q->SQL.Add(" WHERE B.ID_BOLETIM_OCORRENCIA_DEV = I.ID_BOLETIM_OCORRENCIA_DEV");
     q->SQL.Add("   AND P.CODIGO_PRODUTO = I.CODIGO_PRODUTO");
-    q->SQL.Add("   AND M.ID_MOTIVO_DEVOLUCAO = I.ID_MOTIVO_DEVOLUCAO");
+    q->SQL.Add("   AND M.ID_MOTIVO_DEVOLUCAO (+) = I.ID_MOTIVO_DEVOLUCAO");
     q->SQL.Add("   AND P.CODIGO_MATERIAL = :codigo_material");
     q->SQL.Add("   AND B.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada");
     q->ParamByName("codigo_material").SetValue(campo("CODIGO_MATERIAL").Value());

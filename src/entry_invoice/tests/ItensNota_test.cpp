@@ -19,6 +19,7 @@
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/UserInput.h"
 
+#include <functional>
 #include <string>
 
 namespace entry_invoice {
@@ -185,6 +186,193 @@ TEST_F(ItensNota, EveryWriteOfAPostIsAllOrNothing) {
   }
   EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
   EXPECT_EQ(Tributacoes(), 1);
+}
+
+// ---- the item-save chain ------------------------------------------------------------------------------------
+
+constexpr const char* kMultiCTe = "Multi CTe importado com inconsistências.";
+
+/// What a post does interactively and under the multi-CT-e import.
+enum class Fim { Grava, Recusa, Levanta };
+
+struct CasoCadeia {
+  const char* nome;
+  std::function<void(TF_Nota_Entrada_Detalhe_Novo&, TQuery&)> prepara;
+  const char* mensagem;  ///< the refusal's message; nullptr: accepted
+  Fim multiCTe;          ///< under the import: Levanta (the import's exception), Recusa (as interactive) or Grava
+};
+
+class ItensNotaCadeia : public ItensNota {
+ protected:
+  /// Posts the item as the case prepares it; "" when stored, the refusal's dialogs, or "raise: " + the exception.
+  std::string Roda(const CasoCadeia& c, bool multi) {
+    Abre();
+    auto* item = dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+    item->controle_patrimonial = 0;
+    item->vOperacaoControlePatrimonial.clear();
+    editor->solicita_boletim_ocorrencia = editor->utilizaQuantidadeCaixa = 0;
+    editor->vRealizaApontamentoRetornoNotaRemessa = 0;
+    ImportacaoMultiCTe = multi;
+    ClearTranscript();
+    std::string r;
+    Itens().Edit();
+    c.prepara(*editor, Itens());
+    try {
+      Itens().Post();
+    } catch (const platform::EAbort&) {
+      r = TranscriptText();
+      if (r.empty()) r = "<silent>";
+    } catch (const platform::Exception& e) {
+      r = std::string("raise: ") + e.what();
+    }
+    ImportacaoMultiCTe = false;
+    Itens().Cancel();
+    Itens().CancelUpdates();
+    return r;
+  }
+};
+
+TEST_F(ItensNotaCadeia, EachStepRefusesOrRaises) {
+  Item(1, 9, 100);
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('020', 1, 0)");
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
+  auto campo = [](const char* nome, Variant v) {
+    return [nome, v](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) { q.FieldByName(nome).SetValue(v); };
+  };
+  auto ciap = [](double parcelas, double base, double original) {
+    return [=](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
+      auto* item = dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+      item->controle_patrimonial = 1;
+      item->vOperacaoControlePatrimonial = "T";
+      q.FieldByName("GERAR_CIAP_BEM").SetAsInteger(1);
+      q.FieldByName("NUMERO_PARCELA_CIAP_BEM").SetAsFloat(parcelas);
+      q.FieldByName("VALOR_BASE_CIAP_BEM").SetAsFloat(base);
+      q.FieldByName("VALOR_ORIGINAL_CIAP_BEM").SetAsFloat(original);
+    };
+  };
+  const CasoCadeia casos[] = {
+      {"aceito", campo("VALOR_FRETE", Variant(1)), nullptr, Fim::Grava},
+      {"quantidade de estoque 0", campo("QUANTIDADE_UND", Variant(0)), "Quantidade de estoque deve ser maior que ZERO!",
+       Fim::Levanta},
+      {"desembaraço EX", campo("UF_DESEMBARACO", Variant("EX")), "UF do desembaraço deve ser diferente de EX!",
+       Fim::Levanta},
+      {"sem o boletim de ocorrência",
+       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.solicita_boletim_ocorrencia = 1; },
+       "O Material deverá pertencer ao Boletim de Ocorrência selecionado!", Fim::Levanta},
+      {"CIAP sem valor original", ciap(48, 10, 0), "Por Favor Informe o Valor Original do CIAP!", Fim::Levanta},
+      {"CIAP em 47 parcelas, original igual à base", ciap(47, 10, 10), "pois a Quantidade de Parcelas é menor que 48",
+       Fim::Levanta},
+      {"CIAP em 47 parcelas, original acima da base", ciap(47, 10, 10.01), nullptr, Fim::Grava},
+      {"CIAP em 48 parcelas, original abaixo da base", ciap(48, 10, 5), nullptr, Fim::Grava},
+      {"observação nos livros incompleta", campo("IMPRIME_OBS_LIVROS", Variant(1)),
+       "é obrigatório preencher os campos referente ao ICMS da nota do fornecedor!", Fim::Recusa},
+      {"caixas exigidas",
+       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.utilizaQuantidadeCaixa = 1; },
+       "A quantidade de \"Quantidade Caixas / Peças\" deve ser maior que zero!", Fim::Recusa},
+      {"almoxarifado de outra empresa", campo("CODIGO_ALMOXARIFADO", Variant(12)),
+       "ATENÇÃO: O almoxarifado 12 não pertence a empresa 1, ou não pertence ao material 9!", Fim::Recusa},
+      {"intermediador não informado", campo("IMPORT_TIPO_INTERMEDIADOR", Variant(2)),
+       "Campo Intermediador não informado.", Fim::Recusa},
+      {"nota de remessa exigida",
+       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.vRealizaApontamentoRetornoNotaRemessa = 1; },
+       "torna-se obrigatório o preenchimento da Nota Remessa!", Fim::Recusa},
+      {"CST de ICMS inexistente", campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("999")),
+       "Código Situação Tributária ICMS inválido!", Fim::Levanta},
+      {"CST com redução sem alíquota de redução", campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("020")),
+       "é necessário informar a Aliquota de Redução.", Fim::Levanta},
+      {"ST com aproveitamento sem base", campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("010")),
+       "Informe Base Calculo ICMS ST", Fim::Recusa},
+      {"lotes divergentes", campo("UTILIZA_LOTE_VALIDADE", Variant("S")),
+       "Quantidade da Nota divergente da Quantidade do Lote!", Fim::Grava},
+  };
+  for (const CasoCadeia& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string interativo = Roda(c, false);
+    if (c.mensagem)
+      EXPECT_NE(interativo.find(c.mensagem), std::string::npos) << interativo;
+    else
+      EXPECT_EQ(interativo, "");
+    const std::string multi = Roda(c, true);
+    switch (c.multiCTe) {
+      case Fim::Grava: EXPECT_EQ(multi, ""); break;
+      case Fim::Levanta: EXPECT_EQ(multi, std::string("raise: ") + kMultiCTe); break;
+      case Fim::Recusa: EXPECT_NE(multi.find(c.mensagem), std::string::npos) << multi; break;
+    }
+  }
+}
+
+TEST_F(ItensNotaCadeia, TheNoteWithoutItsSwitchIsClearedAndACiapRefusalClearsTheOriginalValue) {
+  Item(1, 9, 100, ", SEQUENCIAL_NOTA_SAIDA = 55");
+  Abre();
+  Posta("VALOR_FRETE", Variant(1));
+  EXPECT_TRUE(Coluna(1, "SEQUENCIAL_NOTA_SAIDA").IsNull());
+  auto* item = dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+  item->controle_patrimonial = 1;
+  item->vOperacaoControlePatrimonial = "T";
+  Itens().Edit();
+  Itens().FieldByName("GERAR_CIAP_BEM").SetAsInteger(1);
+  Itens().FieldByName("NUMERO_PARCELA_CIAP_BEM").SetAsInteger(47);
+  Itens().FieldByName("VALOR_BASE_CIAP_BEM").SetAsFloat(10);
+  Itens().FieldByName("VALOR_ORIGINAL_CIAP_BEM").SetAsFloat(9);
+  EXPECT_THROW(Itens().Post(), platform::EAbort);
+  EXPECT_EQ(Itens().State(), TDataSetState::dsEdit) << "the user's row stays";
+  EXPECT_DOUBLE_EQ(Itens().FieldByName("VALOR_ORIGINAL_CIAP_BEM").AsFloat(), 0);
+  item->controle_patrimonial = 0;
+}
+
+// The deferred share is a percentage of 0 to 100 (checked for a Brazilian company only).
+TEST_F(ItensNotaCadeia, TheDeferredIcmsShareIsZeroToAHundred) {
+  Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
+  Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, TIPO_NATUREZA, OPERACAO) "
+       "VALUES (1102, 'CE', 'E')");
+  Nota().Close();
+  Nota().Open();
+  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  ASSERT_EQ(Nota().FieldByName("CODIGO_PAIS").AsInteger(), 55);
+  Item(1, 9, 100);
+  const std::pair<double, const char*> casos[] = {
+      {100, nullptr}, {0, nullptr}, {100.01, "não pode ser maior 100%"}, {-0.01, "não pode ser Menor que 0(zero)%"}};
+  for (const auto& [diferido, mensagem] : casos) {
+    SCOPED_TRACE(diferido);
+    for (bool multi : {false, true}) {
+      const std::string r = Roda({"", [d = diferido](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
+                                    q.FieldByName("ICMS_DIFERIDO").SetAsFloat(d);
+                                  }, nullptr, Fim::Grava}, multi);
+      if (!mensagem)
+        EXPECT_EQ(r.find("ICMS Diferido"), std::string::npos) << r;
+      else if (multi)
+        EXPECT_EQ(r, std::string("raise: ") + kMultiCTe);
+      else
+        EXPECT_NE(r.find(mensagem), std::string::npos) << r;
+    }
+  }
+}
+
+// The distribution is compared to the cent: a difference shows its warning and the save goes on.
+TEST_F(ItensNotaCadeia, TheCostDistributionWarnsAndPasses) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Nota().Close();
+  Nota().Open();
+  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Item(1, 9, 100);
+  const std::pair<const char*, bool> casos[] = {{"100", false}, {"100.004", false}, {"99.99", true}};
+  for (const auto& [distribuido, aviso] : casos) {
+    SCOPED_TRACE(distribuido);
+    Exec("DELETE FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA");
+    Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (1, 1001, 9, 9, " +
+         std::string(distribuido) + ")");
+    Abre();
+    ClearTranscript();
+    Posta("VALOR_FRETE", Variant(0));
+    EXPECT_EQ(TranscriptText().find("O total do rateio custo ( 99,99 ) não confere") != std::string::npos, aviso)
+        << TranscriptText();
+    EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 0) << "stored";
+  }
 }
 
 // ---- deleting the ticked items -----------------------------------------------------------------------------
