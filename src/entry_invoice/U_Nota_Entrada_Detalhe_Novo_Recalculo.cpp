@@ -144,8 +144,9 @@ void TF_Nota_Entrada_Detalhe_Novo::RecalculaItensNota() {
                {"NEW_DESCONTO_NOTA", Variant(desconto)},
                {"NEW_DESPESAS_ACESSORIAS", Variant(despesas)}});
     }
-    // 3.
-    AjustaDiferencaRateioNota(h("DESCONTOS"), h("DESPESAS_ACESSORIAS"), chave);
+    // 3. The discount that was spread: with item discounts none, so their sum is not put on the largest
+    //    item a second time.
+    AjustaDiferencaRateioNota(descontoNota, h("DESPESAS_ACESSORIAS"), chave);
     // 5. (in the same transaction)
     GeraTributacaoAutomatica();
     tx.Commit();

@@ -375,6 +375,151 @@ TEST_F(ItensNotaCadeia, TheCostDistributionWarnsAndPasses) {
   }
 }
 
+// ---- the recalculation after a header amount changes -------------------------------------------------------
+
+class ItensNotaRecalculo : public ItensNota {
+ protected:
+  void SetUp() override {
+    ItensNota::SetUp();
+    for (int i : {1, 2, 3}) Item(i, i == 2 ? 8 : 9, 100, ", TRIBUTACAO_ALTERADA_MANUAL = 0, DESCONTO_NOTA = 0");
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET CODIGO_ALMOXARIFADO = 12 WHERE SEQUENCIAL_ITEM_ENTRADA = 3");
+    // Item 1's cost distribution, two rows of its 100.
+    Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (1, 1001, 9, 9, 60)");
+    Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (2, 1001, 9, 9, 40)");
+    Cabecalho(300, 100, 0);
+  }
+  /// The header's amounts stored and listed; the field entries' values are the same.
+  void Cabecalho(double produtos, double descontos, double despesas) {
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = " + std::to_string(produtos) +
+         ", DESCONTOS = " + std::to_string(descontos) + ", DESPESAS_ACESSORIAS = " + std::to_string(despesas) +
+         ", VALOR_SERVICO = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+    Nota().Close();
+    Nota().Open();
+    ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    editor->old_total_produtos = editor->new_total_produtos = produtos;
+    editor->old_descontos = editor->new_descontos = descontos;
+    editor->old_despesas_acessorias = editor->new_despesas_acessorias = despesas;
+    Abre();
+  }
+  /// The header's discount or expenses typed and the field left.
+  void Muda(const char* campo, double valor) {
+    Nota().Edit();
+    Nota().FieldByName(campo).SetAsFloat(valor);
+    (std::string(campo) == "DESCONTOS" ? editor->new_descontos : editor->new_despesas_acessorias) = valor;
+    editor->RecalculaImpostoItens();
+  }
+  /// DESCONTO_NOTA of items 1, 2 and 3, ';'-separated.
+  std::string Descontos() { return Coluna3("DESCONTO_NOTA"); }
+  std::string Coluna3(const char* c) {
+    std::string r;
+    for (int i : {1, 2, 3}) r += (i > 1 ? ";" : "") + platform::FormatFloat("0.00", Coluna(i, c).IsClear() ? 0 : Coluna(i, c).AsFloat());
+    return r;
+  }
+  std::string Distribuicao() {
+    return Valor("SELECT TO_CHAR(SUM(VALOR)) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA").AsString();
+  }
+};
+
+TEST_F(ItensNotaRecalculo, ADiscountIsSpreadWithTheRemainderOnTheLargestItem) {
+  Cabecalho(300, 0, 0);
+  Muda("DESCONTOS", 100);
+  EXPECT_EQ(Descontos(), "33,34;33,33;33,33");
+  EXPECT_EQ(Distribuicao(), "66,66") << "item 1's distribution follows its new value";
+  EXPECT_EQ(Tributacoes(), 1);
+  EXPECT_EQ(editor->old_descontos, 100) << "leaving the field again recalculates nothing";
+  // Removing the discount zeroes the shares.
+  Muda("DESCONTOS", 0);
+  EXPECT_EQ(Descontos(), "0,00;0,00;0,00");
+  EXPECT_EQ(Distribuicao(), "100");
+}
+
+TEST_F(ItensNotaRecalculo, NothingIsRecalculatedWithoutAnAmountToSpread) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+  } casos[] = {
+      {"sem desconto nem despesas", [&] { Cabecalho(300, 0, 0); editor->new_total_produtos = 310; }},
+      {"nada mudou", [&] { Cabecalho(300, 100, 0); }},
+      {"itens sem marca de tributação manual",
+       [&] {
+         Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET TRIBUTACAO_ALTERADA_MANUAL = NULL");
+         Cabecalho(300, 0, 0);
+         editor->new_descontos = 100;
+       }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.prepara();
+    platform::db::FailNthWrite(1);
+    EXPECT_NO_THROW(editor->RecalculaImpostoItens());
+    platform::db::FailNthWrite(0);
+  }
+  EXPECT_EQ(Descontos(), "0,00;0,00;0,00");
+}
+
+TEST_F(ItensNotaRecalculo, ItemDiscountsLeaveNothingToSpread) {
+  Cabecalho(300, 0, 0);
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_DESCONTO_ITEM = 5 WHERE SEQUENCIAL_ITEM_ENTRADA = 2");
+  Muda("DESCONTOS", 5);
+  EXPECT_EQ(Descontos(), "0,00;0,00;0,00");
+}
+
+TEST_F(ItensNotaRecalculo, AManualItemAsksFirstAndNoRestoresTheAmounts) {
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET TRIBUTACAO_ALTERADA_MANUAL = 1 WHERE SEQUENCIAL_ITEM_ENTRADA = 3");
+  Cabecalho(300, 0, 0);
+  {
+    TScriptedDriver script;
+    script.Reply(mrNo, "Existem tributações que foram alteradas manualmente");
+    Muda("DESCONTOS", 100);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_DOUBLE_EQ(Nota().FieldByName("DESCONTOS").AsFloat(), 0) << "the change is undone";
+  EXPECT_EQ(editor->new_descontos, 0);
+  EXPECT_EQ(Descontos(), "0,00;0,00;0,00");
+  TScriptedDriver script;
+  script.Reply(mrYes, "Existem tributações que foram alteradas manualmente");
+  Muda("DESCONTOS", 100);
+  EXPECT_EQ(Descontos(), "33,34;33,33;33,33");
+  EXPECT_EQ(Coluna3("TRIBUTACAO_ALTERADA_MANUAL"), "0,00;0,00;0,00");
+}
+
+TEST_F(ItensNotaRecalculo, ExpensesNeedProductsOrServices) {
+  Cabecalho(0, 0, 0);
+  TScriptedDriver script;
+  script.Reply(mrOk, "Para informar despesas acessórias o campo Valor Produtos deve ser maior que zero!");
+  EXPECT_THROW(Muda("DESPESAS_ACESSORIAS", 10), platform::EAbort);
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+// A failure at any write of the recalculation leaves every item, the distribution and the taxes as they were.
+TEST_F(ItensNotaRecalculo, TheRecalculationIsAllOrNothing) {
+  Cabecalho(300, 0, 0);
+  int falhas = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 40);
+    platform::db::FailNthWrite(n);
+    bool ok = false;
+    try {
+      Muda("DESCONTOS", 100);
+      ok = true;
+    } catch (const platform::db::EDatabaseError&) {
+      ++falhas;
+    }
+    platform::db::FailNthWrite(0);
+    if (ok) break;
+    EXPECT_EQ(Descontos(), "0,00;0,00;0,00");
+    EXPECT_EQ(Distribuicao(), "100");
+    EXPECT_EQ(Tributacoes(), 0);
+    EXPECT_EQ(editor->old_descontos, 0) << "the next exit tries again";
+    EXPECT_EQ(Itens().RecordCount(), 3);
+  }
+  EXPECT_GE(falhas, 7);
+  EXPECT_EQ(Descontos(), "33,34;33,33;33,33");
+}
+
 // ---- deleting the ticked items -----------------------------------------------------------------------------
 
 class ItensNotaExclusao : public ItensNota {
