@@ -294,10 +294,13 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterPost(TDataSet& ds) {
     itemPostadoPendente = true;
     return;
   }
-  // A post outside the item editor's save: its own transaction.
+  // A post outside the item editor's save: its own transaction, the header's save nested in it.
   platform::db::TransactionGuard tx(banco());
-  Q_Item_Entrada->ApplyUpdates();
-  GravaItemPostado();
+  {
+    core::TGravacaoAninhada aninha;
+    Q_Item_Entrada->ApplyUpdates();
+    GravaItemPostado();
+  }
   tx.Commit();
   Q_Item_Entrada->CommitUpdates();
 }

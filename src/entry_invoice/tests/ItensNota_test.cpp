@@ -164,6 +164,7 @@ TEST_F(ItensNota, TickingOneOrAllItemsChecksAndWritesNothing) {
 TEST_F(ItensNota, EveryWriteOfAPostIsAllOrNothing) {
   Item(1, 9, 100);
   Abre();
+  int falhas = 0;
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
     ASSERT_LT(n, 20);
@@ -173,6 +174,7 @@ TEST_F(ItensNota, EveryWriteOfAPostIsAllOrNothing) {
       Posta("VALOR_FRETE", Variant(7));
       ok = true;
     } catch (const platform::db::EDatabaseError&) {
+      ++falhas;
     }
     platform::db::FailNthWrite(0);
     if (ok) break;
@@ -184,6 +186,7 @@ TEST_F(ItensNota, EveryWriteOfAPostIsAllOrNothing) {
     Itens().CancelUpdates();
     if (Nota().State() != TDataSetState::dsBrowse) Nota().Cancel();
   }
+  EXPECT_GE(falhas, 4) << "the item, the taxes' delete and generation, the header";
   EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
   EXPECT_EQ(Tributacoes(), 1);
 }
@@ -518,6 +521,72 @@ TEST_F(ItensNotaRecalculo, TheRecalculationIsAllOrNothing) {
   }
   EXPECT_GE(falhas, 7);
   EXPECT_EQ(Descontos(), "33,34;33,33;33,33");
+}
+
+TEST_F(ItensNotaCadeia, AnImportInvoiceItemNeedsItsImportData) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET IMPORTACAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Item(1, 9, 100);
+  auto dados = [](const char* sem, double base) {
+    return [=](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
+      const std::pair<const char*, Variant> valores[] = {
+          {"TIPO_DI", Variant(0)}, {"NUMERO_DI", Variant("123")}, {"DATA_REGISTRO_DI", Variant("01/03/2024")},
+          {"ID_ENTIDADE_EXPORTADOR", Variant(500)}, {"UF_DESEMBARACO", Variant("SP")},
+          {"LOCAL_DESEMBARACO", Variant("SANTOS")}, {"DATA_DESEMBARACO", Variant("02/03/2024")},
+          {"BASE_CALCULO_IMPORTACAO", Variant(base)}, {"DESPESAS_ADUANEIRAS", Variant(0)}, {"IOF", Variant(0)}};
+      for (const auto& [c, v] : valores)
+        if (std::string(c) != sem) q.FieldByName(c).SetValue(v);
+    };
+  };
+  const CasoCadeia casos[] = {
+      {"sem número DI (o primeiro que falta)", dados("NUMERO_DI", 0), "informar o Número DI!", Fim::Recusa},
+      {"base zero", dados("", 0), "base de Cálculo do Imposto de Importação!", Fim::Recusa},
+      {"sem IOF", dados("IOF", 100), "(IOF)!", Fim::Recusa},
+      {"completo", dados("", 100), nullptr, Fim::Grava},
+  };
+  for (const CasoCadeia& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string r = Roda(c, false);
+    if (c.mensagem) {
+      EXPECT_NE(r.find(c.mensagem), std::string::npos) << r;
+      EXPECT_EQ(r.find("Para nota de importação", r.find("Para nota de importação") + 1), std::string::npos)
+          << "one message: " << r;
+    } else {
+      EXPECT_EQ(r, "");
+    }
+  }
+}
+
+// Before payables: the items whose distribution does not add up are named; a 0-value item without one is not.
+TEST_F(ItensNotaCadeia, TheDistributionDivergenceBeforePayables) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Nota().Close();
+  Nota().Open();
+  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Item(1, 9, 100);
+  Item(2, 8, 100);
+  Item(3, 7, 0);
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (7, 'ARRUELA')");
+  Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (1, 1001, 9, 9, 100)");
+  Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (2, 1001, 8, 9, 99.99)");
+  Abre();
+  Itens().Last();
+  {
+    TScriptedDriver script;
+    script.Reply(mrOk, "Existem os itens (8) com divergência de rateio de custo. Necessário ajustar antes de "
+                       "adicionar os títulos a pagar!");
+    EXPECT_THROW(editor->verificaDivergenciaRateioItem(), platform::EAbort);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(Itens().RecNo(), 1) << "the cursor ends on the first item";
+  Exec("UPDATE TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = 100");
+  TScriptedDriver script;
+  script.AutoOk = false;
+  EXPECT_NO_THROW(editor->verificaDivergenciaRateioItem());
+  EXPECT_EQ(script.Error(), "");
 }
 
 // ---- deleting the ticked items -----------------------------------------------------------------------------
