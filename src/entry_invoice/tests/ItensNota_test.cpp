@@ -862,5 +862,52 @@ TEST_F(ItensNotaTela, AHeaderRefusedInsideTheItemSaveRollsTheItemBack) {
   EXPECT_EQ(Tributacoes(), 1);
 }
 
+// A failure at any write of the item editor's save (the item, the header's totals, the taxes) leaves the
+// database as it was and the item editor open on the user's values; the first save that gets through stores all.
+TEST_F(ItensNotaTela, EveryWriteOfTheItemEditorsSaveIsAllOrNothing) {
+  Item(1, 9, 100);
+  int falhas = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 30);
+    bool falhou = false;
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+    script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+      Itens().FieldByName("VALOR_FRETE").SetAsFloat(7);
+      platform::db::FailNthWrite(n);
+      try {
+        UserClick(f, "B_Grava");
+      } catch (const platform::db::EDatabaseError&) {
+        falhou = true;
+      }
+      platform::db::FailNthWrite(0);
+      if (!falhou) return;
+      EXPECT_TRUE(f.Visible());
+      EXPECT_DOUBLE_EQ(Itens().FieldByName("VALOR_FRETE").AsFloat(), 7) << "the user's value stays";
+      EXPECT_TRUE(Coluna(1, "VALOR_FRETE").IsNull());
+      EXPECT_EQ(Tributacoes(), 0);
+      Itens().Cancel();
+      Itens().CancelUpdates();
+      UserClick(f, "B_Sair");
+    });
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+      // A failed save leaves the header's totals pending in its cache: dropped here.
+      if (Nota().State() != TDataSetState::dsBrowse) Nota().Cancel();
+      Nota().CancelUpdates();
+      UserClick(f, "B_Sair");
+    });
+    lista->view_NotasEntradaDblClick(nullptr);
+    platform::db::FailNthWrite(0);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    if (!falhou) break;
+    ++falhas;
+  }
+  EXPECT_GE(falhas, 4);
+  EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
+  EXPECT_EQ(Tributacoes(), 1);
+  EXPECT_DOUBLE_EQ(Valor("SELECT FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsFloat(), 7);
+}
+
 }  // namespace
 }  // namespace entry_invoice
