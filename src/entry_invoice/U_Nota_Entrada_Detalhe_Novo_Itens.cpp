@@ -16,6 +16,7 @@
 // their COMMIT: the enclosing transaction decides.
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Cabecalho_p.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Fechamento_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Gravacao.h"
@@ -44,10 +45,6 @@ TCustomForm* criaEditorItem() { return Create<TF_Nota_Entrada_Detalhe_Item_Novo>
 
 const bool kRegistrado = CriaEditorItem().Registra(&criaEditorItem);
 
-TF_Nota_Entrada_Detalhe_Item_Novo* editorItem() {
-  return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
-}
-
 platform::db::TDatabase& banco() {
   platform::db::TDatabase* db = platform::db::TDatabase::FindDatabase("Data_Base");
   if (!db) throw platform::db::EDatabaseError("Unknown database: Data_Base");
@@ -56,19 +53,9 @@ platform::db::TDatabase& banco() {
 
 double numero(const TField& f) { return f.IsNull() ? 0 : f.AsFloat(); }
 
-void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
-  q->ExecSQL();
-}
-
+/// The statement finds a row (its first column is not null).
 bool temLinhas(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
-  q->Open();
-  return !q->IsEmpty();
+  return !ValorNota(sql, params).IsClear();
 }
 
 /// The selection's new value differs from its old one: only the box changed.
@@ -78,6 +65,10 @@ bool soSelecao(TDataSet& ds) {
 }
 
 }  // namespace
+
+TF_Nota_Entrada_Detalhe_Item_Novo* EditorItemNota() {
+  return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+}
 
 // ---- wiring, at the editor's creation ---------------------------------------------------------------
 
@@ -139,7 +130,7 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
       "   WHERE SEQUENCIAL_ITEM_ENTRADA = :sequencial_item_entrada;\n"
       "END;");
 
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (!editor) return;
   editor->Nota.Cabecalho = e.Lista().Q_Nota_Entrada;
   editor->LigaItens(*e.ItensEntrada);
@@ -161,7 +152,7 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   };
   if (!editor->excluirCiapItem)
     editor->excluirCiapItem = [](double item) {
-      executa("DELETE /*PRG #1754*/ FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
+      ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
               {{"item", Variant(item)}});
     };
 }
@@ -169,7 +160,7 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
 // ---- buttons --------------------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Novo::b_add_itemClick(TObject*) {
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (!b_add_item->Enabled()) return;
   if (!editor) core::Indisponivel("O editor de itens");
   auto editando = [this] {
@@ -185,7 +176,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_itemClick(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::b_modifica_itemClick(TObject*) {
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (!b_modifica_item->Enabled() || !Q_Item_Entrada->Active() || Q_Item_Entrada->IsEmpty()) return;
   if (!editor) core::Indisponivel("O editor de itens");
   editor->b_almoxarifado->SetEnabled(true);
@@ -252,6 +243,7 @@ void TF_Nota_Entrada_Detalhe_Novo::view_ItensEntradaSELECIONADOPropertiesEditVal
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::DS_Item_EntradaStateChange(TObject*) {
+  if (Destroying()) return;  // the data source lets go of its dataset after the grid is gone
   const TDataSetState s = Q_Item_Entrada->State();
   view_ItensEntradaSELECIONADO->Properties.ReadOnly = s == TDataSetState::dsEdit || s == TDataSetState::dsInsert;
 }
@@ -288,7 +280,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterPost(TDataSet& ds) {
   if (vSelecao || soSelecao(ds) || ds.FieldByName("CODIGO_MATERIAL").IsNull() ||
       !(numero(ds.FieldByName("VALOR_UNITARIO_ITEM")) > 0) || !(numero(ds.FieldByName("VALOR_MERCADORIA")) > 0))
     return;
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (editor && core::TGravacaoAninhada::Ativa() && editor->Visible() && editor->MainTable == Q_Item_Entrada) {
     // 1. The item editor's save applies the row next; GravaItemPostado runs inside its unit.
     itemPostadoPendente = true;
@@ -307,7 +299,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterPost(TDataSet& ds) {
 
 void TF_Nota_Entrada_Detalhe_Novo::GravaItemPostado() {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   // 2.
   if (editor && !DBEdit8->Enabled()) editor->configurarCampoDesconto(0, 0, "S");
   // 3.
@@ -335,7 +327,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforeDelete(TDataSet& ds) {
   vSelecao = false;
   const Variant item = ds.FieldByName("SEQUENCIAL_ITEM_ENTRADA").Value();
   // 2., 3. Both questions before anything is removed.
-  if (temLinhas("SELECT /*PRG #1754*/ * FROM TALVO_MAT.LOTE_VALIDADE_ITEM_ENTRADA "
+  if (temLinhas("SELECT /*PRG #1754*/ ID_LOTE_VALIDADE FROM TALVO_MAT.LOTE_VALIDADE_ITEM_ENTRADA "
                 " WHERE ETIQUETA_IMPRESSA = 1 AND SEQUENCIAL_ITEM_ENTRADA = :item",
                 {{"item", item}}) &&
       MessageDlg("Atenção!Existem etiquetas impressas para o lote de validade!Se confirmar a exclusão as etiquetas "
@@ -350,13 +342,13 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforeDelete(TDataSet& ds) {
                  TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
     platform::Abort();
   // 4. In the delete's transaction (the blocks' own COMMITs would end it).
-  executa("DELETE /*PRG #1754*/ FROM TALVO_MAT.ITEM_ENTRADA_ADICAO WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
+  ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_MAT.ITEM_ENTRADA_ADICAO WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
           {{"item", item}});
-  executa("DELETE /*PRG #1754*/ FROM TALVO_MAT.ITEM_ENTRADA_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
+  ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_MAT.ITEM_ENTRADA_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
           {{"item", item}});
-  executa("DELETE /*PRG #1754*/ FROM TALVO_FIS.LOCALIZACAO_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
+  ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_FIS.LOCALIZACAO_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
           {{"item", item}});
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (editor && editor->excluirCiapItem) editor->excluirCiapItem(item.AsFloat());
   // 5.
   if (editor && !DBEdit8->Enabled())
@@ -376,7 +368,7 @@ void TF_Nota_Entrada_Detalhe_Novo::ExcluiTitulosDifal(double SequencialNotaEntra
   q->ParamByName("codigo_empresa").SetAsFloat(CodigoEmpresa);
   q->Open();
   if (q->IsEmpty() || q->Fields(0).AsFloat() != 1) return;
-  executa("DELETE /*PRG #1754*/ FROM TALVO_FIN.TITULO_PAGAR TP\n"
+  ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_FIN.TITULO_PAGAR TP\n"
           " WHERE TP.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
           "   AND TP.SEQUENCIAL_TRIBUTACAO_ENTRADA IN (\n"
           "       SELECT TE.SEQUENCIAL_TRIBUTACAO_ENTRADA FROM TALVO_MAT.TRIBUTACAO_ENTRADA TE\n"
@@ -391,7 +383,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforeScroll(TDataSet&) { view_
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterScroll(TDataSet& ds) {
   if (vSelecao) return;
-  if (auto* editor = editorItem()) editor->Edit1->SetText(ds.FieldByName("CODIGO_MATERIAL_FORNECEDOR").AsString());
+  if (auto* editor = EditorItemNota()) editor->Edit1->SetText(ds.FieldByName("CODIGO_MATERIAL_FORNECEDOR").AsString());
   ExibeHistoricoOC();
 }
 
@@ -447,7 +439,7 @@ void TF_Nota_Entrada_Detalhe_Novo::atualizaDadosCustoMedioUnitario() {
   // 1., 2.
   ItensEntrada->Abre(chaveNota());
   if (itens.IsEmpty() || !creditaImpostos(itens)) return;
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (!editor) core::Indisponivel("O editor de itens");
   // 3.
   ItensEntrada->Abre(chaveNota());

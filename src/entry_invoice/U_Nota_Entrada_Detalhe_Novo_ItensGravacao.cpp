@@ -10,6 +10,7 @@
 // instead, for the import to log. A check routine that answers false has
 // shown its own message; the chain then aborts silently.
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Fechamento_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
@@ -34,19 +35,15 @@ namespace {
 constexpr const char* kMultiCTe = "Multi CTe importado com inconsistências.";
 constexpr const char* kMascara = "##,###,###,##0.00";
 
-TF_Nota_Entrada_Detalhe_Item_Novo* editorItem() {
-  return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
-}
-
 /// The item editor's control of that name, when it has one.
 TWinControl* controle(const char* nome) {
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   return editor ? dynamic_cast<TWinControl*>(editor->FindComponent(nome)) : nullptr;
 }
 
 /// The item editor's data control bound to the field, when it has one.
 TWinControl* controleDoCampo(const std::string& campo) {
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   if (!editor) return nullptr;
   for (int i = 0; i < editor->ComponentCount(); ++i)
     if (auto* e = dynamic_cast<TDBEdit*>(editor->Components(i)))
@@ -81,14 +78,6 @@ void exige(bool ok) {
   if (!ok) platform::Abort();
 }
 
-Variant valorDe(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
-  q->Open();
-  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
-}
-
 double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
 /// The item editor's tab shown, when it exists.
@@ -102,7 +91,7 @@ void mostraAba(const char* pagina, const char* aba) {
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   TField& sel = ds.FieldByName("SELECIONADO");
   // 0.
   if ((!sel.IsNull() && !(sel.Value() == sel.OldValue())) || vSelecao || ds.FieldByName("CODIGO_MATERIAL").IsNull())
@@ -114,18 +103,18 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
   const Variant categoria = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").Value();
   const bool inserindo = ds.State() == TDataSetState::dsInsert;
 
+  // The item editor's Q_Categoria (the invoice's category); 0 without the editor or the row.
+  auto categoriaItem = [&](const char* coluna) {
+    if (!editor) return 0.0;
+    if (!editor->Q_Categoria->Active()) {
+      editor->Q_Categoria->ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetValue(categoria);
+      editor->Q_Categoria->Open();
+    }
+    return editor->Q_Categoria->IsEmpty() ? 0.0 : numero(editor->Q_Categoria->FieldByName(coluna).Value());
+  };
   // 1.
   if (f("QUANTIDADE_UND") <= 0 && (Estoque != 0 || obriga_ordem_compra != 0 || contrato_despesa != 0)) {
-    double complemento = 0, transferencia = 0;
-    if (editor) {
-      if (!editor->Q_Categoria->Active()) {
-        editor->Q_Categoria->ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetValue(categoria);
-        editor->Q_Categoria->Open();
-      }
-      complemento = numero(editor->Q_Categoria->FieldByName("NOTA_COMPLEMENTO").Value());
-      transferencia = numero(editor->Q_Categoria->FieldByName("NOTA_TRANSFERENCIA_ICMS").Value());
-    }
-    if (complemento == 0 && transferencia == 0)
+    if (categoriaItem("NOTA_COMPLEMENTO") == 0 && categoriaItem("NOTA_TRANSFERENCIA_ICMS") == 0)
       recusaOuLevanta("Quantidade de estoque deve ser maior que ZERO!\rVerifique a quantidade de compra ou o fator "
                       "de conversão(Cadastro do Material) da unidade de medida informada!",
                       TMsgDlgType::mtError, editor ? editor->DBEdit13 : nullptr);
@@ -154,7 +143,8 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
       exige(ValidaTipoCreditoPisCofins(rotulo("DBText15"), cfop, f("CODIGO_TIPO_CREDITO")));
       exige(ValidaSituacaoTributariaICMS(s("CODIGO_SITUACAO_TRIBUTARIA"), true, *editor->DBEdit4,
                                          NFE_transferenciaICMS, *editor->DBEdit44, nullptr,
-                                         platform::FloatToStr(numero(categoria)), 0));
+                                         platform::FloatToStr(numero(categoria)),
+                                         categoriaItem("POSSUI_REGIME_ESPECIAL")));
       exige(ValidaSituacaoTributariaIPI(s("SITUACAO_TRIBUTARIA_IPI"), true, *editor->DBEdit5, *editor->DBEdit48,
                                         nullptr));
       exige(ValidaSituacaoTributariaPisCofins(s("SITUACAO_TRIBUTARIA_PIS"), true, *editor->DBEdit53,
@@ -186,7 +176,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
   // 8.
   {
     const Variant distribui =
-        valorDe("select /*PRG #1754*/ OBJETO_CUSTO_ITEM_NOTA_ENTRADA from talvo_mat.categoria_nota_entrada"
+        ValorNota("select /*PRG #1754*/ OBJETO_CUSTO_ITEM_NOTA_ENTRADA from talvo_mat.categoria_nota_entrada"
                 " where sequencial_categoria_entrada = :sequencial_categoria_entrada",
                 {{"sequencial_categoria_entrada", categoria}});
     if ((numero(distribui) == 1 || f("APLICACAO_DIRETA") == 1) && !Verifica_RateioItem()) platform::Abort();
@@ -206,7 +196,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
     }
   }
   // 10.
-  if (numero(valorDe("SELECT /*PRG #1754*/ nvl(importacao,0) importacao FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA"
+  if (numero(ValorNota("SELECT /*PRG #1754*/ nvl(importacao,0) importacao FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA"
                      " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :categoria",
                      {{"categoria", categoria}})) == 1)
     validaDadosImportacao();
@@ -336,7 +326,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
 void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {
   TQuery& ds = *Q_Item_Entrada;
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   auto campo = [&](const char* nome) -> TField& { return ds.FieldByName(nome); };
   auto f = [&](const char* nome) { return numero(campo(nome).Value()); };
   const Variant categoria = nota.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").Value();
@@ -385,10 +375,10 @@ void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {
     if (f("GERAR_CIAP_BEM") == 0) campo("VALOR_BASE_CIAP_BEM").SetAsFloat(0);
   }
   // 5.
-  if (numero(valorDe("select ressarcimento_st from talvo_mat.categoria_nota_entrada "
+  if (numero(ValorNota("select ressarcimento_st from talvo_mat.categoria_nota_entrada "
                      " where sequencial_categoria_entrada = :categoria",
                      {{"categoria", categoria}})) == 0) {
-    const Variant st = valorDe("SELECT SUBSTITUICAO_TRIBUTARIA FROM TALVO_FIS.SITUACAO_TRIBUTARIA"
+    const Variant st = ValorNota("SELECT SUBSTITUICAO_TRIBUTARIA FROM TALVO_FIS.SITUACAO_TRIBUTARIA"
                                " WHERE CODIGO_SITUACAO_TRIBUTARIA = :situacao",
                                {{"situacao", Variant(campo("CODIGO_SITUACAO_TRIBUTARIA").AsString())}});
     auto recusaST = [&](const char* texto, const char* nome) {
@@ -434,7 +424,7 @@ void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {
 }
 
 bool TF_Nota_Entrada_Detalhe_Novo::Verifica_RateioItem() {
-  auto* editor = editorItem();
+  auto* editor = EditorItemNota();
   // The supplier-XML mapping form is not built here: it is never on screen.
   return ItensEntrada->Verifica_RateioItem(editor ? editor->Q_Objeto_Custo_Empenho : nullptr, false);
 }

@@ -14,6 +14,7 @@
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Cabecalho_p.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Fechamento_p.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
 #include "platform/db/Database.h"
@@ -42,13 +43,6 @@ std::unique_ptr<TQuery> consulta(const std::string& sql,
   for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
   q->Open();
   return q;
-}
-
-void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, v] : params) q->ParamByName(nome).SetValue(v);
-  q->ExecSQL();
 }
 
 }  // namespace
@@ -134,7 +128,7 @@ void TF_Nota_Entrada_Detalhe_Novo::RecalculaItensNota() {
       Q_Atualiza_Item->ParamByName("sequencial_item_entrada").SetAsFloat(f("SEQUENCIAL_ITEM_ENTRADA"));
       Q_Atualiza_Item->ExecSQL();
       // 2.5
-      executa("BEGIN\n"
+      ExecutaNota("BEGIN\n"
               " TALVO_MAT.PKG_ITEM_ENTRADA.atualizar_distribuicao_financ(:SEQUENCIAL_ITEM_ENTRADA, :OLD_DESCONTO_NOTA, "
               ":OLD_DESPESAS_ACESSORIAS, :NEW_DESCONTO_NOTA, :NEW_DESPESAS_ACESSORIAS); \n"
               "END;",
@@ -186,7 +180,7 @@ void TF_Nota_Entrada_Detalhe_Novo::AjustaDiferencaRateioNota(double DescontoNota
   // 2.
   if (difDesconto == 0 && difAcrescimo == 0) return;
   const Variant item = q->FieldByName("SEQUENCIAL_ITEM_ENTRADA").Value();
-  executa("UPDATE /*PRG #1754*/ TALVO_MAT.ITEM_ENTRADA\n"
+  ExecutaNota("UPDATE /*PRG #1754*/ TALVO_MAT.ITEM_ENTRADA\n"
           "   SET DESCONTO_NOTA = NVL(DESCONTO_NOTA, 0) + :dif_desconto,\n"
           "       ACRESCIMO_NOTA = NVL(ACRESCIMO_NOTA, 0) + :dif_acrescimo,\n"
           "       DESPESAS_ACESSORIAS = NVL(DESPESAS_ACESSORIAS, 0) + :dif_acrescimo\n"
@@ -206,14 +200,14 @@ void TF_Nota_Entrada_Detalhe_Novo::AjustaDiferencaRateioNota(double DescontoNota
   if (!soma->FieldByName("ULTIMO").IsNull() && centavos(distribuido) != liquido) {
     const double diferenca = centavos(liquido + f("VALOR_ICMS_ST_RETIDO") - distribuido);
     if (diferenca != 0)
-      executa("UPDATE /*PRG #1754*/ TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = NVL(VALOR, 0) + :diferenca\n"
+      ExecutaNota("UPDATE /*PRG #1754*/ TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = NVL(VALOR, 0) + :diferenca\n"
               " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :ultimo",
               {{"diferenca", Variant(diferenca)}, {"ultimo", soma->FieldByName("ULTIMO").Value()}});
   }
   // 4.
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   if (numero(nota.FieldByName("DESCONTOS")) > 0)
-    executa("UPDATE /*PRG #1754*/ TALVO_MAT.ITEM_ENTRADA I\n"
+    ExecutaNota("UPDATE /*PRG #1754*/ TALVO_MAT.ITEM_ENTRADA I\n"
             "   SET VALOR_UNITARIO = TALVO_MAT.CALCULA_VALOR_UNITARIO(:sequencial_nota, I.CODIGO_MATERIAL,\n"
             "                                                         :descontos, :total_produtos)\n"
             "                        / DECODE(NVL(I.QUANTIDADE_UND, 0), 0, 1, I.QUANTIDADE_UND)\n"

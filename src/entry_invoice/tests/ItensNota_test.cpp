@@ -72,6 +72,12 @@ class ItensNota : public teste::NotaSuite {
            " WHERE SEQUENCIAL_ITEM_ENTRADA = " + std::to_string(seq));
   }
   void Abre() { editor->ItensEntrada->Abre(1001); }
+  /// The list read again, on invoice 1001.
+  void Relista() {
+    Nota().Close();
+    Nota().Open();
+    ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  }
   TQuery& Itens() { return *editor->Q_Item_Entrada; }
   TQuery& Nota() { return *lista->Q_Nota_Entrada; }
   Variant Coluna(int seq, const std::string& coluna) {
@@ -330,9 +336,7 @@ TEST_F(ItensNotaCadeia, TheDeferredIcmsShareIsZeroToAHundred) {
   Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
   Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, TIPO_NATUREZA, OPERACAO) "
        "VALUES (1102, 'CE', 'E')");
-  Nota().Close();
-  Nota().Open();
-  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Relista();
   ASSERT_EQ(Nota().FieldByName("CODIGO_PAIS").AsInteger(), 55);
   Item(1, 9, 100);
   const std::pair<double, const char*> casos[] = {
@@ -358,9 +362,7 @@ TEST_F(ItensNotaCadeia, TheCostDistributionWarnsAndPasses) {
   Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
        "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-  Nota().Close();
-  Nota().Open();
-  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Relista();
   Item(1, 9, 100);
   const std::pair<const char*, bool> casos[] = {{"100", false}, {"100.004", false}, {"99.99", true}};
   for (const auto& [distribuido, aviso] : casos) {
@@ -398,9 +400,7 @@ class ItensNotaRecalculo : public ItensNota {
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = " + std::to_string(produtos) +
          ", DESCONTOS = " + std::to_string(descontos) + ", DESPESAS_ACESSORIAS = " + std::to_string(despesas) +
          ", VALOR_SERVICO = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-    Nota().Close();
-    Nota().Open();
-    ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    Relista();
     editor->old_total_produtos = editor->new_total_produtos = produtos;
     editor->old_descontos = editor->new_descontos = descontos;
     editor->old_despesas_acessorias = editor->new_despesas_acessorias = despesas;
@@ -561,9 +561,7 @@ TEST_F(ItensNotaCadeia, TheDistributionDivergenceBeforePayables) {
   Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
        "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-  Nota().Close();
-  Nota().Open();
-  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Relista();
   Item(1, 9, 100);
   Item(2, 8, 100);
   Item(3, 7, 0);
@@ -596,9 +594,7 @@ class ItensNotaExclusao : public ItensNota {
   void SetUp() override {
     ItensNota::SetUp();
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-    Nota().Close();
-    Nota().Open();
-    ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    Relista();
     Dados();
   }
   /// Two items with a row in each dependent table, a DIFAL payable and an ordinary one; listed.
@@ -709,9 +705,7 @@ TEST_F(ItensNotaExclusao, NothingTickedOrNoToAQuestionDeletesNothing) {
 
 TEST_F(ItensNotaExclusao, AnImportedInvoiceLosesAllItsItemsOrNone) {
   Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-  Nota().Close();
-  Nota().Open();
-  ASSERT_TRUE(Nota().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Relista();
   Abre();
   Marca(1);
   {
@@ -771,9 +765,7 @@ class ItensNotaTela : public ItensNota {
     ItensNota::SetUp();
     // Typed by hand: an imported invoice takes no new items.
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
-    lista->Q_Nota_Entrada->Close();
-    lista->Q_Nota_Entrada->Open();
-    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+    Relista();
   }
   TF_Nota_Entrada_Detalhe_Item_Novo* EditorItem() {
     return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
