@@ -656,6 +656,58 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void montaTributacao();
   void criaSubFormsTributacao();
   void montaBoletim();
+  // ---- items' life cycle: buttons, selection, dataset events, save checks, recalculation
+  //      (_Itens.cpp, _ItensGravacao.cpp, _Recalculo.cpp)
+  TPanel* Panel28;
+  TSpeedButton *b_MarcarTodos, *b_DesmarcarTodos;  ///< "Selecionar Todos", "Desmarcar Todos"
+  platform::vcl::TPopupMenu* PopupMenu4;
+  TMenuItem *Adiciona3, *Modifica3, *Exclui3, *N5, *Seleciona1;
+  /// The recalculation's item update (UPDATE of one item's shares and ICMS).
+  platform::db::TQuery* Q_Atualiza_Item = nullptr;
+  std::shared_ptr<platform::db::TQuery> m_atualizaItem;
+  void b_add_itemClick(platform::vcl::TObject* Sender);
+  void b_modifica_itemClick(platform::vcl::TObject* Sender);
+  /// Deletes the ticked items, each with its dependent rows in one transaction.
+  void b_exclui_itemClick(platform::vcl::TObject* Sender);
+  void b_MarcarTodosClick(platform::vcl::TObject* Sender);
+  void b_DesmarcarTodosClick(platform::vcl::TObject* Sender);
+  /// A row's check box changed: the post that follows is the selection's only.
+  void view_ItensEntradaSELECIONADOPropertiesEditValueChanged(platform::vcl::TObject* Sender);
+  void DS_Item_EntradaStateChange(platform::vcl::TObject* Sender);
+  /// SELECIONADO := Valor on every row; the posts run no check and write nothing.
+  void MarcaItens(int Valor);
+  void ExibeHistoricoOC();
+  /// The invoice's DIFAL payables, when the company generates them; no transaction of its own.
+  void ExcluiTitulosDifal(double SequencialNotaEntrada, double CodigoEmpresa);
+  /// The unit cost of every item again, when the first item's taxes can give credit.
+  void atualizaDadosCustoMedioUnitario();
+  void Q_Item_EntradaBeforeInsert(platform::db::TDataSet& DataSet);
+  void Q_Item_EntradaBeforeEdit(platform::db::TDataSet& DataSet);
+  /// The item-save chain.
+  void Q_Item_EntradaBeforePost(platform::db::TDataSet& DataSet);
+  /// A stored item: written, the header's totals and the invoice's automatic taxes made again.
+  void Q_Item_EntradaAfterPost(platform::db::TDataSet& DataSet);
+  void Q_Item_EntradaBeforeDelete(platform::db::TDataSet& DataSet);
+  void Q_Item_EntradaAfterDelete(platform::db::TDataSet& DataSet);
+  void Q_Item_EntradaBeforeScroll(platform::db::TDataSet& DataSet);
+  void Q_Item_EntradaAfterScroll(platform::db::TDataSet& DataSet);
+  /// The derivations and ICMS ST checks every posted item satisfies; aborts on refusal.
+  void BeforePostItemEntrada();
+  bool Verifica_RateioItem();
+  std::string ValidaAlmoxarifado(double codigo_almoxarifado, double codigo_empresa, double codigo_material);
+  /// The import data of the current item; refuses the first one missing.
+  void validaDadosImportacao();
+  /// The rounding remainders of the spread discount and expenses to the largest item; no transaction of its own.
+  void AjustaDiferencaRateioNota(double DescontoNota, double AcrescimoNota, double SequencialNota);
+  /// Refuses, before payables are added, items whose cost distribution does not add up.
+  void verificaDivergenciaRateioItem();
+  /// The header amounts' exits: every item's shares and ICMS again, in one transaction.
+  void RecalculaImpostoItens();
+  void RecalculaItensNota();
+  /// The after-post work of an item save, run inside the item editor's save after its apply.
+  void GravaItemPostado();
+  /// The item editor's save posted a stored item whose work waits for the save's apply.
+  bool itemPostadoPendente = false;
 
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }

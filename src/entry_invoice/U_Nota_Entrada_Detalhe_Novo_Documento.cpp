@@ -332,7 +332,7 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit7Exit(TObject* Sender) {
   if (!EmEdicao(nota)) return;
   if (nota.FieldByName("TOTAL_PRODUTOS").AsFloat() > 0) Valor_Total(Sender);
   new_total_produtos = nota.FieldByName("TOTAL_PRODUTOS").AsFloat();
-  // The items' taxes are recomputed by the item area when it is built.
+  RecalculaImpostoItens();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::DBEdit8Exit(TObject* Sender) {
@@ -340,6 +340,7 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit8Exit(TObject* Sender) {
   if (!EmEdicao(nota)) return;
   new_descontos = nota.FieldByName("DESCONTOS").AsFloat();
   if (nota.FieldByName("TOTAL_PRODUTOS").AsFloat() > 0) Valor_Total(Sender);
+  RecalculaImpostoItens();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::DBEdit9Enter(TObject*) {
@@ -351,6 +352,7 @@ void TF_Nota_Entrada_Detalhe_Novo::DBEdit9Exit(TObject* Sender) {
   if (!EmEdicao(nota)) return;
   new_despesas_acessorias = nota.FieldByName("DESPESAS_ACESSORIAS").AsFloat();
   if (nota.FieldByName("TOTAL_PRODUTOS").AsFloat() > 0) Valor_Total(Sender);
+  RecalculaImpostoItens();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::AtualizaValorNota() {

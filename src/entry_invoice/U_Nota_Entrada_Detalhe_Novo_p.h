@@ -67,6 +67,8 @@ void BotoesPorSituacao(TF_Nota_Entrada_Detalhe_Novo& e, const std::string& sit);
 
 // items: the item editor's state and the item buttons (U_Nota_Entrada_Detalhe_Novo_Itens.cpp)
 void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e);
+/// The item editor the record editor created (F_Nota_Entrada_Detalhe_Item_Novo); nullptr without one.
+class TF_Nota_Entrada_Detalhe_Item_Novo* EditorItemNota();
 
 namespace sql_editor {
 std::string TituloPagar();

@@ -21,6 +21,7 @@ constexpr Package kPackages[] = {
     PkgNotaEntradaVinculos,
     PkgFechamentoNota,
     PkgUnidadeCompra,
+    PkgItensNota,
 };
 
 }  // namespace

@@ -57,5 +57,7 @@ void PkgNotaEntradaVinculos(RoutineList& list);
 void PkgFechamentoNota(RoutineList& list);
 /// TALVO_MAT.F_UNIDADE_COMPRA, talvo_mat.f_fator_conversao_compra, talvo_mat.pkg_lote_validade
 void PkgUnidadeCompra(RoutineList& list);
+/// The item save and recalculation: QUANTIDADE_CONVERTIDA, CALCULA_VALOR_UNITARIO, ATUALIZAR_DISTRIBUICAO_FINANC
+void PkgItensNota(RoutineList& list);
 
 }  // namespace suite

@@ -281,6 +281,13 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   std::function<void()> DBEdit1Exit;
   /// The close check of the CIAP installments; true until its area lands.
   std::function<bool()> validaSomaParcelaCIAPBem;
+  // ---- fixed-asset and CIAP steps the record editor's item save and delete call (the asset area fills them)
+  /// A new item's assets; empty (nothing) until the asset area lands.
+  std::function<bool()> GerarBem;
+  /// A changed item's assets; empty (nothing) until the asset area lands.
+  std::function<void()> atualizaDadosBemPatrimonio;
+  /// The item's CIAP installments removed; empty: the record editor deletes the rows itself.
+  std::function<void(double)> excluirCiapItem;
 
   // ---- cost distribution tab (U_Nota_Entrada_Detalhe_Item_Novo_Distribuicao.cpp) ------------------
   platform::vcl::TcxGrid* cxGridDistribuicao;

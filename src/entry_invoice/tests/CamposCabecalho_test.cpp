@@ -564,7 +564,8 @@ TEST_F(CamposCabecalho, TotalIsRecomputedFromTheAmounts) {
       {"centavos", "1", 0.1, 0, 0.2, 0, 0, 0, 0, "DBEdit27", 0.3},
       {"CAT 108", "2", 1000, 100, 50, 10, 20, 5, 0, "DBEdit26", 1},
       {"desconto sem produtos", "1", 0, 100, 50, 0, 0, 0, 0, "DBEdit8", 1},
-      {"despesas sem produtos", "1", 0, 0, 50, 10, 0, 0, 0, "DBEdit9", 1},
+      // (services, so the expenses have something to be spread over)
+      {"despesas sem produtos", "1", 0, 0, 50, 10, 0, 0, 5, "DBEdit9", 1},
       {"desconto com produtos", "1", 200, 100, 0, 0, 0, 0, 30, "DBEdit8", 130},
   };
   for (const Caso& c : casos) {

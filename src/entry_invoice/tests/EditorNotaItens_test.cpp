@@ -19,11 +19,13 @@ using platform::Variant;
 class EditorNotaItens : public teste::NotaSuite {};
 
 TEST_F(EditorNotaItens, ModificaAbreOEditorDoItem) {
+  // A stock category: the item keeps its quantity (the save refuses a stock quantity of 0).
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (9, 'PARAFUSO', 'UN')");
   Exec("INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (9, 'CENTRAL', 1)");
   Exec("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (9, 9, 1)");
   Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
-       "CODIGO_ALMOXARIFADO, VALOR_FRETE) VALUES (1, 1001, 9, 9, 1)");
+       "CODIGO_ALMOXARIFADO, VALOR_FRETE, QUANTIDADE_UND, QUANTIDADE_CONVERSAO) VALUES (1, 1001, 9, 9, 1, 1, 1)");
   TF_Nota_Entrada_Novo* lista = NovaLista();
   lista->Show();
   auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
