@@ -85,6 +85,7 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   montaTela();
   OnMove = [this](TObject*) { MantemFormNaTela(); };
   montaSituacao();
+  montaICMS();
   // Entry points of the areas built later: they do nothing until those land.
   TabSheet2Show = [] {};
   DBEdit1Exit = [] {};
@@ -367,7 +368,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   chkLiberadaValorDesoneracao =
       caixa(TabSheet10, "chkLiberadaValorDesoneracao", "LIBERA_VALOR_DESONERACAO", "", 200, 100, 17);
   DBEditAliqST = edit(TSICMSST, "DBEdit27", "ALIQUOTA_ICMS_ST", "Alíquota", 8, 20, 50);
-  cbFormatoICMSSTRetido = novo<TComboBox>(this, TSICMSST, "cbFormatoICMSSTRetido", 8, 60, 200, 21);
+  DBLCBFormatoICMSST = campo(novo<TDBLookupComboBox>(this, TSICMSST, "DBLCBFormatoICMSST", 8, 60, 200, 21),
+                             "FORMATO_ICMS_ST_RETIDO");
   DBEditSitIPI = edit(TabSheet12, "DBEdit7", "SITUACAO_TRIBUTARIA_IPI", "Situação Tributária", 8, 20, 50);
   chkLiberadoIPI = caixa(TabSheet12, "chkLiberadoIPI", "LIBERADO_VALOR_IPI_NFE", "", 200, 20, 17);
   DBEditSitPIS = edit(TabSheet13, "DBEdit8", "SITUACAO_TRIBUTARIA_PIS", "Situação Tributária", 8, 20, 50);
@@ -526,7 +528,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   } else if (!fechada) {
     for (TWinControl* c : {static_cast<TWinControl*>(Panel1), static_cast<TWinControl*>(PageControl1),
                            static_cast<TWinControl*>(pnlCodigo), static_cast<TWinControl*>(pnlValores),
-                           static_cast<TWinControl*>(cbFormatoICMSSTRetido)})
+                           static_cast<TWinControl*>(DBLCBFormatoICMSST)})
       core::HabilitaControles(*c, true);
     AdicionaLocalizacao->Enabled = true;
     ExcluiLocalizacao->Enabled = true;
@@ -635,7 +637,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
     b_fornecedor->SetEnabled(false);
     foco = DBEdit11->Enabled() ? static_cast<TWinControl*>(DBEdit11) : DBEdit13->Enabled() ? DBEdit13 : nullptr;
   }
-  // 15. (the books' observation box belongs to the ICMS tab)
+  // 15.
+  if (novoItem) mostraObsLivrosNovoItem();
   // 16.
   FirstTabField = DBEdit1->Enabled()    ? static_cast<TWinControl*>(DBEdit1)
                   : DBEdit11->Enabled() ? static_cast<TWinControl*>(DBEdit11)
@@ -717,7 +720,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
     core::HabilitaControles(*PageControl1, false);
     AdicionaLocalizacao->Enabled = false;
     ExcluiLocalizacao->Enabled = false;
-    cbFormatoICMSSTRetido->SetEnabled(false);
+    DBLCBFormatoICMSST->SetEnabled(false);
   }
   B_Novo->SetEnabled(!encerrada);
   B_Grava->SetEnabled(!encerrada);
@@ -769,7 +772,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   }
   // 37.-39. The override boxes, the tax situations' exits, DIFAL, retention and exemption
   // belong to the tax areas; the material edit takes the focus when it can.
+  mostraLiberacoesICMS();
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
+  mostraICMS();
 }
 
 // ---- save, new, exit, close -------------------------------------------------------------------------

@@ -230,7 +230,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   }
   if (st) {
     for (TControl* c : {static_cast<TControl*>(GBSemAproveitamentoCreditoICMSST),
-                        static_cast<TControl*>(cbFormatoICMSSTRetido), static_cast<TControl*>(DBEditBaseSTRetido),
+                        static_cast<TControl*>(DBLCBFormatoICMSST), static_cast<TControl*>(DBEditBaseSTRetido),
                         static_cast<TControl*>(DBEditAliqSTRetido), static_cast<TControl*>(DBEditRedSTRetido),
                         static_cast<TControl*>(DBEditValorSTRetido)})
       estado(*c, false);
@@ -243,7 +243,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
     poe("ALIQUOTA_ICMS_ST", 0);
     poe("ALIQUOTA_REDUCAO_ICMS_ST", 0);
     estado(*GBSemAproveitamentoCreditoICMSST, true);
-    estado(*cbFormatoICMSSTRetido, true);
+    estado(*DBLCBFormatoICMSST, true);
     estado(*DBEditValorSTRetido, true);
     const double formato = numero(fld("FORMATO_ICMS_ST_RETIDO").Value());
     const bool comRetido = formato == 1 || formato == 2;

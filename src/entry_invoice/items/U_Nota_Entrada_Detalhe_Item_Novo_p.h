@@ -24,6 +24,14 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   std::vector<std::function<void(platform::db::TDataSource*)>> liga;
   /// The data source the controls are bound to now.
   platform::db::TDataSource* ligado = nullptr;
+  // ICMS and ICMS ST tabs: the format combo's list, and the data changes DBEdit44's text follows.
+  platform::db::TDataSource dsFormatoICMSSTRetido{&formatoICMSSTRetido};
+  struct TextoValorICMS : platform::db::TDataLink {
+    std::function<void(platform::db::TField*)> muda;
+    void DataChanged(platform::db::TField* campo) override {
+      if (muda) muda(campo);
+    }
+  } textoValorICMS;
 };
 
 namespace item_editor {

@@ -127,6 +127,7 @@ struct CasoValores {
   bool descontoNaNota = false;
   bool naoConsideraDesconto = false;
   const char* categoria = nullptr;  // UPDATE of category 9
+  std::map<std::string, double> antes = {};  // set after the show, which recalculates what it shows
 };
 
 TEST_F(SituacaoItem, CasosDeValores) {
@@ -204,7 +205,8 @@ TEST_F(SituacaoItem, CasosDeValores) {
        "ALIQUOTA_PERCENTUAL_COFINS = 10",
        "",
        kValorCOFINS,
-       {{"BASE_CALCULO_COFINS", 80}, {"VALOR_COFINS_NFE", 8}}},
+       {{"BASE_CALCULO_COFINS", 80}, {"VALOR_COFINS_NFE", 8}},
+       false, false, nullptr, {{"BASE_CALCULO_PIS", 80}, {"BASE_CALCULO_COFINS", 70}}},
       {"CIAP: ICMS e parcelas intocados",
        ", CODIGO_SITUACAO_TRIBUTARIA = '000', SITUACAO_TRIBUTARIA_IPI = '00', VALOR_MERCADORIA = 100, ICMS = 12, "
        "BASE_CALCULO_ICMS = 7, VALOR_ICMS_NFE = 3, DESCONTO_NOTA = 9",
@@ -222,7 +224,8 @@ TEST_F(SituacaoItem, CasosDeValores) {
        ", CODIGO_SITUACAO_TRIBUTARIA = '000', VALOR_MERCADORIA = 100, ICMS = 10, VALOR_ICMS_NFE = 3",
        "",
        kBase,
-       {{"BASE_CALCULO_ICMS", 100}, {"VALOR_ICMS_NFE", 3}}},
+       {{"BASE_CALCULO_ICMS", 100}, {"VALOR_ICMS_NFE", 3}},
+       false, false, nullptr, {{"VALOR_ICMS_NFE", 3}}},
   };
   for (const CasoValores& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -239,6 +242,7 @@ TEST_F(SituacaoItem, CasosDeValores) {
     Sessao(c.item, c.nota, [&](TCustomForm&) {
       if (c.naoConsideraDesconto) Q().FieldByName("NAO_CONSIDERA_DESCONTO").SetValue(Variant(1));
       ASSERT_EQ(editor->cbNaoConsideraDesconto->Checked(), c.naoConsideraDesconto);
+      for (const auto& [coluna, valor] : c.antes) Q().FieldByName(coluna).SetValue(Variant(valor));
       Verifica(c.flags);
       for (const auto& [coluna, valor] : c.esperado) EXPECT_NEAR(F(coluna.c_str()), valor, 1e-9) << coluna;
     }, c.descontoNaNota);
@@ -274,12 +278,12 @@ TEST_F(SituacaoItem, TotalZeroComDespesasRecusa) {
 
 // A closed invoice leaves the item as it is, whatever the flags.
 TEST_F(SituacaoItem, NotaFechadaNaoMudaNada) {
-  Sessao(", CODIGO_SITUACAO_TRIBUTARIA = '040', VALOR_MERCADORIA = 100, ICMS = 12, VALOR_ICMS_NFE = 12",
+  Sessao(", CODIGO_SITUACAO_TRIBUTARIA = '000', VALOR_MERCADORIA = 100, ICMS = 12, VALOR_ICMS_NFE = 5",
          "SITUACAO = 'F'", [&](TCustomForm&) {
            Q().Edit();
            Verifica(kTodasMenosDesoneracao);
            EXPECT_DOUBLE_EQ(F("ICMS"), 12);
-           EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 12);
+           EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 5);
          });
 }
 
@@ -411,6 +415,8 @@ TEST_F(SituacaoItem, CaixasDeLiberacao) {
          "", [&](TCustomForm& f) {
            editor->GroupBox1->SetVisible(true);  // the fixture's header carries no country
            editor->PageControl4->SetActivePage(editor->TabSheet10);
+           EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 10) << "the show's situation exit recalculates";
+           Q().FieldByName("VALOR_ICMS_NFE").SetValue(Variant(4.0));
            // a click that unchecks the value box recalculates the value
            editor->chkLiberadoICMS->SetChecked(true);
            EXPECT_DOUBLE_EQ(F("LIBERADO_VALOR_ICMS_NFE1"), 1);
