@@ -363,7 +363,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   tbDifal = aba(PageControl4, "tbDifal", "DIFAL");
   tbPrevidencia = aba(PageControl4, "tbPrevidencia", "Previdência");
   DBEditSitICMS = edit(TabSheet10, "DBEdit6", "CODIGO_SITUACAO_TRIBUTARIA", "Situação Tributária", 8, 20, 50);
-  chkLiberadaBaseICMS = caixa(TabSheet10, "chkLiberadaBaseICMS", "LIBERADO_BASE_ICMS", "", 200, 20, 17);
+  chkLiberadaBaseICMS = caixa(TabSheet10, "chkLiberadaBaseICMS", "TRIBUTACAO_ALTERADA_MANUAL", "", 200, 20, 17);
   chkLiberadoICMS = caixa(TabSheet10, "chkLiberadoICMS", "LIBERADO_VALOR_ICMS_NFE", "", 200, 60, 17);
   chkLiberadaValorDesoneracao =
       caixa(TabSheet10, "chkLiberadaValorDesoneracao", "LIBERA_VALOR_DESONERACAO", "", 200, 100, 17);
