@@ -368,6 +368,8 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// A new item: the observation group closed and its box disabled.
   void mostraObsLivrosNovoItem();
   double categoriaICMS(const char* coluna) const;
+  /// The supplier's injunction that takes ICMS out of the PIS/COFINS bases.
+  bool liminarICMSBasePis();
 };
 
 }  // namespace entry_invoice

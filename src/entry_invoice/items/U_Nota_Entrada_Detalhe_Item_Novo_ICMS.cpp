@@ -338,13 +338,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaICMSDestacadoNfe() {
   if (!editando()) return;
   TQuery& item = *MainTable;
   if (V_CodigoTipoTributacao == 1) item.FieldByName("VALOR_ICMS_DESTACADO_NFE").SetValue(item.FieldByName("VALOR_ICMS_NFE").Value());
-  auto q = core::NovaQuery();
-  q->SQL.Add("SELECT /*PRG #1757*/ NVL(LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0) LIMINAR FROM TALVO_MAT.FORNECEDOR "
-             "WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
-  q->ParamByName("CODIGO_FORNECEDOR").SetValue(cabecalho().FieldByName("CODIGO_FORNECEDOR").Value());
-  q->Open();
-  const bool liminar = !q->IsEmpty() && numero(q->Fields(0).Value()) == 1;
-  verificaItem(false, false, false, false, false, liminar, false, !chkLiberadoPIS->Checked(),
+  verificaItem(false, false, false, false, false, liminarICMSBasePis(), false, !chkLiberadoPIS->Checked(),
                !chkLiberadoCOFINS->Checked(), false, false);
 }
 
@@ -426,8 +420,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit20Exit(TObject* Sender) {
   Valor_Unitario(Sender);
   HabilitaICMSDestacadoNfe(V_CodigoTipoTributacao);
   // 11
-  if (mudou && numero(core::BuscaValorCampo("TALVO_MAT.FORNECEDOR", "NVL(LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0)",
-                                            "CODIGO_FORNECEDOR", "", Variant(h("CODIGO_FORNECEDOR")))) == 1)
+  if (mudou && liminarICMSBasePis())
     verificaItem(false, false, false, false, false, true, false, !chkLiberadoPIS->Checked(),
                  !chkLiberadoCOFINS->Checked(), false, false);
 }

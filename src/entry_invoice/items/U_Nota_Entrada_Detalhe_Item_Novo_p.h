@@ -32,6 +32,9 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
       if (muda) muda(campo);
     }
   } textoValorICMS;
+  /// The tax state's reads, prepared once: verifica_situacao runs at every exit of the tax tabs.
+  platform::db::TQuery situacaoICMS, situacaoIPI, situacaoPisCofins, tipoNatureza, buscaBaseICMS, liminar,
+      deducaoEmpresa;
 };
 
 namespace item_editor {
