@@ -31,11 +31,10 @@ using platform::Variant;
 using platform::db::TField;
 using platform::db::TQuery;
 using namespace platform::vcl;
+using item_editor::clInactiveBorder;
 using item_editor::novo;
 
 namespace {
-
-constexpr TColor clInactiveBorder = TColor(0x8000000B);
 
 double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
@@ -69,13 +68,7 @@ SituacaoICMS LeSituacaoICMS(const std::string& cst) {
 // ---- layout ----------------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaICMS() {
-  auto liga = [this](auto* c, const char* nomeCampo) {
-    d->liga.push_back([c, nomeCampo](platform::db::TDataSource* ds) {
-      c->SetDataSource(ds);
-      c->SetDataField(nomeCampo);
-    });
-    return c;
-  };
+  auto liga = [this](auto* c, const char* nomeCampo) { return item_editor::Liga(d->liga, c, nomeCampo); };
   int rotulos = 0;
   auto rotulo = [&](TWinControl* pai, const char* texto, int x, int y) {
     auto* l = novo<TLabel>(this, pai, ("LabelICMS_" + std::to_string(++rotulos)).c_str(), x, y - 15, 110, 13);

@@ -19,11 +19,10 @@ using platform::Variant;
 using platform::db::TDataSetState;
 using platform::db::TQuery;
 using namespace platform::vcl;
+using item_editor::clInactiveBorder;
 using item_editor::novo;
 
 namespace {
-
-constexpr TColor clInactiveBorder = TColor(0x8000000B);
 
 double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 int inteiro(TQuery& q, const char* campo) {
@@ -92,13 +91,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaSituacao() {
           "SELECT /*PRG #1757*/ NVL(DEDUZ_ICMS_PIS, 0) DEDUZ_ICMS_PIS, NVL(DEDUZ_ICMS_COFINS, 0) "
           "DEDUZ_ICMS_COFINS, NVL(DEDUZ_FECP_BASE_PIS, 0) DEDUZ_FECP_BASE_PIS, NVL(DEDUZ_FECP_BASE_COFINS, 0) "
           "DEDUZ_FECP_BASE_COFINS FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
-  auto campo = [this](TDBEdit* e, const char* nomeCampo) {
-    d->liga.push_back([e, nomeCampo](platform::db::TDataSource* ds) {
-      e->SetDataSource(ds);
-      e->SetDataField(nomeCampo);
-    });
-    return e;
-  };
+  auto campo = [this](TDBEdit* e, const char* nomeCampo) { return item_editor::Liga(d->liga, e, nomeCampo); };
   auto edit = [&](TWinControl* pai, const char* nome, const char* nomeCampo, int x, int y) {
     return campo(novo<TDBEdit>(this, pai, nome, x, y, 80, 21), nomeCampo);
   };

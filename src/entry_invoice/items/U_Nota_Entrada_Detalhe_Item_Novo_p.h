@@ -63,5 +63,18 @@ void SemTransacaoAberta();
 /// Ticks or clears the box without running its click handler.
 void Marca(platform::vcl::TCustomCheckBox& c, bool on);
 
+// Tax tabs: the inactive-border colour of a closed tax edit, and the binding of a control to the item.
+constexpr platform::vcl::TColor clInactiveBorder = platform::vcl::TColor(0x8000000B);
+
+/// c bound to the item's column `nomeCampo` at every LigaItens (`liga` is Impl::liga).
+template <class T>
+T* Liga(std::vector<std::function<void(platform::db::TDataSource*)>>& liga, T* c, const char* nomeCampo) {
+  liga.push_back([c, nomeCampo](platform::db::TDataSource* ds) {
+    c->SetDataSource(ds);
+    c->SetDataField(nomeCampo);
+  });
+  return c;
+}
+
 }  // namespace item_editor
 }  // namespace entry_invoice
