@@ -289,6 +289,7 @@ TEST_F(SituacaoItem, NotaFechadaNaoMudaNada) {
            Verifica(kTodasMenosDesoneracao);
            EXPECT_DOUBLE_EQ(F("ICMS"), 12);
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 5);
+           EXPECT_FALSE(editor->dbCheckImprimeObsLivros->Enabled()) << "the situation exit of the show";
          });
 }
 
