@@ -8,7 +8,8 @@
 // and PIS/COFINS item under a special regime with an exemption rate, the ICMS
 // on the NF-e above 0 and the supplier's injunction, so every step that can
 // read the database does. The "statements" counter is what one call sends
-// (aim: within 1.5x of the replay). A shown editor makes one nested call more,
+// (aim: within 1.5x of the replay); EditaCancela is the bench's own edit and
+// cancel of the item around each call. A shown editor makes one nested call more,
 // from the ICMS value's change (AtualizaICMSDestacadoNfe); hidden, as here, not.
 #include "BancoBench.h"
 
@@ -118,6 +119,18 @@ void VerificaSituacao_TodasAsFlags(benchmark::State& st) {
   st.counters["statements"] = static_cast<double>(sqls.size());
 }
 BENCHMARK(VerificaSituacao_TodasAsFlags)->Unit(benchmark::kMicrosecond);
+
+// The item's edit and cancel around each call above, alone: the replay has no counterpart.
+void EditaCancela(benchmark::State& st) {
+  dados();
+  Sessao s;
+  platform::db::TQuery& item = s.itens->Q_Item_Entrada;
+  for (auto _ : st) {
+    item.Edit();
+    item.Cancel();
+  }
+}
+BENCHMARK(EditaCancela)->Unit(benchmark::kMicrosecond);
 
 void Sqlite_VerificaSituacao(benchmark::State& st) {
   Dados& d = dados();
