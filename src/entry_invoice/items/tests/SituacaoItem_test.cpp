@@ -792,11 +792,12 @@ TEST_F(SituacaoItem, PesquisaDaSituacao) {
   Exec("UPDATE TALVO_FIS.SITUACAO_TRIBUTARIA SET DESCRICAO = 'TRIBUTADA' WHERE CODIGO_SITUACAO_TRIBUTARIA = '000'");
   Application->CreateForm(core::F_PesquisaGlobal2);
   auto pesquisa = [](TScriptedDriver& script) {
-    script.On("F_PesquisaGlobal2", [](TCustomForm&) {
-      auto& q = *core::F_PesquisaGlobal2->Query;
-      ASSERT_TRUE(q.Locate("Código", Variant("000")));
-      core::F_PesquisaGlobal2->B_OKClick(nullptr);
-    });
+    for (int vez = 0; vez < 2; ++vez)  // the situation's, then the observation CST's
+      script.On("F_PesquisaGlobal2", [](TCustomForm&) {
+        auto& q = *core::F_PesquisaGlobal2->Query;
+        ASSERT_TRUE(q.Locate("Código", Variant("000")));
+        core::F_PesquisaGlobal2->B_OKClick(nullptr);
+      });
   };
   Sessao(", CODIGO_SITUACAO_TRIBUTARIA = '040', VALOR_MERCADORIA = 100, IMPRIME_OBS_LIVROS = 1", "",
          [&](TCustomForm& f) {
@@ -809,6 +810,11 @@ TEST_F(SituacaoItem, PesquisaDaSituacao) {
            EXPECT_EQ(editor->V_CodigoTipoTributacao, 1);
 
            editor->HabilitaObsLivros(true);
+           UserFocus(f, "DBEditCSTOBS");
+           UserKey(f, "F3");
+           EXPECT_EQ(Q().FieldByName("IMPRIME_OBS_CST_ICMS_NOTA").AsString(), "000");
+           EXPECT_EQ(Q().FieldByName("DESC_CST_OBS_ICMS").AsString(), "TRIBUTADA");
+           Q().FieldByName("DESC_CST_OBS_ICMS").Clear();
            UserType(f, "DBEditCSTOBS", "000");
            UserFocus(f, "DBEdit18");
            EXPECT_EQ(Q().FieldByName("DESC_CST_OBS_ICMS").AsString(), "TRIBUTADA");
