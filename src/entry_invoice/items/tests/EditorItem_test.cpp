@@ -231,6 +231,9 @@ TEST_F(EditorItem, NovoGravaEComecaOutro) {
        "CODIGO_TIPO_TRIBUTACAO) VALUES ('70', 'E', 2)");
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
+    // a new item: the books' observation closed, its box disabled
+    EXPECT_FALSE(editor->dbCheckImprimeObsLivros->Enabled());
+    EXPECT_FALSE(editor->DBEditObsAliq->Enabled());
     UserType(f, "DBEdit1", "9");
     UserType(f, "DBEdit11", "9");
     UserType(f, "DBEdit13", "2");
