@@ -86,6 +86,7 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   OnMove = [this](TObject*) { MantemFormNaTela(); };
   montaSituacao();
   montaDistribuicao();
+  montaICMS();
   // Entry points of the areas built later: they do nothing until those land.
   DBEdit1Exit = [] {};
   validaSomaParcelaCIAPBem = [] { return true; };
@@ -338,12 +339,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   tbDifal = aba(PageControl4, "tbDifal", "DIFAL");
   tbPrevidencia = aba(PageControl4, "tbPrevidencia", "Previdência");
   DBEditSitICMS = edit(TabSheet10, "DBEdit6", "CODIGO_SITUACAO_TRIBUTARIA", "Situação Tributária", 8, 20, 50);
-  chkLiberadaBaseICMS = caixa(TabSheet10, "chkLiberadaBaseICMS", "LIBERADO_BASE_ICMS", "", 200, 20, 17);
+  chkLiberadaBaseICMS = caixa(TabSheet10, "chkLiberadaBaseICMS", "TRIBUTACAO_ALTERADA_MANUAL", "", 200, 20, 17);
   chkLiberadoICMS = caixa(TabSheet10, "chkLiberadoICMS", "LIBERADO_VALOR_ICMS_NFE", "", 200, 60, 17);
   chkLiberadaValorDesoneracao =
       caixa(TabSheet10, "chkLiberadaValorDesoneracao", "LIBERA_VALOR_DESONERACAO", "", 200, 100, 17);
   DBEditAliqST = edit(TSICMSST, "DBEdit27", "ALIQUOTA_ICMS_ST", "Alíquota", 8, 20, 50);
-  cbFormatoICMSSTRetido = novo<TComboBox>(this, TSICMSST, "cbFormatoICMSSTRetido", 8, 60, 200, 21);
+  DBLCBFormatoICMSST = campo(novo<TDBLookupComboBox>(this, TSICMSST, "DBLCBFormatoICMSST", 8, 60, 200, 21),
+                             "FORMATO_ICMS_ST_RETIDO");
   DBEditSitIPI = edit(TabSheet12, "DBEdit7", "SITUACAO_TRIBUTARIA_IPI", "Situação Tributária", 8, 20, 50);
   chkLiberadoIPI = caixa(TabSheet12, "chkLiberadoIPI", "LIBERADO_VALOR_IPI_NFE", "", 200, 20, 17);
   DBEditSitPIS = edit(TabSheet13, "DBEdit8", "SITUACAO_TRIBUTARIA_PIS", "Situação Tributária", 8, 20, 50);
@@ -502,7 +504,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   } else if (!fechada) {
     for (TWinControl* c : {static_cast<TWinControl*>(Panel1), static_cast<TWinControl*>(PageControl1),
                            static_cast<TWinControl*>(pnlCodigo), static_cast<TWinControl*>(pnlValores),
-                           static_cast<TWinControl*>(cbFormatoICMSSTRetido)})
+                           static_cast<TWinControl*>(DBLCBFormatoICMSST)})
       core::HabilitaControles(*c, true);
     AdicionaLocalizacao->Enabled = true;
     ExcluiLocalizacao->Enabled = true;
@@ -610,7 +612,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
     b_fornecedor->SetEnabled(false);
     foco = DBEdit11->Enabled() ? static_cast<TWinControl*>(DBEdit11) : DBEdit13->Enabled() ? DBEdit13 : nullptr;
   }
-  // 15. (the books' observation box belongs to the ICMS tab)
+  // 15.
+  if (novoItem) mostraObsLivrosNovoItem();
   // 16.
   FirstTabField = DBEdit1->Enabled()    ? static_cast<TWinControl*>(DBEdit1)
                   : DBEdit11->Enabled() ? static_cast<TWinControl*>(DBEdit11)
@@ -690,7 +693,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
     core::HabilitaControles(*PageControl1, false);
     AdicionaLocalizacao->Enabled = false;
     ExcluiLocalizacao->Enabled = false;
-    cbFormatoICMSSTRetido->SetEnabled(false);
+    DBLCBFormatoICMSST->SetEnabled(false);
   }
   B_Novo->SetEnabled(!encerrada);
   B_Grava->SetEnabled(!encerrada);
@@ -742,7 +745,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   }
   // 37.-39. The override boxes, the tax situations' exits, DIFAL, retention and exemption
   // belong to the tax areas; the material edit takes the focus when it can.
+  mostraLiberacoesICMS();
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
+  mostraICMS();
   mostraImpostos();
 }
 

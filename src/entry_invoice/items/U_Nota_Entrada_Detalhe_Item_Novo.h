@@ -145,7 +145,7 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   TDBCheckBox *chkLiberadaBaseICMS, *chkLiberadoICMS, *chkLiberadoIPI, *chkLiberadoPIS, *chkLiberadoCOFINS,
       *chkLiberadoISS, *chkLiberadaValorDesoneracao, *chkLiberaBaseDifal, *chkPossuiContribuicao;
   TLabel *lblPrevProcessoPrincipal, *lblPrevProcessoAdicional;
-  platform::vcl::TComboBox* cbFormatoICMSSTRetido;
+  platform::vcl::TDBLookupComboBox* DBLCBFormatoICMSST;  ///< FORMATO_ICMS_ST_RETIDO over Q_FormatoICMSSTRetido
 
   // ---- lower pages -------------------------------------------------------------------
   platform::vcl::TPageControl* PageControl1;
@@ -388,6 +388,64 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// differential's recomputation and "DIF (+)" mark, and the retained-ST format's close-up.
   std::function<void()> ChamaRecalculaDiferencialAliquota, ChamaMarcaDifAliquota,
       ChamaFormatoICMSSTRetidoCloseUp;
+  // ---- ICMS and ICMS ST tabs (U_Nota_Entrada_Detalhe_Item_Novo_ICMS.cpp) ---------------------
+  /// The situation edit DBEditSitICMS is the control "DBEdit20"; its lookup button and description.
+  TSpeedButton *b_STributaria, *b_cst_obsicms;
+  TDBText *DBText6, *DBText20ObsCst;
+  /// "Imprime na OBS. dos Livros" and its group: CST, rate, rate reduction, base and value.
+  TDBCheckBox* dbCheckImprimeObsLivros;
+  platform::vcl::TGroupBox *GPObsIcms, *GroupBox5;  ///< GroupBox5: "Diferencial de Alíquota"
+  TDBEdit *DBEditCSTOBS, *DBEditObsAliq, *DBEditObsAliqRed, *DBEditObsBase, *DBEditObsValor;
+  TDBEdit* Edt_ValorDiferencialAliquota;  ///< VALOR_DIFERENCIAL_ALIQUOTA, always disabled
+  double valor_icms_old = 0, valor_icms_new = 0, Valor_Icms_Destacado_Nfe_Old = 0,
+         Valor_Icms_Destacado_Nfe_New = 0;
+  void DBEdit4Enter(platform::vcl::TObject* Sender);
+  void DBEdit4Exit(platform::vcl::TObject* Sender);
+  void DBEdit16Enter(platform::vcl::TObject* Sender);
+  void DBEdit16Exit(platform::vcl::TObject* Sender);
+  void DBEdit43Enter(platform::vcl::TObject* Sender);
+  void DBEdit43Exit(platform::vcl::TObject* Sender);
+  void DBEdit44Enter(platform::vcl::TObject* Sender);
+  void DBEdit44Exit(platform::vcl::TObject* Sender);
+  void DBEdit44Change(platform::vcl::TObject* Sender);
+  void DBEdit20Enter(platform::vcl::TObject* Sender);
+  /// The situation exit; also run by the show and the lookup button.
+  void DBEdit20Exit(platform::vcl::TObject* Sender);
+  void DBEdit20KeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  /// Only the digits and backspace get through.
+  void DBEdit20KeyPress(platform::vcl::TObject* Sender, char& Key);
+  void b_STributariaClick(platform::vcl::TObject* Sender);
+  void edtIcmsDiferidoExit(platform::vcl::TObject* Sender);
+  void Edt_AliquotaDesoneracaoEnter(platform::vcl::TObject* Sender);
+  void Edt_AliquotaDesoneracaoExit(platform::vcl::TObject* Sender);
+  void Edt_ValorIcmsDestacadoNfeEnter(platform::vcl::TObject* Sender);
+  void Edt_ValorIcmsDestacadoNfeExit(platform::vcl::TObject* Sender);
+  void dbCheckImprimeObsLivrosClick(platform::vcl::TObject* Sender);
+  void b_cst_obsicmsClick(platform::vcl::TObject* Sender);
+  void DBEditCSTOBSExit(platform::vcl::TObject* Sender);
+  void DBEditCSTOBSKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key,
+                           platform::vcl::TShiftState Shift);
+  void DBEdit37Enter(platform::vcl::TObject* Sender);
+  void DBEdit37Exit(platform::vcl::TObject* Sender);
+  void Edt_AliquotaEstadoOrigemEnter(platform::vcl::TObject* Sender);
+  void Edt_AliquotaEstadoOrigemExit(platform::vcl::TObject* Sender);
+  void DBEditBASEDIFERENCIALExit(platform::vcl::TObject* Sender);
+  void DBEdit45Exit(platform::vcl::TObject* Sender);
+  /// Exit of both ICMS ST value edits.
+  void DbEdtValorSAproveitamentoICMSSTExit(platform::vcl::TObject* Sender);
+  void DBLCBFormatoICMSSTCloseUp(platform::vcl::TObject* Sender);
+  /// While editing: a taxed situation's ICMS on the NF-e follows the item's ICMS; then the
+  /// PIS/COFINS values (and their bases under the supplier's injunction) are recomputed.
+  void AtualizaICMSDestacadoNfe();
+  void HabilitaDesoneracao(TDBEdit& Aliquota, TDBEdit& Valor, TDBCheckBox& Liberado, double RegimeEspecial);
+  void HabilitaObsLivros(bool Habilita);
+  void RecalculaDiferencialAliquota();
+  void MarcaDifAliquota();
+  /// The company's switch that ticks "DIF (+)" by itself; false without a row.
+  bool MarcaAutoDifal(double Empresa);
+  /// Releases an override box: a ticked one is unticked (its click runs), an unticked one
+  /// goes through chkLiberadoICMSClick; neither recalculates.
+  void LiberaCaixa(TDBCheckBox& Caixa);
 
  private:
   struct Impl;
@@ -433,6 +491,17 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void habilitaDespesa();
   /// The material edit and its search follow whether the item has lines.
   void materialPelasLinhas();
+  // ICMS and ICMS ST tabs
+  void montaICMS();
+  /// The show's steps of these tabs: the override boxes (37), the situation exit and
+  /// the ICMS on the NF-e (38), the exemption and the rate differential (39).
+  void mostraLiberacoesICMS();
+  void mostraICMS();
+  /// A new item: the observation group closed and its box disabled.
+  void mostraObsLivrosNovoItem();
+  double categoriaICMS(const char* coluna) const;
+  /// The supplier's injunction that takes ICMS out of the PIS/COFINS bases.
+  bool liminarICMSBasePis();
 };
 
 }  // namespace entry_invoice

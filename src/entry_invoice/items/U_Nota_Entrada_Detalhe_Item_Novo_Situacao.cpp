@@ -19,11 +19,10 @@ using platform::Variant;
 using platform::db::TDataSetState;
 using platform::db::TQuery;
 using namespace platform::vcl;
+using item_editor::clInactiveBorder;
 using item_editor::novo;
 
 namespace {
-
-constexpr TColor clInactiveBorder = TColor(0x8000000B);
 
 double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 int inteiro(TQuery& q, const char* campo) {
@@ -44,35 +43,18 @@ struct Situacoes {
       incideCustoMedio = 0;
 };
 
-Situacoes LeSituacoes(const std::string& icms, const std::string& ipi, const std::string& pisCofins) {
-  Situacoes s;
-  auto q = core::NovaQuery();
-  auto abre = [&q](const char* sql, const char* param, const std::string& valor) -> TQuery& {
-    q->Close();
-    q->SQL.Clear();
-    q->SQL.Add(sql);
-    q->ParamByName(param).SetAsString(valor);
-    q->Open();
-    return *q;
-  };
-  TQuery& st = abre("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
-                    "DIFERIMENTO FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = :SITUACAO_ICMS",
-                    "SITUACAO_ICMS", icms);
-  s.tipoICMS = inteiro(st, "CODIGO_TIPO_TRIBUTACAO");
-  s.substituicao = inteiro(st, "SUBSTITUICAO_TRIBUTARIA");
-  s.tipoReducao = inteiro(st, "CODIGO_TIPO_REDUCAO");
-  s.diferimento = inteiro(st, "DIFERIMENTO");
-  s.tipoIPI = inteiro(abre("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI "
-                           "WHERE CODIGO_SITUACAO_IPI = :SITUACAO_IPI",
-                           "SITUACAO_IPI", ipi),
-                      "CODIGO_TIPO_TRIBUTACAO");
-  TQuery& pc = abre("SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, NVL(INCIDE_CUSTO_MEDIO, 0) INCIDE_CUSTO_MEDIO "
-                    "FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = "
-                    ":SITUACAO_PIS_COFINS",
-                    "SITUACAO_PIS_COFINS", pisCofins);
-  s.tipoPisCofins = inteiro(pc, "CODIGO_TIPO_TRIBUTACAO");
-  s.incideCustoMedio = inteiro(pc, "INCIDE_CUSTO_MEDIO");
-  return s;
+/// q reopened on one text parameter.
+TQuery& Reabre(TQuery& q, const char* parametro, const std::string& valor) {
+  q.Close();
+  q.ParamByName(parametro).SetAsString(valor);
+  q.Open();
+  return q;
+}
+
+void Prepara(TQuery& q, const char* nome, const char* sql) {
+  q.Name = nome;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Add(sql);
 }
 
 std::string texto(double v) {
@@ -84,13 +66,32 @@ std::string texto(double v) {
 }  // namespace
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaSituacao() {
-  auto campo = [this](TDBEdit* e, const char* nomeCampo) {
-    d->liga.push_back([e, nomeCampo](platform::db::TDataSource* ds) {
-      e->SetDataSource(ds);
-      e->SetDataField(nomeCampo);
-    });
-    return e;
-  };
+  Prepara(d->situacaoICMS, "Q_SituacaoICMS",
+          "SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO "
+          "FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = :SITUACAO_ICMS");
+  Prepara(d->situacaoIPI, "Q_SituacaoIPI",
+          "SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI "
+          "WHERE CODIGO_SITUACAO_IPI = :SITUACAO_IPI");
+  Prepara(d->situacaoPisCofins, "Q_SituacaoPisCofins",
+          "SELECT /*PRG #1757*/ CODIGO_TIPO_TRIBUTACAO, NVL(INCIDE_CUSTO_MEDIO, 0) INCIDE_CUSTO_MEDIO "
+          "FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :SITUACAO_PIS_COFINS");
+  Prepara(d->tipoNatureza, "Q_TipoNatureza",
+          "SELECT /*PRG #1757*/ TIPO_NATUREZA FROM TALVO_MAT.NATUREZA_OPERACAO "
+          "WHERE CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO");
+  Prepara(d->buscaBaseICMS, "Q_BuscaBaseICMS",
+          "SELECT /*PRG #1757*/ CASE WHEN C.IMPORTACAO = 1 OR C.NOTA_COMPLEMENTO = 1 THEN 0 ELSE 1 END "
+          "BUSCA_BASE_ICMS\n"
+          "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.CATEGORIA_NOTA_ENTRADA C\n"
+          " WHERE C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA\n"
+          "   AND N.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
+  Prepara(d->liminar, "Q_Liminar",
+          "SELECT /*PRG #1757*/ NVL(LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0) LIMINAR FROM TALVO_MAT.FORNECEDOR "
+          "WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
+  Prepara(d->deducaoEmpresa, "Q_DeducaoEmpresa",
+          "SELECT /*PRG #1757*/ NVL(DEDUZ_ICMS_PIS, 0) DEDUZ_ICMS_PIS, NVL(DEDUZ_ICMS_COFINS, 0) "
+          "DEDUZ_ICMS_COFINS, NVL(DEDUZ_FECP_BASE_PIS, 0) DEDUZ_FECP_BASE_PIS, NVL(DEDUZ_FECP_BASE_COFINS, 0) "
+          "DEDUZ_FECP_BASE_COFINS FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
+  auto campo = [this](TDBEdit* e, const char* nomeCampo) { return item_editor::Liga(d->liga, e, nomeCampo); };
   auto edit = [&](TWinControl* pai, const char* nome, const char* nomeCampo, int x, int y) {
     return campo(novo<TDBEdit>(this, pai, nome, x, y, 80, 21), nomeCampo);
   };
@@ -175,7 +176,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   if (!executaVerificaSituacao || !MainTable || hs("SITUACAO") == "F") return;
   TQuery& item = *MainTable;
   auto fld = [&](const char* c) -> platform::db::TField& { return item.FieldByName(c); };
-  auto poe = [&](const char* c, double v) { fld(c).SetValue(Variant(v)); };
+  // A value written again unchanged would only notify every control bound to the item.
+  auto poe = [&](const char* c, double v) {
+    platform::db::TField& x = fld(c);
+    if (x.IsNull() || x.AsFloat() != v) x.SetValue(Variant(v));
+  };
   const bool automatico = vImpostoEntradaAutomatico;
   const bool emEdicao = editando();
   // 2
@@ -187,15 +192,25 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
                               fld("CODIGO_SITUACAO_TRIBUTARIA").AsString() == "090";
   const double aliquotaMantida = mantemAliquota ? aliq_New : 0;
   // 3, 4
-  const Situacoes s = LeSituacoes(situacao_icms, situacao_ipi, situacao_pis_cofins);
+  Situacoes s;
+  {
+    TQuery& st = Reabre(d->situacaoICMS, "SITUACAO_ICMS", situacao_icms);
+    s.tipoICMS = inteiro(st, "CODIGO_TIPO_TRIBUTACAO");
+    s.substituicao = inteiro(st, "SUBSTITUICAO_TRIBUTARIA");
+    s.tipoReducao = inteiro(st, "CODIGO_TIPO_REDUCAO");
+    s.diferimento = inteiro(st, "DIFERIMENTO");
+    s.tipoIPI = inteiro(Reabre(d->situacaoIPI, "SITUACAO_IPI", situacao_ipi), "CODIGO_TIPO_TRIBUTACAO");
+    TQuery& pc = Reabre(d->situacaoPisCofins, "SITUACAO_PIS_COFINS", situacao_pis_cofins);
+    s.tipoPisCofins = inteiro(pc, "CODIGO_TIPO_TRIBUTACAO");
+    s.incideCustoMedio = inteiro(pc, "INCIDE_CUSTO_MEDIO");
+  }
   std::string natureza;
   if (!fld("CODIGO_NATUREZA_OPERACAO").IsNull()) {
-    auto q = core::NovaQuery();
-    q->SQL.Add("SELECT /*PRG #1757*/ TIPO_NATUREZA FROM TALVO_MAT.NATUREZA_OPERACAO "
-               "WHERE CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO");
-    q->ParamByName("CODIGO_NATUREZA_OPERACAO").SetValue(fld("CODIGO_NATUREZA_OPERACAO").Value());
-    q->Open();
-    if (!q->Eof()) natureza = q->FieldByName("TIPO_NATUREZA").AsString();
+    TQuery& q = d->tipoNatureza;
+    q.Close();
+    q.ParamByName("CODIGO_NATUREZA_OPERACAO").SetValue(fld("CODIGO_NATUREZA_OPERACAO").Value());
+    q.Open();
+    if (!q.Eof()) natureza = q.FieldByName("TIPO_NATUREZA").AsString();
   }
   const bool fe = natureza == "FE";
   // 5, 6
@@ -230,7 +245,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   }
   if (st) {
     for (TControl* c : {static_cast<TControl*>(GBSemAproveitamentoCreditoICMSST),
-                        static_cast<TControl*>(cbFormatoICMSSTRetido), static_cast<TControl*>(DBEditBaseSTRetido),
+                        static_cast<TControl*>(DBLCBFormatoICMSST), static_cast<TControl*>(DBEditBaseSTRetido),
                         static_cast<TControl*>(DBEditAliqSTRetido), static_cast<TControl*>(DBEditRedSTRetido),
                         static_cast<TControl*>(DBEditValorSTRetido)})
       estado(*c, false);
@@ -243,7 +258,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
     poe("ALIQUOTA_ICMS_ST", 0);
     poe("ALIQUOTA_REDUCAO_ICMS_ST", 0);
     estado(*GBSemAproveitamentoCreditoICMSST, true);
-    estado(*cbFormatoICMSSTRetido, true);
+    estado(*DBLCBFormatoICMSST, true);
     estado(*DBEditValorSTRetido, true);
     const double formato = numero(fld("FORMATO_ICMS_ST_RETIDO").Value());
     const bool comRetido = formato == 1 || formato == 2;
@@ -386,15 +401,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::CBICMSSTClick(TObject*) { creditoClick(*
 // ---- base, ICMS on the NF-e, PIS/COFINS deduction ---------------------------------------------------
 
 bool TF_Nota_Entrada_Detalhe_Item_Novo::BuscaBaseICMS() {
-  auto q = core::NovaQuery();
-  q->SQL.Add("SELECT /*PRG #1757*/ CASE WHEN C.IMPORTACAO = 1 OR C.NOTA_COMPLEMENTO = 1 THEN 0 ELSE 1 END "
-             "BUSCA_BASE_ICMS\n"
-             "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.CATEGORIA_NOTA_ENTRADA C\n"
-             " WHERE C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA\n"
-             "   AND N.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
-  q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetValue(MainTable->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
-  q->Open();
-  return inteiro(*q, "BUSCA_BASE_ICMS") == 1;
+  TQuery& q = d->buscaBaseICMS;
+  q.Close();
+  q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetValue(MainTable->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+  q.Open();
+  return inteiro(q, "BUSCA_BASE_ICMS") == 1;
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::HabilitaICMSDestacadoNfe(int TipoTributacao) {
@@ -416,13 +427,16 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::HabilitaICMSDestacadoNfe(int TipoTributa
   }
 }
 
+bool TF_Nota_Entrada_Detalhe_Item_Novo::liminarICMSBasePis() {
+  TQuery& q = d->liminar;
+  q.Close();
+  q.ParamByName("CODIGO_FORNECEDOR").SetValue(cabecalho().FieldByName("CODIGO_FORNECEDOR").Value());
+  q.Open();
+  return inteiro(q, "LIMINAR") == 1;
+}
+
 void TF_Nota_Entrada_Detalhe_Item_Novo::DeduzICMSBasePisCofins(double VM, double E, double D, double F) {
-  auto q = core::NovaQuery();
-  q->SQL.Add("SELECT /*PRG #1757*/ NVL(LIMINAR_EXCLUIR_ICMS_BASE_PIS, 0) LIMINAR FROM TALVO_MAT.FORNECEDOR "
-             "WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
-  q->ParamByName("CODIGO_FORNECEDOR").SetValue(cabecalho().FieldByName("CODIGO_FORNECEDOR").Value());
-  q->Open();
-  if (inteiro(*q, "LIMINAR") != 1) return;
+  if (!liminarICMSBasePis()) return;
   TQuery& item = *MainTable;
   auto fi = [&](const char* c) { return numero(item.FieldByName(c).Value()); };
   double icmsPis, icmsCofins, fecpPis, fecpCofins;
@@ -432,17 +446,14 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DeduzICMSBasePisCofins(double VM, double
     fecpPis = fi("DEDUZ_FECP_BASE_PIS");
     fecpCofins = fi("DEDUZ_FECP_BASE_COFINS");
   } else {
-    q->Close();
-    q->SQL.Clear();
-    q->SQL.Add("SELECT /*PRG #1757*/ NVL(DEDUZ_ICMS_PIS, 0) DEDUZ_ICMS_PIS, NVL(DEDUZ_ICMS_COFINS, 0) "
-               "DEDUZ_ICMS_COFINS, NVL(DEDUZ_FECP_BASE_PIS, 0) DEDUZ_FECP_BASE_PIS, NVL(DEDUZ_FECP_BASE_COFINS, 0) "
-               "DEDUZ_FECP_BASE_COFINS FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
-    q->ParamByName("CODIGO_EMPRESA").SetValue(cabecalho().FieldByName("CODIGO_EMPRESA").Value());
-    q->Open();
-    icmsPis = inteiro(*q, "DEDUZ_ICMS_PIS");
-    icmsCofins = inteiro(*q, "DEDUZ_ICMS_COFINS");
-    fecpPis = inteiro(*q, "DEDUZ_FECP_BASE_PIS");
-    fecpCofins = inteiro(*q, "DEDUZ_FECP_BASE_COFINS");
+    TQuery& q = d->deducaoEmpresa;
+    q.Close();
+    q.ParamByName("CODIGO_EMPRESA").SetValue(cabecalho().FieldByName("CODIGO_EMPRESA").Value());
+    q.Open();
+    icmsPis = inteiro(q, "DEDUZ_ICMS_PIS");
+    icmsCofins = inteiro(q, "DEDUZ_ICMS_COFINS");
+    fecpPis = inteiro(q, "DEDUZ_FECP_BASE_PIS");
+    fecpCofins = inteiro(q, "DEDUZ_FECP_BASE_COFINS");
   }
   const double G = VM + E - D + F;
   const double icms = fi("VALOR_ICMS_DESTACADO_NFE"), fecp = fi("DIFAL_VALOR_COMBATE_POBREZA");

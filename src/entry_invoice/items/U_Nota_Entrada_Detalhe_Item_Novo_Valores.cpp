@@ -189,11 +189,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::configurarCampoDesconto(double sequencia
 // ---- value edits ----------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::libera(TObject*, bool comDesoneracao) {
-  // A ticked override box is released; the tax area's handler runs for the others.
   for (TDBCheckBox* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI, chkLiberadoCOFINS, chkLiberadoPIS,
                          chkLiberadoISS})
-    if (c->Checked()) c->SetChecked(false);
-  if (comDesoneracao && chkLiberadaValorDesoneracao->Checked()) chkLiberadaValorDesoneracao->SetChecked(false);
+    LiberaCaixa(*c);
+  if (comDesoneracao) LiberaCaixa(*chkLiberadaValorDesoneracao);
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::saidaValor(TDBEdit& edit, double& novo, double antigo, bool soIPI) {
@@ -236,8 +235,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::saidaValor(TDBEdit& edit, double& novo, 
   const bool mudou = novo != antigo;
   if (mudou) {
     if (soIPI) {
-      for (TDBCheckBox* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI})
-        if (c->Checked()) c->SetChecked(false);
+      for (TDBCheckBox* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI}) LiberaCaixa(*c);
     } else {
       libera(&edit, &edit == DBEdit3);
     }

@@ -28,6 +28,17 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TQuery verificaOrdemServicoIndustrial;
   platform::db::TUpdateSQL updObjetoCusto;
   platform::db::TDataSource dsTotalCusto{&totalCusto};
+  // ICMS and ICMS ST tabs: the format combo's list, and the data changes DBEdit44's text follows.
+  platform::db::TDataSource dsFormatoICMSSTRetido{&formatoICMSSTRetido};
+  struct TextoValorICMS : platform::db::TDataLink {
+    std::function<void(platform::db::TField*)> muda;
+    void DataChanged(platform::db::TField* campo) override {
+      if (muda) muda(campo);
+    }
+  } textoValorICMS;
+  /// The tax state's reads, prepared once: verifica_situacao runs at every exit of the tax tabs.
+  platform::db::TQuery situacaoICMS, situacaoIPI, situacaoPisCofins, tipoNatureza, buscaBaseICMS, liminar,
+      deducaoEmpresa;
 };
 
 namespace item_editor {
@@ -63,6 +74,18 @@ bool PaisIVA();
 void Foca(platform::vcl::TWinControl* c);
 /// Null as 0.
 double Numero(const platform::Variant& v);
+// Tax tabs: the inactive-border colour of a closed tax edit, and the binding of a control to the item.
+constexpr platform::vcl::TColor clInactiveBorder = platform::vcl::TColor(0x8000000B);
+
+/// c bound to the item's column `nomeCampo` at every LigaItens (`liga` is Impl::liga).
+template <class T>
+T* Liga(std::vector<std::function<void(platform::db::TDataSource*)>>& liga, T* c, const char* nomeCampo) {
+  liga.push_back([c, nomeCampo](platform::db::TDataSource* ds) {
+    c->SetDataSource(ds);
+    c->SetDataField(nomeCampo);
+  });
+  return c;
+}
 
 }  // namespace item_editor
 }  // namespace entry_invoice

@@ -1204,6 +1204,7 @@ void TDataSet::ClearRows() {
 TDataSource::~TDataSource() {
   for (TDataLink* l : m_links) l->m_source = nullptr;
   m_links.clear();
+  ++m_linksVersion;
   SetDataSet(nullptr);
 }
 
@@ -1214,22 +1215,25 @@ bool TDataSource::Linked(const TDataLink* link) const {
 void TDataSource::NotifyDataChange(TField* field, bool always) {
   if (!Enabled && !always) return;
   const std::vector<TDataLink*> links = m_links;
+  const unsigned long long versao = m_linksVersion;
   for (TDataLink* l : links)
-    if (Linked(l)) l->DataChanged(field);
+    if (m_linksVersion == versao || Linked(l)) l->DataChanged(field);
   if (OnDataChange) OnDataChange(*this, field);
 }
 
 void TDataSource::NotifyStateChange() {
   const std::vector<TDataLink*> links = m_links;
+  const unsigned long long versao = m_linksVersion;
   for (TDataLink* l : links)
-    if (Linked(l)) l->StateChanged();
+    if (m_linksVersion == versao || Linked(l)) l->StateChanged();
   if (OnStateChange) OnStateChange(*this);
 }
 
 void TDataSource::NotifyUpdateData() {
   const std::vector<TDataLink*> links = m_links;
+  const unsigned long long versao = m_linksVersion;
   for (TDataLink* l : links)
-    if (Linked(l)) l->UpdateData();
+    if (m_linksVersion == versao || Linked(l)) l->UpdateData();
   if (OnUpdateData) OnUpdateData(*this);
 }
 
@@ -1262,9 +1266,13 @@ void TDataLink::SetDataSource(TDataSource* source) {
   if (m_source) {
     auto& v = m_source->m_links;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    ++m_source->m_linksVersion;
   }
   m_source = source;
-  if (m_source) m_source->m_links.push_back(this);
+  if (m_source) {
+    m_source->m_links.push_back(this);
+    ++m_source->m_linksVersion;
+  }
 }
 
 TDataSet* TDataLink::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }

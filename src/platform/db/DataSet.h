@@ -439,6 +439,8 @@ class TDataSource {
   bool Linked(const TDataLink* link) const;
   TDataSet* m_dataSet = nullptr;
   std::vector<TDataLink*> m_links;
+  /// Counts the changes of m_links: a notification looks a link up again only after one.
+  unsigned long long m_linksVersion = 0;
 };
 
 }  // namespace platform::db

@@ -526,6 +526,26 @@ TEST(DataLinks, EveryLinkHearsChangesAndPostsBeforeTheEvents) {
   EXPECT_EQ(m.FieldByName("N").AsInteger(), 7);
   EXPECT_EQ(log, (std::vector<std::string>{"a:update", "a:N", "b:N", "b:update", "event:update",
                                            "a:state", "b:state", "a:data", "b:data"}));
+  // a link that leaves during a notification is not called by it
+  struct Quem : TDataLink {
+    std::function<void()> f;
+    void DataChanged(TField*) override { f(); }
+  } primeiro;
+  primeiro.f = [&] {
+    log.push_back("primeiro");
+    b->SetDataSource(nullptr);
+  };
+  primeiro.SetDataSource(source.get());
+  b->SetDataSource(nullptr);
+  b->SetDataSource(source.get());  // after primeiro now
+  log.clear();
+  m.Edit();
+  m.FieldByName("N").SetAsInteger(8);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:state", "b:state", "a:data", "primeiro", "a:N", "primeiro"}))
+      << "b, behind primeiro, is dropped by it";
+  m.Cancel();
+  primeiro.SetDataSource(nullptr);
+  b->SetDataSource(source.get());
   b.reset();  // a link may go first
   ASSERT_EQ(source->DataLinks().size(), 1u);
   log.clear();
