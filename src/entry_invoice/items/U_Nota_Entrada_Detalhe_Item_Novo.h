@@ -384,10 +384,6 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// Database errors propagate.
   double BuscaAliquotaObservacaoImposto(double Empresa, double CFOP, double Imposto);
   void btnVisualizaRegrasImpostosClick(platform::vcl::TObject* Sender);
-  /// The ICMS tab's routines the rules and the material entry call (their area wires them): the
-  /// differential's recomputation and "DIF (+)" mark, and the retained-ST format's close-up.
-  std::function<void()> ChamaRecalculaDiferencialAliquota, ChamaMarcaDifAliquota,
-      ChamaFormatoICMSSTRetidoCloseUp;
   // ---- ICMS and ICMS ST tabs (U_Nota_Entrada_Detalhe_Item_Novo_ICMS.cpp) ---------------------
   /// The situation edit DBEditSitICMS is the control "DBEdit20"; its lookup button and description.
   TSpeedButton *b_STributaria, *b_cst_obsicms;
@@ -397,7 +393,7 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TGroupBox *GPObsIcms, *GroupBox5;  ///< GroupBox5: "Diferencial de Alíquota"
   TDBEdit *DBEditCSTOBS, *DBEditObsAliq, *DBEditObsAliqRed, *DBEditObsBase, *DBEditObsValor;
   TDBEdit* Edt_ValorDiferencialAliquota;  ///< VALOR_DIFERENCIAL_ALIQUOTA, always disabled
-  double valor_icms_old = 0, valor_icms_new = 0, Valor_Icms_Destacado_Nfe_Old = 0,
+  double Valor_Icms_Destacado_Nfe_Old = 0,
          Valor_Icms_Destacado_Nfe_New = 0;
   void DBEdit4Enter(platform::vcl::TObject* Sender);
   void DBEdit4Exit(platform::vcl::TObject* Sender);

@@ -311,7 +311,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit43Exit(TObject*) {
   if (mudou)
     for (TDBCheckBox* c : {chkLiberadoICMS, chkLiberadoPIS, chkLiberadoCOFINS}) LiberaCaixa(*c);
   verificaItem(false, false, !chkLiberadoICMS->Checked(), false, false, mudou, false, mudou, mudou, false, false);
-  // The rate differential's own recalculation (CalculaDifalItem) belongs to the DIFAL area.
+  CalculaDifalItem();
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit44Enter(TObject*) { valor_icms_old = f("VALOR_ICMS_NFE"); }
@@ -409,8 +409,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit20Exit(TObject* Sender) {
   if (mudou) escreve(item, emEdicao, "VALOR_ICMS_DESTACADO_NFE", Variant(0));
   // 9
   verificaItem(false, false, !chkLiberadoICMS->Checked(), false, false, false, false, false, false, false, false);
-  // 10 (the rate differential's own recalculation, CalculaDifalItem, belongs to the DIFAL area)
+  // 10
   Valor_Unitario(Sender);
+  CalculaDifalItem();
   HabilitaICMSDestacadoNfe(V_CodigoTipoTributacao);
   // 11
   if (mudou && liminarICMSBasePis())

@@ -89,7 +89,7 @@ std::vector<TControl*> controlesRegra(TF_Nota_Entrada_Detalhe_Item_Novo& e) {
   auto* situacaoICMS = dynamic_cast<TControl*>(e.FindComponent("b_STributaria"));
   std::vector<TControl*> r{e.DBEdit18,      e.b_cfop,          e.DBEditSitICMS, e.DBEdit4,
                            e.DBEdit16,      e.edtIcmsDiferido, e.DBEdit45,      e.DBEditRedST,
-                           e.DBEditAliqST,  e.cbFormatoICMSSTRetido, e.Edt_AliquotaEstadoOrigem, e.DBEdit37,
+                           e.DBEditAliqST,  e.DBLCBFormatoICMSST, e.Edt_AliquotaEstadoOrigem, e.DBEdit37,
                            e.DBEditSitIPI,  e.SpeedButton11,   e.DBEdit5,       e.DBEdit49,
                            e.b_base_credito, e.DBEdit50,       e.b_tipo_credito, e.DBEditSitPIS,
                            e.b_sit_pis_cofins, e.DBEdit53,     e.DBEdit54,      e.DBEdit55};
@@ -452,8 +452,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
         credito(cbxDifAliquota, "CREDITA_DIFERENCIAL_ALIQUOTA", kIcmsCreditaDiferencial);
         fld("FORMATO_ICMS_ST_RETIDO").SetValue(elemento(kIcmsFormatoSTRetido));
         if (temTexto(elemento(kIcmsFormatoSTRetido))) {
-          if (ChamaFormatoICMSSTRetidoCloseUp) ChamaFormatoICMSSTRetidoCloseUp();
-          cbFormatoICMSSTRetido->SetEnabled(false);
+          DBLCBFormatoICMSSTCloseUp(DBLCBFormatoICMSST);
+          DBLCBFormatoICMSST->SetEnabled(false);
         }
         valor(Edt_AliquotaEstadoOrigem, "ALIQUOTA_ESTADO_ORIGEM", kIcmsAliquotaOrigem, false);
         valor(DBEdit37, "ALIQUOTA_ICMS_INTERNO", kIcmsAliquotaInterno, false);
@@ -506,8 +506,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
   AjustaForm();
   if (inserindo() && TabSheet2->TabVisible()) PageControl1->SetActivePage(TabSheet2);
   ValorUnitarioAntigo = f("VALOR_UNITARIO");
-  if (ChamaRecalculaDiferencialAliquota) ChamaRecalculaDiferencialAliquota();
-  if (ChamaMarcaDifAliquota) ChamaMarcaDifAliquota();
+  RecalculaDiferencialAliquota();
+  MarcaDifAliquota();
 }
 
 // ---- CFOP ---------------------------------------------------------------------------------------

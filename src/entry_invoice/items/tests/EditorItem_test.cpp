@@ -229,9 +229,7 @@ TEST_F(EditorItem, NovoItemGravado) {
 
 // "Novo" saves the item and starts the next one in the same window; leaving the empty new one discards it.
 TEST_F(EditorItem, NovoGravaEComecaOutro) {
-  // the new item's PIS/COFINS situation: the quantity's exit releases its override boxes, which check it
-  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, OPERACAO, "
-       "CODIGO_TIPO_TRIBUTACAO) VALUES ('70', 'E', 2)");
+  // the quantity's exit releases the override boxes, which check the fixture's situation '70'
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
     // a new item: the books' observation closed, its box disabled

@@ -112,8 +112,10 @@ TEST_F(ImpostosItem, AbaDifalPeloCFOP) {
 }
 
 TEST_F(ImpostosItem, DiferencialDeAliquota) {
+  // the show recomputes the differential from the internal and origin rates: 18 - 12
   Sessao(", VALOR_MERCADORIA = 1000, BASE_CALCULO_ICMS = 1000, DIFERENCIAL_ALIQUOTA = 6, FORMA_CALCULO_DIFAL = 'U', "
-         "BASE_DIFERENCIAL_ALIQUOTA = 5, VALOR_DIFERENCIAL_ALIQUOTA = 1",
+         "BASE_DIFERENCIAL_ALIQUOTA = 5, VALOR_DIFERENCIAL_ALIQUOTA = 1, ALIQUOTA_ICMS_INTERNO = 18, "
+         "ALIQUOTA_ESTADO_ORIGEM = 12",
          [&](TCustomForm&) {
            editor->Nota.solicita_boletim_ocorrencia = 1;
            // ticking "Alterar o valor da base" keeps the typed base and opens the edit

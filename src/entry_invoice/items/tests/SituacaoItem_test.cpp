@@ -503,7 +503,7 @@ TEST_F(SituacaoItem, SaidaDaSituacao) {
            // an unknown code: the error, the tab in front and the focus back; the code stays
            UserType(f, "DBEdit20", "999");
            editor->PageControl4->SetActivePage(editor->TSICMSST);
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_NE(Mostradas().find("Código Situação Tributária de ICMS não cadastrado. Por Favor verifique!"),
                      std::string::npos);
            EXPECT_EQ(editor->PageControl4->ActivePage(), editor->TabSheet10);
@@ -514,7 +514,7 @@ TEST_F(SituacaoItem, SaidaDaSituacao) {
            // untaxed to taxed: the observation box is ticked and its group opens; the NF-e's ICMS is reset
            Q().FieldByName("BASE_CALCULO_PIS").SetValue(Variant(1));
            UserType(f, "DBEdit20", "000");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_EQ(Mostradas(), "");
            EXPECT_EQ(Q().FieldByName("DESCRICAO_SITUACAO_TRIBUTARIA").AsString(), "TRIBUTADA");
            EXPECT_EQ(editor->V_CodigoTipoTributacao, 1);
@@ -532,7 +532,7 @@ TEST_F(SituacaoItem, SaidaDaSituacao) {
              Q().FieldByName(c).SetValue(Variant(5));
            Q().FieldByName("IMPRIME_OBS_CST_ICMS_NOTA").SetAsString("000");
            UserType(f, "DBEdit20", "041");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_TRUE(editor->DBEditObsAliq->Enabled());
            EXPECT_DOUBLE_EQ(F("IMPRIME_OBS_ALIQUOTA_ICMS"), 5);
            UserClick(f, "dbCheckImprimeObsLivros");
@@ -546,7 +546,7 @@ TEST_F(SituacaoItem, SaidaDaSituacao) {
            Q().FieldByName("ICMS").SetValue(Variant(3));
            UserFocus(f, "DBEdit20");
            Q().FieldByName("CODIGO_SITUACAO_TRIBUTARIA").Clear();
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_TRUE(Q().FieldByName("DESCRICAO_SITUACAO_TRIBUTARIA").IsNull());
            EXPECT_DOUBLE_EQ(F("ICMS"), 3);
          });
@@ -559,7 +559,7 @@ TEST_F(SituacaoItem, SituacaoNoventaNaTransferencia) {
          [&](TCustomForm& f) {
            NaAbaICMS(*editor);
            UserType(f, "DBEdit20", "090");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_TRUE(editor->vHabilitaCheck);
            EXPECT_FALSE(editor->dbCheckImprimeObsLivros->Enabled());
            EXPECT_TRUE(editor->DBEdit4->Enabled());
@@ -571,7 +571,7 @@ TEST_F(SituacaoItem, SituacaoNoventaNaTransferencia) {
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 60);
            // and the next recalculation too
            UserFocus(f, "DBEdit4");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_DOUBLE_EQ(F("ICMS"), 12);
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 60);
          });
@@ -634,7 +634,7 @@ TEST_F(SituacaoItem, SaidasDosValores) {
              } else {
                UserFocus(f, c.edit);
              }
-             UserFocus(f, "DBEdit18");
+             UserFocus(f, "DBEditNCM");
              for (const auto& [coluna, valor] : c.esperado) EXPECT_NEAR(F(coluna.c_str()), valor, 1e-9) << coluna;
              EXPECT_EQ(editor->chkLiberadoICMS->Checked(), c.icmsLiberado);
              EXPECT_EQ(editor->chkLiberadoPIS->Checked(), c.pisLiberado);
@@ -653,21 +653,21 @@ TEST_F(SituacaoItem, ICMSDestacadoNaNota) {
            EXPECT_TRUE(editor->Edt_ValorIcmsDestacadoNfe->Enabled());
            Q().FieldByName("BASE_CALCULO_PIS").SetValue(Variant(1));
            UserFocus(f, "Edt_ValorIcmsDestacadoNfe");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_DOUBLE_EQ(F("BASE_CALCULO_PIS"), 1) << "left unchanged: nothing";
            UserType(f, "Edt_ValorIcmsDestacadoNfe", "120");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_DOUBLE_EQ(F("BASE_CALCULO_PIS"), 880);
            EXPECT_DOUBLE_EQ(F("BASE_CALCULO_COFINS"), 880);
            Q().FieldByName("VALOR_ICMS_NFE").SetValue(Variant(33));
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_DESTACADO_NFE"), 120) << "untaxed: typed, left alone";
 
            UserType(f, "DBEdit20", "000");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            Q().FieldByName("VALOR_ICMS_NFE").SetValue(Variant(44));
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_DESTACADO_NFE"), 44) << "taxed: follows the value's every change";
            UserType(f, "DBEdit4", "12");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_NFE"), 120);
            EXPECT_DOUBLE_EQ(F("VALOR_ICMS_DESTACADO_NFE"), 120) << "a recalculation changes the text too";
            EXPECT_DOUBLE_EQ(F("BASE_CALCULO_PIS"), 880);
@@ -775,7 +775,7 @@ TEST_F(SituacaoItem, DiferencialDeAliquota) {
              NaAbaICMS(*editor);
              if (c.situacao[0] == 'A') {
                UserType(f, "DBEdit37", std::to_string(static_cast<int>(c.interno)));
-               UserFocus(f, "DBEdit18");
+               UserFocus(f, "DBEditNCM");
              } else {
                Q().FieldByName("ALIQUOTA_ICMS_INTERNO").SetValue(Variant(c.interno));
                editor->RecalculaDiferencialAliquota();
@@ -816,15 +816,15 @@ TEST_F(SituacaoItem, PesquisaDaSituacao) {
            EXPECT_EQ(Q().FieldByName("DESC_CST_OBS_ICMS").AsString(), "TRIBUTADA");
            Q().FieldByName("DESC_CST_OBS_ICMS").Clear();
            UserType(f, "DBEditCSTOBS", "000");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_EQ(Q().FieldByName("DESC_CST_OBS_ICMS").AsString(), "TRIBUTADA");
            UserType(f, "DBEditCSTOBS", "777");
-           UserFocus(f, "DBEdit18");
+           UserFocus(f, "DBEditNCM");
            EXPECT_TRUE(Q().FieldByName("DESC_CST_OBS_ICMS").IsNull()) << "accepted, without a description";
            Q().FieldByName("IMPRIME_OBS_CST_ICMS_NOTA").Clear();
            UserFocus(f, "DBEditCSTOBS");
-           UserFocus(f, "DBEdit18");
-           EXPECT_EQ(f.ActiveControl(), editor->DBEdit18) << "an empty code lets the focus go";
+           UserFocus(f, "DBEditNCM");
+           EXPECT_EQ(f.ActiveControl(), editor->DBEditNCM) << "an empty code lets the focus go";
          },
          false, pesquisa);
   FreeAndNil(core::F_PesquisaGlobal2);
