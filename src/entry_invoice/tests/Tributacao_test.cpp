@@ -602,6 +602,42 @@ TEST_F(OutrosImpostos, KindsAndCodesRefused) {
   EXPECT_EQ(Linhas(), kGeradas);
 }
 
+// The kind's lookup offers the other taxes the invoice's country and category allow; the code's
+// lookup the codes allowed for the chosen kind. Each choice runs its field's exit.
+TEST_F(OutrosImpostos, KindAndCodeLookups) {
+  Application->CreateForm(core::F_PesquisaGlobal);
+  std::string listados;
+  auto escolhe = [&](const char* coluna, int codigo) {
+    script_.On("F_PesquisaGlobal", [&listados, coluna, codigo](TCustomForm& f) {
+      TQuery& q = *core::F_PesquisaGlobal->Query;
+      listados.clear();
+      for (q.First(); !q.Eof(); q.Next()) listados += (listados.empty() ? "" : ";") + q.Fields(0).AsString();
+      ASSERT_TRUE(q.Locate(coluna, Variant(codigo)));
+      UserClick(f, "B_OK");
+    });
+  };
+  NovaOutra(script_, [&](TCustomForm& f) {
+    auto& sub = dynamic_cast<TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo&>(f);
+    escolhe("Código", 20);
+    UserFocus(f, "DBEdit4");
+    UserKey(f, VK_F3);
+    EXPECT_EQ(listados, "20;21;23") << "no tax of the lines, no kind barred from the category";
+    EXPECT_EQ(O().FieldByName("CODIGO_TIPO_IMPOSTO").AsInteger(), 20);
+    EXPECT_EQ(O().FieldByName("NOME_IMPOSTO").AsString(), "IRRF");
+    ASSERT_TRUE(sub.PanelCodigoRetencao->Visible());
+    escolhe("Código Retenção", 1708);
+    UserClick(f, "b_CodigoRetencao");
+    EXPECT_EQ(listados, "1708");
+    EXPECT_EQ(O().FieldByName("CODIGO_RETENCAO").AsString(), "1708");
+    EXPECT_EQ(O().FieldByName("DESCRICAO_CODIGO_RETENCAO").AsString(), "SERVIÇOS PROFISSIONAIS");
+    Sai(f);
+  });
+  Entra(script_);
+  EXPECT_TRUE(script_.Done()) << script_.Pending() << script_.Error();
+  FreeAndNil(core::F_PesquisaGlobal);
+  EXPECT_EQ(Linhas(), kGeradas);
+}
+
 // A fixed rate is forced and locked; a changed base takes the release back and recomputes;
 // a base above the invoice total is refused unless the kind's base is cumulative.
 TEST_F(OutrosImpostos, RateReleaseAndBase) {
