@@ -8,12 +8,17 @@
 // (SITUACAO other than "C") and whose stock quantity is positive; 0 when
 // there is none; Null when an argument is Null.
 //
-// TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC(item): the item's
-// cost lines (invoice, material and warehouse) brought to the item's value to
-// distribute (total, expenses and freight, less its share of the invoice's
-// discount when no item carries one), each in proportion to its value, ROUND to
-// cents, the rest on the last line. Without lines, or lines adding up to 0,
-// nothing changes. ORA-20001 for an unknown item. It does not commit.
+// TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC, two forms:
+//   (item): the item's cost lines (invoice, material and warehouse) brought to
+//   the item's value to distribute (total, expenses and freight, less its share
+//   of the invoice's discount when no item carries one); ORA-20001 for an
+//   unknown item;
+//   (item, old discount, old expenses, new discount, new expenses): the lines
+//   brought to the item's new net value (VALOR_TOTAL + new expenses - new
+//   discount); nothing for an unknown item.
+// Either way each line in proportion to its value, ROUND to cents, the rest on
+// the last line; without lines, or lines adding up to 0, nothing changes. It
+// does not commit.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -42,16 +47,22 @@ void PkgItemEntrada(RoutineList& list) {
   list.push_back(Procedure("TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC", [](Session& s, Args& a) {
     using platform::oracle::OracleError;
     if (a.empty() || a[0].IsClear()) throw OracleError("ORA-06550: ATUALIZAR_DISTRIBUICAO_FINANC: argument missing");
+    const bool liquido = a.size() >= 5;
+    auto numero = [&](std::size_t i) { return a.size() > i && !a[i].IsClear() ? a[i].AsFloat() : 0.0; };
     platform::oracle::Binds bi{{"i", a[0]}};
     auto ci = s.Query(std::string("SELECT I.SEQUENCIAL_NOTA_ENTRADA, I.CODIGO_MATERIAL, I.CODIGO_ALMOXARIFADO, ") +
-                          kValorDistribuirItem +
+                          (liquido ? "NVL(I.VALOR_TOTAL, 0)" : kValorDistribuirItem) +
                           "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N"
                           " WHERE I.SEQUENCIAL_ITEM_ENTRADA = :i"
                           "   AND N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA",
                       bi);
-    if (!ci->Next()) throw OracleError("ORA-20001: Item da nota de entrada não encontrado.");
+    if (!ci->Next()) {
+      if (liquido) return;
+      throw OracleError("ORA-20001: Item da nota de entrada não encontrado.");
+    }
     const Variant nota = ci->Value(0), material = ci->Value(1), almoxarifado = ci->Value(2);
-    const double alvo = ci->Value(3).IsClear() ? 0 : ci->Value(3).AsFloat();
+    const double valor = ci->Value(3).IsClear() ? 0 : ci->Value(3).AsFloat();
+    const double alvo = liquido ? ArredondaCentavos(valor + numero(4) - numero(3)) : valor;
     ci.reset();
     platform::oracle::Binds bl{{"n", nota}, {"m", material}, {"a", almoxarifado}};
     auto cl = s.Query("SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA, NVL(VALOR, 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA"

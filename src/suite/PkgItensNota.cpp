@@ -11,13 +11,8 @@
 //       the invoice discount (VALOR_TOTAL - discounts * VALOR_TOTAL /
 //       products, rounded to cents), plus their freight and expenses; the
 //       items' value as it stands when products is 0
-//   TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC(item, old
-//       discount, old expenses, new discount, new expenses)   the item's
-//       cost-distribution rows (by invoice, material and warehouse) spread
-//       again over the item's new net value (VALOR_TOTAL + expenses -
-//       discount), each in proportion to its value, the rounding remainder
-//       on the row with the highest id; nothing for an item without rows or
-//       whose rows add up to 0
+//   TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC: see
+//       PkgItemEntrada.cpp (both of its forms)
 // None commits: the caller's block does.
 #include "suite/Registry.h"
 
@@ -65,42 +60,6 @@ void PkgItensNota(RoutineList& list) {
     const double descontos = valor(a, 2), produtos = valor(a, 3);
     const double desconto = produtos == 0 ? 0 : centavos(descontos * total / produtos);
     return Variant(total - desconto + outros);
-  }));
-
-  list.push_back(Procedure("TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC", [](Session& s, Args& a) {
-    Binds k{{"i", Variant(valor(a, 0))}};
-    auto it = s.Query("SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, NVL(VALOR_TOTAL, 0)"
-                      "  FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :i",
-                      k);
-    if (!it->Next()) return;
-    const Variant nota = it->Value(0), material = it->Value(1), almox = it->Value(2);
-    const double liquido = centavos(it->Value(3).AsFloat() + valor(a, 4) - valor(a, 3));
-    it.reset();
-    Binds b{{"n", nota}, {"m", material}, {"a", almox}};
-    auto c = s.Query("SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA, NVL(VALOR, 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA "
-                     " WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND CODIGO_MATERIAL = :m AND CODIGO_ALMOXARIFADO = :a"
-                     " ORDER BY ID_OBJETO_CUSTO_ITEM_ENTRADA",
-                     b);
-    struct Linha {
-      Variant id;
-      double valor;
-    };
-    std::vector<Linha> linhas;
-    double soma = 0;
-    while (c->Next()) {
-      linhas.push_back({c->Value(0), c->Value(1).AsFloat()});
-      soma += linhas.back().valor;
-    }
-    c.reset();
-    if (linhas.empty() || soma == 0) return;
-    double distribuido = 0;
-    for (std::size_t i = 0; i < linhas.size(); ++i) {
-      const double novo = i + 1 == linhas.size() ? centavos(liquido - distribuido)
-                                                 : centavos(liquido * linhas[i].valor / soma);
-      distribuido += novo;
-      Binds u{{"v", Variant(novo)}, {"r", linhas[i].id}};
-      s.Execute("UPDATE TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA SET VALOR = :v WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :r", u);
-    }
   }));
 }
 
