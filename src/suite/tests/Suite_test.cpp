@@ -2,15 +2,18 @@
 #include "suite/Suite.h"
 
 #include "suite/OndeFalta.h"
+#include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +186,14 @@ void writeThree(Session& s, int base, int rows) {
     s.Execute("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, ATIVA) VALUES (:id, 1)", b);
   }
   s.Commit();
+}
+
+// A routine registered twice would silently replace the first (two areas writing the same package
+// procedure): every name is defined once.
+TEST(SuiteRoutines, EachNameIsDefinedOnce) {
+  std::map<std::string, int> vezes;
+  for (const auto& r : suite::AllRoutines()) ++vezes[platform::UpperCase(r.name)];
+  for (const auto& [nome, n] : vezes) EXPECT_EQ(n, 1) << nome;
 }
 
 }  // namespace
