@@ -3,6 +3,11 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/cxGrid.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace entry_invoice {
 
@@ -24,6 +29,26 @@ T* CriaCampo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* paren
   c->SetDataSource(ds);
   c->SetDataField(field);
   return c;
+}
+
+/// A grid's table view over ds with read-only columns (caption, field), named
+/// nome + field, added to grid as its level; no grouping box.
+inline platform::vcl::TcxGridDBTableView* CriaVisao(
+    platform::vcl::TComponent* owner, platform::vcl::TcxGrid& grid, const char* nome, platform::db::TDataSource* ds,
+    std::initializer_list<std::pair<const char*, const char*>> colunas) {
+  auto* v = new platform::vcl::TcxGridDBTableView(owner);
+  v->SetName(nome);
+  v->DataController.DataSource = ds;
+  v->OptionsView.GroupByBox = false;
+  for (const auto& [caption, campo] : colunas) {
+    platform::vcl::TcxGridDBColumn* c = v->CreateColumn();
+    c->SetName(std::string(nome) + campo);
+    c->Caption = caption;
+    c->DataBinding.FieldName = campo;
+    c->Options.Editing = false;
+  }
+  grid.AddLevel(v);
+  return v;
 }
 
 }  // namespace entry_invoice

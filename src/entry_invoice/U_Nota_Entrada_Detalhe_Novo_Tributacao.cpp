@@ -72,20 +72,9 @@ TMenuItem* item(TComponent* owner, TPopupMenu& menu, const char* nome, const cha
 
 TcxGridDBTableView* vista(TComponent* owner, TcxGrid& grade, const char* nome, platform::db::TDataSource* ds,
                           const char* chave, std::initializer_list<std::pair<const char*, const char*>> colunas) {
-  auto* v = new TcxGridDBTableView(owner);
-  v->SetName(nome);
-  v->DataController.DataSource = ds;
+  TcxGridDBTableView* v = CriaVisao(owner, grade, nome, ds, colunas);
   v->DataController.KeyFieldNames = chave;
-  v->OptionsView.GroupByBox = false;
   v->OptionsData.Editing = false;
-  for (const auto& [caption, campo] : colunas) {
-    TcxGridDBColumn* c = v->CreateColumn();
-    c->SetName(std::string(nome) + campo);
-    c->Caption = caption;
-    c->DataBinding.FieldName = campo;
-    c->Options.Editing = false;
-  }
-  grade.AddLevel(v);
   return v;
 }
 

@@ -11,6 +11,7 @@
 #include "core/forms/Gravacao.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/AnexoTemporario.h"
+#include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Anexos_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_OC_Novo.h"
@@ -84,19 +85,7 @@ TPopupMenu* menu(TComponent* owner, const char* nome) {
 /// A read-only grid over `ds`, columns caption / field.
 TcxGridDBTableView* grade(TComponent* owner, TcxGrid* grid, const char* nome, platform::db::TDataSource* ds,
                           std::initializer_list<std::pair<const char*, const char*>> colunas) {
-  auto* v = new TcxGridDBTableView(owner);
-  v->SetName(nome);
-  v->DataController.DataSource = ds;
-  v->OptionsView.GroupByBox = false;
-  for (const auto& [caption, campo] : colunas) {
-    TcxGridDBColumn* c = v->CreateColumn();
-    c->SetName(std::string(nome) + campo);
-    c->Caption = caption;
-    c->DataBinding.FieldName = campo;
-    c->Options.Editing = false;
-  }
-  grid->AddLevel(v);
-  return v;
+  return CriaVisao(owner, *grid, nome, ds, colunas);
 }
 
 void formato(TDataSet& q, const char* campo, const char* mascara) {
