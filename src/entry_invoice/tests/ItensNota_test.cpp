@@ -380,6 +380,43 @@ TEST_F(ItensNotaCadeia, TheCostDistributionWarnsAndPasses) {
   }
 }
 
+// The stock credit's rates are stored from the CFOP's tax observation (and the material's presumed credit) for
+// the taxes the item credits, 0 for the others, whatever the percentage edits hold; a failing lookup stores nothing.
+TEST_F(ItensNotaCadeia, TheCreditRatesAreStoredForTheCreditedTaxesOnly) {
+  Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, CODIGO_EMPRESA, SEQUENCIAL_NATUREZA_OPERACAO, "
+       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (1, NULL, 1102, 3, 1.65)");
+  Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, CODIGO_EMPRESA, SEQUENCIAL_NATUREZA_OPERACAO, "
+       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (2, 1, 1102, 4, 7.6)");
+  Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_NCM) VALUES (1, '73181500')");
+  Exec("UPDATE TALVO_MAT.MATERIAL SET ID_CLASSIFICACAO_FISCAL = 1 WHERE CODIGO_MATERIAL = 9");
+  Item(1, 9, 100, ", ALIQUOTA_PERCENTUAL_PIS = 9, ALIQUOTA_PERCENTUAL_COFINS = 9");
+  struct Caso {
+    int creditaPis, creditaCofins;
+    double presumido, pis, cofins;
+  };
+  const Caso casos[] = {{1, 0, 0, 1.65, 0}, {0, 1, 0, 0, 7.6}, {1, 1, 50, 0.825, 3.8}, {0, 0, 50, 0, 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.creditaPis) + "/" + std::to_string(c.creditaCofins) + " presumed " +
+                 std::to_string(c.presumido));
+    Exec("UPDATE TALVO_FIS.CLASSIFICACAO_FISCAL SET CREDITO_PRESUMIDO_PIS_COFINS = " + std::to_string(c.presumido));
+    Abre();
+    Itens().Edit();
+    Itens().FieldByName("CREDITA_PIS").SetAsInteger(c.creditaPis);
+    Itens().FieldByName("CREDITA_COFINS").SetAsInteger(c.creditaCofins);
+    Itens().Post();
+    EXPECT_NEAR(Coluna(1, "ALIQUOTA_PIS").AsFloat(), c.pis, 1e-9);
+    EXPECT_NEAR(Coluna(1, "ALIQUOTA_COFINS").AsFloat(), c.cofins, 1e-9);
+  }
+  Abre();
+  Exec("DROP TABLE TALVO_MAT.OBSERVACAO_IMPOSTO");
+  Itens().Edit();
+  Itens().FieldByName("CREDITA_PIS").SetAsInteger(1);
+  EXPECT_THROW(Itens().Post(), platform::Exception);
+  EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
+  Itens().Cancel();
+  EXPECT_EQ(Coluna(1, "CREDITA_PIS").AsInteger(), 0) << "nothing stored";
+}
+
 // ---- the recalculation after a header amount changes -------------------------------------------------------
 
 class ItensNotaRecalculo : public ItensNota {
