@@ -818,6 +818,7 @@ class ItensNotaTela : public ItensNota {
     i.FieldByName("VALOR_UNITARIO_ITEM").SetAsFloat(50);
     for (const char* c : {"VALOR_MERCADORIA", "VALOR_TOTAL"}) i.FieldByName(c).SetAsFloat(100);
   }
+  TItensNotaEntrada& ItensEntrada() { return *editor->ItensEntrada; }
   int ItensGravados() { return Conta("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"); }
 };
 
@@ -936,6 +937,56 @@ TEST_F(ItensNotaTela, EveryWriteOfTheItemEditorsSaveIsAllOrNothing) {
   EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
   EXPECT_EQ(Tributacoes(), 1);
   EXPECT_DOUBLE_EQ(Valor("SELECT FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsFloat(), 7);
+}
+
+// Storing the item first (before distribution lines or CIAP installments are added) runs the record editor's whole
+// chain but its distribution check and the editor's CIAP installment check: an unbalanced distribution and a refusing
+// CIAP check store the item silently there, while the user's save refuses on the CIAP check and warns on the sum.
+TEST_F(ItensNotaTela, StoringTheItemFirstLeavesOutTheDependantsChecksTheUsersSaveRunsThem) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Relista();
+  Item(1, 9, 100);
+  Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (1, 1001, 9, 9, 60)");
+  bool ciapConfere = false;
+  EditorItem()->validaSomaParcelaCIAPBem = [&] {
+    if (!ciapConfere) MessageDlg("Parcelas do CIAP divergentes", TMsgDlgType::mtError, mbOK);
+    return ciapConfere;
+  };
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    Itens().FieldByName("VALOR_FRETE").SetAsFloat(7);
+    ClearTranscript();
+    EditorItem()->GravaItemPrimeiro();
+    EXPECT_EQ(TranscriptText(), "") << "neither check speaks";
+    EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7) << "stored";
+    EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
+    EXPECT_TRUE(ItensEntrada().VerificaRateio) << "the distribution check is back";
+
+    Itens().FieldByName("VALOR_FRETE").SetAsFloat(8);
+    ClearTranscript();
+    try {
+      UserClick(f, "B_Grava");
+    } catch (const platform::EAbort&) {
+    }
+    EXPECT_NE(TranscriptText().find("Parcelas do CIAP divergentes"), std::string::npos) << TranscriptText();
+    EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7) << "refused";
+    EXPECT_TRUE(f.Visible());
+
+    ciapConfere = true;
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_NE(TranscriptText().find("O total do rateio custo ( 60,00 ) não confere"), std::string::npos)
+        << TranscriptText();
+  });
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EditorItem()->validaSomaParcelaCIAPBem = [] { return true; };
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 8) << "the warning lets the save through";
 }
 
 }  // namespace
