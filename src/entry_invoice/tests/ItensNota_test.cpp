@@ -989,5 +989,37 @@ TEST_F(ItensNotaTela, StoringTheItemFirstLeavesOutTheDependantsChecksTheUsersSav
   EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 8) << "the warning lets the save through";
 }
 
+// Without stock, the item's quantities and prices are locked unless the invoice has delivered purchase orders
+// (the record editor's) or return reports.
+TEST_F(ItensNotaTela, WithoutStockTheValuesAreLockedUnlessTheInvoiceHasPurchaseOrders) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Item(1, 9, 100);
+  for (bool pedido : {false, true}) {
+    SCOPED_TRACE(pedido);
+    if (pedido) {
+      Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+           "CODIGO_FORNECEDOR, VALOR_TOTAL) VALUES (2024, 503, 503, 1, 10, 100)");
+      Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+           "NUMERO_ORDEM_COMPRA) VALUES (1001, 2024, 503)");
+    }
+    Relista();
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+      editor->Estoque = 0;
+      UserClick(f, "b_modifica_item");
+    });
+    script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+      for (const char* nome : {"DBEdit13", "DBEdit3"})
+        EXPECT_EQ(dynamic_cast<TWinControl*>(f.FindComponent(nome))->Enabled(), pedido) << nome;
+      EXPECT_DOUBLE_EQ(Itens().FieldByName("VALOR_UNITARIO_ITEM").AsFloat(), pedido ? 100 : 0);
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrNo, "Dados alterados");
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+    lista->view_NotasEntradaDblClick(nullptr);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  }
+}
+
 }  // namespace
 }  // namespace entry_invoice
