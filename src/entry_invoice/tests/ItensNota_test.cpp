@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace entry_invoice {
 namespace {
@@ -377,6 +379,90 @@ TEST_F(ItensNotaCadeia, TheCostDistributionWarnsAndPasses) {
     EXPECT_EQ(TranscriptText().find("O total do rateio custo ( 99,99 ) não confere") != std::string::npos, aviso)
         << TranscriptText();
     EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 0) << "stored";
+  }
+}
+
+// The ICMS ST inputs at save, for a category without ST reimbursement: a substitution situation (010) needs base,
+// rate and value and drops the retained ST; any other (060) drops the ST with credit and needs the retained ST's
+// format, base, rate and value as the format asks. A reimbursement category checks nothing.
+TEST_F(ItensNotaCadeia, TheIcmsStInputsAreCheckedForTheirSituation) {
+  Item(1, 9, 100);
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('060', 0, 0)");
+  constexpr const char* kFormato = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é "
+                                   "Obrigatório Informar o Formato!";
+  constexpr const char* kApurado = "Quando ICMS ST Sem Aproveitamento de Crédito e Formato ICMS/ST Apurado no Momento "
+                                   "da Entrada no Estabecimento, é Obrigatório Informar Base de Calculo, Aliquota e "
+                                   "Valor!";
+  constexpr const char* kRetido = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o Formato, é "
+                                  "Obrigatório Informar o valor de ICMS ST!";
+  struct Caso {
+    const char* nome;
+    int ressarcimento;
+    const char* cst;
+    std::vector<std::pair<const char*, double>> valores;
+    const char* mensagem;  ///< nullptr: stored
+    const char* gravado;   ///< when stored: the ST columns as "base/rate/reduction/value|format/base/rate/reduction"
+  };
+  const Caso casos[] = {
+      {"010 sem base", 0, "010", {}, "Informe Base Calculo ICMS ST ", nullptr},
+      {"010 sem alíquota", 0, "010", {{"BASE_CALCULO_ICMS_ST", 100}}, "Informe Aliquota ICMS ST ", nullptr},
+      {"010 sem valor", 0, "010", {{"BASE_CALCULO_ICMS_ST", 100}, {"ALIQUOTA_ICMS_ST", 18}},
+       "Informe Valor ICMS ST ", nullptr},
+      {"010 completo", 0, "010",
+       {{"BASE_CALCULO_ICMS_ST", 100}, {"ALIQUOTA_ICMS_ST", 18}, {"VALOR_ICMS_ST", 18},
+        {"FORMATO_ICMS_ST_RETIDO", 1}, {"BASE_CALCULO_ICMS_ST_RETIDO", 5}, {"ALIQUOTA_ICMS_ST_RETIDO", 5},
+        {"ALIQUOTA_RED_ICMS_ST_RETIDO", 5}},
+       nullptr, "100/18/0/18|-/0/0/0"},
+      {"060 valor sem formato", 0, "060", {{"VALOR_ICMS_ST", 10}}, kFormato, nullptr},
+      {"060 formato 2 sem base retida", 0, "060",
+       {{"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 2}, {"ALIQUOTA_ICMS_ST_RETIDO", 12},
+        {"VALOR_ICMS_ST_RETIDO", 3}},
+       kApurado, nullptr},
+      {"060 formato 1 sem valor retido", 0, "060", {{"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 1}}, kRetido,
+       nullptr},
+      {"060 formato 2 completo", 0, "060",
+       {{"BASE_CALCULO_ICMS_ST", 50}, {"ALIQUOTA_ICMS_ST", 18}, {"ALIQUOTA_REDUCAO_ICMS_ST", 10},
+        {"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 2}, {"BASE_CALCULO_ICMS_ST_RETIDO", 25},
+        {"ALIQUOTA_ICMS_ST_RETIDO", 12}, {"VALOR_ICMS_ST_RETIDO", 3}},
+       nullptr, "0/0/0/0|2/25/12/0"},
+      {"060 formato 1 mantém o valor", 0, "060",
+       {{"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 1}, {"VALOR_ICMS_ST_RETIDO", 3}}, nullptr,
+       "0/0/0/10|1/0/0/0"},
+      {"ressarcimento: 010 sem base", 1, "010", {}, nullptr, "0/0/0/0|-/0/0/0"},
+  };
+  auto st = [this] {
+    std::string r;
+    for (const char* c : {"BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "ALIQUOTA_REDUCAO_ICMS_ST", "VALOR_ICMS_ST",
+                          "FORMATO_ICMS_ST_RETIDO", "BASE_CALCULO_ICMS_ST_RETIDO", "ALIQUOTA_ICMS_ST_RETIDO",
+                          "ALIQUOTA_RED_ICMS_ST_RETIDO"}) {
+      const Variant v = Coluna(1, c);
+      r += std::string(r.empty() ? "" : std::string(c) == "FORMATO_ICMS_ST_RETIDO" ? "|" : "/") +
+           (v.IsClear() ? std::string(std::string(c) == "FORMATO_ICMS_ST_RETIDO" ? "-" : "0")
+                        : platform::FloatToStr(v.AsFloat()));
+    }
+    return r;
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET BASE_CALCULO_ICMS_ST = NULL, ALIQUOTA_ICMS_ST = NULL, "
+         "ALIQUOTA_REDUCAO_ICMS_ST = NULL, VALOR_ICMS_ST = NULL, FORMATO_ICMS_ST_RETIDO = NULL, "
+         "BASE_CALCULO_ICMS_ST_RETIDO = NULL, ALIQUOTA_ICMS_ST_RETIDO = NULL, ALIQUOTA_RED_ICMS_ST_RETIDO = NULL, "
+         "VALOR_ICMS_ST_RETIDO = NULL");
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET RESSARCIMENTO_ST = " + std::to_string(c.ressarcimento) +
+         " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+    const std::string r = Roda({c.nome, [&c](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
+                                  q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(c.cst);
+                                  for (const auto& [coluna, valor] : c.valores) q.FieldByName(coluna).SetAsFloat(valor);
+                                }, nullptr, Fim::Grava}, false);
+    if (c.mensagem) {
+      EXPECT_EQ(r, std::string("MessageDlg | Erro | ") + c.mensagem + " | OK\n") << "one error, nothing else";
+    } else {
+      EXPECT_EQ(r, "");
+      EXPECT_EQ(st(), c.gravado);
+    }
   }
 }
 
@@ -987,6 +1073,37 @@ TEST_F(ItensNotaTela, StoringTheItemFirstLeavesOutTheDependantsChecksTheUsersSav
   EditorItem()->validaSomaParcelaCIAPBem = [] { return true; };
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 8) << "the warning lets the save through";
+}
+
+// An ST refusal at save brings the item editor's ICMS ST tab up with the focus on the missing input.
+TEST_F(ItensNotaTela, AnIcmsStRefusalShowsItsTabAndInput) {
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
+  Item(1, 9, 100, ", CODIGO_SITUACAO_TRIBUTARIA = '010', BASE_CALCULO_ICMS_ST = 100, ALIQUOTA_ICMS_ST = 18");
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    auto* item = EditorItem();
+    // The taxes group, hidden for this foreign company, shown as for a Brazilian one (whose CFOP checks
+    // would need their own fixture).
+    item->GroupBox1->SetVisible(true);
+    item->PageControl4->SetActivePage(item->TabSheet10);
+    Itens().FieldByName("VALOR_FRETE").SetAsFloat(7);
+    try {
+      UserClick(f, "B_Grava");
+    } catch (const platform::EAbort&) {
+    }
+    EXPECT_NE(TranscriptText().find("Informe Valor ICMS ST "), std::string::npos) << TranscriptText();
+    EXPECT_EQ(item->PageControl4->ActivePage(), item->TSICMSST);
+    EXPECT_EQ(item->ActiveControl(), item->DBEditValorST);
+    EXPECT_TRUE(Coluna(1, "VALOR_FRETE").IsNull()) << "refused";
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "Informe Valor ICMS ST ");
+  script.Reply(mrNo, "Dados alterados");
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
 }
 
 // Without stock, the item's quantities and prices are locked unless the invoice has delivered purchase orders
