@@ -138,7 +138,8 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   editor->Nota.ReabreTotalCusto = [&e] {
     TQuery& q = *e.Q_Total_Custo;
     q.Close();
-    q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetValue(e.Lista().Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+    q.ParamByName("SEQUENCIAL_NOTA_ENTRADA")
+        .SetValue(e.Lista().Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
     q.Open();
   };
   editor->Nota.Atualiza = [&e](TNotaDoItem& n) {
