@@ -134,7 +134,14 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   if (!editor) return;
   editor->Nota.Cabecalho = e.Lista().Q_Nota_Entrada;
   editor->LigaItens(*e.ItensEntrada);
-  // The delivered purchase orders and Q_Total_Custo come with their areas: read as none.
+  editor->Nota.Q_Ordem_Compra_Entregue = e.Q_Ordem_Compra_Entregue;
+  editor->Nota.ReabreTotalCusto = [&e] {
+    TQuery& q = *e.Q_Total_Custo;
+    q.Close();
+    q.ParamByName("SEQUENCIAL_NOTA_ENTRADA")
+        .SetValue(e.Lista().Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+    q.Open();
+  };
   editor->Nota.Atualiza = [&e](TNotaDoItem& n) {
     n.Estoque = e.Estoque;
     n.solicita_boletim_ocorrencia = e.solicita_boletim_ocorrencia;

@@ -419,6 +419,17 @@ void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {
   campo("SITUACAO_TRIBUTARIA_COFINS").SetValue(campo("SITUACAO_TRIBUTARIA_PIS").Value());
   campo("ALIQUOTA_PIS").SetValue(campo("ALIQUOTA_PERCENTUAL_PIS").Value());
   campo("ALIQUOTA_COFINS").SetValue(campo("ALIQUOTA_PERCENTUAL_COFINS").Value());
+  // The stock credit's rates: 100 times the credit aliquot where the item credits the tax, else 0
+  // (a failing lookup aborts the save: no rate is stored as 0 by mistake).
+  if (editor) {
+    const struct {
+      const char* credita;
+      const char* aliquota;
+      int imposto;
+    } kCreditos[] = {{"CREDITA_PIS", "ALIQUOTA_PIS", 3}, {"CREDITA_COFINS", "ALIQUOTA_COFINS", 4}};
+    for (const auto& c : kCreditos)
+      campo(c.aliquota).SetAsFloat(f(c.credita) == 1 ? 100 * editor->BuscaAliquotaPisCofins(ds, c.imposto) : 0);
+  }
   // 7.
   if (f("VALOR_ICMS_DESTACADO_NFE") == 0) campo("BASE_CALCULO_COFINS").SetValue(campo("BASE_CALCULO_PIS").Value());
 }

@@ -743,12 +743,17 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
     qtde_caixas_Old = qtde_caixas_New = f("QUANTIDADE_CAIXA");
     vCalculaQtdeEstoque = false;
   }
-  // 37.-39. The override boxes, the tax situations' exits, DIFAL, retention and exemption
-  // belong to the tax areas; the material edit takes the focus when it can.
+  // 37. The override boxes.
   mostraLiberacoesICMS();
+  mostraLiberacoesImpostos();
+  // 38. The material edit takes the focus when it can; the situations' exits, the DIFAL tab, the
+  // automatic mode, the ICMS on the NF-e (the contribution's steps come with the retention tab).
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
-  mostraICMS();
+  DBEdit20Exit(DBEditSitICMS);
   mostraImpostos();
+  HabilitaDesabilitaImpostoEntradaAutomatico();
+  // 38 (end), 39.
+  mostraICMS();
 }
 
 // ---- save, new, exit, close -------------------------------------------------------------------------

@@ -465,6 +465,9 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   // IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry
   void montaImpostos();
   void montaDifal();
+  /// Show steps: the IPI, PIS, COFINS, ISS and DIFAL base override boxes (37); the IPI and PIS
+  /// situation exits and the DIFAL tab (38).
+  void mostraLiberacoesImpostos();
   void mostraImpostos();
   void recalculaDifal();
   /// The item's DIFAL calculation form (the stored one under an occurrence bulletin).
@@ -489,8 +492,8 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void materialPelasLinhas();
   // ICMS and ICMS ST tabs
   void montaICMS();
-  /// The show's steps of these tabs: the override boxes (37), the situation exit and
-  /// the ICMS on the NF-e (38), the exemption and the rate differential (39).
+  /// The show's steps of these tabs: the override boxes (37), the ICMS on the NF-e (38), the
+  /// exemption and the rate differential (39).
   void mostraLiberacoesICMS();
   void mostraICMS();
   /// A new item: the observation group closed and its box disabled.

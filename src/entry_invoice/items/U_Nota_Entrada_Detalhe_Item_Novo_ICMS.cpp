@@ -250,7 +250,6 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraLiberacoesICMS() {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::mostraICMS() {
   // 38
-  DBEdit20Exit(DBEditSitICMS);
   AtualizaICMSDestacadoNfe();
   // 39
   HabilitaDesoneracao(*Edt_AliquotaDesoneracao, *Edt_ValorDesoneracao, *chkLiberadaValorDesoneracao,

@@ -124,12 +124,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::LimpaCamposRegraImposto() {
 
 // ---- show and wiring -----------------------------------------------------------------------------
 
-void TF_Nota_Entrada_Detalhe_Item_Novo::mostraImpostos() {
+void TF_Nota_Entrada_Detalhe_Item_Novo::mostraLiberacoesImpostos() {
+  for (TDBCheckBox* c : {chkLiberadoIPI, chkLiberadoPIS, chkLiberadoCOFINS, chkLiberadoISS}) chkLiberadoICMSClick(c);
   CKLIBERABASEDIFClick(chkLiberaBaseDifal);
+}
+
+void TF_Nota_Entrada_Detalhe_Item_Novo::mostraImpostos() {
   DBEdit38Exit(DBEditSitIPI);
   DBEdit51Exit(DBEditSitPIS);
   HabilitaAbaDifal();
-  HabilitaDesabilitaImpostoEntradaAutomatico();
 }
 
 // ---- the mode ---------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace entry_invoice {
 namespace {
@@ -378,6 +380,127 @@ TEST_F(ItensNotaCadeia, TheCostDistributionWarnsAndPasses) {
         << TranscriptText();
     EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 0) << "stored";
   }
+}
+
+// The ICMS ST inputs at save, for a category without ST reimbursement: a substitution situation (010) needs base,
+// rate and value and drops the retained ST; any other (060) drops the ST with credit and needs the retained ST's
+// format, base, rate and value as the format asks. A reimbursement category checks nothing.
+TEST_F(ItensNotaCadeia, TheIcmsStInputsAreCheckedForTheirSituation) {
+  Item(1, 9, 100);
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('060', 0, 0)");
+  constexpr const char* kFormato = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é "
+                                   "Obrigatório Informar o Formato!";
+  constexpr const char* kApurado = "Quando ICMS ST Sem Aproveitamento de Crédito e Formato ICMS/ST Apurado no Momento "
+                                   "da Entrada no Estabecimento, é Obrigatório Informar Base de Calculo, Aliquota e "
+                                   "Valor!";
+  constexpr const char* kRetido = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o Formato, é "
+                                  "Obrigatório Informar o valor de ICMS ST!";
+  struct Caso {
+    const char* nome;
+    int ressarcimento;
+    const char* cst;
+    std::vector<std::pair<const char*, double>> valores;
+    const char* mensagem;  ///< nullptr: stored
+    const char* gravado;   ///< when stored: the ST columns as "base/rate/reduction/value|format/base/rate/reduction"
+  };
+  const Caso casos[] = {
+      {"010 sem base", 0, "010", {}, "Informe Base Calculo ICMS ST ", nullptr},
+      {"010 sem alíquota", 0, "010", {{"BASE_CALCULO_ICMS_ST", 100}}, "Informe Aliquota ICMS ST ", nullptr},
+      {"010 sem valor", 0, "010", {{"BASE_CALCULO_ICMS_ST", 100}, {"ALIQUOTA_ICMS_ST", 18}},
+       "Informe Valor ICMS ST ", nullptr},
+      {"010 completo", 0, "010",
+       {{"BASE_CALCULO_ICMS_ST", 100}, {"ALIQUOTA_ICMS_ST", 18}, {"VALOR_ICMS_ST", 18},
+        {"FORMATO_ICMS_ST_RETIDO", 1}, {"BASE_CALCULO_ICMS_ST_RETIDO", 5}, {"ALIQUOTA_ICMS_ST_RETIDO", 5},
+        {"ALIQUOTA_RED_ICMS_ST_RETIDO", 5}},
+       nullptr, "100/18/0/18|-/0/0/0"},
+      {"060 valor sem formato", 0, "060", {{"VALOR_ICMS_ST", 10}}, kFormato, nullptr},
+      {"060 formato 2 sem base retida", 0, "060",
+       {{"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 2}, {"ALIQUOTA_ICMS_ST_RETIDO", 12},
+        {"VALOR_ICMS_ST_RETIDO", 3}},
+       kApurado, nullptr},
+      {"060 formato 1 sem valor retido", 0, "060", {{"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 1}}, kRetido,
+       nullptr},
+      {"060 formato 2 completo", 0, "060",
+       {{"BASE_CALCULO_ICMS_ST", 50}, {"ALIQUOTA_ICMS_ST", 18}, {"ALIQUOTA_REDUCAO_ICMS_ST", 10},
+        {"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 2}, {"BASE_CALCULO_ICMS_ST_RETIDO", 25},
+        {"ALIQUOTA_ICMS_ST_RETIDO", 12}, {"VALOR_ICMS_ST_RETIDO", 3}},
+       nullptr, "0/0/0/0|2/25/12/0"},
+      {"060 formato 1 mantém o valor", 0, "060",
+       {{"VALOR_ICMS_ST", 10}, {"FORMATO_ICMS_ST_RETIDO", 1}, {"VALOR_ICMS_ST_RETIDO", 3}}, nullptr,
+       "0/0/0/10|1/0/0/0"},
+      {"ressarcimento: 010 sem base", 1, "010", {}, nullptr, "0/0/0/0|-/0/0/0"},
+  };
+  auto st = [this] {
+    std::string r;
+    for (const char* c : {"BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "ALIQUOTA_REDUCAO_ICMS_ST", "VALOR_ICMS_ST",
+                          "FORMATO_ICMS_ST_RETIDO", "BASE_CALCULO_ICMS_ST_RETIDO", "ALIQUOTA_ICMS_ST_RETIDO",
+                          "ALIQUOTA_RED_ICMS_ST_RETIDO"}) {
+      const Variant v = Coluna(1, c);
+      r += std::string(r.empty() ? "" : std::string(c) == "FORMATO_ICMS_ST_RETIDO" ? "|" : "/") +
+           (v.IsClear() ? std::string(std::string(c) == "FORMATO_ICMS_ST_RETIDO" ? "-" : "0")
+                        : platform::FloatToStr(v.AsFloat()));
+    }
+    return r;
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET BASE_CALCULO_ICMS_ST = NULL, ALIQUOTA_ICMS_ST = NULL, "
+         "ALIQUOTA_REDUCAO_ICMS_ST = NULL, VALOR_ICMS_ST = NULL, FORMATO_ICMS_ST_RETIDO = NULL, "
+         "BASE_CALCULO_ICMS_ST_RETIDO = NULL, ALIQUOTA_ICMS_ST_RETIDO = NULL, ALIQUOTA_RED_ICMS_ST_RETIDO = NULL, "
+         "VALOR_ICMS_ST_RETIDO = NULL");
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET RESSARCIMENTO_ST = " + std::to_string(c.ressarcimento) +
+         " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+    const std::string r = Roda({c.nome, [&c](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
+                                  q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(c.cst);
+                                  for (const auto& [coluna, valor] : c.valores) q.FieldByName(coluna).SetAsFloat(valor);
+                                }, nullptr, Fim::Grava}, false);
+    if (c.mensagem) {
+      EXPECT_EQ(r, std::string("MessageDlg | Erro | ") + c.mensagem + " | OK\n") << "one error, nothing else";
+    } else {
+      EXPECT_EQ(r, "");
+      EXPECT_EQ(st(), c.gravado);
+    }
+  }
+}
+
+// The stock credit's rates are stored from the CFOP's tax observation (and the material's presumed credit) for
+// the taxes the item credits, 0 for the others, whatever the percentage edits hold; a failing lookup stores nothing.
+TEST_F(ItensNotaCadeia, TheCreditRatesAreStoredForTheCreditedTaxesOnly) {
+  Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, CODIGO_EMPRESA, SEQUENCIAL_NATUREZA_OPERACAO, "
+       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (1, NULL, 1102, 3, 1.65)");
+  Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, CODIGO_EMPRESA, SEQUENCIAL_NATUREZA_OPERACAO, "
+       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (2, 1, 1102, 4, 7.6)");
+  Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_NCM) VALUES (1, '73181500')");
+  Exec("UPDATE TALVO_MAT.MATERIAL SET ID_CLASSIFICACAO_FISCAL = 1 WHERE CODIGO_MATERIAL = 9");
+  Item(1, 9, 100, ", ALIQUOTA_PERCENTUAL_PIS = 9, ALIQUOTA_PERCENTUAL_COFINS = 9");
+  struct Caso {
+    int creditaPis, creditaCofins;
+    double presumido, pis, cofins;
+  };
+  const Caso casos[] = {{1, 0, 0, 1.65, 0}, {0, 1, 0, 0, 7.6}, {1, 1, 50, 0.825, 3.8}, {0, 0, 50, 0, 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.creditaPis) + "/" + std::to_string(c.creditaCofins) + " presumed " +
+                 std::to_string(c.presumido));
+    Exec("UPDATE TALVO_FIS.CLASSIFICACAO_FISCAL SET CREDITO_PRESUMIDO_PIS_COFINS = " + std::to_string(c.presumido));
+    Abre();
+    Itens().Edit();
+    Itens().FieldByName("CREDITA_PIS").SetAsInteger(c.creditaPis);
+    Itens().FieldByName("CREDITA_COFINS").SetAsInteger(c.creditaCofins);
+    Itens().Post();
+    EXPECT_NEAR(Coluna(1, "ALIQUOTA_PIS").AsFloat(), c.pis, 1e-9);
+    EXPECT_NEAR(Coluna(1, "ALIQUOTA_COFINS").AsFloat(), c.cofins, 1e-9);
+  }
+  Abre();
+  Exec("DROP TABLE TALVO_MAT.OBSERVACAO_IMPOSTO");
+  Itens().Edit();
+  Itens().FieldByName("CREDITA_PIS").SetAsInteger(1);
+  EXPECT_THROW(Itens().Post(), platform::Exception);
+  EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
+  Itens().Cancel();
+  EXPECT_EQ(Coluna(1, "CREDITA_PIS").AsInteger(), 0) << "nothing stored";
 }
 
 // ---- the recalculation after a header amount changes -------------------------------------------------------
@@ -781,6 +904,7 @@ class ItensNotaTela : public ItensNota {
     i.FieldByName("VALOR_UNITARIO_ITEM").SetAsFloat(50);
     for (const char* c : {"VALOR_MERCADORIA", "VALOR_TOTAL"}) i.FieldByName(c).SetAsFloat(100);
   }
+  TItensNotaEntrada& ItensEntrada() { return *editor->ItensEntrada; }
   int ItensGravados() { return Conta("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"); }
 };
 
@@ -899,6 +1023,119 @@ TEST_F(ItensNotaTela, EveryWriteOfTheItemEditorsSaveIsAllOrNothing) {
   EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7);
   EXPECT_EQ(Tributacoes(), 1);
   EXPECT_DOUBLE_EQ(Valor("SELECT FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001").AsFloat(), 7);
+}
+
+// Storing the item first (before distribution lines or CIAP installments are added) runs the record editor's whole
+// chain but its distribution check and the editor's CIAP installment check: an unbalanced distribution and a refusing
+// CIAP check store the item silently there, while the user's save refuses on the CIAP check and warns on the sum.
+TEST_F(ItensNotaTela, StoringTheItemFirstLeavesOutTheDependantsChecksTheUsersSaveRunsThem) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Relista();
+  Item(1, 9, 100);
+  Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (1, 1001, 9, 9, 60)");
+  bool ciapConfere = false;
+  EditorItem()->validaSomaParcelaCIAPBem = [&] {
+    if (!ciapConfere) MessageDlg("Parcelas do CIAP divergentes", TMsgDlgType::mtError, mbOK);
+    return ciapConfere;
+  };
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    Itens().FieldByName("VALOR_FRETE").SetAsFloat(7);
+    ClearTranscript();
+    EditorItem()->GravaItemPrimeiro();
+    EXPECT_EQ(TranscriptText(), "") << "neither check speaks";
+    EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7) << "stored";
+    EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
+    EXPECT_TRUE(ItensEntrada().VerificaRateio) << "the distribution check is back";
+
+    Itens().FieldByName("VALOR_FRETE").SetAsFloat(8);
+    ClearTranscript();
+    try {
+      UserClick(f, "B_Grava");
+    } catch (const platform::EAbort&) {
+    }
+    EXPECT_NE(TranscriptText().find("Parcelas do CIAP divergentes"), std::string::npos) << TranscriptText();
+    EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 7) << "refused";
+    EXPECT_TRUE(f.Visible());
+
+    ciapConfere = true;
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_NE(TranscriptText().find("O total do rateio custo ( 60,00 ) não confere"), std::string::npos)
+        << TranscriptText();
+  });
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EditorItem()->validaSomaParcelaCIAPBem = [] { return true; };
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  EXPECT_DOUBLE_EQ(Coluna(1, "VALOR_FRETE").AsFloat(), 8) << "the warning lets the save through";
+}
+
+// An ST refusal at save brings the item editor's ICMS ST tab up with the focus on the missing input.
+TEST_F(ItensNotaTela, AnIcmsStRefusalShowsItsTabAndInput) {
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
+  Item(1, 9, 100, ", CODIGO_SITUACAO_TRIBUTARIA = '010', BASE_CALCULO_ICMS_ST = 100, ALIQUOTA_ICMS_ST = 18");
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    auto* item = EditorItem();
+    // The taxes group, hidden for this foreign company, shown as for a Brazilian one (whose CFOP checks
+    // would need their own fixture).
+    item->GroupBox1->SetVisible(true);
+    item->PageControl4->SetActivePage(item->TabSheet10);
+    Itens().FieldByName("VALOR_FRETE").SetAsFloat(7);
+    try {
+      UserClick(f, "B_Grava");
+    } catch (const platform::EAbort&) {
+    }
+    EXPECT_NE(TranscriptText().find("Informe Valor ICMS ST "), std::string::npos) << TranscriptText();
+    EXPECT_EQ(item->PageControl4->ActivePage(), item->TSICMSST);
+    EXPECT_EQ(item->ActiveControl(), item->DBEditValorST);
+    EXPECT_TRUE(Coluna(1, "VALOR_FRETE").IsNull()) << "refused";
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "Informe Valor ICMS ST ");
+  script.Reply(mrNo, "Dados alterados");
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+}
+
+// Without stock, the item's quantities and prices are locked unless the invoice has delivered purchase orders
+// (the record editor's) or return reports.
+TEST_F(ItensNotaTela, WithoutStockTheValuesAreLockedUnlessTheInvoiceHasPurchaseOrders) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Item(1, 9, 100);
+  for (bool pedido : {false, true}) {
+    SCOPED_TRACE(pedido);
+    if (pedido) {
+      Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+           "CODIGO_FORNECEDOR, VALOR_TOTAL) VALUES (2024, 503, 503, 1, 10, 100)");
+      Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+           "NUMERO_ORDEM_COMPRA) VALUES (1001, 2024, 503)");
+    }
+    Relista();
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+      editor->Estoque = 0;
+      UserClick(f, "b_modifica_item");
+    });
+    script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+      for (const char* nome : {"DBEdit13", "DBEdit3"})
+        EXPECT_EQ(dynamic_cast<TWinControl*>(f.FindComponent(nome))->Enabled(), pedido) << nome;
+      EXPECT_DOUBLE_EQ(Itens().FieldByName("VALOR_UNITARIO_ITEM").AsFloat(), pedido ? 100 : 0);
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrNo, "Dados alterados");
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "B_Sair"); });
+    lista->view_NotasEntradaDblClick(nullptr);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  }
 }
 
 }  // namespace

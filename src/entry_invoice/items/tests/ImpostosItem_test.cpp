@@ -235,6 +235,35 @@ TEST_F(ImpostosItem, BaseEAliquotaDoIPI) {
          });
 }
 
+// The show runs the IPI, PIS/COFINS and ISS override boxes as well: a stored override that its tax no longer
+// allows (no situation, no ISS base) is unticked and its value edit closed; an allowed one stays open.
+TEST_F(ImpostosItem, CaixasDeLiberacaoNaAbertura) {
+  struct Caso {
+    const char* nome;
+    const char* item;
+    bool liberado;
+  };
+  const Caso casos[] = {
+      {"sem base de ISS, sem situações", ", BASE_CALCULO_ISS = 0, ALIQUOTA_ISS = 5, VALOR_ISS = 3, "
+       "LIBERADO_VALOR_ISS = 1, LIBERADO_VALOR_PIS_NFE = 1, LIBERADO_VALOR_COFINS_NFE = 1, "
+       "LIBERADO_VALOR_IPI_NFE = 1", false},
+      {"base e alíquota de ISS", ", BASE_CALCULO_ISS = 100, ALIQUOTA_ISS = 5, VALOR_ISS = 6, LIBERADO_VALOR_ISS = 1",
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
+    Sessao(c.item, [&](TCustomForm&) {
+      EXPECT_EQ(editor->chkLiberadoISS->Checked(), c.liberado);
+      EXPECT_EQ(editor->DBEdit60->ReadOnly(), !c.liberado);
+      EXPECT_DOUBLE_EQ(N("LIBERADO_VALOR_ISS1"), c.liberado ? 1 : 0);
+      if (!c.liberado)
+        for (TDBCheckBox* caixa : {editor->chkLiberadoPIS, editor->chkLiberadoCOFINS, editor->chkLiberadoIPI})
+          EXPECT_FALSE(caixa->Checked()) << caixa->Name();
+    });
+  }
+}
+
 // ---- IVA ----------------------------------------------------------------------------------------------
 
 TEST_F(ImpostosItem, AbaIVA) {
