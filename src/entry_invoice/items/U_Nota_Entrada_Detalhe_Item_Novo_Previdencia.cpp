@@ -139,6 +139,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaPrevidencia() {
   // total
   edtTotalGeralPrevidencia =
       edit(pnlTotalPrev, "edtTotalGeralPrevidencia", "PREV_TOTAL_GERAL", "Total Retenção", 476, 12, false);
+  for (TDBCheckBox* c : {chkLiberaRetencaoPrincipal, chkLiberaRetencaoAdicional}) {
+    c->ValueChecked = "1";
+    c->ValueUnchecked = "0";
+  }
   for (TDBEdit* e : {edtPrincipalAliq, edtPrincipalRetApurada, edtPrincipalRetido, edtPrincipalTotal, edtAliq15Anos,
                      edtAliq20Anos, edtAliq25Anos, edtAdicionalApurada, edtValorProcessoAdicional, edtAdicionalTotal,
                      edtTotalGeralPrevidencia})
