@@ -405,6 +405,30 @@ TEST_F(ProcessosItem, CanceladoEExcluido) {
             });
 }
 
+// A row whose write fails is reported and nothing is stored; the window stays open on it.
+TEST_F(ProcessosItem, GravacaoDaLinhaFalha) {
+  Processos([](TCustomForm& f) {
+              UserSelectTab(f, "tbPrevidencia");
+              UserClick(f, "lblPrevProcessoPrincipal");
+            },
+            [&](TCustomForm& f) {
+              auto& p = static_cast<TF_Nota_Entrada_Detalhe_Item_Processos&>(f);
+              UserClick(f, "b_add_obj_custo_empenho");
+              p.qryItemProcesso->FieldByName("VALOR").SetAsFloat(10);
+              platform::db::FailNthWrite(1);
+              EXPECT_ANY_THROW(UserClick(f, "B_Sair"));
+              platform::db::FailNthWrite(0);
+              EXPECT_TRUE(f.Showing());
+              EXPECT_EQ(Linhas(), 0);
+              p.qryItemProcesso->CancelUpdates();
+              UserClick(f, "B_Sair");
+            },
+            [&](TCustomForm&) { EXPECT_DOUBLE_EQ(N("PREV_VALOR_PROCESSO_PRINCIPAL"), 0); },
+            [](TScriptedDriver& s) {
+              s.On("F_PesquisaGlobal5", [](TCustomForm&) { core::F_PesquisaGlobal5->B_OKClick(nullptr); });
+            });
+}
+
 // The item is stored before the window opens; a failing store leaves it unopened and the item in edit.
 TEST_F(ProcessosItem, ItemGravadoAntes) {
   bool aberto = false;
