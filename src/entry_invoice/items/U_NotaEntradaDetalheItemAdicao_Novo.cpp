@@ -63,19 +63,9 @@ void TF_NotaEntradaDetalheItemAdicao_Novo::B_CodFabricanteClick(TObject* Sender)
 void TF_NotaEntradaDetalheItemAdicao_Novo::DBEdtCodFabricanteExit(TObject*) {
   platform::db::TQuery& q = *m_item.Q_Adicao;
   if (q.State() != TDataSetState::dsEdit && q.State() != TDataSetState::dsInsert) return;
-  auto l = core::NovaQuery();
-  l->SQL.SetText(
-      "SELECT /*PRG #1757*/ RAZAO_SOCIAL, ID_ENTIDADE FROM TALVO_MAT.FORNECEDOR\n"
-      " WHERE CODIGO_FORNECEDOR = :codigo AND SITUACAO = 'A'");
-  l->ParamByName("codigo").SetAsString(platform::Trim(DBEdtCodFabricante->Text()));
-  l->Open();
-  if (l->IsEmpty()) {
-    q.FieldByName("RAZAO_SOCIAL_FABRICANTE").Clear();
-    q.FieldByName("CODIGO_FABRICANTE").Clear();
-    return;
-  }
-  q.FieldByName("RAZAO_SOCIAL_FABRICANTE").SetValue(l->FieldByName("RAZAO_SOCIAL").Value());
-  q.FieldByName("CODIGO_FABRICANTE").SetValue(l->FieldByName("ID_ENTIDADE").Value());
+  const auto [razao, entidade] = TF_Nota_Entrada_Detalhe_Item_Novo::FornecedorAtivo(DBEdtCodFabricante->Text());
+  q.FieldByName("RAZAO_SOCIAL_FABRICANTE").SetValue(razao);
+  q.FieldByName("CODIGO_FABRICANTE").SetValue(entidade);
 }
 
 }  // namespace entry_invoice

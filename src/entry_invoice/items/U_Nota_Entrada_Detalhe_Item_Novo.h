@@ -30,8 +30,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+namespace platform {
+class Variant;
+}
 namespace platform::db {
 class TDataSet;
 class TDataSource;
@@ -528,6 +532,8 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void MostraPrevidencia();
   /// The active suppliers' lookup (exporter and manufacturer).
   static std::string sqlFornecedoresAtivos();
+  /// The name and entity id of the active supplier of a typed code; both Null when there is none.
+  static std::pair<platform::Variant, platform::Variant> FornecedorAtivo(const std::string& Codigo);
 
  private:
   struct Impl;

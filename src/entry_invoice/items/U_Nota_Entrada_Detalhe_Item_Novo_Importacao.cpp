@@ -49,6 +49,17 @@ std::string TF_Nota_Entrada_Detalhe_Item_Novo::sqlFornecedoresAtivos() {
          "  FROM TALVO_MAT.FORNECEDOR WHERE SITUACAO = 'A' ORDER BY RAZAO_SOCIAL";
 }
 
+std::pair<Variant, Variant> TF_Nota_Entrada_Detalhe_Item_Novo::FornecedorAtivo(const std::string& Codigo) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(
+      "SELECT /*PRG #1757*/ RAZAO_SOCIAL, ID_ENTIDADE FROM TALVO_MAT.FORNECEDOR\n"
+      " WHERE CODIGO_FORNECEDOR = :codigo AND SITUACAO = 'A'");
+  q->ParamByName("codigo").SetAsString(platform::Trim(Codigo));
+  q->Open();
+  if (q->IsEmpty()) return {Variant::Null(), Variant::Null()};
+  return {q->FieldByName("RAZAO_SOCIAL").Value(), q->FieldByName("ID_ENTIDADE").Value()};
+}
+
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaImportacao() {
   auto campo = [this](auto* c, const char* nomeCampo) { return item_editor::Liga(d->liga, c, nomeCampo); };
   int rotulos = 0;
@@ -258,16 +269,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::B_exportadorClick(TObject* Sender) {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdtExportadorExit(TObject*) {
   if (!editando()) return;
-  auto q = core::NovaQuery();
-  q->SQL.SetText(
-      "SELECT /*PRG #1757*/ RAZAO_SOCIAL, ID_ENTIDADE FROM TALVO_MAT.FORNECEDOR\n"
-      " WHERE CODIGO_FORNECEDOR = :codigo AND SITUACAO = 'A'");
-  q->ParamByName("codigo").SetAsString(platform::Trim(DBEdtExportador->Text()));
-  q->Open();
-  MainTable->FieldByName("RAZAO_FORNECEDOR_EXPORTADOR").SetValue(q->IsEmpty() ? Variant::Null()
-                                                                              : q->FieldByName("RAZAO_SOCIAL").Value());
-  MainTable->FieldByName("ID_ENTIDADE_EXPORTADOR").SetValue(q->IsEmpty() ? Variant::Null()
-                                                                         : q->FieldByName("ID_ENTIDADE").Value());
+  const auto [razao, entidade] = FornecedorAtivo(DBEdtExportador->Text());
+  MainTable->FieldByName("RAZAO_FORNECEDOR_EXPORTADOR").SetValue(razao);
+  MainTable->FieldByName("ID_ENTIDADE_EXPORTADOR").SetValue(entidade);
 }
 
 // ---- intermediation ----------------------------------------------------------------------------------
