@@ -19,6 +19,13 @@
 // Either way each line in proportion to its value, ROUND to cents, the rest on
 // the last line; without lines, or lines adding up to 0, nothing changes. It
 // does not commit.
+//
+// TALVO_MAT.PKG_ITEM_ENTRADA.CALCULAR_IMPOSTOS_PREVIDENCIA(base, rate, principal
+// IN OUT, base15, rate15, base20, rate20, base25, rate25, additional IN OUT): the
+// social-security retention of an item. principal := ROUND(base x rate / 100, 2);
+// additional := ROUND(base15 x rate15 / 100 + base20 x rate20 / 100 + base25 x
+// rate25 / 100, 2); halves away from zero, a null argument read as 0. Reads and
+// writes nothing.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -44,6 +51,16 @@ void PkgItemEntrada(RoutineList& list) {
     if (!c->Next() || c->Value(0).IsClear()) return Variant(0.0);
     return Variant(c->Value(0).AsFloat());
   }));
+  list.push_back(Procedure(
+      "TALVO_MAT.PKG_ITEM_ENTRADA.CALCULAR_IMPOSTOS_PREVIDENCIA",
+      [](Session&, Args& a) {
+        if (a.size() < 10)
+          throw platform::oracle::OracleError("ORA-06550: CALCULAR_IMPOSTOS_PREVIDENCIA: argument missing");
+        const auto n = [&a](std::size_t i) { return a[i].IsClear() ? 0.0 : a[i].AsFloat(); };
+        a[2] = Variant(ArredondaCentavos(n(0) * n(1) / 100));
+        a[9] = Variant(ArredondaCentavos(n(3) * n(4) / 100 + n(5) * n(6) / 100 + n(7) * n(8) / 100));
+      },
+      {2, 9}));
   list.push_back(Procedure("TALVO_MAT.PKG_ITEM_ENTRADA.ATUALIZAR_DISTRIBUICAO_FINANC", [](Session& s, Args& a) {
     using platform::oracle::OracleError;
     if (a.empty() || a[0].IsClear()) throw OracleError("ORA-06550: ATUALIZAR_DISTRIBUICAO_FINANC: argument missing");

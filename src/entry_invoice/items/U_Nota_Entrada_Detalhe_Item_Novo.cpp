@@ -91,6 +91,8 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   DBEdit1Exit = [] {};
   validaSomaParcelaCIAPBem = [] { return true; };
   montaImpostos();
+  montaPrevidencia();
+  montaImportacao();
 }
 
 TF_Nota_Entrada_Detalhe_Item_Novo::~TF_Nota_Entrada_Detalhe_Item_Novo() {
@@ -623,7 +625,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   if (foco && foco != FirstTabField && foco->CanFocus()) foco->SetFocus();
   // 17.
   if (fld("UTILIZACAO") && fld("UTILIZACAO")->AsString().empty()) escreve("UTILIZACAO", Variant("C"));
-  // 18. (the asset locations and import additions are reopened by their tabs)
+  // 18. (the asset locations are reopened by their tab)
+  ReabreAdicoes();
   item_editor::Reabre(*Q_Unidade, {{"MATERIAL", Variant(static_cast<int>(f("CODIGO_MATERIAL")))}});
   // 19.
   Qtde_Old = Redonda(4, f("QUANTIDADE_CONVERSAO"));
@@ -709,6 +712,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   // 32.
   AjustaForm();
   validaBaseCiap = true;
+  MostraViaTransporte();
   // 33. Item discount edits, the opposite of the header's.
   if (Nota.EditDescontos) {
     const bool itens = !Nota.EditDescontos->Enabled() || h("DESCONTOS") == 0;
@@ -719,6 +723,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   old_total_item = new_total_item = novoItem ? 0 : f("VALOR_MERCADORIA");
   // 35. The trip-expense button follows the distribution's delete button.
   habilitaDespesa();
+  MostraIntermediador();
   // 36. Stock quantity field.
   if (!(Nota.vInformarQtdeAuxMovEstoque == 1 && semItemPedidoBO)) {
     DBTxtQdtEstoque->SetTop(DBTxtDescUnidadeEntrada->Top());
@@ -747,13 +752,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   mostraLiberacoesICMS();
   mostraLiberacoesImpostos();
   // 38. The material edit takes the focus when it can; the situations' exits, the DIFAL tab, the
-  // automatic mode, the ICMS on the NF-e (the contribution's steps come with the retention tab).
+  // automatic mode, the ICMS on the NF-e, then the contribution's steps.
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
   DBEdit20Exit(DBEditSitICMS);
   mostraImpostos();
   HabilitaDesabilitaImpostoEntradaAutomatico();
   // 38 (end), 39.
   mostraICMS();
+  // 38: the retention's totals, its first page, the switch and its override boxes.
+  MostraPrevidencia();
 }
 
 // ---- save, new, exit, close -------------------------------------------------------------------------

@@ -30,17 +30,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+namespace platform {
+class Variant;
+}
 namespace platform::db {
 class TDataSet;
 class TDataSource;
 class TQuery;
+class TStoredProc;
 }  // namespace platform::db
 namespace platform::vcl {
 class TCheckBox;
 class TComboBox;
 class TDBCheckBox;
+class TDBRadioGroup;
 class TDBEdit;
 class TDBLookupComboBox;
 class TDBMemo;
@@ -59,6 +65,7 @@ namespace entry_invoice {
 
 class TItensNotaEntrada;
 class TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo;
+class TF_NotaEntradaDetalheItemAdicao_Novo;
 
 /// What the item editor reads and drives of the record editor that opens it.
 struct TNotaDoItem {
@@ -443,6 +450,91 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// goes through chkLiberadoICMSClick; neither recalculates.
   void LiberaCaixa(TDBCheckBox& Caixa);
 
+  // ---- social-security retention and import data (U_Nota_Entrada_Detalhe_Item_Novo_Previdencia.cpp,
+  // _Importacao.cpp) -------------------------------------------------------------------------------
+  /// "Previdência": the REINF tax type and service, the principal retention (tab "Retenção
+  /// Principal") and the additional one on the 15, 20 and 25-year bases ("Retenção Adicional").
+  TPanel *pnlPrevClient, *pnlTotalPrev;
+  TDBEdit *edtTipoImposto, *edtTipoServico;
+  TSpeedButton *btnTipoImposto, *btnTipoServico;
+  TDBText *txtTipoImposto, *txtTipoServico;
+  platform::vcl::TPageControl* pgctrlPrevidRetencoes;
+  TTabSheet *tbPrincipal, *tbAdicional;
+  TDBEdit *edtPrevBaseCalculo, *edtPrincipalAliq, *edtPrincipalRetApurada, *edtPrincipalSub, *edtPrincipalRetido,
+      *edtPrincipalTotal;
+  TDBEdit *edt15Anos, *edt20anos, *edt25Anos, *edtAliq15Anos, *edtAliq20Anos, *edtAliq25Anos, *edtAdicionalApurada,
+      *edtValorProcessoAdicional, *edtAdicionalTotal, *edtTotalGeralPrevidencia;
+  TDBCheckBox *chkLiberaRetencaoPrincipal, *chkLiberaRetencaoAdicional;
+  platform::db::TStoredProc* strprcdCalculaPrevidencia;
+  /// The database's calculation; the computed retentions and the totals while the item is edited.
+  void CalculaPrevidencia();
+  /// The three totals, unrounded.
+  void CalculaTotaisPrevidencia();
+  void HabilitaPrevidencia(bool Habilita);
+  /// Stores the item first, then the processes of one kind (0 principal, 1 additional); their sum
+  /// goes into `Coluna` and the retention is recalculated.
+  void AbreProcessosRetencao(int Tipo, const std::string& Coluna, double CodigoEmpresa, double SequencialItem);
+  /// "P" for 0, "A" for 1.
+  static std::string TipoProcessoRetencao(int Tipo);
+  void tbPrevidenciaShow(platform::vcl::TObject* Sender);
+  void chkPossuiContribuicaoClick(platform::vcl::TObject* Sender);
+  void btnTipoImpostoClick(platform::vcl::TObject* Sender);
+  void edtTipoImpostoExit(platform::vcl::TObject* Sender);
+  void btnTipoServicoClick(platform::vcl::TObject* Sender);
+  void edtTipoServicoExit(platform::vcl::TObject* Sender);
+  void edtPrevBaseCalculoExit(platform::vcl::TObject* Sender);
+  void edtPrincipalAliqExit(platform::vcl::TObject* Sender);
+  void edtPrincipalRetApuradaExit(platform::vcl::TObject* Sender);
+  void edtAdicionalApuradaExit(platform::vcl::TObject* Sender);
+  void chkLiberaRetencaoPrincipalClick(platform::vcl::TObject* Sender);
+  void chkLiberaRetencaoAdicionalClick(platform::vcl::TObject* Sender);
+  void lblPrevProcessoPrincipalClick(platform::vcl::TObject* Sender);
+  void lblPrevProcessoAdicionalClick(platform::vcl::TObject* Sender);
+  /// "Importação": declaration, values, intermediary and the additions (Q_Adicao, edited in
+  /// F_NotaEntradaDetalheItemAdicao_Novo). PageControlImportacao is the tab's page control.
+  platform::vcl::TPageControl* PageControlImportacao;
+  TTabSheet *tsDeclaracaoImportacao, *tsValoresImportacao, *tsIntermediador, *tsAdicao;
+  platform::vcl::TDBRadioGroup *rgTipoDI, *rgViaTransporteIntermediador, *rgTipoIntermediador;
+  TDBEdit *DBEditNumeroDI, *DBEditAtoDrawback, *DBEditDataRegistroDI, *DBEdit66, *DBEditLocalDesembaraco,
+      *DBEditDataDesembaraco, *DBEdtExportador;
+  TDBEdit *DBEditBaseImportacao, *DBEditDespesasAduaneiras, *DBEditImpostoImportacao, *DBEditIOF;
+  TDBEdit *DBEditAFRMM, *DBIntermediador;
+  TLabel *LabelAFRMM, *LabelIntermediador;
+  TSpeedButton *B_UF_Desembaracao, *B_exportador, *b_Intermediador;
+  TDBText *DBTextUFDesembaraco, *DBTxtEsportador, *DBTxtIntermediador;
+  platform::vcl::TcxGrid* cxGrid2;
+  platform::vcl::TcxGridDBTableView* cxGrid2DBTableView1;
+  TSpeedButton *SpeedButton12, *SpeedButton13, *SpeedButton14;
+  platform::vcl::TMenuItem *Adiciona4, *Modifica4, *Exclui4;
+  platform::db::TQuery* Q_Adicao;
+  platform::db::TDataSource* DS_Adicao;
+  TF_NotaEntradaDetalheItemAdicao_Novo* F_NotaEntradaDetalheItemAdicao_Novo = nullptr;
+  void B_UF_DesembaracaoClick(platform::vcl::TObject* Sender);
+  void DBEdit66Exit(platform::vcl::TObject* Sender);
+  void B_exportadorClick(platform::vcl::TObject* Sender);
+  void DBEdtExportadorExit(platform::vcl::TObject* Sender);
+  void b_IntermediadorClick(platform::vcl::TObject* Sender);
+  void DBIntermediadorExit(platform::vcl::TObject* Sender);
+  void rgTipoIntermediadorClick(platform::vcl::TObject* Sender);
+  void rgViaTransporteIntermediadorClick(platform::vcl::TObject* Sender);
+  void SpeedButton12Click(platform::vcl::TObject* Sender);
+  void SpeedButton13Click(platform::vcl::TObject* Sender);
+  void SpeedButton14Click(platform::vcl::TObject* Sender);
+  void Q_AdicaoAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_AdicaoAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_AdicaoBeforePost(platform::db::TDataSet& DataSet);
+  /// Q_Adicao reopened for the item.
+  void ReabreAdicoes();
+  /// The show's visibility of the merchant-navy value and of the intermediary, without emptying.
+  void MostraViaTransporte();
+  void MostraIntermediador();
+  /// The show's steps of the retention tab.
+  void MostraPrevidencia();
+  /// The active suppliers' lookup (exporter and manufacturer).
+  static std::string sqlFornecedoresAtivos();
+  /// The name and entity id of the active supplier of a typed code; both Null when there is none.
+  static std::pair<platform::Variant, platform::Variant> FornecedorAtivo(const std::string& Codigo);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;
@@ -501,6 +593,13 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   double categoriaICMS(const char* coluna) const;
   /// The supplier's injunction that takes ICMS out of the PIS/COFINS bases.
   bool liminarICMSBasePis();
+  // social-security retention and import data
+  void montaPrevidencia();
+  void montaImportacao();
+  /// The rate edits writable (window colour) or read-only (button face).
+  void aliquotasPrevidencia(bool Permite);
+  /// An override box's edit opened (light yellow, black) or closed (button face, grey).
+  void liberaRetencao(TDBCheckBox& Caixa, TDBEdit& Edit);
 };
 
 }  // namespace entry_invoice

@@ -39,6 +39,11 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   /// The tax state's reads, prepared once: verifica_situacao runs at every exit of the tax tabs.
   platform::db::TQuery situacaoICMS, situacaoIPI, situacaoPisCofins, tipoNatureza, buscaBaseICMS, liminar,
       deducaoEmpresa;
+  // social-security retention and import data: the retention's calculation, the additions
+  platform::db::TStoredProc calculaPrevidencia;
+  platform::db::TQuery adicao;
+  platform::db::TUpdateSQL updAdicao;
+  platform::db::TDataSource dsAdicao{&adicao};
 };
 
 namespace item_editor {
