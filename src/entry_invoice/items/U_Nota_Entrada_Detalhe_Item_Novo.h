@@ -42,6 +42,7 @@ class TCheckBox;
 class TComboBox;
 class TDBCheckBox;
 class TDBEdit;
+class TDBGrid;
 class TDBLookupComboBox;
 class TDBMemo;
 class TDBText;
@@ -323,6 +324,32 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void Q_Objeto_Custo_EmpenhoAfterInsert(platform::db::TDataSet& DataSet);
   void Q_Objeto_Custo_EmpenhoBeforePost(platform::db::TDataSet& DataSet);
   void Q_Objeto_Custo_EmpenhoBeforeDelete(platform::db::TDataSet& DataSet);
+  // ---- lots, fixed assets and CIAP (U_Nota_Entrada_Detalhe_Item_Novo_Lote.cpp, _Ciap.cpp) ------------
+  /// Lots: the grid over Q_LoteValidade, the total panel, the grid's menu (Ins, Ctrl+Del).
+  platform::vcl::TDBGrid* DBGrid2;
+  TPanel* pnlTotalLote;
+  TDBText *DBTextTotalLote, *DBTextUnidadeLote;
+  platform::vcl::TMenuItem *Adiciona2, *Exclui2;
+  /// Q_LoteValidade's tag: rows can be inserted once it is 1 (the item is stored).
+  int TagLoteValidade = 0;
+  void b_AdicionaLoteClick(platform::vcl::TObject* Sender);
+  void b_ModificaLoteClick(platform::vcl::TObject* Sender);
+  void b_ExcluiLoteClick(platform::vcl::TObject* Sender);
+  void Q_LoteValidadeAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeBeforeInsert(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeBeforePost(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeAfterPost(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeAfterDelete(platform::db::TDataSet& DataSet);
+  /// Leaving grid column `coluna` (0-based) of the lot grid.
+  void DBGrid2ColExit(int coluna);
+  /// Pairs of a product of the item's material with one in the material's unit and box 1.
+  double QuantidadeProdutosMaterial();
+  /// Q_LoteValidade and Q_TotalLote reopened for the item.
+  void ReabreLotes();
+  /// Q_TotalLote reopened: the lots' total in the stock unit, four decimals.
+  double TotalLote();
+  /// The close's lot rule: false (and the item back in edit) keeps the editor open.
+  bool FechaLotes();
   // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
   // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
   // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.
@@ -480,6 +507,11 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   double f(const char* campo) const;
   bool editando() const;
   bool inserindo() const;
+  // lots, fixed assets and CIAP
+  void montaLotes();
+  void mostraLotes();
+  /// The item's lots are kept on the tab: lot material, no transfer, situation not C, R or O.
+  bool loteNaAba();
   // cost distribution tab
   void montaDistribuicao();
   /// Show steps: the table panel and column caption by the chart; the trip-expense button.

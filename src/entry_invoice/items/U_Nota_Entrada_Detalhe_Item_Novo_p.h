@@ -39,6 +39,9 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   /// The tax state's reads, prepared once: verifica_situacao runs at every exit of the tax tabs.
   platform::db::TQuery situacaoICMS, situacaoIPI, situacaoPisCofins, tipoNatureza, buscaBaseICMS, liminar,
       deducaoEmpresa;
+  // lots, fixed assets and CIAP
+  platform::db::TUpdateSQL updLoteValidade;
+  platform::db::TDataSource dsLoteValidade{&loteValidade}, dsTotalLote{&totalLote};
 };
 
 namespace item_editor {
