@@ -90,7 +90,7 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   montaICMS();
   // Entry points of the areas built later: they do nothing until those land.
   DBEdit1Exit = [] {};
-  validaSomaParcelaCIAPBem = [] { return true; };
+  montaCiap();
   montaImpostos();
 }
 
@@ -668,6 +668,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   vOperacaoControlePatrimonial =
       Q_Categoria->IsEmpty() ? std::string() : Q_Categoria->FieldByName("OPERACAO_CONTROLE_PATRIMONIAL").AsString();
   TabSheet1->SetTabVisible(controle_patrimonial == 1);
+  if (controle_patrimonial != 1) vOperacaoControlePatrimonial.clear();
+  mostraCiap();
   if (TabObjetoCusto->TabVisible()) PageControl2->SetActivePage(TabObjetoCusto);
   if (TabSheet2->TabVisible()) PageControl1->SetActivePage(TabSheet2);
   // 29.
@@ -820,7 +822,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
       return;
     }
   }
-  // 5. (the CIAP box's tag belongs to the CIAP area)
+  // 5. The next show runs the CIAP box's handler in its show mode again.
+  cbGerarCIAP->SetTag(0);
 }
 
 // ---- pages and placement ---------------------------------------------------------------------------

@@ -350,6 +350,36 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   double TotalLote();
   /// The close's lot rule: false (and the item back in edit) keeps the editor open.
   bool FechaLotes();
+  /// CIAP: the panel PnlPatrimonioCiap of the tab "Patrimônio" and the page "CIAP" (TabCiap).
+  TPanel* PnlPatrimonioCiap;
+  TDBCheckBox* cbGerarCIAP;
+  TDBEdit *DBValorCredito, *dbeValorOriginalCiap;
+  platform::vcl::TComboBox* cbNumeroParcela;  ///< an empty line, then "1" to "48"
+  platform::vcl::TEdit* edtValorParcela;
+  TLabel *lblValorCredito, *lblNumeroParcela, *lblValorParcela, *lblValorOriginalCiap;
+  platform::vcl::TButton* bGerarParcelas;
+  TTabSheet* TabCiap;
+  platform::vcl::TcxGrid* cxgCiap;
+  platform::vcl::TcxGridDBTableView* cxgCiapDBTableView1;
+  platform::db::TQuery* Q_CiapBem;
+  void cbGerarCIAPClick(platform::vcl::TObject* Sender);
+  void DBValorCreditoEnter(platform::vcl::TObject* Sender);
+  void DBValorCreditoExit(platform::vcl::TObject* Sender);
+  void cbNumeroParcelaChange(platform::vcl::TObject* Sender);
+  void cbNumeroParcelaExit(platform::vcl::TObject* Sender);
+  void bGerarParcelasClick(platform::vcl::TObject* Sender);
+  void Q_CiapBemBeforeOpen(platform::db::TDataSet& DataSet);
+  void Q_CiapBemAfterPost(platform::db::TDataSet& DataSet);
+  /// The installments' check (validaSomaParcelaCIAPBem runs it): the invoice's category read now.
+  bool ValidaSomaParcelaCIAPBem();
+  /// The item stored for the asset and CIAP handlers: refused (error, abort) when a credit above 0
+  /// is not below the unit price; then the save-first routine. The flag has no effect.
+  void GravaItemSemEventos(bool flag);
+  /// The value "Valor Parcela" shows (three decimals), and setting it.
+  double ValorParcela() const;
+  void ValorParcela(double valor);
+  /// Recomputes the depreciation base (asset area); empty until it lands.
+  std::function<void()> Base_Depreciacao_Bem;
   // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
   // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
   // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.
@@ -512,6 +542,15 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void mostraLotes();
   /// The item's lots are kept on the tab: lot material, no transfer, situation not C, R or O.
   bool loteNaAba();
+  void montaCiap();
+  void mostraCiap();
+  void paginaCiap();
+  void ReabreCiap();
+  /// The item row the CIAP steps read: the editor's, or the record's when it was never shown.
+  platform::db::TQuery* itemCiap() const;
+  double colunaCiap(const char* campo) const;
+  /// The invoice category's asset operation; empty unless it controls assets.
+  std::string operacaoCiap() const;
   // cost distribution tab
   void montaDistribuicao();
   /// Show steps: the table panel and column caption by the chart; the trip-expense button.

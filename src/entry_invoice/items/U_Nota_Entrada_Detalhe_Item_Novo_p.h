@@ -42,6 +42,9 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   // lots, fixed assets and CIAP
   platform::db::TUpdateSQL updLoteValidade;
   platform::db::TDataSource dsLoteValidade{&loteValidade}, dsTotalLote{&totalLote};
+  platform::db::TQuery ciapBem;
+  platform::db::TUpdateSQL updCiapBem;
+  platform::db::TDataSource dsCiapBem{&ciapBem};
 };
 
 namespace item_editor {
