@@ -91,6 +91,7 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   // Entry points of the areas built later: they do nothing until those land.
   DBEdit1Exit = [] {};
   montaCiap();
+  montaPatrimonio();
   montaImpostos();
 }
 
@@ -789,7 +790,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
     Action = TCloseAction::caNone;
     return;
   }
-  // 2. The asset locations' cost objects belong to the asset area (its page is hidden until then).
+  // 2. The item's assets handed out to its locations.
+  if (!FechaPatrimonio()) {
+    Action = TCloseAction::caNone;
+    return;
+  }
   // 3. Lots.
   TQuery& item = *MainTable;
   if (!FechaLotes()) {

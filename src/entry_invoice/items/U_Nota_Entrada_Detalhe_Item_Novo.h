@@ -378,8 +378,20 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// The value "Valor Parcela" shows (three decimals), and setting it.
   double ValorParcela() const;
   void ValorParcela(double valor);
-  /// Recomputes the depreciation base (asset area); empty until it lands.
+  /// Recomputes the depreciation base: the unit cost less the CIAP credit (Base_Depreciacao_Bem runs it).
   std::function<void()> Base_Depreciacao_Bem;
+  void BaseDepreciacaoBem();
+  /// The rate's exit: the useful life is 100 / rate, 0 for a rate of 0.
+  void DBEdit31Exit(platform::vcl::TObject* Sender);
+  /// ID_BEM of the company's asset with that code; 0 when none.
+  double BuscaIdBem(double CodigoBem, double Empresa);
+  /// The register's next code: its highest plus one, 1 when empty.
+  std::string ProximoCodigoBem();
+  /// GerarBem and atualizaDadosBemPatrimonio (run in the item save's transaction).
+  bool GeraBensItem();
+  void AtualizaBensItem();
+  /// The close's hand-out of the item's assets to its locations; false keeps the editor open.
+  bool FechaPatrimonio();
   // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
   // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
   // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.
@@ -543,6 +555,9 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// The item's lots are kept on the tab: lot material, no transfer, situation not C, R or O.
   bool loteNaAba();
   void montaCiap();
+  void montaPatrimonio();
+  /// The item has asset data (description, category, brand, model) or asks for CIAP.
+  bool temDadosBem() const;
   void mostraCiap();
   void paginaCiap();
   void ReabreCiap();
