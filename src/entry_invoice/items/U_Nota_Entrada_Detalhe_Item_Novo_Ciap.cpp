@@ -46,17 +46,6 @@ constexpr const char* kParcelas =
 
 constexpr const char* kAvisoAba = " \rPor favor, verifique na aba CIAP dentro da aba Patrimônio!";
 
-platform::db::TDatabase& banco() {
-  platform::db::TDatabase* b = platform::db::TDatabase::FindDatabase("Data_Base");
-  if (!b) throw platform::Exception("Banco de dados \"Data_Base\" não encontrado.");
-  return *b;
-}
-
-[[noreturn]] void recusa(const std::string& texto) {
-  MessageDlg(texto, TMsgDlgType::mtError, mbOK);
-  platform::Abort();
-}
-
 bool editavel(const TDataSet& ds) {
   return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
 }
@@ -219,7 +208,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_CiapBemBeforeOpen(TDataSet&) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::Q_CiapBemAfterPost(TDataSet&) {
-  platform::db::TransactionGuard tx(banco());
+  platform::db::TransactionGuard tx(item_editor::Banco());
   Q_CiapBem->ApplyUpdates();
   tx.Commit();
   Q_CiapBem->CommitUpdates();
@@ -276,7 +265,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::cbGerarCIAPClick(TObject*) {
     ValorParcela(0);
     if (cbGerarCIAP->Tag() == 1 && edita) {
       // The item saved without its CIAP data and its installments deleted: both or neither.
-      platform::db::TransactionGuard tx(banco());
+      platform::db::TransactionGuard tx(item_editor::Banco());
       core::TGravacaoAninhada aninha;
       item.FieldByName("GERAR_CIAP_BEM").SetAsFloat(0);
       valorBaseCiapOld = colunaCiap("VALOR_BASE_CIAP_BEM");
@@ -341,7 +330,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::cbNumeroParcelaExit(TObject*) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::GravaItemSemEventos(bool) {
   const double credito = colunaCiap("VALOR_BASE_CIAP_BEM"), preco = colunaCiap("VALOR_UNITARIO_ITEM");
   if (credito > 0 && credito >= preco)
-    recusa("ATENÇÃO! O valor ICMS unitário do CIAP " + platform::FormatFloat("#,##0.00", credito) +
+    item_editor::RecusaErro("ATENÇÃO! O valor ICMS unitário do CIAP " + platform::FormatFloat("#,##0.00", credito) +
            " (Aba Patrimônio) deve ser menor que o valor unitário do item " +
            platform::FormatFloat("#,##0.00", preco));
   GravaItemPrimeiro();
@@ -351,11 +340,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::bGerarParcelasClick(TObject*) {
   if (controle_patrimonial != 1 || (vOperacaoControlePatrimonial != "A" && vOperacaoControlePatrimonial != "T"))
     return;
   if (vOperacaoControlePatrimonial == "T" && cbNumeroParcela->ItemIndex() <= 0)
-    recusa("O número de parcelas do CIAP deve ser informado. Por favor verifique!");
+    item_editor::RecusaErro("O número de parcelas do CIAP deve ser informado. Por favor verifique!");
   if (!(colunaCiap("VALOR_BASE_CIAP_BEM") > 0))
-    recusa("O Valor Crédito do CIAP deve ser maior que zero. Por favor verifique!");
+    item_editor::RecusaErro("O Valor Crédito do CIAP deve ser maior que zero. Por favor verifique!");
   {
-    platform::db::TransactionGuard tx(banco());
+    platform::db::TransactionGuard tx(item_editor::Banco());
     core::TGravacaoAninhada aninha;
     GravaItemSemEventos(false);
     const double n = colunaCiap("NUMERO_PARCELA_CIAP_BEM"), credito = colunaCiap("VALOR_BASE_CIAP_BEM");

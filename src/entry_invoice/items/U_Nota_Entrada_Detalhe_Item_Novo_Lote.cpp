@@ -91,18 +91,22 @@ constexpr const char* kModificaValidade =
 
 constexpr int kColQtde = 4, kColValidade = 5, kColLoteFabrica = 6, kColGerminacao = 9;
 
-platform::db::TDatabase& banco() {
+}  // namespace
+
+namespace item_editor {
+
+platform::db::TDatabase& Banco() {
   platform::db::TDatabase* b = platform::db::TDatabase::FindDatabase("Data_Base");
   if (!b) throw platform::Exception("Banco de dados \"Data_Base\" não encontrado.");
   return *b;
 }
 
-[[noreturn]] void recusa(const std::string& texto) {
+void RecusaErro(const std::string& texto) {
   MessageDlg(texto, TMsgDlgType::mtError, mbOK);
   platform::Abort();
 }
 
-}  // namespace
+}  // namespace item_editor
 
 // ---- construction -----------------------------------------------------------------------------------
 
@@ -340,22 +344,22 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeBeforePost(TDataSet& ds) {
   if (!ClickAdiciona) {
     if (item_editor::Numero(ds.FieldByName("QUANTIDADE").Value()) == 0) {
       coluna(kColQtde);
-      recusa("Quantidade do Lote não pode ser zero! ");
+      item_editor::RecusaErro("Quantidade do Lote não pode ser zero! ");
     }
     if (ds.FieldByName("DATA_VALIDADE").IsNull()) {
       coluna(kColValidade);
-      recusa("Data de Validade não pode ser nula! ");
+      item_editor::RecusaErro("Data de Validade não pode ser nula! ");
     }
     if (ds.FieldByName("NUMERO_LOTE_FABRICA").IsNull()) {
       coluna(kColLoteFabrica);
-      recusa("Número do Lote não pode ser nulo! ");
+      item_editor::RecusaErro("Número do Lote não pode ser nulo! ");
     }
     if (core::BuscaDataServidor() >= ds.FieldByName("DATA_VALIDADE").AsDateTime()) {
       coluna(kColValidade);
-      recusa("Data de Validade tem que ser maior que a Data Atual !");
+      item_editor::RecusaErro("Data de Validade tem que ser maior que a Data Atual !");
     }
   }
-  if (ds.FieldByName("SEQUENCIAL_ITEM_ENTRADA").IsNull()) recusa("Sequencial Item Entrada não pode ser nulo !");
+  if (ds.FieldByName("SEQUENCIAL_ITEM_ENTRADA").IsNull()) item_editor::RecusaErro("Sequencial Item Entrada não pode ser nulo !");
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeAfterPost(TDataSet& ds) {
@@ -366,7 +370,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeAfterPost(TDataSet& ds) {
   TQuery& l = *Q_LoteValidade;
   bool acima = false;
   {
-    platform::db::TransactionGuard tx(banco());
+    platform::db::TransactionGuard tx(item_editor::Banco());
     l.ApplyUpdates();
     acima = TotalLote() > Redonda(4, f("QUANTIDADE_UND"));
     if (!acima) {
@@ -378,13 +382,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeAfterPost(TDataSet& ds) {
     TotalLote();
     // The change stays in the cache, unwritten: the row back in edit to lower it.
     l.Edit();
-    recusa("Quantidade do Lote não pode ser maior que a Quantidade da Nota !");
+    item_editor::RecusaErro("Quantidade do Lote não pode ser maior que a Quantidade da Nota !");
   }
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeAfterDelete(TDataSet&) {
   TQuery& l = *Q_LoteValidade;
-  platform::db::TransactionGuard tx(banco());
+  platform::db::TransactionGuard tx(item_editor::Banco());
   l.ApplyUpdates();
   tx.Commit();
   l.CommitUpdates();
@@ -428,7 +432,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::FechaLotes() {
     if (!editando()) MainTable->Edit();
     return false;
   }
-  platform::db::TransactionGuard tx(banco());
+  platform::db::TransactionGuard tx(item_editor::Banco());
   auto q = core::NovaQuery();
   q->SQL.SetText("DELETE /*PRG #1757*/ FROM TALVO_MAT.LOTE_VALIDADE\n"
                  " WHERE SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA AND NVL(QUANTIDADE, 0) = 0");

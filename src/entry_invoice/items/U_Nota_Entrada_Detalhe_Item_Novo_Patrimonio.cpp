@@ -54,12 +54,6 @@ void executa(const std::string& sql, const std::vector<std::pair<const char*, Va
   q->ExecSQL();
 }
 
-platform::db::TDatabase& banco() {
-  platform::db::TDatabase* b = platform::db::TDatabase::FindDatabase("Data_Base");
-  if (!b) throw platform::Exception("Banco de dados \"Data_Base\" não encontrado.");
-  return *b;
-}
-
 std::string textoCodigo(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
 
 }  // namespace
@@ -269,7 +263,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::FechaPatrimonio() {
   auto bens = consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM\n"
                        " ORDER BY ID_BEM",
                        {{"ITEM", chave}});
-  platform::db::TransactionGuard tx(banco());
+  platform::db::TransactionGuard tx(item_editor::Banco());
   bens->First();
   for (locais->First(); !locais->Eof() && !bens->Eof(); locais->Next()) {
     const long quantidade = static_cast<long>(item_editor::Numero(locais->FieldByName("QUANTIDADE").Value()));

@@ -93,5 +93,11 @@ T* Liga(std::vector<std::function<void(platform::db::TDataSource*)>>& liga, T* c
   return c;
 }
 
+// Lots, fixed assets and CIAP
+/// The suite database "Data_Base"; platform::Exception when it is not there.
+platform::db::TDatabase& Banco();
+/// The error dialog, then a silent abort.
+[[noreturn]] void RecusaErro(const std::string& texto);
+
 }  // namespace item_editor
 }  // namespace entry_invoice

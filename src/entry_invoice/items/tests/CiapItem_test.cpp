@@ -3,6 +3,7 @@
 // case table on an item whose editor was never shown, the silent save's
 // credit rule, unticking with failing writes, the delete in the caller's
 // transaction.
+#include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
 
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
@@ -29,20 +30,6 @@ using namespace platform::vcl;
 using platform::Variant;
 
 constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
-
-std::string Mensagens() {
-  std::string r;
-  for (const auto& t : Transcript())
-    if (t.kind == DialogKind::MessageDlg) r += (r.empty() ? "" : " | ") + t.text;
-  return r;
-}
-
-void Clica(TCustomForm& f, const char* nome) {
-  try {
-    UserClick(f, nome);
-  } catch (const platform::EAbort&) {
-  }
-}
 
 /// A number as SQL writes it.
 std::string Numero(double v) {
@@ -147,8 +134,8 @@ TEST_F(CiapItem, GeracaoOperacaoT) {
     EXPECT_TRUE(editor->cbNumeroParcela->Visible());
     EXPECT_TRUE(Q().FieldByName("NUMERO_PARCELA_CIAP_BEM").IsNull());
     ClearTranscript();
-    Clica(f, "bGerarParcelas");
-    EXPECT_EQ(Mensagens(), "O número de parcelas do CIAP deve ser informado. Por favor verifique!");
+    ClicaPodendoRecusar(f, "bGerarParcelas");
+    EXPECT_EQ(MensagensMostradas(), "O número de parcelas do CIAP deve ser informado. Por favor verifique!");
     UserSelect(f, "cbNumeroParcela", 10);
     EXPECT_EQ(editor->edtValorParcela->Text(), "10,000");
     UserType(f, "edtValorParcela", "12,000");
@@ -191,7 +178,7 @@ TEST_F(CiapItem, SomaDasParcelas) {
     Parcelas(c.parcelas);
     ClearTranscript();
     EXPECT_EQ(editor->validaSomaParcelaCIAPBem(), std::string(c.mensagem).empty());
-    EXPECT_EQ(Mensagens(), c.mensagem);
+    EXPECT_EQ(MensagensMostradas(), c.mensagem);
   }
   Operacao("R");
   EXPECT_TRUE(editor->validaSomaParcelaCIAPBem()) << "operation R has no installments";
@@ -205,12 +192,12 @@ TEST_F(CiapItem, GravacaoSilenciosa) {
     Q().FieldByName("DETALHES").SetAsString("ATIVO");
     ClearTranscript();
     editor->GravaItemSemEventos(false);
-    EXPECT_EQ(Mensagens(), "");
+    EXPECT_EQ(MensagensMostradas(), "");
     EXPECT_EQ(ColunaItem(1, "DETALHES").AsString(), "ATIVO");
     Q().FieldByName("VALOR_UNITARIO_ITEM").SetAsFloat(90);
     Q().FieldByName("VALOR_BASE_CIAP_BEM").SetAsFloat(90);
     EXPECT_THROW(editor->GravaItemSemEventos(false), platform::EAbort);
-    EXPECT_EQ(Mensagens(), "ATENÇÃO! O valor ICMS unitário do CIAP 90,00 (Aba Patrimônio) deve ser menor que o "
+    EXPECT_EQ(MensagensMostradas(), "ATENÇÃO! O valor ICMS unitário do CIAP 90,00 (Aba Patrimônio) deve ser menor que o "
                            "valor unitário do item 90,00");
     EXPECT_DOUBLE_EQ(ColunaItem(1, "VALOR_UNITARIO_ITEM").AsFloat(), 0);
   });

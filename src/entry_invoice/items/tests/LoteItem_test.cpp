@@ -3,6 +3,7 @@
 // the scripted modal driver on the fixture invoice: "Adiciona" with the
 // product lookup, the row checks, a total above the quantity rolled back,
 // origin "R", situation "O", the close rule.
+#include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
@@ -28,20 +29,6 @@ using platform::Variant;
 using platform::db::TDataSetState;
 
 constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
-
-std::string Mensagens() {
-  std::string r;
-  for (const auto& t : Transcript())
-    if (t.kind == DialogKind::MessageDlg) r += (r.empty() ? "" : " | ") + t.text;
-  return r;
-}
-
-void Clica(TCustomForm& f, const char* nome) {
-  try {
-    UserClick(f, nome);
-  } catch (const platform::EAbort&) {
-  }
-}
 
 /// A post the row rules may refuse, as a person sees it.
 void Posta(platform::db::TQuery& q) {
@@ -211,7 +198,7 @@ TEST_F(LoteItem, AdicionaEValoresDigitados) {
       else
         Lotes().FieldByName("NUMERO_LOTE_FABRICA").Clear();
       Posta(Lotes());
-      EXPECT_EQ(Mensagens(), p.mensagem);
+      EXPECT_EQ(MensagensMostradas(), p.mensagem);
     }
     EXPECT_DOUBLE_EQ(Armazenado(id), 5);
   }, [&](TScriptedDriver& s) { EscolheProduto(s, 801, &sql); });
@@ -250,7 +237,7 @@ TEST_F(LoteItem, AcimaDaQuantidadeDesfeito) {
     Lotes().FieldByName("QUANTIDADE").SetAsFloat(12);
     ClearTranscript();
     Posta(Lotes());
-    EXPECT_EQ(Mensagens(), "Quantidade do Lote não pode ser maior que a Quantidade da Nota !");
+    EXPECT_EQ(MensagensMostradas(), "Quantidade do Lote não pode ser maior que a Quantidade da Nota !");
     EXPECT_DOUBLE_EQ(Armazenado(1), 4);
     EXPECT_EQ(Lotes().State(), TDataSetState::dsEdit);
     EXPECT_DOUBLE_EQ(Lotes().FieldByName("QUANTIDADE").AsFloat(), 12);
@@ -297,7 +284,7 @@ TEST_F(LoteItem, RegraDoFechamento) {
       UserClick(f, "B_Sair");
     });
     script.On(kItem, [this](TCustomForm& f) {
-      EXPECT_EQ(Mensagens(), "Quantidade da Nota divergente da Quantidade do Lote!");
+      EXPECT_EQ(MensagensMostradas(), "Quantidade da Nota divergente da Quantidade do Lote!");
       Lote(1, 1, 81, 5);
       Lote(2, 1, 82, 0);
       UserClick(f, "B_Sair");
@@ -321,7 +308,7 @@ TEST_F(LoteItem, RegraDoFechamento) {
   });
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
-  EXPECT_EQ(Mensagens(), "");
+  EXPECT_EQ(MensagensMostradas(), "");
 }
 
 // Without the item stored (tag 0) a row is not inserted.
