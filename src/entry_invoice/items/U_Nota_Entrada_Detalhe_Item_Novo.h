@@ -381,6 +381,12 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// Recomputes the depreciation base: the unit cost less the CIAP credit (Base_Depreciacao_Bem runs it).
   std::function<void()> Base_Depreciacao_Bem;
   void BaseDepreciacaoBem();
+  /// Assets (tab "Bem"): initial code, description, yearly rate and useful life.
+  TDBEdit *DBEdit34, *DBEdit21, *DBEdit31, *DBEdit27;
+  /// Entering an empty initial code proposes the register's next; leaving it refuses a code another
+  /// item holds in the company and stores a changed code.
+  void DBEdit34Enter(platform::vcl::TObject* Sender);
+  void DBEdit34Exit(platform::vcl::TObject* Sender);
   /// The rate's exit: the useful life is 100 / rate, 0 for a rate of 0.
   void DBEdit31Exit(platform::vcl::TObject* Sender);
   /// ID_BEM of the company's asset with that code; 0 when none.
@@ -556,6 +562,7 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   bool loteNaAba();
   void montaCiap();
   void montaPatrimonio();
+  void mostraPatrimonio();
   /// The item has asset data (description, category, brand, model) or asks for CIAP.
   bool temDadosBem() const;
   void mostraCiap();

@@ -217,6 +217,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_CiapBemAfterPost(TDataSet&) {
 // ---- show and page ----------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::mostraCiap() {
+  mostraPatrimonio();
   const bool ciap = controle_patrimonial == 1 &&
                     (vOperacaoControlePatrimonial == "A" || vOperacaoControlePatrimonial == "T");
   PnlPatrimonioCiap->SetVisible(ciap);

@@ -61,6 +61,23 @@ std::string textoCodigo(double v) { return std::to_string(static_cast<long long>
 // ---- construction -----------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaPatrimonio() {
+  auto rotulo = [this](const char* nome, const char* texto, int x, int y) {
+    item_editor::novo<TLabel>(this, TabSheet11, nome, x, y, 110, 13)->SetCaption(texto);
+  };
+  auto edit = [this](const char* nome, const char* campo, int x, int y, int w) {
+    return item_editor::Liga(d->liga, item_editor::novo<TDBEdit>(this, TabSheet11, nome, x, y, w, 21), campo);
+  };
+  rotulo("Label_CodigoBem", "Código do Bem", 8, 5);
+  DBEdit34 = edit("DBEdit34", "CODIGO_BEM_INICIAL", 8, 20, 90);
+  rotulo("Label_DescricaoBem", "Descrição", 110, 5);
+  DBEdit21 = edit("DBEdit21", "DESCRICAO_BEM", 110, 20, 400);
+  rotulo("Label_TaxaAnual", "Taxa Anual", 520, 5);
+  DBEdit31 = edit("DBEdit31", "TAXA_DEPRECIACAO_BEM", 520, 20, 70);
+  rotulo("Label_VidaUtil", "Vida Útil", 600, 5);
+  DBEdit27 = edit("DBEdit27", "VIDA_UTIL_BEM", 600, 20, 70);
+  DBEdit34->OnEnter = [this](TObject* s) { DBEdit34Enter(s); };
+  DBEdit34->OnExit = [this](TObject* s) { DBEdit34Exit(s); };
+  DBEdit31->OnExit = [this](TObject* s) { DBEdit31Exit(s); };
   GerarBem = [this] { return GeraBensItem(); };
   atualizaDadosBemPatrimonio = [this] { AtualizaBensItem(); };
   Base_Depreciacao_Bem = [this] { BaseDepreciacaoBem(); };
@@ -216,6 +233,45 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
     params.emplace_back("ID_BEM", Variant(BuscaIdBem(colunaCiap("CODIGO_BEM_INICIAL"), colunaCiap("CODIGO_EMPRESA"))));
   }
   executa(sql, params);
+}
+
+// ---- show and the initial code ------------------------------------------------------------------
+
+void TF_Nota_Entrada_Detalhe_Item_Novo::mostraPatrimonio() {
+  TQuery& item = *MainTable;
+  platform::db::TField* inicial = item.FindField("CODIGO_BEM_INICIAL");
+  codBemOld = codBemNew = inicial ? inicial->AsString() : std::string();
+  const std::string& op = vOperacaoControlePatrimonial;
+  if (controle_patrimonial != 1 || (op != "A" && op != "T" && op != "R")) return;
+  DBEdit34->SetVisible(op != "R");
+  item_editor::Habilita(*DBEdit34, op != "R" && (!inicial || inicial->IsNull()));
+  DBEdit21->SetReadOnly(op == "R");
+  DBEdit21->SetColor(op == "R" ? clMenu : clWindow);
+}
+
+void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Enter(TObject*) {
+  TQuery& item = *MainTable;
+  if (DBEdit34->Text().empty() &&
+      (item.State() == TDataSetState::dsEdit || item.State() == TDataSetState::dsInsert))
+    item.FieldByName("CODIGO_BEM_INICIAL").SetAsString(ProximoCodigoBem());
+  codBemNew = item.FieldByName("CODIGO_BEM_INICIAL").AsString();
+}
+
+void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Exit(TObject*) {
+  TQuery& item = *MainTable;
+  codBemNew = item.FieldByName("CODIGO_BEM_INICIAL").AsString();
+  auto q = consulta("SELECT /*PRG #1757*/ COUNT(*) QTDE FROM TALVO_FIS.BEM\n"
+                    " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM\n"
+                    "   AND CODIGO_EMPRESA = :EMPRESA",
+                    {{"CODIGO_BEM", Variant(codBemNew)},
+                     {"ITEM", Variant(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"))},
+                     {"EMPRESA", Variant(h("CODIGO_EMPRESA"))}});
+  if (item_editor::Numero(q->FieldByName("QTDE").Value()) > 0) {
+    MessageDlg("O Código do Bem informado já existe! Por favor verifique", TMsgDlgType::mtInformation, mbOK);
+    item_editor::Foca(DBEdit34);
+    platform::Abort();
+  }
+  if (codBemOld != codBemNew && item.State() == TDataSetState::dsEdit) GravaItemSemEventos(false);
 }
 
 // ---- depreciation -----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // record's chain without the editor shown: the codes (free, taken), failing
 // writes, the update of every asset of the item, the hand-out to the
 // locations at close, the depreciation base and life.
+#include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
 
 #include "core/RotinasBanco.h"
@@ -10,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Transaction.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/UserInput.h"
@@ -181,6 +183,43 @@ TEST_F(PatrimonioItem, DistribuicaoNasLocalizacoes) {
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE CODIGO_OBJETO_CUSTO = 11").AsInteger(), 0);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE CODIGO_OBJETO_CUSTO = 22").AsInteger(), 2);
+}
+
+// The initial code: an empty edit proposes the register's next (all companies); a code another item
+// holds in the company is refused and keeps the focus; one of another company is stored.
+TEST_F(PatrimonioItem, CodigoInicial) {
+  Bem(900, "130", 7);
+  Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA) VALUES (902, '140', 'FILIAL', 2)");
+  Item(1, 9, 9, ", QUANTIDADE_UND = 1, QUANTIDADE_CONVERSAO = 1, VALOR_UNITARIO_ITEM = 10");
+  itens->Abre(100);
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
+  auto sai = [](TCustomForm& f) {
+    try {
+      UserFocus(f, "DBEdit21");
+    } catch (const platform::EAbort&) {
+    }
+  };
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    EXPECT_TRUE(editor->DBEdit34->Visible());
+    UserFocus(f, "DBEdit34");
+    EXPECT_EQ(Q().FieldByName("CODIGO_BEM_INICIAL").AsString(), "141");
+    UserType(f, "DBEdit34", "130");
+    ClearTranscript();
+    sai(f);
+    EXPECT_EQ(MensagensMostradas(), "O Código do Bem informado já existe! Por favor verifique");
+    EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(editor->DBEdit34));
+    UserType(f, "DBEdit34", "140");
+    ClearTranscript();
+    sai(f);
+    EXPECT_EQ(MensagensMostradas(), "");
+    EXPECT_EQ(ColunaItem(1, "CODIGO_BEM_INICIAL").AsString(), "140") << "a changed code is stored";
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "O Código do Bem informado já existe");
+  script.Reply(mrNo, "Dados alterados");
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
 }
 
 TEST_F(PatrimonioItem, Depreciacao) {
