@@ -334,7 +334,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforeDelete(TDataSet& ds) {
   vSelecao = false;
   const Variant item = ds.FieldByName("SEQUENCIAL_ITEM_ENTRADA").Value();
   // 2., 3. Both questions before anything is removed.
-  if (temLinhas("SELECT /*PRG #1754*/ ID_LOTE_VALIDADE FROM TALVO_MAT.LOTE_VALIDADE_ITEM_ENTRADA "
+  if (temLinhas("SELECT /*PRG #1754*/ ID_LOTE_VALIDADE FROM TALVO_MAT.LOTE_VALIDADE "
                 " WHERE ETIQUETA_IMPRESSA = 1 AND SEQUENCIAL_ITEM_ENTRADA = :item",
                 {{"item", item}}) &&
       MessageDlg("Atenção!Existem etiquetas impressas para o lote de validade!Se confirmar a exclusão as etiquetas "

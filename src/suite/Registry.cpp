@@ -22,6 +22,7 @@ constexpr Package kPackages[] = {
     PkgFechamentoNota,
     PkgUnidadeCompra,
     PkgItensNota,
+    PkgItemEntradaBem,
 };
 
 }  // namespace

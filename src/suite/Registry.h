@@ -59,5 +59,7 @@ void PkgFechamentoNota(RoutineList& list);
 void PkgUnidadeCompra(RoutineList& list);
 /// The item save and recalculation: QUANTIDADE_CONVERTIDA, CALCULA_VALOR_UNITARIO, ATUALIZAR_DISTRIBUICAO_FINANC
 void PkgItensNota(RoutineList& list);
+/// Lots, assets and CIAP of an item: PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA, PKG_ITEM_ENTRADA_BEM_CIAP
+void PkgItemEntradaBem(RoutineList& list);
 
 }  // namespace suite

@@ -86,10 +86,12 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   OnMove = [this](TObject*) { MantemFormNaTela(); };
   montaSituacao();
   montaDistribuicao();
+  montaLotes();
   montaICMS();
   // Entry points of the areas built later: they do nothing until those land.
   DBEdit1Exit = [] {};
-  validaSomaParcelaCIAPBem = [] { return true; };
+  montaCiap();
+  montaPatrimonio();
   montaImpostos();
   montaPrevidencia();
   montaImportacao();
@@ -213,12 +215,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDados() {
   prepara(d->devolucao, "Q_Devolucao",
           "SELECT /*PRG #1757*/ nvl(Devolucao,0) DEVOLUCAO FROM Talvo_Mat.Categoria_Nota_Entrada\n"
           " WHERE Sequencial_Categoria_Entrada = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  prepara(*Q_LoteValidade, "Q_LoteValidade",
-          "SELECT /*PRG #1757*/ * FROM TALVO_MAT.LOTE_VALIDADE_ITEM_ENTRADA\n"
-          " WHERE SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA ORDER BY ID_LOTE_VALIDADE");
-  prepara(*Q_TotalLote, "Q_TotalLote",
-          "SELECT /*PRG #1757*/ NVL(SUM(QUANTIDADE), 0) QUANTIDADE FROM TALVO_MAT.LOTE_VALIDADE_ITEM_ENTRADA\n"
-          " WHERE SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA");
+  // Q_LoteValidade and Q_TotalLote: the lot tab writes their SQL.
+  prepara(*Q_LoteValidade, "Q_LoteValidade", "");
+  prepara(*Q_TotalLote, "Q_TotalLote", "");
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
@@ -644,13 +643,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   TabSheet2->SetTabVisible(distribuicao);
   if (distribuicao) TabSheet2Show();
   // 22. Lot tab.
-  const std::string sitTopo = sit;
-  const bool lotes = fld("UTILIZA_LOTE_VALIDADE") && fld("UTILIZA_LOTE_VALIDADE")->AsString() == "S" &&
-                     h("TRANSFERENCIA") == 0 && sitTopo != "C" && sitTopo != "R" && sitTopo != "O";
-  TabLoteValidade->SetTabVisible(lotes);
-  item_editor::Reabre(*Q_LoteValidade, {{"SEQUENCIAL_ITEM_ENTRADA", Variant(f("SEQUENCIAL_ITEM_ENTRADA"))}});
-  item_editor::Reabre(*Q_TotalLote, {{"SEQUENCIAL_ITEM_ENTRADA", Variant(f("SEQUENCIAL_ITEM_ENTRADA"))}});
-  ClickAdiciona = false;
+  mostraLotes();
   // 23. Boxes.
   const bool caixas = numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_QUANTIDADE_CAIXA",
                                                    "SEQUENCIAL_CATEGORIA_ENTRADA", "",
@@ -661,9 +654,6 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   const bool recepcao = hs("ORIGEM") == "R";
   Panel1->SetEnabled(!recepcao);
   TabSheet2->SetEnabled(!recepcao);
-  b_add_lote->SetEnabled(!recepcao);
-  b_exc_lote->SetEnabled(!recepcao);
-  b_mod_lote->SetEnabled(true);
   // 25. Description memo of an edited item.
   if (!novoItem) {
     const std::string tipo = core::BuscaValorCampo("TALVO_MAT.MATERIAL", "TIPO_MATERIAL", "CODIGO_MATERIAL", "",
@@ -682,6 +672,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   vOperacaoControlePatrimonial =
       Q_Categoria->IsEmpty() ? std::string() : Q_Categoria->FieldByName("OPERACAO_CONTROLE_PATRIMONIAL").AsString();
   TabSheet1->SetTabVisible(controle_patrimonial == 1);
+  if (controle_patrimonial != 1) vOperacaoControlePatrimonial.clear();
+  mostraCiap();
   if (TabObjetoCusto->TabVisible()) PageControl2->SetActivePage(TabObjetoCusto);
   if (TabSheet2->TabVisible()) PageControl1->SetActivePage(TabSheet2);
   // 29.
@@ -810,19 +802,16 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
     Action = TCloseAction::caNone;
     return;
   }
-  // 2. The asset locations' cost objects belong to the asset area (its page is hidden until then).
+  // 2. The item's assets handed out to its locations.
+  if (!FechaPatrimonio()) {
+    Action = TCloseAction::caNone;
+    return;
+  }
   // 3. Lots.
   TQuery& item = *MainTable;
-  const std::string sit = hs("SITUACAO").substr(0, 1);
-  platform::db::TField* lote = item.FindField("UTILIZA_LOTE_VALIDADE");
-  if (lote && lote->AsString() == "S" && h("TRANSFERENCIA") == 0 && sit != "C" && sit != "R") {
-    item_editor::Reabre(*Q_TotalLote, {{"SEQUENCIAL_ITEM_ENTRADA", Variant(f("SEQUENCIAL_ITEM_ENTRADA"))}});
-    if (numero(Q_TotalLote->FieldByName("QUANTIDADE").Value()) != f("QUANTIDADE_UND")) {
-      MessageDlg("Quantidade da Nota divergente da Quantidade do Lote!", TMsgDlgType::mtError, mbOK);
-      if (!editando()) item.Edit();
-      Action = TCloseAction::caNone;
-      return;
-    }
+  if (!FechaLotes()) {
+    Action = TCloseAction::caNone;
+    return;
   }
   // 4. Pending changes.
   if (!NO_Update && (item.UpdatesPending() || editando())) {
@@ -850,7 +839,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
       return;
     }
   }
-  // 5. (the CIAP box's tag belongs to the CIAP area)
+  // 5. The next show runs the CIAP box's handler in its show mode again.
+  cbGerarCIAP->SetTag(0);
 }
 
 // ---- pages and placement ---------------------------------------------------------------------------
@@ -859,11 +849,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::PageControl1Change(TObject*) {
   if (inserindo()) {
     Grava();
     MainTable->Edit();
+    TagLoteValidade = 1;
   }
-  if (PageControl1->ActivePage() != TabLoteValidade) return;
-  const std::string sit = hs("SITUACAO").substr(0, 1);
-  platform::db::TField* lote = MainTable->FindField("UTILIZA_LOTE_VALIDADE");
-  if (!lote || lote->AsString() != "S" || h("TRANSFERENCIA") != 0 || sit == "C" || sit == "R") return;
+  if (PageControl1->ActivePage() != TabLoteValidade || !loteNaAba()) return;
+  DBGrid2->SetEnabled(true);
   if (hs("ORIGEM") != "R")
     for (TSpeedButton* b : {b_add_lote, b_mod_lote, b_exc_lote}) b->SetEnabled(true);
   const Variant chave(f("SEQUENCIAL_ITEM_ENTRADA"));
@@ -879,8 +868,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::PageControl1Change(TObject*) {
   q->ParamByName("sequencial_item").SetValue(chave);
   q->ParamByName("codigo_material").SetValue(Variant(f("CODIGO_MATERIAL")));
   q->ExecSQL();
-  item_editor::Reabre(*Q_LoteValidade, {{"SEQUENCIAL_ITEM_ENTRADA", chave}});
-  item_editor::Reabre(*Q_TotalLote, {{"SEQUENCIAL_ITEM_ENTRADA", chave}});
+  ReabreLotes();
+  if (!Q_LoteValidade->IsEmpty()) {
+    item_editor::Foca(DBGrid2);
+    DBGrid2->SetSelectedIndex(0);
+  }
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::PageControl4Change(TObject*) {

@@ -48,6 +48,7 @@ class TComboBox;
 class TDBCheckBox;
 class TDBRadioGroup;
 class TDBEdit;
+class TDBGrid;
 class TDBLookupComboBox;
 class TDBMemo;
 class TDBText;
@@ -330,6 +331,80 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void Q_Objeto_Custo_EmpenhoAfterInsert(platform::db::TDataSet& DataSet);
   void Q_Objeto_Custo_EmpenhoBeforePost(platform::db::TDataSet& DataSet);
   void Q_Objeto_Custo_EmpenhoBeforeDelete(platform::db::TDataSet& DataSet);
+  // ---- lots, fixed assets and CIAP (U_Nota_Entrada_Detalhe_Item_Novo_Lote.cpp, _Ciap.cpp) ------------
+  /// Lots: the grid over Q_LoteValidade, the total panel, the grid's menu (Ins, Ctrl+Del).
+  platform::vcl::TDBGrid* DBGrid2;
+  TPanel* pnlTotalLote;
+  TDBText *DBTextTotalLote, *DBTextUnidadeLote;
+  platform::vcl::TMenuItem *Adiciona2, *Exclui2;
+  /// Q_LoteValidade's tag: rows can be inserted once it is 1 (the item is stored).
+  int TagLoteValidade = 0;
+  void b_AdicionaLoteClick(platform::vcl::TObject* Sender);
+  void b_ModificaLoteClick(platform::vcl::TObject* Sender);
+  void b_ExcluiLoteClick(platform::vcl::TObject* Sender);
+  void Q_LoteValidadeAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeBeforeInsert(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeBeforePost(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeAfterPost(platform::db::TDataSet& DataSet);
+  void Q_LoteValidadeAfterDelete(platform::db::TDataSet& DataSet);
+  /// Leaving grid column `coluna` (0-based) of the lot grid.
+  void DBGrid2ColExit(int coluna);
+  /// Pairs of a product of the item's material with one in the material's unit and box 1.
+  double QuantidadeProdutosMaterial();
+  /// Q_LoteValidade and Q_TotalLote reopened for the item.
+  void ReabreLotes();
+  /// Q_TotalLote reopened: the lots' total in the stock unit, four decimals.
+  double TotalLote();
+  /// The close's lot rule: false (and the item back in edit) keeps the editor open.
+  bool FechaLotes();
+  /// CIAP: the panel PnlPatrimonioCiap of the tab "Patrimônio" and the page "CIAP" (TabCiap).
+  TPanel* PnlPatrimonioCiap;
+  TDBCheckBox* cbGerarCIAP;
+  TDBEdit *DBValorCredito, *dbeValorOriginalCiap;
+  platform::vcl::TComboBox* cbNumeroParcela;  ///< an empty line, then "1" to "48"
+  platform::vcl::TEdit* edtValorParcela;
+  TLabel *lblValorCredito, *lblNumeroParcela, *lblValorParcela, *lblValorOriginalCiap;
+  platform::vcl::TButton* bGerarParcelas;
+  TTabSheet* TabCiap;
+  platform::vcl::TcxGrid* cxgCiap;
+  platform::vcl::TcxGridDBTableView* cxgCiapDBTableView1;
+  platform::db::TQuery* Q_CiapBem;
+  void cbGerarCIAPClick(platform::vcl::TObject* Sender);
+  void DBValorCreditoEnter(platform::vcl::TObject* Sender);
+  void DBValorCreditoExit(platform::vcl::TObject* Sender);
+  void cbNumeroParcelaChange(platform::vcl::TObject* Sender);
+  void cbNumeroParcelaExit(platform::vcl::TObject* Sender);
+  void bGerarParcelasClick(platform::vcl::TObject* Sender);
+  void Q_CiapBemBeforeOpen(platform::db::TDataSet& DataSet);
+  void Q_CiapBemAfterPost(platform::db::TDataSet& DataSet);
+  /// The installments' check (validaSomaParcelaCIAPBem runs it): the invoice's category read now.
+  bool ValidaSomaParcelaCIAPBem();
+  /// The item stored for the asset and CIAP handlers: refused (error, abort) when a credit above 0
+  /// is not below the unit price; then the save-first routine. The flag has no effect.
+  void GravaItemSemEventos(bool flag);
+  /// The value "Valor Parcela" shows (three decimals), and setting it.
+  double ValorParcela() const;
+  void ValorParcela(double valor);
+  /// Recomputes the depreciation base: the unit cost less the CIAP credit (Base_Depreciacao_Bem runs it).
+  std::function<void()> Base_Depreciacao_Bem;
+  void BaseDepreciacaoBem();
+  /// Assets (tab "Bem"): initial code, description, yearly rate and useful life.
+  TDBEdit *DBEdit34, *DBEdit21, *DBEdit31, *DBEdit27;
+  /// Entering an empty initial code proposes the register's next; leaving it refuses a code another
+  /// item holds in the company and stores a changed code.
+  void DBEdit34Enter(platform::vcl::TObject* Sender);
+  void DBEdit34Exit(platform::vcl::TObject* Sender);
+  /// The rate's exit: the useful life is 100 / rate, 0 for a rate of 0.
+  void DBEdit31Exit(platform::vcl::TObject* Sender);
+  /// ID_BEM of the company's asset with that code; 0 when none.
+  double BuscaIdBem(double CodigoBem, double Empresa);
+  /// The register's next code: its highest plus one, 1 when empty.
+  std::string ProximoCodigoBem();
+  /// GerarBem and atualizaDadosBemPatrimonio (run in the item save's transaction).
+  bool GeraBensItem();
+  void AtualizaBensItem();
+  /// The close's hand-out of the item's assets to its locations; false keeps the editor open.
+  bool FechaPatrimonio();
   // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
   // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
   // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.
@@ -575,6 +650,24 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   double f(const char* campo) const;
   bool editando() const;
   bool inserindo() const;
+  // lots, fixed assets and CIAP
+  void montaLotes();
+  void mostraLotes();
+  /// The item's lots are kept on the tab: lot material, no transfer, situation not C, R or O.
+  bool loteNaAba();
+  void montaCiap();
+  void montaPatrimonio();
+  void mostraPatrimonio();
+  /// The item has asset data (description, category, brand, model) or asks for CIAP.
+  bool temDadosBem() const;
+  void mostraCiap();
+  void paginaCiap();
+  void ReabreCiap();
+  /// The item row the CIAP steps read: the editor's, or the record's when it was never shown.
+  platform::db::TQuery* itemCiap() const;
+  double colunaCiap(const char* campo) const;
+  /// The invoice category's asset operation; empty unless it controls assets.
+  std::string operacaoCiap() const;
   // cost distribution tab
   void montaDistribuicao();
   /// Show steps: the table panel and column caption by the chart; the trip-expense button.

@@ -44,6 +44,12 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TQuery adicao;
   platform::db::TUpdateSQL updAdicao;
   platform::db::TDataSource dsAdicao{&adicao};
+  // lots, fixed assets and CIAP
+  platform::db::TUpdateSQL updLoteValidade;
+  platform::db::TDataSource dsLoteValidade{&loteValidade}, dsTotalLote{&totalLote};
+  platform::db::TQuery ciapBem;
+  platform::db::TUpdateSQL updCiapBem;
+  platform::db::TDataSource dsCiapBem{&ciapBem};
 };
 
 namespace item_editor {
@@ -91,6 +97,12 @@ T* Liga(std::vector<std::function<void(platform::db::TDataSource*)>>& liga, T* c
   });
   return c;
 }
+
+// Lots, fixed assets and CIAP
+/// The suite database "Data_Base"; platform::Exception when it is not there.
+platform::db::TDatabase& Banco();
+/// The error dialog, then a silent abort.
+[[noreturn]] void RecusaErro(const std::string& texto);
 
 }  // namespace item_editor
 }  // namespace entry_invoice

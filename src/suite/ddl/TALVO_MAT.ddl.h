@@ -186,7 +186,8 @@ CREATE TABLE TALVO_MAT.ITEM_ENTRADA_BEM_CIAP (
   ID_ITEM_ENTRADA_BEM_CIAP NUMBER(10) PRIMARY KEY,
   SEQUENCIAL_ITEM_ENTRADA  NUMBER(10) NOT NULL,
   PARCELA                  NUMBER(10),
-  VALOR                    NUMBER(15,2)
+  NUMERO_PARCELA           NUMBER(10),
+  VALOR                    NUMBER(15,4)
 );
 -- Default observations of the entry invoice's manual tax lines (a row without company applies to all).
 CREATE TABLE TALVO_MAT.OBSERVACAO_IMPOSTO (
