@@ -45,9 +45,7 @@ class CiapItem : public ItensSuite {
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DESCONTOS = 0, DESPESAS_ACESSORIAS = 0, FRETE = 0 "
          "WHERE SEQUENCIAL_NOTA_ENTRADA = 100");
     Operacao("A");
-    editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
-    editor->Nota.Cabecalho = &cabecalho;
-    editor->LigaItens(*itens);
+    editor = NovoEditor();
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);

@@ -67,9 +67,7 @@ class DistribuicaoItem : public ItensSuite {
     cabecalho.SetCachedUpdates(true);
     cabecalho.Open();
     itens->Abre(100);
-    editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
-    editor->Nota.Cabecalho = &cabecalho;
-    editor->LigaItens(*itens);
+    editor = NovoEditor();
     Application->CreateForm(core::F_PesquisaGlobal);
   }
   void TearDown() override {

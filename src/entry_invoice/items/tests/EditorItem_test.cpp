@@ -146,9 +146,7 @@ class EditorItem : public ItensSuite {
     Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, "
          "CODIGO_TIPO_TRIBUTACAO) VALUES ('70', 'SEM INCIDENCIA', 'E', 2)");
     ReabreCabecalho();
-    editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
-    editor->Nota.Cabecalho = &cabecalho;
-    editor->LigaItens(*itens);
+    editor = NovoEditor();
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);

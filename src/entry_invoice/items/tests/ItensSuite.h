@@ -10,6 +10,7 @@
 
 #include "core/tests/TelaSuite.h"
 #include "entry_invoice/items/ItensNotaEntrada.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/db/Query.h"
 
 #include <memory>
@@ -57,6 +58,13 @@ class ItensSuite : public core::teste::TelaSuite {
     itens.reset();
     cabecalho.Close();
     TelaSuite::TearDown();
+  }
+  /// The item editor over the fixture's header and items.
+  TF_Nota_Entrada_Detalhe_Item_Novo* NovoEditor() {
+    auto* e = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(platform::vcl::Application);
+    e->Nota.Cabecalho = &cabecalho;
+    e->LigaItens(*itens);
+    return e;
   }
 
   /// Stores an item of invoice 100 straight in the table; extra is ", COL = value ..." of an UPDATE.

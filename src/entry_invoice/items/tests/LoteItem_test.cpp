@@ -54,9 +54,7 @@ class LoteItem : public ItensSuite {
     cabecalho.Close();
     cabecalho.SetCachedUpdates(true);
     cabecalho.Open();
-    editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
-    editor->Nota.Cabecalho = &cabecalho;
-    editor->LigaItens(*itens);
+    editor = NovoEditor();
     Application->CreateForm(core::F_PesquisaGlobal);
   }
   void TearDown() override {

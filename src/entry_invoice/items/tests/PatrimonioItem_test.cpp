@@ -32,9 +32,7 @@ class PatrimonioItem : public ItensSuite {
   void SetUp() override {
     ItensSuite::SetUp();
     Operacao("A");
-    editor = Create<TF_Nota_Entrada_Detalhe_Item_Novo>(Application);
-    editor->Nota.Cabecalho = &cabecalho;
-    editor->LigaItens(*itens);
+    editor = NovoEditor();
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);
