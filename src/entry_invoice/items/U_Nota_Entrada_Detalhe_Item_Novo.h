@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -405,6 +406,25 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void AtualizaBensItem();
   /// The close's hand-out of the item's assets to its locations; false keeps the editor open.
   bool FechaPatrimonio();
+  /// Locations by cost object (page "Objeto Custo"): the grid over Q_Localizacao_Bem, each post and
+  /// delete written at once; "Adiciona" and "Exclui" save the item first.
+  platform::db::TQuery* Q_Localizacao_Bem;
+  platform::vcl::TcxGrid* cxGrid1;
+  platform::vcl::TcxGridDBTableView* cxGrid1DBTableView1;
+  TSpeedButton *b_AdicionaHistorico, *b_ExcluiHistorico;
+  void b_AdicionaHistoricoClick(platform::vcl::TObject* Sender);
+  void b_ExcluiHistoricoClick(platform::vcl::TObject* Sender);
+  void Q_Localizacao_BemAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_Localizacao_BemAfterPost(platform::db::TDataSet& DataSet);
+  void Q_Localizacao_BemAfterDelete(platform::db::TDataSet& DataSet);
+  /// The footer's text: stores the sum of the quantities in qtde_objeto and, when the sum changed
+  /// and exceeds the purchase quantity, says so once (the rows stay as entered).
+  std::string cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText();
+  /// The last sum the footer showed; empty until it has been drawn over rows.
+  std::optional<double> qtde_objeto;
+  void montaLocalizacao();
+  /// Q_Localizacao_Bem reopened for the item, its footer drawn afresh.
+  void ReabreLocalizacao();
   // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
   // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
   // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.

@@ -50,6 +50,11 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TQuery ciapBem;
   platform::db::TUpdateSQL updCiapBem;
   platform::db::TDataSource dsCiapBem{&ciapBem};
+  platform::db::TQuery localizacaoBem;
+  platform::db::TUpdateSQL updLocalizacaoBem;
+  platform::db::TDataSource dsLocalizacaoBem{&localizacaoBem};
+  /// The sum the footer last warned about: one warning per change of the sum.
+  std::optional<double> somaAvisada;
 };
 
 namespace item_editor {

@@ -15,6 +15,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,9 @@ TEST_F(PatrimonioItem, DistribuicaoNasLocalizacoes) {
        "QUANTIDADE) VALUES (1, 1, 11, 0)");
   Exec("INSERT INTO TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM, SEQUENCIAL_ITEM_ENTRADA, CODIGO_OBJETO_CUSTO, "
        "QUANTIDADE) VALUES (2, 1, 22, 2)");
+  EXPECT_TRUE(editor->FechaPatrimonio()) << "the page unseen, nothing is asked";
+  editor->TabObjetoCusto->SetTabVisible(true);
+  editor->ReabreLocalizacao();
   TScriptedDriver script;
   script.Reply(mrYes, "A soma das quantidades informada");
   EXPECT_TRUE(editor->FechaPatrimonio());
@@ -200,6 +204,7 @@ TEST_F(PatrimonioItem, CodigoInicial) {
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
     EXPECT_TRUE(editor->DBEdit34->Visible());
+    UserSelectTab(f, "TabSheet11");
     UserFocus(f, "DBEdit34");
     EXPECT_EQ(Q().FieldByName("CODIGO_BEM_INICIAL").AsString(), "141");
     UserType(f, "DBEdit34", "130");
@@ -215,6 +220,61 @@ TEST_F(PatrimonioItem, CodigoInicial) {
     UserClick(f, "B_Sair");
   });
   script.Reply(mrOk, "O Código do Bem informado já existe");
+  script.Reply(mrNo, "Dados alterados");
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+// The locations grid: each row written at once; a sum above the purchase quantity warned once per
+// change of the sum, not at each drawing of the footer; the close asks with the grid's sum.
+TEST_F(PatrimonioItem, LocalizacoesNaGrade) {
+  Item(1, 9, 9, ", QUANTIDADE_UND = 3, QUANTIDADE_CONVERSAO = 3, VALOR_UNITARIO_ITEM = 10");
+  itens->Abre(100);
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
+  auto gravadas = [&] {
+    return Valor("SELECT COUNT(*) FROM TALVO_FIS.LOCALIZACAO_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = 1").AsInteger();
+  };
+  const std::string aviso = "A soma das quantidades não poderá ultrapassar a quantidade Compra do Item da Nota! ";
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");
+    ASSERT_TRUE(editor->TabObjetoCusto->TabVisible());
+    TcxGridDBTableView& v = *editor->cxGrid1DBTableView1;
+    platform::db::TQuery& l = *editor->Q_Localizacao_Bem;
+    auto linha = [&](int objeto, double qtde) {
+      UserClick(f, "b_AdicionaHistorico");
+      ASSERT_EQ(l.State(), platform::db::TDataSetState::dsInsert);
+      l.FieldByName("CODIGO_OBJETO_CUSTO").SetValue(Variant(objeto));
+      l.FieldByName("QUANTIDADE").SetValue(Variant(qtde));
+      l.Post();
+    };
+    ClearTranscript();
+    linha(11, 2);
+    EXPECT_EQ(gravadas(), 1) << "written at once";
+    EXPECT_EQ(MensagensMostradas(), "");
+    linha(12, 2);
+    EXPECT_EQ(MensagensMostradas(), aviso);
+    EXPECT_EQ(f.ActiveControl(), static_cast<TWinControl*>(editor->cxGrid1));
+    EXPECT_EQ(gravadas(), 2) << "the rows stay as entered";
+    ClearTranscript();
+    EXPECT_EQ(editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText(), "4");
+    editor->cxGrid1DBTableView1TcxGridDBDataControllerTcxDataSummaryFooterSummaryItems0GetText();
+    EXPECT_EQ(MensagensMostradas(), "") << "drawn again with the same sum";
+    v.UserSetValue(v.FocusedRecordIndex(), v.GetColumnByFieldName("QUANTIDADE"), Variant(3.0));
+    l.Post();
+    EXPECT_EQ(MensagensMostradas(), aviso) << "a new sum, a new warning";
+    UserClick(f, "b_ExcluiHistorico");
+    EXPECT_EQ(gravadas(), 2) << "No keeps the row";
+    UserClick(f, "b_ExcluiHistorico");
+    EXPECT_EQ(gravadas(), 1);
+    EXPECT_EQ(*editor->qtde_objeto, 2);
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "A soma das quantidades não poderá");
+  script.Reply(mrOk, "A soma das quantidades não poderá");
+  script.Reply(mrNo, "Deseja excluir registro?");
+  script.Reply(mrYes, "Deseja excluir registro?");
+  script.Reply(mrYes, "A soma das quantidades informada");
   script.Reply(mrNo, "Dados alterados");
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
