@@ -40,13 +40,7 @@ inline platform::vcl::TcxGridDBTableView* CriaVisao(
   v->SetName(nome);
   v->DataController.DataSource = ds;
   v->OptionsView.GroupByBox = false;
-  for (const auto& [caption, campo] : colunas) {
-    platform::vcl::TcxGridDBColumn* c = v->CreateColumn();
-    c->SetName(std::string(nome) + campo);
-    c->Caption = caption;
-    c->DataBinding.FieldName = campo;
-    c->Options.Editing = false;
-  }
+  for (const auto& [caption, campo] : colunas) v->CreateColumn(std::string(nome) + campo, caption, campo);
   grid.AddLevel(v);
   return v;
 }

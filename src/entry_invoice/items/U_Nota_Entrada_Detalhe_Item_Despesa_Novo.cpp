@@ -145,12 +145,8 @@ TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::TF_Nota_Entrada_Detalhe_Item_Despesa_
       {"DESPESA_VALOR", "Valor Despesa", 4, true},
   };
   for (const Coluna& c : colunas) {
-    TcxGridDBColumn* col = v.CreateColumn();
-    col->SetName(std::string("grdClientesDBBandedTableView1") + c.campo);
-    col->Caption = c.titulo;
-    col->DataBinding.FieldName = c.campo;
+    TcxGridDBColumn* col = v.CreateColumn(std::string("grdClientesDBBandedTableView1") + c.campo, c.titulo, c.campo, c.editavel);
     col->BandIndex = c.banda;
-    col->Options.Editing = c.editavel;
     if (std::string(c.campo) == "SELECIONADO") {
       col->Kind = TcxColumnKind::CheckBox;
       col->Properties.ValueChecked = "1";

@@ -120,13 +120,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaCiap() {
   v.OptionsView.Footer = true;
   const std::pair<const char*, const char*> colunas[] = {
       {"NUMERO_PARCELA", "Parcela"}, {"ANO", "Ano"}, {"MES", "Mês"}, {"VALOR", "Valor"}};
-  for (const auto& [campo, titulo] : colunas) {
-    TcxGridDBColumn* c = v.CreateColumn();
-    c->SetName(std::string("cxgCiapDBTableView1") + campo);
-    c->Caption = titulo;
-    c->DataBinding.FieldName = campo;
-    c->Options.Editing = false;
-  }
+  for (const auto& [campo, titulo] : colunas) v.CreateColumn(std::string("cxgCiapDBTableView1") + campo, titulo, campo);
   TcxGridSummaryItem soma;
   soma.Column = v.GetColumnByFieldName("VALOR");
   soma.Format = "R$ ,0.000;-R$ ,0.000";

@@ -204,14 +204,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDistribuicao() {
       {"QUANTIDADE_COMBUSTIVEL", {"Qtde. Comb", false}}, {"KM_ATUAL", {"Km Atual", false}},
       {"NUM_OS_SERVICO", {"OS", false}},               {"QUANTIDADE_OS_MANUTENCAO", {"Qtde. OS", false}},
   };
-  for (const auto& [campo, def] : colunas) {
-    TcxGridDBColumn* c = v.CreateColumn();
-    c->SetName(std::string("cxGridDistribuicaoDBTableView1") + campo);
-    c->Caption = def.first;
-    c->Visible = def.second;
-    c->DataBinding.FieldName = campo;
-    c->Options.Editing = false;
-  }
+  for (const auto& [campo, def] : colunas)
+    v.CreateColumn(std::string("cxGridDistribuicaoDBTableView1") + campo, def.first, campo)->Visible = def.second;
   TcxGridSummaryItem soma;
   soma.Column = v.GetColumnByFieldName("VALOR");
   soma.Format = ",0.00";

@@ -198,13 +198,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaImportacao() {
   v.OptionsView.GroupByBox = false;
   const std::pair<const char*, const char*> colunas[] = {
       {"NUMERO_ADICAO", "Número Adição"}, {"CODIGO_FABRICANTE", "Código Fabricante"}, {"DESCONTO", "Desconto"}};
-  for (const auto& [nomeCampo, titulo] : colunas) {
-    TcxGridDBColumn* col = v.CreateColumn();
-    col->SetName(std::string("cxGrid2DBTableView1") + nomeCampo);
-    col->Caption = titulo;
-    col->DataBinding.FieldName = nomeCampo;
-    col->Options.Editing = false;
-  }
+  for (const auto& [nomeCampo, titulo] : colunas)
+    v.CreateColumn(std::string("cxGrid2DBTableView1") + nomeCampo, titulo, nomeCampo);
   v.OnDblClick = [this](TObject* s) { SpeedButton13Click(s); };
   cxGrid2->AddLevel(&v);
   auto* menu = new TPopupMenu(this);

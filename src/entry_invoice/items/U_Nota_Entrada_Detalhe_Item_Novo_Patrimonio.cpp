@@ -131,13 +131,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaLocalizacao() {
       {"DESCRICAO", "Descrição", false},
       {"QUANTIDADE", "Quantidade", true},
   };
-  for (const auto& [campo, titulo, editavel] : colunas) {
-    TcxGridDBColumn* c = v.CreateColumn();
-    c->SetName(std::string("cxGrid1DBTableView1") + campo);
-    c->Caption = titulo;
-    c->DataBinding.FieldName = campo;
-    c->Options.Editing = editavel;
-  }
+  for (const auto& [campo, titulo, editavel] : colunas)
+    v.CreateColumn(std::string("cxGrid1DBTableView1") + campo, titulo, campo, editavel);
   TcxGridSummaryItem soma;
   soma.Column = v.GetColumnByFieldName("QUANTIDADE");
   soma.Format = "0";

@@ -132,11 +132,8 @@ TF_Nota_Entrada_Detalhe_Item_Processos::TF_Nota_Entrada_Detalhe_Item_Processos(T
   };
   int n = 0;
   for (const Coluna& c : colunas) {
-    TcxGridDBColumn* col = v.CreateColumn();
-    col->SetName("grdProcessosItemEntradaDBTableView1Column" + std::to_string(++n));
-    col->Caption = c.titulo;
-    col->DataBinding.FieldName = c.campo;
-    col->Options.Editing = c.editavel;
+    TcxGridDBColumn* col =
+        v.CreateColumn("grdProcessosItemEntradaDBTableView1Column" + std::to_string(++n), c.titulo, c.campo, c.editavel);
     col->Properties.ReadOnly = !c.editavel;
   }
   // "Processo" is read-only but keeps its ellipsis, which opens the lookup.

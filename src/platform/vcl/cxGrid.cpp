@@ -212,6 +212,16 @@ TcxGridDBColumn* TcxGridTableView::CreateColumn() {
   return c;
 }
 
+TcxGridDBColumn* TcxGridTableView::CreateColumn(const std::string& name, const std::string& caption,
+                                                const std::string& field, bool editing) {
+  TcxGridDBColumn* c = CreateColumn();
+  c->SetName(name);
+  c->Caption = caption;
+  c->DataBinding.FieldName = field;
+  c->Options.Editing = editing;
+  return c;
+}
+
 TcxGridColumn* TcxGridTableView::GetColumnByFieldName(std::string_view name) const {
   for (TcxGridColumn* c : m_columns)
     if (platform::SameText(c->DataBinding.FieldName, name)) return c;

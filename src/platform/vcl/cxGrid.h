@@ -270,6 +270,9 @@ class TcxGridTableView : public TComponent {
 
   /// A new column owned by the view's owner (so the form finds it by name).
   TcxGridDBColumn* CreateColumn();
+  /// The same, named `name`, captioned and bound to `field`; read-only unless `editing`.
+  TcxGridDBColumn* CreateColumn(const std::string& name, const std::string& caption, const std::string& field,
+                                bool editing = false);
   int ColumnCount() const { return int(m_columns.size()); }
   TcxGridColumn* Columns(int index) const { return m_columns.at(std::size_t(index)); }
   TcxGridColumn* GetColumnByFieldName(std::string_view name) const;
