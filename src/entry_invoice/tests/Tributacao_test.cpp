@@ -118,7 +118,8 @@ class Tributacao : public teste::NotaSuite {
       if (f.Visible()) UserClick(f, "B_Sair");
     });
   }
-  void Entra(TScriptedDriver& script) {
+  /// The editor opened on the invoice; the caller's driver (in scope) plays it.
+  void Entra(TScriptedDriver&) {
     editor->HabilitaFornecedorOuCliente(0);
     try {
       editor->AlteraRegistro(Q());
@@ -265,7 +266,9 @@ TEST_F(Tributacao, NatureChecksByDirection) {
       EXPECT_EQ(editor->encontrouDivergencia, *c.mensagem != 0);
       EXPECT_EQ(editor->Label32->Caption(), c.rotulo);
       EXPECT_EQ(editor->b_gera_tributacao->Enabled(), c.processar);
-      if (*c.mensagem) EXPECT_TRUE(editor->Edit1->Focused());
+      if (*c.mensagem) {
+        EXPECT_TRUE(editor->Edit1->Focused());
+      }
       Clica([&] { UserClick(f, "B_Sair"); });
     });
     if (c.alteraCabecalho) {
