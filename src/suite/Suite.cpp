@@ -60,32 +60,11 @@ const SecaoDdl kSchemas[] = {
     {"TALVO_PEC",
 #include "suite/ddl/TALVO_PEC.ddl.h"
     },
-};
-
-// Tables more than one area reads, what the record editor adds to the
-// schemas, and the items' and tax rules' objects: applied only where missing
-// (OndeFalta.h), on every database, after the schema files.
-const SecaoDdl kShared[] = {
-    {"tributacao do item",
-#include "suite/ddl/TributacaoItem.ddl.h"
+    {"TALVO_FRO",
+#include "suite/ddl/TALVO_FRO.ddl.h"
     },
-    {"editor da nota de entrada",
-#include "suite/ddl/NotaEntradaEditor.ddl.h"
-    },
-    {"integracoes",
-#include "suite/ddl/Integracao.ddl.h"
-    },
-    {"itens",
-#include "suite/ddl/ItensEntrada.ddl.h"
-    },
-    {"vinculos da nota de entrada",
-#include "suite/ddl/NotaEntradaVinculos.ddl.h"
-    },
-    {"documentos relacionados",
-#include "suite/ddl/DocumentosRelacionados.ddl.h"
-    },
-    {"fechamento da nota de entrada",
-#include "suite/ddl/FechamentoNota.ddl.h"
+    {"TALVO_MAN",
+#include "suite/ddl/TALVO_MAN.ddl.h"
     },
 };
 
@@ -107,7 +86,6 @@ void ApplySchemas(platform::oracle::Session& s) {
         throw OracleError(std::string(e.what()) + " [" + d.nome + ": " + platform::Trim(c.texto).substr(0, 80) + "]");
       }
     }
-  AplicaOndeFalta(s, kShared);
 }
 
 void UpgradeSchemas(platform::oracle::Session& s) {
@@ -138,11 +116,9 @@ void UpgradeSchemas(platform::oracle::Session& s) {
         if (temporary() != "Y") throw;  // another session made it meanwhile
       }
     }
-  // What the file lacks of the schema files and the shared sections, against one reading of its
-  // catalogue; the schema files' other statements (reference rows) ran when the file was made.
-  std::vector<SecaoDdl> todas(std::begin(kSchemas), std::end(kSchemas));
-  todas.insert(todas.end(), std::begin(kShared), std::end(kShared));
-  AplicaOndeFalta(s, todas);
+  // What the file lacks of the schema files, against one reading of its catalogue; their other
+  // statements (reference rows) ran when the file was made.
+  AplicaOndeFalta(s, kSchemas);
 }
 
 void Install(platform::oracle::Session& s) {

@@ -447,8 +447,8 @@ TEST_F(Distribuicao, RowChecks) {
     SCOPED_TRACE(c.nome);
     Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS");
     if (c.referenciada)
-      Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS (SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA_RELACIONADA) "
-           "VALUES (1003, :r)",
+      Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS (ID_NOTA_ENTRADA_DOCUMENTOS, SEQUENCIAL_NOTA_ENTRADA, "
+           "NOTA_ENTRADA_RELACIONADA) VALUES (1, 1003, :r)",
            {{"r", Variant(c.referenciada == 1 ? 1002 : 1004)}});
     editor->Q_VerificaNotasReferenciadas->Close();
     editor->Q_VerificaNotasReferenciadas->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsInteger(kNota);

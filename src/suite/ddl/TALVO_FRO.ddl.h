@@ -1,0 +1,22 @@
+// TALVO_FRO schema. Append CREATE statements inside the raw string, each ended by ";".
+R"SQL(
+-- The entry items, the automatic entry-tax rules and what the item dataset joins.
+-- The fleet's fuel group and family of each company.
+CREATE TABLE TALVO_FRO.PARAMETRO_EMPRESA (
+  CODIGO_EMPRESA             NUMBER(10) PRIMARY KEY,
+  CODIGO_GRUPO_COMBUSTIVEL   NUMBER(10),
+  CODIGO_FAMILIA_COMBUSTIVEL NUMBER(10)
+);
+CREATE TABLE TALVO_FRO.EQUIPAMENTO (
+  CODIGO_EQUIPAMENTO NUMBER(10) PRIMARY KEY,
+  ID_BEM             NUMBER(10),
+  ATIVO_INATIVO      VARCHAR2(1),
+  NUMERO_PLACA       VARCHAR2(10)
+);
+CREATE TABLE TALVO_FRO.ORDEM_SERVICO (
+  SEQUENCIAL_ORDEM_SERVICO NUMBER(10) PRIMARY KEY,
+  CODIGO_EQUIPAMENTO       NUMBER(10),
+  DATA_ABERTURA            DATE,
+  DATA_ENCERRAMENTO        DATE
+);
+)SQL"
