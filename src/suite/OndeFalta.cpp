@@ -54,9 +54,14 @@ bool restricao(const platform::oracle::Token& t) {
   return t.Is("PRIMARY") || t.Is("UNIQUE") || t.Is("CONSTRAINT") || t.Is("FOREIGN") || t.Is("CHECK");
 }
 
+// The tokens as one text, spaced as the DDL is written: "NUMBER(15,2)", not "NUMBER ( 15 , 2 )".
 std::string junta(const Tokens& t, std::size_t de, std::size_t ate) {
   std::string r;
-  for (std::size_t i = de; i < ate && i < t.size(); ++i) r += (r.empty() ? "" : " ") + t[i].text;
+  for (std::size_t i = de; i < ate && i < t.size(); ++i) {
+    const bool junto = i == de || t[i].IsOp("(") || t[i].IsOp(")") || t[i].IsOp(",") || t[i - 1].IsOp("(") ||
+                       t[i - 1].IsOp(",");
+    r += (junto ? "" : " ") + t[i].text;
+  }
   return r;
 }
 
@@ -84,15 +89,20 @@ void cadaColuna(const Tokens& t, F&& f) {
 void garante(Session& s, Catalogo& cat, const ComandoDdl& c) {
   Binds none;
   const Tokens& t = c.sig;
-  if (t.size() < 5 || !t[3].IsOp(".")) return;
-  const std::string dono = t[2].upper, nome = t[4].upper;
-  const bool cria = t[0].Is("CREATE");
-  if (cria && (t[1].Is("INDEX") || t[1].Is("VIEW"))) {
+  const bool cria = !t.empty() && t[0].Is("CREATE");
+  // CREATE UNIQUE INDEX names its owner one word later.
+  const std::size_t u = cria && t.size() > 2 && t[1].Is("UNIQUE") && t[2].Is("INDEX") ? 1 : 0;
+  if (t.size() < 5 + u || !t[3 + u].IsOp(".")) return;
+  const std::string dono = t[2 + u].upper, nome = t[4 + u].upper;
+  if (cria && (t[1 + u].Is("INDEX") || t[1].Is("VIEW"))) {
     try {
       s.Execute(c.texto, none);
     } catch (const OracleError& e) {
       const std::string m = e.what();
-      if (m.find("already exists") == std::string::npos && m.find("ORA-00955") == std::string::npos) throw;
+      if (m.find("already exists") != std::string::npos || m.find("ORA-00955") != std::string::npos) return;
+      // Rows the file already holds twice keep it from having a unique index: they stay as they are.
+      if (u && m.find("ORA-00001") != std::string::npos) return;
+      throw;
     }
   } else if (cria && t[1].Is("SEQUENCE")) {
     // Its number lives on; the definition is made once.

@@ -2,13 +2,14 @@
 //
 // The statements of a section (";"-separated, a ";" inside a literal or
 // comment does not split) are brought to a database file that may have been
-// made by an earlier version, or by another area's DDL for the same table:
-// a missing table, view or sequence is created; a table that exists gets the
-// columns of its list it lacks (added without NOT NULL, key or default, as
-// the rows already there have no value for them); an index that exists
-// stays; ALTER TABLE ... ADD of a column that exists does nothing. Any other
-// statement (reference rows, session tables, names without an owner) is
-// skipped, so nothing runs twice. The catalogue is read once per call.
+// made by an earlier version: a missing table, view, index or sequence is
+// created; a table that exists gets the columns of its list it lacks (added
+// without NOT NULL, key or default, as the rows already there have no value
+// for them); an index that exists stays, and a unique index that rows of the
+// file already break is left out; ALTER TABLE ... ADD of a column that
+// exists does nothing. Any other statement (reference rows, session tables,
+// names without an owner) is skipped, so nothing runs twice. The catalogue
+// is read once per call.
 #pragma once
 
 #include "platform/oracle/Lexer.h"

@@ -1,6 +1,6 @@
-// TALVO_FRO schema. Append CREATE statements inside the raw string, each ended by ";".
+// TALVO_FRO schema: the fleet (vehicles, their service orders, the companies' fuel groups).
+// Append CREATE statements inside the raw string, each ended by ";".
 R"SQL(
--- The entry items, the automatic entry-tax rules and what the item dataset joins.
 -- The fleet's fuel group and family of each company.
 CREATE TABLE TALVO_FRO.PARAMETRO_EMPRESA (
   CODIGO_EMPRESA             NUMBER(10) PRIMARY KEY,

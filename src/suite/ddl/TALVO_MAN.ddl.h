@@ -1,6 +1,6 @@
-// TALVO_MAN schema. Append CREATE statements inside the raw string, each ended by ";".
+// TALVO_MAN schema: industrial maintenance (objects and service orders). Append CREATE
+// statements inside the raw string, each ended by ";".
 R"SQL(
--- The entry items, the automatic entry-tax rules and what the item dataset joins.
 CREATE TABLE TALVO_MAN.OBJETO_INDUSTRIA (
   ID_OBJETO_INDUSTRIA NUMBER(10) PRIMARY KEY,
   ID_BEM              NUMBER(10)

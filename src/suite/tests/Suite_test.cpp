@@ -9,11 +9,13 @@
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -442,8 +444,8 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
   EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
 }
 
-// The tables several areas read: one that another file made first, with
-// fewer columns, gains the columns it lacks and keeps its rows.
+// A table an earlier version made with fewer columns gains the columns it
+// lacks and keeps its rows.
 TEST(SuiteSessions, SharedTablesAreAddedOnlyWhereMissing) {
   TempFile f("compartilhadas");
   Binds none;
@@ -465,6 +467,95 @@ TEST(SuiteSessions, SharedTablesAreAddedOnlyWhereMissing) {
   const std::string antes = scalar(*s, colunas);
   s = suite::CreateDatabase(f.path);
   EXPECT_EQ(scalar(*s, colunas), antes);
+}
+
+namespace {
+
+// What a file holds of the schemas: each table's columns with their types, and the names of its
+// views, indexes and sequences (with the sequence's next number).
+std::set<std::string> Catalogo(Session& s) {
+  std::set<std::string> r;
+  Binds none;
+  auto c = s.Query("SELECT C.OWNER, C.TABLE_NAME, C.COLUMN_NAME, C.DATA_TYPE FROM ALL_TAB_COLUMNS C, ALL_TABLES T "
+                   "WHERE T.OWNER = C.OWNER AND T.TABLE_NAME = C.TABLE_NAME",
+                   none);
+  while (c->Next())
+    r.insert(c->Value(0).AsString() + "." + c->Value(1).AsString() + "." + c->Value(2).AsString() + " " +
+             c->Value(3).AsString());
+  auto q = s.Query("SELECT NAME, NEXT_VALUE FROM ORA__SEQUENCES", none);
+  while (q->Next()) r.insert("sequence " + q->Value(0).AsString() + " " + q->Value(1).AsString());
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s.NativeHandle(),
+                     "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'index') AND sql IS NOT NULL "
+                     "AND name NOT LIKE 'ORA\\_\\_%' ESCAPE '\\'",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    r.insert(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " " +
+             reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  return r;
+}
+
+// Makes path a file as an early version left it: no table but the session tables, the
+// configuration with its first column and TALVO_FIS.BEM with its key and asset code; no view,
+// index or sequence.
+void ArquivoAntigo(const std::string& path) {
+  auto s = suite::CreateDatabase(path);
+  Binds none;
+  std::vector<std::string> comandos;
+  auto t = s->Query("SELECT C.OWNER, C.TABLE_NAME, C.COLUMN_NAME, C.DATA_TYPE FROM ALL_TAB_COLUMNS C, ALL_TABLES T "
+                    "WHERE T.OWNER = C.OWNER AND T.TABLE_NAME = C.TABLE_NAME AND T.TEMPORARY = 'N' "
+                    "AND C.COLUMN_ID = 1",
+                    none);
+  while (t->Next()) {
+    const std::string nome = t->Value(0).AsString() + "." + t->Value(1).AsString();
+    comandos.push_back("DROP TABLE " + nome);
+    if (nome == "TALVO.CONFIG_TALVO" || nome == "TALVO_FIS.BEM")
+      comandos.push_back("CREATE TABLE " + nome + " (" + t->Value(2).AsString() + " " + t->Value(3).AsString() +
+                         (nome == "TALVO_FIS.BEM" ? ", CODIGO_EMPRESA NUMBER(10), CODIGO_BEM VARCHAR2(20))" : ")"));
+  }
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s->NativeHandle(), "SELECT name FROM sqlite_master WHERE type = 'view'", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    comandos.push_back("DROP VIEW " +
+                       StringReplace(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "__", ".", ReplaceFlags::None));
+  sqlite3_finalize(st);
+  auto q = s->Query("SELECT NAME FROM ORA__SEQUENCES", none);
+  while (q->Next()) comandos.push_back("DROP SEQUENCE " + q->Value(0).AsString());
+  s->StartTransaction();
+  for (const std::string& c : comandos) s->Execute(c, none);
+  s->Commit();
+}
+
+}  // namespace
+
+// A file an early version made is brought to what a new one holds; a unique index its rows
+// already break is left out and the rows stay.
+TEST(SuiteSessions, AnEarlyFileUpgradesToTheCatalogueOfANewOne) {
+  const std::set<std::string> novo = Catalogo(*suite::CreateDatabase(":memory:"));
+  auto bem = [](Session& s, int id) {
+    Binds b{{"id", Variant(id)}};
+    s.Execute("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM) VALUES (:id, 1, '7')", b);
+  };
+  TempFile f("antigo_catalogo");
+  ArquivoAntigo(f.path);
+  {
+    auto s = suite::CreateDatabase(f.path);
+    EXPECT_EQ(Catalogo(*s), novo);
+    bem(*s, 1);
+    EXPECT_THROW(bem(*s, 2), OracleError) << "a code once per company";
+  }
+  f.remove();
+  ArquivoAntigo(f.path);
+  {
+    auto s = Session::Open(f.path);
+    for (int id : {1, 2}) bem(*s, id);
+  }
+  auto s = suite::CreateDatabase(f.path);
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE CODIGO_BEM = '7'"), "2");
+  std::set<std::string> semUnico = novo;
+  semUnico.erase("index TALVO_FIS__UK_BEM_EMPRESA_CODIGO");
+  EXPECT_EQ(Catalogo(*s), semUnico);
 }
 
 // A section applied to a file that has part of it, then again: only what is
