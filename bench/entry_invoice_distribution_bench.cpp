@@ -45,8 +45,8 @@ struct Dados : bench::EditorBench {
     session->Execute("INSERT INTO TALVO_MAT.GRUPO_CONTA_CONTABIL (CODIGO_EMPRESA, CODIGO_FAMILIA, CODIGO_GRUPO, "
                      "CONTA_DESPESA_ESTOQUE) VALUES (1, 7, 70, 9202)",
                      none);
-    session->Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS (SEQUENCIAL_NOTA_ENTRADA, "
-                     "NOTA_ENTRADA_RELACIONADA) VALUES (1001, 1004)",
+    session->Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS (ID_NOTA_ENTRADA_DOCUMENTOS, "
+                     "SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA_RELACIONADA) VALUES (1, 1001, 1004)",
                      none);
     for (int m = 0; m < 50; ++m) {
       platform::oracle::Binds b{{"m", Variant(900 + m)}, {"n", Variant("MATERIAL " + std::to_string(m))},

@@ -21,7 +21,8 @@ namespace suite {
 std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& path);
 /// Runs every schema's DDL; throws OracleError naming the failing statement.
 void ApplySchemas(platform::oracle::Session& s);
-/// Makes the session tables of a file made by an earlier version into global temporary tables.
+/// Brings a file made by an earlier version up to the schema files: its session tables become global
+/// temporary tables, and it gains the tables, columns, views, indexes and sequences it lacks.
 void UpgradeSchemas(platform::oracle::Session& s);
 /// True when the schemas are already in the session's file.
 bool HasSchemas(platform::oracle::Session& s);
