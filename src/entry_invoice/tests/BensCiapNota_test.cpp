@@ -387,6 +387,27 @@ TEST_F(BensCiapNota, AHiddenPostsAssetUpdateIsAllOrNothing) {
   EXPECT_EQ(Conta("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE DESCRICAO = 'TRATOR NOVO'"), 2);
 }
 
+// Two sessions propose the same free code; the other one stores its asset 101 first. This item's save (3 units
+// from 100) meets it in the company's register: the save fails whole, the item stays in the editor.
+TEST_F(BensCiapNota, TwoSessionsOneCodeOnlyOneStored) {
+  Operacao("A");
+  Item(3, ", DESCRICAO_BEM = 'TRATOR', CODIGO_BEM_INICIAL = '100'");
+  TScriptedDriver script;
+  Sessao(script, [&](TCustomForm& f) {
+    Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, SEQUENCIAL_ITEM_ENTRADA) "
+         "VALUES (900, '101', 'DA OUTRA SESSAO', 1, 77)");
+    const std::string antes = Foto(kTabelas);
+    Itens().FieldByName("DETALHES").SetAsString("TRES");
+    EXPECT_NE(Erro([&] { UserClick(f, "B_Grava"); }).find("O Código do Bem 101 já existe na empresa."),
+              std::string::npos);
+    EXPECT_EQ(Foto(kTabelas), antes);
+    EXPECT_TRUE(f.Visible());
+    EXPECT_EQ(Itens().FieldByName("DETALHES").AsString(), "TRES");
+    Abandona(f, Itens());
+  });
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE CODIGO_BEM = '101'"), 1);
+}
+
 // ---- a failure at each write: all or nothing -----------------------------------------------------------
 
 // The item editor's save of a new asset item (its assets generated) and of a changed one (its assets updated):
