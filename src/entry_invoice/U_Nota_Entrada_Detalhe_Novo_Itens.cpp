@@ -80,6 +80,8 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   itens.BeforeEdit = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforeEdit(ds); };
   e.ItensEntrada->BeforePostItem = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforePost(ds); };
   itens.AfterPost = [&e](TDataSet& ds) { e.Q_Item_EntradaAfterPost(ds); };
+  // A post refused after its before-post chain (the dataset's own checks) and then cancelled: its writes go.
+  itens.AfterCancel = [&e](TDataSet&) { e.transacaoPostItem.reset(); };
   itens.BeforeDelete = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforeDelete(ds); };
   itens.AfterDelete = [&e](TDataSet& ds) { e.Q_Item_EntradaAfterDelete(ds); };
   itens.BeforeScroll = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforeScroll(ds); };

@@ -101,6 +101,17 @@ class BensCiapNota : public teste::NotaSuite {
       Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = SEQUENCIAL_MATERIAL" + extra +
            " WHERE SEQUENCIAL_ITEM_ENTRADA = 1");
   }
+  /// A new item typed into the inserted row: 2 units of material 9 at 1,000, asset "TRATOR" from code 100.
+  static void NovoItem(TQuery& i) {
+    const std::pair<const char*, Variant> valores[] = {
+        {"CODIGO_MATERIAL", Variant(9)},         {"CODIGO_ALMOXARIFADO", Variant(9)},
+        {"CODIGO_NATUREZA_OPERACAO", Variant(1102)}, {"ICMS", Variant(12)},
+        {"QUANTIDADE_CONVERSAO", Variant(2)},    {"QUANTIDADE_UND", Variant(2)},
+        {"VALOR_UNITARIO_ITEM", Variant(1000)},  {"VALOR_MERCADORIA", Variant(2000)},
+        {"VALOR_TOTAL", Variant(2000)},          {"DESCRICAO_BEM", Variant("TRATOR")},
+        {"CODIGO_BEM_INICIAL", Variant("100")}};
+    for (const auto& [c, v] : valores) i.FieldByName(c).SetValue(v);
+  }
   /// Item 1 with the CIAP credit ticked: credit 100, the count and starting value given.
   void ItemCiap(double parcelas, double original) {
     Item(1, ", GERAR_CIAP_BEM = 1, VALOR_BASE_CIAP_BEM = 100, NUMERO_PARCELA_CIAP_BEM = " + Numero(parcelas) +
@@ -340,14 +351,7 @@ TEST_F(BensCiapNota, APostWithTheItemEditorNeverShown) {
   i.Cancel();
 
   i.Insert();
-  const std::pair<const char*, Variant> valores[] = {
-      {"CODIGO_MATERIAL", Variant(9)},         {"CODIGO_ALMOXARIFADO", Variant(9)},
-      {"CODIGO_NATUREZA_OPERACAO", Variant(1102)}, {"ICMS", Variant(12)},
-      {"QUANTIDADE_CONVERSAO", Variant(2)},    {"QUANTIDADE_UND", Variant(2)},
-      {"VALOR_UNITARIO_ITEM", Variant(1000)},  {"VALOR_MERCADORIA", Variant(2000)},
-      {"VALOR_TOTAL", Variant(2000)},          {"DESCRICAO_BEM", Variant("TRATOR")},
-      {"CODIGO_BEM_INICIAL", Variant("100")}};
-  for (const auto& [c, v] : valores) i.FieldByName(c).SetValue(v);
+  NovoItem(i);
   i.Post();
   const std::string bens = "SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " +
                            platform::FloatToStr(i.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat());
@@ -358,33 +362,41 @@ TEST_F(BensCiapNota, APostWithTheItemEditorNeverShown) {
   EXPECT_EQ(Conta(bens + " AND DESCRICAO = 'TRATOR NOVO'"), 2);
 }
 
-// A failure at any write of a hidden post's asset update leaves the item and its assets as they were.
-TEST_F(BensCiapNota, AHiddenPostsAssetUpdateIsAllOrNothing) {
+// A failure at any write of a hidden post (a new item with its assets generated, a changed one with its assets
+// updated) leaves the database as it was.
+TEST_F(BensCiapNota, EveryWriteOfAHiddenPostIsAllOrNothing) {
   Operacao("A");
-  Item(2, ", DESCRICAO_BEM = 'TRATOR', CODIGO_BEM_INICIAL = '100'");
   editor->ItensEntrada->Abre(1001);
-  Itens().Edit();
-  Itens().Post();  // the assets of an item stored before its asset data
-  ASSERT_EQ(Conta("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = 1"), 2);
-  int falhas = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_LT(n, 30);
-    const std::string antes = Foto(kTabelas);
-    Itens().Edit();
-    Itens().FieldByName("DESCRICAO_BEM").SetAsString("TRATOR NOVO");
-    platform::db::FailNthWrite(n);
-    const std::string r = Erro([&] { Itens().Post(); });
-    platform::db::FailNthWrite(0);
-    if (r.empty()) break;
-    ++falhas;
-    EXPECT_EQ(Foto(kTabelas), antes);
-    Itens().CancelUpdates();
-    if (Nota().State() != TDataSetState::dsBrowse) Nota().Cancel();
-    Nota().CancelUpdates();
+  for (bool novo : {true, false}) {
+    SCOPED_TRACE(novo ? "novo" : "alterado");
+    int falhas = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_LT(n, 30);
+      const std::string antes = Foto(kTabelas);
+      if (novo) {
+        Itens().Insert();
+        NovoItem(Itens());
+      } else {
+        ASSERT_TRUE(Itens().Locate("CODIGO_BEM_INICIAL", Variant("100")));
+        Itens().Edit();
+        Itens().FieldByName("DESCRICAO_BEM").SetAsString("TRATOR NOVO");
+      }
+      platform::db::FailNthWrite(n);
+      const std::string r = Erro([&] { Itens().Post(); });
+      platform::db::FailNthWrite(0);
+      if (r.empty()) break;
+      ++falhas;
+      EXPECT_EQ(Foto(kTabelas), antes);
+      Itens().CancelUpdates();
+      if (Nota().State() != TDataSetState::dsBrowse) Nota().Cancel();
+      Nota().CancelUpdates();
+    }
+    EXPECT_GE(falhas, novo ? 4 : 2) << "the asset blocks or update, the item";
+    EXPECT_EQ(Conta(std::string("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE DESCRICAO = '") +
+                    (novo ? "TRATOR" : "TRATOR NOVO") + "'"),
+              2);
   }
-  EXPECT_GE(falhas, 2) << "the assets' update, the item";
-  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE DESCRICAO = 'TRATOR NOVO'"), 2);
 }
 
 // Two sessions propose the same free code; the other one stores its asset 101 first. This item's save (3 units
@@ -425,17 +437,10 @@ TEST_F(BensCiapNota, EveryWriteOfAnAssetSaveIsAllOrNothing) {
       Sessao(script, [&](TCustomForm& f) {
         antes = Foto(kTabelas);  // "Adiciona" has saved the header
         TQuery& i = Itens();
-        if (novo) {
-          const std::pair<const char*, Variant> valores[] = {
-              {"CODIGO_MATERIAL", Variant(9)},  {"CODIGO_ALMOXARIFADO", Variant(9)},
-              {"CODIGO_NATUREZA_OPERACAO", Variant(1102)}, {"ICMS", Variant(12)},
-              {"QUANTIDADE_CONVERSAO", Variant(2)}, {"QUANTIDADE_UND", Variant(2)},
-              {"VALOR_UNITARIO_ITEM", Variant(1000)}, {"VALOR_MERCADORIA", Variant(2000)},
-              {"VALOR_TOTAL", Variant(2000)}};
-          for (const auto& [c, v] : valores) i.FieldByName(c).SetValue(v);
-        }
-        i.FieldByName("DESCRICAO_BEM").SetAsString(novo ? "TRATOR" : "TRATOR NOVO");
-        if (novo) i.FieldByName("CODIGO_BEM_INICIAL").SetAsString("100");
+        if (novo)
+          NovoItem(i);
+        else
+          i.FieldByName("DESCRICAO_BEM").SetAsString("TRATOR NOVO");
         platform::db::FailNthWrite(n);
         try {
           UserClick(f, "B_Grava");
