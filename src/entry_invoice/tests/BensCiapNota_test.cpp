@@ -213,34 +213,32 @@ TEST_F(BensCiapNota, TypedInstallmentValueOfOperationT) {
   EXPECT_DOUBLE_EQ(Coluna("VALOR_ORIGINAL_CIAP_BEM").AsFloat(), 120);
 }
 
-// The sum check at "&Grava" and "&Novo": within four decimals of the credit passes; 0.0001 off refuses, showing
-// both as 100,00; the item stays in the editor and the database keeps what it had.
-TEST_F(BensCiapNota, TheInstallmentsMustAddUpAtEitherSave) {
+// The sum check at "&Grava", at "&Novo" and at the record editor's post with the item editor hidden: within four
+// decimals of the credit passes; 0.0001 off refuses, showing both as 100,00; the item stays as the user typed it
+// and the database keeps what it had.
+TEST_F(BensCiapNota, TheInstallmentsMustAddUpAtEverySave) {
   const std::string soma = "A Soma das parcelas do CIAP (R$ 100,00) não confere com o valor do Crédito (R$ 100,00).";
   struct Caso {
-    const char* botao;
-    double ultima;  ///< the second installment of two; the credit is 100
+    const char* botao;  ///< nullptr: the record editor's post
+    double ultima;      ///< the second installment of two; the credit is 100
     bool passa;
   };
   const Caso casos[] = {{"B_Grava", 50.00004, true}, {"B_Grava", 50.0001, false},
-                        {"B_Novo", 50.00004, true},  {"B_Novo", 50.0001, false}};
+                        {"B_Novo", 50.00004, true},  {"B_Novo", 50.0001, false},
+                        {nullptr, 50.00004, true},   {nullptr, 50.0001, false}};
   for (const Caso& c : casos) {
-    SCOPED_TRACE(std::string(c.botao) + " " + Numero(c.ultima));
+    SCOPED_TRACE(std::string(c.botao ? c.botao : "post") + " " + Numero(c.ultima));
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
     ItemCiap(2, 120);
     Parcelas({50, c.ultima});
-    TScriptedDriver script;
-    Sessao(script, [&](TCustomForm& f) {
+    // The save; true when it went through, else the refusal is checked.
+    auto grava = [&](const std::function<void()>& acao) {
       Itens().FieldByName("DETALHES").SetAsString("CONFERIDO");
       ClearTranscript();
-      const std::string r = Erro([&] { UserClick(f, c.botao); });
+      const std::string r = Erro(acao);
       if (c.passa) {
         EXPECT_EQ(r, "") << TranscriptText();
         EXPECT_EQ(Coluna("DETALHES").AsString(), "CONFERIDO");
-        if (std::string(c.botao) == "B_Novo") {
-          EXPECT_EQ(Itens().State(), TDataSetState::dsInsert) << "the next item";
-          Abandona(f, Itens());
-        }
         return;
       }
       EXPECT_EQ(r, "<abort>");
@@ -248,6 +246,20 @@ TEST_F(BensCiapNota, TheInstallmentsMustAddUpAtEitherSave) {
       EXPECT_TRUE(Coluna("DETALHES").IsClear()) << "refused";
       EXPECT_EQ(Itens().FieldByName("DETALHES").AsString(), "CONFERIDO") << "the user's value stays";
       Parcelas({50, 50});
+    };
+    if (!c.botao) {
+      editor->ItensEntrada->Abre(1001);
+      Itens().Edit();
+      grava([&] { Itens().Post(); });
+      if (Itens().State() != TDataSetState::dsBrowse) Itens().Cancel();
+      Itens().CancelUpdates();
+      continue;
+    }
+    TScriptedDriver script;
+    Sessao(script, [&](TCustomForm& f) {
+      grava([&] { UserClick(f, c.botao); });
+      if (c.passa && std::string(c.botao) == "B_Grava") return;  // the editor has closed
+      if (c.passa) EXPECT_EQ(Itens().State(), TDataSetState::dsInsert) << "the next item";
       Abandona(f, Itens());
     });
   }
