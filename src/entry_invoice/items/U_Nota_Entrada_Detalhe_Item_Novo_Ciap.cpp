@@ -71,7 +71,7 @@ void numaTransacao(TF_Nota_Entrada_Detalhe_Item_Novo& e, const std::function<voi
     acao();
     tx.Commit();
   } catch (...) {
-    if (e.Nota.Itens && e.Nota.Cabecalho) {
+    if (e.Nota.Itens && &e.Nota.Itens->Q_Item_Entrada == &item && e.Nota.Cabecalho) {
       if (editavel(item)) item.Cancel();
       e.Nota.Itens->Abre(e.Nota.Cabecalho->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
       if (item.Locate("SEQUENCIAL_ITEM_ENTRADA", chave))

@@ -259,7 +259,9 @@ TEST_F(BensCiapNota, TheInstallmentsMustAddUpAtEverySave) {
     Sessao(script, [&](TCustomForm& f) {
       grava([&] { UserClick(f, c.botao); });
       if (c.passa && std::string(c.botao) == "B_Grava") return;  // the editor has closed
-      if (c.passa) EXPECT_EQ(Itens().State(), TDataSetState::dsInsert) << "the next item";
+      if (c.passa) {
+        EXPECT_EQ(Itens().State(), TDataSetState::dsInsert) << "the next item";
+      }
       Abandona(f, Itens());
     });
   }
@@ -528,7 +530,9 @@ TEST_F(BensCiapNota, EveryWriteOfTheGenerationAndTheUntickIsAllOrNothing) {
     EXPECT_EQ(Coluna("DETALHES").AsString(), "DIGITADO");
     const std::vector<double> p = Armazenadas();
     EXPECT_EQ(p.size(), gera ? 48u : 0u);
-    if (gera) EXPECT_DOUBLE_EQ(p.front(), 2);
+    if (gera) {
+      EXPECT_DOUBLE_EQ(p.front(), 2);
+    }
   }
 }
 
