@@ -33,6 +33,7 @@ namespace platform::db {
 class TDataSet;
 class TDataSource;
 class TQuery;
+class TransactionGuard;
 class TUpdateSQL;
 }  // namespace platform::db
 namespace platform::print {
@@ -708,6 +709,9 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void GravaItemPostado();
   /// The item editor's save posted a stored item whose work waits for the save's apply.
   bool itemPostadoPendente = false;
+  /// A post outside any save: the transaction its before-post opened for the asset and CIAP writes, which the
+  /// after-post ends with the item's own writes.
+  std::shared_ptr<platform::db::TransactionGuard> transacaoPostItem;
 
   /// The list this editor belongs to.
   TF_Nota_Entrada_Novo& Lista() const { return *m_lista; }

@@ -8,8 +8,9 @@
 //     the header's totals (the header save nests in the unit) and makes the
 //     invoice's automatic taxes again. The save commits or rolls back the
 //     whole; a refused header leaves the item in edit state with its values.
-//   - a post outside that save (the average-cost update): one transaction of
-//     its own for the item, the totals and the taxes.
+//   - a post outside that save (the average-cost update, the item editor
+//     hidden): one transaction, opened by the before-post chain, for the
+//     asset and CIAP writes, the item, the totals and the taxes.
 //   - a delete: the item, its dependent and CIAP rows and, after the last
 //     item, the invoice's DIFAL payables, in one transaction per item.
 // The blocks that committed by themselves inside those steps run without
@@ -79,6 +80,8 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   itens.BeforeEdit = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforeEdit(ds); };
   e.ItensEntrada->BeforePostItem = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforePost(ds); };
   itens.AfterPost = [&e](TDataSet& ds) { e.Q_Item_EntradaAfterPost(ds); };
+  // A post refused after its before-post chain (the dataset's own checks) and then cancelled: its writes go.
+  itens.AfterCancel = [&e](TDataSet&) { e.transacaoPostItem.reset(); };
   itens.BeforeDelete = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforeDelete(ds); };
   itens.AfterDelete = [&e](TDataSet& ds) { e.Q_Item_EntradaAfterDelete(ds); };
   itens.BeforeScroll = [&e](TDataSet& ds) { e.Q_Item_EntradaBeforeScroll(ds); };
@@ -282,6 +285,9 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforeEdit(TDataSet&) { vSeleca
 
 void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterPost(TDataSet& ds) {
   itemPostadoPendente = false;
+  // The before-post's transaction of a post outside any save: rolled back unless the item is stored below.
+  const std::shared_ptr<platform::db::TransactionGuard> avulsa = std::move(transacaoPostItem);
+  transacaoPostItem.reset();
   // A selection's post (one box, or all while vSelecao is set) stores nothing: with
   // vSelecao set an unchanged box would otherwise write the item and its taxes.
   if (vSelecao || soSelecao(ds) || ds.FieldByName("CODIGO_MATERIAL").IsNull() ||
@@ -301,6 +307,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterPost(TDataSet& ds) {
     GravaItemPostado();
   }
   tx.Commit();
+  if (avulsa) avulsa->Commit();
   Q_Item_Entrada->CommitUpdates();
 }
 

@@ -18,6 +18,8 @@
 #include "entry_invoice/items/U_NotaEntradaRotinas.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -96,6 +98,12 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
   // 0.
   if ((!sel.IsNull() && !(sel.Value() == sel.OldValue())) || vSelecao || ds.FieldByName("CODIGO_MATERIAL").IsNull())
     return;
+  // Outside any save (the item editor hidden) the asset and CIAP steps write in the transaction the after-post
+  // ends with the item's own writes; a refusal further down rolls them back.
+  transacaoPostItem.reset();
+  std::shared_ptr<platform::db::TransactionGuard> avulsa;
+  if (platform::db::TDatabase* db = platform::db::TDatabase::FindDatabase("Data_Base"); db && !db->InTransaction())
+    avulsa = std::make_shared<platform::db::TransactionGuard>(*db);
   auto campo = [&](const char* nome) -> TField& { return ds.FieldByName(nome); };
   auto f = [&](const char* nome) { return numero(campo(nome).Value()); };
   auto s = [&](const char* nome) { return campo(nome).AsString(); };
@@ -321,6 +329,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforePost(TDataSet& ds) {
     recusaOuLevanta("Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao "
                     "Diferencial de Alíquota.",
                     TMsgDlgType::mtError, editor ? editor->DBEdit37 : nullptr);
+  transacaoPostItem = std::move(avulsa);
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {

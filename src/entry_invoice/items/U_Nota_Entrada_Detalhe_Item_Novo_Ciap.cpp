@@ -9,7 +9,9 @@
 //      asset category is checked whether or not the editor was shown;
 //   2. unticking "Gerar CIAP" saves the item and deletes its installments in
 //      one transaction; generating saves, calls the package and saves again
-//      in one transaction;
+//      in one transaction; when that transaction fails the item is read back
+//      from the database and the user's values put back in edit (a save
+//      inside may have taken them as stored);
 //   3. the silent save refuses a credit above 0 that is not below the unit
 //      price; a credit of 0 is no CIAP and never blocks it;
 //   4. excluirCiapItem writes in the caller's transaction (the item delete).
@@ -24,6 +26,9 @@
 #include "platform/db/Transaction.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/cxGrid.h"
+
+#include <functional>
+#include <vector>
 
 namespace entry_invoice {
 
@@ -48,6 +53,36 @@ constexpr const char* kAvisoAba = " \rPor favor, verifique na aba CIAP dentro da
 
 bool editavel(const TDataSet& ds) {
   return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
+}
+
+/// Runs `acao`, which saves the item inside, in one transaction with the nested saves. On failure the item row
+/// is read back from the database (a save inside may have taken the user's values as stored) and what the user
+/// had in it is put back in edit: cancelling shows what the database holds, saving again stores the user's values.
+void numaTransacao(TF_Nota_Entrada_Detalhe_Item_Novo& e, const std::function<void()>& acao) {
+  TQuery& item = *e.MainTable;
+  std::vector<std::pair<std::string, Variant>> digitado;
+  for (int i = 0; i < item.FieldCount(); ++i)
+    if (const platform::db::TField& c = item.Fields(i); !c.Calculated() && !c.ReadOnly)
+      digitado.emplace_back(c.FieldName(), c.Value());
+  const Variant chave = item.FieldByName("SEQUENCIAL_ITEM_ENTRADA").Value();
+  try {
+    platform::db::TransactionGuard tx(item_editor::Banco());
+    core::TGravacaoAninhada aninha;
+    acao();
+    tx.Commit();
+  } catch (...) {
+    if (e.Nota.Itens && &e.Nota.Itens->Q_Item_Entrada == &item && e.Nota.Cabecalho) {
+      if (editavel(item)) item.Cancel();
+      e.Nota.Itens->Abre(e.Nota.Cabecalho->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
+      if (item.Locate("SEQUENCIAL_ITEM_ENTRADA", chave))
+        item.Edit();
+      else
+        item.Insert();
+      for (const auto& [nome, valor] : digitado)
+        if (platform::db::TField& c = item.FieldByName(nome); !(c.Value() == valor)) c.SetValue(valor);
+    }
+    throw;
+  }
 }
 
 }  // namespace
@@ -139,6 +174,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaCiap() {
   };
 
   validaSomaParcelaCIAPBem = [this] { return ValidaSomaParcelaCIAPBem(); };
+  // The check applies from its first call: an item posted before the editor was ever shown is checked too.
+  validaBaseCiap = true;
   excluirCiapItem = [](double item) {
     auto q = core::NovaQuery();
     q->SQL.SetText("BEGIN /*PRG #1757*/\n"
@@ -260,16 +297,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::cbGerarCIAPClick(TObject*) {
     ValorParcela(0);
     if (cbGerarCIAP->Tag() == 1 && edita) {
       // The item saved without its CIAP data and its installments deleted: both or neither.
-      platform::db::TransactionGuard tx(item_editor::Banco());
-      core::TGravacaoAninhada aninha;
-      item.FieldByName("GERAR_CIAP_BEM").SetAsFloat(0);
-      valorBaseCiapOld = colunaCiap("VALOR_BASE_CIAP_BEM");
-      for (const char* c : {"VALOR_BASE_CIAP_BEM", "VALOR_ORIGINAL_CIAP_BEM", "NUMERO_PARCELA_CIAP_BEM"})
-        item.FieldByName(c).SetAsFloat(0);
-      valorBaseCiapNew = 0;
-      GravaItemSemEventos(false);
-      excluirCiapItem(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"));
-      tx.Commit();
+      numaTransacao(*this, [&] {
+        item.FieldByName("GERAR_CIAP_BEM").SetAsFloat(0);
+        valorBaseCiapOld = colunaCiap("VALOR_BASE_CIAP_BEM");
+        for (const char* c : {"VALOR_BASE_CIAP_BEM", "VALOR_ORIGINAL_CIAP_BEM", "NUMERO_PARCELA_CIAP_BEM"})
+          item.FieldByName(c).SetAsFloat(0);
+        valorBaseCiapNew = 0;
+        GravaItemSemEventos(false);
+        excluirCiapItem(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"));
+      });
     }
     Q_CiapBem->Close();
     cxgCiap->SetEnabled(false);
@@ -338,9 +374,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::bGerarParcelasClick(TObject*) {
     item_editor::RecusaErro("O número de parcelas do CIAP deve ser informado. Por favor verifique!");
   if (!(colunaCiap("VALOR_BASE_CIAP_BEM") > 0))
     item_editor::RecusaErro("O Valor Crédito do CIAP deve ser maior que zero. Por favor verifique!");
-  {
-    platform::db::TransactionGuard tx(item_editor::Banco());
-    core::TGravacaoAninhada aninha;
+  numaTransacao(*this, [&] {
     GravaItemSemEventos(false);
     const double n = colunaCiap("NUMERO_PARCELA_CIAP_BEM"), credito = colunaCiap("VALOR_BASE_CIAP_BEM");
     if (ValorParcela() == 0 || !edtValorParcela->Visible()) ValorParcela(n > 0 ? Redonda(3, credito / n) : 0);
@@ -355,8 +389,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::bGerarParcelasClick(TObject*) {
     q->ParamByName("VALOR_PARCELA").SetAsFloat(ValorParcela());
     q->ExecSQL();
     GravaItemSemEventos(false);
-    tx.Commit();
-  }
+  });
   ReabreCiap();
   if (!Q_CiapBem->IsEmpty()) Q_CiapBem->Edit();
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,28 @@ class NotaSuite : public core::teste::TelaSuite {
       return e.what();
     }
     return "";
+  }
+
+  // the asset and CIAP save chain's tests
+  /// Every row of the tables, each table's rows sorted, one a line: what "the database as it was" compares.
+  static std::string Foto(std::initializer_list<const char*> tabelas) {
+    std::string r;
+    for (const char* t : tabelas) {
+      platform::db::TQuery q;
+      q.DatabaseName = "Data_Base";
+      q.SQL.SetText(std::string("SELECT * FROM ") + t);
+      q.Open();
+      std::vector<std::string> linhas;
+      for (; !q.Eof(); q.Next()) {
+        std::string l;
+        for (int i = 0; i < q.FieldCount(); ++i) l += (i ? "|" : "") + q.Fields(i).AsString();
+        linhas.push_back(l);
+      }
+      std::sort(linhas.begin(), linhas.end());
+      r += std::string(t) + "\n";
+      for (const std::string& l : linhas) r += "  " + l + "\n";
+    }
+    return r;
   }
 };
 
