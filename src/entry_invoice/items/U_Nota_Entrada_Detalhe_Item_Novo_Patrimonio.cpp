@@ -248,13 +248,12 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraPatrimonio() {
   platform::db::TField* inicial = item.FindField("CODIGO_BEM_INICIAL");
   codBemOld = codBemNew = inicial ? inicial->AsString() : std::string();
   const std::string& op = vOperacaoControlePatrimonial;
+  mostraLocalizacao();
   if (controle_patrimonial != 1 || (op != "A" && op != "T" && op != "R")) return;
   DBEdit34->SetVisible(op != "R");
   item_editor::Habilita(*DBEdit34, op != "R" && (!inicial || inicial->IsNull()));
   DBEdit21->SetReadOnly(op == "R");
   DBEdit21->SetColor(op == "R" ? clMenu : clWindow);
-  TabObjetoCusto->SetTabVisible(op != "R");
-  if (op != "R") ReabreLocalizacao();
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Enter(TObject*) {
