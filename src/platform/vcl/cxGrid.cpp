@@ -423,7 +423,8 @@ void TcxGridTableView::UserSetValue(int recordIndex, TcxGridColumn* column, cons
   TDataSet* ds = DataSet();
   TField* f = column->Field();
   if (!ds || !f) throw EModalDriverError(Name() + ": the column has no field");
-  UserFocusRecord(recordIndex);
+  // The row being inserted is edited where it stands.
+  if (ds->State() != TDataSetState::dsInsert || recordIndex != FocusedRecordIndex()) UserFocusRecord(recordIndex);
   if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
   Variant taken = value;
   if (column->Properties.OnValidate) {
@@ -440,7 +441,9 @@ void TcxGridTableView::UserButtonClick(int recordIndex, TcxGridColumn* column, i
   if (!column || !OptionsData.Editing || !column->Options.Editing || column->Properties.ReadOnly)
     throw EModalDriverError(Name() + ": the cell is not editable");
   if (!column->Properties.OnButtonClick) throw EModalDriverError(Name() + ": the column has no button");
-  if (recordIndex >= 0) UserFocusRecord(recordIndex);
+  TDataSet* ds = DataSet();
+  if (!ds || ds->State() != TDataSetState::dsInsert || recordIndex != FocusedRecordIndex())
+    UserFocusRecord(recordIndex);
   column->Properties.OnButtonClick(column, buttonIndex);
 }
 

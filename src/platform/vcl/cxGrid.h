@@ -325,7 +325,8 @@ class TcxGridTableView : public TComponent {
   TcxRecordEvent OnRecordCollapsed;
   TNotifyEvent OnDblClick;
 
-  /// A user's edit of a cell: focuses the record, puts the dataset in edit,
+  /// A user's edit of a cell: focuses the record (the row being inserted, at
+  /// FocusedRecordIndex(), stays where it is), puts the dataset in edit,
   /// runs the column's OnValidate (a refusal raises platform::Exception with
   /// its text and writes nothing), sets the field; check columns and
   /// ImmediatePost columns post at once.
