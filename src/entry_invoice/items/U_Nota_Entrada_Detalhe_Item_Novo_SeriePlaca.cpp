@@ -11,7 +11,8 @@
 //      back in edit with what was typed;
 //   3. an empty page of an item being edited stores the item silently first
 //      (its asset step may create the rows); the asset step of an insert
-//      save reads the rows again, as the show does for a stored item;
+//      save and the initial code's exit read the rows again, as the show
+//      does for a stored item;
 //   4. the grid is read-only while the invoice is closed ("F").
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
 
@@ -72,6 +73,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaSeriePlaca() {
   };
   for (const auto& [campo, titulo, leitura] : colunas) dbgSeriePlaca->AddColumn(campo, titulo).ReadOnly = leitura;
 
+  // Leaving the initial code stores a changed one, whose save may make the unit rows: read them again.
+  DBEdit34->OnExit = [this, saida = std::move(DBEdit34->OnExit)](TObject* s) {
+    // The save re-runs the focused edit's exit and puts this handler back as a copy, destroying the
+    // one running: nothing captured is read after the call.
+    TF_Nota_Entrada_Detalhe_Item_Novo* editor = this;
+    const TNotifyEvent anterior = saida;
+    if (anterior) anterior(s);
+    editor->ReabreSeriePlaca();
+  };
   // The asset step of an insert save ends with the unit rows read again, whatever it met.
   GerarBem = [this, gera = std::move(GerarBem)] {
     struct Rele {

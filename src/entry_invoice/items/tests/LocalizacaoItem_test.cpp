@@ -211,9 +211,10 @@ TEST_F(LocalizacaoItem, ObjetoCustoNaGrade) {
 
 class SeriePlacaItem : public LocalizacaoItem {
  protected:
-  /// Item 1 with three unit rows: two with assets (codes 100, 101), one without.
-  void ItemComUnidades() {
-    Item(1, 9, 9, ", QUANTIDADE_UND = 3, QUANTIDADE_CONVERSAO = 3, VALOR_UNITARIO_ITEM = 10");
+  /// Item 1 (unless `item` is false: only its rows) with three unit rows: two with assets (codes 100,
+  /// 101), one without.
+  void ItemComUnidades(bool item = true) {
+    if (item) Item(1, 9, 9, ", QUANTIDADE_UND = 3, QUANTIDADE_CONVERSAO = 3, VALOR_UNITARIO_ITEM = 10");
     for (const char* l : {
              "INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, SEQUENCIAL_ITEM_ENTRADA) "
              "VALUES (900, '100', 'TRATOR', 1, 1)",
@@ -295,6 +296,21 @@ TEST_F(SeriePlacaItem, PaginaVaziaGravaItem) {
     EXPECT_EQ(ColunaItem(1, "DESCRICAO_BEM").AsString(), "TRATOR");
     EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
     EXPECT_TRUE(editor->Q_SeriePlaca->IsEmpty());
+  });
+}
+
+// Leaving the initial code stores it and reads the unit rows again.
+TEST_F(SeriePlacaItem, CodigoInicialReleUnidades) {
+  Item(1, 9, 9, ", QUANTIDADE_UND = 3, QUANTIDADE_CONVERSAO = 3, VALOR_UNITARIO_ITEM = 10");
+  Sessao([&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    EXPECT_TRUE(editor->Q_SeriePlaca->IsEmpty());
+    ItemComUnidades(false);  // as the database makes them for the stored code
+    UserType(f, "DBEdit34", "500");
+    UserFocus(f, "DBEdit21");
+    EXPECT_EQ(ColunaItem(1, "CODIGO_BEM_INICIAL").AsString(), "500");
+    EXPECT_EQ(editor->Q_SeriePlaca->RecordCount(), 3);
   });
 }
 
