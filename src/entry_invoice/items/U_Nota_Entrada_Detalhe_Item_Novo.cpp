@@ -92,6 +92,7 @@ TF_Nota_Entrada_Detalhe_Item_Novo::TF_Nota_Entrada_Detalhe_Item_Novo(TComponent*
   DBEdit1Exit = [] {};
   montaCiap();
   montaPatrimonio();
+  montaSeriePlaca();
   montaImpostos();
   montaPrevidencia();
   montaImportacao();

@@ -425,6 +425,53 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void montaLocalizacao();
   /// Q_Localizacao_Bem reopened for the item, its footer drawn afresh.
   void ReabreLocalizacao();
+  // asset locations (general) and the series and plates of the asset units
+  // (U_Nota_Entrada_Detalhe_Item_Novo_Localizacao.cpp, _SeriePlaca.cpp)
+  /// Page "Localização" (TabLocalizacao) of PageControl2 holds pcLocalizacao: "Objeto Custo"
+  /// (TabObjetoCusto, the grid) and "Geral" (TabLocalizacaoGeral): the general cost object panel
+  /// (operation R only), the location, the person responsible and the remarks.
+  TTabSheet *TabLocalizacao, *TabLocalizacaoGeral;
+  platform::vcl::TPageControl* pcLocalizacao;
+  TPanel* PnlLocalizacaoObjetoGeral;
+  TDBEdit *DBEdit23, *DBEdit28, *DBEdit33;  ///< CODIGO_OBJETO_CUSTO_BEM, ID_LOCAL_BEM, RESPONSAVEL_BEM
+  TDBText *DBText8, *DBText11;  ///< DESC_OBJETO_CUSTO, DESC_LOCAL
+  TSpeedButton *SpeedButton7, *SpeedButton5, *SpeedButton6;
+  platform::vcl::TDBMemo* DBMemo3;  ///< OBSERVACAO_LOCAL_BEM
+  /// The active cost objects' lookup into CODIGO_OBJETO_CUSTO_BEM, then the exit.
+  void SpeedButton7Click(platform::vcl::TObject* Sender);
+  /// A code: DESC_OBJETO_CUSTO of the active cost object (Null for an inactive or missing one).
+  void DBEdit23Exit(platform::vcl::TObject* Sender);
+  /// The locations' lookup into ID_LOCAL_BEM, then the exit: while DBEdit23 is enabled those of the
+  /// general cost object, else those of the item's location rows; always those without one.
+  void SpeedButton5Click(platform::vcl::TObject* Sender);
+  void DBEdit28Exit(platform::vcl::TObject* Sender);
+  /// The employees' lookup: RESPONSAVEL_BEM takes the name.
+  void SpeedButton6Click(platform::vcl::TObject* Sender);
+  /// F3 presses the edit's lookup button when it is enabled.
+  void DBEdit23KeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  void DBEdit28KeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  void DBEdit33KeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  /// The grid's "Objeto Custo" column: its button (or F3 in the grid) writes the chosen active cost
+  /// object and its description into the row; a typed code takes the active one's description.
+  void cxGrid1DBTableView1CODIGO_OBJETO_CUSTOPropertiesButtonClick(platform::vcl::TObject* Sender, int AButtonIndex);
+  void cxGrid1DBTableView1CODIGO_OBJETO_CUSTOPropertiesValidate(platform::vcl::TObject* Sender,
+                                                               platform::Variant& DisplayValue,
+                                                               std::string& ErrorText, bool& Error);
+  /// Page "Série e Placa (Registro)": one row per asset unit (Q_SeriePlaca), series and plate
+  /// editable unless the invoice is closed ("F"), each post written at once; no inserts or deletes.
+  TTabSheet* TabSeriePlaca;
+  platform::vcl::TDBGrid* dbgSeriePlaca;
+  platform::db::TQuery* Q_SeriePlaca;
+  /// PageControl2's change: the CIAP page's rule, and the series page reopened (an empty one of an
+  /// item being edited stores the item first).
+  void pcPatrimonioChange(platform::vcl::TObject* Sender);
+  void Q_SeriePlacaBeforeInsert(platform::db::TDataSet& DataSet);
+  void Q_SeriePlacaBeforeDelete(platform::db::TDataSet& DataSet);
+  void Q_SeriePlacaBeforePost(platform::db::TDataSet& DataSet);
+  /// Applied and committed at once; a failed write is rolled back and shown, the row back in edit.
+  void Q_SeriePlacaAfterPost(platform::db::TDataSet& DataSet);
+  /// Q_SeriePlaca reopened for the item (a row being edited is posted first).
+  void ReabreSeriePlaca();
   // ---- IPI, PIS/COFINS, ISS and IVA tabs, DIFAL, automatic rules and material entry --------------
   // (U_Nota_Entrada_Detalhe_Item_Novo_Impostos.cpp, _Difal.cpp, _RegraAutomatica.cpp). The hooks
   // RecalculaDifal, HabilitaDesabilitaImpostoEntradaAutomatico and DBEdit1Exit above run these.
@@ -688,6 +735,11 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   double colunaCiap(const char* campo) const;
   /// The invoice category's asset operation; empty unless it controls assets.
   std::string operacaoCiap() const;
+  // asset locations (general) and the series and plates of the asset units
+  void montaLocalizacaoGeral();
+  /// The show's rows of the location pages and of the series page, the series opened.
+  void mostraLocalizacao();
+  void montaSeriePlaca();
   // cost distribution tab
   void montaDistribuicao();
   /// Show steps: the table panel and column caption by the chart; the trip-expense button.

@@ -169,9 +169,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaCiap() {
   cbNumeroParcela->OnChange = [this](TObject* s) { cbNumeroParcelaChange(s); };
   cbNumeroParcela->OnExit = [this](TObject* s) { cbNumeroParcelaExit(s); };
   bGerarParcelas->OnClick = [this](TObject* s) { bGerarParcelasClick(s); };
-  PageControl2->OnChange = [this](TObject*) {
-    if (PageControl2->ActivePage() == TabCiap) paginaCiap();
-  };
+  PageControl2->OnChange = [this](TObject* s) { pcPatrimonioChange(s); };
 
   validaSomaParcelaCIAPBem = [this] { return ValidaSomaParcelaCIAPBem(); };
   // The check applies from its first call: an item posted before the editor was ever shown is checked too.

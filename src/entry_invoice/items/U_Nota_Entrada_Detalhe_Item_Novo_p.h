@@ -55,6 +55,10 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TDataSource dsLocalizacaoBem{&localizacaoBem};
   /// The sum the footer last warned about: one warning per change of the sum.
   std::optional<double> somaAvisada;
+  // asset locations (general) and the series and plates of the asset units
+  platform::db::TQuery seriePlaca;
+  platform::db::TUpdateSQL updSeriePlaca;
+  platform::db::TDataSource dsSeriePlaca{&seriePlaca};
 };
 
 namespace item_editor {
@@ -108,6 +112,13 @@ T* Liga(std::vector<std::function<void(platform::db::TDataSource*)>>& liga, T* c
 platform::db::TDatabase& Banco();
 /// The error dialog, then a silent abort.
 [[noreturn]] void RecusaErro(const std::string& texto);
+
+// Asset locations and series
+/// A new query on "Data_Base" with `sql`, its parameters bound by name, open.
+std::unique_ptr<platform::db::TQuery> Consulta(const std::string& sql,
+                                               const std::vector<std::pair<const char*, platform::Variant>>& params);
+/// The same, run as a statement.
+void Executa(const std::string& sql, const std::vector<std::pair<const char*, platform::Variant>>& params);
 
 }  // namespace item_editor
 }  // namespace entry_invoice

@@ -1,6 +1,7 @@
 // cxGrid.cpp - the grid component's editors and table views over datasets.
 #include "platform/vcl/cxGrid.h"
 
+#include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/vcl/Dialogs.h"
@@ -422,10 +423,28 @@ void TcxGridTableView::UserSetValue(int recordIndex, TcxGridColumn* column, cons
   TDataSet* ds = DataSet();
   TField* f = column->Field();
   if (!ds || !f) throw EModalDriverError(Name() + ": the column has no field");
-  UserFocusRecord(recordIndex);
+  // The row being inserted is edited where it stands.
+  if (ds->State() != TDataSetState::dsInsert || recordIndex != FocusedRecordIndex()) UserFocusRecord(recordIndex);
   if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
-  f->SetValue(value);
+  Variant taken = value;
+  if (column->Properties.OnValidate) {
+    std::string errorText;
+    bool error = false;
+    column->Properties.OnValidate(column, taken, errorText, error);
+    if (error) throw platform::Exception(errorText.empty() ? "Invalid value" : errorText);
+  }
+  f->SetValue(taken);
   if (column->Kind == TcxColumnKind::CheckBox || column->Properties.ImmediatePost) ds->Post();
+}
+
+void TcxGridTableView::UserButtonClick(int recordIndex, TcxGridColumn* column, int buttonIndex) {
+  if (!column || !OptionsData.Editing || !column->Options.Editing || column->Properties.ReadOnly)
+    throw EModalDriverError(Name() + ": the cell is not editable");
+  if (!column->Properties.OnButtonClick) throw EModalDriverError(Name() + ": the column has no button");
+  TDataSet* ds = DataSet();
+  if (!ds || ds->State() != TDataSetState::dsInsert || recordIndex != FocusedRecordIndex())
+    UserFocusRecord(recordIndex);
+  column->Properties.OnButtonClick(column, buttonIndex);
 }
 
 TcxGrid::TcxGrid(TComponent* owner) : TCustomControl(owner) {

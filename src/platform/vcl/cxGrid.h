@@ -45,6 +45,12 @@ struct TcxEditProperties {
   db::TDataSource* ListSource = nullptr;
   std::string KeyFieldNames;
   std::string ListFieldNames;
+  /// Button editors: a click on button `buttonIndex` (0 the first).
+  std::function<void(TObject* sender, int buttonIndex)> OnButtonClick;
+  /// A typed value before it is taken: the handler may change `displayValue`, or set `error`
+  /// (with `errorText`) to refuse it.
+  std::function<void(TObject* sender, platform::Variant& displayValue, std::string& errorText, bool& error)>
+      OnValidate;
 };
 
 struct TcxEditStyle {
@@ -319,9 +325,15 @@ class TcxGridTableView : public TComponent {
   TcxRecordEvent OnRecordCollapsed;
   TNotifyEvent OnDblClick;
 
-  /// A user's edit of a cell: focuses the record, puts the dataset in edit,
-  /// sets the field; check columns and ImmediatePost columns post at once.
+  /// A user's edit of a cell: focuses the record (the row being inserted, at
+  /// FocusedRecordIndex(), stays where it is), puts the dataset in edit,
+  /// runs the column's OnValidate (a refusal raises platform::Exception with
+  /// its text and writes nothing), sets the field; check columns and
+  /// ImmediatePost columns post at once.
   void UserSetValue(int recordIndex, TcxGridColumn* column, const platform::Variant& value);
+  /// A click on a button of the cell's editor: focuses the record, then the
+  /// column's OnButtonClick (sender: the column). Refused like UserSetValue.
+  void UserButtonClick(int recordIndex, TcxGridColumn* column, int buttonIndex = 0);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

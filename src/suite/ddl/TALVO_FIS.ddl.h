@@ -367,9 +367,10 @@ CREATE TABLE TALVO_FIS.MODELO_BEM (
   CODIGO_MODELO_BEM VARCHAR2(20),
   DESCRICAO         VARCHAR2(100)
 );
-CREATE TABLE TALVO_FIS.LOCAL_BEM (
-  ID_LOCAL_BEM NUMBER(10) PRIMARY KEY,
-  DESCRICAO    VARCHAR2(100)
+CREATE TABLE TALVO_FIS.LOCAL (
+  ID_LOCAL            NUMBER(10) PRIMARY KEY,
+  DESCRICAO           VARCHAR2(100),
+  CODIGO_OBJETO_CUSTO NUMBER(10)
 );
 -- The fiscal books' amounts of each invoice item (by ID_ITEM_NOTA), as the
 -- books' own routines leave them, and the two views the items read.

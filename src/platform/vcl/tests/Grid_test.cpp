@@ -268,5 +268,38 @@ TEST(cxGridView, CheckColumnPostsAtOnceAndStylesFollowTheRow) {
   EXPECT_EQ(v.f->FindComponent("view_TitulosTITULO"), nullptr);
 }
 
+// A typed value passes the column's check, which may change it or refuse it (nothing written); a button
+// click focuses its record first; the row being inserted stays where it is.
+TEST(cxGridView, ColumnValidateAndButton) {
+  View v;
+  v.titulo->Properties.OnValidate = [](TObject*, Variant& valor, std::string& texto, bool& erro) {
+    if (valor.AsString().empty()) {
+      texto = "Título obrigatório";
+      erro = true;
+    }
+    valor = Variant(valor.AsString() + "!");
+  };
+  v.view->UserSetValue(1, v.titulo, Variant("B-9"));
+  EXPECT_EQ(v.t.q.FieldByName("TITULO").AsString(), "B-9!");
+  v.t.q.Post();
+  try {
+    v.view->UserSetValue(2, v.titulo, Variant(""));
+    ADD_FAILURE() << "refused";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(), "Título obrigatório");
+  }
+  EXPECT_NE(v.t.q.FieldByName("TITULO").AsString(), "!");
+  v.t.q.Cancel();
+  std::vector<int> cliques;
+  EXPECT_THROW(v.view->UserButtonClick(0, v.titulo), EModalDriverError) << "no button";
+  v.titulo->Properties.OnButtonClick = [&](TObject*, int botao) { cliques.push_back(v.t.q.RecNo() * 10 + botao); };
+  v.view->UserButtonClick(2, v.titulo, 1);
+  v.t.q.Insert();
+  v.view->UserButtonClick(v.view->FocusedRecordIndex(), v.titulo);
+  EXPECT_EQ(v.t.q.State(), TDataSetState::dsInsert);
+  EXPECT_EQ(cliques.front(), 31);
+  EXPECT_EQ(cliques.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vcltest
