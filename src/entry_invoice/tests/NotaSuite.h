@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,31 @@ class NotaSuite : public core::teste::TelaSuite {
       return e.what();
     }
     return "";
+  }
+
+  // the item road's tests
+  /// Every row of each query, a row as its columns joined by '|', the rows sorted and one a line under
+  /// the query's text: a table's content to compare before and after an action.
+  std::string Conteudo(std::initializer_list<std::string> consultas) {
+    std::string r;
+    platform::oracle::Binds none;
+    for (const std::string& sql : consultas) {
+      std::vector<std::string> linhas;
+      auto c = session->Query(sql, none);
+      const std::size_t n = c->Columns().size();
+      while (c->Next()) {
+        std::string l;
+        for (std::size_t i = 0; i < n; ++i) {
+          const platform::Variant v = c->Value(i);
+          l += (i ? "|" : "") + (v.IsNull() ? std::string("<null>") : v.AsString());
+        }
+        linhas.push_back(std::move(l));
+      }
+      std::sort(linhas.begin(), linhas.end());
+      r += sql + "\n";
+      for (const std::string& l : linhas) r += "  " + l + "\n";
+    }
+    return r;
   }
 };
 

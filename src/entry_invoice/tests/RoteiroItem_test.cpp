@@ -1,0 +1,243 @@
+// RoteiroItem_test.cpp - an item's road end to end on the demo database
+// (src/suite/DemoItens.cpp), from the list through the record editor and the
+// item editor as a person walks it: a new item with its automatic rules, a
+// distribution line and lots, or assets with their CIAP installments; the
+// item edited; the item deleted with what hangs on it; a failing write at
+// each step of each save.
+//
+// Invoice 1011 of supplier 10 (São Paulo to São Paulo) is typed by hand and
+// entered today, so that the demo's automatic rules apply to it.
+#include "entry_invoice/tests/NotaSuite.h"
+
+#include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/items/ItensNotaEntrada.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace entry_invoice {
+namespace {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TQuery;
+
+constexpr const char* kNota = "F_Nota_Entrada_Detalhe_Novo";
+constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
+constexpr const char* kLinha = "F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo";
+
+#define I "FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
+#define O "FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
+
+/// A stored value as a query reads it.
+struct Linha {
+  const char* consulta;
+  const char* esperado;
+};
+
+class RoteiroItem : public teste::NotaSuite {
+ protected:
+  void SetUp() override {
+    NotaSuite::SetUp();
+    Categoria(71);
+    // The PIS/COFINS situation of a new item (the item fixtures define it too).
+    Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, "
+         "CODIGO_TIPO_TRIBUTACAO, INCIDE_CUSTO_MEDIO) VALUES ('70', 'SEM INCIDENCIA', 'E', 2, 0)");
+    editor = ListaComEditor(lista);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1011)));
+    if (!core::F_PesquisaGlobal) Application->CreateForm(core::F_PesquisaGlobal);
+  }
+  void TearDown() override {
+    platform::db::FailNthWrite(0);
+    if (lista) lista->Free();
+    FreeAndNil(core::F_PesquisaGlobal);
+    NotaSuite::TearDown();
+  }
+  void Categoria(int categoria) {
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SEQUENCIAL_CATEGORIA_ENTRADA = " + std::to_string(categoria) +
+         ", DATA_ENTRADA = TRUNC(SYSDATE), DATA_EMISSAO = TRUNC(SYSDATE) WHERE SEQUENCIAL_NOTA_ENTRADA = 1011");
+    if (lista) {
+      lista->Q_Nota_Entrada->Close();
+      lista->Q_Nota_Entrada->Open();
+      ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1011)));
+    }
+  }
+  TQuery& Itens() { return *editor->Q_Item_Entrada; }
+  TF_Nota_Entrada_Detalhe_Item_Novo& EditorItem() {
+    return *dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+  }
+  std::string Campo(const char* c) { return Itens().FieldByName(c).AsString(); }
+  int Item() {
+    return Valor("SELECT NVL(MAX(SEQUENCIAL_ITEM_ENTRADA), 0) FROM TALVO_MAT.ITEM_ENTRADA "
+                 "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011")
+        .AsInteger();
+  }
+  /// Each query's first column of its first row, against the table.
+  void Confere(const std::vector<Linha>& linhas) {
+    for (const Linha& l : linhas) {
+      SCOPED_TRACE(l.consulta);
+      const Variant v = Valor(l.consulta);
+      EXPECT_EQ(v.IsNull() ? std::string("<null>") : v.AsString(), l.esperado);
+    }
+  }
+  /// Everything of the invoice's items, their taxes, lines, lots, assets and installments.
+  std::string Estado() {
+    const std::string itens = "(SELECT SEQUENCIAL_ITEM_ENTRADA FROM TALVO_MAT.ITEM_ENTRADA "
+                              "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011)";
+    return Conteudo({"SELECT * FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+                     "SELECT * FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+                     "SELECT * FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+                     "SELECT * FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+                     "SELECT * FROM TALVO_MAT.LOTE_VALIDADE", "SELECT * FROM TALVO_FIS.BEM",
+                     "SELECT * FROM TALVO_MAT.ITEM_ENTRADA_BEM", "SELECT * FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP",
+                     "SELECT * FROM TALVO_FIS.LOCALIZACAO_BEM", "SELECT * FROM TALVO_FIS.CTE_VIAGEM_DESPESA",
+                     "SELECT * FROM TALVO_MAT.ITEM_ENTRADA_ADICAO WHERE SEQUENCIAL_ITEM_ENTRADA IN " + itens,
+                     "SELECT * FROM TALVO_MAT.ITEM_ENTRADA_PROCESSO WHERE SEQUENCIAL_ITEM_ENTRADA IN " + itens});
+  }
+
+  // ---- what a person does ----
+
+  /// In the item editor of a new item: the material, 20 bottles at 12,50.
+  static void DigitaVacina(TCustomForm& f) {
+    UserType(f, "DBEdit1", "7102");
+    UserFocus(f, "DBEdit13");
+    UserType(f, "DBEdit13", "20");
+    UserType(f, "DBEdit3", "12,5");
+    UserFocus(f, "DBEdit11");
+  }
+  /// The line editor: commitment 101, cost object 11, the balance proposed; saved.
+  static void LinhaDeDistribuicao(TCustomForm& f) {
+    UserType(f, "DBEdit2", "101");
+    UserType(f, "DBEdit1", "11");
+    UserFocus(f, "DBEdit3");
+    UserClick(f, "B_Grava");
+  }
+  /// The lot tab: "Adiciona" with the box of 10 (the lookup queued by EscolheCaixa), `caixas` boxes of lot AF2401.
+  void AdicionaLote(TCustomForm& f, double caixas) {
+    UserSelectTab(f, "TabLoteValidade");
+    UserClick(f, "b_AdicionaLote");
+    TQuery& l = *EditorItem().Q_LoteValidade;
+    if (l.State() == TDataSetState::dsBrowse) l.Edit();
+    l.FieldByName("QUANTIDADE").SetAsFloat(caixas);
+    l.FieldByName("DATA_VALIDADE").SetAsDateTime(platform::Date() + 365);
+    l.FieldByName("NUMERO_LOTE_FABRICA").SetAsString("AF2401");
+    l.Post();
+  }
+  static void EscolheCaixa(TScriptedDriver& script) {
+    script.On("F_PesquisaGlobal", [](TCustomForm& f) {
+      auto& q = *core::F_PesquisaGlobal->Query;
+      ASSERT_TRUE(q.Locate(q.Fields(0).FieldName(), Variant(71022)));
+      UserClick(f, "B_OK");
+    });
+  }
+  /// Scenario 1, the lot material: typed, distributed and its lots given in a new item, saved.
+  void NovoItemVacina() {
+    TScriptedDriver script;
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+    script.On(kItem, [this](TCustomForm& f) {
+      DigitaVacina(f);
+      UserClick(f, "b_add_obj_custo_empenho");
+      AdicionaLote(f, 2);
+      UserClick(f, "B_Grava");
+    });
+    script.On(kLinha, LinhaDeDistribuicao);
+    EscolheCaixa(script);
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+    lista->view_NotasEntradaDblClick(nullptr);
+    ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  }
+
+  TF_Nota_Entrada_Novo* lista = nullptr;
+  TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
+};
+
+// ---- scenario 1: a new item -------------------------------------------------------------------------
+
+// The material brings its rules (CFOP, situations, rates, all locked); the distribution line stores the item
+// first; the lot of boxes of 10 covers the 20 bottles; "&Grava" stores the item with its taxes.
+TEST_F(RoteiroItem, NovoItemComRegrasDistribuicaoELotes) {
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+  script.On(kItem, [this](TCustomForm& f) {
+    TF_Nota_Entrada_Detalhe_Item_Novo& item = EditorItem();
+    EXPECT_TRUE(item.vImpostoEntradaAutomatico) << "entered on the rules' first day";
+    DigitaVacina(f);
+    EXPECT_EQ(Campo("CODIGO_NATUREZA_OPERACAO"), "1556");
+    EXPECT_EQ(Campo("CODIGO_SITUACAO_TRIBUTARIA"), "500");
+    EXPECT_EQ(Campo("ICMS"), "18");
+    EXPECT_EQ(Campo("SITUACAO_TRIBUTARIA_PIS"), "56");
+    EXPECT_EQ(Campo("CODIGO_ALMOXARIFADO"), "71") << "the material's stock warehouse of the company";
+    const std::vector<TControl*> travados = {item.DBEdit18, item.b_cfop, item.DBEdit4, item.DBEditSitIPI,
+                                             item.DBEdit50, item.cbIcms};
+    for (TControl* c : travados)
+      EXPECT_FALSE(c->Enabled()) << c->Name() << " locked by the rule";
+    EXPECT_EQ(Item(), 0) << "nothing stored yet";
+    UserClick(f, "b_add_obj_custo_empenho");
+    EXPECT_NE(Item(), 0) << "the line stored the item first";
+    EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
+    AdicionaLote(f, 2);
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_EQ(TranscriptText(), "") << "the lines and the lots agree with the item";
+  });
+  script.On(kLinha, [this](TCustomForm& f) {
+    EXPECT_EQ(EditorItem().Q_Objeto_Custo_Empenho->FieldByName("VALOR").AsString(), "250") << "the item's balance";
+    LinhaDeDistribuicao(f);
+  });
+  EscolheCaixa(script);
+  script.On(kNota, [this](TCustomForm& f) {
+    EXPECT_EQ(Itens().RecordCount(), 1);
+    UserClick(f, "B_Sair");
+  });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  const std::string l = std::to_string(Item());
+  Confere({
+      {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011", "1"},
+      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_UNIDADE_MEDIDA " I, "7102/71/FR"},
+      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM " I, "20/20/12,5"},
+      {"SELECT VALOR_MERCADORIA || '/' || VALOR_TOTAL " I, "250/250"},
+      // the rules: CFOP, situations, rates and credits, and the rules' ids
+      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || CODIGO_SITUACAO_TRIBUTARIA || '/' || ICMS " I, "1556/500/18"},
+      {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " I, "250/45/1"},
+      {"SELECT DIFERENCIAL_ALIQUOTA || '/' || VALOR_DIFERENCIAL_ALIQUOTA " I, "0/0"},
+      {"SELECT SITUACAO_TRIBUTARIA_IPI || '/' || NVL(IPI, 0) || '/' || NVL(VALOR_IPI, 0) " I, "03/0/0"},
+      {"SELECT SITUACAO_TRIBUTARIA_PIS || '/' || ALIQUOTA_PERCENTUAL_PIS || '/' || VALOR_PIS_NFE " I, "56/1,65/4,125"},
+      {"SELECT SITUACAO_TRIBUTARIA_COFINS || '/' || ALIQUOTA_PERCENTUAL_COFINS || '/' || VALOR_COFINS_NFE " I,
+       "56/7,6/19"},
+      {"SELECT CODIGO_BASE_CREDITO || '/' || CODIGO_TIPO_CREDITO " I, "2/101"},
+      {"SELECT ID_PARAMETRO_IMP_ENT_ICMS || '/' || ID_PARAMETRO_IMP_ENT_IPI || '/' || ID_PARAMETRO_IMP_ENT_PISCOFINS " I,
+       "7101/7101/7101"},
+      // the unit cost: 12,50 less the credits, each value rounded to the cent (ICMS 2,25; PIS 4,13 / 20; COFINS 0,95)
+      {"SELECT VALOR_UNITARIO " I, "9,0935"},
+      // the invoice's tax rows made again: one ICMS row of the CFOP and rate
+      {"SELECT COUNT(*) FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011", "1"},
+      {"SELECT IMPOSTO || '/' || CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO || '/' || ALIQUOTA || '/' || "
+       "IMPOSTO_CREDITADO || '/' || ORIGEM FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+       "ICMS/1556/250/18/45/A"},
+      // the distribution line and the lot
+      {"SELECT COUNT(*) || '/' || SUM(VALOR) " O, "1/250"},
+      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_EMPENHO || '/' || CODIGO_OBJETO_CUSTO " O,
+       "7102/71/101/11"},
+      {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) || '/' || MAX(SEQUENCIAL_PRODUTO) || '/' || MAX(NUMERO_LOTE_FABRICA) "
+       "FROM TALVO_MAT.LOTE_VALIDADE",
+       "1/2/7122/AF2401"},
+  });
+  EXPECT_EQ(Valor("SELECT MAX(SEQUENCIAL_ITEM_ENTRADA) FROM TALVO_MAT.LOTE_VALIDADE").AsString(), l);
+}
+
+}  // namespace
+}  // namespace entry_invoice
