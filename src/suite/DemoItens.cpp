@@ -5,8 +5,8 @@
 //       each item, automatic tax rules (ICMS 500 at 18 % with CFOP 1556, IPI
 //       03 at 5 %, PIS/COFINS 56 at 1.65 % / 7.6 %);
 //   category 72 "COMPRA DE ATIVO IMOBILIZADO": asset control with operation A
-//       (the assets generated at the item's save, the CIAP credit in 48
-//       installments), rules with CFOP 1551;
+//       (the assets generated at the item's save, the ICMS credited through
+//       CIAP in 48 installments, not at entry), rules with CFOP 1551;
 //   the rules run for invoices entered from the day the database was made
 //       (the older demo invoices keep their typed taxes);
 //   materials 7101 "LUVA NITRÍLICA" (box), 7102 "VACINA AFTOSA 50 DOSES"
@@ -64,7 +64,7 @@ void LoadDemoItens(platform::oracle::Session& s) {
       "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
       "ID_MODELO_DOCUMENTO_EFD, LIVRO_FISCAL, IMPRIME_NOTA_DEVOLUCAO, ESTOQUE, CONTROLE_PATRIMONIAL, "
       "OPERACAO_CONTROLE_PATRIMONIAL, CREDITO_CIAP, CREDITA_ICMS, CREDITA_IPI) "
-      "VALUES (72, 'COMPRA DE ATIVO IMOBILIZADO', 1, 1, 0, 1, 1, 'A', 1, 1, 0)",
+      "VALUES (72, 'COMPRA DE ATIVO IMOBILIZADO', 1, 1, 0, 1, 1, 'A', 1, 0, 0)",
       // the automatic rules, SP to SP
       "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
       "UF_ORIGEM, UF_DESTINO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA, CREDITA_ICMS, "
@@ -73,7 +73,7 @@ void LoadDemoItens(platform::oracle::Session& s) {
       "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
       "UF_ORIGEM, UF_DESTINO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA, CREDITA_ICMS, "
       "ALIQUOTA_ORIGEM, ALIQUOTA_ICMS_INTERNO, DATA_INICIAL, USUARIO_CRIACAO) "
-      "VALUES (7102, 72, 'SP', 'SP', 1551, '500', 18, 1, 18, 18, TO_DATE('01/01/2024', 'DD/MM/YYYY'), 'DEMO')",
+      "VALUES (7102, 72, 'SP', 'SP', 1551, '500', 18, 0, 18, 18, TO_DATE('01/01/2024', 'DD/MM/YYYY'), 'DEMO')",
       "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_IPI (ID_PARAMETRO_IMP_ENT_IPI, SEQUENCIAL_CATEGORIA_ENTRADA, "
       "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA, CREDITA_IPI) VALUES (7101, 71, '03', 5, 0)",
       "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_IPI (ID_PARAMETRO_IMP_ENT_IPI, SEQUENCIAL_CATEGORIA_ENTRADA, "

@@ -239,5 +239,65 @@ TEST_F(RoteiroItem, NovoItemComRegrasDistribuicaoELotes) {
   EXPECT_EQ(Valor("SELECT MAX(SEQUENCIAL_ITEM_ENTRADA) FROM TALVO_MAT.LOTE_VALIDADE").AsString(), l);
 }
 
+
+// The asset category (operation A): two scales, their description, the CIAP credit of their ICMS in 48
+// installments; "&Grava" stores the item, one asset per unit and the installments.
+TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
+  Categoria(72);
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+  script.On(kItem, [this](TCustomForm& f) {
+    TF_Nota_Entrada_Detalhe_Item_Novo& item = EditorItem();
+    EXPECT_TRUE(item.TabSheet1->TabVisible()) << "the asset tab";
+    UserType(f, "DBEdit1", "7103");
+    UserFocus(f, "DBEdit13");
+    UserType(f, "DBEdit13", "2");
+    UserType(f, "DBEdit3", "15000");
+    UserFocus(f, "DBEdit11");
+    EXPECT_EQ(Campo("CODIGO_NATUREZA_OPERACAO"), "1551");
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
+    UserClick(f, "cbGerarCIAP");
+    EXPECT_EQ(Campo("NUMERO_PARCELA_CIAP_BEM"), "48");
+    UserType(f, "DBValorCredito", "5400");
+    UserFocus(f, "DBEdit21");
+    UserClick(f, "bGerarParcelas");
+    EXPECT_EQ(item.Q_CiapBem->RecordCount(), 48);
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_EQ(TranscriptText(), "");
+  });
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Confere({
+      {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " I,
+       "7103/2/15000/30000"},
+      // a CIAP category leaves the item's ICMS to the installments: the tax rows carry it
+      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || NVL(VALOR_ICMS_NFE, 0) || '/' || CREDITA_ICMS " I, "1551/0/0"},
+      // the cost keeps the ICMS (credited through CIAP), less PIS and COFINS; the depreciation base is it less the credit
+      {"SELECT VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " I, "13612,5/8212,5"},
+      {"SELECT GERAR_CIAP_BEM || '/' || VALOR_BASE_CIAP_BEM || '/' || VALOR_ORIGINAL_CIAP_BEM || '/' || "
+       "NUMERO_PARCELA_CIAP_BEM || '/' || CODIGO_BEM_INICIAL " I,
+       "1/5400/5400/48/1"},
+      {"SELECT IMPOSTO || '/' || CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO || '/' || IMPOSTO_CREDITADO "
+       "FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+       "ICMS/1551/30000/5400"},
+      // one asset per unit, codes from the next free one, each tied to its unit row
+      {"SELECT COUNT(*) || '/' || MIN(CODIGO_BEM) || '/' || MAX(CODIGO_BEM) FROM TALVO_FIS.BEM B "
+       "WHERE B.CODIGO_EMPRESA = 1 AND B.DESCRICAO = 'BALANÇA RODOVIÁRIA 80 T' AND B.VALOR_AQUISICAO = 15000 "
+       "AND B.VALOR_BASE_DEPRECIACAO = 8212.5 AND B.NUMERO_PARCELA_CIAP = 48 AND EXISTS (SELECT 1 FROM "
+       "TALVO_MAT.ITEM_ENTRADA_BEM U WHERE U.ID_BEM = B.ID_BEM AND U.SEQUENCIAL_ITEM_ENTRADA = "
+       "B.SEQUENCIAL_ITEM_ENTRADA)",
+       "2/1/2"},
+      {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM", "2"},
+      // 48 installments of the credit
+      {"SELECT COUNT(*) || '/' || SUM(VALOR) || '/' || MIN(VALOR) || '/' || MAX(VALOR) || '/' || MAX(NUMERO_PARCELA) "
+       "FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP",
+       "48/5400/112,5/112,5/48"},
+  });
+}
+
 }  // namespace
 }  // namespace entry_invoice
