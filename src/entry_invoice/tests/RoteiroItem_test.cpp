@@ -160,6 +160,34 @@ class RoteiroItem : public teste::NotaSuite {
     ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   }
 
+  /// Scenario 1, the asset: 2 scales at 15.000,00 described, their CIAP credit of 5.400,00 in installments, saved.
+  void DigitaBalanca(TCustomForm& f) {
+    UserType(f, "DBEdit1", "7103");
+    UserFocus(f, "DBEdit13");
+    UserType(f, "DBEdit13", "2");
+    UserType(f, "DBEdit3", "15000");
+    UserFocus(f, "DBEdit11");
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
+    UserClick(f, "cbGerarCIAP");
+    UserType(f, "DBValorCredito", "5400");
+    UserFocus(f, "DBEdit21");
+    UserClick(f, "bGerarParcelas");
+  }
+  void NovoItemBalanca() {
+    Categoria(72);
+    TScriptedDriver script;
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+    script.On(kItem, [this](TCustomForm& f) {
+      DigitaBalanca(f);
+      UserClick(f, "B_Grava");
+    });
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+    lista->view_NotasEntradaDblClick(nullptr);
+    ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  }
+
   TF_Nota_Entrada_Novo* lista = nullptr;
   TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
 };
@@ -249,20 +277,9 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
   script.On(kItem, [this](TCustomForm& f) {
     TF_Nota_Entrada_Detalhe_Item_Novo& item = EditorItem();
     EXPECT_TRUE(item.TabSheet1->TabVisible()) << "the asset tab";
-    UserType(f, "DBEdit1", "7103");
-    UserFocus(f, "DBEdit13");
-    UserType(f, "DBEdit13", "2");
-    UserType(f, "DBEdit3", "15000");
-    UserFocus(f, "DBEdit11");
+    DigitaBalanca(f);
     EXPECT_EQ(Campo("CODIGO_NATUREZA_OPERACAO"), "1551");
-    UserSelectTab(f, "TabSheet1");
-    UserSelectTab(f, "TabSheet11");
-    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
-    UserClick(f, "cbGerarCIAP");
-    EXPECT_EQ(Campo("NUMERO_PARCELA_CIAP_BEM"), "48");
-    UserType(f, "DBValorCredito", "5400");
-    UserFocus(f, "DBEdit21");
-    UserClick(f, "bGerarParcelas");
+    EXPECT_EQ(Campo("NUMERO_PARCELA_CIAP_BEM"), "48") << "operation A";
     EXPECT_EQ(item.Q_CiapBem->RecordCount(), 48);
     ClearTranscript();
     UserClick(f, "B_Grava");
@@ -296,6 +313,94 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
       {"SELECT COUNT(*) || '/' || SUM(VALOR) || '/' || MIN(VALOR) || '/' || MAX(VALOR) || '/' || MAX(NUMERO_PARCELA) "
        "FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP",
        "48/5400/112,5/112,5/48"},
+  });
+}
+
+
+// ---- scenario 2: the item edited ----------------------------------------------------------------------
+
+// 30 bottles at 12,00: the cost and the taxes follow; the lot of 2 boxes no longer covers the item, so the editor
+// stays open until the lot is 3 boxes; the line is raised to the new value.
+TEST_F(RoteiroItem, ItemEditadoCustoImpostosELotesAcompanham) {
+  NovoItemVacina();
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+  script.On(kItem, [this](TCustomForm& f) {
+    UserType(f, "DBEdit13", "30");
+    UserType(f, "DBEdit3", "12");
+    UserFocus(f, "DBEdit13");
+    EXPECT_EQ(Campo("VALOR_MERCADORIA"), "360");
+    // The line's editor stores the item first: refused while the lot of 2 boxes covers 20 bottles.
+    ClearTranscript();
+    EXPECT_THROW(UserClick(f, "b_modify_obj_custo_empenho"), platform::EAbort);
+    EXPECT_EQ(Mensagens(), "Quantidade da Nota divergente da Quantidade do Lote!\n");
+    EXPECT_EQ(Valor("SELECT QUANTIDADE_UND " I).AsString(), "20") << "nothing stored";
+    EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
+    EXPECT_EQ(Campo("QUANTIDADE_UND"), "30") << "the user's values stay";
+    TQuery& l = *EditorItem().Q_LoteValidade;
+    l.Edit();
+    l.FieldByName("QUANTIDADE").SetAsFloat(3);
+    l.Post();
+    UserClick(f, "b_modify_obj_custo_empenho");
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_EQ(TranscriptText(), "");
+  });
+  script.On(kLinha, [](TCustomForm& f) {
+    UserType(f, "DBEdit3", "360");
+    UserFocus(f, "DBEdit2");
+    UserClick(f, "B_Grava");
+  });
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Confere({
+      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " I,
+       "30/30/12/360"},
+      {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE " I, "360/64,8"},
+      {"SELECT BASE_CALCULO_PIS || '/' || VALOR_PIS_NFE || '/' || VALOR_COFINS_NFE " I, "360/5,94/27,36"},
+      // 12,00 less ICMS 2,16, PIS 0,198 and COFINS 0,912
+      {"SELECT VALOR_UNITARIO " I, "8,73"},
+      {"SELECT BASE_CALCULO || '/' || IMPOSTO_CREDITADO FROM TALVO_MAT.TRIBUTACAO_ENTRADA "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+       "360/64,8"},
+      {"SELECT COUNT(*) || '/' || SUM(VALOR) " O, "1/360"},
+      {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) FROM TALVO_MAT.LOTE_VALIDADE", "1/3"},
+  });
+}
+
+
+// 14.000,00 a scale and a new description: every asset takes the value, the depreciation base and the description.
+// (A changed quantity adds or removes no asset: see the note of this branch.)
+TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
+  NovoItemBalanca();
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+  script.On(kItem, [](TCustomForm& f) {
+    UserType(f, "DBEdit3", "14000");
+    UserFocus(f, "DBEdit13");
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 100 T");
+    UserFocus(f, "DBEdit27");
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_EQ(TranscriptText(), "");
+  });
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Confere({
+      // 14.000,00 less PIS and COFINS (9,25 % of 28.000,00 over 2); the base less the credit
+      {"SELECT VALOR_MERCADORIA || '/' || VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " I, "28000/12705/7305"},
+      {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM", "2"},
+      {"SELECT COUNT(*) || '/' || MIN(CODIGO_BEM) || '/' || MAX(CODIGO_BEM) FROM TALVO_FIS.BEM B "
+       "WHERE B.VALOR_AQUISICAO = 14000 AND B.VALOR_BASE_DEPRECIACAO = 7305 AND "
+       "B.DESCRICAO = 'BALANÇA RODOVIÁRIA 100 T' AND EXISTS (SELECT 1 FROM TALVO_MAT.ITEM_ENTRADA_BEM U "
+       "WHERE U.ID_BEM = B.ID_BEM)",
+       "2/1/2"},
+      {"SELECT COUNT(*) FROM TALVO_FIS.BEM", "2"},
+      {"SELECT COUNT(*) || '/' || SUM(VALOR) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "48/5400"},
   });
 }
 
