@@ -188,6 +188,27 @@ class RoteiroItem : public teste::NotaSuite {
     ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   }
 
+  /// The rows of item `item` (and of the invoice) in each table an item's rows live in.
+  std::string Restos(int item) {
+    const std::string i = std::to_string(item);
+    const std::pair<const char*, std::string> tabelas[] = {
+        {"item", "TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"adicao", "TALVO_MAT.ITEM_ENTRADA_ADICAO WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"unidades", "TALVO_MAT.ITEM_ENTRADA_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"locais", "TALVO_FIS.LOCALIZACAO_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"ciap", "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"processos", "TALVO_MAT.ITEM_ENTRADA_PROCESSO WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"lotes", "TALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"linhas", "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"},
+        {"bens", "TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " + i},
+        {"impostos", "TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"},
+    };
+    std::string r;
+    for (const auto& [nome, onde] : tabelas)
+      r += (r.empty() ? "" : " ") + std::string(nome) + " " + Valor("SELECT COUNT(*) FROM " + onde).AsString();
+    return r;
+  }
+
   TF_Nota_Entrada_Novo* lista = nullptr;
   TF_Nota_Entrada_Detalhe_Novo* editor = nullptr;
 };
@@ -403,6 +424,58 @@ TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
       {"SELECT COUNT(*) || '/' || SUM(VALOR) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "48/5400"},
   });
 }
+
+
+// ---- scenario 3: the item deleted ---------------------------------------------------------------------
+
+// Ticked and deleted from the record editor: No keeps everything; Yes takes the item with its additions, unit rows,
+// locations and CIAP installments in one transaction. Its lots, distribution lines, processes and assets stay.
+TEST_F(RoteiroItem, ItemExcluidoComDependentes) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> novo;
+    const char* antes;
+    const char* depois;
+  };
+  const Caso casos[] = {
+      {"lotes e linha", [this] { NovoItemVacina(); },
+       "item 1 adicao 1 unidades 0 locais 0 ciap 0 processos 1 lotes 1 linhas 1 bens 0 impostos 1",
+       "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 1 lotes 1 linhas 1 bens 0 impostos 0"},
+      {"bens e CIAP", [this] { NovoItemBalanca(); },
+       "item 1 adicao 1 unidades 2 locais 1 ciap 48 processos 1 lotes 0 linhas 0 bens 2 impostos 1",
+       "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 1 lotes 0 linhas 0 bens 2 impostos 0"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.novo();
+    const int item = Item();
+    const std::string i = std::to_string(item);
+    Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_ADICAO (ID_ITEM_ENTRADA_ADICAO, SEQUENCIAL_ITEM_ENTRADA, NUMERO_ADICAO) "
+         "VALUES (1, " + i + ", 1)");
+    Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO, VALOR) "
+         "VALUES (1, " + i + ", 'P', 10)");
+    if (Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM").AsInteger() > 0)
+      Exec("INSERT INTO TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM, SEQUENCIAL_ITEM_ENTRADA, CODIGO_OBJETO_CUSTO, "
+           "QUANTIDADE) VALUES (1, " + i + ", 11, 2)");
+    EXPECT_EQ(Restos(item), c.antes);
+    for (int resposta : {mrNo, mrYes}) {
+      TScriptedDriver script;
+      script.On(kNota, [](TCustomForm& f) {
+        UserClick(f, "b_MarcarTodos");
+        UserClick(f, "b_exclui_item");
+        UserClick(f, "B_Sair");
+      });
+      script.Reply(resposta, "Deseja excluir todos os registros selecionados?");
+      lista->view_NotasEntradaDblClick(nullptr);
+      ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+      EXPECT_EQ(Restos(item), resposta == mrNo ? c.antes : c.depois);
+    }
+    for (const char* tabela : {"TALVO_MAT.ITEM_ENTRADA_PROCESSO", "TALVO_MAT.LOTE_VALIDADE",
+                               "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "TALVO_FIS.BEM", "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP"})
+      Exec(std::string("DELETE FROM ") + tabela);
+  }
+}
+
 
 }  // namespace
 }  // namespace entry_invoice
