@@ -108,6 +108,54 @@ class RoteiroItem : public teste::NotaSuite {
                      "SELECT * FROM TALVO_MAT.ITEM_ENTRADA_PROCESSO WHERE SEQUENCIAL_ITEM_ENTRADA IN " + itens});
   }
 
+  /// `acao` with the n-th write failing, n = 1, 2, ... until it goes through: after each failure the database is
+  /// as it was before and `confere` looks at the editors. The number of failures.
+  int FalhaCadaEscrita(const std::function<void()>& acao, const std::function<void()>& confere) {
+    int falhas = 0;
+    for (int n = 1; n < 80; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
+      const std::string antes = Estado();
+      platform::db::FailNthWrite(n);
+      bool falhou = false;
+      try {
+        acao();
+      } catch (const platform::Exception&) {
+        falhou = true;
+      }
+      platform::db::FailNthWrite(0);
+      if (!falhou) return falhas;
+      ++falhas;
+      EXPECT_EQ(Estado(), antes);
+      confere();
+    }
+    ADD_FAILURE() << "the action never went through";
+    return falhas;
+  }
+  /// The item editor's grids list what the database holds for the item.
+  void GradesComoOBanco() {
+    TF_Nota_Entrada_Detalhe_Item_Novo& e = EditorItem();
+    const std::string item = Campo("SEQUENCIAL_ITEM_ENTRADA");
+    if (item.empty()) return;
+    struct Grade {
+      TQuery* q;
+      std::string sql;
+    };
+    const Grade grades[] = {
+        {e.Q_Objeto_Custo_Empenho, "SELECT COUNT(*) " O},
+        {e.Q_LoteValidade, "SELECT COUNT(*) FROM TALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = " + item},
+        {e.Q_CiapBem, "SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = " + item},
+    };
+    for (const Grade& g : grades)
+      if (g.q->Active()) EXPECT_EQ(g.q->RecordCount(), Valor(g.sql).AsInteger()) << g.q->Name;
+  }
+  /// The item editor still open on the user's item: in edit or insert, with these values.
+  void EditorComOsValores(TCustomForm& f, const std::vector<std::pair<const char*, const char*>>& valores) {
+    EXPECT_TRUE(f.Visible());
+    EXPECT_TRUE(Itens().State() == TDataSetState::dsEdit || Itens().State() == TDataSetState::dsInsert);
+    for (const auto& [campo, valor] : valores) EXPECT_EQ(Campo(campo), valor) << campo;
+    GradesComoOBanco();
+  }
+
   // ---- what a person does ----
 
   /// In the item editor of a new item: the material, 20 bottles at 12,50.
@@ -476,6 +524,157 @@ TEST_F(RoteiroItem, ItemExcluidoComDependentes) {
   }
 }
 
+
+
+// ---- a failing write at each step ------------------------------------------------------------------------
+
+// Scenario 1 with every write of the distribution line's save-first, of "Adiciona" of the lot and of "&Grava"
+// failing in turn: each failure leaves the database as before the step and the editor on the user's item.
+TEST_F(RoteiroItem, NovoItemFalhaEmCadaEscrita) {
+  const std::vector<std::pair<const char*, const char*>> valores = {
+      {"CODIGO_MATERIAL", "7102"}, {"QUANTIDADE_UND", "20"}, {"VALOR_UNITARIO_ITEM", "12,5"},
+      {"CODIGO_NATUREZA_OPERACAO", "1556"}};
+  int linha = 0, lote = 0, grava = 0;
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+  script.On(kItem, [&](TCustomForm& f) {
+    DigitaVacina(f);
+    linha = FalhaCadaEscrita([&] { UserClick(f, "b_add_obj_custo_empenho"); },
+                             [&] { EditorComOsValores(f, valores); });
+    lote = FalhaCadaEscrita(
+        [&] {
+          UserSelectTab(f, "TabLoteValidade");
+          UserClick(f, "b_AdicionaLote");
+        },
+        [&] { EditorComOsValores(f, valores); });
+    TQuery& l = *EditorItem().Q_LoteValidade;
+    l.Edit();
+    l.FieldByName("QUANTIDADE").SetAsFloat(2);
+    l.FieldByName("DATA_VALIDADE").SetAsDateTime(platform::Date() + 365);
+    l.FieldByName("NUMERO_LOTE_FABRICA").SetAsString("AF2401");
+    l.Post();
+    grava = FalhaCadaEscrita([&] { UserClick(f, "B_Grava"); }, [&] { EditorComOsValores(f, valores); });
+  });
+  // the line's own editor and the lookup, once each step went through (their writes are not failed here)
+  script.On(kLinha, [](TCustomForm& f) {
+    platform::db::FailNthWrite(0);
+    LinhaDeDistribuicao(f);
+  });
+  script.On("F_PesquisaGlobal", [](TCustomForm& f) {
+    platform::db::FailNthWrite(0);
+    auto& q = *core::F_PesquisaGlobal->Query;
+    ASSERT_TRUE(q.Locate(q.Fields(0).FieldName(), Variant(71022)));
+    UserClick(f, "B_OK");
+  });
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  EXPECT_GE(linha, 1) << "the item stored first";
+  EXPECT_GE(lote, 1);
+  EXPECT_GE(grava, 3) << "the item, the header's totals, the taxes";
+  Confere({{"SELECT COUNT(*) || '/' || MAX(QUANTIDADE_UND) || '/' || MAX(VALOR_MERCADORIA) " I, "1/20/250"},
+           {"SELECT COUNT(*) || '/' || SUM(VALOR) " O, "1/250"},
+           {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) FROM TALVO_MAT.LOTE_VALIDADE", "1/2"},
+           {"SELECT COUNT(*) || '/' || MAX(BASE_CALCULO) FROM TALVO_MAT.TRIBUTACAO_ENTRADA "
+            "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
+            "1/250"}});
+}
+
+
+// Scenario 2's save and the asset item's CIAP installments and save, every write failing in turn.
+TEST_F(RoteiroItem, EdicaoEBensFalhamEmCadaEscrita) {
+  NovoItemVacina();
+  int edicao = 0;
+  {
+    TScriptedDriver script;
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+    script.On(kItem, [&](TCustomForm& f) {
+      UserType(f, "DBEdit13", "30");
+      UserType(f, "DBEdit3", "12");
+      UserFocus(f, "DBEdit13");
+      TQuery& l = *EditorItem().Q_LoteValidade;
+      l.Edit();
+      l.FieldByName("QUANTIDADE").SetAsFloat(3);
+      l.Post();
+      edicao = FalhaCadaEscrita([&] { UserClick(f, "B_Grava"); }, [&] {
+        EditorComOsValores(f, {{"QUANTIDADE_UND", "30"}, {"VALOR_UNITARIO_ITEM", "12"}, {"VALOR_MERCADORIA", "360"}});
+      });
+    });
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+    lista->view_NotasEntradaDblClick(nullptr);
+    ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  }
+  EXPECT_GE(edicao, 3);
+  EXPECT_EQ(Valor("SELECT QUANTIDADE_UND || '/' || VALOR_MERCADORIA " I).AsString(), "30/360");
+
+  // the asset item on an invoice of its own category
+  Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE");
+  Exec("DELETE FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA");
+  Exec("DELETE FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011");
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011");
+  Categoria(72);
+  int parcelas = 0, grava = 0;
+  const std::vector<std::pair<const char*, const char*>> valores = {
+      {"CODIGO_MATERIAL", "7103"}, {"QUANTIDADE_UND", "2"}, {"VALOR_BASE_CIAP_BEM", "5400"},
+      {"DESCRICAO_BEM", "BALANÇA RODOVIÁRIA 80 T"}};
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+  script.On(kItem, [&](TCustomForm& f) {
+    UserType(f, "DBEdit1", "7103");
+    UserFocus(f, "DBEdit13");
+    UserType(f, "DBEdit13", "2");
+    UserType(f, "DBEdit3", "15000");
+    UserFocus(f, "DBEdit11");
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
+    UserClick(f, "cbGerarCIAP");
+    UserType(f, "DBValorCredito", "5400");
+    UserFocus(f, "DBEdit21");
+    parcelas = FalhaCadaEscrita([&] { UserClick(f, "bGerarParcelas"); }, [&] { EditorComOsValores(f, valores); });
+    grava = FalhaCadaEscrita([&] { UserClick(f, "B_Grava"); }, [&] { EditorComOsValores(f, valores); });
+  });
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  EXPECT_GE(parcelas, 3) << "the item and its assets, the installments";
+  EXPECT_GE(grava, 3);
+  Confere({{"SELECT COUNT(*) FROM TALVO_FIS.BEM", "2"},
+           {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM", "2"},
+           {"SELECT COUNT(*) || '/' || SUM(VALOR) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "48/5400"}});
+}
+
+// The delete of an item with its dependants, every write failing in turn: the item and all its rows stay until
+// the delete goes through whole.
+TEST_F(RoteiroItem, ExclusaoFalhaEmCadaEscrita) {
+  NovoItemBalanca();
+  const std::string i = std::to_string(Item());
+  Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_ADICAO (ID_ITEM_ENTRADA_ADICAO, SEQUENCIAL_ITEM_ENTRADA, NUMERO_ADICAO) "
+       "VALUES (1, " + i + ", 1)");
+  Exec("INSERT INTO TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM, SEQUENCIAL_ITEM_ENTRADA, CODIGO_OBJETO_CUSTO, "
+       "QUANTIDADE) VALUES (1, " + i + ", 11, 2)");
+  int falhas = 0;
+  TScriptedDriver script;
+  script.On(kNota, [&](TCustomForm& f) {
+    falhas = FalhaCadaEscrita(
+        [&] {
+          UserClick(f, "b_MarcarTodos");  // a failure at the taxes, after the rows went, drops the ticks
+          TScriptedDriver pergunta;
+          pergunta.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+          UserClick(f, "b_exclui_item");
+        },
+        [&] {
+          EXPECT_EQ(Itens().RecordCount(), 1) << "the item listed again";
+          EXPECT_EQ(Campo("SEQUENCIAL_ITEM_ENTRADA"), i);
+        });
+    UserClick(f, "B_Sair");
+  });
+  lista->view_NotasEntradaDblClick(nullptr);
+  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  EXPECT_GE(falhas, 5) << "the item, its additions, unit rows, locations, installments, the taxes";
+  EXPECT_EQ(Restos(std::stoi(i)),
+            "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 0 lotes 0 linhas 0 bens 2 impostos 0");
+}
 
 }  // namespace
 }  // namespace entry_invoice
