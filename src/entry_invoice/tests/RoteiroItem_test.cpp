@@ -51,6 +51,9 @@ class RoteiroItem : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
+    // A Brazilian company as the item editor reads it (country 55): the taxes group shown, the CFOP and the
+    // situations checked at each save.
+    Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
     Categoria(71);
     // The PIS/COFINS situation of a new item (the item fixtures define it too).
     Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, "
@@ -208,6 +211,16 @@ class RoteiroItem : public teste::NotaSuite {
     ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   }
 
+  /// A CIAP category computes no ICMS for the item: the supplier's base and value are typed on the ICMS tab.
+  static void DigitaIcms(TCustomForm& f, const char* base, const char* valor) {
+    UserSelectTab(f, "TabSheet10");
+    UserClick(f, "chkLiberadaBaseICMS");
+    UserType(f, "DBEdit43", base);
+    UserFocus(f, "DBEdit13");
+    UserClick(f, "chkLiberadoICMS");
+    UserType(f, "DBEdit44", valor);
+    UserFocus(f, "DBEdit13");
+  }
   /// Scenario 1, the asset: 2 scales at 15.000,00 described, their CIAP credit of 5.400,00 in installments, saved.
   void DigitaBalanca(TCustomForm& f) {
     UserType(f, "DBEdit1", "7103");
@@ -215,6 +228,7 @@ class RoteiroItem : public teste::NotaSuite {
     UserType(f, "DBEdit13", "2");
     UserType(f, "DBEdit3", "15000");
     UserFocus(f, "DBEdit11");
+    DigitaIcms(f, "30000", "5400");
     UserSelectTab(f, "TabSheet1");
     UserSelectTab(f, "TabSheet11");
     UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
@@ -360,8 +374,9 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
   Confere({
       {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " I,
        "7103/2/15000/30000"},
-      // a CIAP category leaves the item's ICMS to the installments: the tax rows carry it
-      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || NVL(VALOR_ICMS_NFE, 0) || '/' || CREDITA_ICMS " I, "1551/0/0"},
+      // a CIAP category computes no ICMS for the item: the base and value typed, not credited at entry
+      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " I,
+       "1551/30000/5400/0"},
       // the cost keeps the ICMS (credited through CIAP), less PIS and COFINS; the depreciation base is it less the credit
       {"SELECT VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " I, "13612,5/8212,5"},
       {"SELECT GERAR_CIAP_BEM || '/' || VALOR_BASE_CIAP_BEM || '/' || VALOR_ORIGINAL_CIAP_BEM || '/' || "
@@ -625,6 +640,7 @@ TEST_F(RoteiroItem, EdicaoEBensFalhamEmCadaEscrita) {
     UserType(f, "DBEdit13", "2");
     UserType(f, "DBEdit3", "15000");
     UserFocus(f, "DBEdit11");
+    DigitaIcms(f, "30000", "5400");
     UserSelectTab(f, "TabSheet1");
     UserSelectTab(f, "TabSheet11");
     UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
