@@ -38,8 +38,8 @@ constexpr const char* kNota = "F_Nota_Entrada_Detalhe_Novo";
 constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
 constexpr const char* kLinha = "F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo";
 
-#define I "FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
-#define O "FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
+#define DO_ITEM "FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
+#define DAS_LINHAS "FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
 
 /// A stored value as a query reads it.
 struct Linha {
@@ -144,7 +144,7 @@ class RoteiroItem : public teste::NotaSuite {
       std::string sql;
     };
     const Grade grades[] = {
-        {e.Q_Objeto_Custo_Empenho, "SELECT COUNT(*) " O},
+        {e.Q_Objeto_Custo_Empenho, "SELECT COUNT(*) " DAS_LINHAS},
         {e.Q_LoteValidade, "SELECT COUNT(*) FROM TALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = " + item},
         {e.Q_CiapBem, "SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = " + item},
     };
@@ -318,30 +318,30 @@ TEST_F(RoteiroItem, NovoItemComRegrasDistribuicaoELotes) {
   const std::string l = std::to_string(Item());
   Confere({
       {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011", "1"},
-      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_UNIDADE_MEDIDA " I, "7102/71/FR"},
-      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM " I, "20/20/12,5"},
-      {"SELECT VALOR_MERCADORIA || '/' || VALOR_TOTAL " I, "250/250"},
+      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_UNIDADE_MEDIDA " DO_ITEM, "7102/71/FR"},
+      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM " DO_ITEM, "20/20/12,5"},
+      {"SELECT VALOR_MERCADORIA || '/' || VALOR_TOTAL " DO_ITEM, "250/250"},
       // the rules: CFOP, situations, rates and credits, and the rules' ids
-      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || CODIGO_SITUACAO_TRIBUTARIA || '/' || ICMS " I, "1556/500/18"},
-      {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " I, "250/45/1"},
-      {"SELECT DIFERENCIAL_ALIQUOTA || '/' || VALOR_DIFERENCIAL_ALIQUOTA " I, "0/0"},
-      {"SELECT SITUACAO_TRIBUTARIA_IPI || '/' || NVL(IPI, 0) || '/' || NVL(VALOR_IPI, 0) " I, "03/0/0"},
-      {"SELECT SITUACAO_TRIBUTARIA_PIS || '/' || ALIQUOTA_PERCENTUAL_PIS || '/' || VALOR_PIS_NFE " I, "56/1,65/4,125"},
-      {"SELECT SITUACAO_TRIBUTARIA_COFINS || '/' || ALIQUOTA_PERCENTUAL_COFINS || '/' || VALOR_COFINS_NFE " I,
+      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || CODIGO_SITUACAO_TRIBUTARIA || '/' || ICMS " DO_ITEM, "1556/500/18"},
+      {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " DO_ITEM, "250/45/1"},
+      {"SELECT DIFERENCIAL_ALIQUOTA || '/' || VALOR_DIFERENCIAL_ALIQUOTA " DO_ITEM, "0/0"},
+      {"SELECT SITUACAO_TRIBUTARIA_IPI || '/' || NVL(IPI, 0) || '/' || NVL(VALOR_IPI, 0) " DO_ITEM, "03/0/0"},
+      {"SELECT SITUACAO_TRIBUTARIA_PIS || '/' || ALIQUOTA_PERCENTUAL_PIS || '/' || VALOR_PIS_NFE " DO_ITEM, "56/1,65/4,125"},
+      {"SELECT SITUACAO_TRIBUTARIA_COFINS || '/' || ALIQUOTA_PERCENTUAL_COFINS || '/' || VALOR_COFINS_NFE " DO_ITEM,
        "56/7,6/19"},
-      {"SELECT CODIGO_BASE_CREDITO || '/' || CODIGO_TIPO_CREDITO " I, "2/101"},
-      {"SELECT ID_PARAMETRO_IMP_ENT_ICMS || '/' || ID_PARAMETRO_IMP_ENT_IPI || '/' || ID_PARAMETRO_IMP_ENT_PISCOFINS " I,
+      {"SELECT CODIGO_BASE_CREDITO || '/' || CODIGO_TIPO_CREDITO " DO_ITEM, "2/101"},
+      {"SELECT ID_PARAMETRO_IMP_ENT_ICMS || '/' || ID_PARAMETRO_IMP_ENT_IPI || '/' || ID_PARAMETRO_IMP_ENT_PISCOFINS " DO_ITEM,
        "7101/7101/7101"},
       // the unit cost: 12,50 less the credits, each value rounded to the cent (ICMS 2,25; PIS 4,13 / 20; COFINS 0,95)
-      {"SELECT VALOR_UNITARIO " I, "9,0935"},
+      {"SELECT VALOR_UNITARIO " DO_ITEM, "9,0935"},
       // the invoice's tax rows made again: one ICMS row of the CFOP and rate
       {"SELECT COUNT(*) FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011", "1"},
       {"SELECT IMPOSTO || '/' || CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO || '/' || ALIQUOTA || '/' || "
        "IMPOSTO_CREDITADO || '/' || ORIGEM FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
        "ICMS/1556/250/18/45/A"},
       // the distribution line and the lot
-      {"SELECT COUNT(*) || '/' || SUM(VALOR) " O, "1/250"},
-      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_EMPENHO || '/' || CODIGO_OBJETO_CUSTO " O,
+      {"SELECT COUNT(*) || '/' || SUM(VALOR) " DAS_LINHAS, "1/250"},
+      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_EMPENHO || '/' || CODIGO_OBJETO_CUSTO " DAS_LINHAS,
        "7102/71/101/11"},
       {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) || '/' || MAX(SEQUENCIAL_PRODUTO) || '/' || MAX(NUMERO_LOTE_FABRICA) "
        "FROM TALVO_MAT.LOTE_VALIDADE",
@@ -372,15 +372,15 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
   lista->view_NotasEntradaDblClick(nullptr);
   ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   Confere({
-      {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " I,
+      {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " DO_ITEM,
        "7103/2/15000/30000"},
       // a CIAP category computes no ICMS for the item: the base and value typed, not credited at entry
-      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " I,
+      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " DO_ITEM,
        "1551/30000/5400/0"},
       // the cost keeps the ICMS (credited through CIAP), less PIS and COFINS; the depreciation base is it less the credit
-      {"SELECT VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " I, "13612,5/8212,5"},
+      {"SELECT VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " DO_ITEM, "13612,5/8212,5"},
       {"SELECT GERAR_CIAP_BEM || '/' || VALOR_BASE_CIAP_BEM || '/' || VALOR_ORIGINAL_CIAP_BEM || '/' || "
-       "NUMERO_PARCELA_CIAP_BEM || '/' || CODIGO_BEM_INICIAL " I,
+       "NUMERO_PARCELA_CIAP_BEM || '/' || CODIGO_BEM_INICIAL " DO_ITEM,
        "1/5400/5400/48/1"},
       {"SELECT IMPOSTO || '/' || CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO || '/' || IMPOSTO_CREDITADO "
        "FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
@@ -418,7 +418,7 @@ TEST_F(RoteiroItem, ItemEditadoCustoImpostosELotesAcompanham) {
     ClearTranscript();
     EXPECT_THROW(UserClick(f, "b_modify_obj_custo_empenho"), platform::EAbort);
     EXPECT_EQ(Mensagens(), "Quantidade da Nota divergente da Quantidade do Lote!\n");
-    EXPECT_EQ(Valor("SELECT QUANTIDADE_UND " I).AsString(), "20") << "nothing stored";
+    EXPECT_EQ(Valor("SELECT QUANTIDADE_UND " DO_ITEM).AsString(), "20") << "nothing stored";
     EXPECT_EQ(Itens().State(), TDataSetState::dsEdit);
     EXPECT_EQ(Campo("QUANTIDADE_UND"), "30") << "the user's values stay";
     TQuery& l = *EditorItem().Q_LoteValidade;
@@ -439,23 +439,23 @@ TEST_F(RoteiroItem, ItemEditadoCustoImpostosELotesAcompanham) {
   lista->view_NotasEntradaDblClick(nullptr);
   ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   Confere({
-      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " I,
+      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " DO_ITEM,
        "30/30/12/360"},
-      {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE " I, "360/64,8"},
-      {"SELECT BASE_CALCULO_PIS || '/' || VALOR_PIS_NFE || '/' || VALOR_COFINS_NFE " I, "360/5,94/27,36"},
+      {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE " DO_ITEM, "360/64,8"},
+      {"SELECT BASE_CALCULO_PIS || '/' || VALOR_PIS_NFE || '/' || VALOR_COFINS_NFE " DO_ITEM, "360/5,94/27,36"},
       // 12,00 less ICMS 2,16, PIS 0,198 and COFINS 0,912
-      {"SELECT VALOR_UNITARIO " I, "8,73"},
+      {"SELECT VALOR_UNITARIO " DO_ITEM, "8,73"},
       {"SELECT BASE_CALCULO || '/' || IMPOSTO_CREDITADO FROM TALVO_MAT.TRIBUTACAO_ENTRADA "
        "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
        "360/64,8"},
-      {"SELECT COUNT(*) || '/' || SUM(VALOR) " O, "1/360"},
+      {"SELECT COUNT(*) || '/' || SUM(VALOR) " DAS_LINHAS, "1/360"},
       {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) FROM TALVO_MAT.LOTE_VALIDADE", "1/3"},
   });
 }
 
 
 // 14.000,00 a scale and a new description: every asset takes the value, the depreciation base and the description.
-// (A changed quantity adds or removes no asset: see the note of this branch.)
+// (A changed quantity adds or removes no asset: the register keeps the units of the item's first save.)
 TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
   NovoItemBalanca();
   TScriptedDriver script;
@@ -476,7 +476,7 @@ TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
   ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   Confere({
       // 14.000,00 less PIS and COFINS (9,25 % of 28.000,00 over 2); the base less the credit
-      {"SELECT VALOR_MERCADORIA || '/' || VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " I, "28000/12705/7305"},
+      {"SELECT VALOR_MERCADORIA || '/' || VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " DO_ITEM, "28000/12705/7305"},
       {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM", "2"},
       {"SELECT COUNT(*) || '/' || MIN(CODIGO_BEM) || '/' || MAX(CODIGO_BEM) FROM TALVO_FIS.BEM B "
        "WHERE B.VALOR_AQUISICAO = 14000 AND B.VALOR_BASE_DEPRECIACAO = 7305 AND "
@@ -587,8 +587,8 @@ TEST_F(RoteiroItem, NovoItemFalhaEmCadaEscrita) {
   EXPECT_GE(linha, 1) << "the item stored first";
   EXPECT_GE(lote, 1);
   EXPECT_GE(grava, 3) << "the item, the header's totals, the taxes";
-  Confere({{"SELECT COUNT(*) || '/' || MAX(QUANTIDADE_UND) || '/' || MAX(VALOR_MERCADORIA) " I, "1/20/250"},
-           {"SELECT COUNT(*) || '/' || SUM(VALOR) " O, "1/250"},
+  Confere({{"SELECT COUNT(*) || '/' || MAX(QUANTIDADE_UND) || '/' || MAX(VALOR_MERCADORIA) " DO_ITEM, "1/20/250"},
+           {"SELECT COUNT(*) || '/' || SUM(VALOR) " DAS_LINHAS, "1/250"},
            {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) FROM TALVO_MAT.LOTE_VALIDADE", "1/2"},
            {"SELECT COUNT(*) || '/' || MAX(BASE_CALCULO) FROM TALVO_MAT.TRIBUTACAO_ENTRADA "
             "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011",
@@ -620,7 +620,7 @@ TEST_F(RoteiroItem, EdicaoEBensFalhamEmCadaEscrita) {
     ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   }
   EXPECT_GE(edicao, 3);
-  EXPECT_EQ(Valor("SELECT QUANTIDADE_UND || '/' || VALOR_MERCADORIA " I).AsString(), "30/360");
+  EXPECT_EQ(Valor("SELECT QUANTIDADE_UND || '/' || VALOR_MERCADORIA " DO_ITEM).AsString(), "30/360");
 
   // the asset item on an invoice of its own category
   Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE");
@@ -691,6 +691,9 @@ TEST_F(RoteiroItem, ExclusaoFalhaEmCadaEscrita) {
   EXPECT_EQ(Restos(std::stoi(i)),
             "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 0 lotes 0 linhas 0 bens 2 impostos 0");
 }
+
+#undef DO_ITEM
+#undef DAS_LINHAS
 
 }  // namespace
 }  // namespace entry_invoice

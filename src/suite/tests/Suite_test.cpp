@@ -148,7 +148,8 @@ TEST_F(Suite, DemoItemData) {
                         "TALVO_MAT.NATUREZA_OPERACAO", "TALVO_FIS.PARAMETRO_IMP_ENT_ICMS",
                         "TALVO_FIS.PARAMETRO_IMP_ENT_IPI", "TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS",
                         "TALVO_VEN.PRODUTO", "TALVO_MAT.ALMOXARIFADO", "TALVO_FIS.CONTA_CONTABIL",
-                        "TALVO_FIS.CTE_VIAGEM", "TALVO_FIS.CTE_VIAGEM_DESPESA"})
+                        "TALVO_FIS.CTE_VIAGEM", "TALVO_FIS.CTE_VIAGEM_DESPESA", "TALVO_FIS.BASE_CREDITO_PIS_COFINS",
+                        "TALVO_FIS.TIPO_CREDITO_PIS_COFINS", "TALVO_FIS.BASE_CREDITO_CFOP", "TALVO_FIS.TIPO_CREDITO_CFOP"})
     s->Execute(std::string("DELETE FROM ") + t, none);
   suite::LoadDemoData(*s);
   EXPECT_EQ(scalar(*s, estoque), "3") << "an older demo database gets them";
