@@ -206,9 +206,7 @@ class RoteiroItem : public teste::NotaSuite {
     });
     script.On(kLinha, LinhaDeDistribuicao);
     EscolheCaixa(script);
-    script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-    lista->view_NotasEntradaDblClick(nullptr);
-    ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+    Percorre(script);
   }
 
   /// A CIAP category computes no ICMS for the item: the supplier's base and value are typed on the ICMS tab.
@@ -221,8 +219,8 @@ class RoteiroItem : public teste::NotaSuite {
     UserType(f, "DBEdit44", valor);
     UserFocus(f, "DBEdit13");
   }
-  /// Scenario 1, the asset: 2 scales at 15.000,00 described, their CIAP credit of 5.400,00 in installments, saved.
-  void DigitaBalanca(TCustomForm& f) {
+  /// Scenario 1, the asset: 2 scales at 15.000,00 with their ICMS, described, the CIAP credit of 5.400,00 ticked.
+  static void DigitaBalanca(TCustomForm& f) {
     UserType(f, "DBEdit1", "7103");
     UserFocus(f, "DBEdit13");
     UserType(f, "DBEdit13", "2");
@@ -235,21 +233,32 @@ class RoteiroItem : public teste::NotaSuite {
     UserClick(f, "cbGerarCIAP");
     UserType(f, "DBValorCredito", "5400");
     UserFocus(f, "DBEdit21");
-    UserClick(f, "bGerarParcelas");
   }
+  /// DigitaBalanca, the installments generated and the item saved.
   void NovoItemBalanca() {
     Categoria(72);
     TScriptedDriver script;
     script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
-    script.On(kItem, [this](TCustomForm& f) {
+    script.On(kItem, [](TCustomForm& f) {
       DigitaBalanca(f);
+      UserClick(f, "bGerarParcelas");
       UserClick(f, "B_Grava");
     });
+    Percorre(script);
+  }
+
+  /// From the list into the record editor on invoice 1011: `script`'s steps, then "Sair" of the record editor.
+  void Percorre(TScriptedDriver& script) {
     script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
     lista->view_NotasEntradaDblClick(nullptr);
     ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   }
-
+  /// "&Grava" of the item editor, which goes through without a word.
+  static void GravaSemAviso(TCustomForm& f) {
+    ClearTranscript();
+    UserClick(f, "B_Grava");
+    EXPECT_EQ(TranscriptText(), "");
+  }
   /// The rows of item `item` (and of the invoice) in each table an item's rows live in.
   std::string Restos(int item) {
     const std::string i = std::to_string(item);
@@ -363,14 +372,11 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
     DigitaBalanca(f);
     EXPECT_EQ(Campo("CODIGO_NATUREZA_OPERACAO"), "1551");
     EXPECT_EQ(Campo("NUMERO_PARCELA_CIAP_BEM"), "48") << "operation A";
+    UserClick(f, "bGerarParcelas");
     EXPECT_EQ(item.Q_CiapBem->RecordCount(), 48);
-    ClearTranscript();
-    UserClick(f, "B_Grava");
-    EXPECT_EQ(TranscriptText(), "");
+    GravaSemAviso(f);
   });
-  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  lista->view_NotasEntradaDblClick(nullptr);
-  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Percorre(script);
   Confere({
       {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " DO_ITEM,
        "7103/2/15000/30000"},
@@ -426,18 +432,14 @@ TEST_F(RoteiroItem, ItemEditadoCustoImpostosELotesAcompanham) {
     l.FieldByName("QUANTIDADE").SetAsFloat(3);
     l.Post();
     UserClick(f, "b_modify_obj_custo_empenho");
-    ClearTranscript();
-    UserClick(f, "B_Grava");
-    EXPECT_EQ(TranscriptText(), "");
+    GravaSemAviso(f);
   });
   script.On(kLinha, [](TCustomForm& f) {
     UserType(f, "DBEdit3", "360");
     UserFocus(f, "DBEdit2");
     UserClick(f, "B_Grava");
   });
-  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  lista->view_NotasEntradaDblClick(nullptr);
-  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Percorre(script);
   Confere({
       {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " DO_ITEM,
        "30/30/12/360"},
@@ -467,13 +469,9 @@ TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
     UserSelectTab(f, "TabSheet11");
     UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 100 T");
     UserFocus(f, "DBEdit27");
-    ClearTranscript();
-    UserClick(f, "B_Grava");
-    EXPECT_EQ(TranscriptText(), "");
+    GravaSemAviso(f);
   });
-  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  lista->view_NotasEntradaDblClick(nullptr);
-  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Percorre(script);
   Confere({
       // 14.000,00 less PIS and COFINS (9,25 % of 28.000,00 over 2); the base less the credit
       {"SELECT VALOR_MERCADORIA || '/' || VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " DO_ITEM, "28000/12705/7305"},
@@ -581,9 +579,7 @@ TEST_F(RoteiroItem, NovoItemFalhaEmCadaEscrita) {
     ASSERT_TRUE(q.Locate(q.Fields(0).FieldName(), Variant(71022)));
     UserClick(f, "B_OK");
   });
-  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  lista->view_NotasEntradaDblClick(nullptr);
-  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Percorre(script);
   EXPECT_GE(linha, 1) << "the item stored first";
   EXPECT_GE(lote, 1);
   EXPECT_GE(grava, 3) << "the item, the header's totals, the taxes";
@@ -615,9 +611,7 @@ TEST_F(RoteiroItem, EdicaoEBensFalhamEmCadaEscrita) {
         EditorComOsValores(f, {{"QUANTIDADE_UND", "30"}, {"VALOR_UNITARIO_ITEM", "12"}, {"VALOR_MERCADORIA", "360"}});
       });
     });
-    script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-    lista->view_NotasEntradaDblClick(nullptr);
-    ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+    Percorre(script);
   }
   EXPECT_GE(edicao, 3);
   EXPECT_EQ(Valor("SELECT QUANTIDADE_UND || '/' || VALOR_MERCADORIA " DO_ITEM).AsString(), "30/360");
@@ -635,24 +629,11 @@ TEST_F(RoteiroItem, EdicaoEBensFalhamEmCadaEscrita) {
   TScriptedDriver script;
   script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
   script.On(kItem, [&](TCustomForm& f) {
-    UserType(f, "DBEdit1", "7103");
-    UserFocus(f, "DBEdit13");
-    UserType(f, "DBEdit13", "2");
-    UserType(f, "DBEdit3", "15000");
-    UserFocus(f, "DBEdit11");
-    DigitaIcms(f, "30000", "5400");
-    UserSelectTab(f, "TabSheet1");
-    UserSelectTab(f, "TabSheet11");
-    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
-    UserClick(f, "cbGerarCIAP");
-    UserType(f, "DBValorCredito", "5400");
-    UserFocus(f, "DBEdit21");
+    DigitaBalanca(f);
     parcelas = FalhaCadaEscrita([&] { UserClick(f, "bGerarParcelas"); }, [&] { EditorComOsValores(f, valores); });
     grava = FalhaCadaEscrita([&] { UserClick(f, "B_Grava"); }, [&] { EditorComOsValores(f, valores); });
   });
-  script.On(kNota, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  lista->view_NotasEntradaDblClick(nullptr);
-  ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+  Percorre(script);
   EXPECT_GE(parcelas, 3) << "the item and its assets, the installments";
   EXPECT_GE(grava, 3);
   Confere({{"SELECT COUNT(*) FROM TALVO_FIS.BEM", "2"},
