@@ -161,14 +161,16 @@ class RoteiroItem : public teste::NotaSuite {
 
   // ---- what a person does ----
 
-  /// In the item editor of a new item: the material, 20 bottles at 12,50.
-  static void DigitaVacina(TCustomForm& f) {
-    UserType(f, "DBEdit1", "7102");
+  /// In the item editor of a new item: the material (its exit applies the rules), the quantity and the price.
+  static void DigitaItem(TCustomForm& f, const char* material, const char* quantidade, const char* preco) {
+    UserType(f, "DBEdit1", material);
     UserFocus(f, "DBEdit13");
-    UserType(f, "DBEdit13", "20");
-    UserType(f, "DBEdit3", "12,5");
+    UserType(f, "DBEdit13", quantidade);
+    UserType(f, "DBEdit3", preco);
     UserFocus(f, "DBEdit11");
   }
+  /// 20 bottles of the vaccine at 12,50.
+  static void DigitaVacina(TCustomForm& f) { DigitaItem(f, "7102", "20", "12,5"); }
   /// The line editor: commitment 101, cost object 11, the balance proposed; saved.
   static void LinhaDeDistribuicao(TCustomForm& f) {
     UserType(f, "DBEdit2", "101");
@@ -221,11 +223,7 @@ class RoteiroItem : public teste::NotaSuite {
   }
   /// Scenario 1, the asset: 2 scales at 15.000,00 with their ICMS, described, the CIAP credit of 5.400,00 ticked.
   static void DigitaBalanca(TCustomForm& f) {
-    UserType(f, "DBEdit1", "7103");
-    UserFocus(f, "DBEdit13");
-    UserType(f, "DBEdit13", "2");
-    UserType(f, "DBEdit3", "15000");
-    UserFocus(f, "DBEdit11");
+    DigitaItem(f, "7103", "2", "15000");
     DigitaIcms(f, "30000", "5400");
     UserSelectTab(f, "TabSheet1");
     UserSelectTab(f, "TabSheet11");
