@@ -333,11 +333,13 @@ TEST_F(RoteiroItem, NovoItemComRegrasDistribuicaoELotes) {
       {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " DO_ITEM, "250/45/1"},
       {"SELECT DIFERENCIAL_ALIQUOTA || '/' || VALOR_DIFERENCIAL_ALIQUOTA " DO_ITEM, "0/0"},
       {"SELECT SITUACAO_TRIBUTARIA_IPI || '/' || NVL(IPI, 0) || '/' || NVL(VALOR_IPI, 0) " DO_ITEM, "03/0/0"},
-      {"SELECT SITUACAO_TRIBUTARIA_PIS || '/' || ALIQUOTA_PERCENTUAL_PIS || '/' || VALOR_PIS_NFE " DO_ITEM, "56/1,65/4,125"},
+      {"SELECT SITUACAO_TRIBUTARIA_PIS || '/' || ALIQUOTA_PERCENTUAL_PIS || '/' || VALOR_PIS_NFE " DO_ITEM,
+       "56/1,65/4,125"},
       {"SELECT SITUACAO_TRIBUTARIA_COFINS || '/' || ALIQUOTA_PERCENTUAL_COFINS || '/' || VALOR_COFINS_NFE " DO_ITEM,
        "56/7,6/19"},
       {"SELECT CODIGO_BASE_CREDITO || '/' || CODIGO_TIPO_CREDITO " DO_ITEM, "2/101"},
-      {"SELECT ID_PARAMETRO_IMP_ENT_ICMS || '/' || ID_PARAMETRO_IMP_ENT_IPI || '/' || ID_PARAMETRO_IMP_ENT_PISCOFINS " DO_ITEM,
+      {"SELECT ID_PARAMETRO_IMP_ENT_ICMS || '/' || ID_PARAMETRO_IMP_ENT_IPI || '/' || ID_PARAMETRO_IMP_ENT_PISCOFINS "
+       DO_ITEM,
        "7101/7101/7101"},
       // the unit cost: 12,50 less the credits, each value rounded to the cent (ICMS 2,25; PIS 4,13 / 20; COFINS 0,95)
       {"SELECT VALOR_UNITARIO " DO_ITEM, "9,0935"},
@@ -348,7 +350,8 @@ TEST_F(RoteiroItem, NovoItemComRegrasDistribuicaoELotes) {
        "ICMS/1556/250/18/45/A"},
       // the distribution line and the lot
       {"SELECT COUNT(*) || '/' || SUM(VALOR) " DAS_LINHAS, "1/250"},
-      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_EMPENHO || '/' || CODIGO_OBJETO_CUSTO " DAS_LINHAS,
+      {"SELECT CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO || '/' || CODIGO_EMPENHO || '/' || CODIGO_OBJETO_CUSTO "
+       DAS_LINHAS,
        "7102/71/101/11"},
       {"SELECT COUNT(*) || '/' || SUM(QUANTIDADE) || '/' || MAX(SEQUENCIAL_PRODUTO) || '/' || MAX(NUMERO_LOTE_FABRICA) "
        "FROM TALVO_MAT.LOTE_VALIDADE",
@@ -376,12 +379,15 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
   });
   Percorre(script);
   Confere({
-      {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " DO_ITEM,
+      {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA "
+       DO_ITEM,
        "7103/2/15000/30000"},
       // a CIAP category computes no ICMS for the item: the base and value typed, not credited at entry
-      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS " DO_ITEM,
+      {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS "
+       DO_ITEM,
        "1551/30000/5400/0"},
-      // the cost keeps the ICMS (credited through CIAP), less PIS and COFINS; the depreciation base is it less the credit
+      // the cost keeps the ICMS (credited through CIAP), less PIS and COFINS; the depreciation base is it less
+      // the credit
       {"SELECT VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " DO_ITEM, "13612,5/8212,5"},
       {"SELECT GERAR_CIAP_BEM || '/' || VALOR_BASE_CIAP_BEM || '/' || VALOR_ORIGINAL_CIAP_BEM || '/' || "
        "NUMERO_PARCELA_CIAP_BEM || '/' || CODIGO_BEM_INICIAL " DO_ITEM,
@@ -439,7 +445,8 @@ TEST_F(RoteiroItem, ItemEditadoCustoImpostosELotesAcompanham) {
   });
   Percorre(script);
   Confere({
-      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA " DO_ITEM,
+      {"SELECT QUANTIDADE_CONVERSAO || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA "
+       DO_ITEM,
        "30/30/12/360"},
       {"SELECT BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE " DO_ITEM, "360/64,8"},
       {"SELECT BASE_CALCULO_PIS || '/' || VALOR_PIS_NFE || '/' || VALOR_COFINS_NFE " DO_ITEM, "360/5,94/27,36"},
@@ -472,7 +479,8 @@ TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
   Percorre(script);
   Confere({
       // 14.000,00 less PIS and COFINS (9,25 % of 28.000,00 over 2); the base less the credit
-      {"SELECT VALOR_MERCADORIA || '/' || VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM " DO_ITEM, "28000/12705/7305"},
+      {"SELECT VALOR_MERCADORIA || '/' || VALOR_UNITARIO || '/' || VALOR_BASE_DEPRECIACAO_BEM "
+       DO_ITEM, "28000/12705/7305"},
       {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM", "2"},
       {"SELECT COUNT(*) || '/' || MIN(CODIGO_BEM) || '/' || MAX(CODIGO_BEM) FROM TALVO_FIS.BEM B "
        "WHERE B.VALOR_AQUISICAO = 14000 AND B.VALOR_BASE_DEPRECIACAO = 7305 AND "
@@ -530,7 +538,8 @@ TEST_F(RoteiroItem, ItemExcluidoComDependentes) {
       EXPECT_EQ(Restos(item), resposta == mrNo ? c.antes : c.depois);
     }
     for (const char* tabela : {"TALVO_MAT.ITEM_ENTRADA_PROCESSO", "TALVO_MAT.LOTE_VALIDADE",
-                               "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "TALVO_FIS.BEM", "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP"})
+                               "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "TALVO_FIS.BEM",
+                               "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP"})
       Exec(std::string("DELETE FROM ") + tabela);
   }
 }
