@@ -225,7 +225,8 @@ void TF_Nota_Entrada_Detalhe_Novo::b_exclui_itemClick(TObject*) {
       itens.Next();
       continue;
     }
-    // One item, its dependent rows and (after the last) the DIFAL payables: all or nothing.
+    // One item, its dependent rows, the automatic taxes made again and (after the last) the DIFAL payables: all
+    // or nothing.
     const Variant descontos = nota.FieldByName("DESCONTOS").Value();
     platform::db::TransactionGuard tx(banco());
     bool excluido = false;
@@ -233,6 +234,8 @@ void TF_Nota_Entrada_Detalhe_Novo::b_exclui_itemClick(TObject*) {
       itens.Delete();
       excluido = true;
       itens.ApplyUpdates();
+      // The invoice's automatic tax rows without the item's share.
+      GeraTributacaoAutomatica();
       tx.Commit();
     } catch (...) {
       // A refused delete changed nothing; a failed one comes back (with the ticks, pending changes too).

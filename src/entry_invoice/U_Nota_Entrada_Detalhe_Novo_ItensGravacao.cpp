@@ -351,9 +351,10 @@ void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {
     const double qtde = numero(q->Fields(0).Value());
     campo("QUANTIDADE").SetAsFloat(qtde > 0 ? qtde : f("QUANTIDADE_CONVERSAO"));
   }
-  // 2. (Under the multi-CT-e import the difference goes to the import's log, which comes with it.)
-  if (campo("UTILIZA_LOTE_VALIDADE").AsString() == "S" && ds.State() == TDataSetState::dsEdit && editor &&
-      !editor->ClickAdiciona) {
+  // 2. (Under the multi-CT-e import the difference goes to the import's log, which comes with it.) A stored item
+  // only: a new item whose first save failed is back in edit, still not in the database and without lots.
+  if (campo("UTILIZA_LOTE_VALIDADE").AsString() == "S" && ds.State() == TDataSetState::dsEdit &&
+      ds.UpdateStatus() != platform::db::TUpdateStatus::usInserted && editor && !editor->ClickAdiciona) {
     editor->Q_TotalLote->Close();
     editor->Q_TotalLote->ParamByName("SEQUENCIAL_ITEM_ENTRADA").SetValue(campo("SEQUENCIAL_ITEM_ENTRADA").Value());
     editor->Q_TotalLote->Open();

@@ -172,6 +172,7 @@ void LoadDemoInvoices(Session& s) {
        {{"c", Variant(kManifesto)}});
   LoadDemoManifestos(s);
   LoadDemoDistribuicao(s);
+  LoadDemoItens(s);
 }
 
 }  // namespace suite

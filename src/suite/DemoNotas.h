@@ -14,5 +14,8 @@ void LoadDemoInvoices(platform::oracle::Session& s);
 void LoadDemoManifestos(platform::oracle::Session& s);
 /// Commitments, cost objects, accounts and a distribution table of both companies (DemoDistribuicao.cpp).
 void LoadDemoDistribuicao(platform::oracle::Session& s);
+/// Categories with automatic tax rules and asset control, materials, a warehouse, accounts and a
+/// trip's expenses for typing items (DemoItens.cpp).
+void LoadDemoItens(platform::oracle::Session& s);
 
 }  // namespace suite

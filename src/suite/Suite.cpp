@@ -184,13 +184,13 @@ void LoadDemoData(platform::oracle::Session& s) {
     return c->Next() ? c->Value(0).AsInteger() : 0;
   };
   if (conta("SELECT COUNT(*) FROM TALVO.CONFIG_TALVO") > 0) {
-    // A demo database made before the demo invoices existed gets them once.
-    if (conta("SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'DEMONSTRACAO'") == 0 ||
-        conta("SELECT COUNT(*) FROM TALVO_FIS.PAIS") > 0)
-      return;
+    // A demo database made before the demo invoices (or the item data) existed gets them once.
+    if (conta("SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'DEMONSTRACAO'") == 0) return;
+    const bool notas = conta("SELECT COUNT(*) FROM TALVO_FIS.PAIS") == 0;
     s.StartTransaction();
     try {
-      LoadDemoInvoices(s);
+      if (notas) LoadDemoInvoices(s);
+      else LoadDemoItens(s);
       s.Commit();
     } catch (...) {
       s.Rollback();

@@ -166,7 +166,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
   Custo_medio_unit_old = f("VALOR_UNITARIO");
   item.FieldByName("VALOR_UNITARIO").SetValue(Variant(total / quantidade));
   Custo_medio_unit_new = f("VALOR_UNITARIO");
-  // The asset's depreciation base follows in the asset area.
+  // The asset's depreciation base follows the cost.
+  if (Custo_medio_unit_new > 0 && Base_Depreciacao_Bem) Base_Depreciacao_Bem();
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::configurarCampoDesconto(double sequencial_item_entrada, double desconto_item,

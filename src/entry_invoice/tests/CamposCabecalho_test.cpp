@@ -324,7 +324,7 @@ TEST_F(CamposCabecalho, CategoryLookupListsThePermittedCategories) {
   script.Reply(mrNo, "Dados alterados");
   lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(codigos, "1;3;") << "category 2 asks for a permission DEMO lacks";
+  EXPECT_EQ(codigos, "72;1;71;3;") << "category 2 asks for a permission DEMO lacks";
 }
 
 // ---- the parties ------------------------------------------------------------------------------

@@ -572,7 +572,7 @@ TEST_F(DistribuicaoPesquisa, ByCommitments) {
   });
   Escolhe(script, "F_PesquisaGlobal2", &q2, 2);
   Escolhe(script, "F_PesquisaGlobal2", &q2, 2);
-  Escolhe(script, "F_PesquisaGlobal2", &q2, 2);
+  Escolhe(script, "F_PesquisaGlobal2", &q2, 4);  // 9101, 9102 and the item data's 9171, 9172
   script.Reply(mrNo, "Dados alterados");
   Entra();
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();

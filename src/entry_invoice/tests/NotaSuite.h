@@ -96,25 +96,33 @@ class NotaSuite : public core::teste::TelaSuite {
     return "";
   }
 
-  // the asset and CIAP save chain's tests
-  /// Every row of the tables, each table's rows sorted, one a line: what "the database as it was" compares.
-  static std::string Foto(std::initializer_list<const char*> tabelas) {
+  // the asset and CIAP save chain's and the item road's tests
+  /// Every row of each query, a row as its columns joined by '|', the rows sorted and one a line under
+  /// the query's text: a table's content to compare before and after an action.
+  static std::string Conteudo(std::initializer_list<std::string> consultas) {
     std::string r;
-    for (const char* t : tabelas) {
+    for (const std::string& sql : consultas) {
       platform::db::TQuery q;
       q.DatabaseName = "Data_Base";
-      q.SQL.SetText(std::string("SELECT * FROM ") + t);
+      q.SQL.SetText(sql);
       q.Open();
       std::vector<std::string> linhas;
       for (; !q.Eof(); q.Next()) {
         std::string l;
-        for (int i = 0; i < q.FieldCount(); ++i) l += (i ? "|" : "") + q.Fields(i).AsString();
-        linhas.push_back(l);
+        for (int i = 0; i < q.FieldCount(); ++i)
+          l += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("<null>") : q.Fields(i).AsString());
+        linhas.push_back(std::move(l));
       }
       std::sort(linhas.begin(), linhas.end());
-      r += std::string(t) + "\n";
+      r += sql + "\n";
       for (const std::string& l : linhas) r += "  " + l + "\n";
     }
+    return r;
+  }
+  /// Conteudo of whole tables: what "the database as it was" compares.
+  static std::string Foto(std::initializer_list<const char*> tabelas) {
+    std::string r;
+    for (const char* t : tabelas) r += Conteudo({std::string("SELECT * FROM ") + t});
     return r;
   }
 };

@@ -329,13 +329,13 @@ TEST_F(Tributacao, NatureLookupByDirectionAndLineClick) {
     UserFocus(f, "Edit1");
     UserKey(f, VK_F3);
     EXPECT_TRUE(pesquisa.Done()) << pesquisa.Pending() << pesquisa.Error();
-    EXPECT_EQ(listadas, "1102") << "inside the state: DE only";
+    EXPECT_EQ(listadas, "1551;1556;1102") << "inside the state: DE only";
     EXPECT_EQ(editor->Edit1->Text(), "1102");
     EXPECT_EQ(editor->Label32->Caption(), "COMPRA PARA COMERCIALIZAÇÃO");
     Q().FieldByName("EH_FRETE").SetAsInteger(1);
     pesquisa.On("F_PesquisaGlobal5", escolhe(0));
     UserClick(f, "SpeedButton1");
-    EXPECT_EQ(listadas, "2102;3102;1102") << "freight: every entry nature, by name";
+    EXPECT_EQ(listadas, "1551;1556;2102;3102;1102") << "freight: every entry nature, by name";
     EXPECT_EQ(editor->Edit1->Text(), "1102") << "cancelled: unchanged";
     Q().FieldByName("EH_FRETE").SetAsInteger(0);
     TQuery& g = *editor->Q_Grid_Tributacao;

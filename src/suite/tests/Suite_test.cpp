@@ -131,6 +131,33 @@ TEST_F(Suite, DemoDataAndSharedTables) {
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CLAUSULA_IN"), "0");
 }
 
+// The item data: once, also into a demo database made before it existed; the rules start on the day the
+// database was made.
+TEST_F(Suite, DemoItemData) {
+  const char* estoque = "SELECT COUNT(*) FROM TALVO_MAT.ESTOQUE WHERE CODIGO_ALMOXARIFADO = 71";
+  EXPECT_EQ(scalar(*s, estoque), "3");
+  EXPECT_EQ(scalar(*s, "SELECT CONTROLE_PATRIMONIAL || OPERACAO_CONTROLE_PATRIMONIAL FROM "
+                       "TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 72"),
+            "1A");
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CONFIG_TALVO WHERE INICIO_IMPOSTO_ENTRADA_AUTO = TRUNC(SYSDATE)"),
+            "1");
+  suite::LoadDemoData(*s);
+  EXPECT_EQ(scalar(*s, estoque), "3");
+  Binds none;
+  for (const char* t : {"TALVO_MAT.ESTOQUE", "TALVO_MAT.MATERIAL", "TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
+                        "TALVO_MAT.UNIDADE_MEDIDA", "TALVO_FIS.CLASSIFICACAO_FISCAL", "TALVO_FIS.SITUACAO_TRIBUTARIA",
+                        "TALVO_FIS.SITUACAO_TRIBUTARIA_IPI", "TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
+                        "TALVO_MAT.NATUREZA_OPERACAO", "TALVO_FIS.PARAMETRO_IMP_ENT_ICMS",
+                        "TALVO_FIS.PARAMETRO_IMP_ENT_IPI", "TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS",
+                        "TALVO_VEN.PRODUTO", "TALVO_MAT.ALMOXARIFADO", "TALVO_FIS.CONTA_CONTABIL",
+                        "TALVO_FIS.CTE_VIAGEM", "TALVO_FIS.CTE_VIAGEM_DESPESA", "TALVO_FIS.BASE_CREDITO_PIS_COFINS",
+                        "TALVO_FIS.TIPO_CREDITO_PIS_COFINS", "TALVO_FIS.BASE_CREDITO_CFOP", "TALVO_FIS.TIPO_CREDITO_CFOP"})
+    s->Execute(std::string("DELETE FROM ") + t, none);
+  suite::LoadDemoData(*s);
+  EXPECT_EQ(scalar(*s, estoque), "3") << "an older demo database gets them";
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.PAIS"), "1") << "and not the invoices again";
+}
+
 TEST_F(Suite, RoleNeedsTheDeploymentPassword) {
   Binds none;
   EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY outra", none), OracleError);

@@ -629,7 +629,8 @@ TEST_F(EditorLinha, ExcluiLiberaDespesa) {
   Exec("INSERT INTO TALVO_FIS.CTE_VIAGEM_DESPESA (ID_CTE_VIAGEM_DESPESA, ID_CTE_VIAGEM, "
        "ID_OBJETO_CUSTO_ITEM_ENTRADA) VALUES (1, 7, 1)");
   auto ligada = [this] {
-    return !Valor("SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA FROM TALVO_FIS.CTE_VIAGEM_DESPESA").IsClear();
+    return !Valor("SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA FROM TALVO_FIS.CTE_VIAGEM_DESPESA "
+                  "WHERE ID_CTE_VIAGEM_DESPESA = 1").IsClear();
   };
   int falhas = 0;
   for (int n = 1; NumeroLinhas() == 1 && n < 10; ++n) {

@@ -301,7 +301,7 @@ TEST_F(RegraAutomatica, Pesquisas) {
     int frete;
     const char* listados;
   };
-  for (const Caso& c : {Caso{0, "2102;"}, Caso{1, "1102;3102;2102;"}}) {
+  for (const Caso& c : {Caso{0, "2102;"}, Caso{1, "1551;1556;1102;3102;2102;"}}) {
     SCOPED_TRACE(c.frete);
     Cabecalho("PR", "SP", 1, 1, c.frete);
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
