@@ -55,6 +55,8 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TDataSource dsLocalizacaoBem{&localizacaoBem};
   /// The sum the footer last warned about: one warning per change of the sum.
   std::optional<double> somaAvisada;
+  // asset identification: one asset by its code
+  platform::db::TQuery bem;
 };
 
 namespace item_editor {
