@@ -398,12 +398,13 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   /// The rate's exit: the useful life is 100 / rate, 0 for a rate of 0.
   void DBEdit31Exit(platform::vcl::TObject* Sender);
   // ---- asset identification, depreciation, aggregate and complement (_Patrimonio.cpp) ----------
-  /// Page "Bem": the existing asset's code (operation R) and the category, brand and model panel.
+  /// Page "Bem": the existing asset's code (operation R), "Acumulada" (Label43, DBEdit32) and the
+  /// category, brand and model panel.
   TDBEdit *DBEdit29, *DBEdit22, *DBEdit25, *DBEdit24;
   TSpeedButton *SpeedButton8, *SpeedButton3, *B_Marca, *SpeedButton4;
   TDBText *DBTextCategoria, *DBText10, *DBText9;
   TPanel* PnlPatrimonioGeral;
-  /// Page "Depreciação": the base (DBText19, DBEdit30), rate DBEdit31, life DBEdit27, "Acumulada".
+  /// Page "Depreciação": the base (DBText19, DBEdit30), the rate DBEdit31 and the life DBEdit27.
   TTabSheet* TabDepreciacao;
   TPanel* PnlPatrimonioDepreciacao;
   TDBText* DBText19;

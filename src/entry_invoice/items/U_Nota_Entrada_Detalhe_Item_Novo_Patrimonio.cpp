@@ -144,6 +144,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaPatrimonio() {
   SpeedButton8 = botao(TabSheet11, "SpeedButton8", 196, 19);
   rotulo(TabSheet11, "Label_DescricaoBem", "Descrição", 226, 5);
   DBEdit21 = edit(TabSheet11, "DBEdit21", "DESCRICAO_BEM", 226, 20, 400);
+  Label43 = rotulo(TabSheet11, "Label43", "Acumulada", 636, 5);
+  DBEdit32 = edit(TabSheet11, "DBEdit32", "VALOR_DEPRECIACAO_ACUMULADA", 636, 20, 90);
   PnlPatrimonioGeral = novo<TPanel>(this, TabSheet11, "PnlPatrimonioGeral", 0, 48, 1000, 45);
   TPanel* geral = PnlPatrimonioGeral;
   rotulo(geral, "Label_CategoriaBem", "Categoria do Bem", 8, 2);
@@ -170,8 +172,6 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaPatrimonio() {
   DBEdit31 = edit(depreciacao, "DBEdit31", "TAXA_DEPRECIACAO_BEM", 110, 17, 70);
   rotulo(depreciacao, "Label_VidaUtil", "Vida Útil", 190, 2);
   DBEdit27 = edit(depreciacao, "DBEdit27", "VIDA_UTIL_BEM", 190, 17, 70);
-  Label43 = rotulo(depreciacao, "Label43", "Acumulada", 270, 2);
-  DBEdit32 = edit(depreciacao, "DBEdit32", "VALOR_DEPRECIACAO_ACUMULADA", 270, 17, 90);
   // page "Agregado"
   rotulo(TabSheet7, "Label_Agregado", "Bem a ser Agregado", 8, 5);
   DBEdit35 = edit(TabSheet7, "DBEdit35", "CODIGO_AGREGADO", 8, 20, 90);
