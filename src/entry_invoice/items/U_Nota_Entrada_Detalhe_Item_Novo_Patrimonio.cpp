@@ -1,21 +1,31 @@
 // U_Nota_Entrada_Detalhe_Item_Novo_Patrimonio.cpp - the fixed assets an item
-// brings in: the asset step of the item save (GerarBem for a new item,
-// atualizaDadosBemPatrimonio for a changed one), the depreciation base and
-// life, and the hand-out of the item's assets to its locations at close.
+// brings in: the tab "Patrimônio" laid out by the category's operation (A and
+// T create assets from an initial code, R refers to one that exists), the
+// identification (existing asset, category, brand, model), depreciation,
+// aggregate and complement; the asset step of the item save (GerarBem for a
+// new item, atualizaDadosBemPatrimonio for a changed one), the depreciation
+// base and life, and the hand-out of the item's assets to its locations at
+// close.
 //
 // Rules:
-//   1. both save steps run in the item save's transaction: a code another
+//   1. each show lays the tab out from its designed state, so a letter other
+//      than A, T or R shows that state whatever an earlier show hid;
+//   2. a new item whose tab is entered before it has asset data is stored
+//      at once: its asset data then goes through the changed item's step;
+//   3. a code typed for an existing asset or an aggregate is bound as text;
+//      one the register does not hold changes nothing;
+//   4. both save steps run in the item save's transaction: a code another
 //      editor stored meanwhile fails the save whole (the register holds a
 //      code once per company);
-//   2. an item of operation A or T with asset data gets its assets from the
+//   5. an item of operation A or T with asset data gets its assets from the
 //      code entered (or, when another item holds it, the next free one), at
 //      its first save or, when it was stored before its asset data, at the
 //      first save that has them;
-//   3. a changed item updates every asset it created; an empty general cost
+//   6. a changed item updates every asset it created; an empty general cost
 //      object keeps what the hand-out gave each;
-//   4. the hand-out gives each location as many assets as its quantity
+//   7. the hand-out gives each location as many assets as its quantity
 //      (none for 0), in one transaction;
-//   5. the locations grid writes each post and each delete at once; its
+//   8. the locations grid writes each post and each delete at once; its
 //      footer warns of a sum above the purchase quantity once per change of
 //      the sum, and the close compares the sum the footer last showed.
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
