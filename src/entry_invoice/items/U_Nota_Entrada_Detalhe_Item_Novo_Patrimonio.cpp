@@ -118,6 +118,11 @@ void executa(const std::string& sql, const std::vector<std::pair<const char*, Va
   q->ExecSQL();
 }
 
+/// A column of the first row; Null when there is none.
+Variant primeiraLinha(TQuery& q, const char* coluna) {
+  return q.IsEmpty() ? Variant::Null() : q.FieldByName(coluna).Value();
+}
+
 std::string textoCodigo(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
 
 }  // namespace
@@ -559,7 +564,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::MostraDepreciacao(bool Calcula, double T
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::TabSheet1Enter(TObject*) {
   if (!MainTable || MainTable->State() != TDataSetState::dsInsert) return;
-  for (const char* c : {"CODIGO_BEM_INICIAL", "DESCRICAO_BEM", "ID_CATEGORIA_BEM", "CODIGO_MARCA_BEM", "CODIGO_MODELO_BEM"})
+  for (const char* c :
+       {"CODIGO_BEM_INICIAL", "DESCRICAO_BEM", "ID_CATEGORIA_BEM", "CODIGO_MARCA_BEM", "CODIGO_MODELO_BEM"})
     if (!vazio(MainTable->FindField(c))) return;
   Grava();
   if (!editando()) MainTable->Edit();
@@ -622,7 +628,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit22Exit(TObject*) {
   auto q = consulta("SELECT /*PRG #1757*/ DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO\n"
                     "  FROM TALVO_FIS.CATEGORIA WHERE ID_CATEGORIA = :ID_CATEGORIA",
                     {{"ID_CATEGORIA", item.FieldByName("ID_CATEGORIA_BEM").Value()}});
-  auto coluna = [&](const char* c) { return q->IsEmpty() ? Variant::Null() : q->FieldByName(c).Value(); };
+  auto coluna = [&](const char* c) { return primeiraLinha(*q, c); };
   item.FieldByName("DESC_CATEGORIA").SetValue(coluna("DESCRICAO"));
   item.FieldByName("CALCULAR_DEPRECIACAO").SetValue(coluna("CALCULAR_DEPRECIACAO"));
   const bool calcula = item_editor::Numero(coluna("CALCULAR_DEPRECIACAO")) == 1;
@@ -643,7 +649,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::B_MarcaClick(TObject* Sender) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit25Exit(TObject*) {
   platform::db::TField* codigo = MainTable->FindField("CODIGO_MARCA_BEM");
   if (vazio(codigo) || !editando()) return;
-  for (const auto& [coluna, campo] : {std::pair{"ID_MARCA_BEM", "ID_MARCA_BEM"}, std::pair{"DESCRICAO", "DESC_MARCA_BEM"}})
+  for (const auto& [coluna, campo] :
+       {std::pair{"ID_MARCA_BEM", "ID_MARCA_BEM"}, std::pair{"DESCRICAO", "DESC_MARCA_BEM"}})
     MainTable->FieldByName(campo).SetValue(
         core::BuscaValorCampo("TALVO_FIS.MARCA_BEM", coluna, "CODIGO_MARCA_BEM", "", codigo->Value()));
 }
@@ -664,8 +671,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit24Exit(TObject*) {
   auto q = consulta("SELECT /*PRG #1757*/ ID_MODELO_BEM, DESCRICAO FROM TALVO_FIS.MODELO_BEM\n"
                     " WHERE CODIGO_MODELO_BEM = :CODIGO_MODELO_BEM AND ID_MARCA_BEM = :ID_MARCA_BEM",
                     {{"CODIGO_MODELO_BEM", Variant(codigo->AsString())}, {"ID_MARCA_BEM", marca->Value()}});
-  MainTable->FieldByName("ID_MODELO_BEM").SetValue(q->IsEmpty() ? Variant::Null() : q->FieldByName("ID_MODELO_BEM").Value());
-  MainTable->FieldByName("DESC_MODELO_BEM").SetValue(q->IsEmpty() ? Variant::Null() : q->FieldByName("DESCRICAO").Value());
+  auto coluna = [&](const char* c) { return primeiraLinha(*q, c); };
+  MainTable->FieldByName("ID_MODELO_BEM").SetValue(coluna("ID_MODELO_BEM"));
+  MainTable->FieldByName("DESC_MODELO_BEM").SetValue(coluna("DESCRICAO"));
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::SpeedButton9Click(TObject* Sender) {
