@@ -391,6 +391,8 @@ TEST_F(AbaPatrimonio, LayoutPorOperacao) {
     bool aba, inicial, inicialAberto, existente, existenteAberto, descricaoSoLeitura, geral, depreciacao,
         taxaAberta, acumulada, agregado, ciap;
   };
+  // tab; initial code shown, open; existing code shown, open; description read-only; category panel;
+  // depreciation page; rate and life open; accumulated; aggregate; CIAP
   const Caso casos[] = {
       {"A, no code, one unit, rate of its own", 1, "A", ", ID_CATEGORIA_BEM = 901",  //
        true, true, true, false, false, false, true, true, false, false, true, true},
