@@ -397,6 +397,47 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void DBEdit34Exit(platform::vcl::TObject* Sender);
   /// The rate's exit: the useful life is 100 / rate, 0 for a rate of 0.
   void DBEdit31Exit(platform::vcl::TObject* Sender);
+  // ---- asset identification, depreciation, aggregate and complement (_Patrimonio.cpp) ----------
+  /// Page "Bem": the existing asset's code (operation R), "Acumulada" (Label43, DBEdit32) and the
+  /// category, brand and model panel.
+  TDBEdit *DBEdit29, *DBEdit22, *DBEdit25, *DBEdit24;
+  TSpeedButton *SpeedButton8, *SpeedButton3, *B_Marca, *SpeedButton4;
+  TDBText *DBTextCategoria, *DBText10, *DBText9;
+  TPanel* PnlPatrimonioGeral;
+  /// Page "Depreciação": the base (DBText19, DBEdit30), the rate DBEdit31 and the life DBEdit27.
+  TTabSheet* TabDepreciacao;
+  TPanel* PnlPatrimonioDepreciacao;
+  TDBText* DBText19;
+  TDBEdit *DBEdit30, *DBEdit32;
+  TLabel* Label43;
+  /// Page "Agregado" (TabSheet7): the asset the item is aggregated to. Page "Complemento": DBMemo2.
+  TDBEdit* DBEdit35;
+  TSpeedButton* SpeedButton9;
+  TDBText* DBText12;
+  TTabSheet* TabComplemento;
+  platform::vcl::TDBMemo* DBMemo2;
+  /// One asset by its code, with its category, brand, model, cost object and location.
+  platform::db::TQuery* Q_Bem;
+  /// Q_Bem reopened for the code; false when the register does not hold it.
+  bool AbreBem(const std::string& Codigo);
+  /// Entering the tab with a new item and no asset data yet stores the item at once.
+  void TabSheet1Enter(platform::vcl::TObject* Sender);
+  /// Operation R: the asset in service chosen or typed is copied into the item.
+  void SpeedButton8Click(platform::vcl::TObject* Sender);
+  void DBEdit29Exit(platform::vcl::TObject* Sender);
+  /// The category: its description and depreciation flag; a rate of its own fixes rate and life.
+  void SpeedButton3Click(platform::vcl::TObject* Sender);
+  void DBEdit22Exit(platform::vcl::TObject* Sender);
+  void B_MarcaClick(platform::vcl::TObject* Sender);
+  void DBEdit25Exit(platform::vcl::TObject* Sender);
+  /// The models of the item's brand.
+  void SpeedButton4Click(platform::vcl::TObject* Sender);
+  void DBEdit24Exit(platform::vcl::TObject* Sender);
+  void SpeedButton9Click(platform::vcl::TObject* Sender);
+  void DBEdit35Exit(platform::vcl::TObject* Sender);
+  /// The page "Depreciação" shown when the category computes depreciation; a category rate other
+  /// than 0 closes the rate and life edits (menu colour), 0 opens them.
+  void MostraDepreciacao(bool Calcula, double Taxa);
   /// ID_BEM of the company's asset with that code; 0 when none.
   double BuscaIdBem(double CodigoBem, double Empresa);
   /// The register's next code: its highest plus one, 1 when empty.

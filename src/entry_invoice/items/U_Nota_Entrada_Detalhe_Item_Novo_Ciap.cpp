@@ -246,16 +246,12 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_CiapBemAfterPost(TDataSet&) {
 // ---- show and page ----------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::mostraCiap() {
+  // The tab's layout (the CIAP panel and page among it), then the check box in its show mode.
   mostraPatrimonio();
-  const bool ciap = controle_patrimonial == 1 &&
-                    (vOperacaoControlePatrimonial == "A" || vOperacaoControlePatrimonial == "T");
-  PnlPatrimonioCiap->SetVisible(ciap);
-  TabCiap->SetTabVisible(ciap);
-  if (ciap) {
-    cbGerarCIAP->SetTag(0);
-    cbGerarCIAPClick(cbGerarCIAP);
-    cbGerarCIAP->SetTag(1);
-  }
+  if (controle_patrimonial != 1) return;
+  cbGerarCIAP->SetTag(0);
+  cbGerarCIAPClick(cbGerarCIAP);
+  cbGerarCIAP->SetTag(1);
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::paginaCiap() {

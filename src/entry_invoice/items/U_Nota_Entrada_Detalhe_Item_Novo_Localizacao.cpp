@@ -208,20 +208,20 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraLocalizacao() {
     Q_SeriePlaca->Close();
     return;
   }
-  if (novos || op == "R") {
-    TabObjetoCusto->SetTabVisible(novos);
-    PnlLocalizacaoObjetoGeral->SetVisible(!novos);
-    PnlLocalizacaoObjetoGeral->SetEnabled(!novos);
-    item_editor::Habilita(*DBEdit23, !novos);
-    SpeedButton7->SetEnabled(!novos);
-    TabSeriePlaca->SetTabVisible(novos);
-    if (novos) {
-      ReabreLocalizacao();
-      PageControl2->SetActivePage(TabLocalizacao);
-      pcLocalizacao->SetActivePage(TabObjetoCusto);
-    } else {
-      pcLocalizacao->SetActivePage(TabLocalizacaoGeral);
-    }
+  // Each show starts from the designed layout: another letter keeps it.
+  const bool r = op == "R";
+  TabObjetoCusto->SetTabVisible(!r);
+  PnlLocalizacaoObjetoGeral->SetVisible(!novos);
+  PnlLocalizacaoObjetoGeral->SetEnabled(!novos);
+  item_editor::Habilita(*DBEdit23, !novos);
+  SpeedButton7->SetEnabled(!novos);
+  TabSeriePlaca->SetTabVisible(!r);
+  if (novos) {
+    ReabreLocalizacao();
+    PageControl2->SetActivePage(TabLocalizacao);
+    pcLocalizacao->SetActivePage(TabObjetoCusto);
+  } else if (r) {
+    pcLocalizacao->SetActivePage(TabLocalizacaoGeral);
   }
   dbgSeriePlaca->ReadOnly = hs("SITUACAO") == "F";
   if (inserindo())

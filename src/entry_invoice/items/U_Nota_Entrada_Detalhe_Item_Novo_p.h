@@ -59,6 +59,8 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TQuery seriePlaca;
   platform::db::TUpdateSQL updSeriePlaca;
   platform::db::TDataSource dsSeriePlaca{&seriePlaca};
+  // asset identification: one asset by its code
+  platform::db::TQuery bem;
 };
 
 namespace item_editor {

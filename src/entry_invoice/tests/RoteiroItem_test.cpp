@@ -473,7 +473,7 @@ TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
     UserSelectTab(f, "TabSheet1");
     UserSelectTab(f, "TabSheet11");
     UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 100 T");
-    UserFocus(f, "DBEdit27");
+    UserFocus(f, "DBEdit25");
     GravaSemAviso(f);
   });
   Percorre(script);

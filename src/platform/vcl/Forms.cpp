@@ -10,6 +10,13 @@
 //   4. A form released while modal stays until its loop has ended.
 //   5. A control whose exit sets the focus back on itself keeps the focus;
 //      an exit that throws keeps it too, and the error propagates.
+//   6. Containers below the form take part in a move of the focus from one
+//      control to another: after the old control's exit, the containers it
+//      leaves (innermost first) get OnExit; before the new control's enter,
+//      the containers it comes into (outermost first) get OnEnter; a
+//      container's enter that moves the focus itself ends the move. The
+//      first focus at show enters all of its containers; a forced exit (to
+//      none) and the return from none leave the containers alone.
 #include "platform/vcl/Forms.h"
 
 #include "platform/Exception.h"
@@ -25,6 +32,19 @@
 namespace platform::vcl {
 
 namespace {
+bool containsControl(const TWinControl* container, const TControl* c) {
+  for (; c; c = c->Parent())
+    if (c == container) return true;
+  return false;
+}
+
+/// The containers of c below form, innermost first.
+std::vector<TWinControl*> containers(const TCustomForm* form, const TControl* c) {
+  std::vector<TWinControl*> r;
+  for (TWinControl* p = c ? c->Parent() : nullptr; p && p != form; p = p->Parent()) r.push_back(p);
+  return r;
+}
+
 void eraseForm(std::vector<TCustomForm*>& v, TCustomForm* f) {
   auto it = std::find(v.begin(), v.end(), f);
   if (it != v.end()) v.erase(it);
@@ -71,6 +91,7 @@ struct TCustomForm::Impl {
   TWinControl* active = nullptr;
   TWinControl* exitingFrom = nullptr;
   bool refocused = false;
+  unsigned enters = 0;  ///< enters run so far: a container's enter may have moved the focus
   int modalResult = 0;
   bool modal = false;
   bool created = false;
@@ -138,9 +159,23 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     d->refocused = false;
     // The exit handler moved the focus elsewhere, or back to itself: that stands.
     if (d->active != old || keep) return;
+    if (control)
+      for (TWinControl* p : containers(this, old))
+        if (!containsControl(p, control)) p->DoExit();
   }
   d->active = control;
-  if (control) control->DoEnter();
+  if (!control) return;
+  if (old && !enterContainers(control, old)) return;
+  ++d->enters;
+  control->DoEnter();
+}
+
+bool TCustomForm::enterContainers(TWinControl* control, const TWinControl* old) {
+  const unsigned before = ++d->enters;
+  const std::vector<TWinControl*> entered = containers(this, control);
+  for (auto p = entered.rbegin(); p != entered.rend(); ++p)
+    if (!containsControl(*p, old)) (*p)->DoEnter();
+  return d->enters == before && d->active == control;
 }
 
 int TCustomForm::ModalResult() const { return d->modalResult; }
@@ -165,7 +200,9 @@ void TCustomForm::activate(bool first) {
   // Coming back to a form gives its control the focus again without OnEnter.
   if (!first || !Showing() || !Active()) return;
   if (!d->active || !d->active->CanFocus()) d->active = FindNextControl(nullptr, true, true);
-  if (d->active) d->active->DoEnter();
+  if (!d->active || !enterContainers(d->active, nullptr)) return;
+  ++d->enters;
+  d->active->DoEnter();
 }
 
 void TCustomForm::Show() {

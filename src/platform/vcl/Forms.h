@@ -125,6 +125,9 @@ class TCustomForm : public TWinControl {
   friend class TWinControl;
   void forgetControl(TWinControl* c);
   void activate(bool first);
+  /// OnEnter of the containers of control that do not hold old, outermost first; false when one
+  /// of them moved the focus meanwhile.
+  bool enterContainers(TWinControl* control, const TWinControl* old);
   void closeModal();
   void doClose(TCloseAction& action);
   struct Impl;

@@ -1,11 +1,14 @@
-// PatrimonioItem_test.cpp - the fixed assets of an item saved through the
-// record's chain without the editor shown: the codes (free, taken), failing
+// PatrimonioItem_test.cpp - the fixed assets of an item: saved through the
+// record's chain without the editor shown (the codes free and taken, failing
 // writes, the update of every asset of the item, the hand-out to the
-// locations at close, the depreciation base and life.
+// locations at close, the depreciation base and life), and the tab as the
+// user works it (the layout by operation, the existing asset, category,
+// brand, model and aggregate, a new item stored on entering the tab).
 #include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
 
 #include "core/RotinasBanco.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -292,6 +296,333 @@ TEST_F(PatrimonioItem, Depreciacao) {
   Q().FieldByName("VALOR_BASE_CIAP_BEM").SetAsFloat(180);
   editor->Base_Depreciacao_Bem();
   EXPECT_DOUBLE_EQ(Q().FieldByName("VALOR_BASE_DEPRECIACAO_BEM").AsFloat(), 820);
+}
+
+// ---- the tab as the user works it --------------------------------------------------------------
+
+constexpr const char* kEditor = "F_Nota_Entrada_Detalhe_Item_Novo";
+
+class AbaPatrimonio : public PatrimonioItem {
+ protected:
+  void SetUp() override {
+    PatrimonioItem::SetUp();
+    const char* const linhas[] = {
+        "INSERT INTO TALVO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO) "
+        "VALUES (901, 'MAQUINAS', 1, 10)",
+        "INSERT INTO TALVO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO) "
+        "VALUES (902, 'TERRENOS', 0, 0)",
+        "INSERT INTO TALVO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO) "
+        "VALUES (903, 'VEICULOS', 1, 0)",
+        "INSERT INTO TALVO_FIS.MARCA_BEM (ID_MARCA_BEM, CODIGO_MARCA_BEM, DESCRICAO) VALUES (901, 'M1', 'MARCA UM')",
+        "INSERT INTO TALVO_FIS.MARCA_BEM (ID_MARCA_BEM, CODIGO_MARCA_BEM, DESCRICAO) VALUES (902, 'M2', 'MARCA DOIS')",
+        "INSERT INTO TALVO_FIS.MODELO_BEM (ID_MODELO_BEM, ID_MARCA_BEM, CODIGO_MODELO_BEM, DESCRICAO) "
+        "VALUES (901, 901, 'X1', 'MODELO X')",
+        "INSERT INTO TALVO_FIS.MODELO_BEM (ID_MODELO_BEM, ID_MARCA_BEM, CODIGO_MODELO_BEM, DESCRICAO) "
+        "VALUES (902, 902, 'X1', 'MODELO DA OUTRA')",
+        "INSERT INTO TALVO_FIS.MODELO_BEM (ID_MODELO_BEM, ID_MARCA_BEM, CODIGO_MODELO_BEM, DESCRICAO) "
+        "VALUES (903, 901, 'Y2', 'MODELO Y')",
+        "INSERT INTO TALVO_FIS.LOCAL (ID_LOCAL, DESCRICAO, CODIGO_OBJETO_CUSTO) VALUES (907, 'GALPAO', 11)",
+        "INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, COMPLEMENTO, ID_CATEGORIA, "
+        "ID_MARCA_BEM, ID_MODELO_BEM, NUMERO_SERIE, VALOR_BASE_DEPRECIACAO, VIDA_UTIL, TAXA_DEPRECIACAO, "
+        "VALOR_DEPRECIACAO_ACUMULADA, CODIGO_OBJETO_CUSTO, ID_LOCAL, RESPONSAVEL) "
+        "VALUES (950, '9500', 'COLHEITADEIRA', 1, 'AZUL', 901, 901, 901, 'S-9', 800, 10, 10, 120, 11, 907, 'JOAO')",
+        "INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, DATA_BAIXA) "
+        "VALUES (951, '9510', 'ARADO', 1, TO_DATE('01/01/2024', 'DD/MM/YYYY'))",
+    };
+    for (const char* l : linhas) Exec(l);
+    Application->CreateForm(core::F_PesquisaGlobal2);
+  }
+  void TearDown() override {
+    FreeAndNil(core::F_PesquisaGlobal2);
+    PatrimonioItem::TearDown();
+  }
+  /// Item 1 alone on the invoice, one unit of 10, with `extra` (", COL = value ..."), selected.
+  void ItemDaAba(const std::string& extra = "") {
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
+    Item(1, 9, 9, ", QUANTIDADE_UND = 1, QUANTIDADE_CONVERSAO = 1, VALOR_UNITARIO_ITEM = 10" + extra);
+    itens->Abre(100);
+    ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
+  }
+  /// The lookup's answer: the row whose `coluna` holds `valor`, or Cancel for a clear `valor`.
+  /// `vistos` gets the titles, then the listed values of `coluna`.
+  static void Escolhe(TScriptedDriver& script, const char* coluna, const Variant& valor,
+                      std::string* vistos = nullptr) {
+    script.On("F_PesquisaGlobal2", [=](TCustomForm&) {
+      auto& q = *core::F_PesquisaGlobal2->Query;
+      if (vistos) {
+        for (int i = 0; i < q.FieldCount(); ++i) *vistos += Maiusculas(q.Fields(i).FieldName()) + ",";
+        for (q.First(); !q.Eof(); q.Next()) *vistos += ";" + q.FieldByName(coluna).AsString();
+      }
+      if (valor.IsClear()) {
+        core::F_PesquisaGlobal2->B_CancelaClick(nullptr);
+        return;
+      }
+      ASSERT_TRUE(q.Locate(coluna, valor));
+      core::F_PesquisaGlobal2->B_OKClick(nullptr);
+    });
+  }
+  /// A title as the dataset names its field: ASCII letters in capitals.
+  static std::string Maiusculas(std::string t) {
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return t;
+  }
+  /// Types into an edit and leaves it for the description, whose exit does nothing.
+  static void Digita(TCustomForm& f, const char* edit, const std::string& texto) {
+    UserType(f, edit, texto);
+    UserFocus(f, "DBEdit21");
+  }
+  void Termina(TScriptedDriver& script) {
+    script.Reply(mrNo, "Dados alterados");
+    editor->AlteraRegistro(Q());
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  std::string Texto(const char* c) { return Q().FieldByName(c).AsString(); }
+};
+
+// The layout by operation, shown one after the other in the same window: another letter shows the
+// designed layout whatever the show before it hid; the depreciation page follows the category.
+TEST_F(AbaPatrimonio, LayoutPorOperacao) {
+  struct Caso {
+    const char* nome;
+    int controle;
+    const char* op;
+    const char* item;  // the item's asset columns
+    bool aba, inicial, inicialAberto, existente, existenteAberto, descricaoSoLeitura, geral, depreciacao,
+        taxaAberta, acumulada, agregado, ciap;
+  };
+  // tab; initial code shown, open; existing code shown, open; description read-only; category panel;
+  // depreciation page; rate and life open; accumulated; aggregate; CIAP
+  const Caso casos[] = {
+      {"A, no code, one unit, rate of its own", 1, "A", ", ID_CATEGORIA_BEM = 901",  //
+       true, true, true, false, false, false, true, true, false, false, true, true},
+      {"A, a code, two units, no depreciation", 1, "A",
+       ", CODIGO_BEM_INICIAL = '77', QUANTIDADE_CONVERSAO = 2, ID_CATEGORIA_BEM = 902",  //
+       true, true, false, false, false, false, true, false, false, false, false, true},
+      {"T, rate 0", 1, "T", ", ID_CATEGORIA_BEM = 903",  //
+       true, true, true, false, false, false, true, true, true, true, false, true},
+      {"R, an asset chosen", 1, "R", ", ID_BEM = 950, ID_CATEGORIA_BEM = 903",  //
+       true, false, false, true, false, true, false, false, false, true, false, false},
+      {"R, none yet", 1, "R", ", ID_CATEGORIA_BEM = 903",  //
+       true, false, false, true, true, true, false, false, false, true, false, false},
+      {"another letter", 1, "X", ", ID_BEM = 950, CODIGO_BEM_INICIAL = '77', ID_CATEGORIA_BEM = 903",  //
+       true, true, true, true, true, false, true, true, true, true, true, true},
+      {"no asset control", 0, "A", "",  //
+       false, true, true, true, true, false, true, true, true, true, false, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CONTROLE_PATRIMONIAL = " + std::to_string(c.controle) +
+         ", OPERACAO_CONTROLE_PATRIMONIAL = '" + c.op + "' WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 9");
+    ItemDaAba(c.item);
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      EXPECT_EQ(editor->TabSheet1->TabVisible(), c.aba);
+      EXPECT_EQ(editor->vOperacaoControlePatrimonial, c.controle == 1 ? c.op : "");
+      EXPECT_EQ(editor->DBEdit34->Visible(), c.inicial);
+      EXPECT_EQ(editor->DBEdit34->Enabled(), c.inicialAberto);
+      EXPECT_EQ(editor->DBEdit34->Color(), c.inicialAberto ? clWindow : clMenu);
+      EXPECT_EQ(editor->DBEdit29->Visible(), c.existente);
+      EXPECT_EQ(editor->SpeedButton8->Visible(), c.existente);
+      EXPECT_EQ(editor->DBEdit29->Enabled(), c.existenteAberto);
+      EXPECT_EQ(editor->SpeedButton8->Enabled(), c.existenteAberto);
+      EXPECT_EQ(editor->DBEdit21->ReadOnly(), c.descricaoSoLeitura);
+      EXPECT_EQ(editor->DBEdit21->Color(), c.descricaoSoLeitura ? clMenu : clWindow);
+      EXPECT_EQ(editor->PnlPatrimonioGeral->Visible(), c.geral);
+      EXPECT_EQ(editor->TabDepreciacao->TabVisible(), c.depreciacao);
+      EXPECT_EQ(editor->PnlPatrimonioDepreciacao->Visible(), c.depreciacao);
+      if (c.depreciacao) {
+        EXPECT_EQ(editor->DBEdit31->Enabled(), c.taxaAberta);
+        EXPECT_EQ(editor->DBEdit27->Enabled(), c.taxaAberta);
+      }
+      EXPECT_EQ(editor->Label43->Visible(), c.acumulada);
+      EXPECT_EQ(editor->DBEdit32->Visible(), c.acumulada);
+      EXPECT_EQ(editor->TabSheet7->TabVisible(), c.agregado);
+      EXPECT_EQ(editor->PnlPatrimonioCiap->Visible(), c.ciap);
+      EXPECT_EQ(editor->TabCiap->TabVisible(), c.ciap);
+      UserClick(f, "B_Sair");
+    });
+    Termina(script);
+  }
+}
+
+// Operation R: the lookup lists the assets in service; the chosen one is copied into the item, joined
+// descriptions too; a code the register does not hold changes nothing; F3 opens the same lookup.
+TEST_F(AbaPatrimonio, BemExistente) {
+  Operacao("R");
+  ItemDaAba();
+  std::string vistos;
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserFocus(f, "DBEdit29");
+    UserKey(f, "F3");  // cancelled
+    EXPECT_TRUE(Q().FieldByName("ID_BEM").IsNull());
+    UserClick(f, "SpeedButton8");
+    const std::pair<const char*, const char*> copiados[] = {
+        {"CODIGO_BEM", "9500"},         {"DESCRICAO_BEM", "COLHEITADEIRA"},
+        {"ID_BEM", "950"},              {"COMPLEMENTO_BEM", "AZUL"},
+        {"ID_CATEGORIA_BEM", "901"},    {"ID_MARCA_BEM", "901"},
+        {"ID_MODELO_BEM", "901"},       {"NUMERO_SERIE_BEM", "S-9"},
+        {"VALOR_BASE_DEPRECIACAO_BEM", "800"}, {"VIDA_UTIL_BEM", "10"},
+        {"TAXA_DEPRECIACAO_BEM", "10"}, {"VALOR_DEPRECIACAO_ACUMULADA", "120"},
+        {"CODIGO_OBJETO_CUSTO_BEM", "11"}, {"ID_LOCAL_BEM", "907"},
+        {"RESPONSAVEL_BEM", "JOAO"},    {"DESC_CATEGORIA", "MAQUINAS"},
+        {"CODIGO_MARCA_BEM", "M1"},     {"DESC_MARCA_BEM", "MARCA UM"},
+        {"CODIGO_MODELO_BEM", "X1"},    {"DESC_MODELO_BEM", "MODELO X"},
+        {"DESC_OBJETO_CUSTO", "ABATE"}, {"DESC_LOCAL", "GALPAO"},
+    };
+    for (const auto& [coluna, valor] : copiados) EXPECT_EQ(Texto(coluna), valor) << coluna;
+    Digita(f, "DBEdit29", "999");
+    EXPECT_EQ(Texto("ID_BEM"), "950") << "an unknown code changes nothing";
+    EXPECT_EQ(Texto("DESCRICAO_BEM"), "COLHEITADEIRA");
+    UserClick(f, "B_Sair");
+  });
+  Escolhe(script, "Código", Variant::Null(), &vistos);
+  Escolhe(script, "Código", Variant("9500"));
+  Termina(script);
+  EXPECT_EQ(vistos, Maiusculas("Descrição,Código,;9500")) << "the asset out of service is not offered";
+}
+
+// Leaving the category: one with a rate of its own fixes rate and life and closes their edits; one
+// with rate 0 opens them and keeps the values; no depreciation or no such category hides the page.
+TEST_F(AbaPatrimonio, CategoriaEDepreciacao) {
+  ItemDaAba(", ID_CATEGORIA_BEM = 903");
+  std::string vistos;
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserFocus(f, "DBEdit22");
+    UserKey(f, "F3");
+    struct Caso {
+      const char* categoria;
+      const char* descricao;
+      bool pagina, abertas;
+      double taxa, vida;
+    };
+    const Caso casos[] = {
+        {"901", "MAQUINAS", true, false, 10, 10},  // chosen in the lookup
+        {"903", "VEICULOS", true, true, 10, 10},
+        {"902", "TERRENOS", false, true, 10, 10},
+        {"999", "", false, true, 10, 10},
+    };
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.categoria);
+      if (c.categoria != casos[0].categoria) Digita(f, "DBEdit22", c.categoria);
+      EXPECT_EQ(Texto("ID_CATEGORIA_BEM"), c.categoria);
+      EXPECT_EQ(Texto("DESC_CATEGORIA"), c.descricao);
+      EXPECT_EQ(editor->TabDepreciacao->TabVisible(), c.pagina);
+      if (c.pagina) {
+        EXPECT_EQ(editor->DBEdit31->Enabled(), c.abertas);
+        EXPECT_EQ(editor->DBEdit27->Color(), c.abertas ? clWindow : clMenu);
+      }
+      EXPECT_DOUBLE_EQ(Q().FieldByName("TAXA_DEPRECIACAO_BEM").AsFloat(), c.taxa);
+      EXPECT_DOUBLE_EQ(Q().FieldByName("VIDA_UTIL_BEM").AsFloat(), c.vida);
+    }
+    EXPECT_TRUE(Q().FieldByName("CALCULAR_DEPRECIACAO").IsNull());
+    UserClick(f, "B_Sair");
+  });
+  Escolhe(script, "Categoria", Variant(901), &vistos);
+  Termina(script);
+  EXPECT_EQ(vistos, Maiusculas("Categoria,Descrição,") + ";901;902;903");
+}
+
+// The brand by its code; the model lookup offers the brand's models only, and the model is read
+// within the brand; an unknown brand empties id and description.
+TEST_F(AbaPatrimonio, MarcaEModelo) {
+  ItemDaAba();
+  std::string marcas, modelos;
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserClick(f, "B_Marca");
+    EXPECT_EQ(Texto("CODIGO_MARCA_BEM"), "M1");
+    EXPECT_EQ(Texto("ID_MARCA_BEM"), "901");
+    EXPECT_EQ(Texto("DESC_MARCA_BEM"), "MARCA UM");
+    UserFocus(f, "DBEdit24");
+    UserKey(f, "F3");
+    EXPECT_EQ(Texto("ID_MODELO_BEM"), "901") << "X1 of brand M1, not of M2";
+    EXPECT_EQ(Texto("DESC_MODELO_BEM"), "MODELO X");
+    Digita(f, "DBEdit24", "Y2");
+    EXPECT_EQ(Texto("ID_MODELO_BEM"), "903");
+    Digita(f, "DBEdit25", "M9");
+    EXPECT_TRUE(Q().FieldByName("ID_MARCA_BEM").IsNull());
+    EXPECT_EQ(Texto("DESC_MARCA_BEM"), "");
+    Digita(f, "DBEdit24", "X1");
+    EXPECT_EQ(Texto("ID_MODELO_BEM"), "903") << "without a brand the model is not read";
+    UserClick(f, "B_Sair");
+  });
+  Escolhe(script, "Código", Variant("M1"), &marcas);
+  Escolhe(script, "Código", Variant("X1"), &modelos);
+  Termina(script);
+  EXPECT_EQ(marcas, Maiusculas("Código,Marca,") + ";M2;M1");
+  EXPECT_EQ(modelos, Maiusculas("Código,Modelo,") + ";X1;Y2");
+}
+
+// The aggregate: a code of the register gives its id and description, an unknown one changes
+// nothing, an empty one clears both.
+TEST_F(AbaPatrimonio, Agregado) {
+  ItemDaAba();
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet7");
+    UserClick(f, "SpeedButton9");
+    EXPECT_EQ(Texto("ID_AGREGADO"), "950");
+    EXPECT_EQ(Texto("DESC_AGREGADO"), "COLHEITADEIRA");
+    UserType(f, "DBEdit35", "999");
+    UserFocus(f, "cbGerarCIAP");
+    EXPECT_EQ(Texto("ID_AGREGADO"), "950") << "an unknown code changes nothing";
+    UserType(f, "DBEdit35", "");  // all selected
+    UserKey(f, "BkSp");
+    UserFocus(f, "cbGerarCIAP");
+    EXPECT_TRUE(Q().FieldByName("ID_AGREGADO").IsNull());
+    EXPECT_EQ(Texto("DESC_AGREGADO"), "");
+    UserClick(f, "B_Sair");
+  });
+  Escolhe(script, "Código", Variant("9500"));
+  Termina(script);
+}
+
+// A new item whose tab is entered before any asset data is stored at once and stays in edit; the
+// asset data typed then reaches the register through the changed item's asset step.
+TEST_F(AbaPatrimonio, NovoItemGravadoAoEntrarNaAba) {
+  // The record editor's asset step of the item save.
+  itens->BeforePostItem = [this](platform::db::TDataSet& ds) {
+    if (ds.State() == platform::db::TDataSetState::dsInsert)
+      editor->GerarBem();
+    else
+      editor->atualizaDadosBemPatrimonio();
+  };
+  ItemDaAba();
+  auto itensGravados = [&] { return Valor("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA").AsInteger(); };
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet1");  // the page stays the active one for the next show
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrNo, "Dados alterados");
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserType(f, "DBEdit1", "9");
+    UserType(f, "DBEdit11", "9");
+    UserType(f, "DBEdit13", "2");
+    ASSERT_EQ(itensGravados(), 1);
+    UserFocus(f, "cbGerarCIAP");
+    EXPECT_EQ(itensGravados(), 2) << "stored on entering the tab";
+    EXPECT_EQ(Q().State(), platform::db::TDataSetState::dsEdit);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA IS NOT NULL").AsInteger(), 0);
+    UserSelectTab(f, "TabSheet11");
+    UserType(f, "DBEdit21", "TRATOR");
+    UserFocus(f, "DBEdit34");
+    UserClick(f, "B_Grava");
+  });
+  editor->AlteraRegistro(Q());
+  editor->NovoRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE DESCRICAO = 'TRATOR'").AsInteger(), 2);
 }
 
 }  // namespace

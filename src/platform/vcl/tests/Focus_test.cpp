@@ -82,6 +82,29 @@ TEST_F(Focus, EnterAsTabFollowsTabOrderAndSkipsWhatCannotTakeTheFocus) {
                                             "exit Edit2", "enter Edit3"}));
 }
 
+// A container gets its enter and exit when the focus comes in from, or goes out to, a control
+// outside it; moves inside it, and a forced exit with the return from none, leave it alone.
+TEST_F(Focus, ContainersEnterAndExitAroundTheirControls) {
+  TabForm t;
+  auto* panel = static_cast<TPanel*>(t.f->FindComponent("Panel1"));
+  panel->OnEnter = [&](TObject*) { t.log.push_back("enter Panel1"); };
+  panel->OnExit = [&](TObject*) { t.log.push_back("exit Panel1"); };
+  TScriptedDriver script;
+  script.On("F_Tab", [&](TCustomForm& form) {
+    t.log.clear();
+    UserFocus(form, "Edit2");
+    UserFocus(form, "Edit3");
+    form.SetActiveControl(nullptr);
+    UserFocus(form, "Edit3");
+    UserFocus(form, "Edit4");
+    form.Close();
+  });
+  t.f->ShowModal();
+  EXPECT_EQ(t.log, (std::vector<std::string>{"exit Edit1", "enter Panel1", "enter Edit2", "exit Edit2",
+                                             "enter Edit3", "exit Edit3", "enter Edit3", "exit Edit3",
+                                             "exit Panel1", "enter Edit4"}));
+}
+
 TEST_F(Focus, ExitThatAbortsKeepsTheFocusAndNoneForcesThePendingExit) {
   TabForm t;
   auto* e1 = static_cast<TEdit*>(t.f->FindComponent("Edit1"));
