@@ -332,6 +332,17 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
     if (temDadosBem()) GeraBensItem();
     return;
   }
+  // A changed number of whole units: the unit rows follow (series and plates of the first ones kept)
+  // and the assets are made again from the item's initial code.
+  if (temBens && (op == "A" || op == "T")) {
+    const auto unidades = consulta("SELECT /*PRG #1757*/ COUNT(*) N FROM TALVO_MAT.ITEM_ENTRADA_BEM\n"
+                                   " WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
+                                   {{"ITEM", chave}});
+    if (unidades->FieldByName("N").AsFloat() != std::floor(colunaCiap("QUANTIDADE_UND"))) {
+      GeraBensItem();
+      return;
+    }
+  }
   auto texto = [&](const char* c) {
     platform::db::TField* f = item->FindField(c);
     return f && !f->IsNull() ? Variant(f->AsString()) : Variant::Null();

@@ -55,9 +55,6 @@ class RoteiroItem : public teste::NotaSuite {
     // situations checked at each save.
     Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
     Categoria(71);
-    // The PIS/COFINS situation of a new item (the item fixtures define it too).
-    Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, "
-         "CODIGO_TIPO_TRIBUTACAO, INCIDE_CUSTO_MEDIO) VALUES ('70', 'SEM INCIDENCIA', 'E', 2, 0)");
     editor = ListaComEditor(lista);
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1011)));
@@ -492,6 +489,33 @@ TEST_F(RoteiroItem, ItemEditadoCadaBemAcompanha) {
   });
 }
 
+
+// The number of units changed: the unit rows and the assets follow it, codes again from the initial one.
+TEST_F(RoteiroItem, QuantidadeMudadaBensAcompanham) {
+  NovoItemBalanca();
+  struct Caso {
+    const char* quantidade;
+    const char* bens;   // unit rows / linked assets / lowest and highest code
+    const char* todos;  // the assets of the register
+  };
+  for (const auto& [quantidade, esperado, todos] : {Caso{"3", "3/3/1/3", "3"}, Caso{"1", "1/1/1/1", "1"}}) {
+    SCOPED_TRACE(quantidade);
+    TScriptedDriver script;
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
+    script.On(kItem, [q = quantidade](TCustomForm& f) {
+      UserFocus(f, "DBEdit13");
+      UserType(f, "DBEdit13", q);
+      UserFocus(f, "DBEdit3");
+      GravaSemAviso(f);
+    });
+    Percorre(script);
+    Confere({{"SELECT (SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM) || '/' || COUNT(*) || '/' || MIN(CODIGO_BEM) "
+              "|| '/' || MAX(CODIGO_BEM) FROM TALVO_FIS.BEM B WHERE EXISTS (SELECT 1 FROM TALVO_MAT.ITEM_ENTRADA_BEM U "
+              "WHERE U.ID_BEM = B.ID_BEM)",
+              esperado},
+             {"SELECT COUNT(*) FROM TALVO_FIS.BEM", todos}});
+  }
+}
 
 // ---- scenario 3: the item deleted ---------------------------------------------------------------------
 

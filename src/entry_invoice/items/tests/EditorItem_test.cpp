@@ -142,9 +142,6 @@ class EditorItem : public ItensSuite {
          "VALUES (9, 'CX', 12)");
     Exec("INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
          "VALUES (9, 'UN', 1)");
-    // the new item's PIS/COFINS situation, read by the show's situation exit
-    Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, OPERACAO, "
-         "CODIGO_TIPO_TRIBUTACAO) VALUES ('70', 'SEM INCIDENCIA', 'E', 2)");
     ReabreCabecalho();
     editor = NovoEditor();
   }
@@ -227,7 +224,7 @@ TEST_F(EditorItem, NovoItemGravado) {
 
 // "Novo" saves the item and starts the next one in the same window; leaving the empty new one discards it.
 TEST_F(EditorItem, NovoGravaEComecaOutro) {
-  // the quantity's exit releases the override boxes, which check the fixture's situation '70'
+  // the quantity's exit releases the override boxes, which check the demo's situation '70'
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Detalhe_Item_Novo", [this](TCustomForm& f) {
     // a new item: the books' observation closed, its box disabled
