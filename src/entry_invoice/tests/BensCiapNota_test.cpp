@@ -9,6 +9,7 @@
 // unless a test says otherwise), typed by hand; material 9 "PARAFUSO" and 8
 // "PORCA" (lots, product 801 in its own unit) in warehouse 9 "CENTRAL".
 #include "entry_invoice/tests/NotaSuite.h"
+#include "entry_invoice/items/tests/ParcelasCiap.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -34,6 +35,8 @@ namespace entry_invoice {
 namespace {
 
 using namespace platform::vcl;
+using teste::GravaParcelas;
+using teste::Numero;
 using platform::Variant;
 using platform::db::TDataSetState;
 using platform::db::TQuery;
@@ -44,12 +47,6 @@ constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
 const std::initializer_list<const char*> kTabelas = {
     "TALVO_MAT.ITEM_ENTRADA",     "TALVO_FIS.BEM",          "TALVO_MAT.ITEM_ENTRADA_BEM",
     "TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "TALVO_MAT.NOTA_ENTRADA", "TALVO_MAT.TRIBUTACAO_ENTRADA"};
-
-std::string Numero(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.5f", v);
-  return b;
-}
 
 class BensCiapNota : public teste::NotaSuite {
  protected:
@@ -119,14 +116,7 @@ class BensCiapNota : public teste::NotaSuite {
   }
   /// Item 1's installments replaced by these values.
   void Parcelas(const std::vector<double>& valores) {
-    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP");
-    int k = 0;
-    for (double v : valores) {
-      ++k;
-      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_BEM_CIAP (ID_ITEM_ENTRADA_BEM_CIAP, SEQUENCIAL_ITEM_ENTRADA, "
-           "NUMERO_PARCELA, VALOR) VALUES (" +
-           std::to_string(k) + ", 1, " + std::to_string(k) + ", " + Numero(v) + ")");
-    }
+    GravaParcelas([this](const std::string& sql) { Exec(sql); }, valores);
   }
   /// Item 1's stored installments in order.
   std::vector<double> Armazenadas() {

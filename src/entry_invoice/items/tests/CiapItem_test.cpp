@@ -5,6 +5,7 @@
 // transaction.
 #include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
+#include "entry_invoice/items/tests/ParcelasCiap.h"
 
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/Exception.h"
@@ -30,13 +31,6 @@ using namespace platform::vcl;
 using platform::Variant;
 
 constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
-
-/// A number as SQL writes it.
-std::string Numero(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.5f", v);
-  return b;
-}
 
 class CiapItem : public ItensSuite {
  protected:
@@ -70,14 +64,7 @@ class CiapItem : public ItensSuite {
     ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
   }
   void Parcelas(const std::vector<double>& valores) {
-    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP");
-    int k = 0;
-    for (double v : valores) {
-      ++k;
-      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_BEM_CIAP (ID_ITEM_ENTRADA_BEM_CIAP, SEQUENCIAL_ITEM_ENTRADA, "
-           "NUMERO_PARCELA, VALOR) VALUES (" +
-           std::to_string(k) + ", 1, " + std::to_string(k) + ", " + Numero(v) + ")");
-    }
+    GravaParcelas([this](const std::string& sql) { Exec(sql); }, valores);
   }
   /// The stored installments' values in order.
   std::vector<double> Armazenadas() {
