@@ -607,7 +607,9 @@ TEST(SuiteSessions, OnlyWhatIsMissingIsApplied) {
   for (int vez = 1; vez <= 2; ++vez) {
     SCOPED_TRACE(vez);
     suite::AplicaOndeFalta(*s, secao);
-    if (vez == 1) EXPECT_EQ(scalar(*s, "SELECT TALVO.SQ_OF.NEXTVAL FROM DUAL"), "10");
+    if (vez == 1) {
+      EXPECT_EQ(scalar(*s, "SELECT TALVO.SQ_OF.NEXTVAL FROM DUAL"), "10");
+    }
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) || '/' || NVL(MAX(T.B), '-') || NVL(MAX(T.C), 0) FROM TALVO.V_OF V, TALVO.T_OF T "
                          "WHERE V.A = T.A"),
               "1/-0");

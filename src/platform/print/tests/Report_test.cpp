@@ -232,7 +232,9 @@ TEST(Layout, StretchingMemoGoesOnOverPages) {
   const double footerTop = MMToPixels(297 - 10) - 20;
   for (const TPageLayout& p : doc.pages)
     for (const TDrawOp& op : p.ops)
-      if (op.kind == TDrawKind::Text && p.TextOf(op).rfind("obs", 0) == 0) EXPECT_LE(op.y + op.h, footerTop + 0.01);
+      if (op.kind == TDrawKind::Text && p.TextOf(op).rfind("obs", 0) == 0) {
+        EXPECT_LE(op.y + op.h, footerTop + 0.01);
+      }
 }
 
 TEST(Layout, WordWrapBreaksBetweenWordsAndInsideLongWords) {
