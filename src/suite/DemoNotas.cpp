@@ -1,9 +1,9 @@
 // DemoNotas.cpp - the entry invoices of the demo data set.
 //
-// Companies 1 and 2, both open to the demo user, each with invoices in every
-// situation; the entry dates count back from the day the database is made,
-// so that the list's 60-day window shows all of them but one (1011, 90 days
-// old). Company 1 also has:
+// Companies 1 and 2 in Brazil (the suite's country code 55), both open to the
+// demo user, each with invoices in every situation; the entry dates count
+// back from the day the database is made, so that the list's 60-day window
+// shows all of them but one (1011, 90 days old). Company 1 also has:
 //   1001 1002 1003  supplier XML downloaded (TALVO_FIS.MDE_XMLNFE)
 //   1002            a manifest history: awareness, then confirmation
 //   1005            a delivered purchase order (it cannot be deleted)
