@@ -1,9 +1,9 @@
 // DemoNotas.cpp - the entry invoices of the demo data set.
 //
-// Companies 1 and 2, both open to the demo user, each with invoices in every
-// situation; the entry dates count back from the day the database is made,
-// so that the list's 60-day window shows all of them but one (1011, 90 days
-// old). Company 1 also has:
+// Companies 1 and 2 in Brazil (the suite's country code 55), both open to the
+// demo user, each with invoices in every situation; the entry dates count
+// back from the day the database is made, so that the list's 60-day window
+// shows all of them but one (1011, 90 days old). Company 1 also has:
 //   1001 1002 1003  supplier XML downloaded (TALVO_FIS.MDE_XMLNFE)
 //   1002            a manifest history: awareness, then confirmation
 //   1005            a delivered purchase order (it cannot be deleted)
@@ -64,7 +64,7 @@ constexpr Nota kNotas[] = {
 // clang-format on
 
 const char* const kCadastros[] = {
-    "INSERT INTO TALVO_FIS.PAIS (ID_PAIS, CODIGO_PAIS, DESCRICAO) VALUES (1, 1058, 'BRASIL')",
+    "INSERT INTO TALVO_FIS.PAIS (ID_PAIS, CODIGO_PAIS, DESCRICAO) VALUES (1, 55, 'BRASIL')",
     "INSERT INTO TALVO_MAT.ESTADO (UF, DESCRICAO, FUSO_HORARIO) VALUES ('SP', 'SÃO PAULO', -3)",
     "INSERT INTO TALVO_MAT.ESTADO (UF, DESCRICAO, FUSO_HORARIO) VALUES ('MS', 'MATO GROSSO DO SUL', -4)",
     "INSERT INTO TALVO_MAT.ESTADO (UF, DESCRICAO, FUSO_HORARIO) VALUES ('PR', 'PARANÁ', -3)",
@@ -173,6 +173,12 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoManifestos(s);
   LoadDemoDistribuicao(s);
   LoadDemoItens(s);
+}
+
+void UpdateDemoInvoices(Session& s) {
+  // Brazil once held the NF-e's country code (1058) in place of the suite's own (55).
+  exec(s, "UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55 WHERE ID_PAIS = 1 AND CODIGO_PAIS = 1058 "
+          "AND DESCRICAO = 'BRASIL'");
 }
 
 }  // namespace suite

@@ -184,13 +184,18 @@ void LoadDemoData(platform::oracle::Session& s) {
     return c->Next() ? c->Value(0).AsInteger() : 0;
   };
   if (conta("SELECT COUNT(*) FROM TALVO.CONFIG_TALVO") > 0) {
-    // A demo database made before the demo invoices (or the item data) existed gets them once.
+    // A demo database made before the demo invoices (or the item data) existed gets them once, one made
+    // with older demo rows gets them as they are now.
     if (conta("SELECT COUNT(*) FROM TALVO.PARAMETERS WHERE NAME = 'DEMONSTRACAO'") == 0) return;
     const bool notas = conta("SELECT COUNT(*) FROM TALVO_FIS.PAIS") == 0;
     s.StartTransaction();
     try {
-      if (notas) LoadDemoInvoices(s);
-      else LoadDemoItens(s);
+      if (notas) {
+        LoadDemoInvoices(s);
+      } else {
+        UpdateDemoInvoices(s);
+        LoadDemoItens(s);
+      }
       s.Commit();
     } catch (...) {
       s.Rollback();

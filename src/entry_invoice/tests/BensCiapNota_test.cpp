@@ -86,7 +86,7 @@ class BensCiapNota : public teste::NotaSuite {
     Exec(std::string("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CONTROLE_PATRIMONIAL = ") + (*op ? "1" : "0") +
          ", OPERACAO_CONTROLE_PATRIMONIAL = '" + op + "' WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
   }
-  /// Item 1 of invoice 1001: material 9, `quantidade` units at 1,000, no CFOP (a next item takes none to check);
+  /// Item 1 of invoice 1001: material 9, `quantidade` units at 1,000, ICMS at 12 %, the fixture's taxation;
   /// extra is ", COL = value ...".
   void Item(double quantidade, const std::string& extra = "") {
     const std::string q = platform::FloatToStr(quantidade), total = platform::FloatToStr(1000 * quantidade);
@@ -94,20 +94,20 @@ class BensCiapNota : public teste::NotaSuite {
          "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_UND, QUANTIDADE_CONVERSAO, "
          "VALOR_UNITARIO_ITEM, VALOR_MERCADORIA, VALOR_TOTAL, ICMS) VALUES (1, 1001, 1, 9, 9, " +
          q + ", " + q + ", " + q + ", 1000, " + total + ", " + total + ", 12)");
-    if (!extra.empty())
-      Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = SEQUENCIAL_MATERIAL" + extra +
-           " WHERE SEQUENCIAL_ITEM_ENTRADA = 1");
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = SEQUENCIAL_MATERIAL" + TributacaoItemSql() + extra +
+         " WHERE SEQUENCIAL_ITEM_ENTRADA = 1");
   }
-  /// A new item typed into the inserted row: 2 units of material 9 at 1,000, asset "TRATOR" from code 100.
+  /// A new item typed into the inserted row: 2 units of material 9 at 1,000 with the fixture's taxation, asset
+  /// "TRATOR" from code 100.
   static void NovoItem(TQuery& i) {
     const std::pair<const char*, Variant> valores[] = {
         {"CODIGO_MATERIAL", Variant(9)},         {"CODIGO_ALMOXARIFADO", Variant(9)},
-        {"CODIGO_NATUREZA_OPERACAO", Variant(1102)}, {"ICMS", Variant(12)},
-        {"QUANTIDADE_CONVERSAO", Variant(2)},    {"QUANTIDADE_UND", Variant(2)},
-        {"VALOR_UNITARIO_ITEM", Variant(1000)},  {"VALOR_MERCADORIA", Variant(2000)},
-        {"VALOR_TOTAL", Variant(2000)},          {"DESCRICAO_BEM", Variant("TRATOR")},
-        {"CODIGO_BEM_INICIAL", Variant("100")}};
+        {"ICMS", Variant(12)},                   {"QUANTIDADE_CONVERSAO", Variant(2)},
+        {"QUANTIDADE_UND", Variant(2)},          {"VALOR_UNITARIO_ITEM", Variant(1000)},
+        {"VALOR_MERCADORIA", Variant(2000)},     {"VALOR_TOTAL", Variant(2000)},
+        {"DESCRICAO_BEM", Variant("TRATOR")},    {"CODIGO_BEM_INICIAL", Variant("100")}};
     for (const auto& [c, v] : valores) i.FieldByName(c).SetValue(v);
+    TributaItem(i);
   }
   /// Item 1 with the CIAP credit ticked: credit 100, the count and starting value given.
   void ItemCiap(double parcelas, double original) {

@@ -59,7 +59,7 @@ class EditorNota : public teste::NotaSuite {
 };
 
 TEST_F(EditorNota, NewInvoiceFromTheListGetsDefaultsAndFocusesTheCategory) {
-  Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 598");
+  Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 598");  // the company in Uruguay: a new invoice gets series A
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
     EXPECT_EQ(f.Caption(), "Detalhes Nota Entrada");

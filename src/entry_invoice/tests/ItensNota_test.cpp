@@ -61,14 +61,16 @@ class ItensNota : public teste::NotaSuite {
   }
 
   /// An item of invoice 1001 stored straight in the table: quantity 1, the value as unit value,
-  /// goods value and total; extra is ", COL = value ..." of an UPDATE.
+  /// goods value and total, ICMS at 12 %, the fixture's taxation; extra is ", COL = value ..." of an UPDATE.
   void Item(int seq, int material, double valor, const std::string& extra = "") {
     const std::string v = platform::FloatToStr(valor);
     Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_MATERIAL, "
          "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_UND, QUANTIDADE_CONVERSAO, "
-         "VALOR_UNITARIO_ITEM, VALOR_MERCADORIA, VALOR_TOTAL, CODIGO_NATUREZA_OPERACAO, ICMS) VALUES (" +
+         "VALOR_UNITARIO_ITEM, VALOR_MERCADORIA, VALOR_TOTAL, ICMS) VALUES (" +
          std::to_string(seq) + ", 1001, " + std::to_string(seq) + ", " + std::to_string(material) + ", 9, 1, 1, 1, " +
-         v + ", " + v + ", " + v + ", 1102, 12)");
+         v + ", " + v + ", " + v + ", 12)");
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = SEQUENCIAL_MATERIAL" + TributacaoItemSql() +
+         " WHERE SEQUENCIAL_ITEM_ENTRADA = " + std::to_string(seq));
     if (!extra.empty())
       Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = SEQUENCIAL_MATERIAL" + extra +
            " WHERE SEQUENCIAL_ITEM_ENTRADA = " + std::to_string(seq));
@@ -241,64 +243,8 @@ class ItensNotaCadeia : public ItensNota {
     Itens().CancelUpdates();
     return r;
   }
-};
-
-TEST_F(ItensNotaCadeia, EachStepRefusesOrRaises) {
-  Item(1, 9, 100);
-  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
-       "SUBSTITUICAO_TRIBUTARIA) VALUES ('020', 1, 0)");
-  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
-       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
-  auto campo = [](const char* nome, Variant v) {
-    return [nome, v](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) { q.FieldByName(nome).SetValue(v); };
-  };
-  auto ciap = [](double parcelas, double base, double original) {
-    return [=](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
-      auto* item = dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
-      item->controle_patrimonial = 1;
-      item->vOperacaoControlePatrimonial = "T";
-      q.FieldByName("GERAR_CIAP_BEM").SetAsInteger(1);
-      q.FieldByName("NUMERO_PARCELA_CIAP_BEM").SetAsFloat(parcelas);
-      q.FieldByName("VALOR_BASE_CIAP_BEM").SetAsFloat(base);
-      q.FieldByName("VALOR_ORIGINAL_CIAP_BEM").SetAsFloat(original);
-    };
-  };
-  const CasoCadeia casos[] = {
-      {"aceito", campo("VALOR_FRETE", Variant(1)), nullptr, Fim::Grava},
-      {"quantidade de estoque 0", campo("QUANTIDADE_UND", Variant(0)), "Quantidade de estoque deve ser maior que ZERO!",
-       Fim::Levanta},
-      {"desembaraço EX", campo("UF_DESEMBARACO", Variant("EX")), "UF do desembaraço deve ser diferente de EX!",
-       Fim::Levanta},
-      {"sem o boletim de ocorrência",
-       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.solicita_boletim_ocorrencia = 1; },
-       "O Material deverá pertencer ao Boletim de Ocorrência selecionado!", Fim::Levanta},
-      {"CIAP sem valor original", ciap(48, 10, 0), "Por Favor Informe o Valor Original do CIAP!", Fim::Levanta},
-      {"CIAP em 47 parcelas, original igual à base", ciap(47, 10, 10), "pois a Quantidade de Parcelas é menor que 48",
-       Fim::Levanta},
-      {"CIAP em 47 parcelas, original acima da base", ciap(47, 10, 10.01), nullptr, Fim::Grava},
-      {"CIAP em 48 parcelas, original abaixo da base", ciap(48, 10, 5), nullptr, Fim::Grava},
-      {"observação nos livros incompleta", campo("IMPRIME_OBS_LIVROS", Variant(1)),
-       "é obrigatório preencher os campos referente ao ICMS da nota do fornecedor!", Fim::Recusa},
-      {"caixas exigidas",
-       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.utilizaQuantidadeCaixa = 1; },
-       "A quantidade de \"Quantidade Caixas / Peças\" deve ser maior que zero!", Fim::Recusa},
-      {"almoxarifado de outra empresa", campo("CODIGO_ALMOXARIFADO", Variant(12)),
-       "ATENÇÃO: O almoxarifado 12 não pertence a empresa 1, ou não pertence ao material 9!", Fim::Recusa},
-      {"intermediador não informado", campo("IMPORT_TIPO_INTERMEDIADOR", Variant(2)),
-       "Campo Intermediador não informado.", Fim::Recusa},
-      {"nota de remessa exigida",
-       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.vRealizaApontamentoRetornoNotaRemessa = 1; },
-       "torna-se obrigatório o preenchimento da Nota Remessa!", Fim::Recusa},
-      {"CST de ICMS inexistente", campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("999")),
-       "Código Situação Tributária ICMS inválido!", Fim::Levanta},
-      {"CST com redução sem alíquota de redução", campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("020")),
-       "é necessário informar a Aliquota de Redução.", Fim::Levanta},
-      {"ST com aproveitamento sem base", campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("010")),
-       "Informe Base Calculo ICMS ST", Fim::Recusa},
-      {"lotes divergentes", campo("UTILIZA_LOTE_VALIDADE", Variant("S")),
-       "Quantidade da Nota divergente da Quantidade do Lote!", Fim::Grava},
-  };
-  for (const CasoCadeia& c : casos) {
+  /// The case posted interactively and under the multi-CT-e import, each answer checked.
+  void Confere(const CasoCadeia& c) {
     SCOPED_TRACE(c.nome);
     const std::string interativo = Roda(c, false);
     if (c.mensagem)
@@ -312,6 +258,90 @@ TEST_F(ItensNotaCadeia, EachStepRefusesOrRaises) {
       case Fim::Recusa: EXPECT_NE(multi.find(c.mensagem), std::string::npos) << multi; break;
     }
   }
+  /// A case's preparation: the column set to the value.
+  static std::function<void(TF_Nota_Entrada_Detalhe_Novo&, TQuery&)> Campo(const char* nome, Variant v) {
+    return [nome, v](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) { q.FieldByName(nome).SetValue(v); };
+  }
+};
+
+TEST_F(ItensNotaCadeia, EachStepRefusesOrRaises) {
+  Item(1, 9, 100);
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('020', 1, 0)");
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, "
+       "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 0, 1)");
+  // An exit CFOP that takes the item's credits.
+  Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, TIPO_NATUREZA, OPERACAO) "
+       "VALUES (5102, 'DS', 'S')");
+  Exec("INSERT INTO TALVO_FIS.BASE_CREDITO_CFOP (CODIGO_BASE_CREDITO, CODIGO_NATUREZA_OPERACAO) VALUES (2, 5102)");
+  Exec("INSERT INTO TALVO_FIS.TIPO_CREDITO_CFOP (CODIGO_TIPO_CREDITO, CODIGO_NATUREZA_OPERACAO) VALUES (101, 5102)");
+  auto ciap = [](double parcelas, double base, double original) {
+    return [=](TF_Nota_Entrada_Detalhe_Novo&, TQuery& q) {
+      auto* item = dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
+      item->controle_patrimonial = 1;
+      item->vOperacaoControlePatrimonial = "T";
+      q.FieldByName("GERAR_CIAP_BEM").SetAsInteger(1);
+      q.FieldByName("NUMERO_PARCELA_CIAP_BEM").SetAsFloat(parcelas);
+      q.FieldByName("VALOR_BASE_CIAP_BEM").SetAsFloat(base);
+      q.FieldByName("VALOR_ORIGINAL_CIAP_BEM").SetAsFloat(original);
+    };
+  };
+  const CasoCadeia casos[] = {
+      {"aceito", Campo("VALOR_FRETE", Variant(1)), nullptr, Fim::Grava},
+      {"quantidade de estoque 0", Campo("QUANTIDADE_UND", Variant(0)), "Quantidade de estoque deve ser maior que ZERO!",
+       Fim::Levanta},
+      {"desembaraço EX", Campo("UF_DESEMBARACO", Variant("EX")), "UF do desembaraço deve ser diferente de EX!",
+       Fim::Levanta},
+      {"sem o boletim de ocorrência",
+       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.solicita_boletim_ocorrencia = 1; },
+       "O Material deverá pertencer ao Boletim de Ocorrência selecionado!", Fim::Levanta},
+      {"CIAP sem valor original", ciap(48, 10, 0), "Por Favor Informe o Valor Original do CIAP!", Fim::Levanta},
+      {"CIAP em 47 parcelas, original igual à base", ciap(47, 10, 10), "pois a Quantidade de Parcelas é menor que 48",
+       Fim::Levanta},
+      {"CIAP em 47 parcelas, original acima da base", ciap(47, 10, 10.01), nullptr, Fim::Grava},
+      {"CIAP em 48 parcelas, original abaixo da base", ciap(48, 10, 5), nullptr, Fim::Grava},
+      {"observação nos livros incompleta", Campo("IMPRIME_OBS_LIVROS", Variant(1)),
+       "é obrigatório preencher os campos referente ao ICMS da nota do fornecedor!", Fim::Recusa},
+      {"caixas exigidas",
+       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.utilizaQuantidadeCaixa = 1; },
+       "A quantidade de \"Quantidade Caixas / Peças\" deve ser maior que zero!", Fim::Recusa},
+      {"almoxarifado de outra empresa", Campo("CODIGO_ALMOXARIFADO", Variant(12)),
+       "ATENÇÃO: O almoxarifado 12 não pertence a empresa 1, ou não pertence ao material 9!", Fim::Recusa},
+      {"intermediador não informado", Campo("IMPORT_TIPO_INTERMEDIADOR", Variant(2)),
+       "Campo Intermediador não informado.", Fim::Recusa},
+      {"nota de remessa exigida",
+       [](TF_Nota_Entrada_Detalhe_Novo& e, TQuery&) { e.vRealizaApontamentoRetornoNotaRemessa = 1; },
+       "torna-se obrigatório o preenchimento da Nota Remessa!", Fim::Recusa},
+      {"base de crédito de outro CFOP", Campo("CODIGO_BASE_CREDITO", Variant("9")),
+       "Base de Crédito não permitido para o CFOP 1556! ", Fim::Recusa},
+      {"CST de ICMS inexistente", Campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("999")),
+       "Código Situação Tributária de ICMS não cadastrado.", Fim::Recusa},
+      {"CST com redução sem alíquota de redução", Campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("020")),
+       "é necessário informar a Aliquota de Redução.", Fim::Levanta},
+      {"ST com aproveitamento sem base", Campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("010")),
+       "Informe Base Calculo ICMS ST", Fim::Recusa},
+      {"lotes divergentes", Campo("UTILIZA_LOTE_VALIDADE", Variant("S")),
+       "Quantidade da Nota divergente da Quantidade do Lote!", Fim::Grava},
+      // last: the import stores the exit CFOP
+      {"CFOP de saída (não conferido na importação)", Campo("CODIGO_NATUREZA_OPERACAO", Variant(5102)),
+       "O CFOP informado não é de Entrada!", Fim::Grava},
+  };
+  for (const CasoCadeia& c : casos) Confere(c);
+}
+
+// A foreign company's item skips the tax rules: no CFOP, credit or deferred share is checked, and an unknown
+// ICMS situation is refused by the situation step further down.
+TEST_F(ItensNotaCadeia, AForeignCompanysItemSkipsTheTaxRules) {
+  Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 598");  // the demo company in Uruguay
+  Relista();
+  Item(1, 9, 100, ", CODIGO_NATUREZA_OPERACAO = NULL, CODIGO_BASE_CREDITO = NULL, CODIGO_TIPO_CREDITO = NULL");
+  const CasoCadeia casos[] = {
+      {"sem CFOP nem créditos", Campo("VALOR_FRETE", Variant(1)), nullptr, Fim::Grava},
+      {"diferido acima de 100", Campo("ICMS_DIFERIDO", Variant(150)), nullptr, Fim::Grava},
+      {"CST de ICMS inexistente", Campo("CODIGO_SITUACAO_TRIBUTARIA", Variant("999")),
+       "Código Situação Tributária ICMS inválido!", Fim::Levanta},
+  };
+  for (const CasoCadeia& c : casos) Confere(c);
 }
 
 TEST_F(ItensNotaCadeia, TheNoteWithoutItsSwitchIsClearedAndACiapRefusalClearsTheOriginalValue) {
@@ -335,10 +365,6 @@ TEST_F(ItensNotaCadeia, TheNoteWithoutItsSwitchIsClearedAndACiapRefusalClearsThe
 
 // The deferred share is a percentage of 0 to 100 (checked for a Brazilian company only).
 TEST_F(ItensNotaCadeia, TheDeferredIcmsShareIsZeroToAHundred) {
-  Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
-  Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, TIPO_NATUREZA, OPERACAO) "
-       "VALUES (1102, 'CE', 'E')");
-  Relista();
   ASSERT_EQ(Nota().FieldByName("CODIGO_PAIS").AsInteger(), 55);
   Item(1, 9, 100);
   const std::pair<double, const char*> casos[] = {
@@ -470,9 +496,9 @@ TEST_F(ItensNotaCadeia, TheIcmsStInputsAreCheckedForTheirSituation) {
 // the taxes the item credits, 0 for the others, whatever the percentage edits hold; a failing lookup stores nothing.
 TEST_F(ItensNotaCadeia, TheCreditRatesAreStoredForTheCreditedTaxesOnly) {
   Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, CODIGO_EMPRESA, SEQUENCIAL_NATUREZA_OPERACAO, "
-       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (1, NULL, 1102, 3, 1.65)");
+       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (1, NULL, 1556, 3, 1.65)");
   Exec("INSERT INTO TALVO_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, CODIGO_EMPRESA, SEQUENCIAL_NATUREZA_OPERACAO, "
-       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (2, 1, 1102, 4, 7.6)");
+       "CODIGO_TIPO_IMPOSTO, ALIQUOTA) VALUES (2, 1, 1556, 4, 7.6)");
   Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_NCM) VALUES (1, '73181500')");
   Exec("UPDATE TALVO_MAT.MATERIAL SET ID_CLASSIFICACAO_FISCAL = 1 WHERE CODIGO_MATERIAL = 9");
   Item(1, 9, 100, ", ALIQUOTA_PERCENTUAL_PIS = 9, ALIQUOTA_PERCENTUAL_COFINS = 9");
@@ -893,16 +919,18 @@ class ItensNotaTela : public ItensNota {
   TF_Nota_Entrada_Detalhe_Item_Novo* EditorItem() {
     return dynamic_cast<TF_Nota_Entrada_Detalhe_Item_Novo*>(F_Nota_Entrada_Detalhe_Item_Novo);
   }
-  /// A new item of material 9 typed into the open item editor: 2 at 50.
+  /// A new item of material 9 typed into the open item editor: 2 at 50, ICMS 12 at 12 %.
   void NovoItem() {
     TQuery& i = Itens();
     i.FieldByName("CODIGO_MATERIAL").SetAsInteger(9);
     i.FieldByName("CODIGO_ALMOXARIFADO").SetAsInteger(9);
-    i.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsInteger(1102);
-    i.FieldByName("ICMS").SetAsFloat(12);
+    TributaItem(i);
     for (const char* c : {"QUANTIDADE_CONVERSAO", "QUANTIDADE_UND"}) i.FieldByName(c).SetAsFloat(2);
     i.FieldByName("VALOR_UNITARIO_ITEM").SetAsFloat(50);
     for (const char* c : {"VALOR_MERCADORIA", "VALOR_TOTAL"}) i.FieldByName(c).SetAsFloat(100);
+    i.FieldByName("CODIGO_TIPO_TRIBUTACAO").SetAsInteger(1);  // as the situation's edit leaves it: taxed
+    i.FieldByName("ICMS").SetAsFloat(12);
+    i.FieldByName("VALOR_ICMS_NFE").SetAsFloat(12);
   }
   TItensNotaEntrada& ItensEntrada() { return *editor->ItensEntrada; }
   int ItensGravados() { return Conta("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001"); }
@@ -1084,9 +1112,7 @@ TEST_F(ItensNotaTela, AnIcmsStRefusalShowsItsTabAndInput) {
   script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) { UserClick(f, "b_modifica_item"); });
   script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
     auto* item = EditorItem();
-    // The taxes group, hidden for this foreign company, shown as for a Brazilian one (whose CFOP checks
-    // would need their own fixture).
-    item->GroupBox1->SetVisible(true);
+    EXPECT_TRUE(item->GroupBox1->Visible()) << "the taxes group of a Brazilian company";
     item->PageControl4->SetActivePage(item->TabSheet10);
     Itens().FieldByName("VALOR_FRETE").SetAsFloat(7);
     try {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace entry_invoice::teste {
@@ -94,6 +95,31 @@ class NotaSuite : public core::teste::TelaSuite {
       return e.what();
     }
     return "";
+  }
+
+  // the item saves' tests
+  /// What a Brazilian company's item save checks, on the demo's codes (src/suite/DemoItens.cpp): CFOP 1556 with
+  /// its credit base 2 and type 101, ICMS situation 500, IPI 03 and PIS/COFINS 70.
+  static const std::vector<std::pair<const char*, platform::Variant>>& TributacaoItem() {
+    using platform::Variant;
+    static const std::vector<std::pair<const char*, Variant>> v = {
+        {"CODIGO_NATUREZA_OPERACAO", Variant(1556)}, {"CODIGO_BASE_CREDITO", Variant("2")},
+        {"CODIGO_TIPO_CREDITO", Variant("101")},     {"CODIGO_SITUACAO_TRIBUTARIA", Variant("500")},
+        {"SITUACAO_TRIBUTARIA_IPI", Variant("03")},   {"SITUACAO_TRIBUTARIA_PIS", Variant("70")},
+        {"SITUACAO_TRIBUTARIA_COFINS", Variant("70")}};
+    return v;
+  }
+  /// TributacaoItem as ", COL = value ..." of an item's UPDATE.
+  static std::string TributacaoItemSql() {
+    std::string r;
+    for (const auto& [coluna, valor] : TributacaoItem())
+      r += std::string(", ") + coluna + " = " +
+           (valor.Type() == platform::VarType::String ? "'" + valor.AsString() + "'" : valor.AsString());
+    return r;
+  }
+  /// TributacaoItem typed into the current row of an item dataset.
+  static void TributaItem(platform::db::TDataSet& itens) {
+    for (const auto& [coluna, valor] : TributacaoItem()) itens.FieldByName(coluna).SetValue(valor);
   }
 
   // the asset and CIAP save chain's and the item road's tests

@@ -51,9 +51,8 @@ class RoteiroItem : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
-    // A Brazilian company as the item editor reads it (country 55): the taxes group shown, the CFOP and the
-    // situations checked at each save.
-    Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
+    // The demo company is Brazilian (country 55): the taxes group shown, the CFOP and the situations checked at
+    // each save.
     Categoria(71);
     editor = ListaComEditor(lista);
     ASSERT_NE(editor, nullptr);
@@ -146,7 +145,9 @@ class RoteiroItem : public teste::NotaSuite {
         {e.Q_CiapBem, "SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = " + item},
     };
     for (const Grade& g : grades)
-      if (g.q->Active()) EXPECT_EQ(g.q->RecordCount(), Valor(g.sql).AsInteger()) << g.q->Name;
+      if (g.q->Active()) {
+        EXPECT_EQ(g.q->RecordCount(), Valor(g.sql).AsInteger()) << g.q->Name;
+      }
   }
   /// The item editor still open on the user's item: in edit or insert, with these values.
   void EditorComOsValores(TCustomForm& f, const std::vector<std::pair<const char*, const char*>>& valores) {

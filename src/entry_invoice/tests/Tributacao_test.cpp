@@ -44,7 +44,6 @@ class Tributacao : public teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
-    Exec("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55");
     Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET LIVRO_FISCAL = 1, CONTA_DEBITO = 1");
     for (const char* n : {"1102, 'DE', 'COMPRA PARA COMERCIALIZAÇÃO'", "2102, 'FE', 'COMPRA DE OUTRO ESTADO'",
                           "3102, 'EI', 'COMPRA DO EXTERIOR'"})

@@ -158,6 +158,24 @@ TEST_F(Suite, DemoItemData) {
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.PAIS"), "1") << "and not the invoices again";
 }
 
+// Brazil's country code is the suite's 55; a demo database made with the NF-e's 1058 gets 55 when loaded again,
+// and a country the user changed keeps its code.
+TEST_F(Suite, DemoBrazilHasTheSuitesCountryCode) {
+  const char* codigo = "SELECT CODIGO_PAIS FROM TALVO_FIS.PAIS WHERE ID_PAIS = 1";
+  EXPECT_EQ(scalar(*s, codigo), "55");
+  Binds none;
+  s->Execute("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 1058 WHERE ID_PAIS = 1", none);
+  for (int vez : {1, 2}) {
+    SCOPED_TRACE(vez);
+    suite::LoadDemoData(*s);
+    EXPECT_EQ(scalar(*s, codigo), "55");
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.PAIS"), "1");
+  }
+  s->Execute("UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 598, DESCRICAO = 'URUGUAI' WHERE ID_PAIS = 1", none);
+  suite::LoadDemoData(*s);
+  EXPECT_EQ(scalar(*s, codigo), "598");
+}
+
 TEST_F(Suite, RoleNeedsTheDeploymentPassword) {
   Binds none;
   EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY outra", none), OracleError);
