@@ -35,6 +35,20 @@ void Reabre(TQuery& q, const std::vector<std::pair<const char*, Variant>>& param
   q.Open();
 }
 
+std::unique_ptr<TQuery> Consulta(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  Reabre(*q, params);
+  return q;
+}
+
+void Executa(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
+  q->ExecSQL();
+}
+
 void Habilita(TControl& c, bool on) {
   c.SetEnabled(on);
   c.SetColor(on ? clWindow : clMenu);

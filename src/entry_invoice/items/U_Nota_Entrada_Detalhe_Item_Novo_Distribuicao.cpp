@@ -130,15 +130,6 @@ double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 /// Cents with halves to even, as the balance check compares them.
 double centavosPar(double v) { return std::nearbyint(v * 100.0) / 100.0; }
 
-std::unique_ptr<TQuery> consulta(const std::string& sql,
-                                 const std::vector<std::pair<const char*, Variant>>& params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
-  q->Open();
-  return q;
-}
-
 }  // namespace
 
 // ---- construction -----------------------------------------------------------------------------------
@@ -443,7 +434,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
 
   // 1. Balance.
   {
-    auto q = consulta("SELECT /*PRG #1757*/ NVL(SUM(VALOR), 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
+    auto q = item_editor::Consulta("SELECT /*PRG #1757*/ NVL(SUM(VALOR), 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
                       " WHERE SEQUENCIAL_NOTA_ENTRADA = :NOTA AND CODIGO_MATERIAL = :MATERIAL\n"
                       "   AND CODIGO_ALMOXARIFADO = :ALMOXARIFADO\n"
                       "   AND ID_OBJETO_CUSTO_ITEM_ENTRADA <> NVL(:ID, -1)",
@@ -471,7 +462,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
     if (!core::BuscaValorCampo("TALVO_FIS.BEM", "DATA_BAIXA", "ID_BEM", "", F("ID_BEM").Value()).IsClear())
       recusa("OPERAÇÃO NÃO PERMITIDA! O Bem informado já foi baixado. Por favor verifique.", TMsgDlgType::mtError);
     if (!F("CODIGO_OBJETO_CUSTO").IsNull()) {
-      auto q = consulta("SELECT /*PRG #1757*/ DATA_BAIXA FROM TALVO_FIS.BEM WHERE CODIGO_OBJETO_CUSTO = :OBJETO"
+      auto q = item_editor::Consulta("SELECT /*PRG #1757*/ DATA_BAIXA FROM TALVO_FIS.BEM WHERE CODIGO_OBJETO_CUSTO = :OBJETO"
                         " ORDER BY ID_BEM",
                         {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()}});
       if (!q->IsEmpty() && !q->Fields(0).IsNull())
@@ -488,7 +479,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
     const int objetos = achou ? conta.FieldByName("POSSUI_OBJETO_CUSTO").AsInteger() : 0;
     const int centro = achou ? conta.FieldByName("POSSUI_CENTRO_CUSTO").AsInteger() : 0;
     if (objetos >= 1) {
-      auto q = consulta("SELECT /*PRG #1757*/ 1 FROM TALVO_GER.OBJETO_CUSTO O, TALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO C\n"
+      auto q = item_editor::Consulta("SELECT /*PRG #1757*/ 1 FROM TALVO_GER.OBJETO_CUSTO O, TALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO C\n"
                         " WHERE O.CODIGO_OBJETO_CUSTO = :OBJETO AND O.ATIVO = 1\n"
                         "   AND C.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND C.CODIGO_CONTA_CONTABIL = :CONTA",
                         {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()},
@@ -516,7 +507,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
       std::vector<std::pair<const char*, Variant>> params{{"EMPENHO", F("CODIGO_EMPENHO").Value()},
                                                           {"EMPRESA", empresa}};
       if (!condicao.empty()) params.push_back({"NOTA", nota});
-      if (consulta(sql, params)->IsEmpty())
+      if (item_editor::Consulta(sql, params)->IsEmpty())
         recusa("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! É necessário "
                "configurá-la no cadastro de Plano de Contas! ",
                TMsgDlgType::mtError);

@@ -36,24 +36,6 @@ using platform::db::TDataSet;
 using platform::db::TDataSetState;
 using platform::db::TQuery;
 
-namespace item_editor {
-
-std::unique_ptr<TQuery> Consulta(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  Reabre(*q, params);
-  return q;
-}
-
-void Executa(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
-  q->ExecSQL();
-}
-
-}  // namespace item_editor
-
 namespace {
 
 constexpr const char* kObjetosAtivos =

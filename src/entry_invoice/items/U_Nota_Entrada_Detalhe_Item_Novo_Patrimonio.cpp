@@ -103,21 +103,6 @@ constexpr std::pair<const char*, const char*> kCopiaBem[] = {
 
 bool vazio(const platform::db::TField* f) { return !f || f->IsNull() || platform::Trim(f->AsString()).empty(); }
 
-std::unique_ptr<TQuery> consulta(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
-  q->Open();
-  return q;
-}
-
-void executa(const std::string& sql, const std::vector<std::pair<const char*, Variant>>& params) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
-  q->ExecSQL();
-}
-
 /// A column of the first row; Null when there is none.
 Variant primeiraLinha(TQuery& q, const char* coluna) {
   return q.IsEmpty() ? Variant::Null() : q.FieldByName(coluna).Value();
@@ -232,11 +217,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaPatrimonio() {
 // ---- reading ----------------------------------------------------------------------------------------
 
 std::string TF_Nota_Entrada_Detalhe_Item_Novo::ProximoCodigoBem() {
-  return textoCodigo(item_editor::Numero(consulta(kProximoCodigo, {})->FieldByName("PROXIMO").Value()));
+  return textoCodigo(item_editor::Numero(item_editor::Consulta(kProximoCodigo, {})->FieldByName("PROXIMO").Value()));
 }
 
 double TF_Nota_Entrada_Detalhe_Item_Novo::BuscaIdBem(double CodigoBem, double Empresa) {
-  auto q = consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
+  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
                     " WHERE CODIGO_EMPRESA = :EMPRESA AND CODIGO_BEM = :CODIGO_BEM",
                     {{"EMPRESA", Variant(Empresa)}, {"CODIGO_BEM", Variant(textoCodigo(CodigoBem))}});
   return q->IsEmpty() ? 0 : item_editor::Numero(q->FieldByName("ID_BEM").Value());
@@ -257,11 +242,11 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::GeraBensItem() {
   TQuery* item = itemCiap();
   if ((op != "A" && op != "T") || !item || !temDadosBem()) return true;
   const Variant chave(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"));
-  executa("BEGIN /*PRG #1757*/\n"
+  item_editor::Executa("BEGIN /*PRG #1757*/\n"
           "  TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA_BEM(:SEQUENCIAL_ITEM_ENTRADA, :QUANTIDADE_NEW);\n"
           "END;",
           {{"SEQUENCIAL_ITEM_ENTRADA", chave}, {"QUANTIDADE_NEW", Variant(colunaCiap("QUANTIDADE_UND"))}});
-  executa("BEGIN /*PRG #1757*/\n"
+  item_editor::Executa("BEGIN /*PRG #1757*/\n"
           "  TALVO_MAT.PKG_ITEM_ENTRADA.EXCLUIR_BEM(:SEQUENCIAL_ITEM_ENTRADA);\n"
           "END;",
           {{"SEQUENCIAL_ITEM_ENTRADA", chave}});
@@ -269,7 +254,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::GeraBensItem() {
   platform::db::TField* inicial = item->FindField("CODIGO_BEM_INICIAL");
   codBemNew = inicial && !inicial->IsNull() && !inicial->AsString().empty() ? inicial->AsString()
                                                                                : ProximoCodigoBem();
-  const bool tomado = !consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
+  const bool tomado = !item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
                                 " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM",
                                 {{"CODIGO_BEM", Variant(codBemNew)}, {"ITEM", chave}})
                            ->IsEmpty();
@@ -279,7 +264,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::GeraBensItem() {
     return Variant(f && !f->IsNull() ? f->AsString() : std::string());
   };
   auto numero = [&](const char* c) { return Variant(colunaCiap(c)); };
-  executa("BEGIN /*PRG #1757*/\n"
+  item_editor::Executa("BEGIN /*PRG #1757*/\n"
           "  TALVO_MAT.PKG_ITEM_ENTRADA.INCLUIR_BEM(:SEQUENCIAL_NOTA_ENTRADA, :QUANTIDADE, :SEQUENCIAL_ITEM_ENTRADA,\n"
           "    :DESCRICAO_BEM, :COMPLEMENTO_BEM, :ID_CATEGORIA_BEM, :ID_MARCA_BEM, :ID_MODELO_BEM, :VALOR_TOTAL,\n"
           "    :VALOR_BASE_DEPRECIACAO_BEM, :VIDA_UTIL_BEM, :TAXA_DEPRECIACAO_BEM, :VALOR_DEPRECIACAO_ACUMULADA,\n"
@@ -324,7 +309,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
   TQuery* item = itemCiap();
   if (!item || op.empty()) return;
   const Variant chave(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"));
-  const bool temBens = !consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
+  const bool temBens = !item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
                                  {{"ITEM", chave}})
                             ->IsEmpty();
   // Stored before its asset data: its assets come now.
@@ -335,7 +320,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
   // A changed number of whole units: the unit rows follow (series and plates of the first ones kept)
   // and the assets are made again from the item's initial code.
   if (temBens && (op == "A" || op == "T")) {
-    const auto unidades = consulta("SELECT /*PRG #1757*/ COUNT(*) N FROM TALVO_MAT.ITEM_ENTRADA_BEM\n"
+    const auto unidades = item_editor::Consulta("SELECT /*PRG #1757*/ COUNT(*) N FROM TALVO_MAT.ITEM_ENTRADA_BEM\n"
                                    " WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
                                    {{"ITEM", chave}});
     if (unidades->FieldByName("N").AsFloat() != std::floor(colunaCiap("QUANTIDADE_UND"))) {
@@ -389,7 +374,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
     sql += "\n WHERE ID_BEM = :ID_BEM";
     params.emplace_back("ID_BEM", Variant(BuscaIdBem(colunaCiap("CODIGO_BEM_INICIAL"), colunaCiap("CODIGO_EMPRESA"))));
   }
-  executa(sql, params);
+  item_editor::Executa(sql, params);
 }
 
 // ---- show and the initial code ------------------------------------------------------------------
@@ -456,7 +441,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Enter(TObject*) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Exit(TObject*) {
   TQuery& item = *MainTable;
   codBemNew = item.FieldByName("CODIGO_BEM_INICIAL").AsString();
-  auto q = consulta("SELECT /*PRG #1757*/ COUNT(*) QTDE FROM TALVO_FIS.BEM\n"
+  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ COUNT(*) QTDE FROM TALVO_FIS.BEM\n"
                     " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM\n"
                     "   AND CODIGO_EMPRESA = :EMPRESA",
                     {{"CODIGO_BEM", Variant(codBemNew)},
@@ -499,7 +484,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit22Exit(TObject*) {
   if (!editando()) return;
   TQuery& item = *MainTable;
   // A category that does not exist reads as no description and no depreciation.
-  auto q = consulta("SELECT /*PRG #1757*/ DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO\n"
+  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO\n"
                     "  FROM TALVO_FIS.CATEGORIA WHERE ID_CATEGORIA = :ID_CATEGORIA",
                     {{"ID_CATEGORIA", item.FieldByName("ID_CATEGORIA_BEM").Value()}});
   auto coluna = [&](const char* c) { return primeiraLinha(*q, c); };
@@ -542,7 +527,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit24Exit(TObject*) {
   platform::db::TField* codigo = MainTable->FindField("CODIGO_MODELO_BEM");
   platform::db::TField* marca = MainTable->FindField("ID_MARCA_BEM");
   if (vazio(codigo) || !marca || marca->IsNull() || !editando()) return;
-  auto q = consulta("SELECT /*PRG #1757*/ ID_MODELO_BEM, DESCRICAO FROM TALVO_FIS.MODELO_BEM\n"
+  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ ID_MODELO_BEM, DESCRICAO FROM TALVO_FIS.MODELO_BEM\n"
                     " WHERE CODIGO_MODELO_BEM = :CODIGO_MODELO_BEM AND ID_MARCA_BEM = :ID_MARCA_BEM",
                     {{"CODIGO_MODELO_BEM", Variant(codigo->AsString())}, {"ID_MARCA_BEM", marca->Value()}});
   auto coluna = [&](const char* c) { return primeiraLinha(*q, c); };

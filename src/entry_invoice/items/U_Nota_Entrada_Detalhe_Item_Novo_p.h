@@ -78,6 +78,11 @@ T* novo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent, co
 
 /// Reopens q with its parameters bound by name.
 void Reabre(platform::db::TQuery& q, const std::vector<std::pair<const char*, platform::Variant>>& params);
+/// A new query on "Data_Base" with `sql`, its parameters bound by name, open.
+std::unique_ptr<platform::db::TQuery> Consulta(const std::string& sql,
+                                               const std::vector<std::pair<const char*, platform::Variant>>& params);
+/// The same, run as a statement.
+void Executa(const std::string& sql, const std::vector<std::pair<const char*, platform::Variant>>& params);
 
 /// The menu colour and disabled, or the window colour and enabled.
 void Habilita(platform::vcl::TControl& c, bool on);
@@ -114,13 +119,6 @@ T* Liga(std::vector<std::function<void(platform::db::TDataSource*)>>& liga, T* c
 platform::db::TDatabase& Banco();
 /// The error dialog, then a silent abort.
 [[noreturn]] void RecusaErro(const std::string& texto);
-
-// Asset locations and series
-/// A new query on "Data_Base" with `sql`, its parameters bound by name, open.
-std::unique_ptr<platform::db::TQuery> Consulta(const std::string& sql,
-                                               const std::vector<std::pair<const char*, platform::Variant>>& params);
-/// The same, run as a statement.
-void Executa(const std::string& sql, const std::vector<std::pair<const char*, platform::Variant>>& params);
 
 }  // namespace item_editor
 }  // namespace entry_invoice
