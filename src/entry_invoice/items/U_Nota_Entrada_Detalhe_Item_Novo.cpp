@@ -49,6 +49,8 @@ void Executa(const std::string& sql, const std::vector<std::pair<const char*, Va
   q->ExecSQL();
 }
 
+double Numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
+
 void Habilita(TControl& c, bool on) {
   c.SetEnabled(on);
   c.SetColor(on ? clWindow : clMenu);
@@ -83,7 +85,6 @@ int configuracao(const char* coluna) {
   return v.IsClear() ? 0 : static_cast<int>(v.AsFloat());
 }
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
 }  // namespace
 
@@ -425,7 +426,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
                        Par{DBEdit19, &qtde_caixas_Old, &qtde_caixas_New, false}}) {
     p.edit->OnEnter = [this, p](TObject*) {
       if (p.boletim) verificaBoletimNotaEntrada();
-      *p.antigo = p.edit->Field() ? numero(p.edit->Field()->Value()) : 0;
+      *p.antigo = p.edit->Field() ? item_editor::Numero(p.edit->Field()->Value()) : 0;
     };
     p.edit->OnExit = [this, p](TObject*) { saidaValor(*p.edit, *p.novo, *p.antigo, p.edit == DBEdit15); };
   }
@@ -454,7 +455,7 @@ platform::db::TDataSet& TF_Nota_Entrada_Detalhe_Item_Novo::cabecalho() const {
 
 double TF_Nota_Entrada_Detalhe_Item_Novo::h(const char* campo) const {
   platform::db::TField* c = cabecalho().FindField(campo);
-  return c ? numero(c->Value()) : 0;
+  return c ? item_editor::Numero(c->Value()) : 0;
 }
 
 std::string TF_Nota_Entrada_Detalhe_Item_Novo::hs(const char* campo) const {
@@ -464,7 +465,7 @@ std::string TF_Nota_Entrada_Detalhe_Item_Novo::hs(const char* campo) const {
 
 double TF_Nota_Entrada_Detalhe_Item_Novo::f(const char* campo) const {
   platform::db::TField* c = MainTable ? MainTable->FindField(campo) : nullptr;
-  return c ? numero(c->Value()) : 0;
+  return c ? item_editor::Numero(c->Value()) : 0;
 }
 
 bool TF_Nota_Entrada_Detalhe_Item_Novo::inserindo() const {
@@ -572,7 +573,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   item_editor::Reabre(*Q_Categoria, {{"SEQUENCIAL_CATEGORIA_ENTRADA", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))}});
   auto categoria = [&](const char* c) {
     platform::db::TField* x = Q_Categoria->FindField(c);
-    return x && !Q_Categoria->IsEmpty() ? numero(x->Value()) : 0;
+    return x && !Q_Categoria->IsEmpty() ? item_editor::Numero(x->Value()) : 0;
   };
   if (!novoItem) verificaItem(false, false, false, false, false, false, false, false, false, false, false);
   // 9.
@@ -650,7 +651,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   ValorAntigo = 0;
   Novo = false;
   // 21. Distribution tab.
-  const double objetoCusto = numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
+  const double objetoCusto = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
                                                           "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
                                                           "SEQUENCIAL_CATEGORIA_ENTRADA", "",
                                                           Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
@@ -660,7 +661,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   // 22. Lot tab.
   mostraLotes();
   // 23. Boxes.
-  const bool caixas = numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_QUANTIDADE_CAIXA",
+  const bool caixas = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_QUANTIDADE_CAIXA",
                                                    "SEQUENCIAL_CATEGORIA_ENTRADA", "",
                                                    Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
   Label23->SetVisible(caixas);
@@ -835,7 +836,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
       Grava();
     } else if (r == mrNo) {
       if (item.UpdatesPending() || item.State() == TDataSetState::dsEdit) {
-        const double distribui = numero(core::BuscaValorCampo(
+        const double distribui = item_editor::Numero(core::BuscaValorCampo(
             "TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
             "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
         if ((distribui == 1 || f("APLICACAO_DIRETA") == 1) && Nota.Itens &&

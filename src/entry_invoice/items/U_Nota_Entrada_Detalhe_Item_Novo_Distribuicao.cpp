@@ -119,7 +119,6 @@ constexpr const char* kOrdensServico =
     "   AND (:SEQUENCIAL_ORDEM_SERVICO = 0 OR S.SEQUENCIAL_ORDEM_SERVICO = :SEQUENCIAL_ORDEM_SERVICO)\n"
     " ORDER BY S.SEQUENCIAL_ORDEM_SERVICO";
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
 /// The message, then a silent abort: the action or post ends, nothing written.
 [[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo = TMsgDlgType::mtWarning) {
@@ -249,7 +248,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDistribuicao() {
 
   TabSheet2Show = [this] {
     const bool frotas = MaterialFamiliaCombustivel() &&
-                        numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "INFORMAR_EQUIPAMENTO_ITEM",
+                        item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "INFORMAR_EQUIPAMENTO_ITEM",
                                                      "SEQUENCIAL_CATEGORIA_ENTRADA", "",
                                                      Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
     const bool os = h("EXIGE_OS_MNT_APLICACAO_DIRETA") == 1;
@@ -274,7 +273,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraDistribuicao() {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::habilitaDespesa() {
   // The category's switch and the tab's editability both: a trip expense is a line like another.
-  const bool categoria = numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_DESPESA_VIAGEM",
+  const bool categoria = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_DESPESA_VIAGEM",
                                                       "SEQUENCIAL_CATEGORIA_ENTRADA", "",
                                                       Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
   btnDespesa->SetEnabled(categoria && b_exc_obj_custo_empenho->Enabled());
@@ -344,8 +343,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::b_add_obj_custo_empenhoClick(TObject*) {
   ReabreDistribuicao();
   ReabreTotalCusto();
   // 4.
-  if (numero(Q_Total_Custo->FieldByName("A_DISTRIBUIR").Value()) == 0 &&
-      numero(Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO").Value()) > 0)
+  if (item_editor::Numero(Q_Total_Custo->FieldByName("A_DISTRIBUIR").Value()) == 0 &&
+      item_editor::Numero(Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO").Value()) > 0)
     recusa("Não há mais Saldo a ser Distribuído!!!");
   // 5.
   if (!ValidaNotaAlmoxarifado()) return;
@@ -442,10 +441,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
                        {"MATERIAL", F("CODIGO_MATERIAL").Value()},
                        {"ALMOXARIFADO", F("CODIGO_ALMOXARIFADO").Value()},
                        {"ID", F("ID_OBJETO_CUSTO_ITEM_ENTRADA").Value()}});
-    const double outras = numero(q->Fields(0).Value());
+    const double outras = item_editor::Numero(q->Fields(0).Value());
     const double limite = f("VALOR_MERCADORIA") + f("DESPESAS_ACESSORIAS") + f("VALOR_IPI") + f("VALOR_FRETE") -
                           outras + f("VALOR_ICMS_ST");
-    if (centavosPar(numero(F("VALOR").Value())) > centavosPar(limite))
+    if (centavosPar(item_editor::Numero(F("VALOR").Value())) > centavosPar(limite))
       recusa("Valor maior que saldo a ser Distribuído!!!");
   }
   // 2. Asset.
@@ -473,7 +472,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
   }
   // 3. Ledger account.
   if (linha.plano_contas_unificado == 1) {
-    linha.verifica_conta_contabil(numero(F("CODIGO_EMPENHO").Value()));
+    linha.verifica_conta_contabil(item_editor::Numero(F("CODIGO_EMPENHO").Value()));
     TQuery& conta = *linha.Q_ContaContabil;
     const bool achou = conta.Active() && !conta.IsEmpty();
     const int objetos = achou ? conta.FieldByName("POSSUI_OBJETO_CUSTO").AsInteger() : 0;
@@ -514,14 +513,14 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
     }
   }
   // 4. Fuel.
-  if (linha.MostraFrotas() && (numero(F("QUANTIDADE_COMBUSTIVEL").Value()) <= 0 || numero(F("KM_ATUAL").Value()) < 1))
+  if (linha.MostraFrotas() && (item_editor::Numero(F("QUANTIDADE_COMBUSTIVEL").Value()) <= 0 || item_editor::Numero(F("KM_ATUAL").Value()) < 1))
     recusa("O Material pertence a um Grupo da Família combustível. \rOs campos Quantidade e KM Atual são "
            "obrigatórios!");
   // 5. Industrial maintenance.
   if (linha.MostraManutencao() && hs("SITUACAO").substr(0, 1) != "F") {
-    if (numero(F("NUM_OS_MANUTENCAO_INDUSTRIAL").Value()) == 0)
+    if (item_editor::Numero(F("NUM_OS_MANUTENCAO_INDUSTRIAL").Value()) == 0)
       recusa("Atenção! A categoria exige que seja informada a ordem de serviço na distribuição financeira do item!");
-    if (numero(F("QUANTIDADE_OS_MANUTENCAO").Value()) == 0)
+    if (item_editor::Numero(F("QUANTIDADE_OS_MANUTENCAO").Value()) == 0)
       recusa("Atenção! A categoria exige que seja informada a quantidade executada da ordem de serviço na "
              "distribuição financeira do item!");
     item_editor::Reabre(*Q_VerificaOrdemServicoIndustrial,

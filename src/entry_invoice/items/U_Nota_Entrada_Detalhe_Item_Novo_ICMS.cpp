@@ -36,7 +36,6 @@ using item_editor::novo;
 
 namespace {
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
 const char* const kSqlSituacoes =
     "SELECT /*PRG #1757*/ DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
@@ -223,7 +222,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaICMS() {
 
 double TF_Nota_Entrada_Detalhe_Item_Novo::categoriaICMS(const char* coluna) const {
   TField* x = Q_Categoria->Active() && !Q_Categoria->IsEmpty() ? Q_Categoria->FindField(coluna) : nullptr;
-  return x ? numero(x->Value()) : 0;
+  return x ? item_editor::Numero(x->Value()) : 0;
 }
 
 namespace {
@@ -371,7 +370,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit20Exit(TObject* Sender) {
     if (!ValidaSituacaoTributariaICMS(cst, false, *DBEdit4, transferencia, *DBEdit44, chkLiberadoICMS, categoria,
                                       regime)) {
       vHabilitaCheck = false;
-      if (numero(core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA")) != 5860) {
+      if (item_editor::Numero(core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA")) != 5860) {
         PageControl4->SetActivePage(TabSheet10);
         if (DBEditSitICMS->CanFocus()) DBEditSitICMS->SetFocus();
         return;
@@ -586,7 +585,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::MarcaAutoDifal(double Empresa) {
   q->SQL.Add("  FROM TALVO_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
   q->ParamByName("CODIGO_EMPRESA").SetValue(Variant(Empresa));
   q->Open();
-  return !q->IsEmpty() && numero(q->Fields(0).Value()) > 0;
+  return !q->IsEmpty() && item_editor::Numero(q->Fields(0).Value()) > 0;
 }
 
 // ---- ICMS ST ----------------------------------------------------------------------------------------------

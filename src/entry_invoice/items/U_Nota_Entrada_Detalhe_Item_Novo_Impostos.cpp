@@ -26,8 +26,6 @@ using platform::db::TQuery;
 
 namespace item_editor {
 
-double Numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
-
 bool PaisIVA() { return Numero(core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA")) == core::kPaisParaguai; }
 
 void Foca(TWinControl* c) {

@@ -23,7 +23,6 @@ using platform::db::TField;
 
 namespace {
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
 std::string inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
 
@@ -55,7 +54,7 @@ TColor CorGridPesquisa(bool selecionada, bool gradeFocada, const std::string& si
 void TF_Nota_Entrada_Detalhe_Item_Novo::b_fornecedorClick(TObject*) {
   if (DBEdit1->CanFocus()) DBEdit1->SetFocus();
   const double fornecedor = h("CODIGO_FORNECEDOR");
-  const bool porFornecedor = numero(core::BuscaConfiguracao("utiliza_material_fornecedor")) == 1 &&
+  const bool porFornecedor = item_editor::Numero(core::BuscaConfiguracao("utiliza_material_fornecedor")) == 1 &&
                              !hs("CODIGO_FORNECEDOR").empty();
   std::string sql = "SELECT /*PRG #1757*/ M.NOME \"Nome\", M.CODIGO_MATERIAL \"Código\",\n";
   if (porFornecedor) sql += "       MF.CODIGO_MATERIAL_FORNECEDOR \"Código Fornecedor\",\n";
@@ -71,7 +70,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::b_fornecedorClick(TObject*) {
            "   AND NVL(MF.CODIGO_FORNECEDOR, " + inteiro(fornecedor) + ") = " + inteiro(fornecedor) + "\n";
   }
   const double boletim = Q_Categoria->Active() && !Q_Categoria->IsEmpty()
-                             ? numero(Q_Categoria->FieldByName("SOLICITAR_BOLETIM_OCORRENCIA").Value())
+                             ? item_editor::Numero(Q_Categoria->FieldByName("SOLICITAR_BOLETIM_OCORRENCIA").Value())
                              : 0;
   if (boletim == 1)
     sql += "   AND EXISTS (SELECT 1 FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM BI, TALVO_VEN.PRODUTO P2\n"
@@ -193,8 +192,8 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::ValidaNotaAlmoxarifado() {
   // Every row of the item's material is judged, not only the first of the invoice.
   platform::db::TQuery& q = *Q_ValidaNotaAlmoxarifado;
   for (q.First(); !q.Eof(); q.Next()) {
-    if (numero(q.FieldByName("CODIGO_MATERIAL").Value()) != f("CODIGO_MATERIAL")) continue;
-    if (numero(q.FieldByName("ALMOXARIFADO_RECEPCAO").Value()) == f("CODIGO_ALMOXARIFADO")) continue;
+    if (item_editor::Numero(q.FieldByName("CODIGO_MATERIAL").Value()) != f("CODIGO_MATERIAL")) continue;
+    if (item_editor::Numero(q.FieldByName("ALMOXARIFADO_RECEPCAO").Value()) == f("CODIGO_ALMOXARIFADO")) continue;
     MessageDlg("O Almoxarifado: " + DBEdit11->Text() + " - " + DBText3->Text() + " está Divergente do Almoxarifado " +
                    q.FieldByName("ALMOXARIFADO_RECEPCAO").AsString() + " - " +
                    q.FieldByName("NOME_ALMOXARIFADO").AsString() + " Informado nos Itens da Nota: " +
@@ -220,7 +219,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::cbTipoAplicacaoClick(TObject*) {
   }
   if (!Showing()) return;
   VerificaAplicacaoDireta();
-  const double objetoCusto = numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
+  const double objetoCusto = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
                                                           "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
                                                           "SEQUENCIAL_CATEGORIA_ENTRADA", "",
                                                           Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
@@ -268,7 +267,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::VerificaAplicacaoDireta() {
   }
   if (tipo == "M" && editando() &&
       !ExisteOrdemCompraEntregueMaterial(f("CODIGO_MATERIAL"), h("SEQUENCIAL_NOTA_ENTRADA"))) {
-    if (numero(q->FieldByName("APLICACAO_DIRETA").Value()) == 1) {
+    if (item_editor::Numero(q->FieldByName("APLICACAO_DIRETA").Value()) == 1) {
       if (f("APLICACAO_DIRETA") != 1) MainTable->FieldByName("APLICACAO_DIRETA").SetValue(Variant(1));
       cbTipoAplicacao->SetEnabled(false);
     } else {

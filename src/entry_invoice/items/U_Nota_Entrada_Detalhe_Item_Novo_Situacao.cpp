@@ -24,7 +24,6 @@ using item_editor::novo;
 
 namespace {
 
-double numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 int inteiro(TQuery& q, const char* campo) {
   if (q.Eof()) return 0;
   platform::db::TField* c = q.FindField(campo);
@@ -186,7 +185,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   // 2
   auto categoria = [&](const char* c) {
     platform::db::TField* x = Q_Categoria->Active() ? Q_Categoria->FindField(c) : nullptr;
-    return x ? numero(x->Value()) : 0;
+    return x ? item_editor::Numero(x->Value()) : 0;
   };
   const bool mantemAliquota = (categoria("NOTA_TRANSFERENCIA_ICMS") == 1 || categoria("POSSUI_REGIME_ESPECIAL") == 1) &&
                               fld("CODIGO_SITUACAO_TRIBUTARIA").AsString() == "090";
@@ -260,11 +259,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
     estado(*GBSemAproveitamentoCreditoICMSST, true);
     estado(*DBLCBFormatoICMSST, true);
     estado(*DBEditValorSTRetido, true);
-    const double formato = numero(fld("FORMATO_ICMS_ST_RETIDO").Value());
+    const double formato = item_editor::Numero(fld("FORMATO_ICMS_ST_RETIDO").Value());
     const bool comRetido = formato == 1 || formato == 2;
     for (TDBEdit* e : {DBEditBaseSTRetido, DBEditAliqSTRetido, DBEditRedSTRetido}) estado(*e, comRetido);
     if (comRetido) {
-      if (numero(fld("VALOR_ICMS_ST_RETIDO").Value()) == 0) poe("VALOR_ICMS_ST", 0);
+      if (item_editor::Numero(fld("VALOR_ICMS_ST_RETIDO").Value()) == 0) poe("VALOR_ICMS_ST", 0);
     } else {
       estado(*DBEditValorSTRetido, false);
     }
@@ -272,13 +271,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   // 10
   core::HabilitaDiferimento(fld("CODIGO_SITUACAO_TRIBUTARIA").AsString(), *edtIcmsDiferido, s.diferimento);
   // 11
-  const double VM = numero(fld("VALOR_MERCADORIA").Value());
-  const double F = numero(fld("VALOR_FRETE").Value());
+  const double VM = item_editor::Numero(fld("VALOR_MERCADORIA").Value());
+  const double F = item_editor::Numero(fld("VALOR_FRETE").Value());
   double E = 0, D = 0;
   if (h("CREDITO_CIAP") == 0) {
-    double aliquota = numero(fld("ICMS").Value()), reducao = numero(fld("REDUCAO_ICMS").Value()),
-           base = numero(fld("BASE_CALCULO_ICMS").Value()), valor = numero(fld("VALOR_ICMS_NFE").Value());
-    double despesas = numero(fld("DESPESAS_ACESSORIAS").Value()), desconto = numero(fld("DESCONTO_NOTA").Value());
+    double aliquota = item_editor::Numero(fld("ICMS").Value()), reducao = item_editor::Numero(fld("REDUCAO_ICMS").Value()),
+           base = item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()), valor = item_editor::Numero(fld("VALOR_ICMS_NFE").Value());
+    double despesas = item_editor::Numero(fld("DESPESAS_ACESSORIAS").Value()), desconto = item_editor::Numero(fld("DESCONTO_NOTA").Value());
     const double descontoNota = Nota.EditDescontos && Nota.EditDescontos->Enabled() ? h("DESCONTOS") : 0;
     const double totalNota = h("TOTAL_PRODUTOS") + h("VALOR_SERVICO");
     const double despesasNota = h("DESPESAS_ACESSORIAS");
@@ -290,22 +289,22 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
                                 ") mais o de serviços (" + texto(h("VALOR_SERVICO")) +
                                 ") é zero. Informe os totais da nota antes dos impostos do item.");
     const double ipiBase =
-        numero(fld("DESTACA_IPI_BASE_CALCULO_ICMS").Value()) == 1 ? numero(fld("VALOR_IPI").Value()) : 0;
+        item_editor::Numero(fld("DESTACA_IPI_BASE_CALCULO_ICMS").Value()) == 1 ? item_editor::Numero(fld("VALOR_IPI").Value()) : 0;
     core::CalculaImpostoItem(aliquota, reducao, base, descontoNota, VM, totalNota, despesasNota, F, ipiBase,
-                             numero(fld("codigo_tipo_tributacao").Value()), 1, desconto, despesas, valor,
+                             item_editor::Numero(fld("codigo_tipo_tributacao").Value()), 1, desconto, despesas, valor,
                              atualiza_base ? 1 : 0, 1, h("SEQUENCIAL_NOTA_ENTRADA"),
-                             numero(fld("SEQUENCIAL_ITEM_ENTRADA").Value()), cbNaoConsideraDesconto->Checked() ? 1 : 0,
-                             mantemAliquota ? 1 : 0, numero(fld("ICMS_DIFERIDO").Value()));
+                             item_editor::Numero(fld("SEQUENCIAL_ITEM_ENTRADA").Value()), cbNaoConsideraDesconto->Checked() ? 1 : 0,
+                             mantemAliquota ? 1 : 0, item_editor::Numero(fld("ICMS_DIFERIDO").Value()));
     poe("ICMS", aliquota);
     poe("REDUCAO_ICMS", reducao);
-    if (BuscaBaseICMS() || numero(fld("BASE_CALCULO_ICMS").Value()) == 0) poe("BASE_CALCULO_ICMS", base);
+    if (BuscaBaseICMS() || item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()) == 0) poe("BASE_CALCULO_ICMS", base);
     if (atualiza_valor_imposto) poe("VALOR_ICMS_NFE", valor);
     poe("DESPESAS_ACESSORIAS", despesas);
     poe("DESCONTO_NOTA", desconto);
     if (platform::db::TField* x = item.FindField("CODIGO_TIPO_TRIBUTACAO"); x && !x->ReadOnly)
       x->SetValue(Variant(s.tipoICMS));
-    E = numero(fld("DESPESAS_ACESSORIAS").Value());
-    D = numero(fld("DESCONTO_NOTA").Value());
+    E = item_editor::Numero(fld("DESPESAS_ACESSORIAS").Value());
+    D = item_editor::Numero(fld("DESCONTO_NOTA").Value());
     RecalculaDifal();
   }
   const bool semDesconto = cbNaoConsideraDesconto->Checked();
@@ -313,10 +312,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   if (s.tipoIPI == 1) {
     if (atualiza_base_ipi) poe("BASE_CALCULO_IPI", semDesconto ? VM + E + F : VM + E - D + F);
     if (atualiza_valor_ipi)
-      poe("VALOR_IPI_NFE", numero(fld("IPI").Value()) * numero(fld("BASE_CALCULO_IPI").Value()) / 100);
+      poe("VALOR_IPI_NFE", item_editor::Numero(fld("IPI").Value()) * item_editor::Numero(fld("BASE_CALCULO_IPI").Value()) / 100);
   } else {
     poe("IPI", 0);
-    const double ipi = numero(fld("VALOR_IPI").Value());
+    const double ipi = item_editor::Numero(fld("VALOR_IPI").Value());
     if (atualiza_base_ipi) poe("BASE_CALCULO_IPI", semDesconto ? E + VM + ipi + F : E + VM - D + ipi + F);
     if (atualiza_valor_ipi) poe("VALOR_IPI_NFE", 0);
   }
@@ -326,17 +325,17 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
     poe("BASE_CALCULO_COFINS", E + VM - D + F);
   }
   // 14
-  if (numero(fld("VALOR_ICMS_DESTACADO_NFE").Value()) > 0) DeduzICMSBasePisCofins(VM, E, D, F);
+  if (item_editor::Numero(fld("VALOR_ICMS_DESTACADO_NFE").Value()) > 0) DeduzICMSBasePisCofins(VM, E, D, F);
   // 15
   if (s.tipoPisCofins == 1 || s.tipoPisCofins == 3) {
     if (atualiza_valor_pis)
       poe("VALOR_PIS_NFE",
-          numero(fld("ALIQUOTA_PERCENTUAL_PIS").Value()) * numero(fld("BASE_CALCULO_PIS").Value()) / 100);
+          item_editor::Numero(fld("ALIQUOTA_PERCENTUAL_PIS").Value()) * item_editor::Numero(fld("BASE_CALCULO_PIS").Value()) / 100);
     if (atualiza_valor_cofins) {
-      if (numero(fld("VALOR_ICMS_DESTACADO_NFE").Value()) == 0)
-        poe("BASE_CALCULO_COFINS", numero(fld("BASE_CALCULO_PIS").Value()));
+      if (item_editor::Numero(fld("VALOR_ICMS_DESTACADO_NFE").Value()) == 0)
+        poe("BASE_CALCULO_COFINS", item_editor::Numero(fld("BASE_CALCULO_PIS").Value()));
       poe("VALOR_COFINS_NFE",
-          numero(fld("ALIQUOTA_PERCENTUAL_COFINS").Value()) * numero(fld("BASE_CALCULO_COFINS").Value()) / 100);
+          item_editor::Numero(fld("ALIQUOTA_PERCENTUAL_COFINS").Value()) * item_editor::Numero(fld("BASE_CALCULO_COFINS").Value()) / 100);
     }
   } else {
     for (const char* c : {"ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS_NFE", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS_NFE"})
@@ -345,7 +344,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   // 16
   if (atualiza_base_iss) poe("BASE_CALCULO_ISS", semDesconto ? E + VM : E + VM - D);
   if (atualiza_valor_iss)
-    poe("VALOR_ISS", numero(fld("ALIQUOTA_ISS").Value()) * numero(fld("BASE_CALCULO_ISS").Value()) / 100);
+    poe("VALOR_ISS", item_editor::Numero(fld("ALIQUOTA_ISS").Value()) * item_editor::Numero(fld("BASE_CALCULO_ISS").Value()) / 100);
   // 17
   if (sit_trib_Old != sit_trib_New || sit_trib_pis_cofins_old != sit_trib_pis_cofins_new ||
       sitTribIPIOld != sitTribIPINew)
@@ -357,13 +356,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   if (atualiza_valor_desoneracao && categoria("POSSUI_REGIME_ESPECIAL") == 1 && editando()) {
     V_Valor_ICMS = 0;
     V_Valor_Desonerado = 0;
-    const double aliquota = numero(fld("ALIQUOTA_DESONERACAO").Value());
+    const double aliquota = item_editor::Numero(fld("ALIQUOTA_DESONERACAO").Value());
     if (aliquota > 0) {
-      CalculaICMSDesonerado(V_Valor_ICMS, V_Valor_Desonerado, numero(fld("BASE_CALCULO_ICMS").Value()),
-                            numero(fld("ICMS").Value()), aliquota);
+      CalculaICMSDesonerado(V_Valor_ICMS, V_Valor_Desonerado, item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()),
+                            item_editor::Numero(fld("ICMS").Value()), aliquota);
       poe("VALOR_ICMS_NFE", V_Valor_ICMS);
       poe("VALOR_DESONERACAO", V_Valor_Desonerado);
-    } else if (numero(fld("VALOR_DESONERACAO").Value()) > 0) {
+    } else if (item_editor::Numero(fld("VALOR_DESONERACAO").Value()) > 0) {
       poe("VALOR_DESONERACAO", 0);
     }
   }
@@ -438,7 +437,7 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::liminarICMSBasePis() {
 void TF_Nota_Entrada_Detalhe_Item_Novo::DeduzICMSBasePisCofins(double VM, double E, double D, double F) {
   if (!liminarICMSBasePis()) return;
   TQuery& item = *MainTable;
-  auto fi = [&](const char* c) { return numero(item.FieldByName(c).Value()); };
+  auto fi = [&](const char* c) { return item_editor::Numero(item.FieldByName(c).Value()); };
   double icmsPis, icmsCofins, fecpPis, fecpCofins;
   if (fi("POSSUI_EXCECAO_BASE_PIS_COFINS") == 1) {
     icmsPis = fi("DEDUZ_ICMS_BASE_PIS");
@@ -493,7 +492,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::chkLiberadoICMSClick(TObject* Sender) {
   };
   auto categoria = [&](const char* c) {
     platform::db::TField* x = Q_Categoria->Active() ? Q_Categoria->FindField(c) : nullptr;
-    return x ? numero(x->Value()) : 0;
+    return x ? item_editor::Numero(x->Value()) : 0;
   };
 
   if (caixa == chkLiberadaBaseICMS) {
@@ -530,8 +529,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::chkLiberadoICMSClick(TObject* Sender) {
     else recalcula(false, false, false, false, true, false, false, false, false, false, false);
   } else if (caixa == chkLiberadoISS) {
     guarda(caixa, "LIBERADO_VALOR_ISS1");
-    if (numero(item.FieldByName("BASE_CALCULO_ISS").Value()) <= 0 ||
-        numero(item.FieldByName("ALIQUOTA_ISS").Value()) <= 0) {
+    if (item_editor::Numero(item.FieldByName("BASE_CALCULO_ISS").Value()) <= 0 ||
+        item_editor::Numero(item.FieldByName("ALIQUOTA_ISS").Value()) <= 0) {
       fecha(caixa, DBEdit60);
       guarda(caixa, "LIBERADO_VALOR_ISS1");
       return;

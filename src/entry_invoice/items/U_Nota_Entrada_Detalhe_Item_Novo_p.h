@@ -84,6 +84,8 @@ std::unique_ptr<platform::db::TQuery> Consulta(const std::string& sql,
 /// The same, run as a statement.
 void Executa(const std::string& sql, const std::vector<std::pair<const char*, platform::Variant>>& params);
 
+/// Null as 0.
+double Numero(const platform::Variant& v);
 /// The menu colour and disabled, or the window colour and enabled.
 void Habilita(platform::vcl::TControl& c, bool on);
 
@@ -99,8 +101,6 @@ void Marca(platform::vcl::TCustomCheckBox& c, bool on);
 bool PaisIVA();
 /// Focuses c when it can take the focus.
 void Foca(platform::vcl::TWinControl* c);
-/// Null as 0.
-double Numero(const platform::Variant& v);
 // Tax tabs: the inactive-border colour of a closed tax edit, and the binding of a control to the item.
 constexpr platform::vcl::TColor clInactiveBorder = platform::vcl::TColor(0x8000000B);
 
