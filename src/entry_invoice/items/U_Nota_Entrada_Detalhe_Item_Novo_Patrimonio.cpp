@@ -209,7 +209,20 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaPatrimonio() {
       if (k == VK_F3 && b->Enabled()) b->Click();
     };
   montaLocalizacao();
-  GerarBem = [this] { return GeraBensItem(); };
+  // The asset step of an insert save ends with the unit rows read again, whatever it met.
+  GerarBem = [this] {
+    struct Rele {
+      TF_Nota_Entrada_Detalhe_Item_Novo& e;
+      ~Rele() {
+        try {
+          e.ReabreSeriePlaca();
+        } catch (const platform::Exception&) {
+          // The step's own failure is the one the save reports.
+        }
+      }
+    } rele{*this};
+    return GeraBensItem();
+  };
   atualizaDadosBemPatrimonio = [this] { AtualizaBensItem(); };
   Base_Depreciacao_Bem = [this] { BaseDepreciacaoBem(); };
 }
@@ -452,7 +465,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Exit(TObject*) {
     item_editor::Foca(DBEdit34);
     platform::Abort();
   }
-  if (codBemOld != codBemNew && item.State() == TDataSetState::dsEdit) GravaItemSemEventos(false);
+  if (codBemOld != codBemNew && item.State() == TDataSetState::dsEdit) {
+    GravaItemSemEventos(false);
+    ReabreSeriePlaca();
+  }
 }
 
 // ---- the existing asset, category, brand, model and aggregate ------------------------------------

@@ -72,30 +72,6 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaSeriePlaca() {
       {"NUMERO_PLACA_REGISTRO", "Número Placa (Registro)", false},
   };
   for (const auto& [campo, titulo, leitura] : colunas) dbgSeriePlaca->AddColumn(campo, titulo).ReadOnly = leitura;
-
-  // Leaving the initial code stores a changed one, whose save may make the unit rows: read them again.
-  DBEdit34->OnExit = [this, saida = std::move(DBEdit34->OnExit)](TObject* s) {
-    // The save re-runs the focused edit's exit and puts this handler back as a copy, destroying the
-    // one running: nothing captured is read after the call.
-    TF_Nota_Entrada_Detalhe_Item_Novo* editor = this;
-    const TNotifyEvent anterior = saida;
-    if (anterior) anterior(s);
-    editor->ReabreSeriePlaca();
-  };
-  // The asset step of an insert save ends with the unit rows read again, whatever it met.
-  GerarBem = [this, gera = std::move(GerarBem)] {
-    struct Rele {
-      TF_Nota_Entrada_Detalhe_Item_Novo& e;
-      ~Rele() {
-        try {
-          e.ReabreSeriePlaca();
-        } catch (const platform::Exception&) {
-          // The step's own failure is the one the save reports.
-        }
-      }
-    } rele{*this};
-    return gera ? gera() : true;
-  };
 }
 
 // ---- the rows ---------------------------------------------------------------------------------------
