@@ -322,20 +322,21 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
   TQuery* item = itemCiap();
   if (!item || op.empty()) return;
   const Variant chave(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"));
-  const bool temBens = !item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
-                                 {{"ITEM", chave}})
-                            ->IsEmpty();
-  // Stored before its asset data: its assets come now.
-  if (!temBens && (op == "A" || op == "T")) {
-    if (temDadosBem()) GeraBensItem();
-    return;
-  }
-  // A changed number of whole units: the unit rows follow (series and plates of the first ones kept)
-  // and the assets are made again from the item's initial code.
-  if (temBens && (op == "A" || op == "T")) {
+  const bool temBens =
+      !item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
+                             {{"ITEM", chave}})
+           ->IsEmpty();
+  if (op == "A" || op == "T") {
+    // Stored before its asset data: its assets come now.
+    if (!temBens) {
+      if (temDadosBem()) GeraBensItem();
+      return;
+    }
+    // A changed number of whole units: the unit rows follow (series and plates of the first ones kept)
+    // and the assets are made again from the item's initial code.
     const auto unidades = item_editor::Consulta("SELECT /*PRG #1757*/ COUNT(*) N FROM TALVO_MAT.ITEM_ENTRADA_BEM\n"
-                                   " WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
-                                   {{"ITEM", chave}});
+                                                " WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
+                                                {{"ITEM", chave}});
     if (unidades->FieldByName("N").AsFloat() != std::floor(colunaCiap("QUANTIDADE_UND"))) {
       GeraBensItem();
       return;
