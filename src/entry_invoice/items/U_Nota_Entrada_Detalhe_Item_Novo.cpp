@@ -85,7 +85,6 @@ int configuracao(const char* coluna) {
   return v.IsClear() ? 0 : static_cast<int>(v.AsFloat());
 }
 
-
 }  // namespace
 
 // ---- construction ---------------------------------------------------------------------
@@ -651,19 +650,18 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   ValorAntigo = 0;
   Novo = false;
   // 21. Distribution tab.
-  const double objetoCusto = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
-                                                          "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
-                                                          "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                                          Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
+  const double objetoCusto = item_editor::Numero(
+      core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
+                            "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
   const bool distribuicao = objetoCusto != 0 || f("APLICACAO_DIRETA") == 1;
   TabSheet2->SetTabVisible(distribuicao);
   if (distribuicao) TabSheet2Show();
   // 22. Lot tab.
   mostraLotes();
   // 23. Boxes.
-  const bool caixas = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_QUANTIDADE_CAIXA",
-                                                   "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                                   Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
+  const bool caixas = item_editor::Numero(core::BuscaValorCampo(
+                          "TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_QUANTIDADE_CAIXA",
+                          "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
   Label23->SetVisible(caixas);
   DBEdit19->SetVisible(caixas);
   // 24. Header origin "R": only the lots' expiry dates stay open (the lot grid is the lot tab's).
@@ -836,9 +834,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
       Grava();
     } else if (r == mrNo) {
       if (item.UpdatesPending() || item.State() == TDataSetState::dsEdit) {
-        const double distribui = item_editor::Numero(core::BuscaValorCampo(
-            "TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
-            "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
+        const double distribui = item_editor::Numero(
+            core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
+                                  "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
         if ((distribui == 1 || f("APLICACAO_DIRETA") == 1) && Nota.Itens &&
             !Nota.Itens->Verifica_RateioItem(Q_Objeto_Custo_Empenho, false)) {
           if (!editando()) item.Edit();

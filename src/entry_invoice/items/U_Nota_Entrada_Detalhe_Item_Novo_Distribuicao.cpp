@@ -119,7 +119,6 @@ constexpr const char* kOrdensServico =
     "   AND (:SEQUENCIAL_ORDEM_SERVICO = 0 OR S.SEQUENCIAL_ORDEM_SERVICO = :SEQUENCIAL_ORDEM_SERVICO)\n"
     " ORDER BY S.SEQUENCIAL_ORDEM_SERVICO";
 
-
 /// The message, then a silent abort: the action or post ends, nothing written.
 [[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo = TMsgDlgType::mtWarning) {
   MessageDlg(texto, tipo, mbOK);
@@ -248,9 +247,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaDistribuicao() {
 
   TabSheet2Show = [this] {
     const bool frotas = MaterialFamiliaCombustivel() &&
-                        item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "INFORMAR_EQUIPAMENTO_ITEM",
-                                                     "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                                     Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
+                        item_editor::Numero(core::BuscaValorCampo(
+                            "TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "INFORMAR_EQUIPAMENTO_ITEM",
+                            "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
     const bool os = h("EXIGE_OS_MNT_APLICACAO_DIRETA") == 1;
     TcxGridDBTableView& g = *cxGridDistribuicaoDBTableView1;
     g.GetColumnByFieldName("QUANTIDADE_COMBUSTIVEL")->Visible = frotas;
@@ -273,9 +272,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraDistribuicao() {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::habilitaDespesa() {
   // The category's switch and the tab's editability both: a trip expense is a line like another.
-  const bool categoria = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_DESPESA_VIAGEM",
-                                                      "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                                      Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
+  const bool categoria = item_editor::Numero(core::BuscaValorCampo(
+                             "TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "UTILIZA_DESPESA_VIAGEM",
+                             "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA")))) == 1;
   btnDespesa->SetEnabled(categoria && b_exc_obj_custo_empenho->Enabled());
   Despesa1->Enabled = btnDespesa->Enabled();
 }
@@ -433,14 +432,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
 
   // 1. Balance.
   {
-    auto q = item_editor::Consulta("SELECT /*PRG #1757*/ NVL(SUM(VALOR), 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
-                      " WHERE SEQUENCIAL_NOTA_ENTRADA = :NOTA AND CODIGO_MATERIAL = :MATERIAL\n"
-                      "   AND CODIGO_ALMOXARIFADO = :ALMOXARIFADO\n"
-                      "   AND ID_OBJETO_CUSTO_ITEM_ENTRADA <> NVL(:ID, -1)",
-                      {{"NOTA", F("SEQUENCIAL_NOTA_ENTRADA").Value()},
-                       {"MATERIAL", F("CODIGO_MATERIAL").Value()},
-                       {"ALMOXARIFADO", F("CODIGO_ALMOXARIFADO").Value()},
-                       {"ID", F("ID_OBJETO_CUSTO_ITEM_ENTRADA").Value()}});
+    auto q = item_editor::Consulta(
+        "SELECT /*PRG #1757*/ NVL(SUM(VALOR), 0) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
+        " WHERE SEQUENCIAL_NOTA_ENTRADA = :NOTA AND CODIGO_MATERIAL = :MATERIAL\n"
+        "   AND CODIGO_ALMOXARIFADO = :ALMOXARIFADO\n"
+        "   AND ID_OBJETO_CUSTO_ITEM_ENTRADA <> NVL(:ID, -1)",
+        {{"NOTA", F("SEQUENCIAL_NOTA_ENTRADA").Value()},
+         {"MATERIAL", F("CODIGO_MATERIAL").Value()},
+         {"ALMOXARIFADO", F("CODIGO_ALMOXARIFADO").Value()},
+         {"ID", F("ID_OBJETO_CUSTO_ITEM_ENTRADA").Value()}});
     const double outras = item_editor::Numero(q->Fields(0).Value());
     const double limite = f("VALOR_MERCADORIA") + f("DESPESAS_ACESSORIAS") + f("VALOR_IPI") + f("VALOR_FRETE") -
                           outras + f("VALOR_ICMS_ST");
@@ -461,9 +461,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
     if (!core::BuscaValorCampo("TALVO_FIS.BEM", "DATA_BAIXA", "ID_BEM", "", F("ID_BEM").Value()).IsClear())
       recusa("OPERAÇÃO NÃO PERMITIDA! O Bem informado já foi baixado. Por favor verifique.", TMsgDlgType::mtError);
     if (!F("CODIGO_OBJETO_CUSTO").IsNull()) {
-      auto q = item_editor::Consulta("SELECT /*PRG #1757*/ DATA_BAIXA FROM TALVO_FIS.BEM WHERE CODIGO_OBJETO_CUSTO = :OBJETO"
-                        " ORDER BY ID_BEM",
-                        {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()}});
+      auto q = item_editor::Consulta(
+          "SELECT /*PRG #1757*/ DATA_BAIXA FROM TALVO_FIS.BEM WHERE CODIGO_OBJETO_CUSTO = :OBJETO"
+          " ORDER BY ID_BEM",
+          {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()}});
       if (!q->IsEmpty() && !q->Fields(0).IsNull())
         recusa("OPERAÇÃO NÃO PERMITIDA! O Objeto de Custo informado está vinculado a um Bem que já foi baixado. Por "
                "favor verifique.",
@@ -478,11 +479,12 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
     const int objetos = achou ? conta.FieldByName("POSSUI_OBJETO_CUSTO").AsInteger() : 0;
     const int centro = achou ? conta.FieldByName("POSSUI_CENTRO_CUSTO").AsInteger() : 0;
     if (objetos >= 1) {
-      auto q = item_editor::Consulta("SELECT /*PRG #1757*/ 1 FROM TALVO_GER.OBJETO_CUSTO O, TALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO C\n"
-                        " WHERE O.CODIGO_OBJETO_CUSTO = :OBJETO AND O.ATIVO = 1\n"
-                        "   AND C.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND C.CODIGO_CONTA_CONTABIL = :CONTA",
-                        {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()},
-                         {"CONTA", conta.FieldByName("CODIGO_CONTA_CONTABIL").Value()}});
+      auto q = item_editor::Consulta(
+          "SELECT /*PRG #1757*/ 1 FROM TALVO_GER.OBJETO_CUSTO O, TALVO_FIS.CONTA_CONTABIL_OBJETO_CUSTO C\n"
+          " WHERE O.CODIGO_OBJETO_CUSTO = :OBJETO AND O.ATIVO = 1\n"
+          "   AND C.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO AND C.CODIGO_CONTA_CONTABIL = :CONTA",
+          {{"OBJETO", F("CODIGO_OBJETO_CUSTO").Value()},
+           {"CONTA", conta.FieldByName("CODIGO_CONTA_CONTABIL").Value()}});
       if (q->IsEmpty())
         recusa("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ",
                TMsgDlgType::mtError);
@@ -513,7 +515,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_Objeto_Custo_EmpenhoBeforePost(TDataSe
     }
   }
   // 4. Fuel.
-  if (linha.MostraFrotas() && (item_editor::Numero(F("QUANTIDADE_COMBUSTIVEL").Value()) <= 0 || item_editor::Numero(F("KM_ATUAL").Value()) < 1))
+  if (linha.MostraFrotas() &&
+      (item_editor::Numero(F("QUANTIDADE_COMBUSTIVEL").Value()) <= 0 || item_editor::Numero(F("KM_ATUAL").Value()) < 1))
     recusa("O Material pertence a um Grupo da Família combustível. \rOs campos Quantidade e KM Atual são "
            "obrigatórios!");
   // 5. Industrial maintenance.

@@ -36,7 +36,6 @@ using item_editor::novo;
 
 namespace {
 
-
 const char* const kSqlSituacoes =
     "SELECT /*PRG #1757*/ DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
     "  FROM TALVO_FIS.SITUACAO_TRIBUTARIA\n"

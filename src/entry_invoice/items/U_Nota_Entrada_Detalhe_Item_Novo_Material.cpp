@@ -23,7 +23,6 @@ using platform::db::TField;
 
 namespace {
 
-
 std::string inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
 
 /// The outgoing invoices that return a storage remittance to the supplier's entity, of the material.
@@ -219,10 +218,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::cbTipoAplicacaoClick(TObject*) {
   }
   if (!Showing()) return;
   VerificaAplicacaoDireta();
-  const double objetoCusto = item_editor::Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
-                                                          "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
-                                                          "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                                          Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
+  const double objetoCusto = item_editor::Numero(
+      core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0)",
+                            "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
   if (objetoCusto != 0 || cbTipoAplicacao->Checked()) {
     TabSheet2->SetTabVisible(true);
     TabSheet2Show();

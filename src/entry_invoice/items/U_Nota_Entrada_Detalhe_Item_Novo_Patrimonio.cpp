@@ -234,9 +234,10 @@ std::string TF_Nota_Entrada_Detalhe_Item_Novo::ProximoCodigoBem() {
 }
 
 double TF_Nota_Entrada_Detalhe_Item_Novo::BuscaIdBem(double CodigoBem, double Empresa) {
-  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
-                    " WHERE CODIGO_EMPRESA = :EMPRESA AND CODIGO_BEM = :CODIGO_BEM",
-                    {{"EMPRESA", Variant(Empresa)}, {"CODIGO_BEM", Variant(textoCodigo(CodigoBem))}});
+  auto q = item_editor::Consulta(
+      "SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
+      " WHERE CODIGO_EMPRESA = :EMPRESA AND CODIGO_BEM = :CODIGO_BEM",
+      {{"EMPRESA", Variant(Empresa)}, {"CODIGO_BEM", Variant(textoCodigo(CodigoBem))}});
   return q->IsEmpty() ? 0 : item_editor::Numero(q->FieldByName("ID_BEM").Value());
 }
 
@@ -255,21 +256,24 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::GeraBensItem() {
   TQuery* item = itemCiap();
   if ((op != "A" && op != "T") || !item || !temDadosBem()) return true;
   const Variant chave(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"));
-  item_editor::Executa("BEGIN /*PRG #1757*/\n"
-          "  TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA_BEM(:SEQUENCIAL_ITEM_ENTRADA, :QUANTIDADE_NEW);\n"
-          "END;",
-          {{"SEQUENCIAL_ITEM_ENTRADA", chave}, {"QUANTIDADE_NEW", Variant(colunaCiap("QUANTIDADE_UND"))}});
-  item_editor::Executa("BEGIN /*PRG #1757*/\n"
-          "  TALVO_MAT.PKG_ITEM_ENTRADA.EXCLUIR_BEM(:SEQUENCIAL_ITEM_ENTRADA);\n"
-          "END;",
-          {{"SEQUENCIAL_ITEM_ENTRADA", chave}});
+  item_editor::Executa(
+      "BEGIN /*PRG #1757*/\n"
+      "  TALVO_MAT.PKG_ITEM_ENTRADA.GERA_ITEM_ENTRADA_BEM(:SEQUENCIAL_ITEM_ENTRADA, :QUANTIDADE_NEW);\n"
+      "END;",
+      {{"SEQUENCIAL_ITEM_ENTRADA", chave}, {"QUANTIDADE_NEW", Variant(colunaCiap("QUANTIDADE_UND"))}});
+  item_editor::Executa(
+      "BEGIN /*PRG #1757*/\n"
+      "  TALVO_MAT.PKG_ITEM_ENTRADA.EXCLUIR_BEM(:SEQUENCIAL_ITEM_ENTRADA);\n"
+      "END;",
+      {{"SEQUENCIAL_ITEM_ENTRADA", chave}});
   // The code entered or accepted is the item's; without one, the next free code.
   platform::db::TField* inicial = item->FindField("CODIGO_BEM_INICIAL");
   codBemNew = inicial && !inicial->IsNull() && !inicial->AsString().empty() ? inicial->AsString()
                                                                                : ProximoCodigoBem();
-  const bool tomado = !item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
-                                " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM",
-                                {{"CODIGO_BEM", Variant(codBemNew)}, {"ITEM", chave}})
+  const bool tomado = !item_editor::Consulta(
+                           "SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM\n"
+                           " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM",
+                           {{"CODIGO_BEM", Variant(codBemNew)}, {"ITEM", chave}})
                            ->IsEmpty();
   if (tomado) codBemNew = ProximoCodigoBem();
   auto texto = [&](const char* c) {
@@ -277,41 +281,42 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::GeraBensItem() {
     return Variant(f && !f->IsNull() ? f->AsString() : std::string());
   };
   auto numero = [&](const char* c) { return Variant(colunaCiap(c)); };
-  item_editor::Executa("BEGIN /*PRG #1757*/\n"
-          "  TALVO_MAT.PKG_ITEM_ENTRADA.INCLUIR_BEM(:SEQUENCIAL_NOTA_ENTRADA, :QUANTIDADE, :SEQUENCIAL_ITEM_ENTRADA,\n"
-          "    :DESCRICAO_BEM, :COMPLEMENTO_BEM, :ID_CATEGORIA_BEM, :ID_MARCA_BEM, :ID_MODELO_BEM, :VALOR_TOTAL,\n"
-          "    :VALOR_BASE_DEPRECIACAO_BEM, :VIDA_UTIL_BEM, :TAXA_DEPRECIACAO_BEM, :VALOR_DEPRECIACAO_ACUMULADA,\n"
-          "    :CODIGO_OBJETO_CUSTO_BEM, :ID_LOCAL_BEM, :RESPONSAVEL_BEM, :ID_BEM, :OBSERVACAO_LOCAL_BEM,\n"
-          "    :CODIGO_BEM_INICIAL, :VALOR_BASE_CIAP, :CREDITA_PIS, :ALIQUOTA_PIS, :CREDITA_COFINS, :ALIQUOTA_COFINS,\n"
-          "    :ID_AGREGADO, :NUMERO_PARCELA_CIAP_BEM, :VALOR_ORIGINAL_CIAP_BEM);\n"
-          "END;",
-          {{"SEQUENCIAL_NOTA_ENTRADA", numero("SEQUENCIAL_NOTA_ENTRADA")},
-           {"QUANTIDADE", numero("QUANTIDADE_UND")},
-           {"SEQUENCIAL_ITEM_ENTRADA", chave},
-           {"DESCRICAO_BEM", texto("DESCRICAO_BEM")},
-           {"COMPLEMENTO_BEM", texto("COMPLEMENTO_BEM")},
-           {"ID_CATEGORIA_BEM", numero("ID_CATEGORIA_BEM")},
-           {"ID_MARCA_BEM", numero("ID_MARCA_BEM")},
-           {"ID_MODELO_BEM", numero("ID_MODELO_BEM")},
-           {"VALOR_TOTAL", numero("VALOR_UNITARIO_ITEM")},
-           {"VALOR_BASE_DEPRECIACAO_BEM", numero("VALOR_BASE_DEPRECIACAO_BEM")},
-           {"VIDA_UTIL_BEM", numero("VIDA_UTIL_BEM")},
-           {"TAXA_DEPRECIACAO_BEM", numero("TAXA_DEPRECIACAO_BEM")},
-           {"VALOR_DEPRECIACAO_ACUMULADA", numero("VALOR_DEPRECIACAO_ACUMULADA")},
-           {"CODIGO_OBJETO_CUSTO_BEM", texto("CODIGO_OBJETO_CUSTO_BEM")},
-           {"ID_LOCAL_BEM", texto("ID_LOCAL_BEM")},
-           {"RESPONSAVEL_BEM", texto("RESPONSAVEL_BEM")},
-           {"ID_BEM", numero("ID_BEM")},
-           {"OBSERVACAO_LOCAL_BEM", texto("OBSERVACAO_LOCAL_BEM")},
-           {"CODIGO_BEM_INICIAL", Variant(codBemNew)},
-           {"VALOR_BASE_CIAP", numero("VALOR_BASE_CIAP_BEM")},
-           {"CREDITA_PIS", numero("CREDITA_PIS")},
-           {"ALIQUOTA_PIS", numero("ALIQUOTA_PIS")},
-           {"CREDITA_COFINS", numero("CREDITA_COFINS")},
-           {"ALIQUOTA_COFINS", numero("ALIQUOTA_COFINS")},
-           {"ID_AGREGADO", texto("ID_AGREGADO")},
-           {"NUMERO_PARCELA_CIAP_BEM", numero("NUMERO_PARCELA_CIAP_BEM")},
-           {"VALOR_ORIGINAL_CIAP_BEM", numero("VALOR_ORIGINAL_CIAP_BEM")}});
+  item_editor::Executa(
+      "BEGIN /*PRG #1757*/\n"
+      "  TALVO_MAT.PKG_ITEM_ENTRADA.INCLUIR_BEM(:SEQUENCIAL_NOTA_ENTRADA, :QUANTIDADE, :SEQUENCIAL_ITEM_ENTRADA,\n"
+      "    :DESCRICAO_BEM, :COMPLEMENTO_BEM, :ID_CATEGORIA_BEM, :ID_MARCA_BEM, :ID_MODELO_BEM, :VALOR_TOTAL,\n"
+      "    :VALOR_BASE_DEPRECIACAO_BEM, :VIDA_UTIL_BEM, :TAXA_DEPRECIACAO_BEM, :VALOR_DEPRECIACAO_ACUMULADA,\n"
+      "    :CODIGO_OBJETO_CUSTO_BEM, :ID_LOCAL_BEM, :RESPONSAVEL_BEM, :ID_BEM, :OBSERVACAO_LOCAL_BEM,\n"
+      "    :CODIGO_BEM_INICIAL, :VALOR_BASE_CIAP, :CREDITA_PIS, :ALIQUOTA_PIS, :CREDITA_COFINS, :ALIQUOTA_COFINS,\n"
+      "    :ID_AGREGADO, :NUMERO_PARCELA_CIAP_BEM, :VALOR_ORIGINAL_CIAP_BEM);\n"
+      "END;",
+      {{"SEQUENCIAL_NOTA_ENTRADA", numero("SEQUENCIAL_NOTA_ENTRADA")},
+       {"QUANTIDADE", numero("QUANTIDADE_UND")},
+       {"SEQUENCIAL_ITEM_ENTRADA", chave},
+       {"DESCRICAO_BEM", texto("DESCRICAO_BEM")},
+       {"COMPLEMENTO_BEM", texto("COMPLEMENTO_BEM")},
+       {"ID_CATEGORIA_BEM", numero("ID_CATEGORIA_BEM")},
+       {"ID_MARCA_BEM", numero("ID_MARCA_BEM")},
+       {"ID_MODELO_BEM", numero("ID_MODELO_BEM")},
+       {"VALOR_TOTAL", numero("VALOR_UNITARIO_ITEM")},
+       {"VALOR_BASE_DEPRECIACAO_BEM", numero("VALOR_BASE_DEPRECIACAO_BEM")},
+       {"VIDA_UTIL_BEM", numero("VIDA_UTIL_BEM")},
+       {"TAXA_DEPRECIACAO_BEM", numero("TAXA_DEPRECIACAO_BEM")},
+       {"VALOR_DEPRECIACAO_ACUMULADA", numero("VALOR_DEPRECIACAO_ACUMULADA")},
+       {"CODIGO_OBJETO_CUSTO_BEM", texto("CODIGO_OBJETO_CUSTO_BEM")},
+       {"ID_LOCAL_BEM", texto("ID_LOCAL_BEM")},
+       {"RESPONSAVEL_BEM", texto("RESPONSAVEL_BEM")},
+       {"ID_BEM", numero("ID_BEM")},
+       {"OBSERVACAO_LOCAL_BEM", texto("OBSERVACAO_LOCAL_BEM")},
+       {"CODIGO_BEM_INICIAL", Variant(codBemNew)},
+       {"VALOR_BASE_CIAP", numero("VALOR_BASE_CIAP_BEM")},
+       {"CREDITA_PIS", numero("CREDITA_PIS")},
+       {"ALIQUOTA_PIS", numero("ALIQUOTA_PIS")},
+       {"CREDITA_COFINS", numero("CREDITA_COFINS")},
+       {"ALIQUOTA_COFINS", numero("ALIQUOTA_COFINS")},
+       {"ID_AGREGADO", texto("ID_AGREGADO")},
+       {"NUMERO_PARCELA_CIAP_BEM", numero("NUMERO_PARCELA_CIAP_BEM")},
+       {"VALOR_ORIGINAL_CIAP_BEM", numero("VALOR_ORIGINAL_CIAP_BEM")}});
   if (item->State() == TDataSetState::dsEdit || item->State() == TDataSetState::dsInsert)
     item->FieldByName("CODIGO_BEM_INICIAL").SetAsString(codBemNew);
   return true;
@@ -334,9 +339,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AtualizaBensItem() {
     }
     // A changed number of whole units: the unit rows follow (series and plates of the first ones kept)
     // and the assets are made again from the item's initial code.
-    const auto unidades = item_editor::Consulta("SELECT /*PRG #1757*/ COUNT(*) N FROM TALVO_MAT.ITEM_ENTRADA_BEM\n"
-                                                " WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
-                                                {{"ITEM", chave}});
+    const auto unidades = item_editor::Consulta(
+        "SELECT /*PRG #1757*/ COUNT(*) N FROM TALVO_MAT.ITEM_ENTRADA_BEM\n"
+        " WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
+        {{"ITEM", chave}});
     if (unidades->FieldByName("N").AsFloat() != std::floor(colunaCiap("QUANTIDADE_UND"))) {
       GeraBensItem();
       return;
@@ -455,12 +461,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Enter(TObject*) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit34Exit(TObject*) {
   TQuery& item = *MainTable;
   codBemNew = item.FieldByName("CODIGO_BEM_INICIAL").AsString();
-  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ COUNT(*) QTDE FROM TALVO_FIS.BEM\n"
-                    " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM\n"
-                    "   AND CODIGO_EMPRESA = :EMPRESA",
-                    {{"CODIGO_BEM", Variant(codBemNew)},
-                     {"ITEM", Variant(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"))},
-                     {"EMPRESA", Variant(h("CODIGO_EMPRESA"))}});
+  auto q = item_editor::Consulta(
+      "SELECT /*PRG #1757*/ COUNT(*) QTDE FROM TALVO_FIS.BEM\n"
+      " WHERE CODIGO_BEM = :CODIGO_BEM AND NVL(SEQUENCIAL_ITEM_ENTRADA, -1) <> :ITEM\n"
+      "   AND CODIGO_EMPRESA = :EMPRESA",
+      {{"CODIGO_BEM", Variant(codBemNew)},
+       {"ITEM", Variant(colunaCiap("SEQUENCIAL_ITEM_ENTRADA"))},
+       {"EMPRESA", Variant(h("CODIGO_EMPRESA"))}});
   if (item_editor::Numero(q->FieldByName("QTDE").Value()) > 0) {
     MessageDlg("O Código do Bem informado já existe! Por favor verifique", TMsgDlgType::mtInformation, mbOK);
     item_editor::Foca(DBEdit34);
@@ -501,9 +508,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit22Exit(TObject*) {
   if (!editando()) return;
   TQuery& item = *MainTable;
   // A category that does not exist reads as no description and no depreciation.
-  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO\n"
-                    "  FROM TALVO_FIS.CATEGORIA WHERE ID_CATEGORIA = :ID_CATEGORIA",
-                    {{"ID_CATEGORIA", item.FieldByName("ID_CATEGORIA_BEM").Value()}});
+  auto q = item_editor::Consulta(
+      "SELECT /*PRG #1757*/ DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO\n"
+      "  FROM TALVO_FIS.CATEGORIA WHERE ID_CATEGORIA = :ID_CATEGORIA",
+      {{"ID_CATEGORIA", item.FieldByName("ID_CATEGORIA_BEM").Value()}});
   auto coluna = [&](const char* c) { return primeiraLinha(*q, c); };
   item.FieldByName("DESC_CATEGORIA").SetValue(coluna("DESCRICAO"));
   item.FieldByName("CALCULAR_DEPRECIACAO").SetValue(coluna("CALCULAR_DEPRECIACAO"));
@@ -544,9 +552,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit24Exit(TObject*) {
   platform::db::TField* codigo = MainTable->FindField("CODIGO_MODELO_BEM");
   platform::db::TField* marca = MainTable->FindField("ID_MARCA_BEM");
   if (vazio(codigo) || !marca || marca->IsNull() || !editando()) return;
-  auto q = item_editor::Consulta("SELECT /*PRG #1757*/ ID_MODELO_BEM, DESCRICAO FROM TALVO_FIS.MODELO_BEM\n"
-                    " WHERE CODIGO_MODELO_BEM = :CODIGO_MODELO_BEM AND ID_MARCA_BEM = :ID_MARCA_BEM",
-                    {{"CODIGO_MODELO_BEM", Variant(codigo->AsString())}, {"ID_MARCA_BEM", marca->Value()}});
+  auto q = item_editor::Consulta(
+      "SELECT /*PRG #1757*/ ID_MODELO_BEM, DESCRICAO FROM TALVO_FIS.MODELO_BEM\n"
+      " WHERE CODIGO_MODELO_BEM = :CODIGO_MODELO_BEM AND ID_MARCA_BEM = :ID_MARCA_BEM",
+      {{"CODIGO_MODELO_BEM", Variant(codigo->AsString())}, {"ID_MARCA_BEM", marca->Value()}});
   auto coluna = [&](const char* c) { return primeiraLinha(*q, c); };
   MainTable->FieldByName("ID_MODELO_BEM").SetValue(coluna("ID_MODELO_BEM"));
   MainTable->FieldByName("DESC_MODELO_BEM").SetValue(coluna("DESCRICAO"));

@@ -275,9 +275,12 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   const double F = item_editor::Numero(fld("VALOR_FRETE").Value());
   double E = 0, D = 0;
   if (h("CREDITO_CIAP") == 0) {
-    double aliquota = item_editor::Numero(fld("ICMS").Value()), reducao = item_editor::Numero(fld("REDUCAO_ICMS").Value()),
-           base = item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()), valor = item_editor::Numero(fld("VALOR_ICMS_NFE").Value());
-    double despesas = item_editor::Numero(fld("DESPESAS_ACESSORIAS").Value()), desconto = item_editor::Numero(fld("DESCONTO_NOTA").Value());
+    double aliquota = item_editor::Numero(fld("ICMS").Value()),
+           reducao = item_editor::Numero(fld("REDUCAO_ICMS").Value()),
+           base = item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()),
+           valor = item_editor::Numero(fld("VALOR_ICMS_NFE").Value());
+    double despesas = item_editor::Numero(fld("DESPESAS_ACESSORIAS").Value()),
+           desconto = item_editor::Numero(fld("DESCONTO_NOTA").Value());
     const double descontoNota = Nota.EditDescontos && Nota.EditDescontos->Enabled() ? h("DESCONTOS") : 0;
     const double totalNota = h("TOTAL_PRODUTOS") + h("VALOR_SERVICO");
     const double despesasNota = h("DESPESAS_ACESSORIAS");
@@ -288,13 +291,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
                                 ") da nota: o total de produtos (" + texto(h("TOTAL_PRODUTOS")) +
                                 ") mais o de serviços (" + texto(h("VALOR_SERVICO")) +
                                 ") é zero. Informe os totais da nota antes dos impostos do item.");
-    const double ipiBase =
-        item_editor::Numero(fld("DESTACA_IPI_BASE_CALCULO_ICMS").Value()) == 1 ? item_editor::Numero(fld("VALOR_IPI").Value()) : 0;
+    const double ipiBase = item_editor::Numero(fld("DESTACA_IPI_BASE_CALCULO_ICMS").Value()) == 1
+                               ? item_editor::Numero(fld("VALOR_IPI").Value())
+                               : 0;
     core::CalculaImpostoItem(aliquota, reducao, base, descontoNota, VM, totalNota, despesasNota, F, ipiBase,
                              item_editor::Numero(fld("codigo_tipo_tributacao").Value()), 1, desconto, despesas, valor,
                              atualiza_base ? 1 : 0, 1, h("SEQUENCIAL_NOTA_ENTRADA"),
-                             item_editor::Numero(fld("SEQUENCIAL_ITEM_ENTRADA").Value()), cbNaoConsideraDesconto->Checked() ? 1 : 0,
-                             mantemAliquota ? 1 : 0, item_editor::Numero(fld("ICMS_DIFERIDO").Value()));
+                             item_editor::Numero(fld("SEQUENCIAL_ITEM_ENTRADA").Value()),
+                             cbNaoConsideraDesconto->Checked() ? 1 : 0, mantemAliquota ? 1 : 0,
+                             item_editor::Numero(fld("ICMS_DIFERIDO").Value()));
     poe("ICMS", aliquota);
     poe("REDUCAO_ICMS", reducao);
     if (BuscaBaseICMS() || item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()) == 0) poe("BASE_CALCULO_ICMS", base);
@@ -312,7 +317,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   if (s.tipoIPI == 1) {
     if (atualiza_base_ipi) poe("BASE_CALCULO_IPI", semDesconto ? VM + E + F : VM + E - D + F);
     if (atualiza_valor_ipi)
-      poe("VALOR_IPI_NFE", item_editor::Numero(fld("IPI").Value()) * item_editor::Numero(fld("BASE_CALCULO_IPI").Value()) / 100);
+      poe("VALOR_IPI_NFE",
+          item_editor::Numero(fld("IPI").Value()) * item_editor::Numero(fld("BASE_CALCULO_IPI").Value()) / 100);
   } else {
     poe("IPI", 0);
     const double ipi = item_editor::Numero(fld("VALOR_IPI").Value());
@@ -329,13 +335,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   // 15
   if (s.tipoPisCofins == 1 || s.tipoPisCofins == 3) {
     if (atualiza_valor_pis)
-      poe("VALOR_PIS_NFE",
-          item_editor::Numero(fld("ALIQUOTA_PERCENTUAL_PIS").Value()) * item_editor::Numero(fld("BASE_CALCULO_PIS").Value()) / 100);
+      poe("VALOR_PIS_NFE", item_editor::Numero(fld("ALIQUOTA_PERCENTUAL_PIS").Value()) *
+                               item_editor::Numero(fld("BASE_CALCULO_PIS").Value()) / 100);
     if (atualiza_valor_cofins) {
       if (item_editor::Numero(fld("VALOR_ICMS_DESTACADO_NFE").Value()) == 0)
         poe("BASE_CALCULO_COFINS", item_editor::Numero(fld("BASE_CALCULO_PIS").Value()));
-      poe("VALOR_COFINS_NFE",
-          item_editor::Numero(fld("ALIQUOTA_PERCENTUAL_COFINS").Value()) * item_editor::Numero(fld("BASE_CALCULO_COFINS").Value()) / 100);
+      poe("VALOR_COFINS_NFE", item_editor::Numero(fld("ALIQUOTA_PERCENTUAL_COFINS").Value()) *
+                                  item_editor::Numero(fld("BASE_CALCULO_COFINS").Value()) / 100);
     }
   } else {
     for (const char* c : {"ALIQUOTA_PERCENTUAL_PIS", "VALOR_PIS_NFE", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_COFINS_NFE"})
@@ -344,7 +350,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   // 16
   if (atualiza_base_iss) poe("BASE_CALCULO_ISS", semDesconto ? E + VM : E + VM - D);
   if (atualiza_valor_iss)
-    poe("VALOR_ISS", item_editor::Numero(fld("ALIQUOTA_ISS").Value()) * item_editor::Numero(fld("BASE_CALCULO_ISS").Value()) / 100);
+    poe("VALOR_ISS",
+        item_editor::Numero(fld("ALIQUOTA_ISS").Value()) * item_editor::Numero(fld("BASE_CALCULO_ISS").Value()) / 100);
   // 17
   if (sit_trib_Old != sit_trib_New || sit_trib_pis_cofins_old != sit_trib_pis_cofins_new ||
       sitTribIPIOld != sitTribIPINew)
