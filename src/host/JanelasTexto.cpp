@@ -217,6 +217,9 @@ bool TJanelasTexto::NextAction(const FormView& form, TRowSource& rows, UserActio
     return true;
   }
   a = UserAction{};
+  // A second turn of the same form: its close was refused, and no one is
+  // left to answer it.
+  if (!m_fechados.insert(form.id).second) return false;
   a.kind = ActionKind::Close;
   return true;
 }

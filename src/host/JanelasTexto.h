@@ -3,7 +3,9 @@
 // Serves the forms of the library (which reach the host only as FormView
 // data) on a terminal: each turn of a modal loop draws the form, then reads
 // one command; without input (or at its end) the window is closed, so a
-// form shown with no one at the terminal is drawn once and goes.
+// form shown with no one at the terminal is drawn once and goes. A form
+// that stays open after its close (a question answered as changes nothing)
+// ends the session: no one is left to answer it.
 //
 //   click|dblclick|focus NAME   type NAME TEXT   key KEY   select NAME INDEX
 //   tab SHEET   cell NAME ROW COLUMN   title NAME COLUMN   show   close
@@ -12,7 +14,9 @@
 
 #include "platform/vcl/WindowDriver.h"
 
+#include <cstdint>
 #include <iosfwd>
+#include <set>
 
 namespace host {
 
@@ -31,6 +35,7 @@ class TJanelasTexto : public platform::vcl::TWindowSystem {
   bool linha(std::string& l);
   std::istream* m_in;
   std::ostream& m_out;
+  std::set<std::uint64_t> m_fechados;  ///< forms sent a close after the input ended
 };
 
 /// The form as text: visible controls by nesting, the active tab's page, grids' first rows.

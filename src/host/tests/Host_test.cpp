@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,12 +25,14 @@ namespace fs = std::filesystem;
 struct Saida {
   int status = -1;  ///< exit code; -1 when it did not exit normally
   std::string texto;  ///< stdout and stderr
+  bool parado = false;  ///< killed for still running at the limit
 };
 
 /// Runs the host with args and exactly the environment env; entrada is what
-/// a person types (with none, nothing reads the terminal).
+/// a person types (with none, nothing reads the terminal). A host still
+/// running after `limite` is killed, its output kept to that point.
 Saida roda(const std::vector<std::string>& args, const std::vector<std::string>& env,
-           const std::string& entrada = {}) {
+           const std::string& entrada = {}, std::chrono::seconds limite = std::chrono::seconds(60)) {
   int fds[2];
   int in[2];
   if (::pipe(fds) != 0) return {};
@@ -62,7 +66,19 @@ Saida roda(const std::vector<std::string>& args, const std::vector<std::string>&
   ::close(in[1]);
   Saida s;
   char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) s.texto.append(buf, static_cast<std::size_t>(n));
+  const auto fim = std::chrono::steady_clock::now() + limite;
+  for (;;) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (resta.count() <= 0 || ::poll(&p, 1, int(resta.count())) == 0) {
+      s.parado = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    if (s.texto.size() < (1u << 20)) s.texto.append(buf, static_cast<std::size_t>(n));
+  }
   ::close(fds[0]);
   int st = 0;
   ::waitpid(pid, &st, 0);
@@ -183,4 +199,30 @@ TEST_F(Host, ThePersonDrivesTheLibrarysListThroughTheHostsWindows) {
   EXPECT_NE(lista.find("D'AVILA INSUMOS"), std::string::npos) << lista;
   EXPECT_EQ(lista.find("AGROPECUARIA BOA VISTA"), std::string::npos) << lista;
   EXPECT_NE(s.texto.find("=== Notas Entrada", pergunta), std::string::npos) << "the list closed on the answer";
+}
+
+// When the input ends, the host ends the session in whatever state the
+// editor is: a close that a question keeps open (divergences, changed data,
+// a new invoice) does not draw the form again for ever.
+TEST_F(Host, AtTheEndOfInputTheSessionEndsInEveryStateOfTheEditor) {
+  struct Caso {
+    const char* nome;
+    const char* entrada;
+  };
+  const Caso kCasos[] = {
+      {"an invoice with divergences, browsed", "cell cxGrid1 5 4\nclick B_Altera\n"},
+      {"an invoice with divergences, a field changed", "cell cxGrid1 5 4\nclick B_Altera\ntype DBEdit2 NF\n"},
+      {"an open invoice", "cell cxGrid1 7 4\nclick B_Altera\n"},
+      {"a new invoice", "click B_Novo\n"},
+      {"a question left unanswered", "cell cxGrid1 5 4\nclick B_Altera\nclick B_Sair\n"},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all(dados);
+    const Saida s = roda({"--data", dados.string(), "--console", "--interactive"}, ambiente(ajustes.string()),
+                         c.entrada, std::chrono::seconds(20));
+    EXPECT_FALSE(s.parado) << s.texto.substr(0, 4000);
+    EXPECT_EQ(s.status, 0) << s.texto.substr(0, 4000);
+    EXPECT_NE(s.texto.find("=== Detalhes Nota Entrada"), std::string::npos) << s.texto.substr(0, 4000);
+  }
 }

@@ -571,7 +571,12 @@ bool TWindowDriver::Step(TCustomForm& form) {
   UserAction action;
   const bool got = d->windows.NextAction(view, d->rows, action);
   d->rows.bindings.clear();
-  if (!got) return false;
+  if (!got) {
+    // The window system is shutting down: every modal loop ends as when the
+    // application terminates, each form closing with mrCancel.
+    Application->Terminate();
+    return true;
+  }
   try {
     if (action.kind == ActionKind::Popup) {
       if (TPopupMenu* menu = UserPopup(form, action.name)) {

@@ -177,7 +177,8 @@ class TWindowSystem {
   virtual ~TWindowSystem() = default;
   /// Shows or refreshes the form's window and waits for the person's next
   /// action; `rows` serves grid rows until it returns. False when no action
-  /// will come (the window system is shutting down).
+  /// will come (the window system is shutting down): the application then
+  /// terminates.
   virtual bool NextAction(const FormView& form, TRowSource& rows, UserAction& action) = 0;
   /// A native dialog for the request; its answer.
   virtual DialogAnswer Dialog(const DialogRequest& request) = 0;

@@ -144,11 +144,21 @@ TEST_F(WindowDriverTest, AnImpossibleActionIsDroppedAndTheLoopGoesOn) {
   f->Free();
 }
 
-TEST_F(WindowDriverTest, NoMoreActionsFailsTheModalLoopAsAScriptWould) {
+// A window system with no more actions is shutting down: the modal loops
+// end as when the application terminates, the inner form first.
+TEST_F(WindowDriverTest, NoMoreActionsEndsTheModalLoopsAsTheApplicationTerminates) {
   auto* f = Create<TF_Cadastro>(nullptr);
+  auto* interno = Create<TF_Cadastro>(nullptr);
+  int resultadoInterno = 0;
+  f->B_Grava->OnClick = [&](TObject*) { resultadoInterno = interno->ShowModal(); };
   FakeWindows windows;
+  windows.then(act(ActionKind::Click, "B_Grava"));
   TWindowDriver driver(windows);
-  EXPECT_THROW(f->ShowModal(), EModalDriverError);
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(resultadoInterno, mrCancel);
+  EXPECT_TRUE(Application->Terminated);
+  Application->Terminated = false;
+  interno->Free();
   f->Free();
 }
 
