@@ -43,6 +43,9 @@
 //      cut short before its removal, or by another session: nothing written;
 //   3. the record leaves the journal after the move has committed, never
 //      before, so a crash in between leaves it to be found by rule 2.
+//   4. a row whose record and label have a later call in the table already
+//      (moved first by another session) is written as resolved by that call,
+//      and neither resolves rows nor moves the pointer: that call did both.
 // A row that cannot be moved now stays in the journal for the next call,
 // save or start of any session on the file; nothing is lost, and the call
 // that logged it does not fail for it.
@@ -252,11 +255,23 @@ void grava(Session& propria, const EntradaLog& e) {
                 {"recurso", Variant(e.recurso)},
                 {"identificador", texto(e.identificador)},
                 {"chave", texto(e.chave)}};
-  const std::int64_t anteriores = propria.Execute(
-      "UPDATE TALVO_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, RESOLVE_INTEGRACAO = 0"
-      " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG < :novo"
-      "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave AND RESOLVE_INTEGRACAO = 1",
-      resolve);
+  // A later call for the same record and label reached the table first (its
+  // session moved it while this row waited): that call resolved the earlier
+  // rows and moved the resource's pointer already, and it resolves this row.
+  const Variant posterior =
+      valor(propria,
+            "SELECT MIN(ID_INTEGRACAO_LOG) FROM TALVO_MAT.INTEGRACAO_LOG"
+            " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG > :novo"
+            "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave",
+            resolve);
+  std::int64_t anteriores = 0;
+  if (posterior.IsNull())
+    anteriores = propria.Execute(
+        "UPDATE TALVO_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, RESOLVE_INTEGRACAO = 0"
+        " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG < :novo"
+        "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave AND RESOLVE_INTEGRACAO = 1",
+        resolve);
+  const bool resolvida = !posterior.IsNull() && cat.resolve == 1;
   Binds linha{{"id", Variant(e.id)},
               {"recurso", Variant(e.recurso)},
               {"momento", e.momento},
@@ -266,14 +281,15 @@ void grava(Session& propria, const EntradaLog& e) {
               {"envio", texto(e.jsonEnvio)},
               {"retorno", texto(e.jsonRetorno)},
               {"mensagem", texto(e.mensagem.empty() ? e.jsonRetorno : e.mensagem)},
-              {"resolve", Variant(cat.resolve)}};
+              {"resolve", Variant(resolvida ? 0 : cat.resolve)},
+              {"resolvida_por", resolvida ? posterior : Variant::Null()}};
   propria.Execute(
       "INSERT INTO TALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO,"
       " TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO,"
-      " RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :momento, :identificador, :chave, :situacao,"
-      " :envio, :retorno, :mensagem, :resolve)",
+      " RESOLVE_INTEGRACAO, ID_RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :momento, :identificador,"
+      " :chave, :situacao, :envio, :retorno, :mensagem, :resolve, :resolvida_por)",
       linha);
-  if (anteriores == 0) {
+  if (posterior.IsNull() && anteriores == 0) {
     Binds recurso{{"momento", e.momento},
                   {"mensagem", Variant(std::string(cat.ultimaMensagem))},
                   {"recurso", Variant(e.recurso)}};

@@ -336,6 +336,28 @@ TEST_F(Webhook, LogResolvePendencias) {
   EXPECT_FALSE(ponteiro.empty());
 }
 
+// A failed call whose row waited in the journal (its save open) while a later
+// call for the same record reached the table first, as another workstation's
+// would: the waiting row is written resolved by the later one, which keeps
+// the resource's pointer.
+TEST_F(Webhook, LogQueChegaDepoisDeUmaChamadaPosterior) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return Resposta{500, "falhou"}; };
+  Configura(servidor.Url());
+  {
+    platform::db::TransactionGuard tx(database);
+    EXPECT_EQ(Post(), "falhou");
+  }
+  EXPECT_EQ(Log(), "");
+  Exec("INSERT INTO TALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, IDENTIFICADOR, "
+       "CHAVE, SITUACAO, RESOLVE_INTEGRACAO) VALUES (1000, 3, 'INCLUSÃO', '77', 'Integração Concluida', 0)");
+  Exec("UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET ULTIMA_MENSAGEM = 'marca'");
+  EXPECT_EQ(GravaLogsPendentes(), 0u);
+  EXPECT_EQ(Log(), "Integração Pendente (Servidor)|0|1000;Integração Concluida|0|-");
+  EXPECT_EQ(Coluna("SELECT ULTIMA_MENSAGEM || NVL(TO_CHAR(PONTEIRO_INTEGRACAO), '-') FROM TALVO_MAT.INTEGRACAO_RECURSO"),
+            "marca-");
+}
+
 // The log survives the caller's rollback, and the caller's open transaction
 // neither waits on it nor loses it: it is written once the transaction ends.
 TEST_F(Webhook, LogSobreviveAoRollbackSemBloquearASalva) {
