@@ -17,12 +17,9 @@
 #include "integrations/rest/Webhooks_API_Conn.h"
 #include "integrations/rest/Webhooks_API_Reclassificacao.h"
 
+#include "integrations/rest/tests/Estacao.h"
 #include "platform/Exception.h"
-#include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
-#include "platform/oracle/Session.h"
-#include "platform/os/Settings.h"
-#include "suite/Suite.h"
 
 #include <string>
 #include <unistd.h>
@@ -44,31 +41,17 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string arquivo = argv[1];
   g_ponto = argv[2];
-  platform::os::SetSettingForTest("SenhaRoleAplicacao", std::string("role-de-teste"));
-  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
-  platform::os::SetSettingForTest("TempoLimiteHttp", std::string("2"));
-  auto session = suite::CreateDatabase(arquivo);
-  platform::db::TDatabase::SetConnectionFactory([](const platform::TStringList& p) {
-    auto s = platform::oracle::Session::Open(p.Values("SERVER NAME"));
-    suite::Install(*s);
-    return s;
-  });
-  platform::TStringList params;
-  params.Add("SERVER NAME=" + arquivo);
-  params.Add("USER NAME=DEMO");
-  params.Add("PASSWORD=x");
   platform::db::TDatabase database;
-  database.DatabaseName = "Data_Base";
-  database.SetParams(params);
-  database.SetHandle(session.get());
+  auto session = integrations::teste::AbreEstacao(database, arquivo);
   integrations::DefineEtapaMovimentoLogParaTeste([](integrations::EtapaMovimentoLog e) {
     switch (e) {
       case integrations::EtapaMovimentoLog::AntesDoCommit: chegou("movendo"); break;
       case integrations::EtapaMovimentoLog::DepoisDoCommit: chegou("movida"); break;
     }
   });
-  platform::oracle::Binds none;
+  int saida = 2;
   try {
+    platform::oracle::Binds none;
     integrations::LogAposTransacao log;
     platform::db::TransactionGuard tx(database);
     session->Execute("UPDATE TALVO_MAT.NOTA_ENTRADA SET ESPECIE = 'NFE' WHERE SEQUENCIAL_NOTA_ENTRADA = 77", none);
@@ -80,7 +63,8 @@ int main(int argc, char** argv) {
     tx.Commit();
     chegou("depoisDoCommit");
   } catch (const platform::Exception&) {
-    return 3;
+    saida = 3;
   }
-  return 2;
+  database.SetHandle(nullptr);
+  return saida;
 }

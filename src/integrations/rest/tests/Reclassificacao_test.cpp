@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
+#include "integrations/rest/tests/Estacao.h"
 #include "platform/http/tests/ServidorFalso.h"
 #include "platform/oracle/Journal.h"
 #include "platform/oracle/Session.h"
@@ -38,7 +39,6 @@ using platform::http::teste::ServidorFalso;
 using platform::oracle::Binds;
 using namespace integrations;
 
-constexpr const char* kRole = "role-de-teste";
 constexpr const char* kSenhaApi = "segredo-da-api";
 
 class Webhook : public ::testing::Test {
@@ -49,23 +49,7 @@ class Webhook : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
-    const std::string arquivo = (pasta / "suite.db").string();
-    platform::os::SetSettingForTest("SenhaRoleAplicacao", std::string(kRole));
-    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
-    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("2"));
-    session = suite::CreateDatabase(arquivo);
-    TDatabase::SetConnectionFactory([](const platform::TStringList& p) {
-      auto s = platform::oracle::Session::Open(p.Values("SERVER NAME"));
-      suite::Install(*s);
-      return s;
-    });
-    platform::TStringList params;
-    params.Add("SERVER NAME=" + arquivo);
-    params.Add("USER NAME=DEMO");
-    params.Add("PASSWORD=x");
-    database.DatabaseName = "Data_Base";
-    database.SetParams(params);
-    database.SetHandle(session.get());
+    session = integrations::teste::AbreEstacao(database, (pasta / "suite.db").string());
     // One invoice of company 7 whose reception received product 20
     // (material 200), a child of product 10 (material 100, an item of the
     // invoice), and product 30 (material 300) of no composition.
