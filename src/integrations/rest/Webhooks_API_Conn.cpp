@@ -12,8 +12,43 @@
 //   10061           "Conexão Recusada (Servidor não está online)" "Não Houve Integração"        1
 //   any other       "ERRO DESCONHECIDO"                           "Integração com pendências"   1
 //
-// Log rows wait in a process-wide list while the main connection has a
-// transaction open (see the header) and are written in the order taken.
+// A call's log row is complete (key, resource, time) when the call ends and
+// is appended at once to the journal beside the database file, one field of
+// the row per field of the record:
+//
+//   FIELD  CONTENT
+//   0      ID_INTEGRACAO_LOG, decimal
+//   1      ID_INTEGRACAO_RECURSO, decimal
+//   2      TIMESTAMP_LOG as the date's number, shortest exact text; "" when null
+//   3      IDENTIFICADOR
+//   4      CHAVE
+//   5      JSON_ENVIO
+//   6      JSON_RETORNO
+//   7      the message of the call ("" for none)
+//   8      the call's status, decimal
+//
+// Why a journal and not a second connection to the database: the file has
+// one writer at a time, and a save holds the writer's lock from its first
+// write to its commit; a log row written on any connection to that file would
+// wait for the save, and be lost with the process if it were killed first.
+// The journal is another file: an append takes its lock for a few statements
+// only, never while waiting on the database's.
+//
+// Moving the rows (moveDiario), oldest first, each in one transaction of the
+// connector's own connection that also resolves the earlier pending rows and
+// moves the resource's pointer:
+//   1. only while the main connection of this process has no transaction
+//      open (the move would wait on it: the same process holds its lock);
+//   2. a row whose key the table holds already was moved by an earlier move
+//      cut short before its removal, or by another session: nothing written;
+//   3. the record leaves the journal after the move has committed, never
+//      before, so a crash in between leaves it to be found by rule 2.
+//   4. a row whose record and label have a later call in the table already
+//      (moved first by another session) is written as resolved by that call,
+//      and neither resolves rows nor moves the pointer: that call did both.
+// A row that cannot be moved now stays in the journal for the next call,
+// save or start of any session on the file; nothing is lost, and the call
+// that logged it does not fail for it.
 #include "integrations/rest/Webhooks_API_Conn.h"
 
 #include "platform/Exception.h"
@@ -22,6 +57,7 @@
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/http/Http.h"
+#include "platform/oracle/Journal.h"
 #include "platform/oracle/Session.h"
 #include "platform/oracle/Transaction.h"
 #include "platform/os/Settings.h"
@@ -30,7 +66,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace integrations {
@@ -40,6 +78,7 @@ namespace {
 using platform::Variant;
 using platform::db::TDatabase;
 using platform::oracle::Binds;
+using platform::oracle::Journal;
 using platform::oracle::Session;
 using Json = nlohmann::ordered_json;
 
@@ -107,22 +146,132 @@ struct EntradaLog {
   int status = 0;
 };
 
-struct LogsPendentes {
-  std::vector<EntradaLog> linhas;
+// The record's fields, as drawn at the top of the file.
+enum CampoDiario : std::size_t {
+  kCampoId,
+  kCampoRecurso,
+  kCampoMomento,
+  kCampoIdentificador,
+  kCampoChave,
+  kCampoEnvio,
+  kCampoRetorno,
+  kCampoMensagem,
+  kCampoStatus,
+  kCamposDiario
 };
 
+template <class T>
+std::string numero(T v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+template <class T>
+bool leNumero(const std::string& t, T& v) {
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+std::vector<std::string> codifica(const EntradaLog& e) {
+  std::vector<std::string> f(kCamposDiario);
+  f[kCampoId] = numero(e.id);
+  f[kCampoRecurso] = numero(e.recurso);
+  if (!e.momento.IsClear()) f[kCampoMomento] = numero(static_cast<double>(e.momento.AsDateTime()));
+  f[kCampoIdentificador] = e.identificador;
+  f[kCampoChave] = e.chave;
+  f[kCampoEnvio] = e.jsonEnvio;
+  f[kCampoRetorno] = e.jsonRetorno;
+  f[kCampoMensagem] = e.mensagem;
+  f[kCampoStatus] = numero(e.status);
+  return f;
+}
+
+/// False for a record not of this layout.
+bool decodifica(const std::vector<std::string>& f, EntradaLog& e) {
+  if (f.size() != kCamposDiario) return false;
+  double momento = 0;
+  if (!leNumero(f[kCampoId], e.id) || !leNumero(f[kCampoRecurso], e.recurso) ||
+      !leNumero(f[kCampoStatus], e.status) ||
+      (!f[kCampoMomento].empty() && !leNumero(f[kCampoMomento], momento)))
+    return false;
+  e.momento = f[kCampoMomento].empty() ? Variant::Null() : Variant::FromDate(momento);
+  e.identificador = f[kCampoIdentificador];
+  e.chave = f[kCampoChave];
+  e.jsonEnvio = f[kCampoEnvio];
+  e.jsonRetorno = f[kCampoRetorno];
+  e.mensagem = f[kCampoMensagem];
+  return true;
+}
+
+/// The journal of a database in memory, which no other process can open.
+struct DiarioEmMemoria {
+  Journal diario{":memory:"};
+};
+
+bool haDiario(const std::string& caminho) {
+  std::error_code ec;
+  return caminho == ":memory:" || std::filesystem::exists(caminho, ec);
+}
+
+/// The log's journal of the database file banco, open for one use (created when absent).
+class Diario {
+ public:
+  explicit Diario(const std::string& banco) {
+    const std::string caminho = DiarioDoLog(banco);
+    if (caminho == ":memory:") {
+      m_diario = &platform::Global<DiarioEmMemoria>().diario;
+      return;
+    }
+    m_proprio = std::make_unique<Journal>(caminho);
+    m_diario = m_proprio.get();
+  }
+  Journal* operator->() const { return m_diario; }
+  Journal& operator*() const { return *m_diario; }
+
+ private:
+  std::unique_ptr<Journal> m_proprio;
+  Journal* m_diario = nullptr;
+};
+
+struct EtapaParaTeste {
+  std::function<void(EtapaMovimentoLog)> f;
+};
+
+void etapa(EtapaMovimentoLog e) {
+  const auto& f = platform::Global<EtapaParaTeste>().f;
+  if (f) f(e);
+}
+
+/// Writes one row (steps 6 to 8 of the log) in one transaction; nothing when the table has its key already.
 void grava(Session& propria, const EntradaLog& e) {
   const Categoria cat = categoria(e.status);
   platform::oracle::Transaction tx(propria);
+  if (!valor(propria, "SELECT 1 FROM TALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = :id",
+             {{"id", Variant(e.id)}})
+           .IsNull())
+    return;
   Binds resolve{{"novo", Variant(e.id)},
                 {"recurso", Variant(e.recurso)},
                 {"identificador", texto(e.identificador)},
                 {"chave", texto(e.chave)}};
-  const std::int64_t anteriores = propria.Execute(
-      "UPDATE TALVO_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, RESOLVE_INTEGRACAO = 0"
-      " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG < :novo"
-      "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave AND RESOLVE_INTEGRACAO = 1",
-      resolve);
+  // A later call for the same record and label reached the table first (its
+  // session moved it while this row waited): that call resolved the earlier
+  // rows and moved the resource's pointer already, and it resolves this row.
+  const Variant posterior =
+      valor(propria,
+            "SELECT MIN(ID_INTEGRACAO_LOG) FROM TALVO_MAT.INTEGRACAO_LOG"
+            " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG > :novo"
+            "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave",
+            resolve);
+  std::int64_t anteriores = 0;
+  if (posterior.IsNull())
+    anteriores = propria.Execute(
+        "UPDATE TALVO_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, RESOLVE_INTEGRACAO = 0"
+        " WHERE ID_INTEGRACAO_RECURSO = :recurso AND ID_INTEGRACAO_LOG < :novo"
+        "   AND IDENTIFICADOR = :identificador AND CHAVE = :chave AND RESOLVE_INTEGRACAO = 1",
+        resolve);
+  const bool resolvida = !posterior.IsNull() && cat.resolve == 1;
   Binds linha{{"id", Variant(e.id)},
               {"recurso", Variant(e.recurso)},
               {"momento", e.momento},
@@ -132,14 +281,15 @@ void grava(Session& propria, const EntradaLog& e) {
               {"envio", texto(e.jsonEnvio)},
               {"retorno", texto(e.jsonRetorno)},
               {"mensagem", texto(e.mensagem.empty() ? e.jsonRetorno : e.mensagem)},
-              {"resolve", Variant(cat.resolve)}};
+              {"resolve", Variant(resolvida ? 0 : cat.resolve)},
+              {"resolvida_por", resolvida ? posterior : Variant::Null()}};
   propria.Execute(
       "INSERT INTO TALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO,"
       " TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO,"
-      " RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :momento, :identificador, :chave, :situacao,"
-      " :envio, :retorno, :mensagem, :resolve)",
+      " RESOLVE_INTEGRACAO, ID_RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :momento, :identificador,"
+      " :chave, :situacao, :envio, :retorno, :mensagem, :resolve, :resolvida_por)",
       linha);
-  if (anteriores == 0) {
+  if (posterior.IsNull() && anteriores == 0) {
     Binds recurso{{"momento", e.momento},
                   {"mensagem", Variant(std::string(cat.ultimaMensagem))},
                   {"recurso", Variant(e.recurso)}};
@@ -148,19 +298,35 @@ void grava(Session& propria, const EntradaLog& e) {
         " ULTIMA_MENSAGEM = :mensagem WHERE ID_INTEGRACAO_RECURSO = :recurso",
         recurso);
   }
+  etapa(EtapaMovimentoLog::AntesDoCommit);
   tx.Commit();
 }
 
-/// Writes the held rows, oldest first, while the main connection is free; true when none is left.
-bool gravaPendentes(Session& propria) {
-  auto& fila = platform::Global<LogsPendentes>().linhas;
-  while (!fila.empty()) {
-    TDatabase* db = TDatabase::FindDatabase("Data_Base");
-    if (db && db->Connected() && db->InTransaction()) return false;
-    grava(propria, fila.front());
-    fila.erase(fila.begin());
+bool principalEmTransacao() {
+  TDatabase* db = TDatabase::FindDatabase("Data_Base");
+  return db && db->Connected() && db->InTransaction();
+}
+
+/// Moves the journal's rows into the table, oldest first, by the rules at the top of the file.
+void moveDiario(Session& propria, Journal& diario) {
+  for (const Journal::Record& r : diario.Records()) {
+    if (principalEmTransacao()) return;
+    EntradaLog e;
+    if (!decodifica(r.fields, e)) continue;  // not of this layout: kept, not lost
+    grava(propria, e);
+    etapa(EtapaMovimentoLog::DepoisDoCommit);
+    diario.Remove(r.id);
   }
-  return true;
+}
+
+/// Moves what it can now; a row left waits in the journal.
+void tentaMover(Session& propria, const std::string& banco) {
+  try {
+    if (!haDiario(DiarioDoLog(banco))) return;
+    Diario diario(banco);
+    moveDiario(propria, *diario);
+  } catch (const platform::Exception&) {
+  }
 }
 
 /// Enables the application role with the password of the settings. A plain
@@ -188,12 +354,13 @@ std::string RetornaJsonErro(std::string_view message) {
 
 struct TConexao::Impl {
   TDatabase Conexao;
+  std::string banco;  ///< the main connection's file: the journal lies beside it
   Session& propria() { return *Conexao.Handle(); }
 };
 
 TConexao::TConexao() : d(std::make_unique<Impl>()) {
   static std::atomic<int> serie{0};
-  principal();
+  d->banco = principal().Path();
   const TDatabase* db = TDatabase::FindDatabase("Data_Base");
   platform::TStringList p;
   for (const char* nome : {"SERVER NAME", "USER NAME", "PASSWORD"})
@@ -204,11 +371,8 @@ TConexao::TConexao() : d(std::make_unique<Impl>()) {
   d->Conexao.SetParams(p);
   d->Conexao.AfterConnect = [](TDatabase& c) { habilitaRole(*c.Handle()); };
   d->Conexao.Open();
-  // Rows held by an earlier call go first, now that they can.
-  try {
-    gravaPendentes(d->propria());
-  } catch (const platform::Exception&) {
-  }
+  // Rows left by an earlier call, of this process or another, go first.
+  tentaMover(d->propria(), d->banco);
 }
 
 TConexao::~TConexao() { d->Conexao.Close(); }
@@ -268,7 +432,8 @@ std::string TConexao::RequestJson(std::string_view ANomeApi, std::string_view AO
   const std::string endereco = url + "/" + std::string(AServico);
 
   // One log row of this call (GravaLogIntegracao): resource, key and time now,
-  // the writes now or once the caller's transaction has ended.
+  // into the journal at once; into the table now or once the caller's
+  // transaction has ended.
   auto registra = [&](int status, const std::string& retorno, const std::string& mensagem) {
     Session& main = principal();
     Binds b{{"servico", texto(AServico)}, {"api", texto(ANomeApi)}};
@@ -303,8 +468,8 @@ std::string TConexao::RequestJson(std::string_view ANomeApi, std::string_view AO
     e.jsonRetorno = retorno;
     e.mensagem = mensagem;
     e.status = status;
-    platform::Global<LogsPendentes>().linhas.push_back(std::move(e));
-    gravaPendentes(d->propria());
+    Diario(d->banco)->Append(codifica(e));
+    tentaMover(d->propria(), d->banco);
   };
 
   platform::http::TIdHTTP http;
@@ -367,15 +532,29 @@ std::string TConexao::RequestJson(std::string_view ANomeApi, std::string_view AO
 }
 
 std::size_t GravaLogsPendentes() {
-  auto& fila = platform::Global<LogsPendentes>().linhas;
-  if (fila.empty()) return 0;
+  TDatabase* db = TDatabase::FindDatabase("Data_Base");
+  if (!db || !db->Connected()) return 0;
   try {
-    TDatabase* db = TDatabase::FindDatabase("Data_Base");
-    if (!db || !db->Connected() || db->InTransaction()) return fila.size();
-    TConexao conexao;  // its opening writes what it can
+    const std::string banco = db->Handle()->Path();
+    if (!haDiario(DiarioDoLog(banco))) return 0;
+    Diario diario(banco);
+    if (diario->Count() > 0 && !db->InTransaction()) try {
+        TConexao conexao;  // its opening moves what it can
+      } catch (...) {
+      }
+    return diario->Count();
   } catch (...) {
+    return 1;  // the journal cannot be read: not known to be empty
   }
-  return fila.size();
+}
+
+std::string DiarioDoLog(const std::string& banco) {
+  if (banco.empty() || banco == ":memory:") return ":memory:";
+  return banco + "-integracao";
+}
+
+void DefineEtapaMovimentoLogParaTeste(std::function<void(EtapaMovimentoLog)> f) {
+  platform::Global<EtapaParaTeste>().f = std::move(f);
 }
 
 }  // namespace integrations

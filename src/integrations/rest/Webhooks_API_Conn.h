@@ -6,14 +6,18 @@
 // failed call stays pending until the next call for the same record and
 // label resolves it.
 //
-// The log is written on a connection of the connector's own, so it outlives
-// a rollback of the caller's work. In the one database file a second writer
-// would wait on the lock of the caller's open transaction; while one is open
-// the rows are held and written as soon as it has ended (GravaLogsPendentes,
-// or LogAposTransacao around the caller's transaction), never lost, never
-// blocking the save.
+// Every log row is written for good as its call ends, into a journal beside
+// the database file (DiarioDoLog), and then moved into INTEGRACAO_LOG on the
+// connector's own connection, in a short transaction of its own. The journal
+// never waits on the lock of a caller's open transaction, so a save killed
+// after the service answered still leaves the call logged; the move waits
+// while the main connection has a transaction open and happens once it has
+// ended (GravaLogsPendentes, or LogAposTransacao around the caller's
+// transaction), or at the next call of any session on the same file.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,11 +67,21 @@ class TConexao {
   std::unique_ptr<Impl> d;
 };
 
-/// Writes the held log rows when the main connection has no transaction open;
-/// keeps them otherwise or when the write fails. Never throws; the count left.
+/// Moves the journal's log rows into INTEGRACAO_LOG when the main connection
+/// has no transaction open; keeps them otherwise or when the move fails.
+/// Never throws; the count left in the journal (1 when it cannot be read).
 std::size_t GravaLogsPendentes();
 
-/// Declared before the caller's transaction guard: writes the held log rows once it has ended.
+/// The file of the log's journal beside the database file banco (banco + "-integracao");
+/// ":memory:" for a database in memory, whose journal the process keeps.
+std::string DiarioDoLog(const std::string& banco);
+
+/// Where the move of one log row from the journal into the table stands.
+enum class EtapaMovimentoLog { AntesDoCommit, DepoisDoCommit };
+/// Test seam: called at each stage of every row's move; an empty function removes it.
+void DefineEtapaMovimentoLogParaTeste(std::function<void(EtapaMovimentoLog)> etapa);
+
+/// Declared before the caller's transaction guard: moves the journal's log rows once it has ended.
 class LogAposTransacao {
  public:
   LogAposTransacao() = default;

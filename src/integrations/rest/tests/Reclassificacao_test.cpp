@@ -1,13 +1,16 @@
 // Reclassificacao_test.cpp - the REST connector and the reclassification
 // webhook against a fake service on 127.0.0.1, on a suite database file
-// (the connector's log goes through a connection of its own).
+// (the connector's log goes through a connection of its own), and the log of
+// a workstation killed in the middle of a save (the child LogFilho.cpp).
 #include "integrations/rest/Webhooks_API_Conn.h"
 #include "integrations/rest/Webhooks_API_Reclassificacao.h"
 
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
+#include "integrations/rest/tests/Estacao.h"
 #include "platform/http/tests/ServidorFalso.h"
+#include "platform/oracle/Journal.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 #include "suite/Suite.h"
@@ -15,7 +18,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <future>
+#include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +39,6 @@ using platform::http::teste::ServidorFalso;
 using platform::oracle::Binds;
 using namespace integrations;
 
-constexpr const char* kRole = "role-de-teste";
 constexpr const char* kSenhaApi = "segredo-da-api";
 
 class Webhook : public ::testing::Test {
@@ -39,23 +49,7 @@ class Webhook : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
-    const std::string arquivo = (pasta / "suite.db").string();
-    platform::os::SetSettingForTest("SenhaRoleAplicacao", std::string(kRole));
-    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
-    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("2"));
-    session = suite::CreateDatabase(arquivo);
-    TDatabase::SetConnectionFactory([](const platform::TStringList& p) {
-      auto s = platform::oracle::Session::Open(p.Values("SERVER NAME"));
-      suite::Install(*s);
-      return s;
-    });
-    platform::TStringList params;
-    params.Add("SERVER NAME=" + arquivo);
-    params.Add("USER NAME=DEMO");
-    params.Add("PASSWORD=x");
-    database.DatabaseName = "Data_Base";
-    database.SetParams(params);
-    database.SetHandle(session.get());
+    session = integrations::teste::AbreEstacao(database, (pasta / "suite.db").string());
     // One invoice of company 7 whose reception received product 20
     // (material 200), a child of product 10 (material 100, an item of the
     // invoice), and product 30 (material 300) of no composition.
@@ -79,6 +73,7 @@ class Webhook : public ::testing::Test {
       Exec(sql);
   }
   void TearDown() override {
+    DefineEtapaMovimentoLogParaTeste({});
     database.SetHandle(nullptr);
     session.reset();
     TDatabase::SetConnectionFactory({});
@@ -114,6 +109,44 @@ class Webhook : public ::testing::Test {
   std::string TodoLog() {
     return Coluna("SELECT IDENTIFICADOR || JSON_ENVIO || JSON_RETORNO || MENSAGEM_RETORNO "
                   "FROM TALVO_MAT.INTEGRACAO_LOG");
+  }
+
+  std::size_t NoDiario() { return platform::oracle::Journal(DiarioDoLog(session->Path())).Count(); }
+
+  /// Runs the child workstation on this file until it reports ponto, then kills it with SIGKILL.
+  ::testing::AssertionResult MataFilhoEm(const std::string& ponto) {
+    int saida[2];
+    if (::pipe(saida) != 0) return ::testing::AssertionFailure() << "pipe";
+    const std::string arquivo = session->Path();
+    const pid_t filho = ::fork();
+    if (filho < 0) return ::testing::AssertionFailure() << "fork";
+    if (filho == 0) {
+      ::dup2(saida[1], STDOUT_FILENO);
+      ::close(saida[0]);
+      ::close(saida[1]);
+      ::execl(LOG_FILHO, LOG_FILHO, arquivo.c_str(), ponto.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(saida[1]);
+    std::string lido;
+    pollfd espera{saida[0], POLLIN, 0};
+    char buf[64];
+    while (lido.find('\n') == std::string::npos && ::poll(&espera, 1, 30000) > 0) {
+      const ssize_t n = ::read(saida[0], buf, sizeof buf);
+      if (n <= 0) break;
+      lido.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(saida[0]);
+    ::kill(filho, SIGKILL);
+    int status = 0;
+    ::waitpid(filho, &status, 0);
+    if (lido != ponto + "\n")
+      return ::testing::AssertionFailure()
+             << "the child said \"" << lido << "\" and ended with status "
+             << (WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
+      return ::testing::AssertionFailure() << "the child was not killed";
+    return ::testing::AssertionSuccess();
   }
 
   std::filesystem::path pasta;
@@ -287,6 +320,28 @@ TEST_F(Webhook, LogResolvePendencias) {
   EXPECT_FALSE(ponteiro.empty());
 }
 
+// A failed call whose row waited in the journal (its save open) while a later
+// call for the same record reached the table first, as another workstation's
+// would: the waiting row is written resolved by the later one, which keeps
+// the resource's pointer.
+TEST_F(Webhook, LogQueChegaDepoisDeUmaChamadaPosterior) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return Resposta{500, "falhou"}; };
+  Configura(servidor.Url());
+  {
+    platform::db::TransactionGuard tx(database);
+    EXPECT_EQ(Post(), "falhou");
+  }
+  EXPECT_EQ(Log(), "");
+  Exec("INSERT INTO TALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, IDENTIFICADOR, "
+       "CHAVE, SITUACAO, RESOLVE_INTEGRACAO) VALUES (1000, 3, 'INCLUSÃO', '77', 'Integração Concluida', 0)");
+  Exec("UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET ULTIMA_MENSAGEM = 'marca'");
+  EXPECT_EQ(GravaLogsPendentes(), 0u);
+  EXPECT_EQ(Log(), "Integração Pendente (Servidor)|0|1000;Integração Concluida|0|-");
+  EXPECT_EQ(Coluna("SELECT ULTIMA_MENSAGEM || NVL(TO_CHAR(PONTEIRO_INTEGRACAO), '-') FROM TALVO_MAT.INTEGRACAO_RECURSO"),
+            "marca-");
+}
+
 // The log survives the caller's rollback, and the caller's open transaction
 // neither waits on it nor loses it: it is written once the transaction ends.
 TEST_F(Webhook, LogSobreviveAoRollbackSemBloquearASalva) {
@@ -307,6 +362,119 @@ TEST_F(Webhook, LogSobreviveAoRollbackSemBloquearASalva) {
     EXPECT_EQ(envia, "S");
   }
   EXPECT_EQ(Log(), "Integração Concluida|0|-;Integração Pendente (Cliente)|1|-");
+}
+
+// A workstation killed (SIGKILL) at each point of a save after the service
+// answered: the call is in the journal, and then in the log once, whether
+// the save was undone or kept.
+TEST_F(Webhook, LogDeUmaSalvaMortaNoMeio) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  struct Caso {
+    const char* ponto;
+    const char* especie;  ///< "NFE" when the save was kept
+  };
+  const Caso casos[] = {
+      // inside the save: its writes are undone, its call stays logged
+      {"respondida", "-"},
+      {"antesDoCommit", "-"},
+      // after the save, before and inside the log's move
+      {"depoisDoCommit", "NFE"},
+      {"movendo", "NFE"},
+      {"movida", "NFE"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ponto);
+    Exec("DELETE FROM TALVO_MAT.INTEGRACAO_LOG");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ESPECIE = NULL");
+    const std::size_t pedidos = servidor.Pedidos().size();
+    ASSERT_TRUE(MataFilhoEm(c.ponto));
+    EXPECT_EQ(servidor.Pedidos().size(), pedidos + 1);
+    EXPECT_EQ(Coluna("SELECT NVL(ESPECIE, '-') FROM TALVO_MAT.NOTA_ENTRADA"), c.especie);
+    EXPECT_EQ(NoDiario(), 1u);
+    EXPECT_EQ(GravaLogsPendentes(), 0u);  // the next workstation's save or call moves it
+    EXPECT_EQ(Log(), "Integração Concluida|0|-");
+    EXPECT_EQ(Coluna("SELECT IDENTIFICADOR || ':' || CHAVE FROM TALVO_MAT.INTEGRACAO_LOG"), "INCLUSÃO:77");
+  }
+}
+
+// Two sessions on one file. Another session's save is open while this one's
+// call ends: the call's row is in the journal before that save ends, and in
+// the table once it has.
+TEST_F(Webhook, LogNaoEsperaASalvaDeOutraSessao) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  const std::string arquivo = session->Path();
+  std::promise<void> aberta;
+  std::string falha;
+  bool noDiario = false;
+  std::thread outra([&] {
+    try {
+      auto s = platform::oracle::Session::Open(arquivo);
+      Binds none;
+      s->StartTransaction();
+      s->Execute("UPDATE TALVO_MAT.NOTA_ENTRADA SET ESPECIE = 'NFE'", none);
+      aberta.set_value();
+      platform::oracle::Journal diario(DiarioDoLog(arquivo));
+      for (int i = 0; i < 1000 && !noDiario; ++i) {
+        noDiario = diario.Count() == 1;
+        if (!noDiario) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      s->Commit();
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+  });
+  aberta.get_future().wait();
+  EXPECT_EQ(Post(), "OK");
+  outra.join();
+  EXPECT_EQ(falha, "");
+  EXPECT_TRUE(noDiario) << "the call's row waited on the other session's save";
+  EXPECT_EQ(Log(), "Integração Concluida|0|-");
+  EXPECT_EQ(NoDiario(), 0u);
+  EXPECT_EQ(Coluna("SELECT ESPECIE FROM TALVO_MAT.NOTA_ENTRADA"), "NFE");
+}
+
+// The other way round: a save of another session begins while this one's
+// row is being moved; it waits for the move's commit, then goes on.
+TEST_F(Webhook, SalvaDeOutraSessaoEsperaOMovimentoDoLog) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  const std::string arquivo = session->Path();
+  std::thread outra;
+  std::string falha;
+  std::atomic<bool> gravou{false};
+  DefineEtapaMovimentoLogParaTeste([&](EtapaMovimentoLog etapa) {
+    if (etapa != EtapaMovimentoLog::AntesDoCommit || outra.joinable()) return;
+    std::promise<void> comecou;
+    outra = std::thread([&] {
+      try {
+        auto s = platform::oracle::Session::Open(arquivo);
+        Binds none;
+        comecou.set_value();
+        s->StartTransaction();
+        s->Execute("UPDATE TALVO_MAT.NOTA_ENTRADA SET ESPECIE = 'NFE'", none);
+        s->Commit();
+        gravou = true;
+      } catch (const std::exception& e) {
+        falha = e.what();
+      }
+    });
+    comecou.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(gravou) << "the move holds the file's writer lock";
+  });
+  EXPECT_EQ(Post(), "OK");
+  ASSERT_TRUE(outra.joinable());
+  outra.join();
+  EXPECT_EQ(falha, "");
+  EXPECT_TRUE(gravou);
+  EXPECT_EQ(Log(), "Integração Concluida|0|-");
+  EXPECT_EQ(NoDiario(), 0u);
+  EXPECT_EQ(Coluna("SELECT ESPECIE FROM TALVO_MAT.NOTA_ENTRADA"), "NFE");
 }
 
 TEST_F(Webhook, EnviaSoNoSalvarDeNotaComItensCompostos) {
