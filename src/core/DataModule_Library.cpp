@@ -55,7 +55,7 @@ static std::unique_ptr<platform::oracle::Session> abreConexaoPropria(const TStri
     throw platform::db::EDatabaseError("Data_Base: servidor do banco não configurado (ServidorBanco)");
   auto s = platform::oracle::Session::Open(servidor);
   suite::Install(*s);
-  const std::string usuario = platform::UpperCase(platform::Trim(params.Values("USER NAME")));
+  const std::string usuario = platform::AnsiUpperCase(platform::Trim(params.Values("USER NAME")));
   std::string senha = params.Values("PASSWORD");
   const bool aceita = suite::ConfereSenha(*s, usuario, senha);
   std::fill(senha.begin(), senha.end(), '\0');

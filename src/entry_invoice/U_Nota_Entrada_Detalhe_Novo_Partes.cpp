@@ -313,7 +313,9 @@ void TF_Nota_Entrada_Detalhe_Novo::b_empresaClick(TObject* Sender) {
   core::TF_PesquisaGlobal& p = *core::F_PesquisaGlobal;
   p.Query->Close();
   p.Query->SQL.Clear();
-  p.Query->SQL.Add("select /*PRG #1754*/ codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" from talvo_fis.empresa ");
+  // the table named as its own alias: the condition qualifies its column by it
+  p.Query->SQL.Add("select /*PRG #1754*/ codigo_empresa \"Código Empresa\", razao_social \"Razão Social\" "
+                   "from talvo_fis.empresa empresa ");
   p.Query->SQL.Add(" where talvo.permissao_empresa(empresa.codigo_empresa) = 1 ");
   p.ResultField = 1;
   p.WordSearch = false;

@@ -4,8 +4,10 @@
 // Localiza rebuilds the active tab's query from its saved text, puts the
 // condition in place of "/*FILTRO*/" and reopens it. The typed value never
 // becomes SQL text: it is bound to :PESQUISA (a number where the field is
-// one), so a quote or SQL in it finds only what it says.
+// one), so a quote or SQL in it finds only what it says; a value holding a
+// control character, or longer than a text column holds, is refused first.
 #include "core/RotinasBanco.h"
+#include "core/forms/Criterio.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/Texto.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
@@ -123,6 +125,7 @@ void TF_Nota_Entrada_Novo::CondicaoPesquisa(TAbaPesquisa aba, std::string& condi
   std::string texto = platform::Trim(Word_Search->Text());
   if (texto.empty()) return;
   const int campo = std::max(0, ComboCampo->ItemIndex());
+  core::forms::ConfereValorDigitado(kCampos[campo], Word_Search->Text(), Word_Search);
   const int operador = std::max(0, ComboOperador->ItemIndex());
   const bool numerico = campo == 0 || campo == kCampoEmitente;
   double numero = 0;

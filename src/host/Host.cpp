@@ -179,7 +179,7 @@ int roda(const Opcoes& o) {
 
   std::unique_ptr<Session> sessao = suite::CreateDatabase(banco.string());
   suite::LoadDemoData(*sessao);
-  sessao->SetUser(platform::UpperCase(platform::os::Setting("UsuarioBanco", suite::kDemoUser)), 1);
+  sessao->SetUser(platform::AnsiUpperCase(platform::os::Setting("UsuarioBanco", suite::kDemoUser)), 1);
   Binds empresa{{"e", Variant(suite::kDemoCompany)}};
   sessao->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(:e); END;", empresa);
 

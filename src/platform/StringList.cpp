@@ -1,6 +1,7 @@
 // StringList.cpp - the platform's string list.
 //
-// Comparisons fold case (ASCII and Latin-1 letters) unless CaseSensitive.
+// Comparisons fold case as AnsiUpperCase does (ASCII and Latin-1 letters)
+// unless CaseSensitive.
 // A sorted list keeps its order on Add and finds by binary search; sorting
 // an existing list keeps its duplicates, as the platform's Sort does.
 #include "platform/StringList.h"
@@ -13,28 +14,8 @@
 
 namespace platform {
 
-namespace {
-
-// Byte i of s folded to upper case: ASCII letters, and the second byte of a
-// two-byte Latin-1 letter (0xC3 0xA0..0xBE, except ÷), as AnsiUpperCase does.
-unsigned char foldedAt(std::string_view s, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  if (i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
-    return static_cast<unsigned char>(c - 0x20);
-  return c;
-}
-
-}  // namespace
-
 int TStringList::compareStrings(std::string_view a, std::string_view b) const {
-  if (CaseSensitive) return a.compare(b);
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = foldedAt(a, i), y = foldedAt(b, i);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return CaseSensitive ? a.compare(b) : AnsiCompareText(a, b);
 }
 
 bool TStringList::find(std::string_view s, std::size_t& index) const {

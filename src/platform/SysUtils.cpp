@@ -932,34 +932,51 @@ std::string LowerCase(std::string_view s) {
 }
 
 // Latin-1 letters are U+00C0..U+00FE in UTF-8: 0xC3 then 0x80..0xBE; upper
-// and lower differ by 0x20 in the second byte (× and ÷ have no pair).
+// and lower differ by 0x20 in the second byte (× and ÷ have no pair). Byte i
+// of s folded to upper case, the one rule every case mapping of text uses.
+namespace {
+
+unsigned char upperAt(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+    return static_cast<unsigned char>(c - 0x20);
+  return c;
+}
+
+unsigned char lowerAt(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  if (i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97)
+    return static_cast<unsigned char>(c + 0x20);
+  return c;
+}
+
+}  // namespace
+
 std::string AnsiUpperCase(std::string_view s) {
-  std::string r = UpperCase(s);
-  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
-    if (static_cast<unsigned char>(r[i]) != 0xC3) continue;
-    const unsigned char b = static_cast<unsigned char>(r[i + 1]);
-    if (b >= 0xA0 && b <= 0xBE && b != 0xB7) r[i + 1] = char(b - 0x20);
-    ++i;
-  }
+  std::string r(s);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = char(upperAt(s, i));
   return r;
 }
 
 std::string AnsiLowerCase(std::string_view s) {
-  std::string r = LowerCase(s);
-  for (std::size_t i = 0; i + 1 < r.size(); ++i) {
-    if (static_cast<unsigned char>(r[i]) != 0xC3) continue;
-    const unsigned char b = static_cast<unsigned char>(r[i + 1]);
-    if (b >= 0x80 && b <= 0x9E && b != 0x97) r[i + 1] = char(b + 0x20);
-    ++i;
-  }
+  std::string r(s);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = char(lowerAt(s, i));
   return r;
 }
 
+int AnsiCompareText(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = upperAt(a, i), y = upperAt(b, i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return true;
+  return a.size() == b.size() && AnsiCompareText(a, b) == 0;
 }
 
 std::string QuotedStr(std::string_view s) {

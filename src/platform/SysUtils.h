@@ -108,12 +108,16 @@ std::int64_t Trunc(long double v);
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
-/// ASCII only.
+/// ASCII only: for identifiers, keywords and hex, never for user or database text.
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
-/// UTF-8 aware for Latin-1 letters (ç -> Ç, ã -> Ã).
+/// The case mapping of user and database text, as the suite's locale does it:
+/// UTF-8 aware for the Latin-1 letters (ç -> Ç, ã -> Ã, ü -> Ü); byte lengths kept.
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
+/// Byte order of both texts as AnsiUpperCase folds them: <0, 0 or >0.
+int AnsiCompareText(std::string_view a, std::string_view b);
+/// Equal but for letter case, folded as AnsiUpperCase does ("ação" is "AÇÃO").
 bool SameText(std::string_view a, std::string_view b);
 /// 'it''s' quoting.
 std::string QuotedStr(std::string_view s);

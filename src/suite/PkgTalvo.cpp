@@ -20,7 +20,7 @@ using platform::Variant;
 Variant restriction(Session& s, const char* column) {
   std::string user = s.State("USUARIO").AsString();
   if (user.empty()) user = s.User();
-  platform::oracle::Binds b{{"u", Variant(platform::UpperCase(user))}};
+  platform::oracle::Binds b{{"u", Variant(platform::AnsiUpperCase(user))}};
   auto c = s.Query(std::string("SELECT ") + column +
                        " FROM TALVO.RESTRICAO_USUARIO WHERE UPPER(USUARIO) = :u",
                    b);
@@ -47,7 +47,7 @@ void PkgTalvo(RoutineList& list) {
   list.push_back(Function("TALVO.PERMISSAO_EMPRESA", [](Session& s, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant(0);
     const std::string user = a.size() > 1 && !a[1].IsClear() ? a[1].AsString() : s.User();
-    platform::oracle::Binds b{{"u", Variant(platform::UpperCase(user))}, {"e", a[0]}};
+    platform::oracle::Binds b{{"u", Variant(platform::AnsiUpperCase(user))}, {"e", a[0]}};
     auto c = s.Query("SELECT COUNT(*) FROM TALVO.EMPRESA_USUARIO WHERE UPPER(USUARIO) = :u "
                      "AND CODIGO_EMPRESA = :e",
                      b);

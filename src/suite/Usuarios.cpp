@@ -29,7 +29,7 @@ struct AreaCrypt {
   ~AreaCrypt() { explicit_bzero(&d, sizeof d); }
 };
 
-std::string nomeUsuario(const std::string& u) { return platform::UpperCase(platform::Trim(u)); }
+std::string nomeUsuario(const std::string& u) { return platform::AnsiUpperCase(platform::Trim(u)); }
 
 }  // namespace
 

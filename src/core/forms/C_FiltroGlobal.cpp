@@ -232,9 +232,11 @@ std::string campoEscolhido(const TListBox& l) {
   return i < 0 || std::size_t(i) >= l.Items().Count() ? std::string() : l.Items()[std::size_t(i)];
 }
 
-/// The value as an SQL literal for the field's class; a bad date or number
-/// is refused with its message and the action aborted.
+/// The value as an SQL literal for the field's class; a value holding a
+/// control character, a bad date or number is refused with its message and
+/// the action aborted.
 std::string literal(TQuery* tabela, const std::string& campo, const std::string& valor) {
+  forms::ConfereValorDigitado(campo, valor);
   const platform::db::TField* f = tabela ? tabela->FindField(campo) : nullptr;
   const forms::ClasseValor classe = f ? forms::ClasseDoCampo(*f) : forms::ClasseValor::Texto;
   switch (classe) {
@@ -285,8 +287,10 @@ enum class Parte { Inicio, Meio, Fim };
 void semelhante(TF_FiltroGlobal& f, const char* caption, Parte parte) {
   const std::string campo = campoEscolhido(*f.ListFieldWhere);
   if (campo.empty()) throw platform::Exception("Nenhum campo foi selecionado !");
-  const std::string texto = platform::Trim(InputBox(caption, "", ""));
+  const std::string digitado = InputBox(caption, "", "");
+  const std::string texto = platform::Trim(digitado);
   if (texto.empty()) return;
+  forms::ConfereValorDigitado(campo, digitado);
   std::string padrao;
   switch (parte) {
     case Parte::Inicio: padrao = texto + "%"; break;

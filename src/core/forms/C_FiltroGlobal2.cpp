@@ -295,8 +295,12 @@ void TF_FiltroGlobal2::Filtro(TQuery& MTable) {
       const std::string conector = platform::Trim(Q_Criterio->FieldByName("CONECTOR").AsString());
       const std::string nome = platform::Trim(Q_Criterio->FieldByName("CAMPO").AsString());
       const std::string operador = platform::Trim(Q_Criterio->FieldByName("OPERADOR").AsString());
-      const std::string valor1 = platform::Trim(Q_Criterio->FieldByName("VALOR1").AsString());
-      const std::string valor2 = platform::Trim(Q_Criterio->FieldByName("VALOR2").AsString());
+      const std::string digitado1 = Q_Criterio->FieldByName("VALOR1").AsString();
+      const std::string digitado2 = Q_Criterio->FieldByName("VALOR2").AsString();
+      if (operador != "NULO") forms::ConfereValorDigitado(nome, digitado1);
+      if (operador == "ENTRE") forms::ConfereValorDigitado(nome, digitado2);
+      const std::string valor1 = platform::Trim(digitado1);
+      const std::string valor2 = platform::Trim(digitado2);
       std::string sqlConector;
       if (!primeiro) {
         if (conector == "E") sqlConector = "AND";

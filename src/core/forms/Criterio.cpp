@@ -2,8 +2,13 @@
 #include "core/forms/Criterio.h"
 
 #include "core/forms/C_FiltroGlobal2.h"
+#include "core/utils/Caracteres.h"
+#include "core/utils/Texto.h"
+#include "platform/Exception.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <cctype>
 #include <cstring>
@@ -59,6 +64,20 @@ std::string LiteralTexto(std::string_view texto) {
     if (c == '\'') r += '\'';
   }
   return r + "'";
+}
+
+void ConfereValorDigitado(std::string_view campo, std::string_view valor, platform::vcl::TWinControl* foco) {
+  std::string motivo;
+  if (TemCaractereControle(valor))
+    motivo = "contém um caractere de controle (NUL, tabulação, quebra de linha...)";
+  else if (ComprimentoTexto(valor) > kMaximoValorDigitado)
+    motivo = "tem mais de " + std::to_string(kMaximoValorDigitado) + " caracteres";
+  if (motivo.empty()) return;
+  platform::vcl::MessageDlg("O valor digitado para o campo \"" + std::string(campo) + "\" " + motivo +
+                                " e não pode ser pesquisado.",
+                            platform::vcl::TMsgDlgType::mtWarning, platform::vcl::mbOK);
+  if (foco && foco->CanFocus()) foco->SetFocus();
+  platform::Abort();
 }
 
 void MontaLojaCriterios(platform::db::TQuery& loja, platform::db::TUpdateSQL& atualizacao,

@@ -1,5 +1,6 @@
 // Criterio.h - values typed into the criteria dialogs, read by the class of
-// the field they compare with. For C_FiltroGlobal and C_FiltroGlobal2.
+// the field they compare with. For C_FiltroGlobal and C_FiltroGlobal2; the
+// check of a typed value also serves the lookups and the lists' search bars.
 //
 // A field of class exactly "TDateTimeField" takes dates (day/month/year in
 // the library's short date format); the numeric field classes ("TFloatField",
@@ -10,6 +11,7 @@
 
 #include "platform/SysUtils.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,9 @@ class TField;
 class TQuery;
 class TUpdateSQL;
 }  // namespace platform::db
+namespace platform::vcl {
+class TWinControl;
+}
 
 namespace core::forms {
 
@@ -32,6 +37,15 @@ bool LeNumero(std::string_view texto, double& valor, std::string& sql);
 bool LeData(std::string_view texto, platform::TDateTime& data);
 /// The text as an SQL literal: in single quotes, inner ones doubled.
 std::string LiteralTexto(std::string_view texto);
+
+/// Most characters a typed value to search for may have: what a text column holds.
+inline constexpr std::size_t kMaximoValorDigitado = 4000;
+/// Refuses, before any statement is built, a value typed for `campo` that
+/// holds a control character (a NUL, a tab, a line break) or more than
+/// kMaximoValorDigitado characters: a warning naming the field, the focus to
+/// `foco` when it can take it, then a silent abort. Any other value passes.
+void ConfereValorDigitado(std::string_view campo, std::string_view valor,
+                          platform::vcl::TWinControl* foco = nullptr);
 
 /// A store of criteria rows (kSQLCriterio on "Data_base", cached updates, an
 /// update object of comments only): rows live in the cache alone.

@@ -123,7 +123,7 @@ void TF_Login_Confirmacao::FormClose(TObject*, TCloseAction&) {
 }
 
 void TF_Login_Confirmacao::UsuarioExit(TObject*) {
-  Usuario->SetText(platform::UpperCase(Usuario->Text()));
+  Usuario->SetText(platform::AnsiUpperCase(Usuario->Text()));
 }
 
 void TF_Login_Confirmacao::UsuarioKeyDown(TObject*, WORD& Key, TShiftState) {

@@ -13,6 +13,7 @@
 // ORDER BY marker; a title click what follows the last ORDER BY marker.
 #include "core/forms/U_PesquisaGlobal.h"
 
+#include "core/forms/Criterio.h"
 #include "core/forms/Montagem.h"
 #include "core/forms/U_PesquisaGlobal_p.h"
 #include "platform/SysUtils.h"
@@ -138,11 +139,16 @@ int ultimaLinha(const platform::TStringList& sql, const char* marcador) {
 
 }  // namespace
 
+void ConfereBusca(const TPainelPesquisa& p) {
+  forms::ConfereValorDigitado(p.ComboBox1->Text(), p.Word_Search->Text(), p.Word_Search);
+}
+
 void InsereCondicao(TQuery& q, const TPainelPesquisa& p) {
   if (p.ComboBox1->ItemIndex() < 0 || p.ComboBox2->ItemIndex() < 0) {
     MessageDlg("Selecione o campo e o operador da pesquisa.", TMsgDlgType::mtInformation, mbOK);
     platform::Abort();
   }
+  ConfereBusca(p);
   const std::string coluna = forms::NomeEntreAspas(p.ComboBox1->Text());
   std::string expressao, valor;
   if (p.RadioMinuscula->Checked()) {
@@ -183,9 +189,8 @@ void Seleciona(TComboBox& combo, int umBase) {
 void RemoveItem(TComboBox& combo, std::string_view nome) {
   const std::string escolhido = combo.ItemIndex() >= 0 ? combo.Items()[std::size_t(combo.ItemIndex())] : "";
   bool removido = false;
-  const std::string alvo = platform::UpperCase(nome);
   for (int i = int(combo.Items().Count()) - 1; i >= 0; --i)
-    if (platform::UpperCase(combo.Items()[std::size_t(i)]) == alvo) {
+    if (platform::SameText(combo.Items()[std::size_t(i)], nome)) {
       if (combo.Items()[std::size_t(i)] == escolhido) removido = true;
       combo.Items().Delete(std::size_t(i));
     }
@@ -326,6 +331,7 @@ Variant TF_PesquisaGlobal::Open() {
     TQuery& q;
     ~Fecha() { q.Close(); }
   } fecha{*Query};
+  DBGrid1->ClearColumns();  // the caller's statement brings its own columns
   if (ShowModal() != mrOk) return Variant::Null();
   Results.clear();
   for (int i = 0; i < Query->FieldCount(); ++i) Results.push_back(Query->Fields(i).Value());
@@ -352,6 +358,7 @@ void TF_PesquisaGlobal::FormShow(TObject*) {
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick(TObject*) {
+  forms::ConfereValorDigitado("Pesquisa", Word_Search->Text(), Word_Search);
   const std::string texto = platform::AnsiUpperCase(platform::Trim(Word_Search->Text()));
   std::string valor;
   if (RadioButton2->Checked()) valor = texto + "%";
@@ -427,6 +434,7 @@ template <class F>
 void abreEnvolvida(F& f, std::string_view SQL, std::string_view OrderField, int DefaultField,
                    int DefaultOperator, pgStyle Style, bool geracao5) {
   f.Query->Close();
+  f.DBGrid1->ClearColumns();  // the caller's statement brings its own columns
   f.Query->SQL.Clear();
   for (std::string& l : Envolve("SELECT * FROM (", SQL, ")")) f.Query->SQL.Add(std::move(l));
   const std::string ordem = platform::Trim(OrderField);
@@ -464,7 +472,7 @@ void ligaGrade(F& f) {
 /// ROWID stays out of the grid of 5: its field is hidden whenever the query opens.
 void escondeRowid(platform::db::TDataSet& ds) {
   for (int i = 0; i < ds.FieldCount(); ++i)
-    if (platform::UpperCase(ds.Fields(i).FieldName()) == "ROWID") ds.Fields(i).Visible = false;
+    if (platform::SameText(ds.Fields(i).FieldName(), "ROWID")) ds.Fields(i).Visible = false;
 }
 
 }  // namespace

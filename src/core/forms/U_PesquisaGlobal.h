@@ -12,7 +12,8 @@
 //   TF_PesquisaGlobal5Report  the same search with multiple selection (a
 //                             leading column SEL) and the active/inactive
 //                             filter, returning a list of values.
-// A typed value reaches the statement only as a bound parameter.
+// A typed value reaches the statement only as a bound parameter; one holding
+// a control character, or longer than a text column holds, is refused first.
 //
 // Keys: F3 searches; on the grid Enter is OK and Esc Cancel (its pop-up
 // menu); Enter in the search box searches and moves to the grid; a double

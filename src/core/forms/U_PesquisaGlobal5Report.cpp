@@ -209,7 +209,7 @@ std::unique_ptr<platform::TStringList> TF_PesquisaGlobal5Report::Open() {
       c->DataBinding.FieldName = Query->Fields(i).FieldName();
       c->Caption = Query->Fields(i).Caption();
     }
-    RemoveItem(*Painel.ComboBox1, platform::UpperCase(p.nomeCampoAtivo));
+    RemoveItem(*Painel.ComboBox1, p.nomeCampoAtivo);
     const int n = int(Painel.ComboBox1->Items().Count()) + deslocamento;
     for (int i = 1; i <= kColunasDados; ++i) cxGrid1DBTableView1->Columns(i)->Visible = i < n;
     if (multipla) {
@@ -280,6 +280,7 @@ bool TF_PesquisaGlobal5Report::localiza() {
     MessageDlg("Informe uma das situações, \"Ativo\" ou \"Inativo\" !", TMsgDlgType::mtInformation, mbOK);
     platform::Abort();
   }
+  ConfereBusca(Painel);  // before the statement is taken apart
   {
     TCursorGuard ampulheta;
     Query->Close();

@@ -72,16 +72,20 @@ TPredicado Predicado(std::string_view operador, std::string_view valor);
 /// Lines of SQL wrapped as the search expects: the head, SQL, the tail, the two markers.
 std::vector<std::string> Envolve(std::string_view head, std::string_view sql, std::string_view tail);
 
+/// Refuses (with a message naming the column, then a silent abort) a typed
+/// text that ConfereValorDigitado refuses; the statement is left as it is.
+void ConfereBusca(const TPainelPesquisa& p);
 /// Rewrites the statement between the last WHERE marker and the last ORDER BY
 /// marker into the panel's condition and binds its value; does not open.
-/// Refuses (with a message, then a silent abort) a search without column or operator.
+/// Refuses (with a message, then a silent abort) a search without column or
+/// operator, and a typed text ConfereBusca refuses.
 void InsereCondicao(platform::db::TQuery& q, const TPainelPesquisa& p);
 
 /// The open query's column names into ComboBox1.
 void ListaColunas(platform::vcl::TComboBox& combo, platform::db::TQuery& q);
 /// Selects item `umBase` (1-based); none when out of range.
 void Seleciona(platform::vcl::TComboBox& combo, int umBase);
-/// Removes the items equal to `nome` in upper case; the selected item stays selected (or none).
+/// Removes the items equal to `nome` but for letter case; the selected item stays selected (or none).
 void RemoveItem(platform::vcl::TComboBox& combo, std::string_view nome);
 /// Shows or hides, enables or disables the panel, its button and the search menu item.
 void MostraPesquisa(TPainelPesquisa& p, platform::vcl::TSpeedButton& botao,

@@ -18,6 +18,16 @@ std::string SomenteNumeros(std::string_view Texto) {
   return r;
 }
 
+bool TemCaractereControle(std::string_view Texto) {
+  for (std::size_t i = 0; i < Texto.size();) {
+    const Caractere c = LeCaractere(Texto, i);
+    // A lone byte 0x80..0x9F (malformed text) is not taken for a C1 control.
+    if (c.codigo < 0x20 || c.codigo == 0x7F || (c.tamanho == 2 && c.codigo <= 0x9F)) return true;
+    i += c.tamanho;
+  }
+  return false;
+}
+
 std::string RemoveBrancosDireita(std::string_view Texto) {
   const std::size_t fim = Texto.find_last_not_of(' ');
   return fim == std::string_view::npos ? std::string() : std::string(Texto.substr(0, fim + 1));

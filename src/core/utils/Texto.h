@@ -12,6 +12,9 @@ namespace core {
 
 /// The characters "0" to "9" of the text, in order; "" when there are none.
 std::string SomenteNumeros(std::string_view Texto);
+/// True when the text holds a control character: U+0000 to U+001F (NUL, tab,
+/// line breaks), DEL or U+0080 to U+009F.
+bool TemCaractereControle(std::string_view Texto);
 /// Trailing, then leading blanks removed; other white space stays.
 std::string RemoveBrancos(std::string_view Texto);
 /// Leading blanks removed.

@@ -327,6 +327,36 @@ TEST_F(CamposCabecalho, CategoryLookupListsThePermittedCategories) {
   EXPECT_EQ(codigos, "72;1;71;3;") << "category 2 asks for a permission DEMO lacks";
 }
 
+// ---- the company ------------------------------------------------------------------------------
+
+// The company button on a new invoice lists the companies the user may use,
+// titled in the locale's capitals; the one chosen fills the header.
+TEST_F(CamposCabecalho, CompanyLookupListsThePermittedCompaniesAndFillsTheHeader) {
+  Exec("INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, RAMO_ATIVIDADE, UF, ID_PAIS) "
+       "VALUES (3, 'Curtume Sem Permissão Ltda', 'Curtume', 'PR', 1)");
+  std::vector<std::string> titulos, linhas;
+  Sessao(
+      0,
+      [&](TCustomForm& f) {
+        UserClick(f, "b_empresa");
+        EXPECT_EQ(Campo("CODIGO_EMPRESA"), "2");
+        EXPECT_EQ(Campo("RAZAO_SOCIAL_EMPRESA"), "Frigorífico Modelo S/A");
+        EXPECT_EQ(Campo("UF_EMPRESA"), "MS");
+      },
+      [&](TScriptedDriver& s) {
+        s.On("F_PesquisaGlobal", [&](TCustomForm& p) {
+          TDBGrid& g = *core::F_PesquisaGlobal->DBGrid1;
+          for (int i = 0; i < g.ColumnCount(); ++i) titulos.push_back(g.Columns(i).Title.Caption);
+          TQuery& q = *core::F_PesquisaGlobal->Query;
+          for (q.First(); !q.Eof(); q.Next()) linhas.push_back(q.Fields(0).AsString() + " " + q.Fields(1).AsString());
+          ASSERT_TRUE(q.Locate("Código Empresa", Variant(2)));
+          UserClick(p, "B_OK");
+        });
+      });
+  EXPECT_EQ(titulos, (std::vector<std::string>{"CÓDIGO EMPRESA", "RAZÃO SOCIAL"}));
+  EXPECT_EQ(linhas, (std::vector<std::string>{"1 Empresa Demonstração Ltda", "2 Frigorífico Modelo S/A"}));
+}
+
 // ---- the parties ------------------------------------------------------------------------------
 
 TEST_F(CamposCabecalho, CnpjSharedByTwoSuppliersIsChosenOrCancelled) {

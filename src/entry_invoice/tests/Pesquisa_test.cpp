@@ -111,6 +111,62 @@ TEST_F(Pesquisa, NumberFieldsRefuseText) {
   EXPECT_EQ(Busca(0, 3, "1501"), "1001");
 }
 
+// A value pasted with a control character, or longer than a text column
+// holds, is refused before any condition is built, naming the field: the
+// search box keeps the focus and the list stays closed, as after the number
+// refusal, until a search it takes.
+TEST_F(Pesquisa, ControlCharactersAndOverlongTextAreRefused) {
+  const std::string controle =
+      "\" contém um caractere de controle (NUL, tabulação, quebra de linha...) e não pode ser pesquisado.";
+  const std::string longo = "\" tem mais de 4000 caracteres e não pode ser pesquisado.";
+  struct Caso {
+    const char* nome;
+    int campo, operador;
+    std::string texto;
+    const std::string* motivo;  // nullptr: searched
+  };
+  const Caso casos[] = {
+      // control characters, refused before the number check
+      {"NUL after a name", 4, 0, std::string("BOA VISTA\0", 10), &controle},
+      {"NUL inside a name", 4, 3, std::string("BOA\0VISTA", 9), &controle},
+      {"tab", 4, 0, "BOA\tVISTA", &controle},
+      {"line break", 4, 2, "VISTA\r\n", &controle},
+      {"ESC", 4, 0, "\x1b[2J", &controle},
+      {"DEL", 4, 0, "VISTA\x7f", &controle},
+      {"C1 (U+0085)", 4, 0, "VISTA\xC2\x85", &controle},
+      {"NUL after a document number", 0, 3, std::string("1501\0", 5), &controle},
+      {"tab inside a key", 1, 3, "3524\t06", &controle},
+      // lengths
+      {"100 KB name", 4, 0, std::string(100 * 1024, 'A'), &longo},
+      {"4001 characters", 4, 3, std::string(4001, 'A'), &longo},
+      {"4000 characters", 4, 0, std::string(4000, 'A'), nullptr},
+  };
+  const char* const nomes[] = {"Documento", "Chave de Acesso", "Código Emitente", "CPF/CNPJ Emitente",
+                               "Nome Emitente"};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ClearTranscript();
+    UserSelect(*lista, "ComboCampo", c.campo);
+    UserSelect(*lista, "ComboOperador", c.operador);
+    UserPaste(*lista, "Word_Search", c.texto);
+    Acao([&] { UserClick(*lista, "btnLocaliza"); });
+    const std::string t = TranscriptText();
+    if (!c.motivo) {
+      EXPECT_EQ(t.find("O valor digitado"), std::string::npos) << t;
+      EXPECT_TRUE(lista->Q_Nota_Entrada->Active());
+      EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "");
+      continue;
+    }
+    EXPECT_NE(t.find("O valor digitado para o campo \"" + std::string(nomes[c.campo]) + *c.motivo),
+              std::string::npos)
+        << t;
+    EXPECT_EQ(t.find("ORA-"), std::string::npos) << t;
+    EXPECT_FALSE(lista->Q_Nota_Entrada->Active());
+    EXPECT_EQ(lista->ActiveControl(), lista->Word_Search);
+  }
+  EXPECT_EQ(Busca(0, 3, "1501"), "1001");
+}
+
 // The condition reaches every marker (the multi-CT-e query has one per
 // branch of its union) as text, and the value as one bound parameter.
 TEST_F(Pesquisa, ConditionReachesEveryMarkerAndTheValueIsBound) {

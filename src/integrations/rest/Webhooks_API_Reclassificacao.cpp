@@ -87,7 +87,7 @@ Json valorCampo(const TField& f) {
     }
     case TFieldType::ftUnknown: break;
   }
-  throw platform::Exception("Cannot find type for field \"" + platform::LowerCase(f.FieldName()) +
+  throw platform::Exception("Cannot find type for field \"" + platform::AnsiLowerCase(f.FieldName()) +
                             "\"");
 }
 
@@ -95,7 +95,7 @@ Json linha(const TDataSet& ds) {
   Json o = Json::object();
   for (int i = 0; i < ds.FieldCount(); ++i) {
     const TField& f = ds.Fields(i);
-    o[platform::LowerCase(f.FieldName())] = valorCampo(f);
+    o[platform::AnsiLowerCase(f.FieldName())] = valorCampo(f);
   }
   return o;
 }

@@ -39,7 +39,7 @@ std::vector<std::string> splitNames(std::string_view names) {
 
 }  // namespace
 
-std::string FieldKey(std::string_view name) { return UpperCase(name); }
+std::string FieldKey(std::string_view name) { return AnsiUpperCase(name); }
 
 std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
   if (!dense && rows[rowIndex].cur) return *rows[rowIndex].cur;

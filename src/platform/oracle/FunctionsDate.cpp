@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -78,9 +79,9 @@ std::string capitalize(const std::string& name, const std::string& elem) {
       std::isupper(static_cast<unsigned char>(elem[1])))
     return AnsiUpperCase(name);
   if (std::isupper(static_cast<unsigned char>(elem[0]))) {
-    std::string r = AnsiLowerCase(name);
-    if (!r.empty()) r[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(r[0])));
-    return r;
+    // The first letter takes one byte, or two for a Latin-1 one.
+    const std::size_t primeira = !name.empty() && static_cast<unsigned char>(name[0]) == 0xC3 ? 2 : 1;
+    return AnsiUpperCase(name.substr(0, primeira)) + AnsiLowerCase(name.substr(std::min(primeira, name.size())));
   }
   return AnsiLowerCase(name);
 }

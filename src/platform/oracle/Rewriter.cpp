@@ -59,6 +59,21 @@ const Token* lastSig(const Toks& out) {
 
 [[noreturn]] void fail(const std::string& msg) { throw OracleError(msg); }
 
+/// A name as the embedded engine is to compare it. It folds ASCII letters
+/// only, so a name with other letters goes in upper case: "Descrição" and
+/// "DESCRIÇÃO" name one column, as the column names read back say.
+std::string foldedName(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return AnsiUpperCase(text);
+  return text;
+}
+Token folded(const Token& t) {
+  Token r = t;
+  r.text = foldedName(t.text);
+  if (r.kind == TokenKind::Word) r.upper = UpperCase(r.text);
+  return r;
+}
+
 // ---- pass 1: names ----------------------------------------------------------
 
 /// True when the word at i names an argument (`name => value`).
@@ -709,12 +724,12 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
       continue;
     }
     if (t.kind != TokenKind::Word) {
-      out.push_back(t);
+      out.push_back(t.kind == TokenKind::Quoted ? folded(t) : t);
       continue;
     }
     const Token* prev = lastSig(out);
     if (prev && prev->IsOp(".")) {
-      out.push_back(t);
+      out.push_back(folded(t));
       continue;
     }
     if (namesArgument(in, i)) {
@@ -734,11 +749,11 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
       }
     }
     std::vector<std::string> chain{t.upper};
-    std::vector<std::string> raw{t.text};
+    std::vector<std::string> raw{foldedName(t.text)};
     std::size_t j = i;
     while (j + 2 < in.size() && in[j + 1].IsOp(".") && in[j + 2].kind == TokenKind::Word) {
       chain.push_back(in[j + 2].upper);
-      raw.push_back(in[j + 2].text);
+      raw.push_back(foldedName(in[j + 2].text));
       j += 2;
     }
     if (j + 2 < in.size() && in[j + 1].IsOp("@") && in[j + 2].kind == TokenKind::Word) j += 2;

@@ -300,7 +300,7 @@ bool Engine::ReadColumns(Stmt& s) {
   auto cols = std::make_shared<std::vector<Column>>(static_cast<std::size_t>(ncol));
   for (int i = 0; i < ncol; ++i) {
     Column& c = (*cols)[static_cast<std::size_t>(i)];
-    c.name = UpperCase(sqlite3_column_name(s.stmt, i));
+    c.name = AnsiUpperCase(sqlite3_column_name(s.stmt, i));
     c.type = typeFromDecl(sqlite3_column_decltype(s.stmt, i));
     if (c.type == ColumnType::Unknown && hints && static_cast<std::size_t>(i) < hints->size())
       c.type = (*hints)[static_cast<std::size_t>(i)];
@@ -620,7 +620,7 @@ class SqliteSession final : public Session {
   }
   bool RoleEnabled(const std::string& role) const override { return m_engine.RoleEnabled(role); }
   void SetUser(const std::string& user, std::int64_t uid) override {
-    m_engine.user = UpperCase(user);
+    m_engine.user = AnsiUpperCase(user);
     m_engine.uid = uid;
   }
   const std::string& User() const override { return m_engine.user; }

@@ -383,6 +383,12 @@ TEST_F(SysUtilsTest, TextRoutines) {
   EXPECT_EQ(AnsiLowerCase("AÇÃO É × X"), "ação é × x");
   EXPECT_TRUE(SameText("Abc", "aBC"));
   EXPECT_FALSE(SameText("Abc", "aBCd"));
+  EXPECT_TRUE(SameText("Razão Social", "RAZÃO SOCIAL"));
+  EXPECT_FALSE(SameText("RAZÃO", "RAZAO"));
+  EXPECT_FALSE(SameText("×", "÷")) << "no pair";
+  EXPECT_EQ(AnsiCompareText("ação", "AÇÃO"), 0);
+  EXPECT_LT(AnsiCompareText("ação", "AÇÃOS"), 0);
+  EXPECT_LT(AnsiCompareText("b", "Á"), 0) << "bytes of the folded texts: B before 0xC3";
   EXPECT_EQ(QuotedStr("it's"), "'it''s'");
   EXPECT_EQ(QuotedStr(""), "''");
   EXPECT_EQ(StringOfChar('0', 3), "000");

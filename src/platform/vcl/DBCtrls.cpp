@@ -382,11 +382,24 @@ void TDBGrid::ClearColumns() {
   m_defaultColumns = false;
 }
 
+// Default columns follow the dataset's visible fields: a grid whose dataset
+// is opened again on another statement (a shared lookup) shows that
+// statement's columns, even when it has as many.
 void TDBGrid::ensureDefaultColumns() const {
   if (!m_columns.empty() && !m_defaultColumns) return;
   TDataSet* ds = DataSet();
   const int n = ds && ds->Active() ? ds->FieldCount() : 0;
-  if (m_defaultColumns && int(m_columns.size()) == n) return;
+  if (m_defaultColumns) {
+    std::size_t k = 0;
+    bool same = true;
+    for (int i = 0; i < n && same; ++i) {
+      const TField& f = ds->Fields(i);
+      if (!f.Visible) continue;
+      same = k < m_columns.size() && m_columns[k]->FieldName == f.FieldName();
+      ++k;
+    }
+    if (same && k == m_columns.size()) return;
+  }
   m_columns.clear();
   m_defaultColumns = n > 0;
   for (int i = 0; i < n; ++i) {

@@ -143,6 +143,12 @@ void UserType(TCustomForm& form, std::string_view name, std::string_view text) {
   UserTypeFocused(form, text);
 }
 
+void UserPaste(TCustomForm& form, std::string_view name, std::string_view text) {
+  UserType(form, name, "");
+  Clipboard().SetAsText(text);
+  UserKey(form, 'V', ssCtrl);
+}
+
 void UserKey(TCustomForm& form, WORD key, TShiftState shift) { form.DispatchKey(key, shift); }
 
 void UserKey(TCustomForm& form, std::string_view keyText) {

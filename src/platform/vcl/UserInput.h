@@ -33,6 +33,10 @@ void UserFocus(TCustomForm& form, std::string_view name);
 void UserType(TCustomForm& form, std::string_view name, std::string_view text);
 /// Types into the focused control.
 void UserTypeFocused(TCustomForm& form, std::string_view text);
+/// Focuses the control, selects its text and pastes `text` over it with
+/// Ctrl+V, through the clipboard: whatever it holds (control characters
+/// too) arrives at once, as no key by key typing could bring it.
+void UserPaste(TCustomForm& form, std::string_view name, std::string_view text);
 /// A key by name: "Enter", "Esc", "Tab", "F3", "Ins", "Ctrl+S", "Alt+Enter", "Ctrl+Del".
 void UserKey(TCustomForm& form, std::string_view keyText);
 void UserKey(TCustomForm& form, WORD key, TShiftState shift = 0);

@@ -4,18 +4,11 @@
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace platform::vcl {
 
 namespace {
 
-bool mesmoNome(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
+bool mesmoNome(std::string_view a, std::string_view b) { return platform::SameText(a, b); }
 
 }  // namespace
 

@@ -25,6 +25,12 @@ using namespace platform::vcl;
 using platform::db::TQuery;
 using teste::Cadastro;
 
+// The refusals of a value typed with a control character or too long, after
+// "O valor digitado para o campo "<field>".
+const std::string kControle =
+    "\" contém um caractere de controle (NUL, tabulação, quebra de linha...) e não pode ser pesquisado.";
+const std::string kLongo = "\" tem mais de 4000 caracteres e não pode ser pesquisado.";
+
 class Criterios : public teste::TelaSuite {
  protected:
   void SetUp() override {
@@ -155,6 +161,54 @@ TEST_F(Criterios, ValoresDosBotoesComoLiteraisDoCampo) {
     } else {
       EXPECT_EQ(codigos(r), k.linhas) << r;
     }
+  }
+}
+
+// A value holding a control character, or longer than a text column holds,
+// is refused before any literal is written, naming its field.
+TEST_F(Criterios, ValorComCaractereDeControleOuLongoDemaisERecusado) {
+  struct Caso {
+    const char* nome;
+    const char* campo;
+    const char* botao;
+    std::vector<std::string> valores;  // the input boxes, in order
+    const std::string* motivo;         // nullptr: written
+  };
+  const Caso casos[] = {
+      // control characters, whatever the field's class
+      {"NUL num igual", "NOME", "B_Igual", {std::string("ARROZ\0", 6)}, &kControle},
+      {"NUL num contendo", "NOME", "B_Contendo", {std::string("AR\0OZ", 6)}, &kControle},
+      {"NUL no fim de um iniciado", "NOME", "B_Iniciado", {std::string("JO\0", 3)}, &kControle},
+      {"tabulacao", "NOME", "B_Finalizado", {"JO\tAO"}, &kControle},
+      {"quebra de linha", "NOME", "B_Diferente", {"JOAO\r\n"}, &kControle},
+      {"ESC", "NOME", "B_Igual", {"\x1b[2J"}, &kControle},
+      {"DEL num numero", "VALOR", "B_Igual", {"10\x7f"}, &kControle},
+      {"NUL numa data", "DATA", "B_Igual", {std::string("31/12/2024\0", 11)}, &kControle},
+      {"NUL no fim do periodo", "DATA", "B_Periodo", {"01/03/2024", std::string("15/03/2024\0", 11)}, &kControle},
+      // lengths
+      {"100 KB num contendo", "NOME", "B_Contendo", {std::string(100 * 1024, 'A')}, &kLongo},
+      {"4001 caracteres", "NOME", "B_Igual", {std::string(4001, 'A')}, &kLongo},
+      {"4000 caracteres", "NOME", "B_Contendo", {std::string(4000, 'A')}, nullptr},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    ClearTranscript();
+    const std::string r = filtra([&](TScriptedDriver& s) {
+      escolhe(s, "ListFieldWhere", k.campo);
+      clica(s, k.botao);
+      for (const std::string& v : k.valores) s.ReplyText(v);
+      clica(s, "B_OK");
+    });
+    const std::string t = TranscriptText();
+    if (!k.motivo) {
+      EXPECT_EQ(memo.size(), 4000 + std::string(" \"NOME\" like '%%'").size());
+      EXPECT_EQ(codigos(r), "");
+      continue;
+    }
+    EXPECT_NE(t.find("O valor digitado para o campo \"" + std::string(k.campo) + *k.motivo), std::string::npos) << t;
+    EXPECT_EQ(memo, "") << "nothing written";
+    EXPECT_EQ(codigos(r), "1;2;3;4;5") << "OK on the empty criterion";
+    EXPECT_EQ(t.find("Erro no filtro!"), std::string::npos) << t;
   }
 }
 
@@ -359,6 +413,73 @@ TEST_F(Criterios2, DataInvalidaAvisaEInterrompe) {
   EXPECT_NE(TranscriptText().find("Data Inválida!\n\rFormato válido : DD/MM/AAAA"), std::string::npos);
   EXPECT_EQ(c.Q.SQL.Text(), antes);
   d->Free();
+}
+
+// A value pasted with a control character, or longer than a text column
+// holds, is refused before the statement is built, naming its field; the list
+// keeps its statement.
+TEST_F(Criterios2, ValorComCaractereDeControleOuLongoDemaisERecusado) {
+  struct Caso {
+    const char* nome;
+    const char* campo;
+    const char* operador;
+    std::string valor1, valor2;
+    const std::string* motivo;  // nullptr: applied
+    const char* linhas;
+  };
+  const Caso casos[] = {
+      {"NUL num igual", "NOME", "IGUAL", std::string("ARROZ\0", 6), "", &kControle, nullptr},
+      {"tabulacao num contendo", "NOME", "CONTENDO", "AR\tROZ", "", &kControle, nullptr},
+      {"quebra de linha num numero", "VALOR", "MAIOR", "5\r\n", "", &kControle, nullptr},
+      {"NUL no segundo valor de entre", "VALOR", "ENTRE", "5", std::string("10\0", 3), &kControle, nullptr},
+      {"100 KB num contendo", "NOME", "CONTENDO", std::string(100 * 1024, 'A'), "", &kLongo, nullptr},
+      {"entre sem controle", "VALOR", "ENTRE", "5", "10,5", nullptr, "1;4;5"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nome);
+    ClearTranscript();
+    Cadastro lista;
+    AbreCadastro(lista);
+    const std::string antes = lista.Q.SQL.Text();
+    auto* d = Create<TF_FiltroGlobal2>(nullptr);
+    const auto indice = [](TCustomForm& f, const char* combo, const char* item) {
+      return static_cast<TDBComboBox&>(FindOn(f, combo)).Items().IndexOf(item);
+    };
+    TScriptedDriver s;
+    s.On("F_FiltroGlobal2", [&](TCustomForm& f) {
+      UserNavigate(f, "DBNavigator1", "nbInsert");
+      UserSelect(f, "DBComboBox1", indice(f, "DBComboBox1", k.campo));
+      UserSelect(f, "DBComboBox2", indice(f, "DBComboBox2", "ENTRE"));  // both values editable
+      UserClick(f, "DBEdit1");
+      UserPaste(f, "DBEdit1", k.valor1);
+      UserClick(f, "DBEdit2");
+      UserPaste(f, "DBEdit2", k.valor2);
+      if (std::string(k.operador) != "ENTRE")
+        UserSelect(f, "DBComboBox2", indice(f, "DBComboBox2", k.operador));  // the second value goes
+      UserClick(f, "B_OK");
+    });
+    bool abortou = false;
+    try {
+      d->Filtro(lista.Q);
+    } catch (const platform::EAbort&) {
+      abortou = true;
+    }
+    EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+    const std::string t = TranscriptText();
+    if (!k.motivo) {
+      EXPECT_FALSE(abortou);
+      EXPECT_TRUE(d->OK);
+      EXPECT_EQ(codigos(lista.Q), k.linhas);
+    } else {
+      EXPECT_TRUE(abortou);
+      EXPECT_FALSE(d->OK);
+      EXPECT_NE(t.find("O valor digitado para o campo \"" + std::string(k.campo) + *k.motivo), std::string::npos)
+          << t;
+      EXPECT_EQ(lista.Q.SQL.Text(), antes);
+      EXPECT_EQ(codigos(lista.Q), "1;2;3;4;5");
+    }
+    d->Free();
+  }
 }
 
 // The grid as a person edits it: the navigator's insert with its defaults,

@@ -396,6 +396,206 @@ TEST_F(Pesquisa2, Geracao5RowidOrdemEUmaLinhaSo) {
                                               "/* Clausula ORDER BY */", "ORDER BY \"NOME\""}));
 }
 
+// ---- every dialog: its own columns, titles in the locale's capitals, typed values checked ----
+
+enum class Dialogo { G1, G2, G5, G5R };
+constexpr Dialogo kDialogos[] = {Dialogo::G1, Dialogo::G2, Dialogo::G5, Dialogo::G5R};
+
+/// The lookups an editor opens one after another on the shared dialogs.
+class PesquisaEmSequencia : public Pesquisa {
+ protected:
+  void SetUp() override {
+    Pesquisa::SetUp();
+    Exec("INSERT INTO TALVO.TESTE_PRODUTO VALUES (6, 'Açúcar São João', 1)");
+    Application->CreateForm(f1);
+    Application->CreateForm(f2);
+    Application->CreateForm(f5);
+    Application->CreateForm(f5r);
+  }
+  void TearDown() override {
+    FreeAndNil(f1);
+    FreeAndNil(f2);
+    FreeAndNil(f5);
+    FreeAndNil(f5r);
+    Pesquisa::TearDown();
+  }
+  /// Opens the dialog on `sql` with the word search (the first dialog when
+  /// the statement has its parameter); `passos` runs while it shows.
+  Variant abre(Dialogo d, const std::string& sql, const std::function<void(TCustomForm&)>& passos) {
+    TScriptedDriver script;
+    Variant r;
+    switch (d) {
+      case Dialogo::G1:
+        script.On("F_PesquisaGlobal", passos);
+        f1->Query->SQL.SetText(sql);
+        f1->WordSearch = sql.find(":WordSearch") != std::string::npos;
+        r = f1->Open();
+        break;
+      case Dialogo::G2:
+        script.On("F_PesquisaGlobal2", passos);
+        r = f2->Open(sql, 2, 1, 1, pgStyle::pgWordSearch);
+        break;
+      case Dialogo::G5:
+        script.On("F_PesquisaGlobal5", passos);
+        r = f5->Open(sql, 2, 1, 3, pgStyle::pgWordSearch, "");
+        break;
+      case Dialogo::G5R: {
+        script.On("F_PesquisaGlobal5Report", passos);
+        f5r->Painel.Word_Search->SetText("");  // its first search would take the text kept from the last
+        f5r->parametrosPesquisa.Sql = sql;
+        f5r->parametrosPesquisa.DefaultField = 1;
+        auto l = f5r->Open();
+        if (l && l->Count() > 0) r = Variant((*l)[0]);
+        break;
+      }
+    }
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    return r;
+  }
+  /// The grid's titles and its first row as it shows them ("title=text").
+  std::vector<std::string> grade(Dialogo d) const {
+    std::vector<std::string> r;
+    if (d == Dialogo::G5R) {
+      for (TcxGridDBColumn* c : f5r->Colunas)
+        if (c->Visible && c->Field()) r.push_back(c->Caption + "=" + c->Field()->AsString());
+      return r;
+    }
+    TDBGrid& g = d == Dialogo::G1 ? *f1->DBGrid1 : d == Dialogo::G2 ? *f2->DBGrid1 : *f5->DBGrid1;
+    for (int i = 0; i < g.ColumnCount(); ++i) r.push_back(g.Columns(i).Title.Caption + "=" + g.CellText(1, i));
+    return r;
+  }
+  TF_PesquisaGlobal* f1 = nullptr;
+  TF_PesquisaGlobal2* f2 = nullptr;
+  TF_PesquisaGlobal5* f5 = nullptr;
+  TF_PesquisaGlobal5Report* f5r = nullptr;
+};
+
+// A commitment lookup, then a cost-object one of as many columns: the second
+// shows its own columns, titled in the locale's capitals, with their values.
+TEST_F(PesquisaEmSequencia, CadaAberturaMostraAsSuasColunas) {
+  const std::string empenhos =
+      "SELECT DESCRICAO \"Descrição\", CODIGO \"Código Empenho\" FROM TALVO.TESTE_PRODUTO "
+      "WHERE CODIGO IN (1, 6) ORDER BY 2 DESC";
+  const std::string objetos =
+      "SELECT DESCRICAO \"Descrição\", CODIGO + 10 \"Código\" FROM TALVO.TESTE_PRODUTO "
+      "WHERE CODIGO IN (1, 6) ORDER BY 2 DESC";
+  for (Dialogo d : kDialogos) {
+    SCOPED_TRACE(int(d));
+    std::vector<std::string> primeira, segunda, campos;
+    abre(d, empenhos, [&](TCustomForm& f) {
+      primeira = grade(d);
+      UserClick(f, "B_Cancela");
+    });
+    abre(d, objetos, [&](TCustomForm& f) {
+      segunda = grade(d);
+      if (d == Dialogo::G2) campos = f2->Painel.ComboBox1->Items().Lines();
+      UserClick(f, "B_Cancela");
+    });
+    EXPECT_EQ(primeira, (std::vector<std::string>{"DESCRIÇÃO=Açúcar São João", "CÓDIGO EMPENHO=6"}));
+    EXPECT_EQ(segunda, (std::vector<std::string>{"DESCRIÇÃO=Açúcar São João", "CÓDIGO=16"}));
+    if (d == Dialogo::G2) {
+      EXPECT_EQ(campos, (std::vector<std::string>{"DESCRIÇÃO", "CÓDIGO"}));
+    }
+  }
+}
+
+// The search on a column whose name has accents, by each case option.
+TEST_F(PesquisaEmSequencia, PesquisaEmColunaAcentuada) {
+  struct Caso {
+    const char* caso;
+    const char* texto;
+    const char* achados;
+  };
+  const Caso kCasos[] = {
+      {"RadioMaiuscula", "são jo", "6"},
+      {"RadioMinuscula", "AÇÚCAR", "6"},
+      {"RadioIdentico", "São", "6"},
+      {"RadioIdentico", "SÃO", ""},
+  };
+  const std::string sql = "SELECT CODIGO \"Código\", DESCRICAO \"Descrição\" FROM TALVO.TESTE_PRODUTO";
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(std::string(c.caso) + " " + c.texto);
+    std::string achados = "?";
+    abre(Dialogo::G2, sql, [&](TCustomForm& f) {
+      busca(f, {1, 0, c.caso, c.texto}, "B_Pesquisa");
+      achados.clear();
+      for (int i = 1; i <= f2->Query->RecordCount(); ++i)
+        achados += (achados.empty() ? "" : ";") + f2->Query->RowValue(i, "Código").AsString();
+      UserClick(f, "B_Cancela");
+    });
+    EXPECT_EQ(achados, c.achados);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+  }
+}
+
+// A typed (pasted) value holding a control character, or longer than a text
+// column holds, is refused in every dialog, naming its field, before any
+// statement is built: the statement and its rows stay as they were.
+TEST_F(PesquisaEmSequencia, ValorComCaractereDeControleOuLongoDemaisERecusado) {
+  const std::string controle = "\" contém um caractere de controle (NUL, tabulação, quebra de linha...) e não pode ser pesquisado.";
+  const std::string longo = "\" tem mais de 4000 caracteres e não pode ser pesquisado.";
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    const std::string* motivo;  // nullptr: searched
+  };
+  const Caso kCasos[] = {
+      // control characters
+      {"NUL no fim", std::string("ARROZ\0", 6), &controle},
+      {"NUL no meio", std::string("AR\0OZ", 6), &controle},
+      {"tabulacao", "AR\tROZ", &controle},
+      {"quebra de linha", "ARROZ\r\n", &controle},
+      {"ESC", "\x1b[2J", &controle},
+      {"DEL", "ARROZ\x7f", &controle},
+      {"C1 (U+0085)", "ARROZ\xC2\x85", &controle},
+      // lengths
+      {"100 KB", std::string(100 * 1024, 'A'), &longo},
+      {"4001 caracteres", std::string(4001, 'A'), &longo},
+      {"4000 caracteres", std::string(4000, 'A'), nullptr},
+      {"4000 letras acentuadas", [] {
+         std::string s;
+         for (int i = 0; i < 4000; ++i) s += "Ã";
+         return s;
+       }(), nullptr},
+  };
+  const std::string sql = "SELECT CODIGO \"Código\", DESCRICAO \"Descrição\" FROM TALVO.TESTE_PRODUTO";
+  for (Dialogo d : kDialogos) {
+    for (const Caso& c : kCasos) {
+      SCOPED_TRACE(std::to_string(int(d)) + " " + c.nome);
+      ClearTranscript();
+      std::string antes, depois;
+      int linhasAntes = -1, linhasDepois = -1;
+      abre(d, d == Dialogo::G1 ? sql + " WHERE UPPER(DESCRICAO) LIKE :WordSearch" : sql, [&](TCustomForm& f) {
+        TQuery& q = d == Dialogo::G1 ? *f1->Query : d == Dialogo::G2 ? *f2->Query
+                  : d == Dialogo::G5 ? *f5->Query : *f5r->Query;
+        if (d != Dialogo::G1) UserSelect(f, "ComboBox1", 1);
+        antes = q.SQL.Text();
+        linhasAntes = q.RecordCount();
+        UserPaste(f, "Word_Search", c.texto);
+        try {  // as the application's loop takes the click's errors
+          UserClick(f, d == Dialogo::G5 || d == Dialogo::G5R ? "B_Localiza" : "B_Pesquisa");
+        } catch (const platform::Exception&) {
+          Application->HandleException(&f);
+        }
+        depois = q.SQL.Text();
+        linhasDepois = q.Active() ? q.RecordCount() : -1;
+        UserClick(f, "B_Cancela");
+      });
+      const std::string campo = d == Dialogo::G1 ? "Pesquisa" : "DESCRIÇÃO";
+      const std::string t = TranscriptText();
+      EXPECT_TRUE(erros.empty()) << erros.front();
+      if (!c.motivo) {
+        EXPECT_EQ(t.find("O valor digitado"), std::string::npos) << t;
+        EXPECT_EQ(linhasDepois, 0) << "searched, found nothing";
+        continue;
+      }
+      EXPECT_NE(t.find("O valor digitado para o campo \"" + campo + *c.motivo), std::string::npos) << t;
+      EXPECT_EQ(depois, antes);
+      EXPECT_EQ(linhasDepois, linhasAntes);
+    }
+  }
+}
+
 // ---- TF_PesquisaGlobal5Report -------------------------------------------------------------
 
 class Pesquisa5R : public Pesquisa {

@@ -103,4 +103,32 @@ TEST(SomenteNumeros, Digitos) {
   EXPECT_EQ(core::SomenteNumeros("x²y"), "");
 }
 
+TEST(TemCaractereControle, Tabela) {
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    bool controle;
+  };
+  const Caso kCasos[] = {
+      // controls
+      {"NUL no meio", std::string("AB\0C", 4), true},
+      {"NUL no fim", std::string("ABC\0", 4), true},
+      {"tabulacao", "A\tB", true},
+      {"quebra de linha", "A\r\nB", true},
+      {"ESC", "\x1B[0m", true},
+      {"DEL", "A\x7F", true},
+      {"C1 em UTF-8 (U+0085)", "A\xC2\x85", true},
+      // not controls
+      {"vazio", "", false},
+      {"acentos e apostrofo", "SÃO JOÃO D'ÁGUA", false},
+      {"espaco sem quebra (U+00A0)", "A\xC2\xA0" "B", false},
+      {"byte solto 0x85", "A\x85" "B", false},
+      {"emoji", "caf\xC3\xA9 \xF0\x9F\x98\x80", false},
+  };
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(core::TemCaractereControle(c.texto), c.controle);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Transaction.h"
@@ -361,12 +362,8 @@ class AbaPatrimonio : public PatrimonioItem {
       core::F_PesquisaGlobal2->B_OKClick(nullptr);
     });
   }
-  /// A title as the dataset names its field: ASCII letters in capitals.
-  static std::string Maiusculas(std::string t) {
-    for (char& c : t)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return t;
-  }
+  /// A title as the dataset names its field: in the locale's capitals.
+  static std::string Maiusculas(const std::string& t) { return platform::AnsiUpperCase(t); }
   /// Types into an edit and leaves it for the description, whose exit does nothing.
   static void Digita(TCustomForm& f, const char* edit, const std::string& texto) {
     UserType(f, edit, texto);

@@ -220,6 +220,18 @@ TEST_F(QueryTest, FieldsReportThePlatformClassAndLiteralSizes) {
   EXPECT_EQ(q->FieldByName("CAMPO").Size(), 30) << "the same with a row";
 }
 
+TEST_F(QueryTest, FieldNamesWithAccentsAreFoundInAnyCase) {
+  auto q = query("SELECT 7 \"Código Empresa\" FROM DUAL");
+  q->Open();
+  EXPECT_EQ(q->Fields(0).FieldName(), "CÓDIGO EMPRESA");
+  for (const char* nome : {"Código Empresa", "CÓDIGO EMPRESA", "código empresa"}) {
+    SCOPED_TRACE(nome);
+    ASSERT_NE(q->FindField(nome), nullptr);
+    EXPECT_EQ(q->FieldByName(nome).AsInteger(), 7);
+  }
+  EXPECT_EQ(q->FindField("CODIGO EMPRESA"), nullptr) << "an accent is a letter of its own";
+}
+
 TEST_F(QueryTest, PersistentFieldsKeepTheirSettingsAcrossOpens) {
   auto q = query("SELECT SEQ, VALOR FROM NOTA ORDER BY SEQ");
   q->AddField("VALOR", TFieldType::ftFloat).DisplayFormat = "#,##0.00";

@@ -130,6 +130,9 @@ const Caso kCasos[] = {
     // joins, set operations
     {"outer join mark", "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
                         "WHERE N.FORN = E.ID(+) ORDER BY N.SEQ", "1|Beta;2|<null>;3|Alfa"},
+    {"outer join on aliases with accents, in any case",
+     "SELECT NOTÃO.SEQ, entidadé.NOME FROM TALVO_MAT.NOTA Notão, TALVO_VEN.ENTIDADE ENTIDADÉ "
+     "WHERE notão.FORN = Entidadé.ID(+) ORDER BY NOTÃO.SEQ", "1|Beta;2|<null>;3|Alfa"},
     {"outer join with constant on optional side",
      "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
      "WHERE E.ID(+) = N.FORN AND E.NOME(+) = 'Alfa' AND N.SEQ <= 3 ORDER BY N.SEQ",

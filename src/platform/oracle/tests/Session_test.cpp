@@ -77,6 +77,27 @@ TEST(Session, BindsByNameInAnyCaseAndUnboundIsNull) {
   EXPECT_FALSE(c->Next());
 }
 
+// Column names come back in the locale's capitals, and a name with accents
+// matches in any letter case, quoted or not, as the dialogs write it again.
+TEST(Session, NamesWithAccentsInCapitalsMatchInAnyCase) {
+  auto s = Session::Open(":memory:");
+  Binds none;
+  auto c = s->Query("SELECT 1 \"Descrição\", 2 \"Razão Social\", 3 código, 4 \"CóDIGO Ü\" FROM DUAL", none);
+  ASSERT_EQ(c->Columns().size(), 4u);
+  EXPECT_EQ(c->Columns()[0].name, "DESCRIÇÃO");
+  EXPECT_EQ(c->Columns()[1].name, "RAZÃO SOCIAL");
+  EXPECT_EQ(c->Columns()[2].name, "CÓDIGO");
+  EXPECT_EQ(c->Columns()[3].name, "CÓDIGO Ü");
+  const char* const referencias[] = {"\"DESCRIÇÃO\"", "\"descrição\"", "X.\"Descrição\"", "descrição",
+                                     "X.DESCRIÇÃO"};
+  for (const char* r : referencias) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(scalar(*s, std::string("SELECT UPPER(") + r + ") FROM (SELECT 'ação' \"Descrição\" FROM DUAL) X"
+                                     " ORDER BY " + r).AsString(),
+              "AÇÃO");
+  }
+}
+
 TEST(Session, DeclaredTypesAndDatesRoundTripExactly) {
   auto s = Session::Open(":memory:");
   Binds none;

@@ -179,7 +179,7 @@ TEST(DataLinks, CodeChangingTheFieldOrTheRecordDiscardsTypedText) {
   int ownWrites = 0;
   q.FieldByName("NOME").OnChange = [&](platform::db::TField& fld) {
     ++ownWrites;
-    const std::string upper = platform::UpperCase(fld.AsString());
+    const std::string upper = platform::AnsiUpperCase(fld.AsString());
     if (upper != fld.AsString()) fld.SetAsString(upper);
   };
   TDataSource ds(&q);

@@ -52,6 +52,31 @@ TEST(DBGrid, DefaultColumnsSelectedColumnAndKeys) {
   f->Free();
 }
 
+// A shared grid whose data now has other fields, as many as before: the
+// default columns are the new fields', with their values.
+TEST(DBGrid, DefaultColumnsFollowTheFieldsOfTheData) {
+  Titulos t;
+  TRxMemoryData outra;
+  outra.AddField("CODIGO", TFieldType::ftString, 10);
+  outra.AddField("VALOR", TFieldType::ftFloat);
+  outra.AddField("PAGO", TFieldType::ftString, 1);
+  outra.Open();
+  outra.AppendRecord({"7", 1.5, "S"});
+  auto* f = Create<TForm>(nullptr);
+  auto* g = new TDBGrid(f);
+  g->SetParent(f);
+  g->SetDataSource(&t.ds);
+  ASSERT_EQ(g->ColumnCount(), 3);
+  g->Columns(1).Width = 120;  // kept while the fields stay
+  EXPECT_EQ(g->Columns(1).Width, 120);
+  t.ds.SetDataSet(&outra);
+  ASSERT_EQ(g->ColumnCount(), 3);
+  EXPECT_EQ(g->Columns(0).Title.Caption, "CODIGO");
+  EXPECT_EQ(g->CellText(1, 0), "7");
+  EXPECT_EQ(g->Columns(1).Width, 64) << "a column made anew";
+  f->Free();
+}
+
 TEST(DBCtrlGrid, PanelsFollowTheCurrentRecordAndTheNavigatorInsertsAndDeletes) {
   Titulos t;
   auto* f = Create<TForm>(nullptr);
