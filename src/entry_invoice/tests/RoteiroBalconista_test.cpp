@@ -4,6 +4,13 @@
 // close, reopen, a new invoice deleted, the list exported. After each step
 // the database holds what the step should (a table of expected rows) and no
 // row anywhere names an invoice, an item or an asset that is gone.
+//
+// 1501 came from its supplier's XML (its items are not typed), so the items
+// go on invoices the clerk types from supplier 10 on the day: a stock
+// invoice of category 71 (material 7101 with its cost line) and an asset
+// invoice of category 72 (two scales, 7103, with their CIAP credit). Saving
+// closes an invoice without divergences. The steps that still meet a fault
+// are the DISABLED_ tests below, each naming its fault.
 #include "entry_invoice/tests/NotaSuite.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
@@ -19,9 +26,10 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/WindowDriver.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -329,6 +337,14 @@ class RoteiroBalconista : public teste::NotaSuite {
             {"SELECT COUNT(*) FROM TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + n, "0"}};
   }
 
+  /// The record editor's state for the invoice's situation: the close button's caption, the items'
+  /// "Adiciona", "Protocolo".
+  void EstadoDaTela(const char* legenda, bool adiciona, bool protocolo) {
+    EXPECT_EQ(Editor().b_conferir_nota->Caption(), legenda);
+    EXPECT_EQ(Editor().b_add_item->Enabled(), adiciona) << "Adiciona";
+    EXPECT_EQ(Editor().btnProtocolo->Enabled(), protocolo) << "Protocolo";
+  }
+
   std::string inicial;
 };
 
@@ -389,13 +405,6 @@ TEST_F(RoteiroBalconista, DaListaAExportacao) {
 
 // ---- the steps that wait for their fault to be mended --------------------------------------------------------
 
-/// The record editor's state for the invoice's situation: the close button's caption, the items' "Adiciona", "Protocolo".
-#define ESTADO_DA_TELA(legenda, adiciona, protocolo)                       \
-  do {                                                                    \
-    EXPECT_EQ(Editor().b_conferir_nota->Caption(), legenda);              \
-    EXPECT_EQ(Editor().b_add_item->Enabled(), adiciona) << "Adiciona";    \
-    EXPECT_EQ(Editor().btnProtocolo->Enabled(), protocolo) << "Protocolo"; \
-  } while (0)
 
 // Fault: the record editor shows a stored invoice's entry and issue dates empty.
 TEST_F(RoteiroBalconista, DISABLED_DatasDoCabecalho) {
@@ -412,15 +421,15 @@ TEST_F(RoteiroBalconista, DISABLED_FecharEReabrirATelaAcompanha) {
     UserClick(lista, "CkbFechadas");
     UserClick(lista, "btnLocaliza");
     AbreNota(estoque, [&](TCustomForm& f) {
-      ESTADO_DA_TELA("&Reabrir Nota", false, true);
+      EstadoDaTela("&Reabrir Nota", false, true);
       UserClick(f, "b_conferir_nota");
       Confere(NotaDeEstoque(estoque, "A"));
-      ESTADO_DA_TELA("&Fechar Nota", true, false);
+      EstadoDaTela("&Fechar Nota", true, false);
       ClearTranscript();
       UserClick(f, "b_conferir_nota");
       EXPECT_EQ(TranscriptText(), "");
       Confere(NotaDeEstoque(estoque, "F"));
-      ESTADO_DA_TELA("&Reabrir Nota", false, true);
+      EstadoDaTela("&Reabrir Nota", false, true);
     });
   });
 }
@@ -473,13 +482,13 @@ TEST_F(RoteiroBalconista, DISABLED_RoteiroCompleto) {
     UserClick(lista, "CkbFechadas");
     UserClick(lista, "btnLocaliza");
     AbreNota(estoque, [&](TCustomForm& f) {
-      ESTADO_DA_TELA("&Reabrir Nota", false, true);
+      EstadoDaTela("&Reabrir Nota", false, true);
       UserClick(f, "b_conferir_nota");
       Confere(NotaDeEstoque(estoque, "A"));
-      ESTADO_DA_TELA("&Fechar Nota", true, false);
+      EstadoDaTela("&Fechar Nota", true, false);
       UserClick(f, "b_conferir_nota");
       Confere(NotaDeEstoque(estoque, "F"));
-      ESTADO_DA_TELA("&Reabrir Nota", false, true);
+      EstadoDaTela("&Reabrir Nota", false, true);
     });
 
     const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, false); });
@@ -502,8 +511,6 @@ TEST_F(RoteiroBalconista, DISABLED_RoteiroCompleto) {
   });
   EXPECT_EQ(Orfaos(), "");
 }
-
-#undef ESTADO_DA_TELA
 
 }  // namespace
 }  // namespace entry_invoice
