@@ -38,18 +38,11 @@ namespace {
 
 using namespace platform::vcl;
 using platform::Variant;
-using platform::db::TDataSetState;
 using platform::db::TQuery;
 
 constexpr const char* kLista = "F_Nota_Entrada_Novo";
 constexpr const char* kNota = "F_Nota_Entrada_Detalhe_Novo";
 constexpr const char* kItem = "F_Nota_Entrada_Detalhe_Item_Novo";
-
-/// A stored value as a query reads it ("<null>" for none).
-struct Linha {
-  std::string consulta;
-  std::string esperado;
-};
 
 class RoteiroBalconista : public teste::NotaSuite {
  protected:
@@ -67,14 +60,6 @@ class RoteiroBalconista : public teste::NotaSuite {
 
   // ---- what the database holds ----
 
-  /// Each query's first column of its first row, against the table.
-  void Confere(const std::vector<Linha>& linhas) {
-    for (const Linha& l : linhas) {
-      SCOPED_TRACE(l.consulta);
-      const Variant v = Valor(l.consulta);
-      EXPECT_EQ(v.IsNull() ? std::string("<null>") : v.AsString(), l.esperado);
-    }
-  }
   /// Every row of the invoices and of what hangs off them: what a step that changes nothing leaves as it was.
   static std::string Notas() {
     return Foto({"TALVO_MAT.NOTA_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.TRIBUTACAO_ENTRADA",
@@ -211,14 +196,6 @@ class RoteiroBalconista : public teste::NotaSuite {
       UserFocus(f, "DBMemo1");
     }
   }
-  /// In the item editor of a new item: the material (its exit applies the rules), the quantity and the price.
-  static void DigitaItem(TCustomForm& f, const char* material, const char* quantidade, const char* preco) {
-    UserType(f, "DBEdit1", material);
-    UserFocus(f, "DBEdit13");
-    UserType(f, "DBEdit13", quantidade);
-    UserType(f, "DBEdit3", preco);
-    UserFocus(f, "DBEdit11");
-  }
   /// The stock item: 10 boxes of gloves at 18,50, its cost all on commitment 101 and cost object 11.
   static void ItemDeEstoque(TScriptedDriver& script) {
     script.On(kItem, [](TCustomForm& f) {
@@ -240,21 +217,8 @@ class RoteiroBalconista : public teste::NotaSuite {
   static void ItemDeAtivo(TScriptedDriver& script, bool icms) {
     script.On(kItem, [icms](TCustomForm& f) {
       DigitaItem(f, "7103", "2", "15000");
-      if (icms) {
-        UserSelectTab(f, "TabSheet10");
-        UserClick(f, "chkLiberadaBaseICMS");
-        UserType(f, "DBEdit43", "30000");
-        UserFocus(f, "DBEdit13");
-        UserClick(f, "chkLiberadoICMS");
-        UserType(f, "DBEdit44", "5400");
-        UserFocus(f, "DBEdit13");
-      }
-      UserSelectTab(f, "TabSheet1");
-      UserSelectTab(f, "TabSheet11");
-      UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
-      UserClick(f, "cbGerarCIAP");
-      UserType(f, "DBValorCredito", "5400");
-      UserFocus(f, "DBEdit21");
+      if (icms) DigitaIcms(f, "30000", "5400");
+      DescreveBalanca(f);
       ClearTranscript();
       UserClick(f, "bGerarParcelas");
       UserClick(f, "B_Grava");
@@ -281,6 +245,23 @@ class RoteiroBalconista : public teste::NotaSuite {
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
     return seq;
   }
+  /// The list's "Fechadas" ticked and the search run again.
+  static void ListaAsFechadas(TCustomForm& lista) {
+    UserClick(lista, "CkbFechadas");
+    UserClick(lista, "btnLocaliza");
+  }
+  /// The list's "Excel" with the name typed without its extension: the spreadsheet written, the database
+  /// untouched.
+  void Exporta(TCustomForm& lista) {
+    const std::string antes = Notas();
+    TScriptedDriver script;
+    script.ReplyText(pasta / "notas");
+    script.Reply(mrOk, "Exportação do grid concluída.");
+    UserClick(lista, "btn_ExportaExcelNotaEntrada");
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+    EXPECT_TRUE(std::filesystem::exists(pasta / "notas.xlsx"));
+    EXPECT_EQ(Notas(), antes);
+  }
   /// The list's "Exclui" on invoice `seq`, answered Yes.
   void Exclui(TCustomForm& lista, int seq) {
     ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(seq)));
@@ -291,7 +272,7 @@ class RoteiroBalconista : public teste::NotaSuite {
   }
 
   /// What the new stock invoice `seq` holds once saved: the header closed, the item, its tax line and its cost.
-  std::vector<Linha> NotaDeEstoque(int seq, const char* situacao) {
+  std::vector<teste::Linha> NotaDeEstoque(int seq, const char* situacao) {
     const std::string n = std::to_string(seq);
     const std::string nota = " FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + n;
     const std::string item = " FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + n;
@@ -313,7 +294,7 @@ class RoteiroBalconista : public teste::NotaSuite {
   }
   /// What the new asset invoice `seq` holds once saved: its item, the two assets of the item and the 48
   /// installments of the CIAP credit.
-  std::vector<Linha> NotaDeAtivo(int seq) {
+  std::vector<teste::Linha> NotaDeAtivo(int seq) {
     const std::string n = std::to_string(seq);
     const std::string item = "(SELECT SEQUENCIAL_ITEM_ENTRADA FROM TALVO_MAT.ITEM_ENTRADA WHERE "
                              "SEQUENCIAL_NOTA_ENTRADA = " + n + ")";
@@ -330,7 +311,7 @@ class RoteiroBalconista : public teste::NotaSuite {
     };
   }
   /// Nothing of invoice `seq` is left, in any table.
-  std::vector<Linha> NadaDe(int seq) {
+  std::vector<teste::Linha> NadaDe(int seq) {
     const std::string n = std::to_string(seq);
     return {{"SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + n, "0"},
             {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + n, "0"},
@@ -346,6 +327,7 @@ class RoteiroBalconista : public teste::NotaSuite {
   }
 
   std::string inicial;
+  core::teste::PastaDeTeste pasta{"roteiro_balconista"};
 };
 
 // ---- the road as far as it goes today ---------------------------------------------------------------------
@@ -353,7 +335,6 @@ class RoteiroBalconista : public teste::NotaSuite {
 // The list, invoice 1501 read and left, a stock invoice and an asset invoice typed, saved (which closes them) and
 // reopened, the list exported with a name typed without its extension.
 TEST_F(RoteiroBalconista, DaListaAExportacao) {
-  core::teste::PastaDeTeste pasta("roteiro_balconista");
   NaLista([&](TCustomForm& lista) {
     // 1. the list: company 1's invoices of the last 60 days; nothing written
     EXPECT_EQ(Listadas(Q()), "1001;1002;1003;1004;1005;1009;1010");
@@ -372,8 +353,7 @@ TEST_F(RoteiroBalconista, DaListaAExportacao) {
     EXPECT_EQ(Orfaos(), "");
 
     // 4. listed with the closed ones, reopened
-    UserClick(lista, "CkbFechadas");
-    UserClick(lista, "btnLocaliza");
+    ListaAsFechadas(lista);
     EXPECT_EQ(Listadas(Q()), "1001;1002;1003;1004;1005;1006;1009;1010;" + std::to_string(estoque));
     AbreNota(estoque, [&](TCustomForm& f) {
       EXPECT_EQ(Editor().b_conferir_nota->Caption(), "&Reabrir Nota");
@@ -389,16 +369,7 @@ TEST_F(RoteiroBalconista, DaListaAExportacao) {
     EXPECT_EQ(Orfaos(), "");
 
     // 6. the list exported: the filter's extension added to the typed name; nothing written
-    const std::string antes = Notas();
-    {
-      TScriptedDriver script;
-      script.ReplyText(pasta / "notas");
-      script.Reply(mrOk, "Exportação do grid concluída.");
-      UserClick(lista, "btn_ExportaExcelNotaEntrada");
-      EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
-    }
-    EXPECT_TRUE(std::filesystem::exists(pasta / "notas.xlsx"));
-    EXPECT_EQ(Notas(), antes);
+    Exporta(lista);
   });
   EXPECT_EQ(Orfaos(), "");
 }
@@ -418,8 +389,7 @@ TEST_F(RoteiroBalconista, DISABLED_DatasDoCabecalho) {
 TEST_F(RoteiroBalconista, DISABLED_FecharEReabrirATelaAcompanha) {
   NaLista([&](TCustomForm& lista) {
     const int estoque = NovaNota(lista, "71", "9001", "185", ItemDeEstoque);
-    UserClick(lista, "CkbFechadas");
-    UserClick(lista, "btnLocaliza");
+    ListaAsFechadas(lista);
     AbreNota(estoque, [&](TCustomForm& f) {
       EstadoDaTela("&Reabrir Nota", false, true);
       UserClick(f, "b_conferir_nota");
@@ -449,8 +419,7 @@ TEST_F(RoteiroBalconista, DISABLED_NotaNovaExcluidaNadaFica) {
   NaLista([&](TCustomForm& lista) {
     const int estoque = NovaNota(lista, "71", "9001", "185", ItemDeEstoque);
     const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, true); });
-    UserClick(lista, "CkbFechadas");
-    UserClick(lista, "btnLocaliza");
+    ListaAsFechadas(lista);
     for (int seq : {ativo, estoque}) {
       SCOPED_TRACE(seq);
       Exclui(lista, seq);
@@ -469,7 +438,6 @@ TEST_F(RoteiroBalconista, DISABLED_NotaNovaExcluidaNadaFica) {
 // its ICMS, that invoice deleted with all it made, the list exported.
 // Faults: the three above and the delete's orphans.
 TEST_F(RoteiroBalconista, DISABLED_RoteiroCompleto) {
-  core::teste::PastaDeTeste pasta("roteiro_balconista_completo");
   NaLista([&](TCustomForm& lista) {
     EXPECT_EQ(Listadas(Q()), "1001;1002;1003;1004;1005;1009;1010");
     EXPECT_EQ(Notas(), inicial);
@@ -479,8 +447,7 @@ TEST_F(RoteiroBalconista, DISABLED_RoteiroCompleto) {
     const int estoque = NovaNota(lista, "71", "9001", "185", ItemDeEstoque);
     Confere(NotaDeEstoque(estoque, "F"));
     EXPECT_EQ(Orfaos(), "");
-    UserClick(lista, "CkbFechadas");
-    UserClick(lista, "btnLocaliza");
+    ListaAsFechadas(lista);
     AbreNota(estoque, [&](TCustomForm& f) {
       EstadoDaTela("&Reabrir Nota", false, true);
       UserClick(f, "b_conferir_nota");
@@ -500,14 +467,7 @@ TEST_F(RoteiroBalconista, DISABLED_RoteiroCompleto) {
     Confere(NotaDeEstoque(estoque, "F"));
     EXPECT_EQ(Orfaos(), "");
 
-    const std::string antes = Notas();
-    TScriptedDriver script;
-    script.ReplyText(pasta / "notas");
-    script.Reply(mrOk, "Exportação do grid concluída.");
-    UserClick(lista, "btn_ExportaExcelNotaEntrada");
-    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
-    EXPECT_TRUE(std::filesystem::exists(pasta / "notas.xlsx"));
-    EXPECT_EQ(Notas(), antes);
+    Exporta(lista);
   });
   EXPECT_EQ(Orfaos(), "");
 }
