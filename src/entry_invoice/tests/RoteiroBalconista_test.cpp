@@ -23,6 +23,7 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/WindowDriver.h"
 
@@ -245,9 +246,9 @@ class RoteiroBalconista : public teste::NotaSuite {
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
     return seq;
   }
-  /// The list's "Fechadas" ticked and the search run again.
-  static void ListaAsFechadas(TCustomForm& lista) {
-    UserClick(lista, "CkbFechadas");
+  /// The list's "Fechadas" ticked (when it is not) and the search run again.
+  void ListaAsFechadas(TCustomForm& lista) {
+    if (!Lista().CkbFechadas->Checked()) UserClick(lista, "CkbFechadas");
     UserClick(lista, "btnLocaliza");
   }
   /// The list's "Excel" with the name typed without its extension: the spreadsheet written, the database
@@ -332,8 +333,9 @@ class RoteiroBalconista : public teste::NotaSuite {
 
 // ---- the road as far as it goes today ---------------------------------------------------------------------
 
-// The list, invoice 1501 read and left, a stock invoice and an asset invoice typed, saved (which closes them) and
-// reopened, the list exported with a name typed without its extension.
+// The list, invoice 1501 read and left, a stock invoice typed, saved (which closes it) and reopened, an asset
+// invoice typed and saved, an invoice without items typed, saved and deleted, the list exported with a name
+// typed without its extension.
 TEST_F(RoteiroBalconista, DaListaAExportacao) {
   NaLista([&](TCustomForm& lista) {
     // 1. the list: company 1's invoices of the last 60 days; nothing written
@@ -368,7 +370,30 @@ TEST_F(RoteiroBalconista, DaListaAExportacao) {
     Confere(NotaDeAtivo(ativo));
     EXPECT_EQ(Orfaos(), "");
 
-    // 6. the list exported: the filter's extension added to the typed name; nothing written
+    // 6. a new invoice typed and saved without items, then deleted from the list: nothing of it is left
+    int vazia = 0;
+    {
+      TScriptedDriver script;
+      script.On(kNota, [&](TCustomForm& f) {
+        DigitaCabecalho(f, "71", "9003", "0");
+        vazia = Q().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsInteger();
+        ClearTranscript();
+        UserClick(f, "B_Grava");
+        EXPECT_EQ(TranscriptText(), "");
+      });
+      UserClick(lista, "B_Novo");
+      EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+    }
+    Confere({{"SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + std::to_string(vazia),
+              "1"}});
+    ListaAsFechadas(lista);
+    Exclui(lista, vazia);
+    Confere(NadaDe(vazia));
+    Confere(NotaDeEstoque(estoque, "A"));
+    Confere(NotaDeAtivo(ativo));
+    EXPECT_EQ(Orfaos(), "");
+
+    // 7. the list exported: the filter's extension added to the typed name; nothing written
     Exporta(lista);
   });
   EXPECT_EQ(Orfaos(), "");
