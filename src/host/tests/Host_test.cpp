@@ -302,9 +302,10 @@ class RoteiroConsole : public Host {
 }  // namespace
 
 // The clerk's road as a console session of the host, its commands read from a file: the list, invoice 1501
-// opened and left, a new invoice of a stock item typed and saved, the closed invoices listed and the new one
-// deleted, the list exported. What the list and the dialogs show, as the expected text
-// (roteiro_balconista.esperado), dates and times as they stand from the day of the run.
+// opened and left, a new invoice of a stock item typed and saved (which closes it), the closed invoices listed
+// and the new one reopened, a new invoice of an asset item typed and saved, that invoice deleted, the list
+// exported. What the list and the dialogs show, as the expected text (roteiro_balconista.esperado), dates and
+// times as they stand from the day of the run.
 TEST_F(RoteiroConsole, TheListAndItsDialogsAlongTheClerksRoad) {
   const std::string texto = soALista(Sessao());
   const std::string espera = leTudo(Esperado());
