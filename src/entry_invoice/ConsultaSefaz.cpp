@@ -62,9 +62,9 @@ TConsultaSefaz::TConsultaSefaz(TComponent* owner, TWinControl* parent, platform:
       "SELECT /*PRG#1753*/ P.XML_USUARIO, LOWER(TRIM(P.XML_HOST)) XML_HOST, P.XML_PORTA, P.XML_GRUPO,\n"
       "       P.XML_SENHA, P.EDOC_SERIE_SCAN, P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR,\n"
       "       P.IDENTIFICACAO_AMBIENTE_NFE, TALVO.SO_NUMERO(E.CGC) CNPJ, ES.FUSO_HORARIO\n"
-      "  FROM TALVO_NFE.PARAMETROS P, TALVO_FIS.EMPRESA E, TALVO_MAT.ESTADO ES\n"
-      " WHERE P.CODIGO_EMPRESA = TALVO.PKG_TALVO.GET_EMPRESA\n"
-      "   AND E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
+      "  FROM TALVO_FIS.EMPRESA E, TALVO_NFE.PARAMETROS P, TALVO_MAT.ESTADO ES\n"
+      " WHERE E.CODIGO_EMPRESA = TALVO.PKG_TALVO.GET_EMPRESA\n"
+      "   AND P.CODIGO_EMPRESA(+) = E.CODIGO_EMPRESA\n"
       "   AND ES.UF(+) = E.UF");
   PnConsultaChaveAcesso = CriaControle<TPanel>(owner, parent, "PnConsultaChaveAcesso", 0, 0, 420, 26);
   auto botao = [&](const char* nome, const char* hint, int x, void (TConsultaSefaz::*acao)(TObject*)) {

@@ -191,15 +191,16 @@ void TF_Nota_Entrada_Novo::montaDados() {
   Q_ConfigTalvo->SQL.SetText("SELECT CODIGO_PAIS_EMPRESA, CALCULO_FATURAMENTO FROM TALVO.CONFIG_TALVO");
   qryFluxoEntrada->SQL.SetText(
       "SELECT FLUXO_ENTRADA FROM TALVO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA");
-  // The host is read trimmed and in lower case: "HTTPS://X" is "https://x".
+  // The host is read trimmed and in lower case: "HTTPS://X" is "https://x". The company's row
+  // comes without a parameter row too (every setting then missing), so that the refusal names its CNPJ.
   Q_ParametrosEDoc->SQL.SetText(
       "SELECT LOWER(TRIM(P.XML_HOST)) XML_HOST, P.XML_PORTA, P.XML_GRUPO, P.XML_USUARIO, P.XML_SENHA,\n"
       "       LOWER(TRIM(P.EDOC_HOST)) EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_USUARIO,\n"
       "       P.EDOC_SENHA, P.EDOC_DELIMITADOR, E.CGC, E.UF, ES.FUSO_HORARIO\n"
-      "  FROM TALVO_NFE.PARAMETROS P, TALVO_FIS.EMPRESA E, TALVO_MAT.ESTADO ES\n"
-      " WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
+      "  FROM TALVO_FIS.EMPRESA E, TALVO_NFE.PARAMETROS P, TALVO_MAT.ESTADO ES\n"
+      " WHERE P.CODIGO_EMPRESA(+) = E.CODIGO_EMPRESA\n"
       "   AND ES.UF(+) = E.UF\n"
-      "   AND P.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, TALVO.PKG_TALVO.GET_EMPRESA, :CODIGO_EMPRESA)");
+      "   AND E.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, TALVO.PKG_TALVO.GET_EMPRESA, :CODIGO_EMPRESA)");
   Q_ParametrosEDoc->BeforeOpen = [this](platform::db::TDataSet&) { Q_ParametrosEDocBeforeOpen(); };
 
   SP_DESCRICAO_SITUACAO_TELAS->Name = "SP_DESCRICAO_SITUACAO_TELAS";

@@ -50,6 +50,7 @@ constexpr const char* kSqlImportaXML =
     "       DECODE(X.TEM_HISTORICO, 0, 'Não', DECODE(X.EVENTO, '1', 'Sim/Confirmado', 'Sim')) MDE\n"
     "  FROM (SELECT /*PRG#1753*/ 0 \"Check\", MDE.ID_MDECONSULTARETORNO, MDE.CHAVE, MDE.SERIE, MDE.NNF,\n"
     "               MDE.HANDLE, MDE.SITUACAO_NFE SITUACAO, MDE.CNPJ_EMITENTE CNPJ,\n"
+    "               TALVO.FORMATA_CNPJ(MDE.CNPJ_EMITENTE) CNPJ_FORMATADO,\n"
     "               MDE.NOME_EMITENTE NOMEEMITENTE, MDE.VALOR_TOTAL VALORTOTAL, MDE.DHEMI DTEMISSAO,\n"
     "               MDE.DATA_AUTORIZACAO DTAUTORIZACAO, MDE.NOME_DESTINATARIO DESTINATARIO,\n"
     "               MDE.TIPO_CONSULTA ESPECIE, DECODE(MDE.XML_DOWNLOAD, 'S', 'Sim', 'Não') XML,\n"
@@ -85,7 +86,7 @@ constexpr Coluna kColunas[] = {
     {"Série", "SERIE", 40, true},
     {"Documento", "NNF", 70, true},
     {"Valor Total", "VALORTOTAL", 90, true},
-    {"CNPJ / CPF", "CNPJ", 110, true},
+    {"CNPJ / CPF", "CNPJ_FORMATADO", 110, true},
     {"Nome Emitente", "NOMEEMITENTE", 220, true},
     {"XML", "XML", 40, true},
     {"Emissão", "DTEMISSAO", 120, true},
@@ -191,6 +192,8 @@ TImportacaoXML::TImportacaoXML(TF_Nota_Entrada_Novo& lista) : TComponent(&lista)
       " WHERE ID_MDECONSULTARETORNO = :OLD_ID_MDECONSULTARETORNO");
   q.UpdateObject = UpImportaXML;
   q.SetCachedUpdates(true);
+  // Amounts as the invoice list shows them (1.000,00).
+  q.AfterOpen = [](platform::db::TDataSet& d) { d.FieldByName("VALORTOTAL").DisplayFormat = "###,###,##0.00"; };
   q.AfterPost = [this](platform::db::TDataSet&) {
     if (!m_marcando) view_ImportacaoXmlCheckPropertiesEditValueChanged(this);
   };

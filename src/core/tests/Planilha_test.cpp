@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace core;
 using core::teste::CelulasDe;
@@ -136,18 +137,47 @@ TEST_F(Exporta, XlsxEXlsLidosDeVoltaPelosLeitoresIndependentes) {
   EXPECT_EQ(g.q.RecNo(), 3) << "the grid's dataset did not move";
 }
 
-TEST_F(Exporta, SemExtensaoRecusadoENaoMantemOArquivo) {
-  // a name typed without extension becomes ".Null"
-  {
+TEST_F(Exporta, SemExtensaoAODoFiltroEscolhido) {
+  // a name typed without extension takes the chosen filter's: XLSX first, XLS the second
+  for (const auto& [filtro, nome, arquivo] :
+       {std::tuple{1, "planilha", "planilha.xlsx"}, std::tuple{2, "antiga", "antiga.xls"}}) {
+    SCOPED_TRACE(arquivo);
     TScriptedDriver script;
-    script.ReplyText(pasta / "planilha");
+    script.ReplyFile(pasta / nome, filtro);
+    ExportaGridExcel(*g.grid);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    EXPECT_EQ(CelulasDe(pasta / arquivo), kGradeLida);
+  }
+  // another extension is still refused, and nothing is written
+  for (const char* nome : {"planilha.csv", "planilha.xlsx.bak"}) {
+    SCOPED_TRACE(nome);
+    TScriptedDriver script;
+    script.ReplyText(pasta / nome);
     try {
       ExportaGridExcel(*g.grid);
       ADD_FAILURE() << "exported";
     } catch (const platform::Exception& e) {
       EXPECT_EQ(e.Message(), "Extensão de arquivo não suportada!");
     }
+    EXPECT_FALSE(fs::exists(pasta / nome));
   }
+}
+
+// A folder that is not there: a message naming it, nothing written.
+TEST_F(Exporta, PastaQueNaoExisteNomeada) {
+  const std::string arquivo = pasta / "falta/notas.xlsx";
+  TScriptedDriver script;
+  script.ReplyText(arquivo);
+  try {
+    ExportaGridExcel(*g.grid);
+    ADD_FAILURE() << "exported";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(), "A pasta \"" + std::string(pasta / "falta") + "\" não existe.");
+  }
+  EXPECT_TRUE(fs::is_empty(pasta.Caminho()));
+}
+
+TEST_F(Exporta, ArquivoExistenteECancelado) {
   EXPECT_TRUE(fs::is_empty(pasta.Caminho()));
 
   // No keeps the old file; Yes replaces it

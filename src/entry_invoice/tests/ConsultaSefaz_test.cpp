@@ -203,6 +203,12 @@ TEST_F(ConsultaSefaz, NothingIsSentForABadKeyPlainHttpOrMissingSettings) {
   Consulta();
   EXPECT_EQ(c->LblResultadoSefaz->Caption(), "Atenção! Host não configurado!");
   EXPECT_NE(TranscriptText().find("Atenção! Host não configurado para CNPJ 12345678000195"), std::string::npos);
+  // no parameter row at all: still the company's CNPJ
+  Exec("DELETE FROM TALVO_NFE.PARAMETROS");
+  ClearTranscript();
+  Consulta();
+  EXPECT_NE(TranscriptText().find("Atenção! Host não configurado para CNPJ 12345678000195"), std::string::npos)
+      << TranscriptText();
   EXPECT_TRUE(sdm.Pedidos().empty());
   EXPECT_EQ(Sincronizacoes(), 0u);
 }

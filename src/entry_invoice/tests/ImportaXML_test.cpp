@@ -152,6 +152,37 @@ TEST_F(ImportaXML, ListsTheDocumentsWithoutAnInvoiceInTheirColours) {
   EXPECT_FALSE(aba->view_ImportacaoXmlMdeDescricaoGetProperties(Registro(2001)));
 }
 
+// Amounts as the invoice list shows them, the issuer's CNPJ with its punctuation (the value stays digits).
+TEST_F(ImportaXML, AmountsAndCnpjFormatted) {
+  TcxGridDBTableView& v = *aba->view_ImportacaoXml;
+  struct Caso {
+    int nnf;
+    const char* valor;
+    const char* cnpj;
+  };
+  for (const Caso& c : {Caso{2001, "5.120,00", "11.222.333/0001-81"}, Caso{2007, "99,90", "11.222.333/0001-81"},
+                        Caso{2003, "14.900,00", "44.555.666/0001-22"}}) {
+    SCOPED_TRACE(c.nnf);
+    EXPECT_EQ(v.DisplayText(Registro(c.nnf), v.GetColumnByFieldName("VALORTOTAL")), c.valor);
+    const TcxGridColumn* cnpj = v.GetColumnByFieldName("CNPJ_FORMATADO");
+    ASSERT_NE(cnpj, nullptr);
+    EXPECT_EQ(cnpj->Caption, "CNPJ / CPF");
+    EXPECT_EQ(v.DisplayText(Registro(c.nnf), cnpj), c.cnpj);
+  }
+  ASSERT_TRUE(lista->Q_ImportaXML->Locate("NNF", Variant(2003)));
+  EXPECT_EQ(lista->Q_ImportaXML->FieldByName("CNPJ").AsString(), "44555666000122");
+}
+
+// Without the company's document-manager row the refusal still names the company's CNPJ.
+TEST_F(ImportaXML, UnconfiguredManifestNamesTheCnpj) {
+  Exec("DELETE FROM TALVO_NFE.PARAMETROS");
+  Marca(2001);
+  ClearTranscript();
+  Manifesta(nullptr);
+  EXPECT_NE(TranscriptText().find("Atenção! Host não configurado para CNPJ 12345678000195"), std::string::npos)
+      << TranscriptText();
+}
+
 TEST_F(ImportaXMLHistorico, KindsAreNeverMixed) {
   Marca(2001);
   Marca(2008);

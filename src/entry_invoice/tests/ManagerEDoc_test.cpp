@@ -261,9 +261,10 @@ TEST_F(EnvioXml, MissingSettingsAreListedThenRefused) {
   EXPECT_NE(TranscriptText().find("Atenção! Host não configurado para CNPJ 12345678000195"), std::string::npos)
       << TranscriptText();
   Exec("DELETE FROM TALVO_NFE.PARAMETROS");
+  ClearTranscript();
   EXPECT_EQ(Envia().size(), 6u) << "no row: all six";
-  EXPECT_NE(TranscriptText().find("Atenção! Host não configurado para CNPJ  | OK"), std::string::npos)
-      << TranscriptText();
+  EXPECT_NE(TranscriptText().find("Atenção! Host não configurado para CNPJ 12345678000195 | OK"), std::string::npos)
+      << "the company's CNPJ without a parameter row too\n" << TranscriptText();
 }
 
 TEST_F(EnvioXml, CancelledDialogDoesNothing) {

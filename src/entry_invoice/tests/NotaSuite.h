@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
 
 #include <algorithm>
 #include <exception>
@@ -35,6 +36,12 @@ inline std::string Listadas(platform::db::TDataSet& q) {
   for (long long x : v) s += (s.empty() ? "" : ";") + std::to_string(x);
   return s;
 }
+
+/// A stored value as a query reads it ("<null>" for none).
+struct Linha {
+  std::string consulta;
+  std::string esperado;
+};
 
 class NotaSuite : public core::teste::TelaSuite {
  protected:
@@ -120,6 +127,46 @@ class NotaSuite : public core::teste::TelaSuite {
   /// TributacaoItem typed into the current row of an item dataset.
   static void TributaItem(platform::db::TDataSet& itens) {
     for (const auto& [coluna, valor] : TributacaoItem()) itens.FieldByName(coluna).SetValue(valor);
+  }
+
+  // the item road's and the clerk's road's tests
+  /// Each query's first column of its first row, against the table.
+  void Confere(const std::vector<Linha>& linhas) {
+    for (const Linha& l : linhas) {
+      SCOPED_TRACE(l.consulta);
+      const platform::Variant v = Valor(l.consulta);
+      EXPECT_EQ(v.IsNull() ? std::string("<null>") : v.AsString(), l.esperado);
+    }
+  }
+  /// In the item editor of a new item: the material (its exit applies the rules), the quantity and the price.
+  static void DigitaItem(platform::vcl::TCustomForm& f, const char* material, const char* quantidade,
+                         const char* preco) {
+    platform::vcl::UserType(f, "DBEdit1", material);
+    platform::vcl::UserFocus(f, "DBEdit13");
+    platform::vcl::UserType(f, "DBEdit13", quantidade);
+    platform::vcl::UserType(f, "DBEdit3", preco);
+    platform::vcl::UserFocus(f, "DBEdit11");
+  }
+  /// A CIAP category computes no ICMS for the item: the supplier's base and value are typed on the ICMS tab.
+  static void DigitaIcms(platform::vcl::TCustomForm& f, const char* base, const char* valor) {
+    using namespace platform::vcl;
+    UserSelectTab(f, "TabSheet10");
+    UserClick(f, "chkLiberadaBaseICMS");
+    UserType(f, "DBEdit43", base);
+    UserFocus(f, "DBEdit13");
+    UserClick(f, "chkLiberadoICMS");
+    UserType(f, "DBEdit44", valor);
+    UserFocus(f, "DBEdit13");
+  }
+  /// The asset page of the demo's scale (material 7103): described, the CIAP credit of 5.400,00 ticked.
+  static void DescreveBalanca(platform::vcl::TCustomForm& f) {
+    using namespace platform::vcl;
+    UserSelectTab(f, "TabSheet1");
+    UserSelectTab(f, "TabSheet11");
+    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
+    UserClick(f, "cbGerarCIAP");
+    UserType(f, "DBValorCredito", "5400");
+    UserFocus(f, "DBEdit21");
   }
 
   // the asset and CIAP save chain's and the item road's tests

@@ -41,12 +41,6 @@ constexpr const char* kLinha = "F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe
 #define DO_ITEM "FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
 #define DAS_LINHAS "FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011"
 
-/// A stored value as a query reads it.
-struct Linha {
-  const char* consulta;
-  const char* esperado;
-};
-
 class RoteiroItem : public teste::NotaSuite {
  protected:
   void SetUp() override {
@@ -83,14 +77,6 @@ class RoteiroItem : public teste::NotaSuite {
     return Valor("SELECT NVL(MAX(SEQUENCIAL_ITEM_ENTRADA), 0) FROM TALVO_MAT.ITEM_ENTRADA "
                  "WHERE SEQUENCIAL_NOTA_ENTRADA = 1011")
         .AsInteger();
-  }
-  /// Each query's first column of its first row, against the table.
-  void Confere(const std::vector<Linha>& linhas) {
-    for (const Linha& l : linhas) {
-      SCOPED_TRACE(l.consulta);
-      const Variant v = Valor(l.consulta);
-      EXPECT_EQ(v.IsNull() ? std::string("<null>") : v.AsString(), l.esperado);
-    }
   }
   /// Everything of the invoice's items, their taxes, lines, lots, assets and installments.
   std::string Estado() {
@@ -159,14 +145,6 @@ class RoteiroItem : public teste::NotaSuite {
 
   // ---- what a person does ----
 
-  /// In the item editor of a new item: the material (its exit applies the rules), the quantity and the price.
-  static void DigitaItem(TCustomForm& f, const char* material, const char* quantidade, const char* preco) {
-    UserType(f, "DBEdit1", material);
-    UserFocus(f, "DBEdit13");
-    UserType(f, "DBEdit13", quantidade);
-    UserType(f, "DBEdit3", preco);
-    UserFocus(f, "DBEdit11");
-  }
   /// 20 bottles of the vaccine at 12,50.
   static void DigitaVacina(TCustomForm& f) { DigitaItem(f, "7102", "20", "12,5"); }
   /// The line editor: commitment 101, cost object 11, the balance proposed; saved.
@@ -209,26 +187,11 @@ class RoteiroItem : public teste::NotaSuite {
     Percorre(script);
   }
 
-  /// A CIAP category computes no ICMS for the item: the supplier's base and value are typed on the ICMS tab.
-  static void DigitaIcms(TCustomForm& f, const char* base, const char* valor) {
-    UserSelectTab(f, "TabSheet10");
-    UserClick(f, "chkLiberadaBaseICMS");
-    UserType(f, "DBEdit43", base);
-    UserFocus(f, "DBEdit13");
-    UserClick(f, "chkLiberadoICMS");
-    UserType(f, "DBEdit44", valor);
-    UserFocus(f, "DBEdit13");
-  }
   /// Scenario 1, the asset: 2 scales at 15.000,00 with their ICMS, described, the CIAP credit of 5.400,00 ticked.
   static void DigitaBalanca(TCustomForm& f) {
     DigitaItem(f, "7103", "2", "15000");
     DigitaIcms(f, "30000", "5400");
-    UserSelectTab(f, "TabSheet1");
-    UserSelectTab(f, "TabSheet11");
-    UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
-    UserClick(f, "cbGerarCIAP");
-    UserType(f, "DBValorCredito", "5400");
-    UserFocus(f, "DBEdit21");
+    DescreveBalanca(f);
   }
   /// DigitaBalanca, the installments generated and the item saved.
   void NovoItemBalanca() {

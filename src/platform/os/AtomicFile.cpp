@@ -34,6 +34,25 @@ std::string motivo(const std::string& acao, int erro) {
   return acao + ": " + std::strerror(erro);
 }
 
+// Why the folder would not take a new file, in the user's words for the
+// usual reasons; the system's text for the others.
+std::string pastaRecusa(const std::string& pasta, const std::string& alvo, int erro) {
+  switch (erro) {
+    case ENOENT:
+    case ENOTDIR:
+      return "A pasta \"" + pasta + "\" não existe.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "Sem permissão para gravar na pasta \"" + pasta + "\".";
+    case ENOSPC:
+    case EDQUOT:
+      return "Não há espaço para gravar na pasta \"" + pasta + "\".";
+    default:
+      return motivo(alvo, erro);
+  }
+}
+
 // Writes all of [p, p + n); false with errno set on failure.
 bool escreveTudo(int fd, const char* p, std::size_t n) {
   if (g_failAt > 0 && ++g_seen == g_failAt) {
@@ -114,7 +133,7 @@ TempFileBeside::TempFileBeside(const std::string& target) : m_target(target) {
   const std::filesystem::path pasta = alvo.has_parent_path() ? alvo.parent_path() : ".";
   std::string modelo = (pasta / ("." + alvo.filename().string() + ".XXXXXX")).string();
   m_fd = ::mkostemp(modelo.data(), O_CLOEXEC);
-  if (m_fd < 0) throw EInOutError(motivo(target, errno));
+  if (m_fd < 0) throw EInOutError(pastaRecusa(pasta.string(), target, errno));
   // mkostemp makes the file 0600: give it the mode a new file would have.
   const mode_t mascara = ::umask(0);
   ::umask(mascara);

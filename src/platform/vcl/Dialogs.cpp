@@ -5,6 +5,9 @@
 #include "platform/vcl/Forms.h"
 #include "platform/ProcessGlobal.h"
 
+#include <cctype>
+#include <vector>
+
 namespace platform::vcl {
 
 namespace {
@@ -167,6 +170,24 @@ std::string InputBox(std::string_view caption, std::string_view prompt,
   return v;
 }
 
+/// The extension the index-th filter's first pattern names ("*.XLSX" gives
+/// "xlsx", in lower case as files here are named); "" for "*.*", "*" or none.
+static std::string extensaoDoFiltro(const std::string& filtro, int indice) {
+  std::vector<std::string> partes;
+  std::size_t inicio = 0;
+  for (std::size_t barra; (barra = filtro.find('|', inicio)) != std::string::npos; inicio = barra + 1)
+    partes.push_back(filtro.substr(inicio, barra - inicio));
+  partes.push_back(filtro.substr(inicio));
+  const std::size_t k = 2 * std::size_t(indice < 1 ? 1 : indice) - 1;
+  if (k >= partes.size()) return {};
+  std::string padrao = partes[k].substr(0, partes[k].find(';'));
+  if (padrao.rfind("*.", 0) != 0) return {};
+  padrao.erase(0, 2);
+  if (padrao.empty() || padrao.find_first_of("*?") != std::string::npos) return {};
+  for (char& c : padrao) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return padrao;
+}
+
 bool TOpenDialog::Execute() {
   DialogRequest r;
   r.kind = kind();
@@ -175,14 +196,18 @@ bool TOpenDialog::Execute() {
   r.buttons = mbOKCancel;
   r.value = FileName;
   r.filter = Filter;
+  r.filterIndex = FilterIndex;
   DialogAnswer a = ask(r);
   if (a.result != mrOk) return false;
   FileName = a.value;
+  if (a.filterIndex > 0) FilterIndex = a.filterIndex;
   if (!DefaultExt.empty() && !FileName.empty()) {
     const auto slash = FileName.find_last_of("/\\");
     const auto dot = FileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-      FileName += "." + DefaultExt;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+      const std::string doFiltro = extensaoDoFiltro(Filter, FilterIndex);
+      FileName += "." + (doFiltro.empty() ? DefaultExt : doFiltro);
+    }
   }
   return true;
 }

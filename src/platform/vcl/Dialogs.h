@@ -51,12 +51,14 @@ struct DialogRequest {
   unsigned flags = 0;              ///< MessageBox MB_* flags
   std::string value;               ///< default text of an input box, file name of a file dialog
   std::string filter;              ///< file dialogs
+  int filterIndex = 1;             ///< file dialogs: the filter offered first (1 the first)
 };
 
 /// result: a modal result (mrYes, IDOK ...; mrCancel refuses an input or file dialog).
 struct DialogAnswer {
   int result = 2;
   std::string value;  ///< typed text, chosen file
+  int filterIndex = 0;  ///< file dialogs: the filter chosen (1 the first); 0 leaves the dialog's own
 };
 
 struct TranscriptEntry {
@@ -130,10 +132,15 @@ class TOpenDialog : public TCommonDialog {
  public:
   using TCommonDialog::TCommonDialog;
   VCL_CLASS(TOpenDialog, TCommonDialog)
-  /// On confirmation FileName is the chosen file (DefaultExt added when it has none).
+  /// On confirmation FileName is the chosen file; a name typed without an
+  /// extension gets the chosen filter's ("*.XLSX" adds ".xlsx"), or DefaultExt
+  /// when that filter names none ("*.*"). Nothing is added without DefaultExt.
   bool Execute() override;
   std::string FileName;
+  /// "Description|*.ext|Description|*.a;*.b"
   std::string Filter;
+  /// The filter chosen, 1 the first; the user's choice after Execute.
+  int FilterIndex = 1;
   std::string DefaultExt;
   std::string InitialDir;
 

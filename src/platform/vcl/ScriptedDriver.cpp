@@ -28,6 +28,11 @@ TScriptedDriver& TScriptedDriver::ReplyText(std::string value, std::string expec
   return *this;
 }
 
+TScriptedDriver& TScriptedDriver::ReplyFile(std::string value, int filterIndex, std::string expect) {
+  m_queue.push_back({true, std::move(expect), {}, {mrOk, std::move(value), filterIndex}});
+  return *this;
+}
+
 std::string TScriptedDriver::Pending() const {
   std::string out;
   for (const Entry& e : m_queue) {

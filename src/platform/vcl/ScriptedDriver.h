@@ -37,6 +37,8 @@ class TScriptedDriver : public TModalDriver {
   TScriptedDriver& Reply(int result, std::string expect = {});
   /// Answers the next input box or file dialog with `value` and OK.
   TScriptedDriver& ReplyText(std::string value, std::string expect = {});
+  /// Answers the next file dialog with `value`, the filter `filterIndex` (1 the first) chosen, and OK.
+  TScriptedDriver& ReplyFile(std::string value, int filterIndex, std::string expect = {});
 
   bool AutoOk = true;
   /// Every entry was used.

@@ -123,7 +123,13 @@ TEST_F(AtomicFile, TempFileBesideCommitsOrLeavesNothing) {
   }
   EXPECT_EQ(conteudo(p), "novo");
   EXPECT_EQ(arquivos(), 1u);
-  EXPECT_THROW(TempFileBeside(caminho("nao/existe.xls")), EInOutError);
+  // a folder that is not there is named in the user's words
+  try {
+    TempFileBeside t(caminho("nao/existe.xls"));
+    ADD_FAILURE() << "made";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "A pasta \"" + caminho("nao") + "\" não existe.");
+  }
 }
 
 }  // namespace

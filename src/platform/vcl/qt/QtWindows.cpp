@@ -1205,11 +1205,13 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
       dlg.setLabelText(QFileDialog::Reject, "Cancelar");
       dlg.setLabelText(QFileDialog::FileName, "&Nome:");
       dlg.setLabelText(QFileDialog::FileType, "&Tipo:");
-      if (!r.filter.empty()) dlg.setNameFilters(nameFilters(r.filter));
+      const QStringList filtros = nameFilters(r.filter);
+      if (!filtros.isEmpty()) dlg.setNameFilters(filtros);
+      if (r.filterIndex >= 1 && r.filterIndex <= filtros.size()) dlg.selectNameFilter(filtros[r.filterIndex - 1]);
       if (!r.value.empty()) dlg.selectFile(qs(r.value));
       d->waiting();
       if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-        return {mrOk, dlg.selectedFiles().front().toStdString()};
+        return {mrOk, dlg.selectedFiles().front().toStdString(), int(filtros.indexOf(dlg.selectedNameFilter())) + 1};
       return {mrCancel, {}};
     }
     case DialogKind::PrintDialog:
