@@ -289,6 +289,7 @@ void UserClickCellButton(TCustomForm& form, std::string_view name, int row, int 
   TcxGridTableView& view = focusedView(*cxg);
   if (row < 1 || row > view.RecordCount()) refuse(c, "has no such row");
   if (column < 0 || column >= view.ColumnCount()) refuse(c, "has no such column");
+  if (!view.ShowsButton(row - 1, view.Columns(column))) refuse(c, "shows no button in that cell");
   view.UserButtonClick(row - 1, view.Columns(column));
 }
 

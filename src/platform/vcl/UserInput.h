@@ -54,8 +54,10 @@ void UserTitleClick(TCustomForm& form, std::string_view name, int column);
 void UserClickCell(TCustomForm& form, std::string_view name, int row, int column,
                    TShiftState shift = 0);
 /// A click on the editor button of a table grid's cell (record `row`,
-/// 1-based, of the focused view): the grid is focused, then the view's
-/// UserButtonClick (refused where no button shows).
+/// 1-based, of the focused view): refused where the cell shows no button
+/// (TcxGridTableView::ShowsButton: a button shown on the focused record
+/// only needs a click on the row first); the grid is focused, then the
+/// view's UserButtonClick.
 void UserClickCellButton(TCustomForm& form, std::string_view name, int row, int column);
 /// Expands or collapses record `row` (1-based) of a table grid's focused view.
 void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded);
