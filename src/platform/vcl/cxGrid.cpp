@@ -453,8 +453,8 @@ void TcxGridTableView::UserButtonClick(int recordIndex, TcxGridColumn* column, i
   if (!column) throw EModalDriverError(Name() + ": no such column");
   const TcxEditProperties& p = column->PropertiesOf(recordIndex);
   if (!p.OnButtonClick) throw EModalDriverError(Name() + ": the column has no button");
-  const bool editavel = OptionsData.Editing && column->Options.Editing;
-  if (!editavel && OptionsView.ShowEditButtons == TcxGridShowEditButtons::gsebNever)
+  const bool editable = OptionsData.Editing && column->Options.Editing;
+  if (!editable && OptionsView.ShowEditButtons == TcxGridShowEditButtons::gsebNever)
     throw EModalDriverError(Name() + ": the cell is not editable");
   TDataSet* ds = DataSet();
   if (!ds || ds->State() != TDataSetState::dsInsert || recordIndex != FocusedRecordIndex())

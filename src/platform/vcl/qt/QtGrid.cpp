@@ -4,13 +4,13 @@
 // source when the view paints it, and kept until the next refresh, so a
 // grid over 100,000 rows reads what fits on screen, as one over 100 does.
 // Scrolling is the view's own: it never moves the dataset. Clicks become
-// actions: a cell click (the row becomes current, check cells flip; in a
-// data grid the column is selected, its exit running first), a title
-// click, the expander of a master row, a double click (a vertical grid,
-// caption and value per row, takes none); a click at the
-// right edge of a cell that shows its editor's button clicks the button
-// (the cell shows "[...]" and its hint; a link cell is underlined). A data grid shows
-// its selected column's cell in the current row the other way round.
+// actions: a cell click (the row becomes current, check cells flip, a link
+// starts; in a data grid the column is selected, its exit running first),
+// a click at the right edge of a cell that shows its editor's button
+// ("[...]", the hint as tool tip), a title click, the expander of a master
+// row, a double click. A vertical grid (caption and value per row) takes
+// none. A data grid shows its selected column's cell in the current row
+// the other way round; link cells are underlined.
 #include "platform/vcl/qt/QtWindows_p.h"
 
 #include <QAbstractTableModel>
