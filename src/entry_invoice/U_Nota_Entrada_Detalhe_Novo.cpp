@@ -224,6 +224,10 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   dbcategoria = texto(e, "dbcategoria", "NOME_CATEGORIA", 88, 102);
   Panel25 = novo<TPanel>(this, e, "Panel25", 300, 96, 330, 26);
   DBEdit_ChaveAcessoNFe = campo(Panel25, "DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE", 0, 2, 300);
+  imgChaveValidaSefaz = novo<TImage>(this, e, "imgChaveValidaSefaz", 632, 98, 22, 22);
+  imgChaveValidaSefaz->SetHint("Nota Importada, válida no SEFAZ");
+  imgChaveValidaSefaz->SetShowHint(true);
+  imgChaveValidaSefaz->SetVisible(false);
   // The tax-authority check beside the key: its panel, buttons, label and timer.
   ConsultaSefaz = new TConsultaSefaz(this, Panel25, *m_lista->Q_Nota_Entrada);
   PnConsultaChaveAcesso = ConsultaSefaz->PnConsultaChaveAcesso;

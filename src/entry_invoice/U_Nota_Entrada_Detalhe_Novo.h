@@ -49,6 +49,7 @@ class TDBMemo;
 class TDBText;
 class TEdit;
 class TGroupBox;
+class TImage;
 class TLabel;
 class TPageControl;
 class TTabSheet;
@@ -120,6 +121,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TDBText* dbcategoria;
   TPanel* Panel25;
   TDBEdit* DBEdit_ChaveAcessoNFe;
+  /// "Nota Importada, válida no SEFAZ": shown by the list for the current invoice when IMPORTADA is 1.
+  platform::vcl::TImage* imgChaveValidaSefaz;
   TPanel* PnConsultaChaveAcesso;
   TLabel* LblResultadoSefaz;
   TSpeedButton *SBResultadoSefazErro, *SBResultadoSefazOk, *SBSinconizaSEFAZ, *SBConsultaSEFAZ;

@@ -476,6 +476,18 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDocumentosRelacionados() {
                                    {"Descrição", "DESCRICAO", 300},
                                    {"Valor Despesa", "VALOR", 100}});
   view_NotaEntradaInvoice->Columns(3)->Options.Editing = true;
+  // "Número Invoice": a read-only text with its search button, F3 in the grid as well.
+  TcxGridColumn* numero = view_NotaEntradaInvoice->Columns(0);
+  numero->Options.Editing = true;
+  numero->Properties.ReadOnly = true;
+  numero->Properties.OnButtonClick = [this](TObject* s, int) {
+    cxGrid1DBTableView1NUMERO_INVOICEPropertiesButtonClick(s);
+  };
+  grd_NotaEntradaInvoice->OnKeyDown = [this](TObject* s, WORD& key, TShiftState) {
+    if (key != VK_F3 || !Q_NotaEntradaInvoice->Active() || Q_NotaEntradaInvoice->IsEmpty()) return;
+    key = 0;
+    cxGrid1DBTableView1NUMERO_INVOICEPropertiesButtonClick(s);
+  };
   view_NotaEntradaInvoice->OptionsView.Footer = true;
   view_NotaEntradaInvoice->FooterSummaryItems.push_back(
       {view_NotaEntradaInvoice->Columns(3), "", TcxSummaryKind::skSum, "0.00"});

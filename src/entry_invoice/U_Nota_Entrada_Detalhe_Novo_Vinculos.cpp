@@ -405,6 +405,10 @@ void TF_Nota_Entrada_Detalhe_Novo::montaVinculos() {
   view_Anexos = grade(this, grd_Anexos, "view_Anexos", DS_NotaEntradaAnexos,
                       {{"Origem", "ORIGEM"}, {"Descrição", "DESCRICAO"}, {"Arquivo", "NOME_ARQUIVO"}});
   view_Anexos->OnDblClick = [this](TObject* s) { B_ModificaAnexosClick(s); };
+  // "Arquivo" is a link: a click on the file name opens it.
+  view_Anexos->GetColumnByFieldName("NOME_ARQUIVO")->Properties.OnStartClick = [this](TObject* s) {
+    cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(s);
+  };
   PopupMenu14 = menu(this, "PopupMenu14");
   Adiciona14 = itemMenu(this, *PopupMenu14, "Adiciona14", "Adiciona", "Ins", [this] { B_AdicionaAnexos->Click(); });
   Modifica14 =

@@ -181,6 +181,7 @@ void TF_Nota_Entrada_Novo::montaDados() {
   Q_Nota_Entrada->SetCachedUpdates(true);
   Q_Nota_Entrada->BeforeOpen = [this](platform::db::TDataSet&) { Q_Nota_EntradaBeforeOpen(); };
   Q_Nota_Entrada->AfterOpen = [this](platform::db::TDataSet&) { Q_Nota_EntradaAfterOpen(); };
+  Q_Nota_Entrada->AfterScroll = [this](platform::db::TDataSet&) { Q_Nota_EntradaAfterScroll(); };
   Q_Nota_Entrada->BeforeDelete = [this](platform::db::TDataSet&) { Q_Nota_EntradaBeforeDelete(); };
 
   Q_Empresa->SQL.SetText(sql::kEmpresas);
@@ -318,6 +319,19 @@ void TF_Nota_Entrada_Novo::montaGrade() {
   // A double click on a row reaches the grid control (the view's event is the same handler).
   view_NotasEntrada->OnDblClick = [this](TObject* s) { view_NotasEntradaDblClick(s); };
   cxGrid1->OnDblClick = view_NotasEntrada->OnDblClick;
+  // The "MDe" cells' button, shown on the focused row that has a history; one editor for both grids.
+  cxEditRepository1ButtonItem1 = &d->botaoHistorico;
+  d->botaoHistorico.ReadOnly = true;
+  d->botaoHistorico.ButtonHint = "Histórico de Manifesto";
+  d->botaoHistorico.OnButtonClick = [this](TObject* s, int) {
+    if (pgPrincipal->ActivePage() == tsNotasEntrada)
+      view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(s);
+    else if (TImportacaoXML* aba = ImportacaoXMLDa(*this))
+      aba->cxEditRepository1ButtonItem1PropertiesButtonClick(s);
+  };
+  view_NotasEntrada->OptionsView.ShowEditButtons = TcxGridShowEditButtons::gsebForFocusedRecord;
+  view_NotasEntrada->GetColumnByFieldName("ULTIMO_EVENTO")->OnGetProperties =
+      [this](TcxGridColumn*, int registro, TcxEditProperties*& p) { view_NotasEntradaULTIMO_EVENTOGetProperties(registro, p); };
 }
 
 // ---- life -----------------------------------------------------------------------------
@@ -526,6 +540,17 @@ bool TF_Nota_Entrada_Novo::TemHistoricoManifesto(int recordIndex) const {
   const TcxGridColumn* mde = view_NotasEntrada->GetColumnByFieldName("MDE");
   return view_NotasEntrada->Values(recordIndex, importada).AsString() == "Sim" ||
          view_NotasEntrada->Values(recordIndex, mde).AsString() == "Sim/Confirmado";
+}
+
+void TF_Nota_Entrada_Novo::view_NotasEntradaULTIMO_EVENTOGetProperties(int recordIndex,
+                                                                       TcxEditProperties*& properties) {
+  if (TemHistoricoManifesto(recordIndex)) properties = cxEditRepository1ButtonItem1;
+}
+
+void TF_Nota_Entrada_Novo::Q_Nota_EntradaAfterScroll() {
+  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(F_Nota_Entrada_Detalhe_Novo);
+  if (!editor) return;
+  editor->imgChaveValidaSefaz->SetVisible(Q_Nota_Entrada->FieldByName("IMPORTADA").AsInteger() == 1);
 }
 
 void TF_Nota_Entrada_Novo::view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(TObject*) {

@@ -60,6 +60,7 @@ class TcxGridDBColumn;
 class TcxGridDBTableView;
 class TControl;
 struct TcxCellStyle;
+struct TcxEditProperties;
 }  // namespace platform::vcl
 namespace core {
 class TF_DetailGrid2;
@@ -180,8 +181,18 @@ class TF_Nota_Entrada_Novo : public core::TF_EntryGrid2 {
   void view_NotasEntradaDblClick(platform::vcl::TObject* Sender);
   /// The "MDe" cell of a record offers the manifest history: imported or confirmed.
   bool TemHistoricoManifesto(int recordIndex) const;
+  /// The "MDe" cell's editor: the history button (cxEditRepository1ButtonItem1) where
+  /// TemHistoricoManifesto; the column's plain text otherwise.
+  void view_NotasEntradaULTIMO_EVENTOGetProperties(int recordIndex,
+                                                   platform::vcl::TcxEditProperties*& properties);
   /// The "MDe" cell's button: the manifest history of the current row's key.
   void view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(platform::vcl::TObject* Sender);
+  /// The editor repository's ellipsis button (hint "Histórico de Manifesto"), the "MDe"
+  /// cells' editor in both grids: on the invoices tab it opens the invoice's history,
+  /// on the other tabs the "Importação XML" row's.
+  platform::vcl::TcxEditProperties* cxEditRepository1ButtonItem1 = nullptr;
+  /// The record editor's "Nota Importada, válida no SEFAZ" follows the current invoice.
+  void Q_Nota_EntradaAfterScroll();
   void btn_ExportaExcelNotaEntradaClick(platform::vcl::TObject* Sender);
   void btnExportaExcelClick(platform::vcl::TObject* Sender);
   void SpeedButton3Click(platform::vcl::TObject* Sender);

@@ -253,6 +253,15 @@ void TImportacaoXML::montaGrade() {
   check->Properties.ValueUnchecked = "0";
   check->Properties.ImmediatePost = true;
   Lista.cxGridImportaXML->AddLevel(view_ImportacaoXml);
+  // The "MDe" cell of a manifested key: the list's history button, with its hint.
+  view_ImportacaoXml->OptionsView.ShowEditButtons = TcxGridShowEditButtons::gsebForFocusedRecord;
+  TcxGridColumn* mde = view_ImportacaoXml->GetColumnByFieldName("MDEDESCRICAO");
+  mde->OnGetProperties = [this](TcxGridColumn*, int registro, TcxEditProperties*& p) {
+    if (view_ImportacaoXmlMdeDescricaoGetProperties(registro)) p = Lista.cxEditRepository1ButtonItem1;
+  };
+  mde->OnGetCellHint = [this](TcxGridColumn*, int registro, std::string& hint) {
+    hint = view_ImportacaoXmlMdeDescricaoGetCellHint(registro);
+  };
   view_ImportacaoXml->OnGetCellStyle = [this](TcxGridTableView&, int registro, TcxGridColumn*, bool selecionado,
                                               TcxCellStyle& estilo) {
     view_ImportacaoXmlCustomDrawCell(registro, selecionado, estilo);

@@ -5,6 +5,7 @@
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/db/Query.h"
 #include "platform/http/Http.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ struct TF_Nota_Entrada_Novo::Impl {
   platform::http::TIdHTTP http;
   /// The company box is being set by the program, not closed up by the user.
   bool ajustandoEmpresa = false;
+  platform::vcl::TcxEditProperties botaoHistorico;  ///< cxEditRepository1ButtonItem1
 };
 
 /// The list's statement (tag "PRG# 1753"): every invoice column and the

@@ -85,7 +85,10 @@ struct Desenho {
       }
       case WidgetKind::DataGrid:
       case WidgetKind::TableGrid:
-        if (c.grid >= 0) grade(f.grids[std::size_t(c.grid)], c.name, recuo);
+        if (c.grid >= 0) grade(f.grids[std::size_t(c.grid)], c.name, recuo, c.focused);
+        return;
+      case WidgetKind::VerticalGrid:
+        if (c.grid >= 0) gradeVertical(c.grid, c.name, recuo);
         return;
       case WidgetKind::ToolBar: {
         // Buttons side by side, as they stand from the left.
@@ -115,16 +118,33 @@ struct Desenho {
       if (f.controls[k].parent == pai) controle(int(k), pai < 0 ? nivel : nivel + 1);
   }
 
-  void grade(const GridView& g, const std::string& nome, const std::string& recuo) {
+  /// One line per row: "caption: value" ("caption:" without a value).
+  void gradeVertical(int grid, const std::string& nome, const std::string& recuo) {
+    out << recuo << nome << ":\n";
+    const GridView& g = f.grids[std::size_t(grid)];
+    for (int p = 0; p < g.rowCount; ++p) {
+      GridRow r;
+      if (!rows.Row(grid, p, r) || r.cells.size() < 2) break;
+      const std::string& valor = r.cells[1].text;
+      out << recuo << "  " << r.cells[0].text << ":" << (valor.empty() ? "" : " " + valor) << "\n";
+    }
+  }
+
+  /// A focused data grid shows its selected column's title in brackets.
+  void grade(const GridView& g, const std::string& nome, const std::string& recuo, bool focada) {
     out << recuo << nome << " (" << g.rowCount << " linhas)\n" << recuo << "    ";
-    for (const GridColumnView& c : g.columns) out << "| " << corta(c.caption, kLarguraCelula) << " ";
+    for (std::size_t k = 0; k < g.columns.size(); ++k) {
+      const std::string titulo = corta(g.columns[k].caption, kLarguraCelula);
+      out << "| " << (focada && int(k) == g.selected ? "[" + titulo + "]" : titulo) << " ";
+    }
     out << "|\n";
     const int grid = int(&g - f.grids.data());
     for (int p = 0; p < g.rowCount && p < kLinhasGrade; ++p) {
       GridRow r;
       if (!rows.Row(grid, p, r)) break;
       out << recuo << (r.current ? "  > " : "    ");
-      for (const GridCell& c : r.cells) out << "| " << corta(c.text, kLarguraCelula) << " ";
+      for (const GridCell& c : r.cells)
+        out << "| " << corta(c.text, kLarguraCelula) << (c.button ? " [...]" : "") << " ";
       out << "|\n";
     }
     if (g.rowCount > kLinhasGrade) out << recuo << "    ... " << g.rowCount - kLinhasGrade << " mais\n";
@@ -207,8 +227,8 @@ bool TJanelasTexto::NextAction(const FormView& form, TRowSource& rows, UserActio
       int n = 0;
       in >> n;
       (verbo == "select" ? a.index : a.column) = n;
-    } else if (verbo == "cell") {
-      a.kind = ActionKind::CellClick;
+    } else if (verbo == "cell" || verbo == "button") {
+      a.kind = verbo == "cell" ? ActionKind::CellClick : ActionKind::CellButton;
       in >> a.index >> a.column;
     } else {
       m_out << "! comando desconhecido: " << verbo << "\n";

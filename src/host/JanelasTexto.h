@@ -8,7 +8,8 @@
 // ends the session: no one is left to answer it.
 //
 //   click|dblclick|focus NAME   type NAME TEXT   key KEY   select NAME INDEX
-//   tab SHEET   cell NAME ROW COLUMN   title NAME COLUMN   show   close
+//   tab SHEET   cell NAME ROW COLUMN   button NAME ROW COLUMN (a cell's "[...]")
+//   title NAME COLUMN   show   close
 //   dialogs: yes | no | ok | cancel | abort | retry | ignore | text VALUE
 #pragma once
 

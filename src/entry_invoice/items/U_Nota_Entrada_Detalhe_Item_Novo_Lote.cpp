@@ -161,6 +161,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaLotes() {
   };
   for (const auto& [campo, titulo] : colunas) DBGrid2->AddColumn(campo, titulo);
   for (int i = 0; i < 3; ++i) DBGrid2->Columns(i).ReadOnly = true;
+  // The column being left is still the selected one while its exit runs.
+  DBGrid2->OnColExit = [this](TObject*) { DBGrid2ColExit(DBGrid2->SelectedIndex()); };
   const std::tuple<TSpeedButton*, const char*, const char*> botoes[] = {
       {b_add_lote, "b_AdicionaLote", "Adiciona"},
       {b_mod_lote, "b_ModificaLote", "Modifica"},

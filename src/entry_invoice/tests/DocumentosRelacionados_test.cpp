@@ -662,7 +662,11 @@ class DespesasInvoice : public DocumentosRelacionados {
       for (int i = 0; i < indiceBusca; ++i) p.Query->Next();
       UserClick(f, "B_OK");
     });
-    editor->cxGrid1DBTableView1NUMERO_INVOICEPropertiesButtonClick(nullptr);
+    // The search button of the new row's "Número Invoice", whose text takes no typing.
+    TcxGridDBTableView& v = *editor->view_NotaEntradaInvoice;
+    TcxGridColumn* numero = v.GetColumnByFieldName("NUMERO_INVOICE");
+    EXPECT_THROW(v.UserSetValue(v.FocusedRecordIndex(), numero, Variant("INV-X")), EModalDriverError);
+    v.UserButtonClick(v.FocusedRecordIndex(), numero);
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
     Inv().FieldByName("VALOR").SetAsFloat(valor);
   }

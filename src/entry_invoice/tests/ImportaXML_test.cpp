@@ -378,11 +378,32 @@ TEST_F(ImportaXML, HistoryFromBothGrids) {
   };
   script.On("F_HistoricoManifesto", ver);
   script.On("F_HistoricoManifesto", ver);
-  lista->Q_ImportaXML->Locate("NNF", Variant(2002));
-  Acao([&] { aba->cxEditRepository1ButtonItem1PropertiesButtonClick(aba); });
+  // The "MDe" cell's button of a manifested key, with its hints; none on a key without history.
+  TcxGridDBTableView& v = *aba->view_ImportacaoXml;
+  TcxGridColumn* mde = v.GetColumnByFieldName("MDEDESCRICAO");
+  UserClickCell(*lista, "cxGridImportaXML", Registro(2001) + 1, mde->Index());
+  EXPECT_THROW(UserClickCellButton(*lista, "cxGridImportaXML", Registro(2001) + 1, mde->Index()),
+               EModalDriverError);
+  EXPECT_EQ(mde->CellHint(Registro(2002)), "Clique aqui para visualizar os Detalhes da Manifestação");
+  EXPECT_EQ(mde->CellHint(Registro(2001)), "");
+  EXPECT_EQ(mde->PropertiesOf(Registro(2002)).ButtonHint, "Histórico de Manifesto");
+  EXPECT_THROW(UserClickCellButton(*lista, "cxGridImportaXML", Registro(2002) + 1, mde->Index()),
+               EModalDriverError) << "shown on the focused row only";
+  UserClickCell(*lista, "cxGridImportaXML", Registro(2002) + 1, mde->Index());
+  Acao([&] { UserClickCellButton(*lista, "cxGridImportaXML", Registro(2002) + 1, mde->Index()); });
+  EXPECT_TRUE(v.ShowsButton(Registro(2002), mde)) << "on the focused row";
+  EXPECT_FALSE(v.ShowsButton(Registro(2003), mde)) << "another row";
   UserSelectTab(*lista, "tsNotasEntrada");
-  lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1002));
-  Acao([&] { lista->view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(lista); });
+  TcxGridDBTableView& notas = *lista->view_NotasEntrada;
+  int registro = -1;
+  for (int r = 0; r < notas.RecordCount(); ++r)
+    if (notas.Values(r, notas.GetColumnByFieldName("SEQUENCIAL_NOTA_ENTRADA")).AsInteger() == 1002) registro = r;
+  ASSERT_GE(registro, 0);
+  UserClickCell(*lista, "cxGrid1", registro + 1, 0);
+  Acao([&] {
+    UserClickCellButton(*lista, "cxGrid1", registro + 1, notas.GetColumnByFieldName("ULTIMO_EVENTO")->Index());
+  });
+  EXPECT_EQ(lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsInteger(), 1002) << "the row focused";
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(vistos, (std::vector<std::string>{chave(2002) + ":1:-::",
                                               "35240611222333000181550010000015021123456718:2:sincroniza:NFE:1"}));

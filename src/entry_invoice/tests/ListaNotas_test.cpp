@@ -318,14 +318,38 @@ TEST_F(ListaNotas, ManifestHistoryOnImportedOrConfirmedRows) {
       com.insert(v.Values(r, v.GetColumnByFieldName("SEQUENCIAL_NOTA_ENTRADA")).AsInteger());
   EXPECT_EQ(com, (std::set<int>{1001, 1002, 1003, 1004, 1005})) << "the imported ones";
   ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1002)));
+  // The button shows on the focused row only, where it has a history.
+  TcxGridColumn* mde = v.GetColumnByFieldName("ULTIMO_EVENTO");
+  for (int r = 0; r < v.RecordCount(); ++r)
+    EXPECT_EQ(v.ShowsButton(r, mde), r == v.FocusedRecordIndex()) << r;
   std::string chave;
   HistoricoManifesto().Registra([&](TF_Nota_Entrada_Novo&, const std::string& c) { chave = c; });
-  lista->view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(lista);
+  UserClickCellButton(*lista, "cxGrid1", v.FocusedRecordIndex() + 1, mde->Index());
   HistoricoManifesto().Registra({});
   EXPECT_EQ(chave, "35240611222333000181550010000015021123456718");
   TScriptedDriver script;
   script.Reply(mrOk, "O histórico de manifestos ainda não está disponível nesta versão.");
   EXPECT_THROW(lista->view_NotasEntradaULTIMO_EVENTOPropertiesButtonClick(lista), platform::EAbort);
+  lista->Free();
+}
+
+// Moving through the list shows the record editor's "Nota Importada, válida no SEFAZ" exactly on
+// imported invoices.
+TEST_F(ListaNotas, ImportedMarkFollowsTheCurrentRow) {
+  TF_Nota_Entrada_Novo* lista = NovaLista();
+  lista->Show();
+  auto* editor = dynamic_cast<TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->imgChaveValidaSefaz->Hint(), "Nota Importada, válida no SEFAZ");
+  TcxGridTableView& v = *lista->view_NotasEntrada;
+  std::set<int> vistos;
+  for (int r = v.RecordCount() - 1; r >= 0; --r) {
+    UserClickCell(*lista, "cxGrid1", r + 1, 0);
+    const bool importada = lista->Q_Nota_Entrada->FieldByName("IMPORTADA").AsInteger() == 1;
+    EXPECT_EQ(editor->imgChaveValidaSefaz->Visible(), importada) << r;
+    vistos.insert(importada);
+  }
+  EXPECT_EQ(vistos.size(), 2u) << "imported and typed invoices both listed";
   lista->Free();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -734,12 +735,19 @@ TEST_F(Anexos, OpeningWritesAPrivateCopy) {
     EXPECT_EQ(q.FieldByName("ORIGEM").AsString(), "Título - T-60");
     EXPECT_FALSE(editor->B_ModificaAnexos->Enabled());
     EXPECT_FALSE(editor->B_ExcluiAnexos->Enabled());
-    editor->cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(nullptr);
+    // A click on the "Arquivo" link of a row opens that row's file; the other columns open nothing.
+    const int arquivo = editor->view_Anexos->GetColumnByFieldName("NOME_ARQUIVO")->Index();
+    const int titulo = q.RecNo();
     ASSERT_TRUE(q.Locate("TIPO", Variant("N")));
+    const int daNota = q.RecNo();
+    UserClickCell(f, "grd_Anexos", titulo, arquivo);
+    EXPECT_EQ(q.FieldByName("TIPO").AsString(), "T");
+    UserClickCell(f, "grd_Anexos", daNota, 0);
+    EXPECT_EQ(shell.abertos.size(), 1u) << "\"Origem\" is no link";
     EXPECT_TRUE(editor->B_ModificaAnexos->Enabled());
-    editor->cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(nullptr);
+    UserClickCell(f, "grd_Anexos", daNota, arquivo);
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA_ANEXOS SET ARQUIVO = 'segunda' WHERE ID_NOTA_ENTRADA_ANEXOS = 90");
-    editor->cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(nullptr);
+    UserClickCell(f, "grd_Anexos", daNota, arquivo);
   });
   ASSERT_EQ(shell.abertos.size(), 3u);
   EXPECT_EQ(shell.abertos[0], platform::os::JoinPath(privada, "boleto.pdf"));

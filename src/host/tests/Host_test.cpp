@@ -213,6 +213,18 @@ TEST_F(Host, ThePersonDrivesTheLibrarysListThroughTheHostsWindows) {
   EXPECT_NE(s.texto.find("=== Notas Entrada", pergunta), std::string::npos) << "the list closed on the answer";
 }
 
+// The "MDe" cell of the focused imported invoice shows its button; "button" clicks it and the
+// manifest history opens.
+TEST_F(Host, TheManifestHistoryOpensFromTheListsMdeButton) {
+  const Saida s = roda({"--data", dados.string(), "--console", "--interactive"}, ambiente(ajustes.string()),
+                       "cell cxGrid1 5 4\n"
+                       "button cxGrid1 5 16\n");
+  EXPECT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(s.texto.find("| Confirmação da Operação [...] |"), std::string::npos) << s.texto.substr(0, 6000);
+  EXPECT_NE(s.texto.find("=== Histórico de Manifestação do Destinatário"), std::string::npos)
+      << s.texto.substr(0, 6000);
+}
+
 // When the input ends, the host ends the session in whatever state the
 // editor is: a close that a question keeps open (divergences, changed data,
 // a new invoice) does not draw the form again for ever.

@@ -431,8 +431,22 @@ void TDBGrid::SetSelectedIndex(int index) {
     return;
   }
   const int before = m_selectedIndex;
-  m_selectedIndex = std::clamp(index, 0, n - 1);
-  if (m_selectedIndex != before && OnColEnter) OnColEnter(this);
+  const int target = std::clamp(index, 0, n - 1);
+  if (target == before) return;
+  // The exit of the column being left; a column selected inside it is not left again.
+  if (OnColExit && !m_inColExit) {
+    m_inColExit = true;
+    try {
+      OnColExit(this);
+    } catch (...) {
+      m_inColExit = false;
+      throw;
+    }
+    m_inColExit = false;
+    if (m_selectedIndex != before) return;
+  }
+  m_selectedIndex = target;
+  if (OnColEnter) OnColEnter(this);
 }
 
 TField* TDBGrid::SelectedField() const {

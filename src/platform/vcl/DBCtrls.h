@@ -322,7 +322,10 @@ class TDBGrid : public TCustomDBGrid {
   TColumn& Columns(int index) const;
 
   int SelectedIndex() const { return m_selectedIndex; }
-  /// Clamped to the columns.
+  /// Clamped to the columns. A move to another column runs OnColExit first,
+  /// on the column being left (an exception there refuses the move and goes
+  /// on to the caller; a handler that selects a column itself ends the move
+  /// there), then OnColEnter.
   void SetSelectedIndex(int index);
   db::TField* SelectedField() const;
   bool ReadOnly = false;
@@ -345,6 +348,7 @@ class TDBGrid : public TCustomDBGrid {
   TDBGridClickEvent OnTitleClick;
   TDBGridClickEvent OnCellClick;
   TNotifyEvent OnColEnter;
+  TNotifyEvent OnColExit;
 
   /// Arrows, Tab (with dgTabs), PgUp/PgDn and Home/End stay with the grid.
   bool WantsKey(WORD key) const override;
@@ -357,6 +361,7 @@ class TDBGrid : public TCustomDBGrid {
   mutable std::vector<std::unique_ptr<TColumn>> m_columns;
   mutable bool m_defaultColumns = false;
   int m_selectedIndex = 0;
+  bool m_inColExit = false;
   std::vector<db::TBookmark> m_selectedRows;
 };
 

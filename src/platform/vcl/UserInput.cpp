@@ -247,7 +247,9 @@ void UserClickCell(TCustomForm& form, std::string_view name, int row, int column
     db::TDataSet* ds = grid->DataSet();
     if (!ds || !ds->Active() || row < 1 || row > ds->RecordCount()) refuse(c, "has no such row");
     if (column < 0 || column >= grid->ColumnCount()) refuse(c, "has no such column");
-    ds->SetRecNo(row);
+    // A click in the current row leaves a row being edited as it is; the
+    // column's exit (SetSelectedIndex) decides what happens to it.
+    if (row != ds->RecNo()) ds->SetRecNo(row);
     grid->SetSelectedIndex(column);
     if (grid->Options & dgMultiSelect) {
       if (!(shift & ssCtrl)) grid->ClearSelection();
@@ -277,6 +279,24 @@ void UserClickCell(TCustomForm& form, std::string_view name, int row, int column
     return;
   }
   view.UserFocusRecord(record);
+  if (alive.expired()) return;
+  const TcxEditProperties& p = col->PropertiesOf(record);
+  if (p.OnStartClick && !view.DisplayText(record, col).empty()) p.OnStartClick(col);
+}
+
+void UserClickCellButton(TCustomForm& form, std::string_view name, int row, int column) {
+  TControl& c = controlOn(form, name);
+  checkUsable(c);
+  auto* cxg = dynamic_cast<TcxGrid*>(&c);
+  if (!cxg) refuse(c, "has no cell buttons");
+  const std::weak_ptr<void> alive = c.AliveToken();
+  focusFor(c);
+  if (alive.expired() || !static_cast<TWinControl&>(c).Focused()) return;
+  TcxGridTableView& view = focusedView(*cxg);
+  if (row < 1 || row > view.RecordCount()) refuse(c, "has no such row");
+  if (column < 0 || column >= view.ColumnCount()) refuse(c, "has no such column");
+  if (!view.ShowsButton(row - 1, view.Columns(column))) refuse(c, "shows no button in that cell");
+  view.UserButtonClick(row - 1, view.Columns(column));
 }
 
 void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded) {

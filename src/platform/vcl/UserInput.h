@@ -48,13 +48,21 @@ void UserSelect(TCustomForm& form, std::string_view name, int index);
 /// grid's focused view, by index; the form's title-click handler runs.
 void UserTitleClick(TCustomForm& form, std::string_view name, int column);
 /// A click on the cell of row `row` (1-based record number) and `column`.
-/// Data grid: the row becomes current and the column selected, then
-/// OnCellClick; with multi-select a plain click selects only that row and
+/// Data grid: the row becomes current (a row being edited is posted only
+/// when another row is clicked) and the column selected (its OnColExit may
+/// refuse: the exception goes on to the caller), then OnCellClick; with multi-select a plain click selects only that row and
 /// ssCtrl toggles it. Table grid: the record is focused (ssCtrl with
 /// multi-select toggles it instead of selecting it alone); a check column's
-/// cell flips its value and posts.
+/// cell flips its value and posts; a link cell (its editor's OnStartClick)
+/// with a text starts the link.
 void UserClickCell(TCustomForm& form, std::string_view name, int row, int column,
                    TShiftState shift = 0);
+/// A click on the editor button of a table grid's cell (record `row`,
+/// 1-based, of the focused view): refused where the cell shows no button
+/// (TcxGridTableView::ShowsButton: a button shown on the focused record
+/// only needs a click on the row first); the grid is focused, then the
+/// view's UserButtonClick.
+void UserClickCellButton(TCustomForm& form, std::string_view name, int row, int column);
 /// Expands or collapses record `row` (1-based) of a table grid's focused view.
 void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded);
 /// A right click: the popup menu in force for the control (its own or a

@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/vcl/cxVGrid.h"
 
 #include <algorithm>
 #include <map>
@@ -31,6 +32,7 @@ namespace {
 struct GridBinding {
   TDBGrid* dbGrid = nullptr;
   TcxGridTableView* view = nullptr;
+  TcxDBVerticalGrid* vertical = nullptr;  ///< columns: its shown rows' indexes
   std::vector<int> columns;  ///< model column indexes of the visible columns
   bool inserting = false;
   int rowCount = 0;
@@ -131,6 +133,11 @@ class Describer {
     if (auto* g = dynamic_cast<TDBGrid*>(&c)) {
       v().kind = WidgetKind::DataGrid;
       v().grid = dataGrid(*g, at);
+      return false;
+    }
+    if (auto* g = dynamic_cast<TcxDBVerticalGrid*>(&c)) {
+      v().kind = WidgetKind::VerticalGrid;
+      v().grid = verticalGrid(*g, at);
       return false;
     }
     if (auto* g = dynamic_cast<TcxGrid*>(&c)) {
@@ -337,6 +344,7 @@ class Describer {
     for (int i = 0; i < g.ColumnCount(); ++i) {
       const TColumn& col = g.Columns(i);
       if (!col.Visible) continue;
+      if (i == g.SelectedIndex()) gv.selected = int(gv.columns.size());
       gv.columns.push_back({i, col.Title.Caption, col.Width, col.Alignment, false, -1, 0});
       b.columns.push_back(i);
     }
@@ -349,6 +357,26 @@ class Describer {
       gv.rowCount = ds->RecordCount() + (b.inserting ? 1 : 0);
       gv.current = b.inserting ? gv.rowCount - 1 : ds->RecNo() - 1;
     }
+    b.rowCount = gv.rowCount;
+    return add(std::move(gv), std::move(b));
+  }
+
+  /// Two untitled columns, caption and value; one row per shown row of the
+  /// grid, its captions also while the dataset has no record.
+  int verticalGrid(TcxDBVerticalGrid& g, int at) {
+    GridView gv;
+    GridBinding b;
+    gv.control = at;
+    b.vertical = &g;
+    const int captions = std::max(40, g.Width() * 2 / 5);
+    gv.columns.push_back({0, "", captions, TAlignment::taLeftJustify, false, -1, 0});
+    gv.columns.push_back({1, "", std::max(40, g.Width() - captions - 4), TAlignment::taLeftJustify,
+                          false, -1, 0});
+    gv.titles = false;
+    gv.indicator = false;
+    for (int i = 0; i < g.RowCount(); ++i)
+      if (g.Rows(i).Visible) b.columns.push_back(i);
+    gv.rowCount = int(b.columns.size());
     b.rowCount = gv.rowCount;
     return add(std::move(gv), std::move(b));
   }
@@ -441,6 +469,7 @@ class RowReader final : public TRowSource {
     if (position < 0 || position >= b.rowCount) return false;
     out = GridRow{};
     try {
+      if (b.vertical) return verticalRow(b, position, out);
       return b.dbGrid ? dataRow(b, position, out) : viewRow(b, position, out);
     } catch (const platform::Exception&) {
       return false;  // the row went away under a handler: nothing to show
@@ -465,6 +494,18 @@ class RowReader final : public TRowSource {
       cell.color = col.Color;
       out.cells.push_back(std::move(cell));
     }
+    return true;
+  }
+
+  static bool verticalRow(const GridBinding& b, int position, GridRow& out) {
+    const int index = b.columns[std::size_t(position)];
+    out.record = position + 1;
+    GridCell caption, value;
+    caption.text = b.vertical->Rows(index).Caption;
+    caption.color = clBtnFace;
+    value.text = b.vertical->DisplayText(index);
+    out.cells.push_back(std::move(caption));
+    out.cells.push_back(std::move(value));
     return true;
   }
 
@@ -493,6 +534,11 @@ class RowReader final : public TRowSource {
         cell.textColor = s.TextColor;
         cell.color = s.Color;
         cell.style = s.FontStyle;
+        const TcxEditProperties& p = col->PropertiesOf(record);
+        cell.button = view.ShowsButton(record, col);
+        cell.hint = col->CellHint(record);
+        if (cell.hint.empty() && cell.button) cell.hint = p.ButtonHint;
+        cell.link = p.OnStartClick != nullptr && !cell.text.empty();
       }
       out.cells.push_back(std::move(cell));
     }
@@ -519,6 +565,7 @@ void ApplyAction(TCustomForm& form, const UserAction& a) {
     case ActionKind::SelectTab: UserSelectTab(form, a.name); return;
     case ActionKind::TitleClick: UserTitleClick(form, a.name, a.column); return;
     case ActionKind::CellClick: UserClickCell(form, a.name, a.index, a.column, a.shift); return;
+    case ActionKind::CellButton: UserClickCellButton(form, a.name, a.index, a.column); return;
     case ActionKind::Expand: UserExpand(form, a.name, a.index, a.on); return;
     case ActionKind::Popup: UserPopup(form, a.name); return;
     case ActionKind::Close: form.Close(); return;

@@ -34,7 +34,9 @@ class TCustomForm;
 enum class WidgetKind : std::uint8_t {
   Label, Panel, GroupBox, Bevel, Image, ScrollBox, ToolBar, Button, SpeedButton, Edit, Memo,
   RichEdit, CheckBox, RadioButton, RadioGroup, ComboBox, ListBox, DatePicker, ProgressBar,
-  StatusBar, PageControl, TabSheet, DataGrid, TableGrid, Other
+  StatusBar, PageControl, TabSheet, DataGrid, TableGrid,
+  VerticalGrid,  ///< a grid of two columns, caption and value, one row per shown field
+  Other
 };
 
 struct LineStyleView {
@@ -91,6 +93,7 @@ struct GridView {
   std::vector<std::string> bands;
   int rowCount = 0;       ///< rows in view order, a row being inserted included (last)
   int current = -1;       ///< view position of the current row; -1 on an empty grid
+  int selected = -1;      ///< data grids: position in columns of the selected column; -1 none
   bool titles = true, indicator = true, multiSelect = false, editing = false;
   std::vector<std::string> footer;  ///< per visible column; empty when the view has no footer
   bool expandable = false;  ///< its records expand to show the detail grid
@@ -103,6 +106,9 @@ struct GridCell {
   TColor color = clWindow;
   TFontStyles style = 0;
   int check = -1;         ///< -1 not a check cell, 0 off, 1 on
+  bool button = false;    ///< shows its editor's button (a CellButton action clicks it)
+  bool link = false;      ///< a hyperlink: a cell click starts it
+  std::string hint;
 };
 
 struct GridRow {
@@ -146,6 +152,7 @@ enum class ActionKind : std::uint8_t {
   SelectTab,   ///< name of the sheet
   TitleClick,  ///< name, column
   CellClick,   ///< name, index (record number), column, shift
+  CellButton,  ///< name, index (record number), column: the cell's editor button
   Expand,      ///< name, index (record number), on
   Popup,       ///< name: a right click
   Close,       ///< the window's close button

@@ -169,6 +169,18 @@ TcxGridColumn::TcxGridColumn(TComponent* owner) : TComponent(owner) {}
 
 TcxGridColumn::~TcxGridColumn() = default;
 
+TcxEditProperties& TcxGridColumn::PropertiesOf(int recordIndex) {
+  TcxEditProperties* p = &Properties;
+  if (OnGetProperties) OnGetProperties(this, recordIndex, p);
+  return p ? *p : Properties;
+}
+
+std::string TcxGridColumn::CellHint(int recordIndex) {
+  std::string hint;
+  if (OnGetCellHint) OnGetCellHint(this, recordIndex, hint);
+  return hint;
+}
+
 int TcxGridColumn::Index() const {
   if (!m_view) return -1;
   for (int i = 0; i < m_view->ColumnCount(); ++i)
@@ -438,13 +450,31 @@ void TcxGridTableView::UserSetValue(int recordIndex, TcxGridColumn* column, cons
 }
 
 void TcxGridTableView::UserButtonClick(int recordIndex, TcxGridColumn* column, int buttonIndex) {
-  if (!column || !OptionsData.Editing || !column->Options.Editing || column->Properties.ReadOnly)
+  if (!column) throw EModalDriverError(Name() + ": no such column");
+  const TcxEditProperties& p = column->PropertiesOf(recordIndex);
+  if (!p.OnButtonClick) throw EModalDriverError(Name() + ": the column has no button");
+  const bool editable = OptionsData.Editing && column->Options.Editing;
+  if (!editable && OptionsView.ShowEditButtons == TcxGridShowEditButtons::gsebNever)
     throw EModalDriverError(Name() + ": the cell is not editable");
-  if (!column->Properties.OnButtonClick) throw EModalDriverError(Name() + ": the column has no button");
   TDataSet* ds = DataSet();
   if (!ds || ds->State() != TDataSetState::dsInsert || recordIndex != FocusedRecordIndex())
     UserFocusRecord(recordIndex);
-  column->Properties.OnButtonClick(column, buttonIndex);
+  // The handler the focus move left in force (a record's editor may differ).
+  const auto clique = column->PropertiesOf(recordIndex).OnButtonClick;
+  if (clique) clique(column, buttonIndex);
+}
+
+bool TcxGridTableView::ShowsButton(int recordIndex, TcxGridColumn* column) const {
+  if (!column || !column->PropertiesOf(recordIndex).OnButtonClick) return false;
+  const bool focused = recordIndex == FocusedRecordIndex();
+  switch (OptionsView.ShowEditButtons) {
+    case TcxGridShowEditButtons::gsebAlways: return true;
+    case TcxGridShowEditButtons::gsebForFocusedRecord:
+      if (focused) return true;
+      break;
+    case TcxGridShowEditButtons::gsebNever: break;
+  }
+  return focused && OptionsData.Editing && column->Options.Editing;
 }
 
 TcxGrid::TcxGrid(TComponent* owner) : TCustomControl(owner) {

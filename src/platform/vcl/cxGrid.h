@@ -47,6 +47,10 @@ struct TcxEditProperties {
   std::string ListFieldNames;
   /// Button editors: a click on button `buttonIndex` (0 the first).
   std::function<void(TObject* sender, int buttonIndex)> OnButtonClick;
+  /// The buttons' hint.
+  std::string ButtonHint;
+  /// Hyperlink editors: a click on the link (a cell's text that is not empty).
+  std::function<void(TObject* sender)> OnStartClick;
   /// A typed value before it is taken: the handler may change `displayValue`, or set `error`
   /// (with `errorText`) to refuse it.
   std::function<void(TObject* sender, platform::Variant& displayValue, std::string& errorText, bool& error)>
@@ -201,6 +205,16 @@ class TcxGridColumn : public TComponent {
   } DataBinding;
   /// Band of a banded view.
   int BandIndex = 0;
+  /// The editor of one record's cell: the handler may point `properties` at
+  /// another one (an editor repository's item); the column's own otherwise.
+  std::function<void(TcxGridColumn* sender, int recordIndex, TcxEditProperties*& properties)>
+      OnGetProperties;
+  /// The hint of one record's cell.
+  std::function<void(TcxGridColumn* sender, int recordIndex, std::string& hint)> OnGetCellHint;
+  /// The editor of the record's cell after OnGetProperties.
+  TcxEditProperties& PropertiesOf(int recordIndex);
+  /// The record's cell hint after OnGetCellHint; "" without a handler.
+  std::string CellHint(int recordIndex);
 
   TcxGridTableView* GridView() const { return m_view; }
   /// Position among the view's columns.
@@ -223,6 +237,9 @@ class TcxGridDBBandedColumn : public TcxGridDBColumn {
   using TcxGridDBColumn::TcxGridDBColumn;
   VCL_CLASS(TcxGridDBBandedColumn, TcxGridDBColumn)
 };
+
+/// Where a view shows its cells' editor buttons while not editing them.
+enum class TcxGridShowEditButtons { gsebNever, gsebForFocusedRecord, gsebAlways };
 
 enum class TcxSummaryKind { skNone, skSum, skMin, skMax, skCount, skAverage };
 
@@ -270,6 +287,7 @@ class TcxGridTableView : public TComponent {
   struct {
     bool Footer = false;
     bool GroupByBox = true;
+    TcxGridShowEditButtons ShowEditButtons = TcxGridShowEditButtons::gsebNever;
   } OptionsView;
 
   db::TDataSet* DataSet() const;
@@ -331,9 +349,16 @@ class TcxGridTableView : public TComponent {
   /// its text and writes nothing), sets the field; check columns and
   /// ImmediatePost columns post at once.
   void UserSetValue(int recordIndex, TcxGridColumn* column, const platform::Variant& value);
-  /// A click on a button of the cell's editor: focuses the record, then the
-  /// column's OnButtonClick (sender: the column). Refused like UserSetValue.
+  /// A click on a button of the cell's editor (PropertiesOf the record):
+  /// focuses the record, then its OnButtonClick (sender: the column).
+  /// Refused without a button, and where no button shows: in a cell that is
+  /// not editable (the view's or the column's Editing off) while the view
+  /// shows no buttons outside editing. A read-only text keeps its buttons.
   void UserButtonClick(int recordIndex, TcxGridColumn* column, int buttonIndex = 0);
+  /// True when the record's cell shows its editor's buttons now: the editor
+  /// has a button and the view shows buttons (always, or on the focused
+  /// record), or the cell is editable and its record focused.
+  bool ShowsButton(int recordIndex, TcxGridColumn* column) const;
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

@@ -246,6 +246,43 @@ TEST_F(LoteItem, AcimaDaQuantidadeDesfeito) {
   });
 }
 
+// Leaving a grid column as a person does (a cell click, Tab): a lot changed in "Qtde" and left
+// with every value filled is stored; a validity of today left from "Validade" is refused there,
+// the row kept in edit; a move refused by the row rules ends on the rule's column.
+TEST_F(LoteItem, SaidaDaColunaDaGrade) {
+  ItemComLote(7);
+  Lote(1, 1, 81, 4);
+  TScriptedDriver script;
+  Sessao(script, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabLoteValidade");
+    UserClick(f, "b_ModificaLote");
+    UserClickCell(f, "DBGrid2", 1, 4);
+    UserTypeFocused(f, "7");
+    EXPECT_DOUBLE_EQ(Armazenado(1), 4) << "typed, not yet left";
+    UserKey(f, "Tab");
+    EXPECT_DOUBLE_EQ(Armazenado(1), 7) << "left with every value filled: posted";
+    EXPECT_EQ(Lotes().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(editor->DBGrid2->SelectedIndex(), 5);
+
+    UserClick(f, "b_ModificaLote");
+    UserTypeFocused(f, platform::FormatDateTime("dd/mm/yyyy", platform::Date()));
+    ClearTranscript();
+    try {
+      UserClickCell(f, "DBGrid2", 1, 7);
+      ADD_FAILURE() << "the exit refuses the move";
+    } catch (const platform::EAbort&) {
+    }
+    EXPECT_EQ(MensagensMostradas(), "Data de Validade tem que ser maior que a Data Atual !");
+    EXPECT_EQ(editor->DBGrid2->SelectedIndex(), 5);
+    EXPECT_EQ(Lotes().State(), TDataSetState::dsEdit);
+    Lotes().Cancel();
+    UserClickCell(f, "DBGrid2", 1, 8);
+    EXPECT_EQ(editor->DBGrid2->SelectedIndex(), 8) << "a row in browse leaves freely";
+  });
+  EXPECT_NEAR(Valor("SELECT DATA_VALIDADE FROM TALVO_MAT.LOTE_VALIDADE WHERE ID_LOTE_VALIDADE = 1").AsFloat(),
+              platform::StrToDate("31/12/2099"), 1e-6);
+}
+
 // Origin "R": only the validity dates change; lots are neither added nor deleted.
 TEST_F(LoteItem, OrigemRecepcao) {
   Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ORIGEM = 'R' WHERE SEQUENCIAL_NOTA_ENTRADA = 100");

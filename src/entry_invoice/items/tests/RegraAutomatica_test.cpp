@@ -13,9 +13,15 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/vcl/WindowDriver.h"
+#include "platform/vcl/console/ConsoleRenderer.h"
 #include "platform/vcl/cxVGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace entry_invoice::teste {
 namespace {
@@ -435,6 +441,23 @@ TEST_F(RegraAutomatica, JanelaDeRegras) {
       EXPECT_EQ(texto(*regras.GridIPI, "CGC"), "12345678000199");
       EXPECT_EQ(texto(*regras.GridPISCOFINS, "ALIQUOTA_COFINS"), "7,60");
       EXPECT_FALSE(regras.GridPISCOFINS->OptionsData.Editing || regras.GridPISCOFINS->OptionsData.Deleting);
+      // The window as the console draws it: the three grids' shown rows, caption and value.
+      const std::string desenho = RenderForm(r);
+      const std::string golden = "tests/data/regras_imposto.golden";
+      if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << desenho;
+      std::ifstream arquivo(golden, std::ios::binary);
+      ASSERT_TRUE(arquivo) << "run from src/entry_invoice/items";
+      EXPECT_EQ(desenho, std::string(std::istreambuf_iterator<char>(arquivo), {}));
+      // ... and as a window renderer is shown it: a vertical grid with one row per shown row.
+      const FormView vista = DescribeForm(r);
+      int verticais = 0;
+      for (const ControlView& c : vista.controls)
+        if (c.kind == WidgetKind::VerticalGrid) {
+          ++verticais;
+          EXPECT_EQ(vista.grids.at(std::size_t(c.grid)).rowCount,
+                    int(static_cast<TcxDBVerticalGrid&>(FindOn(r, c.name)).VisibleCaptions().size()));
+        }
+      EXPECT_EQ(verticais, 3);
       UserClick(r, "B_Sair");
     });
     UserClick(f, "btnVisualizaRegrasImpostos");

@@ -9,6 +9,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/vcl/cxVGrid.h"
 
 #include <algorithm>
 #include <istream>
@@ -72,12 +73,14 @@ std::string table(const std::vector<std::string>& header,
   return out;
 }
 
-std::string renderDBGrid(const TDBGrid& g, const std::string& indent) {
+/// A focused grid shows its selected column's title in brackets.
+std::string renderDBGrid(const TDBGrid& g, bool focused, const std::string& indent) {
   std::vector<std::string> header;
   std::vector<int> cols;
   for (int i = 0; i < g.ColumnCount(); ++i)
     if (g.Columns(i).Visible) {
-      header.push_back(g.Columns(i).Title.Caption);
+      const std::string& t = g.Columns(i).Title.Caption;
+      header.push_back(focused && i == g.SelectedIndex() ? "[" + t + "]" : t);
       cols.push_back(i);
     }
   db::TDataSet* ds = g.DataSet();
@@ -138,7 +141,9 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
                             ? "[x]"
                             : "[ ]");
       } else {
-        cells.push_back(oneLine(v.DisplayText(rec, c)));
+        // A cell showing its editor's button ends in "[...]".
+        const bool button = v.ShowsButton(rec, const_cast<TcxGridColumn*>(c));
+        cells.push_back(oneLine(v.DisplayText(rec, c)) + (button ? " [...]" : ""));
       }
     }
     std::string mark = rec == focused ? ">" : " ";
@@ -236,11 +241,19 @@ void renderControl(const TControl& c, int depth, const TCustomForm& form, std::s
   if (auto* e = dynamic_cast<const TCustomEdit*>(&c); e && e->ReadOnly()) line += " (ro)";
   out += line + "\n";
   if (auto* g = dynamic_cast<const TDBGrid*>(&c)) {
-    out += renderDBGrid(*g, "  " + indent + "  ");
+    out += renderDBGrid(*g, focused, "  " + indent + "  ");
     return;
   }
   if (auto* g = dynamic_cast<const TcxGrid*>(&c)) {
     if (TcxGridTableView* view = g->FocusedView()) out += renderView(*view, "  " + indent + "  ");
+    return;
+  }
+  if (auto* g = dynamic_cast<const TcxDBVerticalGrid*>(&c)) {
+    for (int i = 0; i < g->RowCount(); ++i) {
+      if (!g->Rows(i).Visible) continue;
+      const std::string v = oneLine(g->DisplayText(i));
+      out += "  " + indent + "  " + g->Rows(i).Caption + ":" + (v.empty() ? "" : " " + v) + "\n";
+    }
     return;
   }
   auto* w = dynamic_cast<const TWinControl*>(&c);

@@ -4,7 +4,8 @@
 // by nesting, children ordered by position: captions, values, the focused
 // control (">"), disabled ones ("(off)"), the active tab's page, and the
 // current page of each grid with its current row (">") and selected rows
-// ("*"). TConsoleDriver installs itself as the modal driver: in every modal
+// ("*"), a focused data grid's selected column with its title in brackets,
+// a vertical grid's shown rows as "caption: value" lines. TConsoleDriver installs itself as the modal driver: in every modal
 // loop it draws the form and runs one command line; dialogs are drawn and
 // answered by the next line. Commands:
 //

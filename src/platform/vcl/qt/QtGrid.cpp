@@ -4,8 +4,13 @@
 // source when the view paints it, and kept until the next refresh, so a
 // grid over 100,000 rows reads what fits on screen, as one over 100 does.
 // Scrolling is the view's own: it never moves the dataset. Clicks become
-// actions: a cell click (the row becomes current, check cells flip), a
-// title click, the expander of a master row, a double click.
+// actions: a cell click (the row becomes current, check cells flip, a link
+// starts; in a data grid the column is selected, its exit running first),
+// a click at the right edge of a cell that shows its editor's button
+// ("[...]", the hint as tool tip), a title click, the expander of a master
+// row, a double click. A vertical grid (caption and value per row) takes
+// none. A data grid shows its selected column's cell in the current row
+// the other way round; link cells are underlined.
 #include "platform/vcl/qt/QtWindows_p.h"
 
 #include <QAbstractTableModel>
@@ -25,6 +30,7 @@ namespace platform::vcl::qtw {
 namespace {
 
 constexpr int kExpanderWidth = 18;
+constexpr int kButtonWidth = 18;  ///< the editor button at a cell's right edge
 constexpr std::size_t kMaxCachedRows = 4096;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -103,27 +109,37 @@ class RowModel final : public QAbstractTableModel {
     const GridCell& cell = r->cells[std::size_t(c)];
     const QPalette& pal = QApplication::palette();
     const bool mark = m_dataGrid && r->current;  // a data grid marks its current row
+    // ... and, inside it, the selected column's cell the other way round
+    const bool cellMark = mark && c == m_view.selected;
     switch (role) {
-      case Qt::DisplayRole: return cell.check >= 0 ? QVariant() : QVariant(qs(cell.text));
+      case Qt::DisplayRole:
+        if (cell.check >= 0) return {};
+        return qs(cell.text) + (cell.button ? QString(" [...]") : QString());
+      case Qt::ToolTipRole: return cell.hint.empty() ? QVariant() : QVariant(qs(cell.hint));
       case Qt::CheckStateRole:
         return cell.check < 0 ? QVariant() : QVariant(cell.check ? Qt::Checked : Qt::Unchecked);
       case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignmentOf(m_view.columns[std::size_t(c)].alignment));
       case Qt::ForegroundRole:
+        if (cellMark) return pal.color(QPalette::Highlight);
         if (mark) return pal.color(QPalette::HighlightedText);
+        if (cell.link) return pal.color(QPalette::Link);
         return explicitColor(cell.textColor) || cell.textColor != clWindowText
                    ? QVariant(toColor(cell.textColor, pal, QPalette::Text))
                    : QVariant();
       case Qt::BackgroundRole:
+        if (cellMark) return pal.color(QPalette::Base);
         if (mark) return pal.color(QPalette::Highlight);
         return cell.color != clWindow ? QVariant(toColor(cell.color, pal, QPalette::Base))
                                       : QVariant();
       case Qt::FontRole: {
-        if (!cell.style) return {};
+        if (!cell.style && !cellMark && !cell.link) return {};
         QFont f;
-        f.setBold(cell.style & fsBold);
+        if (cellMark) f.setBold(true);
+        if (cell.link) f.setUnderline(true);
+        if (cell.style & fsBold) f.setBold(true);
         f.setItalic(cell.style & fsItalic);
-        f.setUnderline(cell.style & fsUnderline);
+        if (cell.style & fsUnderline) f.setUnderline(true);
         f.setStrikeOut(cell.style & fsStrikeOut);
         return f;
       }
@@ -227,6 +243,7 @@ struct GridWidget::Impl {
   QTableView* detail = nullptr;
   RowModel* detailModel = nullptr;
   int lastCurrent = -2;
+  bool clickable = true;  ///< a vertical grid only shows its rows
 
   void applyWidths(QTableView& t, const RowModel& m) {
     QHeaderView* h = t.horizontalHeader();
@@ -256,8 +273,10 @@ struct GridWidget::Impl {
     footer->setSpans(std::move(footSpans));
   }
 
-  /// The click on a cell at a view position; false when its row cannot be read now.
-  bool cellAction(int position, int column, Qt::KeyboardModifiers mods, UserAction& a) const {
+  /// The click on a cell at a view position (`onButton`: at its right edge,
+  /// where a button cell shows its button); false when its row cannot be read now.
+  bool cellAction(int position, int column, Qt::KeyboardModifiers mods, UserAction& a,
+                  bool onButton = false) const {
     const GridRow* r = model->row(position);
     if (!r || model->view().columns.empty()) return false;
     a.name = name;
@@ -268,7 +287,8 @@ struct GridWidget::Impl {
       a.on = !r->expanded;
       return true;
     }
-    a.kind = ActionKind::CellClick;
+    const bool button = onButton && std::size_t(c) < r->cells.size() && r->cells[std::size_t(c)].button;
+    a.kind = button ? ActionKind::CellButton : ActionKind::CellClick;
     a.column = model->view().columns[std::size_t(c)].index;
     a.shift = toShift(mods);
     return true;
@@ -314,6 +334,7 @@ void GridWidget::Update(const FormView& form, const ControlView& control) {
   }
   const GridView& g = form.grids[std::size_t(control.grid)];
   const bool dataGrid = control.kind == WidgetKind::DataGrid;
+  d->clickable = control.kind != WidgetKind::VerticalGrid;
   const int scroll = d->table->verticalScrollBar()->value();
   if (d->model->set(g, control.grid, dataGrid)) {
     d->applyWidths(*d->table, *d->model);
@@ -347,7 +368,7 @@ bool GridWidget::eventFilter(QObject* watched, QEvent* event) {
   auto* me = static_cast<QMouseEvent*>(event);
   // The detail level is shown only; moves and releases never reach Qt's own selection.
   if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick) return true;
-  if (me->button() != Qt::LeftButton) return true;
+  if (me->button() != Qt::LeftButton || !d->clickable) return true;
   QTableView& top = *d->table;
   const QPoint pos = me->position().toPoint();
   if (t == QEvent::MouseButtonDblClick) {
@@ -357,7 +378,9 @@ bool GridWidget::eventFilter(QObject* watched, QEvent* event) {
   if (watched == top.viewport()) {
     const QModelIndex i = top.indexAt(pos);
     UserAction a;
-    if (i.isValid() && d->cellAction(i.row(), i.column(), me->modifiers(), a)) d->sink.Enqueue(a);
+    const bool onButton = i.isValid() && pos.x() >= top.visualRect(i).right() - kButtonWidth;
+    if (i.isValid() && d->cellAction(i.row(), i.column(), me->modifiers(), a, onButton))
+      d->sink.Enqueue(a);
   } else if (watched == top.horizontalHeader()->viewport()) {
     const int c = top.horizontalHeader()->logicalIndexAt(pos) - d->model->offset();
     if (c >= 0 && std::size_t(c) < d->model->view().columns.size()) {

@@ -138,6 +138,7 @@ QSize defaultSize(WidgetKind k) {
     case WidgetKind::TabSheet: return {281, 165};
     case WidgetKind::DataGrid: return {320, 120};
     case WidgetKind::TableGrid: return {250, 200};
+    case WidgetKind::VerticalGrid: return {250, 200};
     case WidgetKind::Other: return {185, 41};
   }
   return {100, 20};
@@ -554,6 +555,7 @@ bool TQtWindowSystem::Impl::mouse(FormWindow& w, QWidget* receiver, QMouseEvent&
     case WidgetKind::TabSheet:
     case WidgetKind::DataGrid:
     case WidgetKind::TableGrid:
+    case WidgetKind::VerticalGrid:
     case WidgetKind::Other:
       return true;
   }
@@ -712,7 +714,8 @@ Entry TQtWindowSystem::Impl::make(FormWindow& w, const ControlView& c, QWidget* 
       break;
     }
     case WidgetKind::DataGrid:
-    case WidgetKind::TableGrid: {
+    case WidgetKind::TableGrid:
+    case WidgetKind::VerticalGrid: {
       e.grid = new GridWidget(*this, parent);
       q = e.grid;
       break;
@@ -921,7 +924,8 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
     }
     case WidgetKind::PageControl: break;
     case WidgetKind::DataGrid:
-    case WidgetKind::TableGrid: e.grid->Update(w.view, c); break;
+    case WidgetKind::TableGrid:
+    case WidgetKind::VerticalGrid: e.grid->Update(w.view, c); break;
     case WidgetKind::Bevel:
     case WidgetKind::ScrollBox:
     case WidgetKind::ToolBar:

@@ -3,6 +3,8 @@
 // check columns that post at once, cell styles, expansion.
 #include "Fixture.h"
 
+#include "platform/vcl/WindowDriver.h"
+#include "platform/vcl/console/ConsoleRenderer.h"
 #include "platform/vcl/cxGrid.h"
 
 namespace vcltest {
@@ -74,6 +76,43 @@ TEST(DBGrid, DefaultColumnsFollowTheFieldsOfTheData) {
   EXPECT_EQ(g->Columns(0).Title.Caption, "CODIGO");
   EXPECT_EQ(g->CellText(1, 0), "7");
   EXPECT_EQ(g->Columns(1).Width, 64) << "a column made anew";
+  f->Free();
+}
+
+// Leaving a column runs its exit before the move, on the column being left: an abort keeps the
+// column, a column chosen inside the exit is where the move ends (its own exit not run again).
+TEST(DBGrid, ColumnExitBeforeTheMoveMayRefuseOrRedirectIt) {
+  Titulos t;
+  auto* f = Create<TForm>(nullptr);
+  auto* g = new TDBGrid(f);
+  g->SetParent(f);
+  g->SetDataSource(&t.ds);
+  std::string vistos;
+  int recusa = -1, desvia = -1;
+  g->OnColExit = [&](TObject*) {
+    vistos += "sai" + std::to_string(g->SelectedIndex()) + " ";
+    if (g->SelectedIndex() == desvia) g->SetSelectedIndex(0);
+    if (g->SelectedIndex() == recusa) platform::Abort();
+  };
+  g->OnColEnter = [&](TObject*) { vistos += "entra" + std::to_string(g->SelectedIndex()) + " "; };
+  g->DefaultKeyDown(VK_RIGHT, ssNone);
+  g->DefaultKeyDown(VK_TAB, ssNone);
+  g->SetSelectedIndex(2);  // already there: nothing runs
+  EXPECT_EQ(vistos, "sai0 entra1 sai1 entra2 ");
+  vistos.clear();
+  recusa = 2;
+  EXPECT_THROW(g->DefaultKeyDown(VK_LEFT, ssNone), platform::EAbort);
+  EXPECT_EQ(g->SelectedIndex(), 2);
+  recusa = -1;
+  desvia = 2;
+  g->SetSelectedIndex(1);
+  EXPECT_EQ(g->SelectedIndex(), 0);
+  EXPECT_EQ(vistos, "sai2 sai2 entra0 ");
+  // Shown to the renderers: the selected column, in brackets while the grid has the focus.
+  g->SetSelectedIndex(1);
+  EXPECT_EQ(DescribeForm(*f).grids.at(0).selected, 1);
+  f->SetActiveControl(g);
+  EXPECT_NE(RenderForm(*f).find("| [VALOR] |"), std::string::npos) << RenderForm(*f);
   f->Free();
 }
 

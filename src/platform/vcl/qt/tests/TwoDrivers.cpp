@@ -58,6 +58,7 @@ void perform(TCustomForm& f, const Step& s) {
   else if (verb == "click") UserClick(f, s.target);
   else if (verb == "dblclick") UserDblClick(f, s.target);
   else if (verb == "cell") UserClickCell(f, s.target, recordAt(f, s), s.column, s.ctrl ? ssCtrl : ssNone);
+  else if (verb == "button") UserClickCellButton(f, s.target, recordAt(f, s), s.column);
   else if (verb == "title") UserTitleClick(f, s.target, s.column);
   else if (verb == "expand") UserExpand(f, s.target, recordAt(f, s), true);
   else if (verb == "popup") UserPopup(f, s.target);
@@ -143,10 +144,12 @@ int sectionOf(TCustomForm& form, QTableView* t, const Step& s) {
   return 0;
 }
 
-void clickCell(QTableView* t, int position, int section, Qt::KeyboardModifiers mods, bool twice) {
+void clickCell(QTableView* t, int position, int section, Qt::KeyboardModifiers mods, bool twice,
+               bool atButton = false) {
   const QModelIndex i = t->model()->index(position - 1, section);
   t->scrollTo(i);
-  const QPoint at = t->visualRect(i).center();
+  const QRect r = t->visualRect(i);
+  const QPoint at = atButton ? QPoint(r.right() - 4, r.center().y()) : r.center();
   if (twice) QTest::mouseDClick(t->viewport(), Qt::LeftButton, mods, at);
   else QTest::mouseClick(t->viewport(), Qt::LeftButton, mods, at);
 }
@@ -207,7 +210,7 @@ void act(TCustomForm& form, QWidget* top, const Step& s) {
       ASSERT_LT(index, radios.size());
       QTest::mouseClick(radios[index], Qt::LeftButton);
     }
-  } else if (verb == "dblclick" || verb == "cell" || verb == "expand") {
+  } else if (verb == "dblclick" || verb == "cell" || verb == "button" || verb == "expand") {
     QTableView* t = GridTable(w);
     ASSERT_NE(t, nullptr);
     if (verb == "dblclick") {
@@ -218,9 +221,9 @@ void act(TCustomForm& form, QWidget* top, const Step& s) {
       Step at = s;
       if (auto* g = dynamic_cast<TDBGrid*>(form.FindComponent(s.target))) at.column = g->SelectedIndex();
       clickCell(t, row, sectionOf(form, t, at), {}, true);
-    } else if (verb == "cell") {
+    } else if (verb == "cell" || verb == "button") {
       clickCell(t, std::atoi(s.arg), sectionOf(form, t, s), s.ctrl ? Qt::ControlModifier : Qt::NoModifier,
-                false);
+                false, verb == "button");
     } else {
       clickCell(t, std::atoi(s.arg), 0, {}, false);  // the expander
     }

@@ -13,7 +13,8 @@
 // Verbs (rows are 1-based positions in the grid's view order, columns the
 // grid's own column indexes):
 //   type NAME TEXT | key KEY | click NAME | dblclick GRID (its current row)
-//   cell GRID ROW COLUMN [ctrl] | title GRID COLUMN | expand GRID ROW
+//   cell GRID ROW COLUMN [ctrl] | button GRID ROW COLUMN (the cell's editor button)
+//   title GRID COLUMN | expand GRID ROW
 //   select NAME INDEX (a combo's item from its list, a radio group's button)
 //   popup NAME (a right click) | menu ITEM (of the popup shown) | answer BUTTON
 // where BUTTON is the dialog's Portuguese button ("Sim", "Não", "OK", "Cancelar").

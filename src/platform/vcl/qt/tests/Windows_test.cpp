@@ -18,6 +18,7 @@
 #include "platform/vcl/WindowDriver.h"
 #include "platform/vcl/console/demo/SampleForm.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/vcl/cxVGrid.h"
 #include "platform/vcl/qt/QtWindows.h"
 #include "suite/Suite.h"
 
@@ -33,6 +34,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFont>
+#include <QColor>
 #include <QTest>
 
 #include <functional>
@@ -498,6 +501,161 @@ TEST_F(GridForm, GridsGiveTheScriptedModelAndTranscript) {
   EXPECT_EQ(script.transcript,
             "ShowMessage | NotasEntrada | Item 1 | OK\n"
             "ShowModal | Itens e entidades | F_Grade | OK\n");
+}
+
+// ---- columns that act: an exit, an editor button, a link; a vertical grid ------------------------------
+
+/// Items in a data grid whose "Valor total" cannot be left above 200, and in a vertical grid;
+/// entities whose code cells carry a button on active ones and whose state is a link.
+class TF_Colunas : public TForm {
+ public:
+  explicit TF_Colunas(platform::db::TDatabase& db) : TForm(nullptr) {
+    SetName("F_Colunas");
+    SetCaption("Colunas");
+    SetBounds(0, 0, 420, 382);
+    Q_Itens.DatabaseName = Q_Entidades.DatabaseName = db.DatabaseName;
+    Q_Itens.SQL.SetText("SELECT SEQUENCIAL_ITEM_ENTRADA, VALOR_TOTAL FROM TALVO_MAT.ITEM_ENTRADA ORDER BY 1");
+    Q_Itens.Open();
+    Q_Entidades.SQL.SetText("SELECT ID_ENTIDADE, ATIVA FROM TALVO_VEN.ENTIDADE ORDER BY 1");
+    Q_Entidades.Open();
+    DBGrid_Itens = new TDBGrid(this);
+    DBGrid_Itens->SetName("DBGrid_Itens");
+    DBGrid_Itens->SetParent(this);
+    DBGrid_Itens->SetBounds(8, 8, 250, 110);
+    DBGrid_Itens->SetDataSource(&DS_Itens);
+    DBGrid_Itens->AddColumn("SEQUENCIAL_ITEM_ENTRADA", "Item", 80);
+    DBGrid_Itens->AddColumn("VALOR_TOTAL", "Valor total", 120);
+    DBGrid_Itens->OnColExit = [this](TObject*) {
+      if (DBGrid_Itens->SelectedIndex() == 1 && Q_Itens.FieldByName("VALOR_TOTAL").AsFloat() > 200) {
+        L_Aviso->SetCaption("Valor acima de 200");
+        platform::Abort();
+      }
+    };
+    VG_Item = new TcxDBVerticalGrid(this);
+    VG_Item->SetName("VG_Item");
+    VG_Item->SetParent(this);
+    VG_Item->SetBounds(266, 8, 146, 110);
+    VG_Item->DataController.DataSource = &DS_Itens;
+    VG_Item->AddRow("Item", "SEQUENCIAL_ITEM_ENTRADA");
+    VG_Item->AddRow("Oculto", "SEQUENCIAL_ITEM_ENTRADA", false);
+    VG_Item->AddRow("Valor", "VALOR_TOTAL");
+
+    auto* grid = new TcxGrid(this);
+    grid->SetName("cxGrid1");
+    grid->SetParent(this);
+    grid->SetBounds(8, 126, 404, 200);
+    V_Entidades = new TcxGridDBTableView(this);
+    V_Entidades->SetName("V_Entidades");
+    V_Entidades->DataController.DataSource = &DS_Entidades;
+    V_Entidades->OptionsData.Editing = false;
+    V_Entidades->OptionsView.ShowEditButtons = TcxGridShowEditButtons::gsebForFocusedRecord;
+    TcxGridDBColumn* id = V_Entidades->CreateColumn("V_EntidadesID", "Entidade", "ID_ENTIDADE");
+    id->Width = 150;
+    TcxGridDBColumn* ativa = V_Entidades->CreateColumn("V_EntidadesATIVA", "Ativa", "ATIVA");
+    ativa->Width = 150;
+    Botao.ButtonHint = "Detalhes da entidade";
+    Botao.OnButtonClick = [this](TObject*, int) {
+      L_Aviso->SetCaption("Entidade " + Q_Entidades.FieldByName("ID_ENTIDADE").AsString());
+    };
+    id->OnGetProperties = [this](TcxGridColumn* c, int registro, TcxEditProperties*& p) {
+      if (V_Entidades->Values(registro, V_Entidades->Columns(1)).AsString() == "1") p = &Botao;
+      (void)c;
+    };
+    ativa->Properties.OnStartClick = [this](TObject*) {
+      L_Aviso->SetCaption("Situação " + Q_Entidades.FieldByName("ATIVA").AsString());
+    };
+    grid->AddLevel(V_Entidades);
+    L_Aviso = new TLabel(this);
+    L_Aviso->SetName("L_Aviso");
+    L_Aviso->SetParent(this);
+    L_Aviso->SetBounds(8, 334, 250, 13);
+    auto* fechar = new TButton(this);
+    fechar->SetName("B_Fechar");
+    fechar->SetCaption("&Fechar");
+    fechar->SetParent(this);
+    fechar->SetBounds(332, 350, 80, 25);
+    fechar->ModalResult = mrOk;
+  }
+
+  TQuery Q_Itens, Q_Entidades;
+  TDataSource DS_Itens{&Q_Itens}, DS_Entidades{&Q_Entidades};
+  TcxEditProperties Botao;
+  TDBGrid* DBGrid_Itens = nullptr;
+  TcxDBVerticalGrid* VG_Item = nullptr;
+  TcxGridDBTableView* V_Entidades = nullptr;
+  TLabel* L_Aviso = nullptr;
+};
+
+const Step kColunasSession[] = {
+    {"cell", "DBGrid_Itens", "1", 1},  // "Valor total" of item 1 (250)
+    {"cell", "DBGrid_Itens", "1", 0},  // refused: the column's exit aborts
+    {"cell", "DBGrid_Itens", "2", 0},  // another row: 10,5 leaves
+    {"cell", "cxGrid1", "3", 1},       // the link of entity 3 (its row focused)
+    {"button", "cxGrid1", "3", 0},     // entity 3 is active: the focused row shows its button
+    {"cell", "cxGrid1", "2", 1},       // the link of entity 2
+    {"click", "B_Fechar"},
+};
+
+TEST_F(GridForm, ColumnExitButtonsLinksAndVerticalGridsGiveTheScriptedModel) {
+  auto estado = [](TF_Colunas& f) {
+    return "itens rec " + std::to_string(f.Q_Itens.RecNo()) + " coluna " +
+           std::to_string(f.DBGrid_Itens->SelectedIndex()) + " entidades rec " +
+           std::to_string(f.Q_Entidades.RecNo()) + " " + f.L_Aviso->Caption();
+  };
+  auto* a = Create<TF_Colunas>(db);
+  const Played script = PlayScripted(*a, kColunasSession);
+  EXPECT_EQ(estado(*a), "itens rec 2 coluna 0 entidades rec 2 Situação 0");
+  a->Free();
+  auto* b = Create<TF_Colunas>(db);
+  const Played window = PlayWindowed(*b, kColunasSession);
+  EXPECT_EQ(estado(*b), "itens rec 2 coluna 0 entidades rec 2 Situação 0");
+  b->Free();
+  ExpectSame(script, window);
+  EXPECT_NE(script.screens.at(2).find("Valor acima de 200"), std::string::npos) << script.screens.at(2);
+  EXPECT_NE(script.screens.at(4).find("Situação 1"), std::string::npos) << script.screens.at(4);
+  EXPECT_NE(script.screens.at(4).find("| 3 [...]  |"), std::string::npos) << script.screens.at(4);
+  EXPECT_NE(script.screens.at(5).find("Entidade 3"), std::string::npos) << "after the button";
+  EXPECT_NE(script.screens.at(0).find("Valor: 250"), std::string::npos) << script.screens.at(0);
+}
+
+// What the window shows: the selected cell of the current row the other way round, the vertical grid's
+// rows as caption and value, the button cell with its hint, the link underlined.
+TEST_F(GridForm, TheWindowShowsTheSelectedCellVerticalRowsButtonsAndLinks) {
+  auto* f = Create<TF_Colunas>(db);
+  f->DBGrid_Itens->SetSelectedIndex(1);
+  TQtWindowSystem windows;
+  windows.RealTimeTimers = false;
+  TWindowDriver driver(windows);
+  std::vector<std::string> visto;
+  windows.OnWaiting = [&] {
+    QWidget* top = FormWindow(*f);
+    auto texto = [](QTableView* t, int r, int c, int role = Qt::DisplayRole) {
+      return t->model()->data(t->model()->index(r, c), role).toString().toStdString();
+    };
+    QTableView* itens = GridTable(top->findChild<QWidget*>("DBGrid_Itens"));
+    const QPalette& pal = QApplication::palette();
+    visto.push_back(itens->model()->data(itens->model()->index(0, 1), Qt::BackgroundRole).value<QColor>() ==
+                            pal.color(QPalette::Base)
+                        ? "selecionada ao contrário"
+                        : "selecionada igual");
+    visto.push_back(itens->model()->data(itens->model()->index(0, 0), Qt::BackgroundRole).value<QColor>() ==
+                            pal.color(QPalette::Highlight)
+                        ? "linha marcada"
+                        : "linha sem marca");
+    QTableView* vg = GridTable(top->findChild<QWidget*>("VG_Item"));
+    visto.push_back(std::to_string(vg->model()->rowCount()) + " " + texto(vg, 0, 0) + "=" + texto(vg, 0, 1) +
+                    " " + texto(vg, 1, 0) + "=" + texto(vg, 1, 1));
+    QTableView* ent = GridTable(top->findChild<QWidget*>("cxGrid1"));
+    visto.push_back(texto(ent, 0, 0) + " | " + texto(ent, 0, 0, Qt::ToolTipRole) + " | " + texto(ent, 1, 0));
+    visto.push_back(ent->model()->data(ent->model()->index(0, 1), Qt::FontRole).value<QFont>().underline()
+                        ? "link"
+                        : "texto");
+    top->close();
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(visto, (std::vector<std::string>{"selecionada ao contrário", "linha marcada", "2 Item=1 Valor=250",
+                                             "1 [...] | Detalhes da entidade | 2", "link"}));
+  f->Free();
 }
 
 // ---- on a real display ----------------------------------------------------------------
