@@ -105,6 +105,30 @@ TEST_F(EditorNota, ExistingInvoiceOpensLockedOnItsNumber) {
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
+// The header's date edits show what is stored, as the list does, and a typed issue date stays after the save.
+TEST_F(EditorNota, DateEditsShowTheStoredDatesAndATypedOneAfterTheSave) {
+  const std::string datas =
+      "SELECT TO_CHAR(DATA_ENTRADA, 'DD/MM/YYYY') || ' ' || TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY') "
+      "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001";
+  const std::string guardadas = Coluna1(datas);
+  ASSERT_EQ(guardadas.size(), 21u);
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  EXPECT_EQ(Q().FieldByName("DATA_EMISSAO").DisplayText(), guardadas.substr(11)) << "the list's column";
+  const std::string digitada = platform::DateToStr(Q().FieldByName("DATA_ENTRADA").AsDateTime() - 2);
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(editor->DBDateEdit1->DisplayText() + " " + editor->dbDataEmissao->DisplayText(), guardadas);
+    UserType(f, "dbDataEmissao", digitada);
+    EXPECT_EQ(editor->dbDataEmissao->EditText(), digitada);
+    editor->Grava();
+    EXPECT_EQ(editor->dbDataEmissao->DisplayText(), digitada) << "the typed date stays shown";
+    UserClick(f, "B_Sair");
+  });
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Coluna1(datas), guardadas.substr(0, 11) + digitada);
+}
+
 TEST_F(EditorNota, ScreenStateBySituation) {
   struct Caso {
     int seq;

@@ -122,7 +122,8 @@ class TField {
   /// Display text: DisplayFormat, the edit mask, or the platform's default rendering.
   std::string DisplayText() const;
 
-  /// True once the field was assigned in the current edit (the platform's blob Modified).
+  /// True once the field was given a new value in the current edit (the platform's blob Modified);
+  /// assigning the value it holds leaves it false.
   bool Modified() const { return m_modified; }
 
  private:
@@ -244,7 +245,8 @@ class TDataSet {
   void Delete();
   /// Posts a modified row in dsEdit/dsInsert, cancels an untouched one.
   void CheckBrowseMode();
-  /// A field was assigned since Edit/Insert.
+  /// A field was given a new value since Edit/Insert (the insert's own defaults and an
+  /// assignment of the value a field holds do not count).
   bool Modified() const;
   virtual bool CanModify() const;
   /// Appends and posts a row with the values in field order (Null-padded).
