@@ -180,8 +180,8 @@ void validarNota(Session& s, const Variant& seq) {
   std::vector<Achado> achados;
   const double total = num(nota->Value(0)), itens = num(nota->Value(3));
   if (num(nota->Value(2)) > 0 && std::fabs(total - itens) > 0.005)
-    achados.push_back({"NV", "O", "Total dos produtos da nota difere da soma dos itens", platform::FormatFloat("#,##0.00", total),
-                       platform::FormatFloat("#,##0.00", itens)});
+    achados.push_back({"NV", "O", "Total dos produtos da nota difere da soma dos itens",
+                       platform::FormatFloat("#,##0.00", total), platform::FormatFloat("#,##0.00", itens)});
   if (!nota->Value(1).IsClear() && nota->Value(1).AsFloat() > 0)
     achados.push_back({"DE", "A", "Data de emissão posterior à data de entrada", "", ""});
   for (const auto& r : comparacao(s, seq))

@@ -78,10 +78,16 @@ TEST_F(EditorNota, NewInvoiceFromTheListGetsDefaultsAndFocusesTheCategory) {
     EXPECT_EQ(editor->Label1->Caption(), "Fornecedor");
     EXPECT_EQ(editor->auxT, 0);
     EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Fechar Nota");
+    UserClick(f, "B_Sair");  // untouched: its defaults are no change, nothing is asked
+  });
+  // Once a value changes, closing asks.
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    Q().FieldByName("OBSERVACOES").SetAsString("conferir");
     UserClick(f, "B_Sair");
   });
   script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
   const std::string antes = Coluna1("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA");
+  lista->B_NovoClick(lista->B_Novo);
   lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(Coluna1("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA"), antes);

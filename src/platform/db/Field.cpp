@@ -236,6 +236,13 @@ Variant TField::OldValue() const {
   return r < 0 ? Variant::Null() : d.OldAt(static_cast<std::size_t>(r), m_slot).ToVariant();
 }
 
+Variant TField::NewRecordValue() const {
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const auto slot = static_cast<std::size_t>(m_slot);
+  if (Calculated() || d.state != TDataSetState::dsInsert || slot >= d.newRecord.size()) return Variant::Null();
+  return d.newRecord[slot];
+}
+
 std::string TField::AsString() const {
   const TDataSet::Impl& d = *m_dataSet->d;
   const std::int64_t row = d.BrowsedRow(*this);

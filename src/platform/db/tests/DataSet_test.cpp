@@ -296,6 +296,25 @@ TEST_F(MemoryTest, AssigningTheValueAFieldHoldsChangesNothing) {
   t.Cancel();
 }
 
+TEST_F(MemoryTest, ANewRowKeepsTheValuesItStartedWith) {
+  t.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("VALOR").SetAsFloat(1); };
+  t.AfterInsert = [](TDataSet& ds) { ds.FieldByName("CODIGO").SetAsInteger(5); };
+  t.Append();
+  EXPECT_DOUBLE_EQ(t.FieldByName("VALOR").NewRecordValue().AsFloat(), 1.0);
+  EXPECT_EQ(t.FieldByName("CODIGO").NewRecordValue().AsInteger(), 5);
+  EXPECT_TRUE(t.FieldByName("NOME").NewRecordValue().IsNull());
+  t.FieldByName("NOME").SetAsString("Proposto");  // what an editor's show fills in
+  t.MarkNewRecordValues();
+  t.FieldByName("NOME").SetAsString("Digitado");
+  EXPECT_EQ(t.FieldByName("NOME").NewRecordValue().AsString(), "Proposto");
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("NOME").NewRecordValue().IsNull()) << "only a row being inserted has them";
+  t.Edit();
+  t.MarkNewRecordValues();  // nothing outside an insert
+  EXPECT_TRUE(t.FieldByName("CODIGO").NewRecordValue().IsNull());
+  t.Cancel();
+}
+
 TEST_F(MemoryTest, FieldsOutsideEditingRefuseValues) {
   EXPECT_THROW(t.FieldByName("NOME").SetAsString("x"), EDatabaseError);
   t.FieldByName("NOME").ReadOnly = true;
