@@ -310,7 +310,9 @@ bool RegistroAlterado(const TQuery* Query) {
     if (f.IsBlob() && f.Modified()) return true;
     if (estado == TDataSetState::dsEdit && f.OldValue().AsString() != f.Value().AsString())
       return true;
-    if (estado == TDataSetState::dsInsert && !f.IsNull()) return true;
+    // A new row's own defaults are not a change: only a value that differs from them is.
+    if (estado == TDataSetState::dsInsert && !f.IsNull() && f.Value().AsString() != f.NewRecordValue().AsString())
+      return true;
   }
   return false;
 }

@@ -89,7 +89,7 @@ platform::db::TQuery* AbreQuery(std::unique_ptr<platform::db::TQuery>& Query,
                                 std::string_view SQL);
 /// Reopens and returns to the same row by bookmark; CampoChave is not consulted.
 void AtualizaQuery(platform::db::TQuery& Query, std::string_view CampoChave);
-/// False for no query, a closed or an empty one.
+/// False for no query, a closed or an empty one; a new row's defaults (NewRecordValue) are no change.
 bool RegistroAlterado(const platform::db::TQuery* Query);
 
 // ---- IN-list keys -----------------------------------------------------------

@@ -754,6 +754,8 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
     FecharNota1->Caption = "Fechar Nota";
     b_EnviarAnalise->SetEnabled(true);  // sending to analysis stays possible
   }
+  // A new invoice as the show prepared it is untouched: closing it asks nothing until the user changes it.
+  nota.MarkNewRecordValues();
 }
 
 // ---- tabs ----------------------------------------------------------------------------------------

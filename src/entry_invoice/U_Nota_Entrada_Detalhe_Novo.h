@@ -317,6 +317,9 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void habilitaDesabilitaCampos();
   /// The whole-screen lock of an invoice awaiting analysis.
   void HabilitaTela(bool Habilita);
+  /// The screen state recomputed from the situation now on the row, as a tab change does (after a
+  /// close, a reopen or a settlement changed it): key fields, enabling, distribution, workflow.
+  void estadoTelaPorSituacao();
   /// pnlPageControl2 shown while one of its tabs is.
   void exibePageControlInferior();
   void PageControl1Change(platform::vcl::TObject* Sender);

@@ -214,8 +214,8 @@ void TF_Nota_Entrada_Detalhe_Novo::b_baixarClick(TObject*) {
       throw;
     }
   }
-  const std::string sit = situacao();
-  if (sit != "F" && sit != "C" && sit != "R") ativaDesativaTela(true);
+  // A settled invoice is closed: the screen follows at once.
+  estadoTelaPorSituacao();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::verificaAdvertenciaObrigatoria() {

@@ -31,9 +31,9 @@ struct TSituacaoNota {
 struct TF_Nota_Entrada_Detalhe_Novo::Fechamento {
   /// The situation before a save's closing routine changed it; the close it runs restores this one.
   std::optional<TSituacaoNota> antesDaGravacao;
-  /// The divergence window, wanted while a transaction was open.
+  /// The divergence window, wanted while a transaction was open or the save's first check ran.
   bool janelaPendente = false;
-  /// Depth of the close/reopen's transaction: the window waits while it is open.
+  /// Depth of the close/reopen's transaction and of the save's first check: the window waits.
   int emTransacao = 0;
   platform::db::TQuery divergencias, workflow, permissao;
   platform::db::TQuery compra, divergenciaCompra, itensOcorrencias, recepcaoFisica, protocolo;

@@ -82,9 +82,17 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   Fechamento& f = *m_fechamento;
   f.antesDaGravacao = TSituacaoNota::De(nota);
-  platform::UndoGuard esquece([&f] { f.antesDaGravacao.reset(); });
-  // 1
-  Verifica_Divergencia();
+  platform::UndoGuard esquece([&f] {
+    f.antesDaGravacao.reset();
+    f.janelaPendente = false;
+  });
+  // 1: its window waits for the save. The closing below checks again, on the figures it saves
+  // first, and shows its own window: one window a check, never one of figures replaced since.
+  {
+    ++f.emTransacao;
+    platform::UndoGuard fora([&f] { --f.emTransacao; });
+    Verifica_Divergencia();
+  }
   // 2
   const std::string sit = situacao();
   if (sit != "F" && sit != "C" && sit != "R") {
@@ -94,7 +102,10 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
       Recusa("Informe o solicitante da ordem de compra!");
     }
     if (DBEdit1->Enabled() && DBEdit1->CanFocus()) DBEdit1->SetFocus();
-    if (nota.FieldByName("DATA_BAIXA_DIVERGENCIA").IsNull() && b_conferir_nota->Enabled()) b_conferir_nota->Click();
+    if (nota.FieldByName("DATA_BAIXA_DIVERGENCIA").IsNull() && b_conferir_nota->Enabled()) {
+      f.janelaPendente = false;
+      b_conferir_nota->Click();
+    }
   }
   // A number change is audited whatever situation the closing routine reached (a save that closes
   // the invoice changes its number too).
@@ -117,6 +128,8 @@ void TF_Nota_Entrada_Detalhe_Novo::B_GravaClick(TObject* Sender) {
     core::GravaLogAuditoria(Log_Talvo, "update", "F_Nota_Entrada_Detalhe");
     numero_antigo = nota.FieldByName("NOTA_ENTRADA").AsFloat();
   }
+  // The first check's window, when no closing checked again.
+  if (f.janelaPendente) mostraDivergencias();
   (void)Sender;
   Close();
 }
@@ -542,12 +555,11 @@ void TF_Nota_Entrada_Detalhe_Novo::b_conferir_notaClick(TObject*) {
   if (f.janelaPendente) mostraDivergencias();
   // 8
   AbreConferencia();
+  // The screen follows the situation reached at once: a closed invoice reads "&Reabrir Nota".
+  estadoTelaPorSituacao();
   const std::string sit = situacao();
   const bool final = sit == "F" || sit == "C" || sit == "R" || sit == "O";
-  if (!final) {
-    ativaDesativaTela(true);
-    AtualizaPropriedadeRural();
-  }
+  if (!final) AtualizaPropriedadeRural();
   // The payable buttons come with the payables area.
   if (PageControl1->ActivePage() == TabSheetCusto) reabreComChave(*Q_Titulo_Pagar);
   b_baixar->SetEnabled(sit == "D" || sit == "V");

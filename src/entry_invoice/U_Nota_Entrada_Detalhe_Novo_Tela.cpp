@@ -103,6 +103,15 @@ void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
   RestringeExclusaoVinculos();
 }
 
+void TF_Nota_Entrada_Detalhe_Novo::estadoTelaPorSituacao() {
+  const std::string sit = situacao();
+  habilitaDesabilitaCampos();
+  ativaDesativaTela(sit != "F" && sit != "C" && sit != "R" && sit != "O");
+  botoesDistribuicao();
+  verificaWorkflow();
+  HabilitaTela(sit != "O");  // awaiting analysis: the whole screen locked, sending still possible
+}
+
 void TF_Nota_Entrada_Detalhe_Novo::habilitaDesabilitaCampos() {
   if (!Q_Item_Entrada->Active()) reabreComChave(*Q_Item_Entrada);
   if (!Q_Titulo_Pagar->Active()) reabreComChave(*Q_Titulo_Pagar);

@@ -6,6 +6,8 @@
 //   Divergences of other kinds (purchasing's, a user's) are left as they are.
 //     'NV' mandatory ('O'): the invoice has items and TOTAL_PRODUTOS differs
 //          from the sum of their VALOR_TOTAL by more than half a cent;
+//          VALOR_A and VALOR_B, here and below, hold the figures as the
+//          Brazilian session writes them (48.312,00; weights to four places);
 //     'DE' warning ('A'): DATA_EMISSAO falls on a day after DATA_ENTRADA;
 //     'RF' warning ('A'): a material of the reception comparison below
 //          whose weight difference is not zero.
@@ -37,6 +39,7 @@
 #include "suite/RecepcaoFisica.h"
 #include "suite/Registry.h"
 
+#include "platform/SysUtils.h"
 #include "platform/oracle/Session.h"
 
 #include <cmath>
@@ -177,8 +180,8 @@ void validarNota(Session& s, const Variant& seq) {
   std::vector<Achado> achados;
   const double total = num(nota->Value(0)), itens = num(nota->Value(3));
   if (num(nota->Value(2)) > 0 && std::fabs(total - itens) > 0.005)
-    achados.push_back({"NV", "O", "Total dos produtos da nota difere da soma dos itens", comDecimais(total, 2),
-                       comDecimais(itens, 2)});
+    achados.push_back({"NV", "O", "Total dos produtos da nota difere da soma dos itens",
+                       platform::FormatFloat("#,##0.00", total), platform::FormatFloat("#,##0.00", itens)});
   if (!nota->Value(1).IsClear() && nota->Value(1).AsFloat() > 0)
     achados.push_back({"DE", "A", "Data de emissão posterior à data de entrada", "", ""});
   for (const auto& r : comparacao(s, seq))
@@ -186,7 +189,8 @@ void validarNota(Session& s, const Variant& seq) {
       achados.push_back(
           {"RF", "A",
            "Diferença de peso na recepção física do material " + comDecimais(r[0].AsFloat(), 0) + " - " + txt(r[1]),
-           comDecimais(r[3].AsFloat(), 4), comDecimais(r[5].AsFloat(), 4)});
+           platform::FormatFloat("#,##0.0000", r[3].AsFloat()),
+           platform::FormatFloat("#,##0.0000", r[5].AsFloat())});
   s.Execute(
       "DELETE FROM TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA WHERE SEQUENCIAL_NOTA_ENTRADA = :n "
       "AND NVL(SITUACAO, 'P') <> 'R' AND TIPO_DIVERGENCIA IN ('NV', 'DE', 'RF')",

@@ -350,6 +350,20 @@ TEST_F(Rotinas, RegistroAlterado) {
   q.FieldByName("RAZAO_SOCIAL").SetAsString("Nova");
   EXPECT_TRUE(RegistroAlterado(&q));
   q.Cancel();
+  // A new row's defaults, from the insert or kept by its editor afterwards, are not a change.
+  q.AfterInsert = [](platform::db::TDataSet& ds) { ds.FieldByName("CODIGO_EMPRESA").SetAsInteger(9); };
+  q.Insert();
+  EXPECT_FALSE(RegistroAlterado(&q));
+  q.FieldByName("RAZAO_SOCIAL").SetAsString("Proposta");
+  q.MarkNewRecordValues();
+  EXPECT_FALSE(RegistroAlterado(&q));
+  q.FieldByName("RAZAO_SOCIAL").SetAsString("Digitada");
+  EXPECT_TRUE(RegistroAlterado(&q));
+  q.FieldByName("RAZAO_SOCIAL").SetAsString("Proposta");
+  q.FieldByName("CODIGO_EMPRESA").SetAsInteger(10);
+  EXPECT_TRUE(RegistroAlterado(&q));
+  q.Cancel();
+  q.AfterInsert = nullptr;
   q.Close();
   q.ParamByName("C").SetAsInteger(7);
   q.Open();
@@ -362,7 +376,9 @@ TEST_F(Rotinas, RegistroAlterado) {
   EXPECT_TRUE(RegistroAlterado(&q));
   q.Cancel();
   q.Edit();
-  q.FieldByName("LOGOTIPO").SetAsString("");  // blob assigned, still null
+  q.FieldByName("LOGOTIPO").SetAsString("");  // blob assigned the null it holds: no change
+  EXPECT_FALSE(RegistroAlterado(&q));
+  q.FieldByName("LOGOTIPO").SetAsString("logo");
   EXPECT_TRUE(RegistroAlterado(&q));
 }
 

@@ -827,8 +827,9 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormClose(TObject*, TCloseAction& Action
     Action = TCloseAction::caNone;
     return;
   }
-  // 4. Pending changes.
-  if (!NO_Update && (item.UpdatesPending() || editando())) {
+  // 4. Pending changes: an item in edit or insert state is asked about only once a value of it changed
+  // (browsing its tabs, or a new item's defaults, change nothing).
+  if (!NO_Update && (item.UpdatesPending() || (editando() && core::RegistroAlterado(&item)))) {
     const int r = MessageDlg(kPergunta, TMsgDlgType::mtConfirmation, mbYesNoCancel);
     if (r == mrYes) {
       Grava();

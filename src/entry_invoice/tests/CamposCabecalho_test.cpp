@@ -4,6 +4,8 @@
 // code fields, the return numbering at save and a failed refresh of the totals.
 #include "entry_invoice/tests/NotaSuite.h"
 
+#include "core/RotinasBanco.h"
+
 #include "core/forms/Gravacao.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -87,13 +89,15 @@ class CamposCabecalho : public teste::NotaSuite {
     TScriptedDriver script;
     script.On("F_Nota_Entrada_Detalhe_Novo", [&, seq](TCustomForm& f) {
       passos(f);
-      // An existing invoice is left as it was; a new one is dropped at the closing question.
+      // An existing invoice is left as it was; a new one the steps changed is dropped at the closing
+      // question (one they left as its defaults closes without it).
       if (seq != 0 && Q().State() != TDataSetState::dsBrowse) Q().Cancel();
+      if (seq == 0 && (Q().UpdatesPending() || core::RegistroAlterado(&Q())))
+        script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
       UserClick(f, "B_Sair");
     });
     if (roteiro) roteiro(script);
     if (seq == 0) {
-      script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
       lista->B_NovoClick(lista->B_Novo);
     } else {
       ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(seq)));

@@ -490,7 +490,8 @@ TEST_F(DocumentosRelacionados, AnUncarriedRomaneioIsRefusedOnExit) {
   });
   script.Reply(mrOk, "O Romaneio informado não foi transportado pela transportadora informada na nota \r"
                      "ou não possue nenhum nota saída para o fornecedor informado na nota!");
-  Desiste(script);
+  // The refused romaneio never reached the new row, which holds only its defaults: leaving asks nothing.
+  script.On(kEditorDoc, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   editor->b_addDocumentosRelacionados->Click();
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
 }

@@ -78,10 +78,16 @@ TEST_F(EditorNota, NewInvoiceFromTheListGetsDefaultsAndFocusesTheCategory) {
     EXPECT_EQ(editor->Label1->Caption(), "Fornecedor");
     EXPECT_EQ(editor->auxT, 0);
     EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Fechar Nota");
+    UserClick(f, "B_Sair");  // untouched: its defaults are no change, nothing is asked
+  });
+  // Once a value changes, closing asks.
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    Q().FieldByName("OBSERVACOES").SetAsString("conferir");
     UserClick(f, "B_Sair");
   });
   script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
   const std::string antes = Coluna1("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA");
+  lista->B_NovoClick(lista->B_Novo);
   lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(Coluna1("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA"), antes);
@@ -103,6 +109,30 @@ TEST_F(EditorNota, ExistingInvoiceOpensLockedOnItsNumber) {
   });
   lista->view_NotasEntradaDblClick(nullptr);
   EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+// The header's date edits show what is stored, as the list does, and a typed issue date stays after the save.
+TEST_F(EditorNota, DateEditsShowTheStoredDatesAndATypedOneAfterTheSave) {
+  const std::string datas =
+      "SELECT TO_CHAR(DATA_ENTRADA, 'DD/MM/YYYY') || ' ' || TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY') "
+      "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001";
+  const std::string guardadas = Coluna1(datas);
+  ASSERT_EQ(guardadas.size(), 21u);
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  EXPECT_EQ(Q().FieldByName("DATA_EMISSAO").DisplayText(), guardadas.substr(11)) << "the list's column";
+  const std::string digitada = platform::DateToStr(Q().FieldByName("DATA_ENTRADA").AsDateTime() - 2);
+  TScriptedDriver script;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(editor->DBDateEdit1->DisplayText() + " " + editor->dbDataEmissao->DisplayText(), guardadas);
+    UserType(f, "dbDataEmissao", digitada);
+    EXPECT_EQ(editor->dbDataEmissao->EditText(), digitada);
+    editor->Grava();
+    EXPECT_EQ(editor->dbDataEmissao->DisplayText(), digitada) << "the typed date stays shown";
+    UserClick(f, "B_Sair");
+  });
+  editor->AlteraRegistro(Q());
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Coluna1(datas), guardadas.substr(0, 11) + digitada);
 }
 
 TEST_F(EditorNota, ScreenStateBySituation) {

@@ -8,6 +8,7 @@
 
 #include "core/forms/U_Login_Confirmacao.h"
 #include "entry_invoice/U_Consulta_Divergencia_Baixar.h"
+#include "entry_invoice/U_Consulta_Divergencia_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "platform/vcl/DBCtrls.h"
 #include "core/RotinasBanco.h"
@@ -183,6 +184,13 @@ TEST_P(Fechando, ReachesClosedWarningsOrDivergences) {
   EXPECT_EQ(editor->b_baixar->Enabled(), std::string(c.situacao) != "F");
   EXPECT_EQ(editor->BaixarDivergncias1->Enabled, std::string(c.situacao) == "V");
   EXPECT_EQ(editor->Tipo_Operacao, "I");
+  // The screen follows the situation reached at once: a closed invoice is read-only and reopens.
+  const bool fechada = std::string(c.situacao) == "F";
+  EXPECT_EQ(editor->b_conferir_nota->Caption(), fechada ? "&Reabrir Nota" : "&Fechar Nota");
+  EXPECT_EQ(editor->FecharNota1->Caption, fechada ? "Reabrir Nota" : "Fechar Nota");
+  EXPECT_EQ(editor->b_add_item->Enabled(), !fechada);
+  EXPECT_EQ(editor->btnProtocolo->Enabled(), fechada);
+  EXPECT_EQ(editor->Protocolo1->Enabled, fechada);
   // The items went into the titles' observation, once however often it closes.
   EXPECT_EQ(Texto("SELECT OBSERVACAO FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 1001"),
             "obs Itens: PARAFUSO");
@@ -233,6 +241,8 @@ TEST_F(FechamentoNota, ReopeningOpensAndUndoesWhatClosingDid) {
   EXPECT_EQ(Vizinhos(1006), "obs|~|-");
   EXPECT_EQ(editor->Tipo_Operacao, "D");
   EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Fechar Nota");
+  EXPECT_TRUE(editor->b_add_item->Enabled());
+  EXPECT_FALSE(editor->btnProtocolo->Enabled());
 }
 
 // Every refusal: its message, and neither the invoice nor its titles, lots or receptions changed.
@@ -446,6 +456,42 @@ TEST_F(FechamentoNota, SaveClosesAndAuditsTheNumberChange) {
             std::string::npos);
 }
 
+// A save checks twice (its own closing routine, then the closing it runs); the clerk sees one window,
+// with the figures the closing saved, in the suite's format, and none once the total is corrected.
+TEST_F(FechamentoNota, SaveShowsOneDivergenceWindowWithTheFiguresSaved) {
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_TOTAL = 48312 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 40000 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Q().Close();
+  Q().Open();
+  editor->panel_Solicitante->SetVisible(false);  // as its show leaves it without a workflow
+  Em(1001);
+  editor->Altera();
+  Q().FieldByName("TOTAL_PRODUTOS").SetAsFloat(48000);  // typed, still wrong
+  std::vector<std::string> janelas;
+  auto janela = [&](TCustomForm& f) {
+    TQuery& q = *dynamic_cast<TF_Consulta_Divergencia_Detalhe_Novo&>(f).Q_Compra;
+    janelas.push_back(q.FieldByName("VALOR_A").AsString() + " / " + q.FieldByName("VALOR_B").AsString());
+    UserClick(f, "B_Sair");
+  };
+  {
+    TScriptedDriver script;
+    script.On("F_Consulta_Divergencia_Detalhe_Novo", janela);
+    script.Reply(mrYes, "Ainda possue(m) divergência(s) para esta nota. Deseja realmente sair?");
+    editor->B_GravaClick(editor->B_Grava);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  EXPECT_EQ(janelas, std::vector<std::string>{"48.000,00 / 48.312,00"});
+  EXPECT_EQ(Situacao(1001), "D");
+  // The total corrected: the closing checks the saved figures and closes, no window of the old ones.
+  Em(1001);
+  editor->Altera();
+  Q().FieldByName("TOTAL_PRODUTOS").SetAsFloat(48312);
+  janelas.clear();
+  editor->B_GravaClick(editor->B_Grava);
+  EXPECT_TRUE(janelas.empty()) << janelas.front();
+  EXPECT_EQ(Situacao(1001), "F");
+}
+
 // Each write of a close and of a reopen failing in turn: nothing of the action stays, the row
 // keeps its situation; the attempt after the last failure goes through.
 TEST_F(FechamentoNota, EachFailedWriteOfCloseAndReopen) {
@@ -542,6 +588,8 @@ TEST_F(BaixaDivergencia, ByJustificationClosesAtOnce) {
   EXPECT_EQ(Baixada(), "F|" + Texto("SELECT USER FROM DUAL") + "|frete combinado por telefone|data");
   EXPECT_EQ(editor->Tipo_Operacao, "I");
   EXPECT_EQ(F_Consulta_Divergencia_Baixar, nullptr) << "the dialog is released";
+  EXPECT_EQ(editor->b_conferir_nota->Caption(), "&Reabrir Nota") << "the settled invoice is closed at once";
+  EXPECT_TRUE(editor->btnProtocolo->Enabled());
 }
 
 TEST_F(BaixaDivergencia, RefusalsAndCancellations) {

@@ -260,8 +260,7 @@ TEST_F(ListaNotas, NewAndEditOpenTheRecordEditor) {
   NotaImportadaXML = true;
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Novo"); });
-  script.On("F_Nota_Entrada_Detalhe_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
+  script.On("F_Nota_Entrada_Detalhe_Novo", [](TCustomForm& f) { UserClick(f, "B_Sair"); });  // untouched: no question
   script.On("F_Nota_Entrada_Novo", [&](TCustomForm& f) {
     ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
     UserDblClick(f, "cxGrid1");

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -375,4 +376,40 @@ TEST_F(RoteiroConsole, DISABLED_EveryScreenAlongTheClerksRoad) {
   const std::string espera = leTudo(Esperado());
   ASSERT_FALSE(espera.empty()) << Esperado() << " is missing";
   EXPECT_TRUE(texto == espera) << primeiraDiferenca(texto, espera);
+}
+
+// A clerk's road through the record editor on the demo data: an untouched new invoice closes
+// without the saving question, a stored invoice shows the dates the list shows, and closing it
+// turns the screen read-only at once.
+TEST_F(Host, TheEditorShowsStoredDatesAndFollowsTheClosingAtOnce) {
+  const Saida s = roda({"--data", dados.string(), "--console", "--interactive"}, ambiente(ajustes.string()),
+                       "click B_Novo\n"
+                       "close\n"
+                       "type Word_Search 1501\n"
+                       "key Enter\n"
+                       "cell cxGrid1 1 0\n"
+                       "click B_Altera\n"
+                       "click b_conferir_nota\n"
+                       "close\n"
+                       "click B_Sair\n");
+  EXPECT_EQ(s.status, 0) << s.texto;
+  EXPECT_EQ(s.texto.find("Dados alterados"), std::string::npos) << "nothing was changed";
+  // The list's row of 1501: its issue and entry dates.
+  const std::size_t linha = s.texto.find("| 1501 |");
+  ASSERT_NE(linha, std::string::npos) << s.texto;
+  std::vector<std::string> colunas;
+  const std::size_t fim = s.texto.find('\n', linha);
+  for (std::size_t p = s.texto.rfind('\n', linha) + 1; p < fim;) {
+    const std::size_t q = std::min(s.texto.find('|', p), fim);
+    colunas.push_back(s.texto.substr(p, q - p));
+    p = q + 1;
+  }
+  ASSERT_GT(colunas.size(), 13u) << s.texto.substr(linha, fim - linha);
+  const std::string emissao = colunas[11].substr(1, 10), entrada = colunas[12].substr(1, 10);
+  const std::size_t editor = s.texto.find("=== Detalhes Nota Entrada", linha);
+  ASSERT_NE(editor, std::string::npos) << s.texto;
+  EXPECT_NE(s.texto.find("DBDateEdit1: " + entrada, editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("dbDataEmissao: " + emissao, editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("[Fechar Nota] [Protocolo (off)]", editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("[Reabrir Nota] [Protocolo]", editor), std::string::npos) << s.texto.substr(editor);
 }

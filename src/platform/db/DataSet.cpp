@@ -311,6 +311,7 @@ struct DataSetOps {
     afterMove();
     fire(ds.AfterInsert, ds);
     fire(ds.AfterScroll, ds);
+    if (d.state == TDataSetState::dsInsert) d.newRecord = d.edit;
   }
 };
 
@@ -982,6 +983,10 @@ void TDataSet::CheckBrowseMode() {
 }
 
 bool TDataSet::Modified() const { return d->modified; }
+
+void TDataSet::MarkNewRecordValues() {
+  if (d->state == TDataSetState::dsInsert) d->newRecord = d->edit;
+}
 
 void TDataSet::AppendRecord(const std::vector<Variant>& values) {
   Append();

@@ -113,6 +113,9 @@ class TField {
   Variant OldValue() const;
   /// The current (possibly edited) value.
   Variant NewValue() const { return Value(); }
+  /// In dsInsert, the value the insert gave the field (OnNewRecord and AfterInsert, or the row
+  /// as MarkNewRecordValues kept it): what a change of the new row is told from; Null otherwise.
+  Variant NewRecordValue() const;
 
   /// Edit text: EditFormat for numbers, the plain value otherwise; OnGetText overrides.
   std::string Text() const;
@@ -122,7 +125,8 @@ class TField {
   /// Display text: DisplayFormat, the edit mask, or the platform's default rendering.
   std::string DisplayText() const;
 
-  /// True once the field was assigned in the current edit (the platform's blob Modified).
+  /// True once the field was given a new value in the current edit (the platform's blob Modified);
+  /// assigning the value it holds leaves it false.
   bool Modified() const { return m_modified; }
 
  private:
@@ -244,8 +248,12 @@ class TDataSet {
   void Delete();
   /// Posts a modified row in dsEdit/dsInsert, cancels an untouched one.
   void CheckBrowseMode();
-  /// A field was assigned since Edit/Insert.
+  /// A field was given a new value since Edit/Insert (OnNewRecord's defaults and an
+  /// assignment of the value a field holds do not count).
   bool Modified() const;
+  /// In dsInsert, the row as it stands becomes its starting values (NewRecordValue): the
+  /// defaults an editor prepared after the insert are not the user's changes. Nothing otherwise.
+  void MarkNewRecordValues();
   virtual bool CanModify() const;
   /// Appends and posts a row with the values in field order (Null-padded).
   void AppendRecord(const std::vector<Variant>& values);

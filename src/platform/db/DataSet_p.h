@@ -76,6 +76,7 @@ struct TDataSet::Impl {
 
   // edit buffer
   std::vector<Variant> edit;
+  std::vector<Variant> newRecord;  ///< the insert's row as its defaults left it (NewRecordValue)
   bool modified = false;
   int insertAt = 0;  ///< index into visible where a posted insert lands
   bool appending = false;

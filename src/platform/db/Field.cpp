@@ -97,6 +97,12 @@ bool isIntType(TFieldType t) {
   return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint;
 }
 
+/// The same value of the same type (both null counts): assigning it changes nothing.
+bool sameValue(const Variant& a, const Variant& b) {
+  if (a.IsClear() || b.IsClear()) return a.IsClear() && b.IsClear();
+  return a.Type() == b.Type() && a == b;
+}
+
 }  // namespace
 
 Variant CoerceToField(const Variant& v, TFieldType t) {
@@ -203,6 +209,7 @@ void TField::SetValue(const Variant& v) {
   if (ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + Caption() + "' cannot be modified"));
   Variant nv = CoerceToField(v, m_type);
   Variant& cell = d.edit[static_cast<std::size_t>(m_slot)];
+  const bool changes = !sameValue(cell, nv);
   if (OnValidate) {
     Variant prev = cell;
     cell = std::move(nv);
@@ -212,8 +219,11 @@ void TField::SetValue(const Variant& v) {
   } else {
     cell = std::move(nv);
   }
-  m_modified = true;
-  d.modified = true;
+  // The events run for every assignment; only a new value marks the field and the record.
+  if (changes) {
+    m_modified = true;
+    d.modified = true;
+  }
   d.FieldChanged(ds, *this);
 }
 
@@ -224,6 +234,13 @@ Variant TField::OldValue() const {
   if (d.state == TDataSetState::dsInsert) return Variant::Null();
   const std::int64_t r = d.CurrentRow();
   return r < 0 ? Variant::Null() : d.OldAt(static_cast<std::size_t>(r), m_slot).ToVariant();
+}
+
+Variant TField::NewRecordValue() const {
+  const TDataSet::Impl& d = *m_dataSet->d;
+  const auto slot = static_cast<std::size_t>(m_slot);
+  if (Calculated() || d.state != TDataSetState::dsInsert || slot >= d.newRecord.size()) return Variant::Null();
+  return d.newRecord[slot];
 }
 
 std::string TField::AsString() const {

@@ -116,6 +116,32 @@ const std::string& TDBPendingEdit<Base>::Text() const {
   return m_shown;
 }
 
+// A masked edit keeps its shown texts apart from Text; bound, they come from the field as Text does.
+template <class Base>
+const std::string& TDBPendingEdit<Base>::EditText() const {
+  if constexpr (std::is_base_of_v<TCustomMaskEdit, Base>) {
+    if (this->m_link.DataSource && !pendingValid()) {
+      m_pending = false;
+      TField* f = this->m_link.Field();
+      m_shown = f ? editTextOf(f->Text()) : std::string();
+      return m_shown;
+    }
+  }
+  return Base::EditText();
+}
+
+template <class Base>
+std::string TDBPendingEdit<Base>::DisplayText() const {
+  if constexpr (std::is_base_of_v<TCustomMaskEdit, Base>) {
+    if (this->m_link.DataSource && !pendingValid()) {
+      m_pending = false;
+      TField* f = this->m_link.Field();
+      return f ? f->DisplayText() : std::string();
+    }
+  }
+  return Base::DisplayText();
+}
+
 template <class Base>
 bool TDBPendingEdit<Base>::BeginUserEdit() {
   if (!this->m_link.DataSource || pendingValid()) return true;

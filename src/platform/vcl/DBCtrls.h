@@ -118,6 +118,10 @@ class TDBPendingEdit : public TDataBound<Base> {
   explicit TDBPendingEdit(TComponent* owner = nullptr);
   /// The pending typed text, or the field's text (edit text when focused, display text otherwise).
   const std::string& Text() const override;
+  /// What a masked edit shows focused and unfocused: the pending text as typed, else the field's
+  /// edit and display texts ("" when unbound to an active field), as Text gives them.
+  const std::string& EditText() const override;
+  std::string DisplayText() const override;
   /// Programmatic text: kept pending for the field as typed text is.
   void SetText(std::string_view s) override;
   /// Writes the pending text to the field; nothing when none is pending.

@@ -80,8 +80,7 @@ class CiapItem : public ItensSuite {
   }
   void Sessao(TScriptedDriver& script, const TScriptedDriver::Action& acao) {
     script.On(kItem, acao);
-    script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-    script.Reply(mrNo, "Dados alterados");
+    script.On(kItem, [this, &script](TCustomForm& f) { SaiSemGravar(script, f, Q()); });
     editor->AlteraRegistro(Q());
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }

@@ -106,15 +106,14 @@ class DistribuicaoItem : public ItensSuite {
     return r;
   }
   /// The item editor on the stored item: `acao` (Adiciona by default), `linha` in the line editor
-  /// with the dialogs it answers, then Sair answering No.
+  /// with the dialogs it answers, then Sair answering No to any closing question.
   void Sessao(TScriptedDriver& script, const TScriptedDriver::Action& linha,
               const TScriptedDriver::Action& acao = nullptr,
               const std::vector<std::pair<int, std::string>>& respostas = {}) {
     script.On(kItem, acao ? acao : [](TCustomForm& f) { Clica(f, "b_add_obj_custo_empenho"); });
     if (linha) script.On(kLinha, linha);
     for (const auto& [r, texto] : respostas) script.Reply(r, texto);
-    script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-    script.Reply(mrNo, "Dados alterados");
+    script.On(kItem, [this, &script](TCustomForm& f) { SaiSemGravar(script, f, Q()); });
     editor->AlteraRegistro(Q());
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }
@@ -320,20 +319,21 @@ class ChecagensLinha : public DistribuicaoItem {
     ItemGuardado(1, ", VALOR_TOTAL = 250, VALOR_MERCADORIA = 250, QUANTIDADE_CONVERSAO = 4");
   }
   /// The line typed, saved, refused with `mensagem`, then left.
-  void Recusada(const std::function<void(TCustomForm&)>& digita, const std::string& mensagem) {
+  /// `alterada`: the line holds more than its defaults, so leaving asks about it.
+  void Recusada(const std::function<void(TCustomForm&)>& digita, const std::string& mensagem, bool alterada = true) {
     TScriptedDriver script;
     Sessao(script, [&](TCustomForm& f) {
       digita(f);
       GravaRecusada(f, mensagem);
       UserClick(f, "B_Sair");
-    }, nullptr, Recusas({mensagem}));
+    }, nullptr, alterada ? Recusas({mensagem}) : std::vector<std::pair<int, std::string>>{{mrOk, mensagem}});
     EXPECT_EQ(NumeroLinhas(), 0);
   }
   void Campo(const char* nome, const Variant& v) { Linhas().FieldByName(nome).SetValue(v); }
 };
 
 TEST_F(ChecagensLinha, BemObrigatorioEBaixado) {
-  Recusada([](TCustomForm&) {}, "É obrigatório a escolha um patrimônio.!");
+  Recusada([](TCustomForm&) {}, "É obrigatório a escolha um patrimônio.!", false);
   Recusada([this](TCustomForm&) { Campo("CODIGO_BEM", Variant("CAM-2")); },
            "OPERAÇÃO NÃO PERMITIDA! O Bem informado já foi baixado. Por favor verifique.");
   Recusada(
@@ -537,8 +537,7 @@ TEST_F(EditorLinha, AplicacaoDireta) {
   });
   script.On(kLinha, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
   script.Reply(mrNo, "Dados alterados");
-  script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-  script.Reply(mrNo, "Dados alterados");
+  script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });  // the item itself unchanged
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   // every active commitment of an expense group, not the revenue one
@@ -588,8 +587,8 @@ TEST_F(EditorLinha, NovoSemSaldo) {
     ClearTranscript();
     Clica(f, "B_Novo");
     EXPECT_EQ(Mensagens(), "Não há mais Saldo a ser Distribuído!!!");
-    UserClick(f, "B_Sair");
-  }, nullptr, {{mrOk, "Não há mais Saldo"}, {mrNo, "Dados alterados"}});
+    UserClick(f, "B_Sair");  // the new line holds only its defaults: no question
+  }, nullptr, {{mrOk, "Não há mais Saldo"}});
   EXPECT_EQ(NumeroLinhas(), 1);
 }
 
@@ -696,8 +695,7 @@ TEST_F(EditorLinha, TabelaDeRateio) {
   script.Reply(mrOk, "'x1'").Reply(mrOk, "'1,5'").Reply(mrOk, "Tabela de rateio 99");
   script.Reply(mrNo, "Deseja incluir a Distribuição Financeira com base na Tabela ABATE E DESOSSA?");
   script.Reply(mrYes, "Deseja incluir a Distribuição Financeira com base na Tabela ABATE E DESOSSA?");
-  script.Reply(mrNo, "Dados alterados");
-  editor->AlteraRegistro(Q());
+  editor->AlteraRegistro(Q());  // the lines are stored at once; the item is left unchanged
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   // 60 % of 100.01 rounds half away, the rest goes to the last line
   EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE CODIGO_OBJETO_CUSTO = 11")
@@ -717,9 +715,8 @@ TEST_F(EditorLinha, AtualizaDistribuicao) {
   script.On(kItem, [this](TCustomForm& f) {
     editor->AtualizarDistribuicaoFinanceira();
     EXPECT_EQ(Linhas().RecordCount(), 2);
-    UserClick(f, "B_Sair");
+    UserClick(f, "B_Sair");  // the item itself unchanged: no question
   });
-  script.Reply(mrNo, "Dados alterados");
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_DOUBLE_EQ(Valor("SELECT VALOR FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = 1")
@@ -802,9 +799,8 @@ TEST_F(ImportaDespesas, MarcasTotalEValorEditado) {
   script.On(kItem, [this](TCustomForm& f) {
     EXPECT_EQ(Linhas().RecordCount(), 2) << "the lines reopened; the one without commitment too";
     EXPECT_FALSE(editor->DBEdit1->Enabled());
-    UserClick(f, "B_Sair");
+    UserClick(f, "B_Sair");  // the item itself unchanged: no question
   });
-  script.Reply(mrNo, "Dados alterados");
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA O, TALVO_FIS.CTE_VIAGEM_DESPESA D "

@@ -314,7 +314,7 @@ TEST_F(EditorItem, PaisIVA) {
     EXPECT_TRUE(editor->GroupBox1->Visible());
     UserClick(f, "B_Sair");
   });
-  script.Reply(mrNo, "Dados alterados");  // an item in edit state is asked about
+  script.Reply(mrNo, "Dados alterados");  // the show filled the fixture item's empty amounts: a change
   editor->AlteraRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
@@ -382,9 +382,10 @@ TEST_F(EditorItem, TrocaDePaginaGravaONovo) {
     UserSelectTab(f, importacao ? "TabSheet1" : "TS_Importacao");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA").AsInteger(), 1);
     EXPECT_EQ(Q().State(), TDataSetState::dsEdit);
+    // The page change stored the item; browsing the tabs since changed nothing: leaving asks nothing.
+    UserSelectTab(f, "TabSheet1");
     UserClick(f, "B_Sair");
   });
-  script.Reply(mrNo, "Dados alterados");
   editor->NovoRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE CODIGO_MATERIAL = 9").AsInteger(), 1);

@@ -203,9 +203,8 @@ TEST_F(ImportacaoItem, AdicionaGravaONovoItem) {
     chave = Valor("SELECT MAX(SEQUENCIAL_ITEM_ENTRADA) FROM TALVO_MAT.ITEM_ENTRADA");
     EXPECT_FALSE(chave.IsClear()) << "stored before the addition";
     EXPECT_EQ(editor->Q_Adicao->FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsString(), chave.AsString());
-    UserClick(f, "B_Sair");
+    UserClick(f, "B_Sair");  // the new addition holds only its defaults: no question
   });
-  script.Reply(mrNo, "Dados alterados");
   script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&](TCustomForm& f) {
     EXPECT_EQ(Q().State(), platform::db::TDataSetState::dsEdit);
     EXPECT_EQ(Adicoes(), 0) << "left without saving";

@@ -8,10 +8,14 @@
 // holds it, Itens the item datasets on it.
 #pragma once
 
+#include "core/RotinasBanco.h"
 #include "core/tests/TelaSuite.h"
 #include "entry_invoice/items/ItensNotaEntrada.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +24,13 @@ namespace entry_invoice::teste {
 
 class ItensSuite : public core::teste::TelaSuite {
  protected:
+  /// Sair on the item editor without saving: No to the closing question, which comes only when the
+  /// session left a change on the item (sub-editors that save their own rows leave none).
+  static void SaiSemGravar(platform::vcl::TScriptedDriver& script, platform::vcl::TCustomForm& f,
+                           platform::db::TQuery& item) {
+    if (item.UpdatesPending() || core::RegistroAlterado(&item)) script.Reply(platform::vcl::mrNo, "Dados alterados");
+    platform::vcl::UserClick(f, "B_Sair");
+  }
   void SetUp() override {
     TelaSuite::SetUp();
     const char* const linhas[] = {

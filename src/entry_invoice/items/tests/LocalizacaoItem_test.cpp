@@ -73,8 +73,10 @@ class LocalizacaoItem : public ItensSuite {
     ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
     script.On("F_Nota_Entrada_Detalhe_Item_Novo", [&, pergunta](TCustomForm& f) {
       passos(f);
-      if (pergunta) script.Reply(mrNo, "Dados alterados");
-      UserClick(f, "B_Sair");
+      if (pergunta)
+        SaiSemGravar(script, f, Q());
+      else
+        UserClick(f, "B_Sair");
     });
     editor->AlteraRegistro(Q());
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();

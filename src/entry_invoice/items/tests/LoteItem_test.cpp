@@ -99,8 +99,7 @@ class LoteItem : public ItensSuite {
               const std::function<void(TScriptedDriver&)>& durante = nullptr) {
     script.On(kItem, acao);
     if (durante) durante(script);
-    script.On(kItem, [](TCustomForm& f) { UserClick(f, "B_Sair"); });
-    script.Reply(mrNo, "Dados alterados");
+    script.On(kItem, [this, &script](TCustomForm& f) { SaiSemGravar(script, f, Q()); });
     editor->AlteraRegistro(Q());
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }

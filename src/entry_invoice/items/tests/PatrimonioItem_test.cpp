@@ -225,8 +225,7 @@ TEST_F(PatrimonioItem, CodigoInicial) {
     UserClick(f, "B_Sair");
   });
   script.Reply(mrOk, "O Código do Bem informado já existe");
-  script.Reply(mrNo, "Dados alterados");
-  editor->AlteraRegistro(Q());
+  editor->AlteraRegistro(Q());  // the code is stored at once: the item is left unchanged, no question
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
 }
 
@@ -280,8 +279,7 @@ TEST_F(PatrimonioItem, LocalizacoesNaGrade) {
   script.Reply(mrNo, "Deseja excluir registro?");
   script.Reply(mrYes, "Deseja excluir registro?");
   script.Reply(mrYes, "A soma das quantidades informada");
-  script.Reply(mrNo, "Dados alterados");
-  editor->AlteraRegistro(Q());
+  editor->AlteraRegistro(Q());  // the locations are stored at once: the item is left unchanged, no question
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
 }
 

@@ -265,6 +265,56 @@ TEST_F(MemoryTest, DefaultsOfOnNewRecordDoNotCountAsChanges) {
   EXPECT_EQ(t.RecordCount(), 4);
 }
 
+TEST_F(MemoryTest, AssigningTheValueAFieldHoldsChangesNothing) {
+  int mudancas = 0, gravacoes = 0;
+  t.FieldByName("VALOR").OnChange = [&](TField&) { ++mudancas; };
+  t.BeforePost = [&](TDataSet&) { ++gravacoes; };
+  t.Edit();
+  // the same value of each type, Null as Null: the events run, nothing is marked
+  t.FieldByName("CODIGO").SetAsInteger(1);
+  t.FieldByName("NOME").SetAsString("Arroz");
+  t.FieldByName("VALOR").SetAsFloat(10.5);
+  t.FieldByName("DATA").SetAsDateTime(EncodeDate(2024, 1, 31));
+  EXPECT_EQ(mudancas, 1);
+  EXPECT_FALSE(t.Modified());
+  EXPECT_FALSE(t.FieldByName("VALOR").Modified());
+  t.CheckBrowseMode();  // untouched: the edit is cancelled, nothing is posted
+  EXPECT_EQ(gravacoes, 0);
+  t.Next();
+  t.Edit();
+  t.FieldByName("DATA").Clear();
+  t.FieldByName("NOME").SetAsString("");  // "" is Null for a string field, and this one holds text
+  EXPECT_TRUE(t.Modified());
+  EXPECT_TRUE(t.FieldByName("NOME").Modified());
+  EXPECT_FALSE(t.FieldByName("DATA").Modified());
+  t.Cancel();
+  // a new value that goes back to the old one still counts: the record was changed
+  t.Edit();
+  t.FieldByName("VALOR").SetAsFloat(3);
+  t.FieldByName("VALOR").SetAsFloat(2.25);
+  EXPECT_TRUE(t.Modified());
+  t.Cancel();
+}
+
+TEST_F(MemoryTest, ANewRowKeepsTheValuesItStartedWith) {
+  t.OnNewRecord = [](TDataSet& ds) { ds.FieldByName("VALOR").SetAsFloat(1); };
+  t.AfterInsert = [](TDataSet& ds) { ds.FieldByName("CODIGO").SetAsInteger(5); };
+  t.Append();
+  EXPECT_DOUBLE_EQ(t.FieldByName("VALOR").NewRecordValue().AsFloat(), 1.0);
+  EXPECT_EQ(t.FieldByName("CODIGO").NewRecordValue().AsInteger(), 5);
+  EXPECT_TRUE(t.FieldByName("NOME").NewRecordValue().IsNull());
+  t.FieldByName("NOME").SetAsString("Proposto");  // what an editor's show fills in
+  t.MarkNewRecordValues();
+  t.FieldByName("NOME").SetAsString("Digitado");
+  EXPECT_EQ(t.FieldByName("NOME").NewRecordValue().AsString(), "Proposto");
+  t.Post();
+  EXPECT_TRUE(t.FieldByName("NOME").NewRecordValue().IsNull()) << "only a row being inserted has them";
+  t.Edit();
+  t.MarkNewRecordValues();  // nothing outside an insert
+  EXPECT_TRUE(t.FieldByName("CODIGO").NewRecordValue().IsNull());
+  t.Cancel();
+}
+
 TEST_F(MemoryTest, FieldsOutsideEditingRefuseValues) {
   EXPECT_THROW(t.FieldByName("NOME").SetAsString("x"), EDatabaseError);
   t.FieldByName("NOME").ReadOnly = true;

@@ -269,5 +269,46 @@ TEST(DataLinks, ADateEditWritesItsDateAtTheExitAndKeepsABadOne) {
   f->Free();
 }
 
+TEST(DataLinks, ADateEditShowsTheStoredDateAndKeepsTheTypedOneAfterThePost) {
+  // An Oracle DATE is a date-time field; what a renderer draws is DisplayText, EditText when focused.
+  TRxMemoryData q;
+  q.AddField("DATA_ENTRADA", TFieldType::ftDateTime);
+  q.Open();
+  q.AppendRecord({Variant::FromDate(platform::EncodeDate(2024, 6, 3))});
+  q.AppendRecord({Variant::Null()});
+  q.First();
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Datas");
+  auto* data = new TDBDateEdit(f);
+  data->SetName("DBDateEdit1");
+  data->SetParent(f);
+  data->SetDataSource(&ds);
+  data->SetDataField("DATA_ENTRADA");
+  auto* outro = new TEdit(f);
+  outro->SetName("Edit1");
+  outro->SetParent(f);
+  TScriptedDriver script;
+  script.On("F_Datas", [&](TCustomForm& form) {
+    EXPECT_EQ(data->DisplayText(), "03/06/2024");
+    UserFocus(form, "DBDateEdit1");
+    EXPECT_EQ(data->EditText(), "03/06/2024");
+    UserFocus(form, "Edit1");
+    q.Next();  // another row: the edit follows it
+    EXPECT_EQ(data->DisplayText(), "");
+    UserType(form, "DBDateEdit1", "15/03/2024");
+    EXPECT_EQ(data->EditText(), "15/03/2024");
+    UserFocus(form, "Edit1");
+    q.Post();
+    EXPECT_EQ(data->DisplayText(), "15/03/2024") << "the date typed stays after the post";
+    q.First();
+    EXPECT_EQ(data->DisplayText(), "03/06/2024");
+    form.Close();
+  });
+  f->ShowModal();
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  f->Free();
+}
+
 }  // namespace
 }  // namespace vcltest
