@@ -776,7 +776,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   MostraPrevidencia();
   // The value line locked (13) while the save will ask for a stock quantity: the item cannot be saved
   // until the invoice has what opens the line, so the clerk is told before typing it.
-  if (travaValores && B_Grava->Enabled() && (Nota.obriga_ordem_compra != 0 || Nota.contrato_despesa != 0) &&
+  if (travaValores && !fechada && (Nota.obriga_ordem_compra != 0 || Nota.contrato_despesa != 0) &&
       categoria("NOTA_COMPLEMENTO") == 0 && categoria("NOTA_TRANSFERENCIA_ICMS") == 0)
     MessageDlg(kSemEstoque, TMsgDlgType::mtWarning, mbOK);
 }

@@ -251,7 +251,10 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::temDadosBem() const {
 
 bool TF_Nota_Entrada_Detalhe_Item_Novo::confirmaPatrimonio() {
   const std::string op = operacaoCiap();
-  if ((op != "A" && op != "T") || !editando() || temDadosBem()) return true;
+  if ((op != "A" && op != "T") || !editando()) return true;
+  // A description still being typed counts: the save writes it before the asset step.
+  for (TDBEdit* e : {DBEdit21, DBEdit22, DBEdit25, DBEdit24}) e->UpdateRecord();
+  if (temDadosBem()) return true;
   const bool semBens =
       item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
                             {{"ITEM", Variant(f("SEQUENCIAL_ITEM_ENTRADA"))}})
