@@ -147,6 +147,8 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   };
   editor->Nota.Atualiza = [&e](TNotaDoItem& n) {
     n.Estoque = e.Estoque;
+    n.obriga_ordem_compra = e.obriga_ordem_compra;
+    n.contrato_despesa = e.contrato_despesa;
     n.solicita_boletim_ocorrencia = e.solicita_boletim_ocorrencia;
     n.vInformarQtdeAuxMovEstoque = e.vInformarQtdeAuxMovEstoque;
     n.vRealizaApontamentoRetornoNotaRemessa = e.vRealizaApontamentoRetornoNotaRemessa;

@@ -5,8 +5,11 @@
 //       each item, automatic tax rules (ICMS 500 at 18 % with CFOP 1556, IPI
 //       03 at 5 %, PIS/COFINS 56 at 1.65 % / 7.6 %);
 //   category 72 "COMPRA DE ATIVO IMOBILIZADO": asset control with operation A
-//       (the assets generated at the item's save, the ICMS credited through
-//       CIAP in 48 installments, not at entry), rules with CFOP 1551;
+//       (the assets generated at the item's save from the description typed
+//       on the "Patrimônio" tab), rules with CFOP 1551 and ICMS at 18 %, not
+//       credited at entry: "Gerar CIAP" on the item spreads the credit over
+//       48 installments (not a CIAP-credit category: the item's ICMS is
+//       computed);
 //   the rules run for invoices entered from the day the database was made
 //       (the older demo invoices keep their typed taxes);
 //   materials 7101 "LUVA NITRÍLICA" (box), 7102 "VACINA AFTOSA 50 DOSES"
@@ -66,7 +69,7 @@ void LoadDemoItens(platform::oracle::Session& s) {
       "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
       "ID_MODELO_DOCUMENTO_EFD, LIVRO_FISCAL, IMPRIME_NOTA_DEVOLUCAO, ESTOQUE, CONTROLE_PATRIMONIAL, "
       "OPERACAO_CONTROLE_PATRIMONIAL, CREDITO_CIAP, CREDITA_ICMS, CREDITA_IPI) "
-      "VALUES (72, 'COMPRA DE ATIVO IMOBILIZADO', 1, 1, 0, 1, 1, 'A', 1, 0, 0)",
+      "VALUES (72, 'COMPRA DE ATIVO IMOBILIZADO', 1, 1, 0, 1, 1, 'A', 0, 0, 0)",
       // the automatic rules, SP to SP
       "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
       "UF_ORIGEM, UF_DESTINO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA, CREDITA_ICMS, "
@@ -118,6 +121,11 @@ void LoadDemoItens(platform::oracle::Session& s) {
       "QUANTIDADE, DESPESA_VALOR, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO) VALUES (7102, 71, 10, 1, 95.5, 9171, 12)",
   };
   platform::oracle::Binds none;
+  // An earlier demo file made its asset category a CIAP-credit one, which leaves the item's ICMS untouched
+  // (no base, no value): its assets' ICMS is the rule's, credited through the item's CIAP installments.
+  s.Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CREDITO_CIAP = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 72 "
+            "AND DESCRICAO = 'COMPRA DE ATIVO IMOBILIZADO' AND CREDITO_CIAP = 1",
+            none);
   // A demo database that got them before keeps them (the invoices may be loaded again).
   auto c = s.Query("SELECT COUNT(*) FROM TALVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = 7101", none);
   if (c->Next() && c->Value(0).AsInteger() > 0) return;

@@ -11,6 +11,8 @@
 //   1009            situation D with its divergence settled (listed as closed)
 //   1010            a customer's invoice (no supplier) with an NF-e of its own
 //   1004 1005       the supplier D'AVILA, whose name has a quote
+// Their category 1 "COMPRA DE MERCADORIAS" moves stock: its items take a
+// quantity and a price.
 #include "suite/DemoNotas.h"
 
 #include "platform/Variant.h"
@@ -84,7 +86,7 @@ const char* const kCadastros[] = {
     "INSERT INTO TALVO_FIS.MODELO_DOCUMENTO_EFD (ID_MODELO_DOCUMENTO_EFD, CODIGO, DESCRICAO) "
     "VALUES (2, '57', 'CONHECIMENTO DE TRANSPORTE ELETRÔNICO')",
     "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
-    "ID_MODELO_DOCUMENTO_EFD, LIVRO_FISCAL, IMPRIME_NOTA_DEVOLUCAO) VALUES (1, 'COMPRA DE MERCADORIAS', 1, 1, 0)",
+    "ID_MODELO_DOCUMENTO_EFD, LIVRO_FISCAL, IMPRIME_NOTA_DEVOLUCAO, ESTOQUE) VALUES (1, 'COMPRA DE MERCADORIAS', 1, 1, 0, 1)",
     "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
     "ID_MODELO_DOCUMENTO_EFD, FRETE, IMPRIME_NOTA_DEVOLUCAO) VALUES (2, 'FRETE SOBRE COMPRAS', 2, 1, 0)",
     "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
@@ -179,6 +181,9 @@ void UpdateDemoInvoices(Session& s) {
   // Brazil once held the NF-e's country code (1058) in place of the suite's own (55).
   exec(s, "UPDATE TALVO_FIS.PAIS SET CODIGO_PAIS = 55 WHERE ID_PAIS = 1 AND CODIGO_PAIS = 1058 "
           "AND DESCRICAO = 'BRASIL'");
+  // The purchase of goods once moved no stock, so its items' quantity and price stayed locked.
+  exec(s, "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1 "
+          "AND DESCRICAO = 'COMPRA DE MERCADORIAS' AND ESTOQUE IS NULL");
 }
 
 }  // namespace suite

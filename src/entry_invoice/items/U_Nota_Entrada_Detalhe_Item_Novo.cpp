@@ -11,6 +11,7 @@
 #include "core/RotinasTela.h"
 #include "entry_invoice/items/ItensNotaEntrada.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
+#include "platform/UndoGuard.h"
 #include "platform/db/Database.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -73,6 +74,10 @@ void Marca(TCustomCheckBox& c, bool on) {
 namespace {
 
 constexpr const char* kPergunta = "Dados alterados. Deseja gravar o registro?";
+constexpr const char* kSemEstoque =
+    "A categoria desta nota não movimenta estoque: a quantidade e o valor unitário do item só são liberados "
+    "quando a nota tem uma ordem de compra entregue ou um boletim de ocorrência.\r"
+    "A gravação do item exige a quantidade de estoque: vincule a ordem de compra à nota antes de incluir o item.";
 
 void prepara(TQuery& q, const char* nome, const std::string& sql) {
   q.Name = nome;
@@ -484,6 +489,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormCreate(TObject* Sender) {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   assert(MainTable && "the editor is entered through NovoRegistro or AlteraRegistro");
+  d->naMostra = true;
+  platform::UndoGuard mostrada([this] { d->naMostra = false; });
   if (Nota.Atualiza) Nota.Atualiza(Nota);
   if (Nota.Itens && d->ligado != &Nota.Itens->DS_Item_Entrada) LigaItens(*Nota.Itens);
   TQuery& item = *MainTable;
@@ -767,6 +774,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   mostraICMS();
   // 38: the retention's totals, its first page, the switch and its override boxes.
   MostraPrevidencia();
+  // The value line locked (13) while the save will ask for a stock quantity: the item cannot be saved
+  // until the invoice has what opens the line, so the clerk is told before typing it.
+  if (travaValores && !fechada && (Nota.obriga_ordem_compra != 0 || Nota.contrato_despesa != 0) &&
+      categoria("NOTA_COMPLEMENTO") == 0 && categoria("NOTA_TRANSFERENCIA_ICMS") == 0)
+    MessageDlg(kSemEstoque, TMsgDlgType::mtWarning, mbOK);
 }
 
 // ---- save, new, exit, close -------------------------------------------------------------------------
@@ -781,6 +793,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::B_GravaClick(TObject* Sender) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
+  if (!confirmaPatrimonio()) platform::Abort();
   TF_DetailGrid2::B_GravaClick(Sender);
 }
 

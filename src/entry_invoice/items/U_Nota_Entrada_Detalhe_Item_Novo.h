@@ -74,6 +74,9 @@ struct TNotaDoItem {
   platform::db::TDataSet* Cabecalho = nullptr;  ///< the invoice header row (Q_Nota_Entrada)
   TItensNotaEntrada* Itens = nullptr;           ///< the item record the editor edits a row of
   int Estoque = 1;
+  /// The category asks for a purchase order, or it is an expense contract's: the save then asks for a
+  /// stock quantity even when the invoice moves no stock.
+  int obriga_ordem_compra = 0, contrato_despesa = 0;
   int solicita_boletim_ocorrencia = 0;
   int vInformarQtdeAuxMovEstoque = 0;
   int vRealizaApontamentoRetornoNotaRemessa = 0;
@@ -768,6 +771,9 @@ class TF_Nota_Entrada_Detalhe_Item_Novo : public core::TF_DetailGrid2 {
   void mostraPatrimonio();
   /// The item has asset data (description, category, brand, model) or asks for CIAP.
   bool temDadosBem() const;
+  /// At "&Grava" of an asset item (A, T) that has no assets and nothing to make them from: the clerk is told
+  /// that the description is missing and asked whether to save so; false (the "Bem" page shown) when not.
+  bool confirmaPatrimonio();
   void mostraCiap();
   void paginaCiap();
   void ReabreCiap();

@@ -249,6 +249,26 @@ bool TF_Nota_Entrada_Detalhe_Item_Novo::temDadosBem() const {
   return colunaCiap("GERAR_CIAP_BEM") == 1;
 }
 
+bool TF_Nota_Entrada_Detalhe_Item_Novo::confirmaPatrimonio() {
+  const std::string op = operacaoCiap();
+  if ((op != "A" && op != "T") || !editando()) return true;
+  // A description still being typed counts: the save writes it before the asset step.
+  for (TDBEdit* e : {DBEdit21, DBEdit22, DBEdit25, DBEdit24}) e->UpdateRecord();
+  if (temDadosBem()) return true;
+  const bool semBens =
+      item_editor::Consulta("SELECT /*PRG #1757*/ ID_BEM FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM",
+                            {{"ITEM", Variant(f("SEQUENCIAL_ITEM_ENTRADA"))}})
+          ->IsEmpty();
+  if (!semBens || MessageDlg("Os bens deste item não serão gerados: falta a Descrição do bem (aba Patrimônio, "
+                             "página Bem).\rDeseja gravar o item sem gerar os bens?",
+                             TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+    return true;
+  PageControl1->SetActivePage(TabSheet1);
+  PageControl2->SetActivePage(TabSheet11);
+  item_editor::Foca(DBEdit21);
+  return false;
+}
+
 // ---- the save's steps -------------------------------------------------------------------------------
 
 bool TF_Nota_Entrada_Detalhe_Item_Novo::GeraBensItem() {

@@ -9,6 +9,7 @@
 #include "entry_invoice/items/U_NotaEntradaRotinas.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
 #include "platform/Exception.h"
+#include "platform/UndoGuard.h"
 #include "platform/vcl/Forms.h"
 
 #include <cstdio>
@@ -154,6 +155,13 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verificaItem(bool pergunta, bool atualiz
                     atualiza_valor_imposto, atualiza_base_ipi, atualiza_valor_ipi, atualiza_base_pis_cofins,
                     atualiza_base_iss, atualiza_valor_pis, atualiza_valor_cofins, atualiza_valor_iss,
                     atualiza_valor_desoneracao);
+  // The unit cost shown is the one the save stores: computed again on the taxes just recomputed (the
+  // handlers ran it before them). Once, by the outermost call; not while the show lays the item out.
+  if (d->recalculos == 0 && !d->naMostra && executaVerificaSituacao && editando()) {
+    ++d->recalculos;
+    platform::UndoGuard fim([this] { --d->recalculos; });
+    Valor_Unitario(this);
+  }
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::verificaSaidaValor(bool mudou, bool soIPI) {

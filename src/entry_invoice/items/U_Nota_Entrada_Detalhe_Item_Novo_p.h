@@ -53,6 +53,10 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   platform::db::TQuery localizacaoBem;
   platform::db::TUpdateSQL updLocalizacaoBem;
   platform::db::TDataSource dsLocalizacaoBem{&localizacaoBem};
+  /// The show is running (it lays the stored item out; the unit cost is left as stored), and the depth of
+  /// the unit cost's own recalculation after the taxes (their change handlers nest a recalculation).
+  bool naMostra = false;
+  int recalculos = 0;
   /// The sum the footer last warned about: one warning per change of the sum.
   std::optional<double> somaAvisada;
   // asset locations (general) and the series and plates of the asset units

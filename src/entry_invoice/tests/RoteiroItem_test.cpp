@@ -187,10 +187,10 @@ class RoteiroItem : public teste::NotaSuite {
     Percorre(script);
   }
 
-  /// Scenario 1, the asset: 2 scales at 15.000,00 with their ICMS, described, the CIAP credit of 5.400,00 ticked.
+  /// Scenario 1, the asset: 2 scales at 15.000,00 (their ICMS from the rule), described, the CIAP credit of
+  /// 5.400,00 ticked.
   static void DigitaBalanca(TCustomForm& f) {
     DigitaItem(f, "7103", "2", "15000");
-    DigitaIcms(f, "30000", "5400");
     DescreveBalanca(f);
   }
   /// DigitaBalanca, the installments generated and the item saved.
@@ -331,7 +331,10 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
   script.On(kItem, [this](TCustomForm& f) {
     TF_Nota_Entrada_Detalhe_Item_Novo& item = EditorItem();
     EXPECT_TRUE(item.TabSheet1->TabVisible()) << "the asset tab";
-    DigitaBalanca(f);
+    DigitaItem(f, "7103", "2", "15000");
+    // The asset purchase is no CIAP-credit category: the rule's 18 % gives the ICMS, nothing is typed.
+    EXPECT_EQ(Campo("BASE_CALCULO_ICMS") + "/" + Campo("VALOR_ICMS_NFE"), "30000/5400");
+    DescreveBalanca(f);
     EXPECT_EQ(Campo("CODIGO_NATUREZA_OPERACAO"), "1551");
     EXPECT_EQ(Campo("NUMERO_PARCELA_CIAP_BEM"), "48") << "operation A";
     UserClick(f, "bGerarParcelas");
@@ -343,7 +346,7 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
       {"SELECT CODIGO_MATERIAL || '/' || QUANTIDADE_UND || '/' || VALOR_UNITARIO_ITEM || '/' || VALOR_MERCADORIA "
        DO_ITEM,
        "7103/2/15000/30000"},
-      // a CIAP category computes no ICMS for the item: the base and value typed, not credited at entry
+      // the ICMS of the rule, not credited at entry (the CIAP credits it)
       {"SELECT CODIGO_NATUREZA_OPERACAO || '/' || BASE_CALCULO_ICMS || '/' || VALOR_ICMS_NFE || '/' || CREDITA_ICMS "
        DO_ITEM,
        "1551/30000/5400/0"},
@@ -369,6 +372,110 @@ TEST_F(RoteiroItem, NovoItemDeAtivoComCiap) {
        "FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP",
        "48/5400/112,5/112,5/48"},
   });
+}
+
+
+// The asset item saved before its description: the save says that no asset would be made and where the
+// description goes. No: nothing stored, the "Bem" page shown; the description typed, the assets come. Yes:
+// the item stored without assets, as its save makes none from no data.
+TEST_F(RoteiroItem, ItemDeAtivoSemDescricaoDizOQueFalta) {
+  Categoria(72);
+  for (bool grava : {false, true}) {
+    SCOPED_TRACE(grava ? "grava sem os bens" : "volta para a descrição");
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1011");
+    TScriptedDriver script;
+    script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+    script.On(kItem, [this, grava](TCustomForm& f) {
+      DigitaItem(f, "7103", "2", "15000");
+      ClearTranscript();
+      if (grava)
+        UserClick(f, "B_Grava");
+      else
+        EXPECT_THROW(UserClick(f, "B_Grava"), platform::EAbort);
+      EXPECT_NE(TranscriptText().find("Os bens deste item não serão gerados: falta a Descrição do bem (aba "
+                                      "Patrimônio, página Bem)."),
+                std::string::npos)
+          << TranscriptText();
+      if (grava) return;
+      // The "Bem" page shown, the description edit focused (entering the tab stores the item, without assets).
+      EXPECT_TRUE(f.Visible());
+      EXPECT_EQ(EditorItem().PageControl2->ActivePage(), EditorItem().TabSheet11);
+      EXPECT_EQ(f.ActiveControl(), EditorItem().DBEdit21);
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM").AsString(), "0");
+      UserType(f, "DBEdit21", "BALANÇA RODOVIÁRIA 80 T");
+      GravaSemAviso(f);
+    });
+    script.Reply(grava ? mrYes : mrNo, "Os bens deste item não serão gerados");
+    Percorre(script);
+    EXPECT_NE(Item(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " + std::to_string(Item()))
+                  .AsString(),
+              grava ? "0" : "2");
+  }
+}
+
+// The goods purchase of the demo moves stock: quantity and price are typed and the stock quantity follows.
+// A category without stock that asks for a purchase order locks them until the invoice has a delivered order,
+// and the editor says so when it opens (its save would ask for the stock quantity the lock keeps at 0).
+TEST_F(RoteiroItem, CompraDeMercadoriasDigitaQuantidadeEPreco) {
+  Categoria(1);
+  // Entered the day before the rules start: the purchase of goods has none, its taxes are typed.
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE) - 1 WHERE SEQUENCIAL_NOTA_ENTRADA = 1011");
+  lista->Q_Nota_Entrada->Close();
+  lista->Q_Nota_Entrada->Open();
+  ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1011)));
+  struct Caso {
+    const char* nome;
+    bool semEstoque, pedido;
+  };
+  const Caso casos[] = {{"com estoque", false, false}, {"sem estoque", true, false}, {"sem estoque, com ordem", true, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.semEstoque)
+      Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+    if (c.pedido) {
+      Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+           "CODIGO_FORNECEDOR, VALOR_TOTAL) VALUES (2024, 711, 711, 1, 10, 312)");
+      Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+           "NUMERO_ORDEM_COMPRA) VALUES (1011, 2024, 711)");
+    }
+    const bool aberta = !c.semEstoque || c.pedido;
+    TScriptedDriver script;
+    script.On(kNota, [](TCustomForm& f) {
+      ClearTranscript();
+      UserClick(f, "b_add_item");
+    });
+    if (!aberta) script.Reply(mrOk, "A categoria desta nota não movimenta estoque");
+    script.On(kItem, [&](TCustomForm& f) {
+      EXPECT_EQ(TranscriptText().find("A categoria desta nota não movimenta estoque") != std::string::npos, !aberta)
+          << TranscriptText();
+      for (TWinControl* e : {EditorItem().DBEdit13, EditorItem().DBEdit3}) EXPECT_EQ(e->Enabled(), aberta) << e->Name();
+      if (aberta) {
+        DigitaItem(f, "7101", "12", "26");
+        EXPECT_EQ(Campo("QUANTIDADE_UND") + "/" + Campo("VALOR_MERCADORIA"), "12/312");
+      }
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrNo, "Dados alterados");
+    Percorre(script);
+  }
+}
+
+// The unit cost the editor shows while the item is typed is the one its save stores: 12 gloves at 26,00 less
+// ICMS 56,16, PIS 5,15 and COFINS 23,71 (not the 21,32 of the taxes before the price).
+TEST_F(RoteiroItem, CustoMostradoEOGravado) {
+  TScriptedDriver script;
+  script.On(kNota, [](TCustomForm& f) { UserClick(f, "b_add_item"); });
+  script.On(kItem, [this](TCustomForm& f) {
+    DigitaItem(f, "7101", "12", "26");
+    EXPECT_EQ(Campo("VALOR_UNITARIO"), "18,915");
+    EXPECT_EQ(EditorItem().DBEdit10->Text(), "18,9150000");
+    UserClick(f, "b_add_obj_custo_empenho");
+    GravaSemAviso(f);
+  });
+  script.On(kLinha, LinhaDeDistribuicao);
+  Percorre(script);
+  Confere({{"SELECT VALOR_UNITARIO " DO_ITEM, "18,915"}});
 }
 
 

@@ -176,6 +176,31 @@ TEST_F(Suite, DemoBrazilHasTheSuitesCountryCode) {
   EXPECT_EQ(scalar(*s, codigo), "598");
 }
 
+// The demo's purchase of goods moves stock and its asset purchase is no CIAP-credit category (the items' ICMS
+// is computed, the CIAP installments come from the item): a demo database made before gets both when loaded
+// again; a category the user changed keeps its values.
+TEST_F(Suite, DemoCategoriesMoveStockAndComputeTheAssetsIcms) {
+  const char* categorias = "SELECT NVL(ESTOQUE, -1) || '/' || (SELECT NVL(CREDITO_CIAP, -1) FROM "
+                           "TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 72) "
+                           "FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1";
+  EXPECT_EQ(scalar(*s, categorias), "1/0");
+  Binds none;
+  s->Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = NULL WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1", none);
+  s->Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CREDITO_CIAP = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 72",
+             none);
+  for (int vez : {1, 2}) {
+    SCOPED_TRACE(vez);
+    suite::LoadDemoData(*s);
+    EXPECT_EQ(scalar(*s, categorias), "1/0");
+  }
+  s->Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1", none);
+  s->Execute("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CREDITO_CIAP = 1, DESCRICAO = 'CREDITO CIAP' "
+             "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 72",
+             none);
+  suite::LoadDemoData(*s);
+  EXPECT_EQ(scalar(*s, categorias), "0/1");
+}
+
 TEST_F(Suite, RoleNeedsTheDeploymentPassword) {
   Binds none;
   EXPECT_THROW(s->Execute("SET ROLE TALVO_USER IDENTIFIED BY outra", none), OracleError);
