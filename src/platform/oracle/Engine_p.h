@@ -124,6 +124,8 @@ class Engine : public RewriteCatalog {
   int& Depth() { return m_depth; }
   /// Oracle wording of the connection's last error, or of a pending function error.
   std::string StepError();
+  /// ORA-02291 or ORA-02292 naming the key st broke (ForeignKeys.cpp); st must have just failed on it.
+  std::string ForeignKeyError(sqlite3_stmt* st);
 
   Session* owner = nullptr;  ///< the public session, for routines
   std::int64_t uid = 0;

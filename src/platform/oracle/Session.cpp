@@ -516,6 +516,7 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
     }
     if (rc == SQLITE_DONE) break;
     std::string msg = StepError();
+    if (sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_FOREIGNKEY) msg = ForeignKeyError(st);
     sqlite3_reset(st);
     NoteAbandonedTx();
     throw OracleError(msg);

@@ -1,0 +1,258 @@
+// ForeignKeys.cpp - what a broken foreign key says, and keys added to a
+// table of an earlier file (ForeignKeys.h).
+//
+// SQLite says only "FOREIGN KEY constraint failed". To name the key the
+// failed statement runs once more inside a savepoint with the keys deferred,
+// PRAGMA foreign_key_check lists the rows it left broken that were not
+// broken before, and the savepoint is rolled back: the statement's effect
+// is gone again whatever it was.
+#include "platform/oracle/ForeignKeys.h"
+
+#include "platform/oracle/Engine_p.h"
+#include "platform/oracle/Lexer.h"
+
+#include <sqlite3.h>
+
+#include <set>
+#include <tuple>
+
+namespace platform::oracle {
+
+namespace {
+
+using Tokens = std::vector<Token>;
+
+Tokens significant(std::string_view text) {
+  Tokens out;
+  for (auto& t : Tokenize(text))
+    if (!t.Trivia()) out.push_back(std::move(t));
+  return out;
+}
+
+/// Runs SQLite text, each row's columns as text; errors are left to the caller's check of the result.
+bool rows(sqlite3* db, const std::string& sql, std::vector<std::vector<std::string>>* out) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (!out) continue;
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      const auto* t = sqlite3_column_text(st, i);
+      row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    out->push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE;
+}
+
+std::string quoted(const std::string& name) {
+  std::string r = "\"";
+  for (char c : name) r += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return r + "\"";
+}
+
+/// The stored CREATE text of a table; "" when there is none.
+std::string storedSql(sqlite3* db, const std::string& table) {
+  std::vector<std::vector<std::string>> r;
+  sqlite3_stmt* st = nullptr;
+  std::string sql;
+  if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &st,
+                         nullptr) != SQLITE_OK)
+    return sql;
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+    sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  return sql;
+}
+
+/// One key of a table: its columns ("A,B") and its parent table as stored.
+struct Chave {
+  std::string colunas, pai;
+  bool operator<(const Chave& o) const { return std::tie(colunas, pai) < std::tie(o.colunas, o.pai); }
+};
+
+/// The keys the file knows of a table, by PRAGMA foreign_key_list id.
+std::map<int, Chave> storedKeys(sqlite3* db, const std::string& table) {
+  std::vector<std::vector<std::string>> r;
+  std::string literal = "'";
+  for (char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
+  rows(db, "SELECT id, \"table\", \"from\" FROM pragma_foreign_key_list(" + literal + "') ORDER BY id, seq", &r);
+  std::map<int, Chave> keys;
+  for (const auto& row : r) {
+    Chave& k = keys[std::stoi(row[0])];
+    k.pai = UpperCase(row[1]);
+    k.colunas += (k.colunas.empty() ? "" : ",") + UpperCase(row[2]);
+  }
+  return keys;
+}
+
+/// The words of a parenthesised list starting at t[i] ("(" expected), joined by ","; i is left past ")".
+std::string nameList(const Tokens& t, std::size_t& i) {
+  std::string r;
+  if (i >= t.size() || !t[i].IsOp("(")) return r;
+  for (++i; i < t.size() && !t[i].IsOp(")"); ++i)
+    if (!t[i].IsOp(",")) r += (r.empty() ? "" : ",") + UpperCase(t[i].text);
+  if (i < t.size()) ++i;
+  return r;
+}
+
+/// The key's name from the table's stored text ("CONSTRAINT name FOREIGN KEY (columns)"); "" when unnamed.
+std::string keyName(const std::string& sql, const std::string& colunas) {
+  const Tokens t = significant(sql);
+  for (std::size_t i = 0; i + 3 < t.size(); ++i) {
+    if (!t[i].Is("CONSTRAINT") || !t[i + 2].Is("FOREIGN") || !t[i + 3].Is("KEY")) continue;
+    std::size_t j = i + 4;
+    if (nameList(t, j) == colunas) return t[i + 1].upper;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string Engine::ForeignKeyError(sqlite3_stmt* st) {
+  const Tokens t = significant(sqlite3_sql(st) ? sqlite3_sql(st) : "");
+  const std::string verb = t.empty() ? "" : t[0].upper;
+  std::string target;
+  for (std::size_t i = 0; i + 1 < t.size() && target.empty(); ++i)
+    if ((verb == "UPDATE" && i == 0) || (verb == "DELETE" && t[i].Is("FROM")) ||
+        (verb == "INSERT" && t[i].Is("INTO")))
+      target = t[i + 1].kind == TokenKind::Quoted ? t[i + 1].text.substr(1, t[i + 1].text.size() - 2)
+                                                  : t[i + 1].upper;
+  // The statement once more with the keys deferred: what it would leave broken.
+  using Quebra = std::tuple<std::string, std::string, std::string>;  // table, rowid, key id
+  auto quebras = [&] {
+    std::vector<std::vector<std::string>> r;
+    rows(m_db, "PRAGMA foreign_key_check", &r);
+    std::set<Quebra> s;
+    for (const auto& row : r) s.emplace(row[0], row[1], row[3]);
+    return s;
+  };
+  auto raw = [&](const char* sql) {
+    const bool trusted = std::exchange(m_trusted, true);
+    sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    m_trusted = trusted;
+  };
+  std::string child, key;
+  raw("SAVEPOINT ORA__FK");
+  raw("PRAGMA defer_foreign_keys = ON");
+  const std::set<Quebra> antes = quebras();
+  sqlite3_reset(st);
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(st);
+  if (rc == SQLITE_DONE)
+    for (const Quebra& q : quebras())
+      if (!antes.count(q)) {
+        child = std::get<0>(q);
+        key = std::get<2>(q);
+        break;
+      }
+  raw("PRAGMA defer_foreign_keys = OFF");
+  raw("ROLLBACK TO ORA__FK");
+  raw("RELEASE ORA__FK");
+  TakePendingError();
+  // A row pointing at a missing parent is the statement's own when it wrote that table.
+  const bool semPai = child.empty() ? verb != "DELETE" : verb != "DELETE" && UpperCase(child) == UpperCase(target);
+  std::string nome;
+  if (!child.empty()) {
+    const auto keys = storedKeys(m_db, child);
+    const auto it = keys.find(std::stoi(key));
+    const std::string colunas = it == keys.end() ? "" : it->second.colunas;
+    const std::string dono = DemapName(child);
+    const std::string proprio = keyName(storedSql(m_db, child), colunas);
+    nome = proprio.empty() ? dono + " (" + colunas + ")" : dono.substr(0, dono.find('.')) + "." + proprio;
+  }
+  const std::string restricao = nome.empty() ? "integrity constraint" : "integrity constraint (" + nome + ")";
+  return semPai ? "ORA-02291: " + restricao + " violated - parent key not found"
+                : "ORA-02292: " + restricao + " violated - child record found";
+}
+
+bool AddForeignKeys(Session& s, std::string_view createTable) {
+  const Tokens t = significant(createTable);
+  if (t.size() < 6 || !t[0].Is("CREATE") || !t[1].Is("TABLE") || !t[3].IsOp(".")) return false;
+  sqlite3* db = s.NativeHandle();
+  const std::string tabela = MapName(t[2].text, t[4].text);
+  const std::string sql = storedSql(db, tabela);
+  if (sql.empty()) return false;
+  std::set<Chave> conhecidas;
+  for (const auto& [id, k] : storedKeys(db, tabela)) conhecidas.insert(k);
+  // Each element of the list at depth 1 that is a foreign key, in SQLite's words.
+  std::vector<std::string> novas;
+  int nivel = 0;
+  std::size_t inicio = 0;
+  for (std::size_t i = 5; i < t.size(); ++i) {
+    const bool abre = t[i].IsOp("("), fecha = t[i].IsOp(")");
+    if (abre && ++nivel == 1) {
+      inicio = i + 1;
+      continue;
+    }
+    if (!(fecha && nivel == 1) && !(t[i].IsOp(",") && nivel == 1)) {
+      if (fecha) --nivel;
+      continue;
+    }
+    std::size_t j = inicio;
+    if (j + 1 < i && t[j].Is("CONSTRAINT")) j += 2;
+    if (j + 1 < i && t[j].Is("FOREIGN") && t[j + 1].Is("KEY")) {
+      std::size_t k = j + 2;
+      Chave c;
+      c.colunas = nameList(t, k);
+      std::string texto;
+      for (std::size_t m = inicio; m < i; ++m) {
+        if (t[m].Is("REFERENCES") && m + 3 < i && t[m + 2].IsOp(".")) {
+          c.pai = MapName(t[m + 1].text, t[m + 3].text);
+          texto += " REFERENCES " + quoted(c.pai);
+          m += 3;
+          continue;
+        }
+        texto += (texto.empty() || t[m].IsOp(")") || t[m].IsOp(",") || t[m - 1].IsOp("(") ? "" : " ") + t[m].text;
+      }
+      if (!conhecidas.count(c)) novas.push_back(texto);
+    }
+    inicio = i + 1;
+    if (fecha) break;
+  }
+  if (novas.empty()) return false;
+  const auto fim = sql.rfind(')');
+  if (fim == std::string::npos) return false;
+  std::string nova = sql.substr(0, fim);
+  for (const std::string& n : novas) nova += ",\n  " + n;
+  nova += sql.substr(fim);
+  // Only the stored text changes: keys add nothing to a row or an index.
+  std::vector<std::vector<std::string>> versao;
+  if (!rows(db, "PRAGMA schema_version", &versao) || versao.empty())
+    throw OracleError("ORA-20000: schema version of " + tabela + " not readable");
+  const bool propria = sqlite3_get_autocommit(db) != 0;
+  auto falha = [&](const std::string& msg) {
+    sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, propria ? "ROLLBACK" : "ROLLBACK TO ORA__FK_DDL; RELEASE ORA__FK_DDL", nullptr, nullptr, nullptr);
+    throw OracleError("ORA-20000: " + msg + " (keys of " + DemapName(tabela) + ")");
+  };
+  auto exec = [&](const std::string& q) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, q.c_str(), nullptr, nullptr, &err) == SQLITE_OK) return;
+    const std::string msg = err ? err : sqlite3_errmsg(db);
+    sqlite3_free(err);
+    falha(msg);
+  };
+  exec(propria ? "BEGIN IMMEDIATE" : "SAVEPOINT ORA__FK_DDL");
+  exec("PRAGMA writable_schema = ON");
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2", -1, &st,
+                         nullptr) != SQLITE_OK)
+    falha(sqlite3_errmsg(db));
+  sqlite3_bind_text(st, 1, nova.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, tabela.c_str(), -1, SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) falha(sqlite3_errmsg(db));
+  exec("PRAGMA schema_version = " + std::to_string(std::stoll(versao[0][0]) + 1));
+  exec("PRAGMA writable_schema = OFF");
+  exec(propria ? "COMMIT" : "RELEASE ORA__FK_DDL");
+  return true;
+}
+
+}  // namespace platform::oracle
