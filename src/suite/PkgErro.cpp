@@ -4,7 +4,9 @@
 // wording. MENSAGEM_ERRO gives the wording of the first code found in the
 // message, else the text a package raised (after "ORA-20nnn: "), else the
 // message itself. MENSAGEM_PKG gives a wording only for messages raised by a
-// package (codes ORA-20000 to ORA-20999), NULL otherwise.
+// package (codes ORA-20000 to ORA-20999), NULL otherwise. A broken foreign
+// key (ORA-02291, ORA-02292) without a wording of its own is worded here,
+// with the key's name.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -47,6 +49,18 @@ Variant wording(Session& s, const std::string& code) {
 
 bool isPackageCode(const std::string& code) { return code.rfind("ORA-20", 0) == 0; }
 
+/// The wording of a broken foreign key, naming the key ("(TALVO_MAT.FK_X)" of the message); Null for other codes.
+Variant keyWording(const std::string& m, std::size_t at, const std::string& code) {
+  const bool filho = code == "ORA-02292";
+  if (!filho && code != "ORA-02291") return Variant::Null();
+  std::string chave;
+  const std::size_t open = m.find('(', at), close = m.find(')', at);
+  if (open != std::string::npos && close != std::string::npos && open < close && m.find('\n', at) > close)
+    chave = " (restrição " + m.substr(open + 1, close - open - 1) + ")";
+  return Variant(filho ? "Exclusão não permitida: existem registros que dependem deste" + chave + "."
+                       : "Gravação não permitida: o registro a que este se refere não existe" + chave + ".");
+}
+
 }  // namespace
 
 void PkgErro(RoutineList& list) {
@@ -58,7 +72,8 @@ void PkgErro(RoutineList& list) {
     Variant w = wording(s, code);
     if (!w.IsNull()) return w;
     if (isPackageCode(code)) return Variant(raisedText(m, at));
-    return Variant(m);
+    w = keyWording(m, at, code);
+    return w.IsNull() ? Variant(m) : w;
   }));
   list.push_back(Function("TALVO.PKG_ERRO.MENSAGEM_PKG", [](Session& s, Args& a) {
     const std::string m = a.empty() ? "" : a[0].AsString();

@@ -110,6 +110,35 @@ std::string keyName(const std::string& sql, const std::string& colunas) {
   return "";
 }
 
+/// True when the file's parent has a primary key or unique index of exactly those columns ("A,B"), or is not
+/// there yet (the schema makes it with its key): a key on any other columns could not be checked at all.
+bool parentKeyHolds(sqlite3* db, const std::string& parent, const std::string& colunas) {
+  std::string literal = "'";
+  for (char c : parent) literal += c == '\'' ? std::string("''") : std::string(1, c);
+  literal += "'";
+  std::vector<std::vector<std::string>> r;
+  rows(db, "SELECT upper(name) FROM pragma_table_info(" + literal + ") WHERE pk > 0 ORDER BY pk", &r);
+  std::vector<std::vector<std::string>> existe;
+  rows(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND upper(name) = upper(" + literal + ")", &existe);
+  if (existe.empty()) return true;
+  auto junta = [](const std::vector<std::vector<std::string>>& linhas) {
+    std::string j;
+    for (const auto& l : linhas) j += (j.empty() ? "" : ",") + l[0];
+    return j;
+  };
+  if (junta(r) == colunas) return true;
+  std::vector<std::vector<std::string>> indices;
+  rows(db, "SELECT name FROM pragma_index_list(" + literal + ") WHERE \"unique\" = 1", &indices);
+  for (const auto& i : indices) {
+    std::string nome = "'";
+    for (char c : i[0]) nome += c == '\'' ? std::string("''") : std::string(1, c);
+    std::vector<std::vector<std::string>> cols;
+    rows(db, "SELECT upper(name) FROM pragma_index_info(" + nome + "') ORDER BY seqno", &cols);
+    if (junta(cols) == colunas) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string Engine::ForeignKeyError(sqlite3_stmt* st) {
@@ -201,16 +230,20 @@ bool AddForeignKeys(Session& s, std::string_view createTable) {
       Chave c;
       c.colunas = nameList(t, k);
       std::string texto;
+      std::string chavePai;
       for (std::size_t m = inicio; m < i; ++m) {
         if (t[m].Is("REFERENCES") && m + 3 < i && t[m + 2].IsOp(".")) {
           c.pai = MapName(t[m + 1].text, t[m + 3].text);
           texto += " REFERENCES " + quoted(c.pai);
+          std::size_t n = m + 4;
+          chavePai = nameList(t, n);
           m += 3;
           continue;
         }
         texto += (texto.empty() || t[m].IsOp(")") || t[m].IsOp(",") || t[m - 1].IsOp("(") ? "" : " ") + t[m].text;
       }
-      if (!conhecidas.count(c)) novas.push_back(texto);
+      if (!conhecidas.count(c) && parentKeyHolds(db, c.pai, chavePai.empty() ? c.colunas : chavePai))
+        novas.push_back(texto);
     }
     inicio = i + 1;
     if (fecha) break;
@@ -253,6 +286,54 @@ bool AddForeignKeys(Session& s, std::string_view createTable) {
   exec("PRAGMA writable_schema = OFF");
   exec(propria ? "COMMIT" : "RELEASE ORA__FK_DDL");
   return true;
+}
+
+std::string WithoutForeignKeys(std::string_view createTable) {
+  const std::vector<Token> all = Tokenize(createTable);
+  // The elements of the list at depth 1, as token ranges; a key goes with the comma before it.
+  std::string out;
+  int nivel = 0;
+  std::size_t inicio = 0;  // first token of the element being read
+  auto ehChave = [&](std::size_t de, std::size_t ate) {
+    std::size_t j = de;
+    while (j < ate && all[j].Trivia()) ++j;
+    if (j < ate && all[j].Is("CONSTRAINT")) {
+      for (int k = 0; k < 2 && j < ate; ++k) {
+        ++j;
+        while (j < ate && all[j].Trivia()) ++j;
+      }
+    }
+    return j < ate && all[j].Is("FOREIGN");
+  };
+  bool primeiro = true;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Token& t = all[i];
+    if (nivel == 0) {
+      out += t.text;
+      if (t.IsOp("(")) {
+        nivel = 1;
+        inicio = i + 1;
+      }
+      continue;
+    }
+    if (t.IsOp("(")) ++nivel;
+    const bool fim = (t.IsOp(")") && nivel == 1) || (t.IsOp(",") && nivel == 1);
+    if (t.IsOp(")") && nivel > 1) --nivel;
+    if (!fim) continue;
+    if (!ehChave(inicio, i)) {
+      std::string texto;
+      for (std::size_t k = inicio; k < i; ++k) texto += all[k].text;
+      out += (primeiro ? "" : ",") + texto;
+      primeiro = false;
+    }
+    inicio = i + 1;
+    if (t.IsOp(")")) {
+      // The rest, from the closing parenthesis on, as it stands.
+      for (std::size_t k = i; k < all.size(); ++k) out += all[k].text;
+      return out;
+    }
+  }
+  return out;
 }
 
 }  // namespace platform::oracle

@@ -13,6 +13,7 @@
 // lists them).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform::oracle {
@@ -22,5 +23,8 @@ class Session;
 /// Adds to the existing table of an Oracle CREATE TABLE text the foreign keys of that text it lacks (a
 /// key is known by its columns and its parent table); false when it lacks none or does not exist.
 bool AddForeignKeys(Session& s, std::string_view createTable);
+/// The CREATE TABLE text without its FOREIGN KEY clauses (for a table made in an earlier file, whose
+/// parents may lack the keys: AddForeignKeys then adds those that can hold).
+std::string WithoutForeignKeys(std::string_view createTable);
 
 }  // namespace platform::oracle

@@ -4,6 +4,7 @@
 #include "suite/OndeFalta.h"
 #include "suite/Registry.h"
 
+#include "platform/oracle/ForeignKeys.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 #include "platform/SysUtils.h"
@@ -102,6 +103,12 @@ TEST_F(Suite, ErrorWordings) {
       {"no code", "MENSAGEM_ERRO", "Access violation", "Access violation"},
       {"package message", "MENSAGEM_PKG", "ORA-20001: Fornecedor inativo", "Fornecedor inativo"},
       {"not from a package", "MENSAGEM_PKG", "ORA-00942: table or view does not exist", "<null>"},
+      // a broken key names itself
+      {"child found", "MENSAGEM_ERRO",
+       "ORA-02292: integrity constraint (TALVO_FRO.FK_EQUIPAMENTO_BEM) violated - child record found",
+       "Exclusão não permitida: existem registros que dependem deste (restrição TALVO_FRO.FK_EQUIPAMENTO_BEM)."},
+      {"parent missing", "MENSAGEM_ERRO", "ORA-02291: integrity constraint violated - parent key not found",
+       "Gravação não permitida: o registro a que este se refere não existe."},
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.nome);
@@ -469,7 +476,8 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
     for (const char* st : {"DROP VIEW TALVO.EMPRESAS_PERMITIDAS",
                            "ALTER TABLE TALVO_MAT.NOTA_ENTRADA DROP COLUMN SEQUENCIAL_TRANSPORTADORA",
                            "ALTER TABLE TALVO_FIS.EMPRESA DROP COLUMN CGC",
-                           "DELETE FROM TALVO_MAT.NOTA_ENTRADA", "DELETE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2",
+                           "DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "DELETE FROM TALVO_MAT.NOTA_ENTRADA",
+                           "DELETE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2",
                            "DELETE FROM TALVO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 2", "DELETE FROM TALVO_VEN.ENTIDADE",
                            "DELETE FROM TALVO.EMPRESA_USUARIO"})
       antigo->Execute(st, none);
@@ -487,6 +495,73 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
   EXPECT_EQ(scalar(*s2, "SELECT CGC FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"), "12.345.678/0001-95");
   s2->SetUser("DEMO", 1);
   EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
+}
+
+// A file made before the keys were declared gains them when opened; rows it
+// already holds without their invoice stay (and are reported), and from then
+// on an invoice takes its items with it.
+TEST_F(Suite, AFileWithoutKeysGainsThemAndKeepsItsOrphans) {
+  TempFile f("suite_sem_chaves");
+  auto nativo = [](Session& s, const std::string& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(s.NativeHandle(), sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+    sqlite3_free(err);
+  };
+  auto contaNativo = [](Session& s, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(s.NativeHandle(), sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+  };
+  const char* kChaves = "SELECT COUNT(*) FROM pragma_foreign_key_list('TALVO_MAT__ITEM_ENTRADA')";
+  std::string nota, outra;
+  {
+    auto antigo = suite::CreateDatabase(f.path);
+    suite::LoadDemoData(*antigo);
+    nota = scalar(*antigo, "SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA");
+    outra = scalar(*antigo, "SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA");
+    ASSERT_NE(nota, outra);
+    Binds none;
+    antigo->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (-1, " +
+                        nota + ")",
+                    none);
+    antigo->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (-2, " +
+                        outra + ")",
+                    none);
+    // The items' table as an earlier version made it, and an invoice deleted under it.
+    std::string sql;
+    {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(antigo->NativeHandle(), "SELECT sql FROM sqlite_schema WHERE name = 'TALVO_MAT__ITEM_ENTRADA'",
+                         -1, &st, nullptr);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+      sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+    const int versao = contaNativo(*antigo, "PRAGMA schema_version");
+    nativo(*antigo, "PRAGMA foreign_keys = OFF");
+    nativo(*antigo, "PRAGMA writable_schema = ON");
+    std::string semChaves = platform::oracle::WithoutForeignKeys(sql), literal;
+    for (char c : semChaves) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    nativo(*antigo, "UPDATE sqlite_schema SET sql = '" + literal + "' WHERE name = 'TALVO_MAT__ITEM_ENTRADA'");
+    nativo(*antigo, "PRAGMA schema_version = " + std::to_string(versao + 1));
+    nativo(*antigo, "PRAGMA writable_schema = OFF");
+    EXPECT_EQ(contaNativo(*antigo, kChaves), 0);
+    nativo(*antigo, "DELETE FROM TALVO_MAT__ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota);
+    nativo(*antigo, "DELETE FROM TALVO_MAT__NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota);
+  }
+  auto s2 = suite::CreateDatabase(f.path);
+  suite::LoadDemoData(*s2);
+  EXPECT_GT(contaNativo(*s2, kChaves), 0);
+  const std::string orfaos = "SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = ";
+  EXPECT_NE(scalar(*s2, orfaos + nota), "0");
+  EXPECT_GT(contaNativo(*s2, "SELECT COUNT(*) FROM pragma_foreign_key_check('TALVO_MAT__ITEM_ENTRADA')"), 0);
+  Binds none;
+  s2->Execute("DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = " + outra, none);
+  s2->Execute("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + outra, none);
+  EXPECT_EQ(scalar(*s2, orfaos + outra), "0");
 }
 
 // A table an earlier version made with fewer columns gains the columns it
@@ -567,6 +642,8 @@ void ArquivoAntigo(const std::string& path) {
   sqlite3_finalize(st);
   auto q = s->Query("SELECT NAME FROM ORA__SEQUENCES", none);
   while (q->Next()) comandos.push_back("DROP SEQUENCE " + q->Value(0).AsString());
+  // An early file held no keys: the tables go as they went then.
+  sqlite3_exec(s->NativeHandle(), "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
   s->StartTransaction();
   for (const std::string& c : comandos) s->Execute(c, none);
   s->Commit();

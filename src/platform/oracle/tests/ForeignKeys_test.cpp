@@ -109,6 +109,9 @@ TEST(ForeignKeys, AnEarlierTableGainsItsKeysOnceAndKeepsRowsThatBreakThem) {
   s->Execute("INSERT INTO TALVO_XA.FILHO (ID, ID_PAI) VALUES (11, 7)", none);  // an orphan of the earlier file
   s->Execute("ALTER TABLE TALVO_XA.FILHO ADD OBS VARCHAR2(10)", none);
 
+  EXPECT_EQ(WithoutForeignKeys(kFilho),
+            "CREATE TABLE TALVO_XA.FILHO (\n  ID     NUMBER(10) PRIMARY KEY,\n  ID_PAI NUMBER(10) NOT NULL)");
+  EXPECT_EQ(WithoutForeignKeys(kPai), kPai);
   EXPECT_TRUE(AddForeignKeys(*s, kFilho));
   EXPECT_FALSE(AddForeignKeys(*s, kFilho));  // known by columns and parent: not added twice
   EXPECT_FALSE(AddForeignKeys(*s, "CREATE TABLE TALVO_XA.NENHUMA (ID NUMBER(10) REFERENCES TALVO_XA.PAI (ID))"));
