@@ -126,6 +126,8 @@ class Engine : public RewriteCatalog {
   std::string StepError();
   /// ORA-02291 or ORA-02292 naming the key st broke (ForeignKeys.cpp); st must have just failed on it.
   std::string ForeignKeyError(sqlite3_stmt* st);
+  /// ORA-02091 with the ORA-02291 of the first deferred key the open transaction leaves broken.
+  std::string DeferredKeyError();
 
   Session* owner = nullptr;  ///< the public session, for routines
   std::int64_t uid = 0;

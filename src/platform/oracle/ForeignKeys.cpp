@@ -139,7 +139,25 @@ bool parentKeyHolds(sqlite3* db, const std::string& parent, const std::string& c
   return false;
 }
 
+/// "OWNER.NAME" of key id of a child table, or "OWNER.TABLE (COLUMNS)" for a key without a name.
+std::string keyOf(sqlite3* db, const std::string& child, const std::string& id) {
+  const auto keys = storedKeys(db, child);
+  const auto it = keys.find(std::stoi(id));
+  const std::string colunas = it == keys.end() ? "" : it->second.colunas;
+  const std::string dono = DemapName(child);
+  const std::string proprio = keyName(storedSql(db, child), colunas);
+  return proprio.empty() ? dono + " (" + colunas + ")" : dono.substr(0, dono.find('.')) + "." + proprio;
+}
+
 }  // namespace
+
+std::string Engine::DeferredKeyError() {
+  std::vector<std::vector<std::string>> r;
+  rows(m_db, "PRAGMA foreign_key_check", &r);
+  const std::string nome = r.empty() ? "" : " (" + keyOf(m_db, r[0][0], r[0][3]) + ")";
+  return "ORA-02091: transaction rolled back\nORA-02291: integrity constraint" + nome +
+         " violated - parent key not found";
+}
 
 std::string Engine::ForeignKeyError(sqlite3_stmt* st) {
   const Tokens t = significant(sqlite3_sql(st) ? sqlite3_sql(st) : "");
@@ -186,15 +204,7 @@ std::string Engine::ForeignKeyError(sqlite3_stmt* st) {
   TakePendingError();
   // A row pointing at a missing parent is the statement's own when it wrote that table.
   const bool semPai = child.empty() ? verb != "DELETE" : verb != "DELETE" && UpperCase(child) == UpperCase(target);
-  std::string nome;
-  if (!child.empty()) {
-    const auto keys = storedKeys(m_db, child);
-    const auto it = keys.find(std::stoi(key));
-    const std::string colunas = it == keys.end() ? "" : it->second.colunas;
-    const std::string dono = DemapName(child);
-    const std::string proprio = keyName(storedSql(m_db, child), colunas);
-    nome = proprio.empty() ? dono + " (" + colunas + ")" : dono.substr(0, dono.find('.')) + "." + proprio;
-  }
+  const std::string nome = child.empty() ? "" : keyOf(m_db, child, key);
   const std::string restricao = nome.empty() ? "integrity constraint" : "integrity constraint (" + nome + ")";
   return semPai ? "ORA-02291: " + restricao + " violated - parent key not found"
                 : "ORA-02292: " + restricao + " violated - child record found";

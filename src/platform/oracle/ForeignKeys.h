@@ -5,7 +5,9 @@
 // row whose parent is missing fails with ORA-02291, a delete (or key update)
 // of a parent that rows still point at, with ORA-02292; both name the key
 // ("integrity constraint (TALVO_MAT.FK_ITEM_ENTRADA_NOTA) violated - child
-// record found"). ON DELETE CASCADE and ON DELETE SET NULL act as declared.
+// record found"). ON DELETE CASCADE and ON DELETE SET NULL act as declared;
+// a key DEFERRABLE INITIALLY DEFERRED is checked at the commit instead,
+// which then rolls the transaction back (ORA-02091, then the ORA-02291).
 //
 // A file made before a table declared its keys gets them with AddForeignKeys:
 // the clauses are added to the table's stored definition, which changes no

@@ -140,11 +140,14 @@ TEST_F(LoteItem, TotalDasLinhasListadas) {
       {"sem lotes", [](LoteItem&) {}, 0, 0},
   };
   ItemComLote(10);
+  Item(7, 8, 9);  // the other item a lot comes from
+  itens->Abre(100);
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
   editor->MainTable = &Q();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE");
     Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA");
+    Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE");
     c.prepara(*this);
     editor->ReabreLotes();
     EXPECT_EQ(Lotes().RecordCount(), c.linhas);

@@ -26,6 +26,12 @@ constexpr const char* kUso =
     "  ID_FILHO NUMBER(10),\n"
     "  CONSTRAINT FK_USO_FILHO FOREIGN KEY (ID_FILHO) REFERENCES TALVO_XA.FILHO (ID)\n"
     ")";
+constexpr const char* kAdiado =
+    "CREATE TABLE TALVO_XA.ADIADO (\n"
+    "  ID     NUMBER(10) PRIMARY KEY,\n"
+    "  ID_PAI NUMBER(10),\n"
+    "  CONSTRAINT FK_ADIADO_PAI FOREIGN KEY (ID_PAI) REFERENCES TALVO_XA.PAI (ID) DEFERRABLE INITIALLY DEFERRED\n"
+    ")";
 constexpr const char* kSolto =
     "CREATE TABLE TALVO_XA.SOLTO (\n"
     "  ID     NUMBER(10) PRIMARY KEY,\n"
@@ -54,7 +60,7 @@ std::unique_ptr<Session> comTabelas(bool chaves) {
   Binds none;
   s->Execute(kPai, none);
   if (chaves) {
-    for (const char* c : {kFilho, kUso, kSolto}) s->Execute(c, none);
+    for (const char* c : {kFilho, kUso, kSolto, kAdiado}) s->Execute(c, none);
   } else {
     s->Execute("CREATE TABLE TALVO_XA.FILHO (ID NUMBER(10) PRIMARY KEY, ID_PAI NUMBER(10) NOT NULL)", none);
     s->Execute("CREATE TABLE TALVO_XB.USO (ID NUMBER(10) PRIMARY KEY, ID_FILHO NUMBER(10))", none);
@@ -99,6 +105,32 @@ TEST(ForeignKeys, CascadeSetNullAndRefusalsAsDeclaredWithTheKeyNamed) {
   s->Execute("DELETE FROM TALVO_XB.USO", none);
   s->Execute("DELETE FROM TALVO_XA.PAI WHERE ID = 2", none);
   EXPECT_EQ(conta(*s, "SELECT COUNT(*) FROM TALVO_XA.FILHO"), 0);
+}
+
+// A deferred key lets a child come before its parent in one transaction, and is checked at the commit,
+// which rolls all of it back when the parent never came.
+TEST(ForeignKeys, ADeferredKeyIsCheckedAtTheCommit) {
+  auto s = comTabelas(true);
+  Binds none;
+  s->StartTransaction();
+  s->Execute("INSERT INTO TALVO_XA.ADIADO (ID, ID_PAI) VALUES (1, 5)", none);
+  s->Execute("INSERT INTO TALVO_XA.PAI (ID) VALUES (5)", none);
+  s->Commit();
+  EXPECT_EQ(conta(*s, "SELECT COUNT(*) FROM TALVO_XA.ADIADO"), 1);
+  s->StartTransaction();
+  s->Execute("INSERT INTO TALVO_XA.ADIADO (ID, ID_PAI) VALUES (2, 6)", none);
+  s->Execute("INSERT INTO TALVO_XA.PAI (ID) VALUES (7)", none);
+  try {
+    s->Commit();
+    ADD_FAILURE() << "committed a child without its parent";
+  } catch (const OracleError& e) {
+    EXPECT_STREQ(e.what(), "ORA-02091: transaction rolled back\nORA-02291: integrity constraint "
+                           "(TALVO_XA.FK_ADIADO_PAI) violated - parent key not found");
+  }
+  EXPECT_FALSE(s->InTransaction());
+  EXPECT_EQ(conta(*s, "SELECT COUNT(*) FROM TALVO_XA.PAI WHERE ID = 7"), 0);
+  // Outside a transaction the statement is its own.
+  EXPECT_NE(erro(*s, "INSERT INTO TALVO_XA.ADIADO (ID, ID_PAI) VALUES (3, 8)").find("FK_ADIADO_PAI"), std::string::npos);
 }
 
 TEST(ForeignKeys, AnEarlierTableGainsItsKeysOnceAndKeepsRowsThatBreakThem) {
