@@ -835,7 +835,8 @@ TEST_F(ItensNotaExclusao, TheItemTakesWhatItOwnsAndAnAssetHeldElsewhereRefusesIt
          s + ", " + s + ", 'P')");
     Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, SEQUENCIAL_ITEM_ENTRADA) VALUES (" + b +
          ", 1, 'B" + b + "', " + s + ")");
-    Exec("INSERT INTO TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM, ID_BEM) VALUES (" + b + ", " + b + ")");
+    Exec("INSERT INTO TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM, SEQUENCIAL_ITEM_ENTRADA, ID_BEM) VALUES (" + b +
+         ", " + s + ", " + b + ")");
     Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
          "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (" + b + ", 1001, " + m + ", 9, 1)");
   }
@@ -849,7 +850,7 @@ TEST_F(ItensNotaExclusao, TheItemTakesWhatItOwnsAndAnAssetHeldElsewhereRefusesIt
                                  "TALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
                                  "TALVO_MAT.ITEM_ENTRADA_PROCESSO WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
                                  "TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
-                                 "TALVO_FIS.LOCALIZACAO_BEM WHERE ID_BEM = 80" + i,
+                                 "TALVO_FIS.LOCALIZACAO_BEM WHERE ID_LOCALIZACAO_BEM = 80" + i,
                                  "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = 80" + i})
       r += (r.empty() ? "" : " ") + std::to_string(Conta("SELECT COUNT(*) FROM " + t));
     return r;

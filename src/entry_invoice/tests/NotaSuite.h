@@ -9,12 +9,11 @@
 #include "core/tests/TelaSuite.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "entry_invoice/tests/Orfaos.h"
 #include "platform/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <exception>
@@ -68,70 +67,8 @@ class NotaSuite : public core::teste::TelaSuite {
 
   static std::string Listadas(platform::db::TDataSet& q) { return teste::Listadas(q); }
 
-  /// Rows left pointing at a row that is gone, one line each ("TABLE (COLUMNS) -> PARENT: n"): every key the
-  /// file declares, walked by its own columns, and the distribution lines, which belong to their item by
-  /// invoice, material and warehouse; "" when there are none.
-  std::string Orfaos() {
-    sqlite3* db = session->NativeHandle();
-    auto linhas = [db](const std::string& sql) {
-      std::vector<std::vector<std::string>> r;
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-        return r;
-      }
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> l;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-          const auto* t = sqlite3_column_text(st, i);
-          l.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        r.push_back(std::move(l));
-      }
-      sqlite3_finalize(st);
-      return r;
-    };
-    struct Chave {
-      std::string filho, pai, de, para;
-    };
-    std::vector<Chave> chaves;
-    for (const auto& t : linhas("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"))
-      for (const auto& k : linhas("SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('" + t[0] +
-                                  "') ORDER BY id, seq")) {
-        if (chaves.empty() || chaves.back().filho != t[0] || chaves.back().de.find("#" + k[0] + ":") != 0)
-          chaves.push_back({t[0], k[1], "#" + k[0] + ":", ""});
-        Chave& c = chaves.back();
-        c.de += (c.de.back() == ':' ? "" : ",") + k[2];
-        c.para += (c.para.empty() ? "" : ",") + k[3];
-      }
-    EXPECT_GT(chaves.size(), 40u) << "the suite's keys are declared";
-    std::string r;
-    for (const Chave& c : chaves) {
-      const std::string de = c.de.substr(c.de.find(':') + 1);
-      std::string onde, liga;
-      std::size_t a = 0, b = 0;
-      for (;;) {
-        const std::size_t fa = de.find(',', a), fb = c.para.find(',', b);
-        const std::string x = de.substr(a, fa - a), y = c.para.substr(b, fb - b);
-        onde += (onde.empty() ? "" : " AND ") + ("F.\"" + x + "\" IS NOT NULL");
-        liga += (liga.empty() ? "" : " AND ") + ("P.\"" + y + "\" = F.\"" + x + "\"");
-        if (fa == std::string::npos || fb == std::string::npos) break;
-        a = fa + 1;
-        b = fb + 1;
-      }
-      const auto n = linhas("SELECT COUNT(*) FROM \"" + c.filho + "\" F WHERE " + onde + " AND NOT EXISTS (SELECT 1 FROM \"" +
-                            c.pai + "\" P WHERE " + liga + ")");
-      if (!n.empty() && n[0][0] != "0") r += c.filho + " (" + de + ") -> " + c.pai + ": " + n[0][0] + "\n";
-    }
-    const auto linhasSemItem = linhas(
-        "SELECT COUNT(*) FROM TALVO_MAT__OBJETO_CUSTO_ITEM_ENTRADA L WHERE NOT EXISTS (SELECT 1 FROM "
-        "TALVO_MAT__ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = L.SEQUENCIAL_NOTA_ENTRADA AND "
-        "I.CODIGO_MATERIAL = L.CODIGO_MATERIAL AND I.CODIGO_ALMOXARIFADO = L.CODIGO_ALMOXARIFADO)");
-    if (!linhasSemItem.empty() && linhasSemItem[0][0] != "0")
-      r += "TALVO_MAT__OBJETO_CUSTO_ITEM_ENTRADA (SEQUENCIAL_NOTA_ENTRADA,CODIGO_MATERIAL,CODIGO_ALMOXARIFADO) -> "
-           "TALVO_MAT__ITEM_ENTRADA: " + linhasSemItem[0][0] + "\n";
-    return r;
-  }
+  /// Rows left pointing at a row that is gone (Orfaos.h); "" when there are none.
+  std::string Orfaos() { return teste::Orfaos(*session); }
 
   /// The supply-screen mark of the session.
   int Marca() { return Valor("SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").AsInteger(); }

@@ -515,6 +515,7 @@ TEST_F(RoteiroItem, QuantidadeMudadaBensAcompanham) {
               "WHERE U.ID_BEM = B.ID_BEM)",
               esperado},
              {"SELECT COUNT(*) FROM TALVO_FIS.BEM", todos}});
+    EXPECT_EQ(Orfaos(), "") << "the assets made again leave nothing behind";
   }
 }
 

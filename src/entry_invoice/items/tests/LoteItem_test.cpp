@@ -5,6 +5,7 @@
 // origin "R", situation "O", the close rule.
 #include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
+#include "entry_invoice/tests/Orfaos.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
@@ -247,6 +248,36 @@ TEST_F(LoteItem, AcimaDaQuantidadeDesfeito) {
     EXPECT_DOUBLE_EQ(Armazenado(1), 10);
     EXPECT_DOUBLE_EQ(editor->TotalLote(), 10);
   });
+}
+
+// "Exclui" takes the lot at once and leaves nothing pointing at it; a lot another item took part of is
+// refused whole and shown again.
+TEST_F(LoteItem, ExcluidoSemOrfaoERecusadoQuandoTransferido) {
+  ItemComLote(6);  // what lot 2 holds: the item closes with it alone
+  Item(7, 8, 9);  // the item that took part of lot 2
+  Lote(1, 1, 81, 4);
+  Lote(2, 1, 81, 6);
+  Transferencia(2, 7, 1);
+  TScriptedDriver script;
+  Sessao(script, [&](TCustomForm& f) {
+    ASSERT_TRUE(Lotes().Locate("ID_LOTE_VALIDADE", Variant(1)));
+    UserClick(f, "b_ExcluiLote");
+    EXPECT_DOUBLE_EQ(Armazenado(1), -1);
+    EXPECT_EQ(Orfaos(*session), "");
+    ASSERT_TRUE(Lotes().Locate("ID_LOTE_VALIDADE", Variant(2)));
+    try {
+      UserClick(f, "b_ExcluiLote");
+      ADD_FAILURE() << "deleted a lot another item took part of";
+    } catch (const platform::Exception& e) {
+      EXPECT_NE(e.Message().find("TALVO_MAT.FK_LOTE_VALIDADE_TRANSF_LOTE"), std::string::npos) << e.Message();
+    }
+    EXPECT_DOUBLE_EQ(Armazenado(2), 6);
+    EXPECT_TRUE(Lotes().Locate("ID_LOTE_VALIDADE", Variant(2))) << "shown again";
+  }, [](TScriptedDriver& s) {
+    s.Reply(mrYes, "Deseja excluir registro?");
+    s.Reply(mrYes, "Deseja excluir registro?");
+  });
+  EXPECT_EQ(Orfaos(*session), "");
 }
 
 // Origin "R": only the validity dates change; lots are neither added nor deleted.
