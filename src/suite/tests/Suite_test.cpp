@@ -5,6 +5,7 @@
 #include "suite/Registry.h"
 
 #include "platform/oracle/ForeignKeys.h"
+#include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 #include "platform/SysUtils.h"
@@ -495,6 +496,93 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
   EXPECT_EQ(scalar(*s2, "SELECT CGC FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"), "12.345.678/0001-95");
   s2->SetUser("DEMO", 1);
   EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
+}
+
+// The keys the schema declares on what hangs off an entry invoice, an item or an asset, each with what a
+// delete of its parent does; the demo data breaks none of them.
+TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
+  struct Chave {
+    const char* filho;
+    const char* coluna;
+    const char* pai;
+    const char* exclusao;  ///< what a delete of the parent does to the row
+  };
+  const Chave kChaves[] = {
+      // what the invoice owns: it takes them
+      {"TALVO_FIN.TITULO_PAGAR", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_FIN.TITULO_PAGAR_ANEXOS", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.TRIBUTACAO_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ORDEM_COMPRA_ANIMAIS", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_CUSTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_ORDEM_COMPRA_GADO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.FRETE_NOTA_ENTRADA", "SEQUENCIAL_NOTA_FRETE", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_ANEXOS", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.VENCIMENTOS_NOTA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.VENCIMENTOS_NOTA", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_INVOICE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_OCORRENCIA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM", "ID_NOTA_ENTRADA_OCORRENCIA", "TALVO_MAT.NOTA_ENTRADA_OCORRENCIA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM", "ID_NOTA_ENTRADA_DIVERGENCIA", "TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA", "CASCADE"},
+      {"TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_COMPOSTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      // other documents that hold the invoice: they refuse its delete
+      {"TALVO_FIS.CTE_VIAGEM_ABASTECIMENTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.ENTRADA_TRANSFERENCIA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "NOTA_ENTRADA_RELACIONADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.FRETE_NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_PEC.ACERTO_NOTA_FISCAL", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_VEN.BOLETIM_OCORRENCIA_DEV", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_VEN.DEVOLUCAO_CLIENTE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      // what the item owns, the assets it made included: it takes them (checked at the commit)
+      {"TALVO_FIS.LOCALIZACAO_BEM", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_FIS.BEM", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_ADICAO", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_BEM", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_PROCESSO", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.LOTE_VALIDADE", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_COMPOSTO", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      // what holds an asset or a lot: it refuses their delete, or lets go
+      {"TALVO_FIS.LOCALIZACAO_BEM", "ID_BEM", "TALVO_FIS.BEM", "SET NULL"},
+      {"TALVO_FIS.BEM", "ID_AGREGADO", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_FIS.CTE_VIAGEM_DESPESA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_FRO.EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAN.OBJETO_INDUSTRIA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAT.ITEM_ENTRADA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAT.ITEM_ENTRADA_BEM", "ID_BEM", "TALVO_FIS.BEM", "SET NULL"},
+      {"TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA", "ID_LOTE_VALIDADE", "TALVO_MAT.LOTE_VALIDADE", "NO ACTION"},
+      {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+  };
+  std::set<std::string> esperadas, declaradas;
+  for (const Chave& c : kChaves)
+    esperadas.insert(std::string(c.filho) + " (" + c.coluna + ") -> " + c.pai + " " + c.exclusao);
+  sqlite3* db = s->NativeHandle();
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT T.name, K.\"from\", K.\"table\", K.on_delete FROM sqlite_schema T, "
+                               "pragma_foreign_key_list(T.name) K WHERE T.type = 'table'",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  auto texto = [&](int i) { return platform::oracle::DemapName(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+  while (sqlite3_step(st) == SQLITE_ROW)
+    declaradas.insert(texto(0) + " (" + texto(1) + ") -> " + texto(2) + " " +
+                      reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+  EXPECT_EQ(declaradas, esperadas);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_foreign_key_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the demo data breaks no key";
+  sqlite3_finalize(st);
 }
 
 // A file made before the keys were declared gains them when opened; rows it
