@@ -840,6 +840,9 @@ TEST_F(ItensNotaExclusao, TheItemTakesWhatItOwnsAndAnAssetHeldElsewhereRefusesIt
     Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
          "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (" + b + ", 1001, " + m + ", 9, 1)");
   }
+  // The first item's physical-reception adjustment goes with it, as its question says.
+  Exec("INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL) "
+       "VALUES (1, 1001, 9)");
   // A third item of the second one's material and warehouse: the lines stay for it.
   Item(3, 8, 10);
   Abre();
@@ -859,10 +862,12 @@ TEST_F(ItensNotaExclusao, TheItemTakesWhatItOwnsAndAnAssetHeldElsewhereRefusesIt
     TScriptedDriver script;
     Marca(1);
     script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    script.Reply(mrYes, "ajuste de recepção física");
     Exclui();
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }
   EXPECT_EQ(restam("1"), "0 0 0 0 0 0");
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE"), 0);
   EXPECT_EQ(restam("2"), "1 1 1 1 1 1");
   EXPECT_EQ(Orfaos(), "");
   // The second item's asset now serves as a vehicle.

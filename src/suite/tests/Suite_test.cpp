@@ -105,9 +105,12 @@ TEST_F(Suite, ErrorWordings) {
       {"package message", "MENSAGEM_PKG", "ORA-20001: Fornecedor inativo", "Fornecedor inativo"},
       {"not from a package", "MENSAGEM_PKG", "ORA-00942: table or view does not exist", "<null>"},
       // a broken key names itself
-      {"child found", "MENSAGEM_ERRO",
+      {"child found, the key says why", "MENSAGEM_ERRO",
        "ORA-02292: integrity constraint (TALVO_FRO.FK_EQUIPAMENTO_BEM) violated - child record found",
-       "Exclusão não permitida: existem registros que dependem deste (restrição TALVO_FRO.FK_EQUIPAMENTO_BEM)."},
+       "Exclusão não permitida: o bem está cadastrado como equipamento (restrição TALVO_FRO.FK_EQUIPAMENTO_BEM)."},
+      {"child found", "MENSAGEM_ERRO",
+       "ORA-02292: integrity constraint (TALVO_XA.FK_OUTRA) violated - child record found",
+       "Exclusão não permitida: existem registros que dependem deste (restrição TALVO_XA.FK_OUTRA)."},
       {"parent missing", "MENSAGEM_ERRO", "ORA-02291: integrity constraint violated - parent key not found",
        "Gravação não permitida: o registro a que este se refere não existe."},
   };
