@@ -5,7 +5,14 @@
 // failed statement runs once more inside a savepoint with the keys deferred,
 // PRAGMA foreign_key_check lists the rows it left broken that were not
 // broken before, and the savepoint is rolled back: the statement's effect
-// is gone again whatever it was.
+// is gone again whatever it was. A deferred key broken at the commit is
+// read off the open transaction before it is rolled back.
+//
+// Keys reach a table of an earlier file through its stored definition
+// (PRAGMA writable_schema): a key changes no row and no index, so only the
+// text changes, with the schema's version, in one transaction. A key whose
+// parent in that file has no primary key or unique index on the parent
+// columns is left out: SQLite would refuse every write of the child.
 #include "platform/oracle/ForeignKeys.h"
 
 #include "platform/oracle/Engine_p.h"
@@ -47,6 +54,13 @@ bool rows(sqlite3* db, const std::string& sql, std::vector<std::vector<std::stri
   return rc == SQLITE_DONE;
 }
 
+/// A name as an SQL string literal, for the table-valued pragmas.
+std::string literal(const std::string& name) {
+  std::string r = "'";
+  for (char c : name) r += c == '\'' ? std::string("''") : std::string(1, c);
+  return r + "'";
+}
+
 std::string quoted(const std::string& name) {
   std::string r = "\"";
   for (char c : name) r += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -55,7 +69,6 @@ std::string quoted(const std::string& name) {
 
 /// The stored CREATE text of a table; "" when there is none.
 std::string storedSql(sqlite3* db, const std::string& table) {
-  std::vector<std::vector<std::string>> r;
   sqlite3_stmt* st = nullptr;
   std::string sql;
   if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", -1, &st,
@@ -77,9 +90,7 @@ struct Chave {
 /// The keys the file knows of a table, by PRAGMA foreign_key_list id.
 std::map<int, Chave> storedKeys(sqlite3* db, const std::string& table) {
   std::vector<std::vector<std::string>> r;
-  std::string literal = "'";
-  for (char c : table) literal += c == '\'' ? std::string("''") : std::string(1, c);
-  rows(db, "SELECT id, \"table\", \"from\" FROM pragma_foreign_key_list(" + literal + "') ORDER BY id, seq", &r);
+  rows(db, "SELECT id, \"table\", \"from\" FROM pragma_foreign_key_list(" + literal(table) + ") ORDER BY id, seq", &r);
   std::map<int, Chave> keys;
   for (const auto& row : r) {
     Chave& k = keys[std::stoi(row[0])];
@@ -113,13 +124,11 @@ std::string keyName(const std::string& sql, const std::string& colunas) {
 /// True when the file's parent has a primary key or unique index of exactly those columns ("A,B"), or is not
 /// there yet (the schema makes it with its key): a key on any other columns could not be checked at all.
 bool parentKeyHolds(sqlite3* db, const std::string& parent, const std::string& colunas) {
-  std::string literal = "'";
-  for (char c : parent) literal += c == '\'' ? std::string("''") : std::string(1, c);
-  literal += "'";
+  const std::string pai = literal(parent);
   std::vector<std::vector<std::string>> r;
-  rows(db, "SELECT upper(name) FROM pragma_table_info(" + literal + ") WHERE pk > 0 ORDER BY pk", &r);
+  rows(db, "SELECT upper(name) FROM pragma_table_info(" + pai + ") WHERE pk > 0 ORDER BY pk", &r);
   std::vector<std::vector<std::string>> existe;
-  rows(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND upper(name) = upper(" + literal + ")", &existe);
+  rows(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND upper(name) = upper(" + pai + ")", &existe);
   if (existe.empty()) return true;
   auto junta = [](const std::vector<std::vector<std::string>>& linhas) {
     std::string j;
@@ -128,12 +137,10 @@ bool parentKeyHolds(sqlite3* db, const std::string& parent, const std::string& c
   };
   if (junta(r) == colunas) return true;
   std::vector<std::vector<std::string>> indices;
-  rows(db, "SELECT name FROM pragma_index_list(" + literal + ") WHERE \"unique\" = 1", &indices);
+  rows(db, "SELECT name FROM pragma_index_list(" + pai + ") WHERE \"unique\" = 1", &indices);
   for (const auto& i : indices) {
-    std::string nome = "'";
-    for (char c : i[0]) nome += c == '\'' ? std::string("''") : std::string(1, c);
     std::vector<std::vector<std::string>> cols;
-    rows(db, "SELECT upper(name) FROM pragma_index_info(" + nome + "') ORDER BY seqno", &cols);
+    rows(db, "SELECT upper(name) FROM pragma_index_info(" + literal(i[0]) + ") ORDER BY seqno", &cols);
     if (junta(cols) == colunas) return true;
   }
   return false;
