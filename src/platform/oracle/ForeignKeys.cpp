@@ -22,6 +22,7 @@
 
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace platform::oracle {
 
@@ -156,9 +157,18 @@ std::string keyOf(sqlite3* db, const std::string& child, const std::string& id) 
   return proprio.empty() ? dono + " (" + colunas + ")" : dono.substr(0, dono.find('.')) + "." + proprio;
 }
 
+/// The engine's own statements for the time of a message: a sandbox lets them through.
+struct Confiado {
+  bool& trusted;
+  const bool antes;
+  explicit Confiado(bool& t) : trusted(t), antes(std::exchange(t, true)) {}
+  ~Confiado() { trusted = antes; }
+};
+
 }  // namespace
 
 std::string Engine::DeferredKeyError() {
+  const Confiado confiado(m_trusted);
   std::vector<std::vector<std::string>> r;
   rows(m_db, "PRAGMA foreign_key_check", &r);
   const std::string nome = r.empty() ? "" : " (" + keyOf(m_db, r[0][0], r[0][3]) + ")";
@@ -184,11 +194,8 @@ std::string Engine::ForeignKeyError(sqlite3_stmt* st) {
     for (const auto& row : r) s.emplace(row[0], row[1], row[3]);
     return s;
   };
-  auto raw = [&](const char* sql) {
-    const bool trusted = std::exchange(m_trusted, true);
-    sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-    m_trusted = trusted;
-  };
+  const Confiado confiado(m_trusted);
+  auto raw = [&](const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); };
   std::string child, key;
   raw("SAVEPOINT ORA__FK");
   raw("PRAGMA defer_foreign_keys = ON");

@@ -1,6 +1,7 @@
 // ForeignKeys_test.cpp - declared keys enforced with Oracle's errors, and keys added to an earlier file.
 #include "platform/oracle/ForeignKeys.h"
 
+#include "platform/oracle/Sandbox.h"
 #include "platform/oracle/Session.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,11 @@ TEST(ForeignKeys, CascadeSetNullAndRefusalsAsDeclaredWithTheKeyNamed) {
   s->Execute("DELETE FROM TALVO_XB.USO", none);
   s->Execute("DELETE FROM TALVO_XA.PAI WHERE ID = 2", none);
   EXPECT_EQ(conta(*s, "SELECT COUNT(*) FROM TALVO_XA.FILHO"), 0);
+  // A sandbox, which refuses the session's own pragmas and savepoints, names the key too.
+  auto caixa = OpenSandbox(s->Snapshot());
+  EXPECT_EQ(erro(*caixa, "INSERT INTO TALVO_XA.FILHO (ID, ID_PAI) VALUES (11, 9)"),
+            "ORA-02291: integrity constraint (TALVO_XA.FK_FILHO_PAI) violated - parent key not found");
+  EXPECT_NE(erro(*caixa, "PRAGMA foreign_keys = OFF"), "");
 }
 
 // A deferred key lets a child come before its parent in one transaction, and is checked at the commit,
