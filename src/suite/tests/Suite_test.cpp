@@ -511,8 +511,9 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
     const char* exclusao;  ///< what a delete of the parent does to the row
   };
   const Chave kChaves[] = {
+      // its titles: the list's delete takes its own and lets the attached advances go; a title outlives it
+      {"TALVO_FIN.TITULO_PAGAR", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "SET NULL"},
       // what the invoice owns: it takes them
-      {"TALVO_FIN.TITULO_PAGAR", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
       {"TALVO_FIN.TITULO_PAGAR_ANEXOS", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
       {"TALVO_MAT.ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
       {"TALVO_MAT.TRIBUTACAO_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
