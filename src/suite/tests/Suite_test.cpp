@@ -758,6 +758,15 @@ TEST(SuiteSessions, AnEarlyFileUpgradesToTheCatalogueOfANewOne) {
     EXPECT_EQ(Catalogo(*s), novo);
     bem(*s, 1);
     EXPECT_THROW(bem(*s, 2), OracleError) << "a code once per company";
+    // The early assets' table has no key on ID_BEM: the keys on it are left out, so their tables take rows,
+    // and the other keys are there.
+    Binds none;
+    EXPECT_NO_THROW(s->Execute("INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM) VALUES (1, 1)", none));
+    EXPECT_THROW(s->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) "
+                            "VALUES (1, 99)",
+                            none),
+                 OracleError)
+        << "an item without its invoice";
   }
   f.remove();
   ArquivoAntigo(f.path);
