@@ -6,6 +6,7 @@
 // brand, model and aggregate, a new item stored on entering the tab).
 #include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
+#include "entry_invoice/tests/Orfaos.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/U_PesquisaGlobal.h"
@@ -280,6 +281,7 @@ TEST_F(PatrimonioItem, LocalizacoesNaGrade) {
     UserClick(f, "b_ExcluiHistorico");
     EXPECT_EQ(gravadas(), 1);
     EXPECT_EQ(*editor->qtde_objeto, 2);
+    EXPECT_EQ(Orfaos(*session), "");
     UserClick(f, "B_Sair");
   });
   script.Reply(mrOk, "A soma das quantidades não poderá");
