@@ -224,13 +224,12 @@ std::string Engine::ForeignKeyError(sqlite3_stmt* st) {
                 : "ORA-02292: " + restricao + " violated - child record found";
 }
 
-bool AddForeignKeys(Session& s, std::string_view createTable) {
-  const Tokens t = significant(createTable);
-  if (t.size() < 6 || !t[0].Is("CREATE") || !t[1].Is("TABLE") || !t[3].IsOp(".")) return false;
-  sqlite3* db = s.NativeHandle();
-  const std::string tabela = MapName(t[2].text, t[4].text);
+namespace {
+
+/// The stored text of table with the keys of the CREATE tokens t it lacks; "" when it lacks none or is not there.
+std::string withMissingKeys(sqlite3* db, const Tokens& t, const std::string& tabela) {
   const std::string sql = storedSql(db, tabela);
-  if (sql.empty()) return false;
+  if (sql.empty()) return "";
   std::set<Chave> conhecidas;
   for (const auto& [id, k] : storedKeys(db, tabela)) conhecidas.insert(k);
   // Each element of the list at depth 1 that is a foreign key, in SQLite's words.
@@ -272,16 +271,23 @@ bool AddForeignKeys(Session& s, std::string_view createTable) {
     inicio = i + 1;
     if (fecha) break;
   }
-  if (novas.empty()) return false;
   const auto fim = sql.rfind(')');
-  if (fim == std::string::npos) return false;
+  if (novas.empty() || fim == std::string::npos) return "";
   std::string nova = sql.substr(0, fim);
   for (const std::string& n : novas) nova += ",\n  " + n;
-  nova += sql.substr(fim);
+  return nova + sql.substr(fim);
+}
+
+}  // namespace
+
+bool AddForeignKeys(Session& s, std::string_view createTable) {
+  const Tokens t = significant(createTable);
+  if (t.size() < 6 || !t[0].Is("CREATE") || !t[1].Is("TABLE") || !t[3].IsOp(".")) return false;
+  sqlite3* db = s.NativeHandle();
+  const std::string tabela = MapName(t[2].text, t[4].text);
+  // Looked at without a lock first: an up-to-date file is only read.
+  if (withMissingKeys(db, t, tabela).empty()) return false;
   // Only the stored text changes: keys add nothing to a row or an index.
-  std::vector<std::vector<std::string>> versao;
-  if (!rows(db, "PRAGMA schema_version", &versao) || versao.empty())
-    throw OracleError("ORA-20000: schema version of " + tabela + " not readable");
   const bool propria = sqlite3_get_autocommit(db) != 0;
   auto falha = [&](const std::string& msg) {
     sqlite3_exec(db, "PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
@@ -296,6 +302,14 @@ bool AddForeignKeys(Session& s, std::string_view createTable) {
     falha(msg);
   };
   exec(propria ? "BEGIN IMMEDIATE" : "SAVEPOINT ORA__FK_DDL");
+  // Again under the lock: another session may have added them meanwhile.
+  const std::string nova = withMissingKeys(db, t, tabela);
+  if (nova.empty()) {
+    sqlite3_exec(db, propria ? "ROLLBACK" : "ROLLBACK TO ORA__FK_DDL; RELEASE ORA__FK_DDL", nullptr, nullptr, nullptr);
+    return false;
+  }
+  std::vector<std::vector<std::string>> versao;
+  if (!rows(db, "PRAGMA schema_version", &versao) || versao.empty()) falha("schema version not readable");
   exec("PRAGMA writable_schema = ON");
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2", -1, &st,
