@@ -369,6 +369,28 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaBeforeDelete(TDataSet& ds) {
           {{"item", item}});
   auto* editor = EditorItemNota();
   if (editor && editor->excluirCiapItem) editor->excluirCiapItem(item.AsFloat());
+  // The adjustment the question above spoke of, and the item's distribution lines (they belong to it by
+  // material and warehouse: kept while another item of the invoice has both), their trip expenses let go.
+  // Lots, processes and the assets the item made go with the item's row.
+  const Variant material = ds.FieldByName("CODIGO_MATERIAL").Value();
+  const Variant almoxarifado = ds.FieldByName("CODIGO_ALMOXARIFADO").Value();
+  ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE\n"
+              " WHERE CODIGO_MATERIAL = :material AND SEQUENCIAL_NOTA_ENTRADA = :nota",
+              {{"material", material}, {"nota", Variant(chaveNota())}});
+  const std::string linhas =
+      "SELECT ID_OBJETO_CUSTO_ITEM_ENTRADA FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
+      " WHERE SEQUENCIAL_NOTA_ENTRADA = :nota AND CODIGO_MATERIAL = :material AND CODIGO_ALMOXARIFADO = :almoxarifado";
+  const std::string sozinho =
+      " AND NOT EXISTS (SELECT 1 FROM TALVO_MAT.ITEM_ENTRADA\n"
+      "                  WHERE SEQUENCIAL_NOTA_ENTRADA = :nota AND CODIGO_MATERIAL = :material\n"
+      "                    AND CODIGO_ALMOXARIFADO = :almoxarifado AND SEQUENCIAL_ITEM_ENTRADA <> :item)";
+  ExecutaNota("UPDATE /*PRG #1754*/ TALVO_FIS.CTE_VIAGEM_DESPESA SET ID_OBJETO_CUSTO_ITEM_ENTRADA = NULL\n"
+              " WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA IN (" + linhas + ")" + sozinho,
+              {{"nota", Variant(chaveNota())}, {"material", material}, {"almoxarifado", almoxarifado}, {"item", item}});
+  ExecutaNota("DELETE /*PRG #1754*/ FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA\n"
+              " WHERE SEQUENCIAL_NOTA_ENTRADA = :nota AND CODIGO_MATERIAL = :material\n"
+              "   AND CODIGO_ALMOXARIFADO = :almoxarifado" + sozinho,
+              {{"nota", Variant(chaveNota())}, {"material", material}, {"almoxarifado", almoxarifado}, {"item", item}});
   // 5.
   if (editor && !DBEdit8->Enabled())
     editor->configurarCampoDesconto(0, -numero(ds.FieldByName("VALOR_DESCONTO_ITEM")), "S");

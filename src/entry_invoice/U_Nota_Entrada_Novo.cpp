@@ -498,11 +498,23 @@ void TF_Nota_Entrada_Novo::Q_Nota_EntradaBeforeDelete() {
   q->ParamByName("SEQUENCIAL_NOTA_ENTRADA")
       .SetAsFloat(Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
   q->Open();
-  if (q->IsEmpty()) return;
-  MessageDlg("NÃO FOI POSSÍVEL EXCLUIR A NOTA PORQUE POSSUI ORDEM DE COMPRA. EXCLUA A ORDEM DE "
-             "COMPRA ANTES DE EXCLUIR A NOTA",
-             TMsgDlgType::mtError, mbOK);
-  platform::Abort();
+  if (!q->IsEmpty()) {
+    MessageDlg("NÃO FOI POSSÍVEL EXCLUIR A NOTA PORQUE POSSUI ORDEM DE COMPRA. EXCLUA A ORDEM DE "
+               "COMPRA ANTES DE EXCLUIR A NOTA",
+               TMsgDlgType::mtError, mbOK);
+    platform::Abort();
+  }
+  // In the delete's transaction: the advance and contract titles attached to the invoice stay, detached, as
+  // a due date's delete leaves them; the invoice's own titles go with it (their links to it go with the row).
+  for (const char* sql : {"UPDATE TALVO_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL\n"
+                          " WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA AND ORIGEM IN ('A', 'T')",
+                          "DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"}) {
+    auto t = core::NovaQuery();
+    t->SQL.Add(sql);
+    t->ParamByName("SEQUENCIAL_NOTA_ENTRADA")
+        .SetAsFloat(Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
+    t->ExecSQL();
+  }
 }
 
 double TF_Nota_Entrada_Novo::EmpresaSelecionada() const {

@@ -2,6 +2,7 @@
 #include "suite/OndeFalta.h"
 
 #include "platform/SysUtils.h"
+#include "platform/oracle/ForeignKeys.h"
 #include "platform/oracle/Session.h"
 
 #include <set>
@@ -115,7 +116,9 @@ void garante(Session& s, Catalogo& cat, const ComandoDdl& c) {
     cat.acrescenta(dono, nome, t[6].upper);
   } else if (cria && t[1].Is("TABLE")) {
     if (!cat.existe(dono, nome, "")) {
-      s.Execute(c.texto, none);
+      // Its keys only where their parents can hold them: a parent of an earlier file may lack its key.
+      s.Execute(platform::oracle::WithoutForeignKeys(c.texto), none);
+      platform::oracle::AddForeignKeys(s, c.texto);
       cat.acrescenta(dono, nome, "");
       cadaColuna(t, [&](std::size_t de, std::size_t) { cat.acrescenta(dono, nome, t[de].upper); });
       return;
@@ -128,6 +131,8 @@ void garante(Session& s, Catalogo& cat, const ComandoDdl& c) {
       s.Execute("ALTER TABLE " + dono + "." + nome + " ADD " + junta(t, de, fimTipo), none);
       cat.acrescenta(dono, nome, t[de].upper);
     });
+    // Keys declared since: its stored definition gains them, its rows stay as they are.
+    platform::oracle::AddForeignKeys(s, c.texto);
   }
 }
 

@@ -5,7 +5,8 @@
 // made by an earlier version: a missing table, view, index or sequence is
 // created; a table that exists gets the columns of its list it lacks (added
 // without NOT NULL, key or default, as the rows already there have no value
-// for them); an index that exists stays, and a unique index that rows of the
+// for them) and the foreign keys of its CREATE it lacks (rows that break
+// them stay); an index that exists stays, and a unique index that rows of the
 // file already break is left out; ALTER TABLE ... ADD of a column that
 // exists does nothing. Any other statement (reference rows, session tables,
 // names without an owner) is skipped, so nothing runs twice. The catalogue

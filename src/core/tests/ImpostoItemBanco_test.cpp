@@ -175,14 +175,15 @@ TEST_F(ImpostoItemBanco, DiferencaVaiParaOMaiorItem) {
 }
 
 TEST_F(ImpostoItemBanco, RateioSoContaItensDeUmaNotaGravada) {
-  // items whose invoice row is missing are not the invoice's items
-  Item(7, 71, 33.33, 0.33, 0);
-  Item(7, 72, 33.33, 0.33, 0);
-  Item(7, 73, 33.34, 0, 0);
+  // items whose invoice row is missing cannot be stored: the item's key refuses them
+  EXPECT_THROW(Item(7, 71, 33.33, 0.33, 0), platform::Exception);
   double d = 0.33, e = 0;
   RateiaDescontoDespesasNota(d, e, 7, 73, 0, 1, 33.34);
   EXPECT_DOUBLE_EQ(d, 0.33);
   Nota(7, Variant(kReal));
+  Item(7, 71, 33.33, 0.33, 0);
+  Item(7, 72, 33.33, 0.33, 0);
+  Item(7, 73, 33.34, 0, 0);
   RateiaDescontoDespesasNota(d, e, 7, 73, 0, 1, 33.34);
   EXPECT_DOUBLE_EQ(d, 0.34);
   // nothing to hand out without a discount or expenses

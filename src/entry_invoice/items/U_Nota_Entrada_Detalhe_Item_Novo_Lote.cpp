@@ -390,9 +390,15 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeAfterPost(TDataSet& ds) {
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::Q_LoteValidadeAfterDelete(TDataSet&) {
   TQuery& l = *Q_LoteValidade;
-  platform::db::TransactionGuard tx(item_editor::Banco());
-  l.ApplyUpdates();
-  tx.Commit();
+  try {
+    platform::db::TransactionGuard tx(item_editor::Banco());
+    l.ApplyUpdates();
+    tx.Commit();
+  } catch (...) {
+    // A refused delete (a lot another item took part of) shows the lot again.
+    l.CancelUpdates();
+    throw;
+  }
   l.CommitUpdates();
 }
 

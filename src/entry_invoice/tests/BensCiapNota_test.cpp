@@ -410,6 +410,7 @@ TEST_F(BensCiapNota, TwoSessionsOneCodeOnlyOneStored) {
   Item(3, ", DESCRICAO_BEM = 'TRATOR', CODIGO_BEM_INICIAL = '100'");
   TScriptedDriver script;
   Sessao(script, [&](TCustomForm& f) {
+    Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (77, 1002)");
     Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, SEQUENCIAL_ITEM_ENTRADA) "
          "VALUES (900, '101', 'DA OUTRA SESSAO', 1, 77)");
     const std::string antes = Foto(kTabelas);

@@ -278,6 +278,7 @@ TEST_F(DocumentosRelacionados, AnInconsistencyIsDeletedNeverChanged) {
   editor->b_delDocumentosRelacionados->Click();
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(Referencias(1001), "");
+  EXPECT_EQ(Orfaos(), "");
   EXPECT_TRUE(editor->dbcomboTipo->Enabled()) << "the kind may change again";
 }
 

@@ -1261,10 +1261,6 @@ class FechamentoWebhook : public FechamentoNota {
     for (int n : {1001, 1006}) {
       const std::string s = std::to_string(n);
       Exec(
-          "INSERT INTO TALVO_MAT.ITEM_ENTRADA_COMPOSTO (ID_ITEM_ENTRADA_COMPOSTO, SEQUENCIAL_NOTA_ENTRADA, "
-          "SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, QUANTIDADE) VALUES (" +
-          s + ", " + s + ", " + s + "1, 8, 2)");
-      Exec(
           "INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, NUMERO_NOTA_ENTRADA, SERIE, "
           "ID_ENTIDADE) SELECT " +
           s +
@@ -1285,6 +1281,14 @@ class FechamentoWebhook : public FechamentoNota {
   void SetUp() override {
     FechamentoNota::SetUp();
     Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_UNIDADE_MEDIDA = 'KG' WHERE CODIGO_MATERIAL = 7");
+    // The composite items' parts, once the items are stored.
+    for (int n : {1001, 1006}) {
+      const std::string s = std::to_string(n);
+      Exec(
+          "INSERT INTO TALVO_MAT.ITEM_ENTRADA_COMPOSTO (ID_ITEM_ENTRADA_COMPOSTO, SEQUENCIAL_NOTA_ENTRADA, "
+          "SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, QUANTIDADE) VALUES (" +
+          s + ", " + s + ", " + s + "1, 8, 2)");
+    }
   }
   void TearDown() override {
     FechamentoNota::TearDown();

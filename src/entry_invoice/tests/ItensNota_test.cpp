@@ -823,6 +823,80 @@ TEST_F(ItensNotaExclusao, TheTickedItemGoesWithItsDependentRowsAndTheLastTakesTh
   }
 }
 
+// An item takes its lots, processes, the assets it made (and their locations) and its distribution lines
+// (those of its material and warehouse that no other item of the invoice shares); an asset something else
+// holds refuses the delete whole. No key is left pointing at a row that is gone.
+TEST_F(ItensNotaExclusao, TheItemTakesWhatItOwnsAndAnAssetHeldElsewhereRefusesIt) {
+  for (int i : {1, 2}) {
+    const std::string s = std::to_string(i), b = std::to_string(800 + i), m = i == 1 ? "9" : "8";
+    Exec("INSERT INTO TALVO_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE) VALUES (" + s +
+         ", " + s + ", 1)");
+    Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO) VALUES (" +
+         s + ", " + s + ", 'P')");
+    Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, SEQUENCIAL_ITEM_ENTRADA) VALUES (" + b +
+         ", 1, 'B" + b + "', " + s + ")");
+    Exec("INSERT INTO TALVO_FIS.LOCALIZACAO_BEM (ID_LOCALIZACAO_BEM, SEQUENCIAL_ITEM_ENTRADA, ID_BEM) VALUES (" + b +
+         ", " + s + ", " + b + ")");
+    Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (" + b + ", 1001, " + m + ", 9, 1)");
+  }
+  // The first item's physical-reception adjustment goes with it, as its question says.
+  Exec("INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE (ID_AJUSTE, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL) "
+       "VALUES (1, 1001, 9)");
+  // A third item of the second one's material and warehouse: the lines stay for it.
+  Item(3, 8, 10);
+  Abre();
+  ASSERT_EQ(Orfaos(), "");
+  auto restam = [this](const std::string& i) {
+    std::string r;
+    for (const std::string& t : {"TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
+                                 "TALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
+                                 "TALVO_MAT.ITEM_ENTRADA_PROCESSO WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
+                                 "TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = " + i,
+                                 "TALVO_FIS.LOCALIZACAO_BEM WHERE ID_LOCALIZACAO_BEM = 80" + i,
+                                 "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = 80" + i})
+      r += (r.empty() ? "" : " ") + std::to_string(Conta("SELECT COUNT(*) FROM " + t));
+    return r;
+  };
+  {
+    TScriptedDriver script;
+    Marca(1);
+    script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    script.Reply(mrYes, "ajuste de recepção física");
+    Exclui();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  EXPECT_EQ(restam("1"), "0 0 0 0 0 0");
+  EXPECT_EQ(Conta("SELECT COUNT(*) FROM TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE"), 0);
+  EXPECT_EQ(restam("2"), "1 1 1 1 1 1");
+  EXPECT_EQ(Orfaos(), "");
+  // The second item's asset now serves as a vehicle.
+  Exec("INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM) VALUES (1, 802)");
+  {
+    TScriptedDriver script;
+    Marca(1);
+    script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    try {
+      editor->b_exclui_itemClick(nullptr);
+      ADD_FAILURE() << "deleted an item whose asset is held";
+    } catch (const platform::Exception& e) {
+      EXPECT_NE(e.Message().find("TALVO_FRO.FK_EQUIPAMENTO_BEM"), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(restam("2"), "1 1 1 1 1 1");
+  EXPECT_EQ(Itens().RecordCount(), 2);
+  Exec("DELETE FROM TALVO_FRO.EQUIPAMENTO");
+  {
+    TScriptedDriver script;
+    Marca(1);
+    script.Reply(mrYes, "Deseja excluir todos os registros selecionados?");
+    Exclui();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  EXPECT_EQ(restam("2"), "0 0 0 0 0 1") << "the third item keeps the lines of its material";
+  EXPECT_EQ(Orfaos(), "");
+}
+
 TEST_F(ItensNotaExclusao, NothingTickedOrNoToAQuestionDeletesNothing) {
   {
     TScriptedDriver script;

@@ -216,6 +216,42 @@ TEST_F(ListaNotas, TabChangeSearchesAgainAndKeepsTheRestrictions) {
 }
 
 TEST_F(ListaNotas, DeleteRefusedWithADeliveredOrderAndDoneOtherwise) {
+  // Invoice 1003 with an item, its tax line, the two assets the item made, their unit rows, a lot and a
+  // distribution line: all of it goes with the invoice.
+  Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+       "CODIGO_ALMOXARIFADO) VALUES (90301, 1003, 7101, 71)");
+  Exec("INSERT INTO TALVO_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, ORIGEM) "
+       "VALUES (90301, 1003, 'A')");
+  for (const char* id : {"90301", "90302"}) {
+    Exec(std::string("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, SEQUENCIAL_ITEM_ENTRADA) "
+                     "VALUES (") + id + ", 1, 'B" + id + "', 90301)");
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_ENTRADA_BEM (ID_ITEM_ENTRADA_BEM, SEQUENCIAL_ITEM_ENTRADA, ID_BEM) "
+                     "VALUES (") + id + ", 90301, " + id + ")");
+  }
+  Exec("INSERT INTO TALVO_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE) VALUES (90301, 90301, 1)");
+  Exec("INSERT INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+       "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, VALOR) VALUES (90301, 1003, 7101, 71, 1)");
+  // Its own title goes with it; a supplier's advance attached to it stays, let go.
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
+       "VALUES (90301, 1003, 'PROPRIO', 'M')");
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
+       "VALUES (90302, 1003, 'ADIANTAMENTO', 'A')");
+  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR) VALUES (1003, 90302)");
+  ASSERT_EQ(Orfaos(), "");
+  auto restam = [this] {
+    std::string r;
+    for (const char* t : {"TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
+                          "TALVO_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
+                          "TALVO_FIS.BEM WHERE SEQUENCIAL_ITEM_ENTRADA = 90301",
+                          "TALVO_MAT.ITEM_ENTRADA_BEM WHERE SEQUENCIAL_ITEM_ENTRADA = 90301",
+                          "TALVO_MAT.LOTE_VALIDADE WHERE SEQUENCIAL_ITEM_ENTRADA = 90301",
+                          "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003",
+                          "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 90301",
+                          "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 90302 AND SEQUENCIAL_NOTA_ENTRADA IS NULL",
+                          "TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003"})
+      r += (r.empty() ? "" : " ") + Valor(std::string("SELECT COUNT(*) FROM ") + t).AsString();
+    return r;
+  };
   const std::string antes = session->Snapshot();
   TF_Nota_Entrada_Novo* lista = NovaLista();
   TScriptedDriver script;
@@ -236,11 +272,24 @@ TEST_F(ListaNotas, DeleteRefusedWithADeliveredOrderAndDoneOtherwise) {
   script.On("F_Nota_Entrada_Novo", [&](TCustomForm& f) {
     EXPECT_EQ(session->Snapshot(), antes) << "a failed delete changes nothing";
     EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "1001;1002;1003;1004;1005;1009;1010");
+    // An asset of its item now serves as a vehicle: the delete is refused whole.
+    Exec("INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM) VALUES (90301, 90302)");
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
+    UserClick(f, "B_Exclui");
+  });
+  script.Reply(mrYes, "Deseja excluir registro?");
+  script.Reply(mrOk, "ORA-02292: integrity constraint (TALVO_FRO.FK_EQUIPAMENTO_BEM) violated - child record found");
+  script.On("F_Nota_Entrada_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(restam(), "1 1 2 2 1 1 1 0 1") << "a refused delete changes nothing";
+    EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "1001;1002;1003;1004;1005;1009;1010");
+    Exec("DELETE FROM TALVO_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = 90301");
     ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
     UserClick(f, "B_Exclui");
   });
   script.Reply(mrYes, "Deseja excluir registro?");
   script.On("F_Nota_Entrada_Novo", [&](TCustomForm& f) {
+    EXPECT_EQ(restam(), "0 0 0 0 0 0 0 1 0");
+    EXPECT_EQ(Orfaos(), "");
     EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "1001;1002;1004;1005;1009;1010");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003")
                   .AsInteger(),
@@ -253,6 +302,49 @@ TEST_F(ListaNotas, DeleteRefusedWithADeliveredOrderAndDoneOtherwise) {
   lista->ShowModal();
   lista->Free();
   EXPECT_TRUE(script.Done()) << script.Pending() << TranscriptText();
+}
+
+// A failure at any write of an invoice's delete (its titles let go or deleted, the row with what it owns)
+// leaves the database as it was; the delete then goes through whole and leaves nothing behind.
+TEST_F(ListaNotas, EveryWriteOfADeleteIsAllOrNothing) {
+  Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (90301, 1003)");
+  Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, SEQUENCIAL_ITEM_ENTRADA) "
+       "VALUES (90301, 1, 'B90301', 90301)");
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
+       "VALUES (90301, 1003, 'PROPRIO', 'M')");
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO, ORIGEM) "
+       "VALUES (90302, 1003, 'ADIANTAMENTO', 'A')");
+  TF_Nota_Entrada_Novo* lista = nullptr;
+  ASSERT_NE(ListaComEditor(lista), nullptr);
+  int falhas = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 20);
+    const std::string antes = session->Snapshot();
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1003)));
+    TScriptedDriver script;
+    script.Reply(mrYes, "Deseja excluir registro?");
+    platform::db::FailNthWrite(n);
+    bool ok = false;
+    try {
+      lista->B_ExcluiClick(nullptr);
+      ok = true;
+    } catch (const platform::db::EDatabaseError&) {
+      ++falhas;
+    }
+    platform::db::FailNthWrite(0);
+    if (ok) break;
+    EXPECT_EQ(session->Snapshot(), antes) << "a failed delete changes nothing";
+  }
+  EXPECT_GE(falhas, 3) << "the advance let go, the own title, the invoice";
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1003").AsInteger(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.BEM WHERE ID_BEM = 90301").AsInteger(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA IS NULL "
+                  "AND SEQUENCIAL_TITULO_PAGAR = 90302").AsInteger(),
+            1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 90301").AsInteger(), 0);
+  EXPECT_EQ(Orfaos(), "");
+  lista->Free();
 }
 
 TEST_F(ListaNotas, NewAndEditOpenTheRecordEditor) {

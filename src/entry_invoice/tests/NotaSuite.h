@@ -9,6 +9,7 @@
 #include "core/tests/TelaSuite.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "entry_invoice/tests/Orfaos.h"
 #include "platform/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
@@ -72,6 +73,9 @@ class NotaSuite : public core::teste::TelaSuite {
   }
 
   static std::string Listadas(platform::db::TDataSet& q) { return teste::Listadas(q); }
+
+  /// Rows left pointing at a row that is gone (Orfaos.h); "" when there are none.
+  std::string Orfaos() { return teste::Orfaos(*session); }
 
   /// The supply-screen mark of the session.
   int Marca() { return Valor("SELECT TALVO_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").AsInteger(); }

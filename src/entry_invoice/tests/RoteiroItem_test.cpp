@@ -585,13 +585,15 @@ TEST_F(RoteiroItem, QuantidadeMudadaBensAcompanham) {
               "WHERE U.ID_BEM = B.ID_BEM)",
               esperado},
              {"SELECT COUNT(*) FROM TALVO_FIS.BEM", todos}});
+    EXPECT_EQ(Orfaos(), "") << "the assets made again leave nothing behind";
   }
 }
 
 // ---- scenario 3: the item deleted ---------------------------------------------------------------------
 
 // Ticked and deleted from the record editor: No keeps everything; Yes takes the item with its additions, unit rows,
-// locations and CIAP installments in one transaction. Its lots, distribution lines, processes and assets stay.
+// locations, CIAP installments, lots, distribution lines, processes and the assets it made in one transaction,
+// and no key is left pointing at a row that is gone.
 TEST_F(RoteiroItem, ItemExcluidoComDependentes) {
   struct Caso {
     const char* nome;
@@ -602,10 +604,10 @@ TEST_F(RoteiroItem, ItemExcluidoComDependentes) {
   const Caso casos[] = {
       {"lotes e linha", [this] { NovoItemVacina(); },
        "item 1 adicao 1 unidades 0 locais 0 ciap 0 processos 1 lotes 1 linhas 1 bens 0 impostos 1",
-       "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 1 lotes 1 linhas 1 bens 0 impostos 0"},
+       "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 0 lotes 0 linhas 0 bens 0 impostos 0"},
       {"bens e CIAP", [this] { NovoItemBalanca(); },
        "item 1 adicao 1 unidades 2 locais 1 ciap 48 processos 1 lotes 0 linhas 0 bens 2 impostos 1",
-       "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 1 lotes 0 linhas 0 bens 2 impostos 0"},
+       "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 0 lotes 0 linhas 0 bens 0 impostos 0"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -631,6 +633,7 @@ TEST_F(RoteiroItem, ItemExcluidoComDependentes) {
       lista->view_NotasEntradaDblClick(nullptr);
       ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
       EXPECT_EQ(Restos(item), resposta == mrNo ? c.antes : c.depois);
+      EXPECT_EQ(Orfaos(), "");
     }
     for (const char* tabela : {"TALVO_MAT.ITEM_ENTRADA_PROCESSO", "TALVO_MAT.LOTE_VALIDADE",
                                "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "TALVO_FIS.BEM",
@@ -772,7 +775,8 @@ TEST_F(RoteiroItem, ExclusaoFalhaEmCadaEscrita) {
   ASSERT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
   EXPECT_GE(falhas, 5) << "the item, its additions, unit rows, locations, installments, the taxes";
   EXPECT_EQ(Restos(std::stoi(i)),
-            "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 0 lotes 0 linhas 0 bens 2 impostos 0");
+            "item 0 adicao 0 unidades 0 locais 0 ciap 0 processos 0 lotes 0 linhas 0 bens 0 impostos 0");
+  EXPECT_EQ(Orfaos(), "");
 }
 
 #undef DO_ITEM

@@ -124,6 +124,10 @@ class Engine : public RewriteCatalog {
   int& Depth() { return m_depth; }
   /// Oracle wording of the connection's last error, or of a pending function error.
   std::string StepError();
+  /// ORA-02291 or ORA-02292 naming the key st broke (ForeignKeys.cpp); st must have just failed on it.
+  std::string ForeignKeyError(sqlite3_stmt* st);
+  /// ORA-02091 with the ORA-02291 of the first deferred key the open transaction leaves broken.
+  std::string DeferredKeyError();
 
   Session* owner = nullptr;  ///< the public session, for routines
   std::int64_t uid = 0;

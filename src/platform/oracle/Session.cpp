@@ -516,6 +516,7 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
     }
     if (rc == SQLITE_DONE) break;
     std::string msg = StepError();
+    if (sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_FOREIGNKEY) msg = ForeignKeyError(st);
     sqlite3_reset(st);
     NoteAbandonedTx();
     throw OracleError(msg);
@@ -538,7 +539,15 @@ void Engine::Begin() {
 void Engine::CommitTx() {
   if (!m_inTx) return;
   WriteFloors(true);
-  ExecRaw(m_sandbox ? "RELEASE ORA__TX" : "COMMIT");
+  try {
+    ExecRaw(m_sandbox ? "RELEASE ORA__TX" : "COMMIT");
+  } catch (const OracleError&) {
+    if (sqlite3_extended_errcode(m_db) != SQLITE_CONSTRAINT_FOREIGNKEY) throw;
+    // A deferred key still broken: the server rolls the transaction back.
+    const std::string msg = DeferredKeyError();
+    RollbackTx();
+    throw OracleError(msg);
+  }
   m_inTx = false;
   m_floors.clear();
 }

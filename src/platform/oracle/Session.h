@@ -109,7 +109,7 @@ class Session {
   /// The SQLite text a statement runs as (binds keep their :NAME). For
   /// benchmarks that read the very same statement through the raw SQLite API.
   virtual std::string NativeText(std::string_view sql) = 0;
-  /// The connection itself, with the engine's SQL functions; for those benchmarks only.
+  /// The connection itself, with the engine's SQL functions; for those benchmarks, tests and AddForeignKeys.
   virtual sqlite3* NativeHandle() = 0;
 
   /// Runs a query; its rows are read as the cursor is asked for them.

@@ -4,6 +4,8 @@
 #include "suite/OndeFalta.h"
 #include "suite/Registry.h"
 
+#include "platform/oracle/ForeignKeys.h"
+#include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 #include "platform/SysUtils.h"
@@ -102,6 +104,15 @@ TEST_F(Suite, ErrorWordings) {
       {"no code", "MENSAGEM_ERRO", "Access violation", "Access violation"},
       {"package message", "MENSAGEM_PKG", "ORA-20001: Fornecedor inativo", "Fornecedor inativo"},
       {"not from a package", "MENSAGEM_PKG", "ORA-00942: table or view does not exist", "<null>"},
+      // a broken key names itself
+      {"child found, the key says why", "MENSAGEM_ERRO",
+       "ORA-02292: integrity constraint (TALVO_FRO.FK_EQUIPAMENTO_BEM) violated - child record found",
+       "Exclusão não permitida: o bem está cadastrado como equipamento (restrição TALVO_FRO.FK_EQUIPAMENTO_BEM)."},
+      {"child found", "MENSAGEM_ERRO",
+       "ORA-02292: integrity constraint (TALVO_XA.FK_OUTRA) violated - child record found",
+       "Exclusão não permitida: existem registros que dependem deste (restrição TALVO_XA.FK_OUTRA)."},
+      {"parent missing", "MENSAGEM_ERRO", "ORA-02291: integrity constraint violated - parent key not found",
+       "Gravação não permitida: o registro a que este se refere não existe."},
   };
   for (const Caso& c : kCasos) {
     SCOPED_TRACE(c.nome);
@@ -494,7 +505,8 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
     for (const char* st : {"DROP VIEW TALVO.EMPRESAS_PERMITIDAS",
                            "ALTER TABLE TALVO_MAT.NOTA_ENTRADA DROP COLUMN SEQUENCIAL_TRANSPORTADORA",
                            "ALTER TABLE TALVO_FIS.EMPRESA DROP COLUMN CGC",
-                           "DELETE FROM TALVO_MAT.NOTA_ENTRADA", "DELETE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2",
+                           "DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "DELETE FROM TALVO_MAT.NOTA_ENTRADA",
+                           "DELETE FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2",
                            "DELETE FROM TALVO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 2", "DELETE FROM TALVO_VEN.ENTIDADE",
                            "DELETE FROM TALVO.EMPRESA_USUARIO"})
       antigo->Execute(st, none);
@@ -512,6 +524,161 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
   EXPECT_EQ(scalar(*s2, "SELECT CGC FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"), "12.345.678/0001-95");
   s2->SetUser("DEMO", 1);
   EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
+}
+
+// The keys the schema declares on what hangs off an entry invoice, an item or an asset, each with what a
+// delete of its parent does; the demo data breaks none of them.
+TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
+  struct Chave {
+    const char* filho;
+    const char* coluna;
+    const char* pai;
+    const char* exclusao;  ///< what a delete of the parent does to the row
+  };
+  const Chave kChaves[] = {
+      // its titles: the list's delete takes its own and lets the attached advances go; a title outlives it
+      {"TALVO_FIN.TITULO_PAGAR", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "SET NULL"},
+      // what the invoice owns: it takes them
+      {"TALVO_FIN.TITULO_PAGAR_ANEXOS", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.TRIBUTACAO_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ORDEM_COMPRA_ANIMAIS", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_CUSTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_ORDEM_COMPRA_GADO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.FRETE_NOTA_ENTRADA", "SEQUENCIAL_NOTA_FRETE", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_ANEXOS", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.VENCIMENTOS_NOTA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.VENCIMENTOS_NOTA", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_INVOICE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_OCORRENCIA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM", "ID_NOTA_ENTRADA_OCORRENCIA", "TALVO_MAT.NOTA_ENTRADA_OCORRENCIA", "CASCADE"},
+      {"TALVO_MAT.NOTA_ENTRADA_OCORR_ITEM", "ID_NOTA_ENTRADA_DIVERGENCIA", "TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA", "CASCADE"},
+      {"TALVO_MAT.APROVACAO_DIVERGENCIA_WORKFLOW", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_COMPOSTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.CONTA_CORRENTE_ESTOQUE_AJUSTE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "CASCADE"},
+      // other documents that hold the invoice: they refuse its delete
+      {"TALVO_FIS.CTE_VIAGEM_ABASTECIMENTO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.ENTRADA_TRANSFERENCIA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "NOTA_ENTRADA_RELACIONADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.FRETE_NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_PEC.ACERTO_NOTA_FISCAL", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_VEN.BOLETIM_OCORRENCIA_DEV", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      {"TALVO_VEN.DEVOLUCAO_CLIENTE", "SEQUENCIAL_NOTA_ENTRADA", "TALVO_MAT.NOTA_ENTRADA", "NO ACTION"},
+      // what the item owns, the assets it made included: it takes them (checked at the commit)
+      {"TALVO_FIS.LOCALIZACAO_BEM", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_FIS.BEM", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_ADICAO", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_BEM", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_PROCESSO", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.LOTE_VALIDADE", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      {"TALVO_MAT.ITEM_ENTRADA_COMPOSTO", "SEQUENCIAL_ITEM_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "CASCADE"},
+      // what holds an asset or a lot: it refuses their delete, or lets go
+      {"TALVO_FIS.LOCALIZACAO_BEM", "ID_BEM", "TALVO_FIS.BEM", "SET NULL"},
+      {"TALVO_FIS.BEM", "ID_AGREGADO", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_FIS.CTE_VIAGEM_DESPESA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_FRO.EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAN.OBJETO_INDUSTRIA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAT.ITEM_ENTRADA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAT.ITEM_ENTRADA_BEM", "ID_BEM", "TALVO_FIS.BEM", "SET NULL"},
+      {"TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      {"TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA", "ID_LOTE_VALIDADE", "TALVO_MAT.LOTE_VALIDADE", "NO ACTION"},
+      {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+  };
+  std::set<std::string> esperadas, declaradas;
+  for (const Chave& c : kChaves)
+    esperadas.insert(std::string(c.filho) + " (" + c.coluna + ") -> " + c.pai + " " + c.exclusao);
+  sqlite3* db = s->NativeHandle();
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT T.name, K.\"from\", K.\"table\", K.on_delete FROM sqlite_schema T, "
+                               "pragma_foreign_key_list(T.name) K WHERE T.type = 'table'",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  auto texto = [&](int i) { return platform::oracle::DemapName(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+  while (sqlite3_step(st) == SQLITE_ROW)
+    declaradas.insert(texto(0) + " (" + texto(1) + ") -> " + texto(2) + " " +
+                      reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+  EXPECT_EQ(declaradas, esperadas);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_foreign_key_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the demo data breaks no key";
+  sqlite3_finalize(st);
+}
+
+// A file made before the keys were declared gains them when opened; rows it
+// already holds without their invoice stay (and are reported), and from then
+// on an invoice takes its items with it.
+TEST_F(Suite, AFileWithoutKeysGainsThemAndKeepsItsOrphans) {
+  TempFile f("suite_sem_chaves");
+  auto nativo = [](Session& s, const std::string& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(s.NativeHandle(), sql.c_str(), nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+    sqlite3_free(err);
+  };
+  auto contaNativo = [](Session& s, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(s.NativeHandle(), sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+  };
+  const char* kChaves = "SELECT COUNT(*) FROM pragma_foreign_key_list('TALVO_MAT__ITEM_ENTRADA')";
+  std::string nota, outra;
+  {
+    auto antigo = suite::CreateDatabase(f.path);
+    suite::LoadDemoData(*antigo);
+    nota = scalar(*antigo, "SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA");
+    outra = scalar(*antigo, "SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA");
+    ASSERT_NE(nota, outra);
+    Binds none;
+    antigo->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (-1, " +
+                        nota + ")",
+                    none);
+    antigo->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (-2, " +
+                        outra + ")",
+                    none);
+    // The items' table as an earlier version made it, and an invoice deleted under it.
+    std::string sql;
+    {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(antigo->NativeHandle(), "SELECT sql FROM sqlite_schema WHERE name = 'TALVO_MAT__ITEM_ENTRADA'",
+                         -1, &st, nullptr);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+      sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+    const int versao = contaNativo(*antigo, "PRAGMA schema_version");
+    nativo(*antigo, "PRAGMA foreign_keys = OFF");
+    nativo(*antigo, "PRAGMA writable_schema = ON");
+    std::string semChaves = platform::oracle::WithoutForeignKeys(sql), literal;
+    for (char c : semChaves) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    nativo(*antigo, "UPDATE sqlite_schema SET sql = '" + literal + "' WHERE name = 'TALVO_MAT__ITEM_ENTRADA'");
+    nativo(*antigo, "PRAGMA schema_version = " + std::to_string(versao + 1));
+    nativo(*antigo, "PRAGMA writable_schema = OFF");
+    EXPECT_EQ(contaNativo(*antigo, kChaves), 0);
+    nativo(*antigo, "DELETE FROM TALVO_MAT__ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota);
+    nativo(*antigo, "DELETE FROM TALVO_MAT__NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota);
+  }
+  auto s2 = suite::CreateDatabase(f.path);
+  suite::LoadDemoData(*s2);
+  EXPECT_GT(contaNativo(*s2, kChaves), 0);
+  const std::string orfaos = "SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = ";
+  EXPECT_NE(scalar(*s2, orfaos + nota), "0");
+  EXPECT_GT(contaNativo(*s2, "SELECT COUNT(*) FROM pragma_foreign_key_check('TALVO_MAT__ITEM_ENTRADA')"), 0);
+  Binds none;
+  s2->Execute("DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = " + outra, none);
+  s2->Execute("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + outra, none);
+  EXPECT_EQ(scalar(*s2, orfaos + outra), "0");
 }
 
 // A table an earlier version made with fewer columns gains the columns it
@@ -592,6 +759,8 @@ void ArquivoAntigo(const std::string& path) {
   sqlite3_finalize(st);
   auto q = s->Query("SELECT NAME FROM ORA__SEQUENCES", none);
   while (q->Next()) comandos.push_back("DROP SEQUENCE " + q->Value(0).AsString());
+  // An early file held no keys: the tables go as they went then.
+  sqlite3_exec(s->NativeHandle(), "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
   s->StartTransaction();
   for (const std::string& c : comandos) s->Execute(c, none);
   s->Commit();
@@ -614,6 +783,15 @@ TEST(SuiteSessions, AnEarlyFileUpgradesToTheCatalogueOfANewOne) {
     EXPECT_EQ(Catalogo(*s), novo);
     bem(*s, 1);
     EXPECT_THROW(bem(*s, 2), OracleError) << "a code once per company";
+    // The early assets' table has no key on ID_BEM: the keys on it are left out, so their tables take rows,
+    // and the other keys are there.
+    Binds none;
+    EXPECT_NO_THROW(s->Execute("INSERT INTO TALVO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ID_BEM) VALUES (1, 1)", none));
+    EXPECT_THROW(s->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) "
+                            "VALUES (1, 99)",
+                            none),
+                 OracleError)
+        << "an item without its invoice";
   }
   f.remove();
   ArquivoAntigo(f.path);

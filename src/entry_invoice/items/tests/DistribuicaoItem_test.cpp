@@ -4,6 +4,7 @@
 // modes and locks, delete with its trip expense, the distribution table); the
 // trip-expense import with its marks, search and failing writes.
 #include "entry_invoice/items/tests/ItensSuite.h"
+#include "entry_invoice/tests/Orfaos.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Despesa_Novo.h"
@@ -658,6 +659,7 @@ TEST_F(EditorLinha, ExcluiLiberaDespesa) {
   EXPECT_EQ(NumeroLinhas(), 0);
   EXPECT_FALSE(ligada());
   EXPECT_GE(falhas, 2) << "the release and the delete each failed once";
+  EXPECT_EQ(Orfaos(*session), "");
 }
 
 // ---- the distribution table and the recomputation -------------------------------------------------------

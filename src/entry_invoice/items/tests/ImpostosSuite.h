@@ -105,9 +105,12 @@ class ImpostosSuite : public ItensSuite {
   }
   /// Item 1 stored with `extra` (", COL = value ..."), the editor entered on it and `acao`
   /// played in it; the window is closed without saving afterwards.
+  /// Rows that hang off the session's item, stored once the item is (its keys want it first).
+  virtual void ComItem() {}
   void Sessao(const std::string& extra, const std::function<void(platform::vcl::TCustomForm&)>& acao,
               platform::vcl::TScriptedDriver* script = nullptr) {
     Item(1, 9, 9, extra);
+    ComItem();
     itens->Abre(100);
     ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", platform::Variant(1)));
     NovoEditor();

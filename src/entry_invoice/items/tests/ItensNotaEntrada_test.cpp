@@ -57,9 +57,6 @@ TEST_F(Itens, ColunasCalculadas) {
   for (const char* v : {"6, 100, '3.1.02', 50", "5, 100, '3.1.01', 50"})
     Exec(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, "
                      "CONTA, VALOR) VALUES (") + v + ")");
-  for (const char* v : {"1, 1, 'P', 10", "2, 1, 'P', 2.5", "3, 1, 'A', 4"})
-    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, "
-                     "SEQUENCIAL_ITEM_ENTRADA, TIPO, VALOR) VALUES (") + v + ")");
   Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, "
        "DEDUZ_ICMS_BASE_PIS) VALUES ('50', 'CREDITO VINCULADO', 1)");
   // the credit codes by their key; the item holds them as text
@@ -73,6 +70,10 @@ TEST_F(Itens, ColunasCalculadas) {
                 "ALIQUOTA_ICMS_INTERNO = 18, ALIQUOTA_ESTADO_ORIGEM = 12");
   Item(3, 1234567, 77);
   Item(4, 555, 9);    // material that does not exist
+  // the first item's processes, once it is stored
+  for (const char* v : {"1, 1, 'P', 10", "2, 1, 'P', 2.5", "3, 1, 'A', 4"})
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, "
+                     "SEQUENCIAL_ITEM_ENTRADA, TIPO, VALOR) VALUES (") + v + ")");
   Item(5, 9, 555, ", VALOR_UNITARIO = 16, QUANTIDADE_UND = 1");  // warehouse that does not exist
   Item(6, 9, 0);      // no warehouse
   itens->Abre(100);

@@ -5,6 +5,7 @@
 // origin "R", situation "O", the close rule.
 #include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
+#include "entry_invoice/tests/Orfaos.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
@@ -139,11 +140,14 @@ TEST_F(LoteItem, TotalDasLinhasListadas) {
       {"sem lotes", [](LoteItem&) {}, 0, 0},
   };
   ItemComLote(10);
+  Item(7, 8, 9);  // the other item a lot comes from
+  itens->Abre(100);
+  ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
   editor->MainTable = &Q();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE");
     Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA");
+    Exec("DELETE FROM TALVO_MAT.LOTE_VALIDADE");
     c.prepara(*this);
     editor->ReabreLotes();
     EXPECT_EQ(Lotes().RecordCount(), c.linhas);
@@ -280,6 +284,36 @@ TEST_F(LoteItem, SaidaDaColunaDaGrade) {
   });
   EXPECT_NEAR(Valor("SELECT DATA_VALIDADE FROM TALVO_MAT.LOTE_VALIDADE WHERE ID_LOTE_VALIDADE = 1").AsFloat(),
               platform::StrToDate("31/12/2099"), 1e-6);
+}
+
+// "Exclui" takes the lot at once and leaves nothing pointing at it; a lot another item took part of is
+// refused whole and shown again.
+TEST_F(LoteItem, ExcluidoSemOrfaoERecusadoQuandoTransferido) {
+  ItemComLote(6);  // what lot 2 holds: the item closes with it alone
+  Item(7, 8, 9);  // the item that took part of lot 2
+  Lote(1, 1, 81, 4);
+  Lote(2, 1, 81, 6);
+  Transferencia(2, 7, 1);
+  TScriptedDriver script;
+  Sessao(script, [&](TCustomForm& f) {
+    ASSERT_TRUE(Lotes().Locate("ID_LOTE_VALIDADE", Variant(1)));
+    UserClick(f, "b_ExcluiLote");
+    EXPECT_DOUBLE_EQ(Armazenado(1), -1);
+    EXPECT_EQ(Orfaos(*session), "");
+    ASSERT_TRUE(Lotes().Locate("ID_LOTE_VALIDADE", Variant(2)));
+    try {
+      UserClick(f, "b_ExcluiLote");
+      ADD_FAILURE() << "deleted a lot another item took part of";
+    } catch (const platform::Exception& e) {
+      EXPECT_NE(e.Message().find("TALVO_MAT.FK_LOTE_VALIDADE_TRANSF_LOTE"), std::string::npos) << e.Message();
+    }
+    EXPECT_DOUBLE_EQ(Armazenado(2), 6);
+    EXPECT_TRUE(Lotes().Locate("ID_LOTE_VALIDADE", Variant(2))) << "shown again";
+  }, [](TScriptedDriver& s) {
+    s.Reply(mrYes, "Deseja excluir registro?");
+    s.Reply(mrYes, "Deseja excluir registro?");
+  });
+  EXPECT_EQ(Orfaos(*session), "");
 }
 
 // Origin "R": only the validity dates change; lots are neither added nor deleted.

@@ -6,6 +6,7 @@
 // brand, model and aggregate, a new item stored on entering the tab).
 #include "entry_invoice/items/tests/DialogosItem.h"
 #include "entry_invoice/items/tests/ItensSuite.h"
+#include "entry_invoice/tests/Orfaos.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/U_PesquisaGlobal.h"
@@ -63,7 +64,14 @@ class PatrimonioItem : public ItensSuite {
     editor->MainTable = &Q();
     Q().Edit();
   }
+  /// Another item of the invoice, without material or warehouse (so not listed), that assets can belong to.
+  void OutroItem(int item) {
+    Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) SELECT " +
+         std::to_string(item) + ", 100 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.ITEM_ENTRADA "
+         "WHERE SEQUENCIAL_ITEM_ENTRADA = " + std::to_string(item) + ")");
+  }
   void Bem(int id, const std::string& codigo, int item) {
+    OutroItem(item);
     Exec("INSERT INTO TALVO_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, SEQUENCIAL_ITEM_ENTRADA) "
          "VALUES (" +
          std::to_string(id) + ", '" + codigo + "', 'OUTRO', 1, " + std::to_string(item) + ")");
@@ -144,6 +152,7 @@ TEST_F(PatrimonioItem, GeracaoTudoOuNada) {
 TEST_F(PatrimonioItem, CodigoDaEmpresaRecusado) {
   ItemBem("100");
   Gera();
+  OutroItem(8);
   Exec("UPDATE TALVO_FIS.BEM SET SEQUENCIAL_ITEM_ENTRADA = 8");  // another editor's assets, same codes
   auto q = core::NovaQuery();
   q->SQL.SetText("BEGIN TALVO_MAT.PKG_ITEM_ENTRADA.INCLUIR_BEM(100, 5, 1, 'X', '', 0, 0, 0, 0, 0, 0, 0, 0, '', '', '', "
@@ -272,6 +281,7 @@ TEST_F(PatrimonioItem, LocalizacoesNaGrade) {
     UserClick(f, "b_ExcluiHistorico");
     EXPECT_EQ(gravadas(), 1);
     EXPECT_EQ(*editor->qtde_objeto, 2);
+    EXPECT_EQ(Orfaos(*session), "");
     UserClick(f, "B_Sair");
   });
   script.Reply(mrOk, "A soma das quantidades não poderá");

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace entry_invoice::teste {
 namespace {
 
@@ -46,6 +49,15 @@ class PrevidenciaItem : public ImpostosSuite {
     ImpostosSuite::TearDown();
   }
   /// The session of the fixture on the retention tab.
+  /// A process row of item 1 (its values after the item's key), stored with the session's item.
+  void Processo(const std::string& valores) { m_processos.push_back(valores); }
+  void ComItem() override {
+    for (const std::string& v : m_processos)
+      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO, "
+           "ID_REINF_PROCESSO_SUSPENSAO, VALOR) VALUES (" + v + ")");
+    m_processos.clear();
+  }
+  std::vector<std::string> m_processos;
   void Sessao(const std::string& extra, const std::function<void(TCustomForm&)>& acao,
               TScriptedDriver* script = nullptr) {
     const auto naAba = [acao](TCustomForm& f) {
@@ -112,9 +124,7 @@ TEST_F(PrevidenciaItem, TotaisPorSaidaDaBase) {
     SCOPED_TRACE(c.nome);
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA_PROCESSO");
-    if (c.processo > 0)
-      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO, "
-           "VALOR) VALUES (" + std::to_string(++seq) + ", 1, 'P', " + std::to_string(c.processo) + ")");
+    if (c.processo > 0) Processo(std::to_string(++seq) + ", 1, 'P', NULL, " + std::to_string(c.processo));
     Sessao(c.item, [&](TCustomForm& f) {
       EXPECT_TRUE(editor->edtPrevBaseCalculo->Enabled()) << "the retention is on";
       Sai(f, "edtPrevBaseCalculo");
@@ -128,8 +138,7 @@ TEST_F(PrevidenciaItem, TotaisPorSaidaDaBase) {
 
 // A ticked override keeps the typed retention (only the totals follow); unticking recalculates.
 TEST_F(PrevidenciaItem, RetencaoLiberada) {
-  Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO, VALOR) "
-       "VALUES (1, 1, 'P', 30)");
+  Processo("1, 1, 'P', NULL, 30");
   Sessao(", PREV_POSSUI_CONTRIBUICAO = 1, PREV_BASE_CALCULO = 1000, PREV_ALIQUOTA = 11, "
          "PREV_RETENCAO_SUBCONTRATADO = 20, PREV_RETENCAO_PRINCIPAL = 110",
          [&](TCustomForm& f) {
@@ -326,6 +335,7 @@ class ProcessosItem : public PrevidenciaItem {
     });
     Item(1, 9, 9,
          ", PREV_POSSUI_CONTRIBUICAO = 1, PREV_BASE_CALCULO = 1000, PREV_ALIQUOTA = 11, PREV_RETENCAO_PRINCIPAL = 110");
+    ComItem();
     itens->Abre(100);
     ASSERT_TRUE(Q().Locate("SEQUENCIAL_ITEM_ENTRADA", Variant(1)));
     NovoEditor();
@@ -379,11 +389,9 @@ TEST_F(ProcessosItem, AdicionaEscolheESoma) {
 
 // A cancelled lookup discards the row; "Exclui" deletes at once; an empty grid writes 0 back.
 TEST_F(ProcessosItem, CanceladoEExcluido) {
-  Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO, "
-       "ID_REINF_PROCESSO_SUSPENSAO, VALOR) VALUES (1, 1, 'A', 11, 7)");
+  Processo("1, 1, 'A', 11, 7");
   // another company's row: stored, not listed, not summed
-  Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA_PROCESSO (ID_ITEM_ENTRADA_PROCESSO, SEQUENCIAL_ITEM_ENTRADA, TIPO, "
-       "ID_REINF_PROCESSO_SUSPENSAO, VALOR) VALUES (2, 1, 'A', 13, 9)");
+  Processo("2, 1, 'A', 13, 9");
   Processos([](TCustomForm& f) {
               UserSelectTab(f, "tbPrevidencia");
               UserSelectTab(f, "tbAdicional");
