@@ -501,7 +501,11 @@ TEST_F(BensCiapNota, EveryWriteOfTheGenerationAndTheUntickIsAllOrNothing) {
         }
         platform::db::FailNthWrite(0);
         if (!falhou) {
+          // Unticked, the item holds nothing to make its assets from: saved without them.
+          TScriptedDriver resposta;
+          if (!gera) resposta.Reply(mrYes, "Os bens deste item não serão gerados");
           UserClick(f, "B_Grava");
+          EXPECT_TRUE(resposta.Done()) << resposta.Pending() << resposta.Error();
           return;
         }
         EXPECT_EQ(Foto(kTabelas), antes);
