@@ -9,8 +9,7 @@
 // go on invoices the clerk types from supplier 10 on the day: a stock
 // invoice of category 71 (material 7101 with its cost line) and an asset
 // invoice of category 72 (two scales, 7103, with their CIAP credit). Saving
-// closes an invoice without divergences. The steps that still meet a fault
-// are the DISABLED_ tests below, each naming its fault.
+// closes an invoice without divergences.
 #include "entry_invoice/tests/NotaSuite.h"
 
 #include "core/forms/U_PesquisaGlobal.h"
@@ -69,7 +68,7 @@ class RoteiroBalconista : public teste::NotaSuite {
                  "TALVO_MAT.VENCIMENTOS_NOTA", "TALVO_MAT.NOTA_ENTRADA_DIVERGENCIA"});
   }
   /// The rows of every table of the suite whose invoice, item or asset key names a row that is not there,
-  /// "TABLE.COLUMN: n" a line; "" when there is none.
+  /// "TABLE.COLUMN: n" a line, declared key or not, then those of every declared key; "" when there is none.
   std::string Orfaos() {
     struct Chave {
       const char* coluna;
@@ -96,7 +95,7 @@ class RoteiroBalconista : public teste::NotaSuite {
         if (n) r += t + "." + c.coluna + ": " + std::to_string(n) + "\n";
       }
     }
-    return r;
+    return r + NotaSuite::Orfaos();
   }
 
   // ---- what the screens show ----
@@ -331,21 +330,21 @@ class RoteiroBalconista : public teste::NotaSuite {
   core::teste::PastaDeTeste pasta{"roteiro_balconista"};
 };
 
-// ---- the road as far as it goes today ---------------------------------------------------------------------
+// ---- the road ------------------------------------------------------------------------------------------------
 
-// The list, invoice 1501 read and left, a stock invoice typed, saved (which closes it) and reopened, an asset
-// invoice typed and saved, an invoice without items typed, saved and deleted, the list exported with a name
-// typed without its extension.
+// The whole road as the clerk walks it: the list; 1501 read with its dates and left; a stock invoice typed and
+// saved (which closes it), listed with the closed ones, reopened and closed again with the screen following at
+// once; an asset invoice typed without its ICMS (the rule gives it) and saved with its assets and CIAP
+// installments; an invoice without items typed, saved and deleted; the asset invoice deleted with all it made;
+// the list exported with a name typed without its extension.
 TEST_F(RoteiroBalconista, DaListaAExportacao) {
   NaLista([&](TCustomForm& lista) {
     // 1. the list: company 1's invoices of the last 60 days; nothing written
     EXPECT_EQ(Listadas(Q()), "1001;1002;1003;1004;1005;1009;1010");
     EXPECT_EQ(Notas(), inicial);
 
-    // 2. invoice 1501 opened and left: every header field as stored (the dates: DISABLED_DatasDoCabecalho)
-    AbreNota(1001, [&](TCustomForm&) {
-      EXPECT_EQ(CabecalhoContraOBanco(Editor(), Lista(), 1001, {"DATA_ENTRADA", "DATA_EMISSAO"}), "");
-    });
+    // 2. invoice 1501 opened and left: every header field as stored, its dates too
+    AbreNota(1001, [&](TCustomForm&) { EXPECT_EQ(CabecalhoContraOBanco(Editor(), Lista(), 1001), ""); });
     EXPECT_EQ(Notas(), inicial) << "looking changes nothing";
     EXPECT_EQ(Orfaos(), "");
 
@@ -354,19 +353,24 @@ TEST_F(RoteiroBalconista, DaListaAExportacao) {
     Confere(NotaDeEstoque(estoque, "F"));
     EXPECT_EQ(Orfaos(), "");
 
-    // 4. listed with the closed ones, reopened
+    // 4. listed with the closed ones, reopened and closed again: the screen follows each situation at once
     ListaAsFechadas(lista);
     EXPECT_EQ(Listadas(Q()), "1001;1002;1003;1004;1005;1006;1009;1010;" + std::to_string(estoque));
     AbreNota(estoque, [&](TCustomForm& f) {
-      EXPECT_EQ(Editor().b_conferir_nota->Caption(), "&Reabrir Nota");
+      EstadoDaTela("&Reabrir Nota", false, true);
       ClearTranscript();
       UserClick(f, "b_conferir_nota");
       EXPECT_EQ(TranscriptText(), "");
+      Confere(NotaDeEstoque(estoque, "A"));
+      EstadoDaTela("&Fechar Nota", true, false);
+      UserClick(f, "b_conferir_nota");
+      EXPECT_EQ(TranscriptText(), "");
+      Confere(NotaDeEstoque(estoque, "F"));
+      EstadoDaTela("&Reabrir Nota", false, true);
     });
-    Confere(NotaDeEstoque(estoque, "A"));
 
-    // 5. a new invoice of an asset item (its ICMS typed), saved: the assets and the CIAP installments
-    const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, true); });
+    // 5. a new invoice of an asset item, its ICMS from the rule, saved: the assets and the CIAP installments
+    const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, false); });
     Confere(NotaDeAtivo(ativo));
     EXPECT_EQ(Orfaos(), "");
 
@@ -389,58 +393,25 @@ TEST_F(RoteiroBalconista, DaListaAExportacao) {
     ListaAsFechadas(lista);
     Exclui(lista, vazia);
     Confere(NadaDe(vazia));
-    Confere(NotaDeEstoque(estoque, "A"));
+    Confere(NotaDeEstoque(estoque, "F"));
     Confere(NotaDeAtivo(ativo));
     EXPECT_EQ(Orfaos(), "");
 
-    // 7. the list exported: the filter's extension added to the typed name; nothing written
+    // 7. the asset invoice deleted: its item, tax line, assets and installments go with it
+    Exclui(lista, ativo);
+    Confere(NadaDe(ativo));
+    Confere({{"SELECT COUNT(*) FROM TALVO_FIS.BEM", "0"}, {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "0"}});
+    Confere(NotaDeEstoque(estoque, "F"));
+    EXPECT_EQ(Orfaos(), "");
+
+    // 8. the list exported: the filter's extension added to the typed name; nothing written
     Exporta(lista);
   });
   EXPECT_EQ(Orfaos(), "");
 }
 
-// ---- the steps that wait for their fault to be mended --------------------------------------------------------
-
-
-// Fault: the record editor shows a stored invoice's entry and issue dates empty.
-TEST_F(RoteiroBalconista, DISABLED_DatasDoCabecalho) {
-  NaLista([&](TCustomForm&) {
-    AbreNota(1001, [&](TCustomForm&) { EXPECT_EQ(CabecalhoContraOBanco(Editor(), Lista(), 1001), ""); });
-    EXPECT_EQ(Notas(), inicial);
-  });
-}
-
-// Fault: after "Fechar Nota" or "Reabrir Nota" the open editor keeps the state of the situation before.
-TEST_F(RoteiroBalconista, DISABLED_FecharEReabrirATelaAcompanha) {
-  NaLista([&](TCustomForm& lista) {
-    const int estoque = NovaNota(lista, "71", "9001", "185", ItemDeEstoque);
-    ListaAsFechadas(lista);
-    AbreNota(estoque, [&](TCustomForm& f) {
-      EstadoDaTela("&Reabrir Nota", false, true);
-      UserClick(f, "b_conferir_nota");
-      Confere(NotaDeEstoque(estoque, "A"));
-      EstadoDaTela("&Fechar Nota", true, false);
-      ClearTranscript();
-      UserClick(f, "b_conferir_nota");
-      EXPECT_EQ(TranscriptText(), "");
-      Confere(NotaDeEstoque(estoque, "F"));
-      EstadoDaTela("&Reabrir Nota", false, true);
-    });
-  });
-}
-
-// Fault: the asset item's ICMS base and value stay empty unless typed, and "O valor de ICMS deve ser maior que
-// zero" comes at every tab change and save.
-TEST_F(RoteiroBalconista, DISABLED_ItemDeAtivoSemDigitarOIcms) {
-  NaLista([&](TCustomForm& lista) {
-    const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, false); });
-    Confere(NotaDeAtivo(ativo));
-    EXPECT_EQ(Orfaos(), "");
-  });
-}
-
-// Fault: deleting an invoice leaves its items, tax lines and the assets its items made.
-TEST_F(RoteiroBalconista, DISABLED_NotaNovaExcluidaNadaFica) {
+// Both invoices the road types, deleted from the list: the database as the demo made it.
+TEST_F(RoteiroBalconista, NotasNovasExcluidasNadaFica) {
   NaLista([&](TCustomForm& lista) {
     const int estoque = NovaNota(lista, "71", "9001", "185", ItemDeEstoque);
     const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, true); });
@@ -456,45 +427,6 @@ TEST_F(RoteiroBalconista, DISABLED_NotaNovaExcluidaNadaFica) {
              {"SELECT COUNT(*) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "0"}});
     EXPECT_TRUE(Notas() == inicial) << "the database as the demo made it";
   });
-}
-
-// The whole road as the clerk walks it, every step's expectation in place: the list, 1501 read with its dates,
-// the stock invoice saved, reopened and closed again with the screen following, the asset invoice without typing
-// its ICMS, that invoice deleted with all it made, the list exported.
-// Faults: the three above and the delete's orphans.
-TEST_F(RoteiroBalconista, DISABLED_RoteiroCompleto) {
-  NaLista([&](TCustomForm& lista) {
-    EXPECT_EQ(Listadas(Q()), "1001;1002;1003;1004;1005;1009;1010");
-    EXPECT_EQ(Notas(), inicial);
-    AbreNota(1001, [&](TCustomForm&) { EXPECT_EQ(CabecalhoContraOBanco(Editor(), Lista(), 1001), ""); });
-    EXPECT_EQ(Notas(), inicial);
-
-    const int estoque = NovaNota(lista, "71", "9001", "185", ItemDeEstoque);
-    Confere(NotaDeEstoque(estoque, "F"));
-    EXPECT_EQ(Orfaos(), "");
-    ListaAsFechadas(lista);
-    AbreNota(estoque, [&](TCustomForm& f) {
-      EstadoDaTela("&Reabrir Nota", false, true);
-      UserClick(f, "b_conferir_nota");
-      Confere(NotaDeEstoque(estoque, "A"));
-      EstadoDaTela("&Fechar Nota", true, false);
-      UserClick(f, "b_conferir_nota");
-      Confere(NotaDeEstoque(estoque, "F"));
-      EstadoDaTela("&Reabrir Nota", false, true);
-    });
-
-    const int ativo = NovaNota(lista, "72", "9002", "30000", [](TScriptedDriver& s) { ItemDeAtivo(s, false); });
-    Confere(NotaDeAtivo(ativo));
-    EXPECT_EQ(Orfaos(), "");
-    Exclui(lista, ativo);
-    Confere(NadaDe(ativo));
-    Confere({{"SELECT COUNT(*) FROM TALVO_FIS.BEM", "0"}, {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA_BEM_CIAP", "0"}});
-    Confere(NotaDeEstoque(estoque, "F"));
-    EXPECT_EQ(Orfaos(), "");
-
-    Exporta(lista);
-  });
-  EXPECT_EQ(Orfaos(), "");
 }
 
 }  // namespace

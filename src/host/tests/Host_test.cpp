@@ -303,19 +303,6 @@ std::string leTudo(const fs::path& arquivo) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-/// Only what the list and the dialogs show of a session: the host's report, every drawing of the list, every
-/// dialog line; the drawings of the other forms left out.
-std::string soALista(const std::string& texto) {
-  std::istringstream in(texto);
-  std::string r;
-  bool mostra = true;
-  for (std::string l; std::getline(in, l);) {
-    if (l.rfind("=== ", 0) == 0) mostra = l == "=== Notas Entrada (F_Nota_Entrada_Novo) ===";
-    if (mostra || l.rfind("--- ", 0) == 0) r += l + "\n";
-  }
-  return r;
-}
-
 /// The first line where two texts differ, for the reader of a failure (a session is thousands of lines).
 std::string primeiraDiferenca(const std::string& obtido, const std::string& esperado) {
   std::istringstream a(obtido), b(esperado);
@@ -360,18 +347,10 @@ class RoteiroConsole : public Host {
 // The clerk's road as a console session of the host, its commands read from a file: the list, invoice 1501
 // opened and left, a new invoice of a stock item typed and saved (which closes it), the closed invoices listed
 // and the new one reopened, a new invoice of an asset item typed and saved, that invoice deleted, the list
-// exported. What the list and the dialogs show, as the expected text (roteiro_balconista.esperado), dates and
-// times as they stand from the day of the run.
-TEST_F(RoteiroConsole, TheListAndItsDialogsAlongTheClerksRoad) {
-  const std::string texto = soALista(Sessao());
-  const std::string espera = leTudo(Esperado());
-  ASSERT_FALSE(espera.empty()) << Esperado() << " is missing";
-  EXPECT_TRUE(texto == soALista(espera)) << primeiraDiferenca(texto, soALista(espera));
-}
-
-// The same session, every screen of it: the record editor, the item editor and the cost line's editor too.
-// Fault: the record editor shows the stored entry and issue dates empty (and a typed issue date goes at the save).
-TEST_F(RoteiroConsole, DISABLED_EveryScreenAlongTheClerksRoad) {
+// exported. Every screen and dialog of it (the list, the record editor, the item editor, the cost line's
+// editor) as the expected text (roteiro_balconista.esperado), dates and times as they stand from the day of
+// the run.
+TEST_F(RoteiroConsole, EveryScreenAlongTheClerksRoad) {
   const std::string texto = Sessao();
   const std::string espera = leTudo(Esperado());
   ASSERT_FALSE(espera.empty()) << Esperado() << " is missing";
