@@ -112,11 +112,11 @@ struct Sessao {
 void VerificaSituacao_TodasAsFlags(benchmark::State& st) {
   Dados& d = dados();
   Sessao s;
-  const auto sqls = bench::Captura(*d.session, [&] { s.verifica(); });
+  const auto replay = bench::Captura(*d.session, [&] { s.verifica(); });
   if (std::getenv("TALVO_BENCH_SQL"))
-    for (const auto& q : sqls) std::fprintf(stderr, "%s\n--\n", q.c_str());
+    for (const auto& c : replay->comandos) std::fprintf(stderr, "%s\n--\n", c.texto.c_str());
   for (auto _ : st) s.verifica();
-  st.counters["statements"] = static_cast<double>(sqls.size());
+  st.counters["statements"] = static_cast<double>(replay->size());
 }
 BENCHMARK(VerificaSituacao_TodasAsFlags)->Unit(benchmark::kMicrosecond);
 
@@ -134,14 +134,14 @@ BENCHMARK(EditaCancela)->Unit(benchmark::kMicrosecond);
 
 void Sqlite_VerificaSituacao(benchmark::State& st) {
   Dados& d = dados();
-  std::vector<std::string> sqls;
+  std::unique_ptr<bench::Reproducao> replay;
   {
     Sessao s;
-    sqls = bench::Captura(*d.session, [&] { s.verifica(); });
+    replay = bench::Captura(*d.session, [&] { s.verifica(); });
   }
   for (auto _ : st)
-    if (!bench::Executa(*d.session, sqls, false)) st.SkipWithError("a statement failed");
-  st.counters["statements"] = static_cast<double>(sqls.size());
+    if (!bench::Executa(st, *replay)) break;
+  st.counters["statements"] = static_cast<double>(replay->size());
 }
 BENCHMARK(Sqlite_VerificaSituacao)->Unit(benchmark::kMicrosecond);
 

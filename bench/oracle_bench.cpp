@@ -9,9 +9,10 @@
 // BM_NativeLookup: the same on a connection opened as the session opens its
 //   own (one thread, no locking), prepared once; bind, step, read the text
 //   in place and the number, reset.
-// BM_CacheHit: the session's own path for a statement of the lookup's
-//   length that the cache finds and that runs nothing (a comment): the
-//   cache lookup and what surrounds it, to set against BM_NativeLookup.
+// BM_CacheHit - BM_CacheHitRaw: the session's own path for a statement of
+//   the lookup's length that the cache finds, every per-execution step of
+//   Execute included, less what SQLite spends on it: the cache lookup and
+//   what surrounds it, to set against BM_NativeLookup.
 // BM_Rewrite: translating the lookup from scratch, once per distinct text.
 #include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
@@ -56,17 +57,37 @@ void BM_Rewrite(benchmark::State& st) {
 }
 BENCHMARK(BM_Rewrite);
 
+/// A statement of the lookup's length that SQLite runs at almost no cost (one
+/// row of DUAL looked at, none returned): what the session does around a
+/// statement its cache finds is nearly all the time it takes.
+std::string casi() {
+  std::string sql = "SELECT 1 FROM DUAL WHERE 1 = 0 /*";
+  sql.append(std::string_view(kLookup).size() - sql.size() - 2, ' ');
+  return sql + "*/";
+}
+
 void BM_CacheHit(benchmark::State& st) {
   auto s = filled();
-  // As long as the lookup, so the text hashes and compares at the same cost.
-  std::string comment = "/*";
-  comment.append(std::string_view(kLookup).size() - 4, ' ');
-  comment += "*/";
+  const std::string sql = casi();
   Binds none;
-  s->Execute(comment, none);
-  for (auto _ : st) benchmark::DoNotOptimize(s->Execute(comment, none));
+  s->Execute(sql, none);
+  for (auto _ : st) benchmark::DoNotOptimize(s->Execute(sql, none));
 }
 BENCHMARK(BM_CacheHit);
+
+// The same statement as the session runs it, prepared once on the raw API of its connection.
+void BM_CacheHitRaw(benchmark::State& st) {
+  auto s = filled();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(s->NativeHandle(), s->NativeText(casi()).c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    st.SkipWithError(sqlite3_errmsg(s->NativeHandle()));
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(sqlite3_step(stmt));
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+}
+BENCHMARK(BM_CacheHitRaw);
 
 void BM_SessionLookup(benchmark::State& st) {
   auto s = filled();

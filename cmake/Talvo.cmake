@@ -11,7 +11,9 @@
 #   One GoogleTest binary from every *_test.cpp in DIRS, registered with CTest;
 #   nothing when TALVO_TESTS is off.
 # talvo_bench(name SOURCES s... [DEPS t...])
-#   One Google Benchmark binary.
+#   One Google Benchmark binary; with the tests, also the CTest test
+#   bench_<name> (label bench), which runs each of its benchmarks once at the
+#   short sizes (TALVO_BENCH_CURTO) and fails on a crash or a benchmark's error.
 # talvo_fuzz(name SOURCES s... DEPS t...)
 #   A libFuzzer target, built only with -DTALVO_FUZZ=ON under clang; the
 #   libraries in DEPS are instrumented for coverage.
@@ -140,6 +142,12 @@ function(talvo_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${TALVO_SRC_ROOT})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(TALVO_TESTS)
+    add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0)
+    set_tests_properties(bench_${name} PROPERTIES LABELS bench
+                         ENVIRONMENT "TALVO_BENCH_CURTO=1;QT_QPA_PLATFORM=offscreen"
+                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()
 
 function(talvo_fuzz name)
