@@ -311,7 +311,8 @@ class Reproducao {
   std::vector<sqlite3_stmt*> m_ordem;
 };
 
-/// The statements the session's connection ran during f, ready to run again.
+/// The statements the session's connection ran during f, ready to run again
+/// (with TALVO_BENCH_SQL set, each on stderr with the rows read from it).
 template <class F>
 std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f) {
   struct Rastro {
@@ -352,6 +353,8 @@ std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f) {
   }
   sqlite3_trace_v2(db, 0, nullptr, nullptr);
   if (!r.erro.empty()) throw std::runtime_error(r.erro);
+  if (std::getenv("TALVO_BENCH_SQL"))
+    for (const Comando& c : r.comandos) std::fprintf(stderr, "%s\n-- %lld rows\n", c.texto.c_str(), (long long)c.linhas);
   return std::make_unique<Reproducao>(db, std::move(r.comandos));
 }
 

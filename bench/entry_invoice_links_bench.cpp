@@ -2,9 +2,12 @@
 // entry_invoice_links_bench.cpp - the entry-invoice editor's links: the
 // purchase-order lookup over 10,000 orders of the supplier family (half of
 // them offered), and a 20 MB attachment saved (its content bound as a BLOB)
-// and opened (read back and written to its private temporary copy). Each
-// against the same statements through the raw SQLite API and plain file
-// writes. Links_* / Raw_* is the overhead (aim: 1.5x).
+// and opened (read back and written to its private temporary copy). The
+// lookup against the statements it sent, replayed through the raw SQLite API
+// as bench::Reproducao runs them (prepared once, values bound, the rows it
+// read, the routines its columns call included); the attachment against the
+// same statements prepared once on the raw API and a plain file write.
+// Links_* / Raw_* is the overhead (aim: 1.5x).
 #include "BancoBench.h"
 
 #include "entry_invoice/AnexoTemporario.h"

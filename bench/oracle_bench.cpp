@@ -9,10 +9,11 @@
 // BM_NativeLookup: the same on a connection opened as the session opens its
 //   own (one thread, no locking), prepared once; bind, step, read the text
 //   in place and the number, reset.
-// BM_CacheHit - BM_CacheHitRaw: the session's own path for a statement of
-//   the lookup's length that the cache finds, every per-execution step of
-//   Execute included, less what SQLite spends on it: the cache lookup and
-//   what surrounds it, to set against BM_NativeLookup.
+// BM_CacheHit - BM_CacheHitRaw: the session's own Execute path for a
+//   statement of the lookup's length that the cache finds, every
+//   per-execution step included (the cache lookup, the statement's
+//   bookkeeping, binding, the result), less what SQLite spends on it; to set
+//   against BM_NativeLookup.
 // BM_Rewrite: translating the lookup from scratch, once per distinct text.
 #include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
