@@ -13,7 +13,9 @@
 # talvo_bench(name SOURCES s... [DEPS t...])
 #   One Google Benchmark binary; with the tests, also the CTest test
 #   bench_<name> (label bench), which runs each of its benchmarks once at the
-#   short sizes (TALVO_BENCH_CURTO) and fails on a crash or a benchmark's error.
+#   short sizes (TALVO_BENCH_CURTO) and fails on a crash or a benchmark's error
+#   (leaks of system libraries listed in the calling directory's lsan.supp
+#   left out).
 # talvo_fuzz(name SOURCES s... DEPS t...)
 #   A libFuzzer target, built only with -DTALVO_FUZZ=ON under clang; the
 #   libraries in DEPS are instrumented for coverage.
@@ -143,9 +145,12 @@ function(talvo_bench name)
   target_include_directories(${name} PRIVATE ${TALVO_SRC_ROOT})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   if(TALVO_TESTS)
+    set(env "TALVO_BENCH_CURTO=1;QT_QPA_PLATFORM=offscreen")
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
+      list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+    endif()
     add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0)
-    set_tests_properties(bench_${name} PROPERTIES LABELS bench
-                         ENVIRONMENT "TALVO_BENCH_CURTO=1;QT_QPA_PLATFORM=offscreen"
+    set_tests_properties(bench_${name} PROPERTIES LABELS bench ENVIRONMENT "${env}"
                          FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
   endif()
 endfunction()
