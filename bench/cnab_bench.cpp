@@ -10,6 +10,8 @@
 // memory alone (the bank's writer without the file). CNAB 400 files hold 100,000 titles; a
 // CNAB 240 file of bank 104 holds at most 49,999 (five-digit record numbers
 // in its one batch), so that layout runs with 49,999.
+#include "Escala.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -123,12 +125,12 @@ void remessa(benchmark::State& state, const char* banco, TLayoutArquivo layout, 
   std::remove(referencia.c_str());
 }
 
-void BM_Remessa341Cnab400(benchmark::State& s) { remessa(s, "341", TLayoutArquivo::laCNAB400, 100'000); }
-void BM_Remessa104Cnab400(benchmark::State& s) { remessa(s, "104", TLayoutArquivo::laCNAB400, 100'000); }
-void BM_Remessa104Cnab240(benchmark::State& s) { remessa(s, "104", TLayoutArquivo::laCNAB240, 49'999); }
+void BM_Remessa341Cnab400(benchmark::State& s) { remessa(s, "341", TLayoutArquivo::laCNAB400, bench::Tamanho(100'000, 2'000)); }
+void BM_Remessa104Cnab400(benchmark::State& s) { remessa(s, "104", TLayoutArquivo::laCNAB400, bench::Tamanho(100'000, 2'000)); }
+void BM_Remessa104Cnab240(benchmark::State& s) { remessa(s, "104", TLayoutArquivo::laCNAB240, bench::Tamanho(49'999, 2'000)); }
 
-BENCHMARK(BM_Remessa341Cnab400)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Remessa104Cnab400)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Remessa104Cnab240)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Remessa341Cnab400)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Minimo(2));
+BENCHMARK(BM_Remessa104Cnab400)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Minimo(2));
+BENCHMARK(BM_Remessa104Cnab240)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Minimo(2));
 
 }  // namespace

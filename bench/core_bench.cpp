@@ -4,6 +4,8 @@
 // BM_sha1sum runs the system's sha1sum on the same 1 MiB (the file named
 // 64 times in one process, so start-up is amortised) and reports the time
 // per MiB; compare its bytes_per_second with BM_CalculaSHA1.
+#include "Escala.h"
+
 #include "core/utils/Radix64.h"
 #include "core/utils/SHA1.h"
 
@@ -74,7 +76,7 @@ void BM_sha1sum(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kMiB);
   std::filesystem::remove(arquivo);
 }
-BENCHMARK(BM_sha1sum)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_sha1sum)->UseManualTime()->Iterations(bench::Vezes(20));
 
 void BM_CodificaRadix64(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(core::CodificaRadix64(dados()));

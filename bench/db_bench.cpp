@@ -21,6 +21,8 @@
 // locking; sqlite3_prepare_v2, sqlite3_step, sqlite3_column_*: texts read in
 // place, never copied). Neither side tunes the allocator. The files are
 // made at start in $TMPDIR and removed at exit.
+#include "Escala.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/oracle/Session.h"
@@ -188,9 +190,8 @@ std::size_t textSize(sqlite3_stmt* st, int i) {
   return static_cast<std::size_t>(sqlite3_column_bytes(st, i));
 }
 
-Sums readRaw(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, kRawSelect, -1, &st, nullptr);
+/// Every row of the prepared select; the statement reset for the next read.
+Sums readRaw(sqlite3_stmt* st) {
   Sums s;
   while (sqlite3_step(st) == SQLITE_ROW) {
     s.numbers += double(sqlite3_column_int64(st, 0)) + double(sqlite3_column_int64(st, 1)) +
@@ -199,6 +200,15 @@ Sums readRaw(sqlite3* db) {
     s.chars += textSize(st, 3) + textSize(st, 6) + textSize(st, 7) + textSize(st, 9);
     ++s.rows;
   }
+  sqlite3_reset(st);
+  return s;
+}
+
+/// The first read of a new connection: the select prepared, read, finalized.
+Sums readRaw(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, kRawSelect, -1, &st, nullptr);
+  const Sums s = readRaw(st);
   sqlite3_finalize(st);
   return s;
 }
@@ -334,11 +344,15 @@ void WarmRaw(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   sqlite3* db = nullptr;
   sqlite3_open_v2(files().get(rows).c_str(), &db, kRawFlags, nullptr);
+  // Prepared once, as the session keeps its statements.
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, kRawSelect, -1, &st, nullptr);
   for (auto _ : state) {
-    const Sums s = readRaw(db);
+    const Sums s = readRaw(st);
     benchmark::DoNotOptimize(s.numbers);
     if (s.rows != rows) state.SkipWithError("wrong row count");
   }
+  sqlite3_finalize(st);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -363,16 +377,18 @@ double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 // On a shared machine the fastest of several repetitions is the steadiest figure:
 //   db_bench --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int rows : {10000, 100000, 1000000}) b->Arg(rows);
+  if (bench::Curto()) b->Arg(1000);
+  else
+    for (int rows : {10000, 100000, 1000000}) b->Arg(rows);
   b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 }
 
 BENCHMARK(WarmDataSet)->Name("Warm/dataset")->Apply(sizes);
 BENCHMARK(WarmSession)->Name("Warm/session")->Apply(sizes);
 BENCHMARK(WarmRaw)->Name("Warm/raw")->Apply(sizes);
-BENCHMARK_CAPTURE(Fresh, dataset, "dataset")->Name("Fresh/dataset")->Apply(sizes)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(Fresh, raw, "raw")->Name("Fresh/raw")->Apply(sizes)->UseManualTime()->Iterations(5);
-BENCHMARK(FirstRows)->Name("FirstRows/dataset")->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fresh, dataset, "dataset")->Name("Fresh/dataset")->Apply(sizes)->UseManualTime()->Iterations(bench::Vezes(5));
+BENCHMARK_CAPTURE(Fresh, raw, "raw")->Name("Fresh/raw")->Apply(sizes)->UseManualTime()->Iterations(bench::Vezes(5));
+BENCHMARK(FirstRows)->Name("FirstRows/dataset")->Arg(bench::Tamanho(1000000, 1000))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,8 +2,9 @@
 // entry_invoice_bench.cpp - the entry-invoice list over 100,000 invoices
 // (five years, every situation, 300 suppliers): opened with its default
 // window (the last 60 days, the default boxes) and searched by a name
-// "Contendo"; against the very statements the list sends, as the engine
-// rewrites them, read through the raw SQLite API on the same connection.
+// "Contendo"; against the very statements the list sent, as the engine
+// rewrote them, replayed through the raw SQLite API on the same connection
+// (bench::Reproducao: prepared once, values bound, the rows the list read).
 //
 // The ratios Lista_Abre / Sqlite_Abre and Lista_Pesquisa / Sqlite_Pesquisa
 // are the list's overhead (aim: within 1.5x): the form and its other small
@@ -17,7 +18,6 @@
 
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 
-#include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -34,7 +34,7 @@ namespace {
 using entry_invoice::TF_Nota_Entrada_Novo;
 using platform::Variant;
 
-constexpr int kNotas = 100000;
+const int kNotas = bench::Tamanho(100000, 2000);
 constexpr int kFornecedores = 300;
 constexpr const char* kNome = "FORNECEDOR 1";  // 111 of the 300 names contain it
 
@@ -92,69 +92,6 @@ void pesquisa(TF_Nota_Entrada_Novo& l) {
   l.btnLocalizaClick(&l);
 }
 
-/// The statement the list last opened, rewritten, with its parameters' values.
-struct Nativo {
-  std::string texto;
-  platform::db::TParams params;
-  int linhas = 0;
-};
-
-Nativo capturaDe(platform::db::TQuery& q) {
-  return {dados().session->NativeText(q.Text()), q.Params(), q.RecordCount()};
-}
-Nativo capturaDe(TF_Nota_Entrada_Novo& l) { return capturaDe(*l.Q_Nota_Entrada); }
-
-/// Every row and column of the rewritten statement through the raw API.
-int leNativo(const Nativo& n) {
-  sqlite3* db = dados().session->NativeHandle();
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, n.texto.c_str(), -1, &st, nullptr) != SQLITE_OK) return -1;
-  for (int i = 0; i < n.params.Count(); ++i) {
-    const int k = sqlite3_bind_parameter_index(st, (":" + n.params[i].Name).c_str());
-    if (k == 0) continue;
-    const Variant v = n.params[i].BindValue();
-    switch (v.Type()) {
-      case platform::VarType::Empty:
-      case platform::VarType::Null: sqlite3_bind_null(st, k); break;
-      case platform::VarType::Integer:
-      case platform::VarType::Int64:
-      case platform::VarType::Boolean: sqlite3_bind_int64(st, k, v.AsInt64()); break;
-      case platform::VarType::Double:
-      case platform::VarType::Currency: sqlite3_bind_double(st, k, v.AsFloat()); break;
-      case platform::VarType::Date: sqlite3_bind_double(st, k, v.AsDateTime()); break;
-      case platform::VarType::String: {
-        const std::string s = v.AsString();
-        sqlite3_bind_text(st, k, s.data(), int(s.size()), SQLITE_TRANSIENT);
-        break;
-      }
-    }
-  }
-  int linhas = 0;
-  std::size_t bytes = 0;
-  double soma = 0;
-  const int colunas = sqlite3_column_count(st);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    for (int c = 0; c < colunas; ++c) {
-      switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: soma += sqlite3_column_double(st, c); break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
-          bytes += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                               std::size_t(sqlite3_column_bytes(st, c)))
-                       .size();
-          break;
-        default: break;
-      }
-    }
-    ++linhas;
-  }
-  sqlite3_finalize(st);
-  benchmark::DoNotOptimize(soma);
-  benchmark::DoNotOptimize(bytes);
-  return linhas;
-}
-
 void Lista_Abre(benchmark::State& state) {
   dados();
   int linhas = 0;
@@ -167,19 +104,19 @@ void Lista_Abre(benchmark::State& state) {
 }
 BENCHMARK(Lista_Abre)->Unit(benchmark::kMillisecond);
 
-/// The statement the list opens (after a search, when asked), read again and again.
-void leNativoDaLista(benchmark::State& state, bool pesquisando) {
+/// The raw side replays what one round of the screen ran (see bench::Reproducao):
+/// the opening, its every statement, the rows RecordCount read, the close.
+void Sqlite_Abre(benchmark::State& state) {
   dados();
-  TF_Nota_Entrada_Novo* l = abreLista();
-  if (pesquisando) pesquisa(*l);
-  const Nativo n = capturaDe(*l);
-  l->Free();
+  const auto replay = bench::Captura(*dados().session, [] {
+    TF_Nota_Entrada_Novo* l = abreLista();
+    benchmark::DoNotOptimize(l->Q_Nota_Entrada->RecordCount());
+    l->Free();
+  });
   for (auto _ : state)
-    if (leNativo(n) != n.linhas) state.SkipWithError("a different number of rows");
-  state.counters["linhas"] = n.linhas;
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
-
-void Sqlite_Abre(benchmark::State& state) { leNativoDaLista(state, false); }
 BENCHMARK(Sqlite_Abre)->Unit(benchmark::kMillisecond);
 
 void Lista_Pesquisa(benchmark::State& state) {
@@ -191,12 +128,21 @@ void Lista_Pesquisa(benchmark::State& state) {
 }
 BENCHMARK(Lista_Pesquisa)->Unit(benchmark::kMillisecond);
 
-void Sqlite_Pesquisa(benchmark::State& state) { leNativoDaLista(state, true); }
+/// One search as the screen ran it: its statements and the rows its grid read.
+void Sqlite_Pesquisa(benchmark::State& state) {
+  dados();
+  TF_Nota_Entrada_Novo* l = abreLista();
+  const auto replay = bench::Captura(*dados().session, [l] { pesquisa(*l); });
+  l->Free();
+  for (auto _ : state)
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
+}
 BENCHMARK(Sqlite_Pesquisa)->Unit(benchmark::kMillisecond);
 
 // ---- the manifests' tab ------------------------------------------------------------
 
-constexpr int kDocumentos = 50000;
+const int kDocumentos = bench::Tamanho(50000, 1000);
 
 /// The documents and their events, added once to the list's data set.
 void dadosMde() {
@@ -256,12 +202,11 @@ void Sqlite_ImportaXML(benchmark::State& state) {
   dados();
   dadosMde();
   TF_Nota_Entrada_Novo* l = abreAbaMde();
-  l->btnLocalizaClick(l);
-  const Nativo n = capturaDe(*l->Q_ImportaXML);
+  const auto replay = bench::Captura(*dados().session, [l] { l->btnLocalizaClick(l); });
   l->Free();
   for (auto _ : state)
-    if (leNativo(n) != n.linhas) state.SkipWithError("a different number of rows");
-  state.counters["linhas"] = n.linhas;
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_ImportaXML)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,10 @@
 // whose physical reception has 500 items too (the validation, the titles'
 // observations, the reception comparison, the save), and the reception
 // comparison alone; each against the very statements it sent, as the engine
-// rewrote them, captured from the connection and run again through the raw
-// SQLite API in one transaction. Editor_* / Sqlite_* is the overhead (aim: 1.5x).
+// rewrote them, captured from the connection and replayed through the raw
+// SQLite API as bench::Reproducao runs it (each text prepared once, values
+// bound, the rows the screen read, its transactions as it made them).
+// Editor_* / Sqlite_* is the overhead (aim: 1.5x).
 #include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -150,11 +152,10 @@ BENCHMARK(Editor_Fecha500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Fecha500Itens(benchmark::State& state) {
   dados().reabre();
-  const auto sqls = bench::Captura(*dados().session, fecha);
+  const auto replay = bench::Captura(*dados().session, fecha);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Fecha500Itens)->Unit(benchmark::kMillisecond);
 
@@ -166,11 +167,10 @@ void Editor_ComparacaoRecepcao(benchmark::State& state) {
 BENCHMARK(Editor_ComparacaoRecepcao)->Unit(benchmark::kMillisecond);
 
 void Sqlite_ComparacaoRecepcao(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, comparaDireto);
+  const auto replay = bench::Captura(*dados().session, comparaDireto);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_ComparacaoRecepcao)->Unit(benchmark::kMillisecond);
 

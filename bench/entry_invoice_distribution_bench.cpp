@@ -5,7 +5,9 @@
 // the expense account of an item's material group, which the row checks look
 // up over the items): the row editor's Grava (the checks, the apply, the
 // commit) against the very statements it sent, captured from the connection
-// and run again through the raw SQLite API in one transaction.
+// and replayed through the raw SQLite API as bench::Reproducao runs it (each
+// text prepared once, values bound, the rows the screen read, its
+// transactions as it made them).
 // Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
 #include "EditorBench.h"
 
@@ -112,14 +114,14 @@ BENCHMARK(Editor_GravaLinhaDistribuicao)->Unit(benchmark::kMillisecond);
 
 void Sqlite_GravaLinhaDistribuicao(benchmark::State& state) {
   novaLinha();
-  const auto sqls = bench::Captura(*dados().session, grava);
+  const auto replay = bench::Captura(*dados().session, grava);
   for (auto _ : state) {
     state.PauseTiming();
     apagaLinhas();  // the captured insert's key is free again
     state.ResumeTiming();
-    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Executa(state, *replay)) break;
   }
-  state.counters["comandos"] = double(sqls.size());
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_GravaLinhaDistribuicao)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,10 @@
 // demo database: the save of an edited header (the validation chain, the
 // apply, the commit) and the opening (FormShow) of an invoice of 500 items;
 // each against the very statements it sent, as the engine rewrote them,
-// captured from the connection and run again through the raw SQLite API in
-// one transaction. Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
+// captured from the connection and replayed through the raw SQLite API as
+// bench::Reproducao runs it (each text prepared once, values bound, the rows
+// the screen read, its transactions as it made them). Editor_* / Sqlite_* is
+// the editor's overhead (aim: 1.5x).
 #include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -95,10 +97,10 @@ void Editor_GravaCabecalho(benchmark::State& state) {
 BENCHMARK(Editor_GravaCabecalho)->Unit(benchmark::kMillisecond);
 
 void Sqlite_GravaCabecalho(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, grava);
+  const auto replay = bench::Captura(*dados().session, grava);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_GravaCabecalho)->Unit(benchmark::kMillisecond);
 
@@ -110,10 +112,10 @@ void Editor_Mostra500Itens(benchmark::State& state) {
 BENCHMARK(Editor_Mostra500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Mostra500Itens(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, mostra);
+  const auto replay = bench::Captura(*dados().session, mostra);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Mostra500Itens)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,9 @@
 // (GerarBem: the unit rows kept, the old assets dropped, 500 assets made and
 // linked) and handed out to five locations of 100 (the close's step), in one
 // transaction, against the very statements it sent, captured from the
-// connection and run again through the raw SQLite API in one transaction.
+// connection and replayed through the raw SQLite API as bench::Reproducao
+// runs it (each text prepared once, values bound, the rows the screen read,
+// its transaction as it made it).
 // Editor_* / Sqlite_* is the overhead (aim: 1.5x).
 #include "BancoBench.h"
 
@@ -84,9 +86,10 @@ void Editor_BensDoItem(benchmark::State& state) {
 BENCHMARK(Editor_BensDoItem)->Unit(benchmark::kMillisecond);
 
 void Sqlite_BensDoItem(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, gravaEDistribui);
+  const auto replay = bench::Captura(*dados().session, gravaEDistribui);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_BensDoItem)->Unit(benchmark::kMillisecond);
 

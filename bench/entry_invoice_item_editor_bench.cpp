@@ -1,7 +1,7 @@
 // deps: entry_invoice_items core suite platform_vcl platform_db platform_oracle platform_base
 // entry_invoice_item_editor_bench.cpp - the item editor's unit cost over
-// complement chains, against the very statements it sends, as the engine
-// rewrites them, read through the raw SQLite API on the same connection.
+// complement chains, against the very statements it sent, as the engine
+// rewrote them, replayed through the raw SQLite API on the same connection.
 //
 // Custo_Cadeia / Sqlite_Cadeia: Valor_Unitario for 500 items, each on an
 // invoice complemented twice (a chain of three invoices with a line of the
@@ -18,7 +18,6 @@
 #include "platform/vcl/Forms.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <string>
 
@@ -27,7 +26,7 @@ namespace {
 using platform::Variant;
 using platform::oracle::Binds;
 
-constexpr int kItens = 500;
+const int kItens = bench::Tamanho(500, 50);
 constexpr int kFornecedor = 10;
 
 // Invoice keys: the first of chain k is k + 1, its complements 1000 + k + 1 and 2000 + k + 1.
@@ -74,26 +73,35 @@ Dados& dados() {
 const char* const kCabecalho =
     "SELECT * FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA <= 500 ORDER BY SEQUENCIAL_NOTA_ENTRADA";
 const char* const kItensSql =
-    "SELECT I.*, 0 TOTAL_PRODUTOS_NOTA, 0 DESCONTOS_NOTA, 0 DESPESAS_ACESSORIAS_NOTA, 0 FRETE_NOTA "
-    "  FROM TALVO_MAT.ITEM_ENTRADA I WHERE SEQUENCIAL_NOTA_ENTRADA <= 500 ORDER BY SEQUENCIAL_NOTA_ENTRADA";
+    "SELECT I.*, M.ID_CLASSIFICACAO_FISCAL, 0 TOTAL_PRODUTOS_NOTA, 0 DESCONTOS_NOTA, 0 DESPESAS_ACESSORIAS_NOTA, "
+    "       0 FRETE_NOTA "
+    "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.MATERIAL M "
+    " WHERE I.SEQUENCIAL_NOTA_ENTRADA <= 500 AND M.CODIGO_MATERIAL (+) = I.CODIGO_MATERIAL "
+    " ORDER BY I.SEQUENCIAL_NOTA_ENTRADA";
 const char* const kDevolucao =
     "SELECT /*PRG #1757*/ nvl(Devolucao,0) DEVOLUCAO FROM Talvo_Mat.Categoria_Nota_Entrada\n"
     " WHERE Sequencial_Categoria_Entrada = :SEQUENCIAL_CATEGORIA_ENTRADA";
 
-void Custo_Cadeia(benchmark::State& st) {
-  Dados& d = dados();
-  (void)d;
-  auto* editor = platform::vcl::Create<entry_invoice::TF_Nota_Entrada_Detalhe_Item_Novo>(nullptr);
-  platform::db::TQuery cabecalho, itens;
-  for (platform::db::TQuery* q : {&cabecalho, &itens}) q->DatabaseName = "Data_Base";
-  cabecalho.SQL.Add(kCabecalho);
-  itens.SQL.Add(kItensSql);
-  itens.SetCachedUpdates(true);
-  cabecalho.Open();
-  itens.Open();
-  editor->Nota.Cabecalho = &cabecalho;
-  editor->MainTable = &itens;
-  for (auto _ : st) {
+/// The item editor hidden over the 500 items, as the record editor runs it.
+struct Cadeia {
+  Cadeia() {
+    dados();
+    editor = platform::vcl::Create<entry_invoice::TF_Nota_Entrada_Detalhe_Item_Novo>(nullptr);
+    for (platform::db::TQuery* q : {&cabecalho, &itens}) q->DatabaseName = "Data_Base";
+    cabecalho.SQL.Add(kCabecalho);
+    itens.SQL.Add(kItensSql);
+    itens.SetCachedUpdates(true);
+    cabecalho.Open();
+    itens.Open();
+    editor->Nota.Cabecalho = &cabecalho;
+    editor->MainTable = &itens;
+  }
+  ~Cadeia() {
+    editor->MainTable = nullptr;
+    editor->Free();
+  }
+  /// Valor_Unitario on every item.
+  void rodada() {
     double soma = 0;
     cabecalho.First();
     for (itens.First(); !itens.Eof(); itens.Next(), cabecalho.Next()) {
@@ -104,68 +112,23 @@ void Custo_Cadeia(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(soma);
   }
-  editor->MainTable = nullptr;
-  editor->Free();
+  entry_invoice::TF_Nota_Entrada_Detalhe_Item_Novo* editor = nullptr;
+  platform::db::TQuery cabecalho, itens;
+};
+
+void Custo_Cadeia(benchmark::State& st) {
+  Cadeia c;
+  for (auto _ : st) c.rodada();
 }
 BENCHMARK(Custo_Cadeia)->Unit(benchmark::kMillisecond);
 
-// One prepared statement, its parameters bound by name (any case).
-struct Nativo {
-  sqlite3_stmt* st = nullptr;
-  Nativo(sqlite3* db, const std::string& texto) { sqlite3_prepare_v2(db, texto.c_str(), -1, &st, nullptr); }
-  ~Nativo() { sqlite3_finalize(st); }
-  void numero(const char* nome, double v) {
-    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
-      if (sqlite3_stricmp(sqlite3_bind_parameter_name(st, i) + 1, nome) == 0) sqlite3_bind_double(st, i, v);
-  }
-  /// Every column of the first row read; the key of its first column, or 0 when none.
-  double le() {
-    double chave = 0;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      chave = sqlite3_column_double(st, 0);
-      for (int i = 0; i < sqlite3_column_count(st); ++i) benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-    }
-    sqlite3_reset(st);
-    return chave;
-  }
-};
-
+/// The statements one round above sent, replayed (bench::Reproducao).
 void Sqlite_Cadeia(benchmark::State& st) {
-  Dados& d = dados();
-  auto* editor = platform::vcl::Create<entry_invoice::TF_Nota_Entrada_Detalhe_Item_Novo>(nullptr);
-  sqlite3* db = d.session->NativeHandle();
-  Nativo devolucao(db, d.session->NativeText(kDevolucao));
-  Nativo complementar(db, d.session->NativeText(editor->Q_NF_Complementar->SQL.Text()));
-  Nativo item(db, d.session->NativeText(editor->Q_NF_Item->SQL.Text()));
-  Nativo origem(db, d.session->NativeText(editor->Q_NF_Origem->SQL.Text()));
-  auto passo = [](Nativo& q, double chave) {
-    q.numero("EMPRESA", 1);
-    q.numero("SEQUENCIAL_NOTA_ENTRADA", chave);
-    q.numero("DEVOLUCAO", 0);
-    q.numero("CLI_FOR", kFornecedor);
-    return q.le();
-  };
-  for (auto _ : st) {
-    double soma = 0;
-    for (int k = 0; k < kItens; ++k) {
-      devolucao.numero("SEQUENCIAL_CATEGORIA_ENTRADA", 1);
-      soma += devolucao.le();
-      double chave = nota(k, 0);
-      for (double proxima; (proxima = passo(complementar, chave)) != 0;) chave = proxima;
-      for (;;) {
-        if (chave != nota(k, 0)) {
-          item.numero("SEQUENCIAL_NOTA_ENTRADA", chave);
-          item.numero("CODIGO_MATERIAL", 1 + k % 50);
-          soma += item.le();
-        }
-        const double anterior = passo(origem, chave);
-        if (anterior == 0) break;
-        chave = anterior;
-      }
-    }
-    benchmark::DoNotOptimize(soma);
-  }
-  editor->Free();
+  Cadeia c;
+  const auto replay = bench::Captura(*dados().session, [&c] { c.rodada(); });
+  for (auto _ : st)
+    if (!bench::Executa(st, *replay)) break;
+  bench::Conta(st, *replay);
 }
 BENCHMARK(Sqlite_Cadeia)->Unit(benchmark::kMillisecond);
 

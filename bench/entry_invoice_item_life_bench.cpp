@@ -5,8 +5,10 @@
 // its 500 items recalculated after the header discount changes (shares, ICMS,
 // the distribution spread again, the remainder and the taxes, in one
 // transaction); each against the very statements it sent, as the engine
-// rewrote them, captured from the connection and run again through the raw
-// SQLite API in one transaction. Editor_* / Sqlite_* is the overhead (aim: 1.5x).
+// rewrote them, captured from the connection and replayed through the raw
+// SQLite API as bench::Reproducao runs it (each text prepared once, values
+// bound, the rows the screen read, a transaction per post as the screen made
+// them). Editor_* / Sqlite_* is the overhead (aim: 1.5x).
 #include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -26,7 +28,7 @@ namespace {
 using platform::Variant;
 
 constexpr int kNota = 1003;
-constexpr int kItens = 500;
+const int kItens = bench::Tamanho(500, 50);
 
 struct Dados : bench::EditorBench {
   Dados() : EditorBench("entry_invoice_item_life_bench") {
@@ -54,8 +56,10 @@ struct Dados : bench::EditorBench {
           "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_MATERIAL, "
           "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_UND, QUANTIDADE_CONVERSAO, "
           "VALOR_UNITARIO_ITEM, VALOR_MERCADORIA, VALOR_UNITARIO, VALOR_TOTAL, CODIGO_NATUREZA_OPERACAO, ICMS, "
-          "TRIBUTACAO_ALTERADA_MANUAL, DESCONTO_NOTA) "
-          "VALUES (:s, :n, :o, :m, 9, :q, :q, :q, 2.5, :q * 2.5, 2.5, :q * 2.5, 1102, 12, 0, 0)",
+          "TRIBUTACAO_ALTERADA_MANUAL, DESCONTO_NOTA, CODIGO_BASE_CREDITO, CODIGO_TIPO_CREDITO, "
+          "CODIGO_SITUACAO_TRIBUTARIA, SITUACAO_TRIBUTARIA_IPI, SITUACAO_TRIBUTARIA_PIS) "
+          "VALUES (:s, :n, :o, :m, 9, :q, :q, :q, 2.5, :q * 2.5, 2.5, :q * 2.5, 1556, 12, 0, 0, 2, 101, '500', '03', "
+          "'70')",
           b);
       // One distribution row per item, keyed as the table is (invoice, material, warehouse).
       if (i < 50) {
@@ -116,16 +120,15 @@ void Editor_Grava500ItensUmAUm(benchmark::State& state) {
   for (auto _ : state) gravaItens();
   if (g_gravados != kItens) state.SkipWithError(("posted " + std::to_string(g_gravados)).c_str());
 }
-BENCHMARK(Editor_Grava500ItensUmAUm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Editor_Grava500ItensUmAUm)->Unit(benchmark::kMillisecond)->Iterations(bench::Vezes(3));
 
 void Sqlite_Grava500ItensUmAUm(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, gravaItens);
+  const auto replay = bench::Captura(*dados().session, gravaItens);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
-BENCHMARK(Sqlite_Grava500ItensUmAUm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Sqlite_Grava500ItensUmAUm)->Unit(benchmark::kMillisecond)->Iterations(bench::Vezes(3));
 
 void Editor_Recalcula500Itens(benchmark::State& state) {
   dados();
@@ -136,11 +139,10 @@ void Editor_Recalcula500Itens(benchmark::State& state) {
 BENCHMARK(Editor_Recalcula500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Recalcula500Itens(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, recalcula);
+  const auto replay = bench::Captura(*dados().session, recalcula);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Recalcula500Itens)->Unit(benchmark::kMillisecond);
 

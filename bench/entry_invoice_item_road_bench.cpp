@@ -6,8 +6,10 @@
 // price typed, and "&Novo" (the item saved with the header's totals and the
 // invoice's tax rows made again, in one transaction, and a new item shown).
 // Against the very statements it sent, as the engine rewrote them, captured
-// from the connection and run again through the raw SQLite API in one
-// transaction. Editor_* / Sqlite_* is the overhead (aim: 1.5x).
+// from the connection and replayed through the raw SQLite API as
+// bench::Reproducao runs it (each text prepared once, values bound, the rows
+// the screen read, a transaction per item as the screen made them).
+// Editor_* / Sqlite_* is the overhead (aim: 1.5x).
 //
 // Each round starts from the invoice without items. The demo category 71 is
 // taken without its per-item cost distribution (a line per item is the
@@ -34,7 +36,7 @@ using platform::Variant;
 using namespace platform::vcl;
 
 constexpr int kNota = 1011;
-constexpr int kItens = 500;
+const int kItens = bench::Tamanho(500, 20);
 
 struct Dados : bench::EditorBench {
   Dados() : EditorBench("entry_invoice_item_road_bench") {
@@ -108,20 +110,20 @@ void Editor_Nota500ItensPeloNovo(benchmark::State& state) {
   if (g_gravados != kItens || guardados() != kItens)
     state.SkipWithError(("saved " + std::to_string(guardados())).c_str());
 }
-BENCHMARK(Editor_Nota500ItensPeloNovo)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Editor_Nota500ItensPeloNovo)->Unit(benchmark::kMillisecond)->Iterations(bench::Vezes(2));
 
 void Sqlite_Nota500ItensPeloNovo(benchmark::State& state) {
   Dados& d = dados();
   d.Limpa();
-  const auto sqls = bench::Captura(*d.session, digitaNota);
+  const auto replay = bench::Captura(*d.session, digitaNota);
   for (auto _ : state) {
     state.PauseTiming();
     d.Limpa();
     state.ResumeTiming();
-    if (!bench::Executa(*d.session, sqls, false)) state.SkipWithError(sqlite3_errmsg(d.session->NativeHandle()));
+    if (!bench::Executa(state, *replay)) break;
   }
-  state.counters["comandos"] = double(sqls.size());
+  bench::Conta(state, *replay);
 }
-BENCHMARK(Sqlite_Nota500ItensPeloNovo)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Sqlite_Nota500ItensPeloNovo)->Unit(benchmark::kMillisecond)->Iterations(bench::Vezes(2));
 
 }  // namespace

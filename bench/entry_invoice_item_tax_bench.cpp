@@ -1,8 +1,10 @@
 // deps: entry_invoice_items core suite platform_vcl platform_db platform_oracle platform_base
 // entry_invoice_item_tax_bench.cpp - the item editor's tax state: one
 // verifica_situacao with every update flag on, on an item of the record's own
-// dataset, against the very statements it sends (as the engine rewrites
-// them) replayed through the raw SQLite API on the same connection.
+// dataset, against the very statements it sent (as the engine rewrote
+// them) replayed through the raw SQLite API on the same connection as
+// bench::Reproducao runs it (each text prepared once, values bound, the rows
+// the screen read).
 //
 // VerificaSituacao_TodasAsFlags / Sqlite_VerificaSituacao: a taxed ICMS, IPI
 // and PIS/COFINS item under a special regime with an exemption rate, the ICMS
@@ -22,8 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,11 +112,9 @@ struct Sessao {
 void VerificaSituacao_TodasAsFlags(benchmark::State& st) {
   Dados& d = dados();
   Sessao s;
-  const auto sqls = bench::Captura(*d.session, [&] { s.verifica(); });
-  if (std::getenv("TALVO_BENCH_SQL"))
-    for (const auto& q : sqls) std::fprintf(stderr, "%s\n--\n", q.c_str());
+  const auto replay = bench::Captura(*d.session, [&] { s.verifica(); });  // TALVO_BENCH_SQL shows them
   for (auto _ : st) s.verifica();
-  st.counters["statements"] = static_cast<double>(sqls.size());
+  st.counters["statements"] = static_cast<double>(replay->size());
 }
 BENCHMARK(VerificaSituacao_TodasAsFlags)->Unit(benchmark::kMicrosecond);
 
@@ -134,14 +132,14 @@ BENCHMARK(EditaCancela)->Unit(benchmark::kMicrosecond);
 
 void Sqlite_VerificaSituacao(benchmark::State& st) {
   Dados& d = dados();
-  std::vector<std::string> sqls;
+  std::unique_ptr<bench::Reproducao> replay;
   {
     Sessao s;
-    sqls = bench::Captura(*d.session, [&] { s.verifica(); });
+    replay = bench::Captura(*d.session, [&] { s.verifica(); });
   }
   for (auto _ : st)
-    if (!bench::Executa(*d.session, sqls, false)) st.SkipWithError("a statement failed");
-  st.counters["statements"] = static_cast<double>(sqls.size());
+    if (!bench::Executa(st, *replay)) break;
+  st.counters["statements"] = static_cast<double>(replay->size());
 }
 BENCHMARK(Sqlite_VerificaSituacao)->Unit(benchmark::kMicrosecond);
 

@@ -1,14 +1,16 @@
 // deps: entry_invoice_items core suite platform_db platform_oracle platform_base
 // entry_invoice_items_bench.cpp - the automatic entry-tax rule lookups and
-// the item dataset, against the very statements they send, as the engine
-// rewrites them, read through the raw SQLite API on the same connection.
+// the item dataset, against the very statements they sent, as the engine
+// rewrote them, replayed through the raw SQLite API on the same connection
+// as bench::Reproducao runs it (each text prepared once, values bound, the
+// rows read that the screen read).
 //
 // Regras_Busca / Sqlite_Regras: 1,500 lookups (500 ICMS, 500 IPI, 500
 // PIS/COFINS) over 20,000 rules of 200 categories. The ratio is the cost of
 // the lookups' query objects, binding by name, fields and result vectors
 // (aim: within 1.5x).
 // Itens_Abre / Sqlite_Itens: Q_Item_Entrada opened on an invoice of 500
-// items (every column read), against its statement stepped through whole.
+// items (every column read).
 #include "BancoBench.h"
 
 #include "entry_invoice/items/ItensNotaEntrada.h"
@@ -18,7 +20,6 @@
 #include "platform/db/Query.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -112,121 +113,62 @@ int classificacao(int k) { return 100 + k % 50; }
 int entidade(int k) { return 1000 + k % 40; }
 double dia(int k) { return 45000.0 + k % 500; }
 
-void Regras_Busca(benchmark::State& st) {
-  Dados& d = dados();
-  (void)d;
-  for (auto _ : st) {
-    std::size_t achadas = 0;
-    for (int k = 0; k < kBuscas; ++k) {
-      achadas += entry_invoice::RegraEncontrada(entry_invoice::BuscaRegraImpostoICMS(
-          categoria(k), kUFs[k % 5], "SP", k % 5, k % 3, classificacao(k), dia(k)));
-      achadas += entry_invoice::RegraEncontrada(
-          entry_invoice::BuscaRegraImpostoIPI(categoria(k), classificacao(k), entidade(k), dia(k)));
-      achadas += entry_invoice::RegraEncontrada(entry_invoice::BuscaRegraImpostoPisCofins(
-          categoria(k), classificacao(k), 1 + k % 3, entidade(k), dia(k)));
-    }
-    benchmark::DoNotOptimize(achadas);
+/// The 1,500 lookups.
+void busca() {
+  std::size_t achadas = 0;
+  for (int k = 0; k < kBuscas; ++k) {
+    achadas += entry_invoice::RegraEncontrada(entry_invoice::BuscaRegraImpostoICMS(
+        categoria(k), kUFs[k % 5], "SP", k % 5, k % 3, classificacao(k), dia(k)));
+    achadas += entry_invoice::RegraEncontrada(
+        entry_invoice::BuscaRegraImpostoIPI(categoria(k), classificacao(k), entidade(k), dia(k)));
+    achadas += entry_invoice::RegraEncontrada(entry_invoice::BuscaRegraImpostoPisCofins(
+        categoria(k), classificacao(k), 1 + k % 3, entidade(k), dia(k)));
   }
+  benchmark::DoNotOptimize(achadas);
+}
+
+void Regras_Busca(benchmark::State& st) {
+  dados();
+  for (auto _ : st) busca();
 }
 BENCHMARK(Regras_Busca)->Unit(benchmark::kMillisecond);
 
-// One prepared statement, its parameters bound by name (any case).
-struct Nativo {
-  sqlite3_stmt* st = nullptr;
-  Nativo(sqlite3* db, const std::string& texto) { sqlite3_prepare_v2(db, texto.c_str(), -1, &st, nullptr); }
-  ~Nativo() { sqlite3_finalize(st); }
-  int indice(const char* nome) {
-    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
-      if (sqlite3_stricmp(sqlite3_bind_parameter_name(st, i) + 1, nome) == 0) return i;
-    return 0;
-  }
-  void inteiro(const char* nome, int v) { sqlite3_bind_int64(st, indice(nome), v); }
-  void texto(const char* nome, const char* v) { sqlite3_bind_text(st, indice(nome), v, -1, SQLITE_STATIC); }
-  void data(const char* nome, double v) { sqlite3_bind_double(st, indice(nome), v); }
-  // Reads every column of the row; true when there was one. Resets the statement unless told not to.
-  bool le(bool reinicia = true) {
-    bool achou = false;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      achou = true;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        switch (sqlite3_column_type(st, i)) {
-          case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
-          case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
-          case SQLITE_TEXT: benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)))); break;
-          default: break;
-        }
-      }
-    }
-    if (reinicia) sqlite3_reset(st);
-    return achou;
-  }
-};
-
+/// The statements the lookups sent, replayed (bench::Reproducao).
 void Sqlite_Regras(benchmark::State& st) {
-  Dados& d = dados();
-  using entry_invoice::TextoBuscaRegra;
-  using entry_invoice::TipoRegra;
-  sqlite3* db = d.session->NativeHandle();
-  Nativo icms(db, d.session->NativeText(TextoBuscaRegra(TipoRegra::ICMS)));
-  Nativo ipi(db, d.session->NativeText(TextoBuscaRegra(TipoRegra::IPI)));
-  Nativo pis(db, d.session->NativeText(TextoBuscaRegra(TipoRegra::PisCofins)));
-  for (auto _ : st) {
-    std::size_t achadas = 0;
-    for (int k = 0; k < kBuscas; ++k) {
-      icms.inteiro("sequencial_categoria_entrada", categoria(k));
-      icms.texto("uf_origem", kUFs[k % 5]);
-      icms.texto("uf_destino", "SP");
-      icms.inteiro("natureza_estabelecimento", k % 5);
-      icms.inteiro("enquadramento_estabelecimento", k % 3);
-      icms.inteiro("id_classificacao_fiscal", classificacao(k));
-      icms.data("Data_entrada", dia(k));
-      achadas += icms.le();
-      ipi.inteiro("sequencial_categoria_entrada", categoria(k));
-      ipi.inteiro("id_classificacao_fiscal", classificacao(k));
-      ipi.inteiro("id_entidade", entidade(k));
-      ipi.data("Data_entrada", dia(k));
-      achadas += ipi.le();
-      pis.inteiro("sequencial_categoria_entrada", categoria(k));
-      pis.inteiro("id_classificacao_fiscal", classificacao(k));
-      pis.inteiro("enquadramento_estabelecimento", 1 + k % 3);
-      pis.inteiro("id_entidade", entidade(k));
-      pis.data("Data_entrada", dia(k));
-      achadas += pis.le();
-    }
-    benchmark::DoNotOptimize(achadas);
-  }
+  dados();
+  const auto replay = bench::Captura(*dados().session, busca);
+  for (auto _ : st)
+    if (!bench::Executa(st, *replay)) break;
+  bench::Conta(st, *replay);
 }
 BENCHMARK(Sqlite_Regras)->Unit(benchmark::kMillisecond);
 
+/// The items opened and every field of every row read.
+void abreItens(entry_invoice::TItensNotaEntrada& itens) {
+  itens.Abre(100);
+  auto& q = itens.Q_Item_Entrada;
+  for (q.First(); !q.Eof(); q.Next())
+    for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
+  q.Close();
+}
+
 void Itens_Abre(benchmark::State& st) {
-  Dados& d = dados();
-  (void)d;
+  dados();
   platform::db::TQuery cabecalho;  // the header is not read by the opening
   entry_invoice::TItensNotaEntrada itens(cabecalho);
-  for (auto _ : st) {
-    itens.Abre(100);
-    double soma = 0;
-    auto& q = itens.Q_Item_Entrada;
-    for (q.First(); !q.Eof(); q.Next())
-      for (int i = 0; i < q.FieldCount(); ++i) benchmark::DoNotOptimize(q.Fields(i).Value());
-    benchmark::DoNotOptimize(soma);
-    q.Close();
-  }
+  for (auto _ : st) abreItens(itens);
 }
 BENCHMARK(Itens_Abre)->Unit(benchmark::kMillisecond);
 
+/// The statements one opening sent, replayed (bench::Reproducao).
 void Sqlite_Itens(benchmark::State& st) {
-  Dados& d = dados();
-  platform::db::TQuery cabecalho;  // the header is not read by the opening
+  dados();
+  platform::db::TQuery cabecalho;
   entry_invoice::TItensNotaEntrada itens(cabecalho);
-  Nativo q(d.session->NativeHandle(), d.session->NativeText(itens.Q_Item_Entrada.SQL.Text()));
-  for (auto _ : st) {
-    q.inteiro("sequencial_nota_entrada", 100);
-    int linhas = 0;
-    while (q.le(false)) ++linhas;
-    sqlite3_reset(q.st);
-    benchmark::DoNotOptimize(linhas);
-  }
+  const auto replay = bench::Captura(*dados().session, [&itens] { abreItens(itens); });
+  for (auto _ : st)
+    if (!bench::Executa(st, *replay)) break;
+  bench::Conta(st, *replay);
 }
 BENCHMARK(Sqlite_Itens)->Unit(benchmark::kMillisecond);
 

@@ -2,9 +2,12 @@
 // entry_invoice_links_bench.cpp - the entry-invoice editor's links: the
 // purchase-order lookup over 10,000 orders of the supplier family (half of
 // them offered), and a 20 MB attachment saved (its content bound as a BLOB)
-// and opened (read back and written to its private temporary copy). Each
-// against the same statements through the raw SQLite API and plain file
-// writes. Links_* / Raw_* is the overhead (aim: 1.5x).
+// and opened (read back and written to its private temporary copy). The
+// lookup against the statements it sent, replayed through the raw SQLite API
+// as bench::Reproducao runs them (prepared once, values bound, the rows it
+// read, the routines its columns call included); the attachment against the
+// same statements prepared once on the raw API and a plain file write.
+// Links_* / Raw_* is the overhead (aim: 1.5x).
 #include "BancoBench.h"
 
 #include "entry_invoice/AnexoTemporario.h"
@@ -80,38 +83,14 @@ void Links_PesquisaOrdens(benchmark::State& state) {
 }
 BENCHMARK(Links_PesquisaOrdens)->Unit(benchmark::kMillisecond);
 
+/// The statements one lookup sent, replayed (bench::Reproducao: prepared once,
+/// values bound, the rows the lookup read).
 void Raw_PesquisaOrdens(benchmark::State& state) {
-  Dados& d = dados();
-  // The lookup's statement as the engine runs it, the parameters bound by name.
-  const std::string sql = d.session->NativeText(entry_invoice::sql_vinculos::PesquisaOrdens());
-  sqlite3* db = d.session->NativeHandle();
-  int linhas = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      state.SkipWithError(sqlite3_errmsg(db));
-      return;
-    }
-    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
-      const std::string nome = sqlite3_bind_parameter_name(st, i);
-      if (nome.find("fornecedor") != std::string::npos || nome.find("FORNECEDOR") != std::string::npos)
-        sqlite3_bind_text(st, i, "11222333000181", -1, SQLITE_STATIC);
-      else if (nome.find("empresa") != std::string::npos || nome.find("EMPRESA") != std::string::npos)
-        sqlite3_bind_int(st, i, 1);
-      else
-        sqlite3_bind_double(st, i, double(platform::Date()));
-    }
-    linhas = 0;
-    double soma = 0;
-    const int colunas = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      ++linhas;
-      for (int c = 0; c < colunas; ++c) soma += sqlite3_column_bytes(st, c);
-    }
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(soma);
-  }
-  state.counters["linhas"] = linhas;
+  dados();
+  const auto replay = bench::Captura(*dados().session, pesquisa);
+  for (auto _ : state)
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Raw_PesquisaOrdens)->Unit(benchmark::kMillisecond);
 
@@ -145,16 +124,18 @@ void Raw_Anexo20MB(benchmark::State& state) {
       "UPDATE TALVO_MAT.NOTA_ENTRADA_ANEXOS SET ARQUIVO = :ARQUIVO WHERE ID_NOTA_ENTRADA_ANEXOS = 1");
   const std::string sel = d.session->NativeText(
       "SELECT NOME_ARQUIVO, ARQUIVO FROM TALVO_MAT.NOTA_ENTRADA_ANEXOS WHERE ID_NOTA_ENTRADA_ANEXOS = 1");
+  // Prepared once, as the engine keeps its statements.
+  sqlite3_stmt* grava = nullptr;
+  sqlite3_stmt* le = nullptr;
+  sqlite3_prepare_v2(db, upd.c_str(), -1, &grava, nullptr);
+  sqlite3_prepare_v2(db, sel.c_str(), -1, &le, nullptr);
   for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, upd.c_str(), -1, &st, nullptr);
-    sqlite3_bind_blob(st, 1, d.conteudo.data(), int(d.conteudo.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, sel.c_str(), -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      const void* p = sqlite3_column_blob(st, 1);
-      const int n = sqlite3_column_bytes(st, 1);
+    sqlite3_bind_blob(grava, 1, d.conteudo.data(), int(d.conteudo.size()), SQLITE_TRANSIENT);
+    sqlite3_step(grava);
+    sqlite3_reset(grava);
+    if (sqlite3_step(le) == SQLITE_ROW) {
+      const void* p = sqlite3_column_blob(le, 1);
+      const int n = sqlite3_column_bytes(le, 1);
       const std::string tmp = d.destinoRaw + ".tmp";
       const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (fd >= 0) {
@@ -163,8 +144,10 @@ void Raw_Anexo20MB(benchmark::State& state) {
         ::rename(tmp.c_str(), d.destinoRaw.c_str());
       }
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(le);
   }
+  sqlite3_finalize(grava);
+  sqlite3_finalize(le);
 }
 BENCHMARK(Raw_Anexo20MB)->Unit(benchmark::kMillisecond);
 

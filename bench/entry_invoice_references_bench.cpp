@@ -4,7 +4,9 @@
 // references (the eight selects united) and a romaneio of 500 exit invoices
 // expanded and saved through the referenced-document editor; each against
 // the very statements it sent, as the engine rewrote them, captured from the
-// connection and run again through the raw SQLite API in one transaction.
+// connection and replayed through the raw SQLite API as bench::Reproducao
+// runs it (each text prepared once, values bound, the rows the screen read,
+// its transactions as it made them).
 // Editor_* / Sqlite_* is the editor's overhead (aim: 1.5x).
 #include "EditorBench.h"
 
@@ -110,10 +112,10 @@ void Editor_Lista1000Referencias(benchmark::State& state) {
 BENCHMARK(Editor_Lista1000Referencias)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Lista1000Referencias(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, abreLista);
+  const auto replay = bench::Captura(*dados().session, abreLista);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Lista1000Referencias)->Unit(benchmark::kMillisecond);
 
@@ -130,15 +132,15 @@ void Editor_Romaneio500Notas(benchmark::State& state) {
 BENCHMARK(Editor_Romaneio500Notas)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Romaneio500Notas(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, gravaRomaneio);
+  const auto replay = bench::Captura(*dados().session, gravaRomaneio);
   limpaRomaneio();
   for (auto _ : state) {
-    if (!bench::Executa(*dados().session, sqls)) state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
+    if (!bench::Executa(state, *replay)) break;
     state.PauseTiming();
     limpaRomaneio();
     state.ResumeTiming();
   }
-  state.counters["comandos"] = double(sqls.size());
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Romaneio500Notas)->Unit(benchmark::kMillisecond);
 

@@ -4,8 +4,10 @@
 // on a third of them: "Processar" (the generated lines deleted and made again
 // in one transaction, both grids refreshed) and the refresh of both grids
 // alone; each against the very statements it sent, as the engine rewrote
-// them, captured from the connection and run again through the raw SQLite
-// API in one transaction. Editor_* / Sqlite_* is the overhead (aim: 1.5x).
+// them, captured from the connection and replayed through the raw SQLite
+// API as bench::Reproducao runs it (each text prepared once, values bound,
+// the rows the screen read, its transactions as it made them). Editor_* /
+// Sqlite_* is the overhead (aim: 1.5x).
 #include "EditorBench.h"
 
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
@@ -90,11 +92,10 @@ void Editor_Processar500Itens(benchmark::State& state) {
 BENCHMARK(Editor_Processar500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Processar500Itens(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, processa);
+  const auto replay = bench::Captura(*dados().session, processa);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Processar500Itens)->Unit(benchmark::kMillisecond);
 
@@ -106,11 +107,10 @@ void Editor_AtualizaGrids500Itens(benchmark::State& state) {
 BENCHMARK(Editor_AtualizaGrids500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_AtualizaGrids500Itens(benchmark::State& state) {
-  const auto sqls = bench::Captura(*dados().session, atualiza);
+  const auto replay = bench::Captura(*dados().session, atualiza);
   for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_AtualizaGrids500Itens)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,10 @@
 // into an item's cost distribution on the demo database: the list's "&Grava"
 // (a sequence and a commitment look-up per expense, the line inserts and the
 // links in one transaction) against the very statements it sent, captured
-// from the connection and run again through the raw SQLite API in one
-// transaction. Lista_* / Sqlite_* is the form's overhead (aim: 1.5x).
+// from the connection and replayed through the raw SQLite API as
+// bench::Reproducao runs it (each text prepared once, values bound, the rows
+// the screen read, its transaction as it made it). Lista_* / Sqlite_* is the
+// form's overhead (aim: 1.5x).
 #include "BancoBench.h"
 
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Despesa_Novo.h"
@@ -100,13 +102,16 @@ BENCHMARK(Lista_ImportaMilDespesas)->Unit(benchmark::kMillisecond);
 void Sqlite_ImportaMilDespesas(benchmark::State& state) {
   desfaz();
   auto* f = lista();
-  const auto sqls = bench::Captura(*dados().session, [f] { f->btnGravarClick(nullptr); });
+  const auto replay = bench::Captura(*dados().session, [f] { f->btnGravarClick(nullptr); });
   f->Free();
   desfaz();
-  for (auto _ : state)
-    if (!bench::Executa(*dados().session, sqls, false))
-      state.SkipWithError(sqlite3_errmsg(dados().session->NativeHandle()));
-  state.counters["comandos"] = double(sqls.size());
+  for (auto _ : state) {
+    if (!bench::Executa(state, *replay)) break;
+    state.PauseTiming();
+    desfaz();  // the replay's lines are keyed as the captured ones
+    state.ResumeTiming();
+  }
+  bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_ImportaMilDespesas)->Unit(benchmark::kMillisecond);
 

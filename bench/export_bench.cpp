@@ -8,6 +8,8 @@
 // writer takes its values from arrays made beforehand, in the same
 // constant-memory mode, with the same formats (libxlsxwriter comes with core). Ten columns: a code, five
 // numbers (two currency), three texts and a date.
+#include "Escala.h"
+
 #include "core/RotinasArquivo.h"
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
@@ -29,7 +31,7 @@ using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TFieldType;
 
-constexpr int kRows = 100000;
+const int kRows = bench::Tamanho(100000, 2000);
 
 const char* const kTitulos[] = {"Código", "Quantidade", "Valor", "Desconto", "Peso", "Total",
                                 "Produto", "Unidade", "Fornecedor", "Emissão"};

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = bench::Tamanho(100000, 2000);
 
 const char* const kLinhas[] = {
     "SELECT CODIGO, NOME, VALOR, DATA, SITUACAO FROM TALVO.BENCH_LISTA",

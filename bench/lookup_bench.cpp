@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = bench::Tamanho(100000, 2000);
 constexpr const char* kSql = "SELECT CODIGO, NOME, VALOR FROM TALVO.BENCH_PESQUISA";
 constexpr const char* kTexto = "produto 1";
 

@@ -9,16 +9,19 @@
 // BM_NativeLookup: the same on a connection opened as the session opens its
 //   own (one thread, no locking), prepared once; bind, step, read the text
 //   in place and the number, reset.
-// BM_CacheHit: the session's own path for a statement of the lookup's
-//   length that the cache finds and that runs nothing (a comment): the
-//   cache lookup and what surrounds it, to set against BM_NativeLookup.
+// BM_CacheHit, counter ns_cache: what the Execute path adds, for a statement
+//   of the lookup's length that the statement cache finds, to running its
+//   translation as it stands: the cache and the per-execution work around
+//   it (RunPrepared), to set against BM_NativeLookup.
 // BM_Rewrite: translating the lookup from scratch, once per distinct text.
+#include "platform/oracle/Engine_p.h"
 #include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 
 using namespace platform;
@@ -56,15 +59,40 @@ void BM_Rewrite(benchmark::State& st) {
 }
 BENCHMARK(BM_Rewrite);
 
+/// A statement of the lookup's length that SQLite runs at almost no cost (one
+/// row of DUAL looked at, none returned).
+std::string casi() {
+  std::string sql = "SELECT 1 FROM DUAL WHERE 1 = 0 /*";
+  sql.append(std::string_view(kLookup).size() - sql.size() - 2, ' ');
+  return sql + "*/";
+}
+
+// The engine's Execute path for it (the statement cache found by the text,
+// the per-execution work, the translation run), in batches interleaved with
+// batches of the translation run as it stands (RunNative, its prepared
+// statement found by that text), both sides seeing the same machine: the
+// time is that of 64 of each, the counter ns_cache what one Execute adds.
 void BM_CacheHit(benchmark::State& st) {
-  auto s = filled();
-  // As long as the lookup, so the text hashes and compares at the same cost.
-  std::string comment = "/*";
-  comment.append(std::string_view(kLookup).size() - 4, ' ');
-  comment += "*/";
+  using clock = std::chrono::steady_clock;
+  Engine e(":memory:");
+  const std::string sql = casi();
+  const std::string native = e.NativeText(sql);
   Binds none;
-  s->Execute(comment, none);
-  for (auto _ : st) benchmark::DoNotOptimize(s->Execute(comment, none));
+  e.Run(sql, none, false);
+  e.RunNative(native, none, false);
+  constexpr int kLote = 64;
+  double execute = 0, nativo = 0;
+  for (auto _ : st) {
+    const auto t0 = clock::now();
+    for (int i = 0; i < kLote; ++i) benchmark::DoNotOptimize(e.Run(sql, none, false));
+    const auto t1 = clock::now();
+    for (int i = 0; i < kLote; ++i) benchmark::DoNotOptimize(e.RunNative(native, none, false));
+    const auto t2 = clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
+    execute += a;
+    nativo += b;
+  }
+  st.counters["ns_cache"] = 1e9 * (execute - nativo) / (double(st.iterations()) * kLote);
 }
 BENCHMARK(BM_CacheHit);
 

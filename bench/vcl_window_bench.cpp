@@ -4,8 +4,11 @@
 // built, shown and drawn whole, then closed), scrolling its grid one page
 // and drawing the new rows, and a PageDown key through the whole driver
 // (the dataset moves ten rows, the form is described and the window
-// refreshed and drawn). Rows are read only as they are drawn, so the
-// 100,000-row cases should cost about what the 1,000-row ones do.
+// refreshed and drawn). The opening opens the query too, as a window
+// opened over a new query does. Rows are read only as they are drawn, so
+// the 100,000-row cases should cost about what the 1,000-row ones do.
+#include "Escala.h"
+
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -79,18 +82,31 @@ struct GridForm {
   }
 };
 
+std::map<int, std::unique_ptr<GridForm>>& forms() {
+  static std::map<int, std::unique_ptr<GridForm>> f;
+  return f;
+}
+
 GridForm& fixture(int rows) {
-  static std::map<int, std::unique_ptr<GridForm>> forms;
-  std::unique_ptr<GridForm>& f = forms[rows];
+  std::unique_ptr<GridForm>& f = forms()[rows];
   if (!f) f = std::make_unique<GridForm>(rows);
   return *f;
 }
 
-TQtWindowSystem& windows() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static TQtWindowSystem w;
-  w.RealTimeTimers = false;
+/// The window system, with the process's QApplication; freed by main, not at exit.
+std::unique_ptr<TQtWindowSystem>& windowSystem() {
+  static std::unique_ptr<TQtWindowSystem> w;
   return w;
+}
+
+TQtWindowSystem& windows() {
+  std::unique_ptr<TQtWindowSystem>& w = windowSystem();
+  if (!w) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    w = std::make_unique<TQtWindowSystem>();
+    w->RealTimeTimers = false;
+  }
+  return *w;
 }
 
 QWidget* windowNamed(const char* name) {
@@ -109,12 +125,14 @@ void BM_OpenGridWindow(benchmark::State& state) {
     top->close();                           // the window's close button
   };
   for (auto _ : state) {
+    g.table.Close();
+    g.table.Open();
     g.form->Show();
     driver.Step(*g.form);
   }
   w.OnWaiting = nullptr;
 }
-BENCHMARK(BM_OpenGridWindow)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenGridWindow)->Arg(1000)->Arg(bench::Tamanho(100000, 10000))->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollGridPage(benchmark::State& state) {
   GridForm& g = fixture(int(state.range(0)));
@@ -136,7 +154,7 @@ void BM_ScrollGridPage(benchmark::State& state) {
   driver.Step(*g.form);
   w.OnWaiting = nullptr;
 }
-BENCHMARK(BM_ScrollGridPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollGridPage)->Arg(1000)->Arg(bench::Tamanho(100000, 10000))->Unit(benchmark::kMicrosecond);
 
 void BM_PageDownKey(benchmark::State& state) {
   GridForm& g = fixture(int(state.range(0)));
@@ -159,6 +177,18 @@ void BM_PageDownKey(benchmark::State& state) {
   driver.Step(*g.form);
   w.OnWaiting = nullptr;
 }
-BENCHMARK(BM_PageDownKey)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDownKey)->Arg(1000)->Arg(bench::Tamanho(100000, 10000))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The forms and then the QApplication go before main returns: destroyed among
+// the exit handlers, after Qt's own, the application crashes on its way out.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  forms().clear();
+  windowSystem().reset();
+  return 0;
+}

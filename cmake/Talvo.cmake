@@ -11,7 +11,11 @@
 #   One GoogleTest binary from every *_test.cpp in DIRS, registered with CTest;
 #   nothing when TALVO_TESTS is off.
 # talvo_bench(name SOURCES s... [DEPS t...])
-#   One Google Benchmark binary.
+#   One Google Benchmark binary; with the tests, also the CTest test
+#   bench_<name> (label bench), which runs each of its benchmarks once at the
+#   short sizes (TALVO_BENCH_CURTO) and fails on a crash or a benchmark's error
+#   (leaks of system libraries listed in the calling directory's lsan.supp
+#   left out).
 # talvo_fuzz(name SOURCES s... DEPS t...)
 #   A libFuzzer target, built only with -DTALVO_FUZZ=ON under clang; the
 #   libraries in DEPS are instrumented for coverage.
@@ -140,6 +144,15 @@ function(talvo_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${TALVO_SRC_ROOT})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(TALVO_TESTS)
+    set(env "TALVO_BENCH_CURTO=1;QT_QPA_PLATFORM=offscreen")
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
+      list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+    endif()
+    add_test(NAME bench_${name} COMMAND ${name} --benchmark_min_time=0)
+    set_tests_properties(bench_${name} PROPERTIES LABELS bench ENVIRONMENT "${env}"
+                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()
 
 function(talvo_fuzz name)
