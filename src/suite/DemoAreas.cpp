@@ -14,14 +14,16 @@
 //   2108  3208    88 UTILIZA_DESPESA_VIAGEM (stock, item costs)   an item's trip expenses (trip 72)
 //   2109  3209    89 IMPORTACAO (stock, item costs)               an item's import declaration
 //   2110  3210     1 COMPRA DE MERCADORIAS                        the financial distribution
-//   2111  3211     1 COMPRA DE MERCADORIAS, divergent (V)         the settling user's confirmation
+//   2111  3211     1 COMPRA DE MERCADORIAS, warnings (V)          the settling user's confirmation
 //
 // The cost system starts on the day the database was made
 // (TALVO.CONFIG_TALVO.DATA_SISTEMA_CUSTO_NE): every invoice entered from then
 // on, of any company, has its financial distribution; the older demo
 // invoices have none. Company 2 confirms the user who settles divergences
 // (TALVO_MAT.PARAMETRO_MATERIAIS), DEMO among those allowed. Trip 72 holds
-// two expenses of supplier 10 on company 2's account 9202.
+// two expenses of supplier 10 on company 2's account 9202. An area that lands
+// later gets its invoice here and its row in the list-to-area test
+// (src/entry_invoice/tests/AreasDemo_test.cpp).
 #include "suite/DemoNotas.h"
 
 #include "platform/Variant.h"

@@ -60,7 +60,7 @@ constexpr Area kAreas[] = {
     {"distribuição financeira",      2, 2110, "TabSheetCusto",            nullptr, "b_AdicionaCusto",
      "F_Nota_Entrada_Detalhe_Custo_Novo", "DATA_SISTEMA_CUSTO_NE: o dia em que o banco foi feito"},
     {"confirmação do usuário",       2, 2111, "TabSheetConferencia",      nullptr, "b_baixar",
-     "F_Login_Confirmacao", "empresa 2: PERMITE_BAIXAR_DIVERGENCIA_NE; nota divergente (V)"},
+     "F_Login_Confirmacao", "empresa 2: PERMITE_BAIXAR_DIVERGENCIA_NE; nota com advertências (V)"},
     // the item editor's, on a new item
     {"despesas de viagem",           2, 2108, "TabSheetItens",            "TabSheet2",     "btnDespesa",   nullptr,
      "categoria 88: UTILIZA_DESPESA_VIAGEM; viagem 72"},
