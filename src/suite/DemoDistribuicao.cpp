@@ -10,9 +10,9 @@
 //   cost objects 11 ABATE and 12 DESOSSA assigned to the demo user, 13
 //   inactive; distribution table 1 (60% / 40% over company 1's commitment 101);
 //   the demo user may change and delete distributions.
-// The configuration keeps the cost system off (DATA_SISTEMA_CUSTO_NE null) and
-// the chart by commitments (PLANO_CONTAS_UNIFICADO null): setting them shows
-// the distribution group and switches the chart.
+// The configuration keeps the chart by commitments (PLANO_CONTAS_UNIFICADO
+// null): setting it switches the chart. The cost system, which shows the
+// distribution group, starts on the day the database was made (DemoAreas.cpp).
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"

@@ -12,7 +12,8 @@
 //   1010            a customer's invoice (no supplier) with an NF-e of its own
 //   1004 1005       the supplier D'AVILA, whose name has a quote
 // Their category 1 "COMPRA DE MERCADORIAS" moves stock: its items take a
-// quantity and a price.
+// quantity and a price. Company 2's invoices that show the record editor's
+// optional areas are DemoAreas.cpp's.
 #include "suite/DemoNotas.h"
 
 #include "platform/Variant.h"
@@ -175,6 +176,7 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoManifestos(s);
   LoadDemoDistribuicao(s);
   LoadDemoItens(s);
+  LoadDemoAreas(s);
 }
 
 void UpdateDemoInvoices(Session& s) {

@@ -195,6 +195,7 @@ void LoadDemoData(platform::oracle::Session& s) {
       } else {
         UpdateDemoInvoices(s);
         LoadDemoItens(s);
+        LoadDemoAreas(s);
       }
       s.Commit();
     } catch (...) {

@@ -21,6 +21,9 @@ namespace {
 using namespace platform::vcl;
 using platform::Variant;
 
+// Company 2's invoices that show the record editor's optional areas (src/suite/DemoAreas.cpp).
+#define NOTAS_AREAS_EMPRESA_2 "2101;2102;2103;2104;2105;2106;2107;2108;2109;2110;2111"
+
 class ListaNotas : public teste::NotaSuite {};
 
 // The two clocks' distance decides whether the modal list shows.
@@ -147,7 +150,7 @@ TEST_F(ListaNotas, AllCompaniesListButNewRefuses) {
     UserSelect(f, "Combo_Empresa", 2);  // "( 01)", "( 02)", "<Todas>"
     EXPECT_EQ(lista->EmpresaSelecionada(), 0);
     EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada),
-              "1001;1002;1003;1004;1005;1009;1010;2001;2002;2003;2007;2008");
+              "1001;1002;1003;1004;1005;1009;1010;2001;2002;2003;2007;2008;" NOTAS_AREAS_EMPRESA_2);
   });
   script.On("F_Nota_Entrada_Novo", [](TCustomForm& f) { UserClick(f, "B_Novo"); });
   script.Reply(mrOk, "Empresa não foi selecionada.");
@@ -159,7 +162,7 @@ TEST_F(ListaNotas, AllCompaniesListButNewRefuses) {
   lista->ShowModal();
   lista->Free();
   EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger(), 19);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger(), 30);
   EXPECT_NE(TranscriptText().find("Informação | Empresa não foi selecionada."), std::string::npos)
       << TranscriptText();
 }
@@ -171,7 +174,7 @@ TEST_F(ListaNotas, SessionCompanyNotPermittedGivesTheFirstPermitted) {
   TScriptedDriver script;
   script.On("F_Nota_Entrada_Novo", [&](TCustomForm& f) {
     EXPECT_EQ(lista->EmpresaSelecionada(), 2);
-    EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "2001;2002;2003;2007;2008");
+    EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "2001;2002;2003;2007;2008;" NOTAS_AREAS_EMPRESA_2);
     EXPECT_FALSE(lista->ChkAgAnalise->Visible()) << "company 2 has no divergence console";
     // drawn in its box's colour even with the box hidden
     TcxGridTableView& v = *lista->view_NotasEntrada;

@@ -167,6 +167,14 @@ TEST_F(Suite, DemoItemData) {
   suite::LoadDemoData(*s);
   EXPECT_EQ(scalar(*s, estoque), "3") << "an older demo database gets them";
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.PAIS"), "1") << "and not the invoices again";
+  // the optional areas' categories come back, their invoices (still there) are not loaded twice
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA "
+                       "BETWEEN 81 AND 89"),
+            "9");
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 2 AND "
+                       "SEQUENCIAL_NOTA_ENTRADA BETWEEN 2101 AND 2111"),
+            "11");
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.CTE_VIAGEM_DESPESA WHERE ID_CTE_VIAGEM = 72"), "2");
 }
 
 // Brazil's country code is the suite's 55; a demo database made with the NF-e's 1058 gets 55 when loaded again,
