@@ -239,6 +239,12 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void b_add_ordemClick(platform::vcl::TObject* Sender);
   void b_exclui_ordemClick(platform::vcl::TObject* Sender);
   void b_Historico_OCClick(platform::vcl::TObject* Sender);
+  /// The order items' scroll refreshes the history button.
+  void Q_ItensOrdemCompraAfterScroll(platform::db::TDataSet& DataSet);
+  /// Q_ItensOrdemCompra reopened on the invoice and `material`.
+  void AbreItensOrdemCompra(const platform::Variant& material);
+  /// The items grid's detail level: the delivered orders' items of the row's material.
+  platform::vcl::TcxGridDBTableView* view_ItensOrdemCompra = nullptr;
   void btnAdicionaOcClick(platform::vcl::TObject* Sender);
   void btnExcluiOcClick(platform::vcl::TObject* Sender);
   void btnAdicionaOrdemAbastecimentoClick(platform::vcl::TObject* Sender);
