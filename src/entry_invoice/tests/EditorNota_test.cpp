@@ -225,15 +225,19 @@ TEST_F(EditorNota, ShowSetsTheHeaderDiscountAndTheFreightLetter) {
     int seq;
     double descontoItem;  // < 0: no item
     bool descontoAberto, carta;
+    bool ativoPermanente = false;  // the category credits fixed assets' ICMS: the header amounts stay locked
   };
   const Caso casos[] = {
       {1001, -1, true, true},
       {1001, 0, true, true},
       {1001, 5, false, true},
       {1003, 2.5, false, false},
+      {1001, -1, false, true, true},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(std::to_string(c.seq) + " " + std::to_string(c.descontoItem));
+    SCOPED_TRACE(std::to_string(c.seq) + " " + std::to_string(c.descontoItem) + (c.ativoPermanente ? " CIAP" : ""));
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CREDITO_ICMS_ATIVO_PERMANENTE = :a",
+         {{"a", Variant(c.ativoPermanente ? 1 : 0)}});
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 9901");
     if (c.descontoItem >= 0)
       Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
