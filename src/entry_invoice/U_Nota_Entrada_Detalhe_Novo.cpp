@@ -14,6 +14,7 @@
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Historico_Equipamento_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
 #include "platform/vcl/DBCtrls.h"
@@ -143,6 +144,9 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDados() {
   Q_ContaContabil = &d->contaContabil;
   Q_BO = &d->bo;
   Q_VerificaNotasReferenciadas = &d->verificaReferenciadas;
+  Q_CartaFrete = &d->cartaFrete;
+  DS_CartaFrete = &d->dsCartaFrete;
+  DS_CartaFrete->Name = "DS_CartaFrete";
   DS_Titulo_Pagar = &d->dsTituloPagar;
   const std::pair<TQuery*, std::pair<const char*, std::string>> qs[] = {
       {Q_Titulo_Pagar, {"Q_Titulo_Pagar", sql_editor::TituloPagar()}},
@@ -151,6 +155,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaDados() {
       {Q_ContaContabil, {"Q_ContaContabil", sql_editor::ContaContabil()}},
       {Q_BO, {"Q_BO", sql_editor::BO()}},
       {Q_VerificaNotasReferenciadas, {"Q_VerificaNotasReferenciadas", sql_editor::VerificaNotasReferenciadas()}},
+      {Q_CartaFrete, {"Q_CartaFrete", sql_editor::CartaFrete()}},
   };
   for (const auto& [q, def] : qs) {
     q->Name = def.first;
@@ -281,6 +286,8 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   Lb_ComissaoEntidade = novo<TLabel>(this, Pnl_FechamentoComissaEntidade, "Lb_ComissaoEntidade", 0, 4, 200, 16);
   gbCartaFrete = comTexto<TGroupBox>(this, r, "gbCartaFrete", "Carta Frete", 0, 132, 380, 30);
   gbCartaFrete->SetVisible(false);
+  DBTextCartaFrete = CriaCampo<TDBText>(this, gbCartaFrete, "DBTextCartaFrete", DS_CartaFrete, "NUMERO_CARTA_FRETE",
+                                        8, 12, 200, 15);
   GroupBox6 = comTexto<TGroupBox>(this, r, "GroupBox6", "Boletim Ocorrência", 0, 132, 190, 40);
   SpeedButton8 = adiado(this, GroupBox6, "SpeedButton8", "", "Os boletins de ocorrência", 4, 14);
   SpeedButton9 = adiado(this, GroupBox6, "SpeedButton9", "", "Os boletins de ocorrência", 80, 14);
@@ -699,6 +706,11 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   new_despesas_acessorias = old_despesas_acessorias = nota.FieldByName("DESPESAS_ACESSORIAS").AsFloat();
   new_total_produtos = old_total_produtos = nota.FieldByName("TOTAL_PRODUTOS").AsFloat();
   new_descontos = old_descontos = nota.FieldByName("DESCONTOS").AsFloat();
+  // 29: the header's discount open only while the items carry none (a fixed-asset category keeps it locked)
+  if (auto* itemEditor = EditorItemNota(); itemEditor && v_credito_icms_ativo_permanente != 1) {
+    itemEditor->Nota.EditDescontos = DBEdit8;
+    itemEditor->configurarCampoDesconto(0, 0, "N");
+  }
   // 30
   const bool iva = m_lista->Q_ConfigTalvo->Active() &&
                    m_lista->Q_ConfigTalvo->FieldByName("CODIGO_PAIS_EMPRESA").AsFloat() == 5860;
@@ -711,7 +723,13 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
   }
   // 32
   reabreComChave(*Q_VerificaNotasReferenciadas);
-  gbCartaFrete->SetVisible(false);  // the freight letter comes with the carrier's area
+  const Variant cartaFrete = nota.FieldByName("SEQUENCIAL_CARTA_FRETE").Value();
+  Q_CartaFrete->Close();
+  if (!cartaFrete.IsClear()) {
+    Q_CartaFrete->ParamByName("SEQUENCIAL_CARTA_FRETE").SetValue(cartaFrete);
+    Q_CartaFrete->Open();
+  }
+  gbCartaFrete->SetVisible(!cartaFrete.IsClear());
   // 33
   AlternaCamposFornecedor();
   verificaWorkflow();  // the divergence settlement's screen

@@ -149,6 +149,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   TLabel* Lb_ComissaoEntidade;
   TGroupBox *gbCartaFrete, *GroupBox6, *GRB_RegraFinanceira, *groupOrdemCompraAnimais, *GroupBox1,
       *gbOrdemAbastecimento;
+  platform::vcl::TDBText* DBTextCartaFrete;  ///< the freight letter's number
   TSpeedButton *SpeedButton8, *SpeedButton9;
   platform::vcl::TcxDBRadioGroup* cxDB_RegraFinanceira;  ///< "Reembolso" / "Compensação"
   TSpeedButton *btnAdicionaOc, *btnExcluiOc, *b_add_ordem, *b_exclui_ordem, *btnExcluiOrdemAbastecimento;
@@ -238,6 +239,12 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void b_add_ordemClick(platform::vcl::TObject* Sender);
   void b_exclui_ordemClick(platform::vcl::TObject* Sender);
   void b_Historico_OCClick(platform::vcl::TObject* Sender);
+  /// The order items' scroll refreshes the history button.
+  void Q_ItensOrdemCompraAfterScroll(platform::db::TDataSet& DataSet);
+  /// Q_ItensOrdemCompra reopened on the invoice and `material`.
+  void AbreItensOrdemCompra(const platform::Variant& material);
+  /// The items grid's detail level: the delivered orders' items of the row's material.
+  platform::vcl::TcxGridDBTableView* view_ItensOrdemCompra = nullptr;
   void btnAdicionaOcClick(platform::vcl::TObject* Sender);
   void btnExcluiOcClick(platform::vcl::TObject* Sender);
   void btnAdicionaOrdemAbastecimentoClick(platform::vcl::TObject* Sender);
@@ -270,7 +277,9 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   // ---- datasets ------------------------------------------------------------------------
   platform::db::TQuery *Q_Item_Entrada, *Q_Titulo_Pagar, *qryOrdCompAnimais, *Q_NumeroNFe,
       *Q_ContaContabil, *Q_BO, *Q_VerificaNotasReferenciadas;
-  platform::db::TDataSource *DS_Item_Entrada, *DS_Titulo_Pagar;
+  /// The freight letter the invoice was generated for (SEQUENCIAL_CARTA_FRETE), shown in gbCartaFrete.
+  platform::db::TQuery* Q_CartaFrete;
+  platform::db::TDataSource *DS_Item_Entrada, *DS_Titulo_Pagar, *DS_CartaFrete;
   platform::db::TUpdateSQL* Upd_Item_Entrada;
   /// The item record Q_Item_Entrada, DS_Item_Entrada and Upd_Item_Entrada
   /// belong to: the new item's defaults, the item checks, the item editor's hooks.

@@ -57,6 +57,15 @@ std::string VerificaNotasReferenciadas() {
          "       REFERENCIADA FROM DUAL";
 }
 
+std::string CartaFrete() {
+  return "SELECT /*PRG #1753*/ C.SEQUENCIAL_CARTA_FRETE, C.ID_CTE,\n"
+         "       LPAD(TO_CHAR(T.SERIE) || TO_CHAR(T.NUMERO_DOCUMENTO), 13, '0') NUMERO_CARTA_FRETE,\n"
+         "       T.DATA_EMISSAO, T.VALOR_PRESTACAO_SERVICO_TOTAL\n"
+         "  FROM TALVO_FIS.CTE_CARTA_FRETE C, TALVO_FIS.CTE T\n"
+         " WHERE C.SEQUENCIAL_CARTA_FRETE = :SEQUENCIAL_CARTA_FRETE\n"
+         "   AND T.ID_CTE = C.ID_CTE";
+}
+
 std::string BuscaNFOrigem() {
   return "SELECT /*PRG #1753*/ N.SEQUENCIAL_NOTA_ENTRADA, N.CODIGO_EMPRESA, N.NOTA_ENTRADA, N.SERIE,\n"
          "       N.NOTA_COMPLEMENTO, N.SERIE_COMPLEMENTO,\n"

@@ -78,7 +78,15 @@ void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
   const bool contrato = sit == "A" || sit == "D";
   for (TControl* c : std::initializer_list<TControl*>{edtContrato, btnContrato, edtParcela, btnParcela, edtDataVencimento})
     c->SetEnabled(contrato);
-  // 11: the other taxes' rows come with their area
+  // 11: a generated line of the other taxes is neither changed nor deleted; a user without
+  // the delete right deletes none
+  TQuery& outra = *Q_Outra_Tributacao;
+  if (outra.Active() && !outra.IsEmpty()) {
+    const std::string origem = outra.FieldByName("ORIGEM").AsString();
+    const bool manual = !origem.empty() && origem != "A";
+    b_modifica_tributacao->SetEnabled(manual);
+    b_del_tributacao->SetEnabled(b_del_tributacao->Enabled() && manual && !NO_Delete);
+  }
   // 12
   const bool importada = nota.FieldByName("IMPORTADA").AsInteger() == 1 && nota.State() != TDataSetState::dsInsert;
   if (!importada) {
@@ -94,12 +102,23 @@ void TF_Nota_Entrada_Detalhe_Novo::ativaDesativaTela(bool status) {
       DBEdit27->SetReadOnly(false);
     }
     b_add_ordem->SetEnabled(false);
+    // An imported invoice's orders came with its file: the order buttons do nothing.
+    for (TSpeedButton* b : {b_add_ordem, b_exclui_ordem, btnAdicionaOc, btnExcluiOc}) b->OnClick = nullptr;
     groupOrdemCompraAnimais->SetEnabled(true);
   }
   // 13
   btnAdicionaOc->SetEnabled(groupOrdemCompraAnimais->Enabled());
   btnExcluiOc->SetEnabled(groupOrdemCompraAnimais->Enabled());
-  // 14: the occurrence report's card payment comes with its area
+  if (GroupBox1->Enabled()) {
+    b_add_ordem->OnClick = [this](TObject* s) { b_add_ordemClick(s); };
+    b_exclui_ordem->OnClick = [this](TObject* s) { b_exclui_ordemClick(s); };
+  }
+  if (groupOrdemCompraAnimais->Enabled()) {
+    btnAdicionaOc->OnClick = [this](TObject* s) { btnAdicionaOcClick(s); };
+    btnExcluiOc->OnClick = [this](TObject* s) { btnExcluiOcClick(s); };
+  }
+  // 14: an occurrence report paid by card keeps its financial rule
+  if (GRB_RegraFinanceira->Visible()) cxDB_RegraFinanceira->SetEnabled(!VerificaBOPedidoCartao(chaveNota()));
   RestringeExclusaoVinculos();
 }
 

@@ -214,6 +214,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaVinculos() {
             "   AND IC.CODIGO_MATERIAL = :codigo_material\n"
             "   AND M.CODIGO_MATERIAL(+) = IC.CODIGO_MATERIAL\n"
             " ORDER BY IC.ANO_ORDEM_COMPRA, IC.NUMERO_ORDEM_COMPRA, IC.ID_ITEM_COMPRA");
+  Q_ItensOrdemCompra->AfterScroll = [this](TDataSet& ds) { Q_ItensOrdemCompraAfterScroll(ds); };
 
   // cattle orders (the dataset and its statement are the editor's)
   qryOrdCompAnimais->UpdateObject = updOrdCompAnimais;
@@ -336,6 +337,22 @@ void TF_Nota_Entrada_Detalhe_Novo::montaVinculos() {
   grd_OC->SetPopupMenu(PopupMenu2);
   b_Historico_OC->SetHint("Histórico OC");
   b_Historico_OC->OnClick = [this](TObject* s) { b_Historico_OCClick(s); };
+  // Below each item row: the delivered orders' items of the same material (key CODIGO_MATERIAL).
+  view_ItensOrdemCompra = new TcxGridDBTableView(this);
+  view_ItensOrdemCompra->SetName("view_ItensOrdemCompra");
+  view_ItensOrdemCompra->DataController.DataSource = DS_ItensOrdemCompra;
+  view_ItensOrdemCompra->DataController.KeyFieldNames = "CODIGO_MATERIAL";
+  view_ItensOrdemCompra->OptionsView.GroupByBox = false;
+  for (const auto& [caption, campo] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Ordem Compra", "ANO_NUMERO_ORDEM_COMPRA"}, {"Quantidade", "QUANTIDADE"},
+           {"Qtde. Recebida", "QUANTIDADE_RECEBIDA"}, {"Saldo", "QUANTIDADE_SALDO"},
+           {"Unid.", "CODIGO_UNIDADE_MEDIDA"}, {"Valor Unitário", "VALOR_UNITARIO"}, {"Valor Total", "VALOR_TOTAL"}})
+    view_ItensOrdemCompra->CreateColumn(std::string("view_ItensOrdemCompra") + campo, caption, campo)
+        ->Options.Editing = false;
+  grd_ItensEntrada->AddLevel(view_ItensOrdemCompra, view_ItensEntrada);
+  view_ItensEntrada->OnRecordExpanded = [this](TcxGridTableView&, int registro) {
+    AbreItensOrdemCompra(Q_Item_Entrada->RowValue(registro + 1, "CODIGO_MATERIAL"));
+  };
 
   btnAdicionaOrdemAbastecimento =
       botao(this, gbOrdemAbastecimento, "btnAdicionaOrdemAbastecimento", "+", "Adiciona registro ", 60, 16);
@@ -544,6 +561,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_ordemClick(TObject*) {
   reabreComChave(*Q_Ordem_Compra_Entregue, "sequencial_nota_entrada");
   editor.NovoRegistro(*Q_Ordem_Compra_Entregue);
   reabreComChave(*Q_Ordem_Compra_Entregue, "sequencial_nota_entrada");
+  PesoNota();  // the items the order generated weigh in
   for (const char* c : {"DBEdit7", "DBEdit29"})
     if (auto* ctl = dynamic_cast<TWinControl*>(FindComponent(c)); ctl && ctl->OnExit) ctl->OnExit(ctl);
   gravaNota(*this);
@@ -599,12 +617,16 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Ordem_Compra_EntregueBeforePost(TDataSet& d
   }
 }
 
-void TF_Nota_Entrada_Detalhe_Novo::b_Historico_OCClick(TObject*) {
+void TF_Nota_Entrada_Detalhe_Novo::AbreItensOrdemCompra(const Variant& material) {
   Q_ItensOrdemCompra->Close();
   Q_ItensOrdemCompra->ParamByName("sequencial_nota_entrada").SetAsFloat(chaveNota());
-  Q_ItensOrdemCompra->ParamByName("codigo_material")
-      .SetValue(Q_Item_Entrada->Active() ? Q_Item_Entrada->FieldByName("CODIGO_MATERIAL").Value() : Variant::Null());
+  Q_ItensOrdemCompra->ParamByName("codigo_material").SetValue(material);
   Q_ItensOrdemCompra->Open();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::b_Historico_OCClick(TObject*) {
+  AbreItensOrdemCompra(Q_Item_Entrada->Active() ? Q_Item_Entrada->FieldByName("CODIGO_MATERIAL").Value()
+                                                : Variant::Null());
   TF_Nota_Entrada_Detalhe_OC_Novo* f = Create<TF_Nota_Entrada_Detalhe_OC_Novo>(*DS_ItensOrdemCompra);
   platform::UndoGuard libera([f] { f->Free(); });
   f->Q_Notas->Close();
@@ -619,6 +641,8 @@ void TF_Nota_Entrada_Detalhe_Novo::b_Historico_OCClick(TObject*) {
     formato(*Q_ItensOrdemCompra, c, "#,###,###,##0.0000 UN");
   f->ShowModal();
 }
+
+void TF_Nota_Entrada_Detalhe_Novo::Q_ItensOrdemCompraAfterScroll(TDataSet&) { ExibeHistoricoOC(); }
 
 // ---- cattle and supply orders, reception -----------------------------------------------------------
 

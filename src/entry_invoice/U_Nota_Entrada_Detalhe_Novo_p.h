@@ -28,6 +28,8 @@ struct TF_Nota_Entrada_Detalhe_Novo::Impl {
   TItensNotaEntrada itens;
   platform::db::TQuery tituloPagar, ordCompAnimais, numeroNFe, contaContabil, bo, verificaReferenciadas;
   platform::db::TDataSource dsTituloPagar{&tituloPagar};
+  platform::db::TQuery cartaFrete;
+  platform::db::TDataSource dsCartaFrete{&cartaFrete};
   /// The own NF-e number drawn for the invoice being inserted: its key,
   /// company and kind, and the number. A refused save keeps it for the next attempt.
   struct NumeroSorteado {
@@ -77,6 +79,7 @@ std::string NumeroNFe();
 std::string ContaContabil();
 std::string BO();
 std::string VerificaNotasReferenciadas();
+std::string CartaFrete();
 std::string BuscaNFOrigem();
 // financial distribution
 std::string DistribuicaoCusto();

@@ -23,7 +23,8 @@ struct TLinhaCusto {
 /// The line's share of the invoice discount (by its part of the products), rounded.
 double DescontoNotaLinha(const TLinhaCusto& l);
 /// The ICMS credit: 0 without the credit flag, and 0 when the reduced base is 0
-/// (a fully reduced base is a tax never charged).
+/// (a fully reduced base is a tax never charged: the item's ICMS is 0, so the
+/// rate taken on the whole value would lower the cost by a credit that does not exist).
 double CreditoICMSLinha(const TLinhaCusto& l);
 /// Merchandise plus IPI, less the credited taxes and the discount share, plus
 /// the expense share, freight, ST (or the retained ST when there is no ST) and DIFAL.

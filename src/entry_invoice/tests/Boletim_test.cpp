@@ -206,6 +206,10 @@ TEST_F(Boletim, CardPaidAndWithoutItems) {
     EXPECT_EQ(editor->cxDB_RegraFinanceira->ItemIndex(), 0);
     EXPECT_FALSE(editor->cxDB_RegraFinanceira->Enabled());
     EXPECT_TRUE(editor->VerificaBOPedidoCartao(1010));
+    // A tab change sets the screen again: the rule stays locked.
+    UserSelectTab(f, "tabAnexos");
+    UserSelectTab(f, "TabSheetItens");
+    EXPECT_FALSE(editor->cxDB_RegraFinanceira->Enabled());
     UserClick(f, "B_Grava");
   });
   // Shown again, the rule stays locked.

@@ -215,6 +215,81 @@ TEST_F(EditorNota, TwoShowsLeaveNothingBehind) {
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
+// At show the header discount is open only while no item carries one, and the freight
+// letter the invoice was generated for is shown with its number; without one its group is hidden.
+TEST_F(EditorNota, ShowSetsTheHeaderDiscountAndTheFreightLetter) {
+  Exec("INSERT INTO TALVO_FIS.CTE (ID_CTE, NUMERO_DOCUMENTO, SERIE) VALUES (77, 4321, 1)");
+  Exec("INSERT INTO TALVO_FIS.CTE_CARTA_FRETE (SEQUENCIAL_CARTA_FRETE, ID_CTE) VALUES (55, 77)");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SEQUENCIAL_CARTA_FRETE = 55 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  struct Caso {
+    int seq;
+    double descontoItem;  // < 0: no item
+    bool descontoAberto, carta;
+    bool ativoPermanente = false;  // the category credits fixed assets' ICMS: the header amounts stay locked
+  };
+  const Caso casos[] = {
+      {1001, -1, true, true},
+      {1001, 0, true, true},
+      {1001, 5, false, true},
+      {1003, 2.5, false, false},
+      {1001, -1, false, true, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.seq) + " " + std::to_string(c.descontoItem) + (c.ativoPermanente ? " CIAP" : ""));
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET CREDITO_ICMS_ATIVO_PERMANENTE = :a",
+         {{"a", Variant(c.ativoPermanente ? 1 : 0)}});
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 9901");
+    if (c.descontoItem >= 0)
+      Exec("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+           "VALOR_DESCONTO_ITEM) VALUES (9901, :n, 7101, :d)",
+           {{"n", Variant(c.seq)}, {"d", Variant(c.descontoItem)}});
+    Q().Close();
+    Q().Open();
+    ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(c.seq)));
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+      EXPECT_EQ(editor->DBEdit8->Enabled(), c.descontoAberto);
+      EXPECT_EQ(editor->DBEdit8->Color(), c.descontoAberto ? clWindow : clMenu);
+      EXPECT_EQ(editor->gbCartaFrete->Visible(), c.carta);
+      EXPECT_EQ(editor->Q_CartaFrete->Active(), c.carta);
+      if (c.carta) EXPECT_EQ(editor->DBTextCartaFrete->Caption(), "0000000014321");
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrNo, "Dados alterados");
+    lista->view_NotasEntradaDblClick(nullptr);
+    EXPECT_EQ(script.Error(), "");
+  }
+}
+
+// An imported invoice from a product reception opens with the order group locked: the
+// order buttons' clicks are detached, the cattle orders' stay; a later tab change, with the
+// group enabled again, attaches them back.
+TEST_F(EditorNota, ImportedInvoiceDetachesTheOrderButtonsWhileTheirGroupIsLocked) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 1, ORIGEM = 'R' WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET IMPORTADA = 0, ORIGEM = 'R' WHERE SEQUENCIAL_NOTA_ENTRADA = 1003");
+  for (int seq : {1001, 1003}) {
+    SCOPED_TRACE(seq);
+    Q().Close();
+    Q().Open();
+    ASSERT_TRUE(Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(seq)));
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+      const bool importada = seq == 1001;
+      EXPECT_EQ(static_cast<bool>(editor->b_add_ordem->OnClick), !importada);
+      EXPECT_EQ(static_cast<bool>(editor->b_exclui_ordem->OnClick), !importada);
+      EXPECT_TRUE(editor->btnAdicionaOc->OnClick && editor->btnExcluiOc->OnClick);
+      ASSERT_TRUE(editor->GroupBox1->Enabled()) << "the whole-screen unlock enables every group again";
+      UserSelectTab(f, "tabAnexos");
+      UserSelectTab(f, "TabSheetItens");
+      EXPECT_TRUE(editor->b_add_ordem->OnClick && editor->b_exclui_ordem->OnClick);
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrNo, "Dados alterados");
+    lista->view_NotasEntradaDblClick(nullptr);
+    EXPECT_EQ(script.Error(), "");
+  }
+}
+
 // The grid, the search box, the selection count and a new row all work on the
 // item record's own dataset: its columns, its update statements, its defaults.
 TEST_F(EditorNota, ItemsAreTheItemRecordWithItsDefaults) {

@@ -703,11 +703,20 @@ TEST_F(OutrosImpostos, ButtonsByOriginSituationAndRight) {
     Restringe(false, false, c.noDelete);
     TScriptedDriver script;
     bool abriu = false;
-    NosImpostos(script, c.nota, [&](TCustomForm&) {
+    NosImpostos(script, c.nota, [&](TCustomForm& f) {
       ASSERT_EQ(O().RecordCount(), 1);
       EXPECT_EQ(editor->b_modifica_tributacao->Enabled(), c.modifica);
       EXPECT_EQ(editor->b_del_tributacao->Enabled(), c.exclui);
       EXPECT_EQ(editor->Exclui7->Enabled, c.exclui);
+      // Shown again after another tab, and the screen state set again as closing, reopening and
+      // sending to analysis set it: the same buttons.
+      UserSelectTab(f, "tabAnexos");
+      UserSelectTab(f, "TabSheetImpostos");
+      EXPECT_EQ(editor->b_modifica_tributacao->Enabled(), c.modifica);
+      EXPECT_EQ(editor->b_del_tributacao->Enabled(), c.exclui);
+      editor->ativaDesativaTela(c.nota != 1006);
+      EXPECT_EQ(editor->b_modifica_tributacao->Enabled(), c.modifica);
+      EXPECT_EQ(editor->b_del_tributacao->Enabled(), c.exclui);
       // The buttons act only on the rows the rule allows, whatever enabled them.
       editor->b_modifica_tributacao->SetEnabled(true);
       editor->b_del_tributacao->SetEnabled(true);

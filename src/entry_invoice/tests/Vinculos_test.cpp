@@ -256,10 +256,14 @@ TEST_F(Vinculos, ItemGenerationFollowsTheSettingOnBothButtons) {
       {1, "B_Grava", "900x10;901x1"},
       {1, "B_Novo", "900x10;901x1"},
   };
+  // The corn weighs 2,5 kg a unit in a 0,1 kg wrapping: the invoice weighs what the order generated.
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL, APURACAO_QUANTIDADE_EXPEDIDA, PESO_LIQUIDO, "
+       "EMBALAGEM_INDIVIDUAL) VALUES (90, 900, 0, 2.5, 0.1)");
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.botao) + " " + std::to_string(c.gerar));
     Exec("DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET PESO_LIQUIDO = 7, PESO_BRUTO = 8 WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
     Gerar(c.gerar);
     double produtos = -1, servicos = -1;
     const bool grava = std::string(c.botao) == "B_Grava";
@@ -282,6 +286,11 @@ TEST_F(Vinculos, ItemGenerationFollowsTheSettingOnBothButtons) {
            });
     EXPECT_EQ(Links(1001), "2024/501");
     EXPECT_EQ(Itens(1001), c.itens);
+    const bool gerou = *c.itens != 0;
+    EXPECT_DOUBLE_EQ(Valor("SELECT PESO_LIQUIDO FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001")
+                         .AsFloat(), gerou ? 25 : 0);
+    EXPECT_DOUBLE_EQ(Valor("SELECT PESO_BRUTO FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1001")
+                         .AsFloat(), gerou ? 25.1 : 0);
     if (c.gerar == 1 || !grava) {
       EXPECT_EQ(produtos, 800);
       EXPECT_EQ(servicos, 200);
@@ -360,6 +369,38 @@ TEST_F(Vinculos, OrderItemHistory) {
   EXPECT_EQ(notas, "1503:ADVERTÊNCIAS;1501:ABERTA;");
   EXPECT_EQ(material, "900 - MILHO");
   EXPECT_EQ(saldo, "10,0000 UN");
+}
+
+// Expanding an item row shows the delivered orders' items of its material; their scroll refreshes
+// the history button, and collapsing the row hides it.
+TEST_F(Vinculos, OrderItemsUnderTheItemRow) {
+  for (int ordem : {501, 502})
+    Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+         "NUMERO_ORDEM_COMPRA) VALUES (1001, 2024, :o)",
+         {{"o", Variant(ordem)}});
+  Exec("BEGIN talvo_mat.pkg_item_entrada.gera_item_entrada(1001, 2024, 501); END;");
+  Sessao(1001, [&](TCustomForm& f) {
+    TQuery& itens = *editor->Q_Item_Entrada;
+    ASSERT_TRUE(itens.Locate("CODIGO_MATERIAL", Variant(900)));
+    const int linha = itens.RecNo();
+    EXPECT_TRUE(editor->b_Historico_OC->Visible());
+    EXPECT_EQ(editor->grd_ItensEntrada->LevelMaster(1), editor->view_ItensEntrada);
+    UserExpand(f, "grd_ItensEntrada", linha, true);
+    TQuery& oc = *editor->Q_ItensOrdemCompra;
+    std::string ordens;
+    for (int r = 1; r <= oc.RecordCount(); ++r)
+      ordens += oc.RowValue(r, "ANO_NUMERO_ORDEM_COMPRA").AsString() + "=" +
+                oc.RowValue(r, "CODIGO_MATERIAL").AsString() + ";";
+    EXPECT_EQ(ordens, "2024/501=900;2024/502=900;");
+    EXPECT_EQ(editor->view_ItensOrdemCompra->RecordCount(), 2);
+    // Another session removes the links: the next order item's scroll hides the history.
+    Exec("DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = 1001");
+    oc.Next();
+    EXPECT_FALSE(editor->b_Historico_OC->Visible());
+    editor->b_Historico_OC->SetVisible(true);
+    UserExpand(f, "grd_ItensEntrada", linha, false);
+    EXPECT_FALSE(editor->b_Historico_OC->Visible());
+  });
 }
 
 // Deleting a link keeps the items generated from it; the delete buttons follow NO_Delete.

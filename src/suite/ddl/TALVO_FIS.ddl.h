@@ -488,6 +488,11 @@ CREATE TABLE TALVO_FIS.CTE (
   TOMADOR_ID_ENTIDADE           NUMBER(10),
   EXPEDIDOR_ID_ENTIDADE         NUMBER(10)
 );
+-- The freight letter of a CT-e; an entry invoice names the one it was generated for.
+CREATE TABLE TALVO_FIS.CTE_CARTA_FRETE (
+  SEQUENCIAL_CARTA_FRETE NUMBER(10) PRIMARY KEY,
+  ID_CTE                 NUMBER(10)
+);
 -- What closing, reopening and settling an entry invoice read and write.
 -- Tax ledgers; a period with DATA_FECHAMENTO is closed.
 CREATE TABLE TALVO_FIS.APURACAO_ICMS (

@@ -39,6 +39,8 @@ TEST(CalculaImpostoItem, Tabela) {
       // taxed item: discount share 100 * 100 / 1000 * 10 / 100
       {"tributado", {.descontoNota = 10}, {12, 0, 99, 1, 0, 11.88}},
       {"reducao 10", {.reducao = 10, .descontoNota = 10}, {12, 10, 89.10, 1, 0, 10.69}},
+      // a base reduced to nothing charges no tax (the cost credits none either)
+      {"reducao 100", {.reducao = 100, .descontoNota = 10}, {12, 100, 0, 1, 0, 0}},
       {"diferido 50", {.descontoNota = 10, .diferido = 50}, {12, 0, 99, 1, 0, 5.94}},
       {"ipi frete despesas",
        {.descontoNota = 10, .despesasNota = 20, .frete = 3, .ipi = 5},

@@ -58,6 +58,9 @@ TEST(CustoItemNota, Tabela) {
   icms.CREDITA_ICMS = true;
   TLinhaCusto reducaoTotal = icms;
   reducaoTotal.REDUCAO_ICMS = 100;
+  TLinhaCusto reducaoTotalComDesconto = reducaoTotal;
+  reducaoTotalComDesconto.TOTAL_PRODUTOS_NOTA = 200;
+  reducaoTotalComDesconto.DESCONTOS_NOTA = 20;
   TLinhaCusto semCredito = icms;
   semCredito.CREDITA_ICMS = false;
   TLinhaCusto retido = linha(100);
@@ -89,6 +92,8 @@ TEST(CustoItemNota, Tabela) {
       {"ICMS creditado", icms, 82, 18},
       // a base reduced to nothing credits nothing: the tax was never charged
       {"redução de 100 %", reducaoTotal, 100, 0},
+      // the same with the invoice discount's share of 10: not 18 % of the 90 left
+      {"redução de 100 % com desconto", reducaoTotalComDesconto, 90, 0},
       {"ICMS sem crédito", semCredito, 100, 0},
       {"ST retido sem ST", retido, 107},
       {"ST retido com ST", retidoComST, 105},
