@@ -198,6 +198,11 @@ struct Desenho {
       linha(textos);
     }
     if (g.rowCount > kLinhasGrade) out << recuo << "    ... " << g.rowCount - kLinhasGrade << " mais\n";
+    // The footer's summaries, each under its column's caption.
+    std::string rodape;
+    for (std::size_t k = 0; k < g.footer.size() && k < g.columns.size(); ++k)
+      if (!g.footer[k].empty()) rodape += " " + g.columns[k].caption + "=" + g.footer[k];
+    if (!rodape.empty()) out << recuo << "    rodapé:" << rodape << "\n";
   }
 };
 
