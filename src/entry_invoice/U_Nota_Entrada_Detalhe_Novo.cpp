@@ -375,36 +375,104 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   edtPesq = novo<TEdit>(this, GroupBox2, "edtPesq", 108, 6, 280);
   edtPesq->OnChange = [this](TObject* s) { edtPesqChange(s); };
   grd_ItensEntrada = novo<TcxGrid>(this, TabSheetItens, "grd_ItensEntrada", 0, 30, 1000, 240);
-  view_ItensEntrada = new TcxGridDBTableView(this);
+  view_ItensEntrada = new TcxGridDBBandedTableView(this);
   view_ItensEntrada->SetName("view_ItensEntrada");
   view_ItensEntrada->DataController.DataSource = DS_Item_Entrada;
   view_ItensEntrada->DataController.KeyFieldNames = "SEQUENCIAL_ITEM_ENTRADA";
   view_ItensEntrada->OptionsView.GroupByBox = false;
-  const TColunaNota colunas[] = {
-      {"", "SELECIONADO", 24, true},
-      {"Código", "CODIGO_MATERIAL", 60, true},
-      {"Descrição", "NOME_MATERIAL", 300, true},
-      {"Quantidade", "QUANTIDADE", 80, true},
-      {"Valor Unitário", "VALOR_UNITARIO", 90, true},
-      {"Valor Total", "VALOR_TOTAL", 90, true},
-      {"Nota Remessa", "NOTA_REMESSA", 80, false},
+  view_ItensEntrada->OptionsSelection.MultiSelect = true;
+  view_ItensEntrada->OptionsData.Inserting = false;
+  view_ItensEntrada->OptionsData.Deleting = false;
+  view_ItensEntrada->Bands = {"Produto", "", "ICMS", "ST", "IPI", "DIFAL", "PIS/PASEP", "COFINS"};
+  // Band, caption, field, width, visible; rates shown with 4 decimals, the
+  // other numbers with their field's format.
+  struct Coluna {
+    int banda;
+    const char* caption;
+    const char* campo;
+    int largura;
+    bool visivel = true;
+    bool quatroCasas = false;
   };
-  for (const TColunaNota& c : colunas) {
-    TcxGridDBColumn* col = view_ItensEntrada->CreateColumn();
-    col->SetName(std::string("view_ItensEntrada") + c.campo);
-    col->Caption = c.caption;
-    col->DataBinding.FieldName = c.campo;
+  static const Coluna colunas[] = {
+      {0, "", "SELECIONADO", 24},
+      {0, "Código", "CODIGO_MATERIAL", 60},
+      {0, "Nome", "NOME_MATERIAL", 240},
+      {1, "Cód. Fabricante", "CODIGO_MATERIAL_FORNECEDOR", 90},
+      {1, "Nota Remessa", "NOTA_REMESSA", 80, false},
+      {1, "Almox.", "CODIGO_ALMOXARIFADO", 50},
+      {1, "Quantidade", "QUANTIDADE_CONVERSAO", 80},
+      {1, "Und", "CODIGO_UNIDADE_MEDIDA", 40},
+      {1, "Unitário", "VALOR_UNITARIO_ITEM", 90},
+      {1, "Valor Total", "VALOR_TOTAL", 90},
+      {1, "ICMS", "ICMS", 60, false},
+      {1, "% Desconto", "PERCENTUAL_DESCONTO", 70},
+      {1, "Desconto", "VALOR_DESCONTO", 70},
+      {1, "% Acréscimo", "PERCENTUAL_ACRESCIMO", 70},
+      {1, "Acréscimo", "VALOR_ACRESCIMO", 70},
+      {1, "Custo Médio", "VALOR_UNITARIO", 90},
+      {1, "", "SEQUENCIAL_ITEM_ENTRADA", 60, false},
+      {1, "CFOP", "CODIGO_NATUREZA_OPERACAO", 50},
+      {1, "Conta Contábil", "CODIGO_CONTA_CONTABIL", 90},
+      {2, "CST", "CODIGO_SITUACAO_TRIBUTARIA", 40},
+      {2, "Base Cálculo", "BASE_CALCULO_ICMS", 90},
+      {2, "Alíquota", "ICMS", 60, true, true},
+      {2, "Redução", "REDUCAO_ICMS", 60, true, true},
+      {2, "Valor Imposto", "VALOR_ICMS_NFE", 90},
+      {2, "Isentas", "VALOR_ICMS_ISENTAS", 80},
+      {2, "Outras", "VALOR_ICMS_OUTRAS", 80},
+      {3, "Base Cálculo", "BASE_CALCULO_ICMS_ST", 90},
+      {3, "Alíquota Interna", "ALIQUOTA_ICMS_ST", 60, true, true},
+      {3, "Redução", "ALIQUOTA_REDUCAO_ICMS_ST", 60, true, true},
+      {3, "Valor Imposto", "VALOR_ICMS_ST", 90},
+      {4, "CST", "SITUACAO_TRIBUTARIA_IPI", 40},
+      {4, "Base Cálculo", "BASE_CALCULO_IPI", 90},
+      {4, "Alíquota", "IPI", 60, true, true},
+      {4, "Valor Imposto", "VALOR_IPI_NFE", 90},
+      {4, "Isentas", "VALOR_IPI_ISENTAS", 80},
+      {4, "Outras", "VALOR_IPI_OUTRAS", 80},
+      {5, "Base Cálculo", "DIFAL_BASE_ICMS_DESTINO", 90},
+      {5, "Alíquota Interna", "DIFAL_ALIQUOTA_ICMS_DESTINO", 60, true, true},
+      {5, "Redução", "DIFAL_ALIQUOTA_REDUCAO_DESTINO", 60, true, true},
+      {5, "Alíquota ICMS", "DIFAL_ALIQUOTA_INTERESTADUAL", 60, true, true},
+      {5, "Valor Remetente", "DIFAL_VALOR_ICMS_INICIO", 90},
+      {5, "Valor Destinatário", "DIFAL_VALOR_ICMS_DESTINO", 90},
+      {5, "Fundo Combate Pobreza", "DIFAL_VALOR_COMBATE_POBREZA", 90},
+      {6, "CST", "SITUACAO_TRIBUTARIA_PIS", 40},
+      {6, "Base Cálculo", "BASE_CALCULO_PIS", 90},
+      {6, "Alíquota", "ALIQUOTA_PERCENTUAL_PIS", 60, true, true},
+      {6, "MI", "BASE_PIS_MI", 80},
+      {6, "NT", "BASE_PIS_NT", 80},
+      {6, "EX", "BASE_PIS_EX", 80},
+      {6, "Base Crédito", "BASE_CREDITO_PIS", 90},
+      {6, "Valor Crédito", "VALOR_CREDITO_PIS", 90},
+      {7, "CST", "SITUACAO_TRIBUTARIA_COFINS", 40},
+      {7, "Base Cálculo", "BASE_CALCULO_COFINS", 90},
+      {7, "Alíquota", "ALIQUOTA_PERCENTUAL_COFINS", 60, true, true},
+      {7, "MI", "BASE_COFINS_MI", 80},
+      {7, "NT", "BASE_COFINS_NT", 80},
+      {7, "EX", "BASE_COFINS_EX", 80},
+      {7, "Base Crédito", "BASE_CREDITO_COFINS", 90},
+      {7, "Valor Crédito", "VALOR_CREDITO_COFINS", 90},
+  };
+  for (const Coluna& c : colunas) {
+    // A field shown twice: the second column's name takes a number.
+    std::string nome = std::string("view_ItensEntrada") + c.campo;
+    if (FindComponent(nome)) nome += "1";
+    TcxGridDBColumn* col = view_ItensEntrada->CreateColumn(nome, c.caption, c.campo);
+    col->BandIndex = c.banda;
     col->Width = c.largura;
     col->Visible = c.visivel;
-    col->Options.Editing = false;
+    if (c.quatroCasas) col->Properties.DisplayFormat = ",0.0000";
   }
   view_ItensEntradaSELECIONADO = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(0));
   view_ItensEntradaSELECIONADO->Kind = TcxColumnKind::CheckBox;
   view_ItensEntradaSELECIONADO->Options.Editing = true;
   view_ItensEntradaSELECIONADO->Properties.ValueChecked = "1";
   view_ItensEntradaSELECIONADO->Properties.ValueUnchecked = "0";
-  view_ItensEntradaVALOR_TOTAL = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(5));
-  view_ItensEntradaNOTA_REMESSA = static_cast<TcxGridDBColumn*>(view_ItensEntrada->Columns(6));
+  view_ItensEntradaVALOR_TOTAL = static_cast<TcxGridDBColumn*>(view_ItensEntrada->GetColumnByFieldName("VALOR_TOTAL"));
+  view_ItensEntradaNOTA_REMESSA = static_cast<TcxGridDBColumn*>(view_ItensEntrada->GetColumnByFieldName("NOTA_REMESSA"));
+  view_ItensEntrada->GetColumnByFieldName("SEQUENCIAL_ITEM_ENTRADA")->SortOrder = TcxDataSortOrder::soAscending;
   grd_ItensEntrada->AddLevel(view_ItensEntrada);
   view_ItensEntrada->OnDblClick = [](TObject*) { core::Indisponivel(kItens); };
 

@@ -174,7 +174,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TComboBox* cbCampoPesq;
   platform::vcl::TEdit* edtPesq;
   platform::vcl::TcxGrid* grd_ItensEntrada;
-  platform::vcl::TcxGridDBTableView* view_ItensEntrada;
+  platform::vcl::TcxGridDBBandedTableView* view_ItensEntrada;
   platform::vcl::TcxGridDBColumn *view_ItensEntradaSELECIONADO, *view_ItensEntradaVALOR_TOTAL,
       *view_ItensEntradaNOTA_REMESSA;
   // taxes

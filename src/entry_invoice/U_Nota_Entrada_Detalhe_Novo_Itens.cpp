@@ -116,7 +116,11 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   e.Exclui3 = item("Exclui3", "Exclui", e.b_exclui_item);
   e.N5 = item("N5", "-", nullptr);
   e.Seleciona1 = item("Seleciona1", "Seleciona", nullptr);
+  e.grd_ItensEntrada->SetPopupMenu(e.PopupMenu4);
   e.view_ItensEntradaSELECIONADO->Properties.ImmediatePost = true;
+  e.view_ItensEntradaSELECIONADO->Properties.OnEditValueChanged = [&e](TObject* s) {
+    e.view_ItensEntradaSELECIONADOPropertiesEditValueChanged(s);
+  };
   e.m_atualizaItem = std::make_shared<TQuery>();
   e.Q_Atualiza_Item = e.m_atualizaItem.get();
   e.Q_Atualiza_Item->Name = "Q_Atualiza_Item";

@@ -31,6 +31,19 @@ std::string corta(const std::string& s, std::size_t n) {
   return r;
 }
 
+/// Characters, not bytes, of a UTF-8 text.
+std::size_t tamanho(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+/// The text cut or padded with spaces to `n` characters.
+std::string ajusta(const std::string& s, std::size_t n) {
+  const std::string r = corta(s, n);
+  return r + std::string(n - tamanho(r), ' ');
+}
+
 struct Desenho {
   const FormView& f;
   TRowSource& rows;
@@ -130,24 +143,66 @@ struct Desenho {
     }
   }
 
-  /// A focused data grid shows its selected column's title in brackets.
+  /// A focused data grid shows its selected column's title in brackets. A
+  /// banded grid is drawn in aligned columns under a row of its bands, each
+  /// band's caption over its neighbouring columns.
   void grade(const GridView& g, const std::string& nome, const std::string& recuo, bool focada) {
-    out << recuo << nome << " (" << g.rowCount << " linhas)\n" << recuo << "    ";
-    for (std::size_t k = 0; k < g.columns.size(); ++k) {
-      const std::string titulo = corta(g.columns[k].caption, kLarguraCelula);
-      out << "| " << (focada && int(k) == g.selected ? "[" + titulo + "]" : titulo) << " ";
-    }
-    out << "|\n";
+    out << recuo << nome << " (" << g.rowCount << " linhas)\n";
     const int grid = int(&g - f.grids.data());
+    std::vector<GridRow> linhas;
     for (int p = 0; p < g.rowCount && p < kLinhasGrade; ++p) {
       GridRow r;
       if (!rows.Row(grid, p, r)) break;
-      out << recuo << (r.current ? "  > " : "    ");
-      for (const GridCell& c : r.cells)
-        out << "| " << corta(c.text, kLarguraCelula) << (c.button ? " [...]" : "") << " ";
+      linhas.push_back(std::move(r));
+    }
+    std::vector<std::string> titulos;
+    for (std::size_t k = 0; k < g.columns.size(); ++k) {
+      const std::string titulo = corta(g.columns[k].caption, kLarguraCelula);
+      titulos.push_back(focada && int(k) == g.selected ? "[" + titulo + "]" : titulo);
+    }
+    auto celula = [](const GridCell& c) {
+      if (c.check >= 0) return std::string(c.check ? "[x]" : "[ ]");
+      return corta(c.text, kLarguraCelula) + (c.button ? " [...]" : "");
+    };
+    const bool bandas = !g.bands.empty();
+    std::vector<std::size_t> largura(g.columns.size(), 0);
+    if (bandas) {
+      for (std::size_t k = 0; k < titulos.size(); ++k) largura[k] = tamanho(titulos[k]);
+      for (const GridRow& r : linhas)
+        for (std::size_t k = 0; k < r.cells.size() && k < largura.size(); ++k)
+          largura[k] = std::max(largura[k], tamanho(celula(r.cells[k])));
+      out << recuo << "    ";
+      for (std::size_t k = 0; k < g.columns.size();) {
+        const int banda = g.columns[k].band;
+        std::size_t fim = k, extensao = 0;
+        do extensao += largura[fim++] + 3;
+        while (fim < g.columns.size() && banda >= 0 && g.columns[fim].band == banda);
+        const std::string titulo =
+            banda >= 0 && std::size_t(banda) < g.bands.size() ? g.bands[std::size_t(banda)] : "";
+        out << "| " << ajusta(titulo, extensao - 3) << " ";
+        k = fim;
+      }
       out << "|\n";
     }
+    auto linha = [&](const std::vector<std::string>& textos) {
+      for (std::size_t k = 0; k < textos.size(); ++k)
+        out << "| " << (bandas && k < largura.size() ? ajusta(textos[k], largura[k]) : textos[k]) << " ";
+      out << "|\n";
+    };
+    out << recuo << "    ";
+    linha(titulos);
+    for (const GridRow& r : linhas) {
+      out << recuo << (r.current ? "  > " : "    ");
+      std::vector<std::string> textos;
+      for (const GridCell& c : r.cells) textos.push_back(celula(c));
+      linha(textos);
+    }
     if (g.rowCount > kLinhasGrade) out << recuo << "    ... " << g.rowCount - kLinhasGrade << " mais\n";
+    // The footer's summaries, each under its column's caption.
+    std::string rodape;
+    for (std::size_t k = 0; k < g.footer.size() && k < g.columns.size(); ++k)
+      if (!g.footer[k].empty()) rodape += " " + g.columns[k].caption + "=" + g.footer[k];
+    if (!rodape.empty()) out << recuo << "    rodapé:" << rodape << "\n";
   }
 };
 

@@ -19,6 +19,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <functional>
 #include <string>
@@ -156,8 +157,8 @@ TEST_F(ItensNota, TickingOneOrAllItemsChecksAndWritesNothing) {
   platform::db::FailNthWrite(1);  // any write fails
   TScriptedDriver script;
   script.AutoOk = false;  // and any message is a script error
-  editor->view_ItensEntradaSELECIONADOPropertiesEditValueChanged(nullptr);
-  Posta("SELECIONADO", Variant(1));
+  editor->view_ItensEntrada->UserSetValue(0, editor->view_ItensEntradaSELECIONADO, Variant("1"));
+  EXPECT_TRUE(editor->vSelecao) << "the box's handler";
   EXPECT_EQ(editor->ContaItensSelecionados(), 1);
   editor->b_MarcarTodos->Click();
   EXPECT_EQ(editor->ContaItensSelecionados(), 2);
@@ -789,9 +790,7 @@ class ItensNotaExclusao : public ItensNota {
   }
   int TitulosDifal() { return Conta("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 7701"); }
   void Marca(int linha) {
-    Itens().SetRecNo(linha);
-    editor->view_ItensEntradaSELECIONADOPropertiesEditValueChanged(nullptr);
-    Posta("SELECIONADO", Variant(1));
+    editor->view_ItensEntrada->UserSetValue(linha - 1, editor->view_ItensEntradaSELECIONADO, Variant("1"));
   }
   void Exclui() {
     try {

@@ -400,10 +400,10 @@ class Describer {
     b.view = &view;
     auto* banded = dynamic_cast<TcxGridDBBandedTableView*>(&view);
     if (banded) gv.bands = banded->Bands;
-    for (int i = 0; i < view.ColumnCount(); ++i) {
-      const TcxGridColumn* col = view.Columns(i);
-      if (col->SortOrder != TcxDataSortOrder::soNone) b.sorted = true;
-      if (!col->Visible) continue;
+    for (int i = 0; i < view.ColumnCount(); ++i)
+      if (view.Columns(i)->SortOrder != TcxDataSortOrder::soNone) b.sorted = true;
+    for (const TcxGridColumn* col : view.VisibleColumns()) {
+      const int i = col->Index();
       const int sort = col->SortOrder == TcxDataSortOrder::soAscending    ? 1
                        : col->SortOrder == TcxDataSortOrder::soDescending ? -1
                                                                           : 0;

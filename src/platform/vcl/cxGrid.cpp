@@ -267,7 +267,38 @@ std::string TcxGridTableView::DisplayText(int recordIndex, const TcxGridColumn* 
   TField* f = ds->FindField(column->DataBinding.FieldName);
   if (!f) return "";
   db::TRowReader row(*ds, recordIndex + 1);
+  using platform::db::TFieldType;
+  const TFieldType t = f->DataType();
+  const bool number = t == TFieldType::ftFloat || t == TFieldType::ftBCD || t == TFieldType::ftCurrency ||
+                      t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint;
+  if (number && !column->Properties.DisplayFormat.empty() && !f->IsNull())
+    return platform::FormatFloat(column->Properties.DisplayFormat, f->AsFloat());
   return f->DisplayText();
+}
+
+std::vector<TcxGridColumn*> TcxGridTableView::VisibleColumns() const {
+  std::vector<TcxGridColumn*> out;
+  for (TcxGridColumn* c : m_columns)
+    if (c->Visible) out.push_back(c);
+  return out;
+}
+
+std::vector<TcxGridColumn*> TcxGridDBBandedTableView::BandColumns(int band) const {
+  std::vector<TcxGridColumn*> out;
+  if (band < 0 || band >= BandCount()) return out;
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (Columns(i)->Visible && Columns(i)->BandIndex == band) out.push_back(Columns(i));
+  return out;
+}
+
+std::vector<TcxGridColumn*> TcxGridDBBandedTableView::VisibleColumns() const {
+  std::vector<TcxGridColumn*> out;
+  for (int b = 0; b < BandCount(); ++b)
+    for (TcxGridColumn* c : BandColumns(b)) out.push_back(c);
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (Columns(i)->Visible && (Columns(i)->BandIndex < 0 || Columns(i)->BandIndex >= BandCount()))
+      out.push_back(Columns(i));
+  return out;
 }
 
 Variant TcxGridTableView::FooterSummaryValue(int index) const {
@@ -445,7 +476,9 @@ void TcxGridTableView::UserSetValue(int recordIndex, TcxGridColumn* column, cons
     column->Properties.OnValidate(column, taken, errorText, error);
     if (error) throw platform::Exception(errorText.empty() ? "Invalid value" : errorText);
   }
+  const Variant before = f->Value();
   f->SetValue(taken);
+  if (column->Properties.OnEditValueChanged && !(f->Value() == before)) column->Properties.OnEditValueChanged(column);
   if (column->Kind == TcxColumnKind::CheckBox || column->Properties.ImmediatePost) ds->Post();
 }
 

@@ -55,6 +55,9 @@ struct TcxEditProperties {
   /// (with `errorText`) to refuse it.
   std::function<void(TObject* sender, platform::Variant& displayValue, std::string& errorText, bool& error)>
       OnValidate;
+  /// A grid cell's value changed by the user (sender: the column), before a
+  /// check or ImmediatePost column posts.
+  TNotifyEvent OnEditValueChanged;
 };
 
 struct TcxEditStyle {
@@ -301,6 +304,9 @@ class TcxGridTableView : public TComponent {
   TcxGridColumn* Columns(int index) const { return m_columns.at(std::size_t(index)); }
   TcxGridColumn* GetColumnByFieldName(std::string_view name) const;
 
+  /// The visible columns in the order they are drawn.
+  virtual std::vector<TcxGridColumn*> VisibleColumns() const;
+
   std::vector<TcxGridSummaryItem> FooterSummaryItems;
   /// Sum, count, min, max or average over every record; Null on an empty view.
   platform::Variant FooterSummaryValue(int index) const;
@@ -309,6 +315,7 @@ class TcxGridTableView : public TComponent {
 
   int RecordCount() const;
   platform::Variant Values(int recordIndex, const TcxGridColumn* column) const;
+  /// A number through the column's DisplayFormat when it has one, else the field's display text.
   std::string DisplayText(int recordIndex, const TcxGridColumn* column) const;
   /// Records in view order: by the sorted columns, else dataset order.
   std::vector<int> ViewOrder() const;
@@ -346,7 +353,8 @@ class TcxGridTableView : public TComponent {
   /// A user's edit of a cell: focuses the record (the row being inserted, at
   /// FocusedRecordIndex(), stays where it is), puts the dataset in edit,
   /// runs the column's OnValidate (a refusal raises platform::Exception with
-  /// its text and writes nothing), sets the field; check columns and
+  /// its text and writes nothing), sets the field, runs the column's
+  /// OnEditValueChanged when the value changed; check columns and
   /// ImmediatePost columns post at once.
   void UserSetValue(int recordIndex, TcxGridColumn* column, const platform::Variant& value);
   /// A click on a button of the cell's editor (PropertiesOf the record):
@@ -377,12 +385,20 @@ class TcxGridDBTableView : public TcxGridTableView {
   VCL_CLASS(TcxGridDBTableView, TcxGridTableView)
 };
 
+/// A banded view groups its columns under bands: a band is a caption over
+/// the columns whose BandIndex names it, drawn as one header above their
+/// titles. Columns are drawn band by band, in band order, each band's in
+/// column order; a column whose band does not exist is drawn last.
 class TcxGridDBBandedTableView : public TcxGridDBTableView {
  public:
   using TcxGridDBTableView::TcxGridDBTableView;
   VCL_CLASS(TcxGridDBBandedTableView, TcxGridDBTableView)
-  /// Band captions, by index.
+  /// Band captions, by index ("" a band without caption).
   std::vector<std::string> Bands;
+  int BandCount() const { return int(Bands.size()); }
+  /// The band's visible columns in column order; empty for a band that does not exist.
+  std::vector<TcxGridColumn*> BandColumns(int band) const;
+  std::vector<TcxGridColumn*> VisibleColumns() const override;
 };
 
 class TcxGrid : public TCustomControl {

@@ -53,10 +53,19 @@ std::string oneLine(std::string s) {
   return s;
 }
 
-/// A table: header, rows with a two-character marker, column widths capped.
+/// The bands of a banded view's drawn columns: each column's band index
+/// (-1 none) and the captions by index.
+struct BandRow {
+  std::vector<int> of;
+  std::vector<std::string> captions;
+};
+
+/// A table: the band row when there is one, header, rows with a
+/// two-character marker, column widths capped. A band's caption spans its
+/// neighbouring columns, cut to their width.
 std::string table(const std::vector<std::string>& header,
                   const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
-                  const std::string& indent) {
+                  const std::string& indent, const BandRow& bands = {}) {
   std::vector<std::size_t> w(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) w[c] = std::min(kMaxCell, width(header[c]));
   for (const auto& r : rows)
@@ -68,7 +77,22 @@ std::string table(const std::vector<std::string>& header,
       s += " " + fit(c < cells.size() ? cells[c] : std::string(), w[c]) + " |";
     return s + "\n";
   };
-  std::string out = line("  ", header);
+  std::string out;
+  if (!bands.of.empty()) {
+    out = indent + "  |";
+    for (std::size_t c = 0; c < w.size();) {
+      const int band = c < bands.of.size() ? bands.of[c] : -1;
+      std::size_t span = 0, end = c;
+      do span += w[end++] + 3;
+      while (end < w.size() && band >= 0 && end < bands.of.size() && bands.of[end] == band);
+      const std::string caption =
+          band >= 0 && std::size_t(band) < bands.captions.size() ? bands.captions[std::size_t(band)] : "";
+      out += " " + fit(caption, span - 3) + " |";
+      c = end;
+    }
+    out += "\n";
+  }
+  out += line("  ", header);
   for (const auto& r : rows) out += line(r.first, r.second);
   return out;
 }
@@ -117,11 +141,15 @@ std::string renderDBGrid(const TDBGrid& g, bool focused, const std::string& inde
 std::string renderView(const TcxGridTableView& v, const std::string& indent) {
   std::vector<const TcxGridColumn*> cols;
   std::vector<std::string> header;
-  for (int i = 0; i < v.ColumnCount(); ++i)
-    if (v.Columns(i)->Visible) {
-      cols.push_back(v.Columns(i));
-      header.push_back(v.Columns(i)->Caption);
-    }
+  BandRow bands;
+  const auto* banded = dynamic_cast<const TcxGridDBBandedTableView*>(&v);
+  if (banded && banded->BandCount() == 0) banded = nullptr;
+  if (banded) bands.captions = banded->Bands;
+  for (const TcxGridColumn* c : v.VisibleColumns()) {
+    cols.push_back(c);
+    header.push_back(c->Caption);
+    if (banded) bands.of.push_back(c->BandIndex);
+  }
   db::TDataSet* ds = v.DataSet();
   if (!ds || !ds->Active()) return indent + "  (no data)\n";
   const std::vector<int> order = v.ViewOrder();
@@ -150,7 +178,7 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
     mark += v.IsSelected(rec) ? "*" : " ";
     rows.emplace_back(mark, std::move(cells));
   }
-  std::string out = table(header, rows, indent);
+  std::string out = table(header, rows, indent, bands);
   if (v.OptionsView.Footer && !v.FooterSummaryItems.empty()) {
     out += indent + "  footer:";
     for (std::size_t i = 0; i < v.FooterSummaryItems.size(); ++i) {

@@ -5,7 +5,8 @@
 // control (">"), disabled ones ("(off)"), the active tab's page, and the
 // current page of each grid with its current row (">") and selected rows
 // ("*"), a focused data grid's selected column with its title in brackets,
-// a vertical grid's shown rows as "caption: value" lines. TConsoleDriver installs itself as the modal driver: in every modal
+// a banded view's captions in a row above its titles, each over its band's
+// columns, a vertical grid's shown rows as "caption: value" lines. TConsoleDriver installs itself as the modal driver: in every modal
 // loop it draws the form and runs one command line; dialogs are drawn and
 // answered by the next line. Commands:
 //

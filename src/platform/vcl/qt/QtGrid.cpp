@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringList>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -178,8 +179,12 @@ class Strip final : public QWidget {
   };
   Strip(QTableView& table, bool header, QWidget* parent)
       : QWidget(parent), m_table(table), m_header(header) {}
+  /// Its accessible name reads the spans' texts, " | " between them.
   void setSpans(std::vector<Span> spans) {
     m_spans = std::move(spans);
+    QStringList texts;
+    for (const Span& s : m_spans) texts << s.text;
+    setAccessibleName(texts.join(" | "));
     setFixedHeight(fontMetrics().height() + 8);
     update();
   }
@@ -305,6 +310,8 @@ GridWidget::GridWidget(Sink& sink, QWidget* parent)
   d->footer = new Strip(*d->table, false, this);
   d->detail = makeTable(d->detailModel, sink, this);
   d->detail->setVisible(false);
+  d->bands->setObjectName("bands");
+  d->footer->setObjectName("footer");
   d->bands->setVisible(false);
   d->footer->setVisible(false);
   layout->addWidget(d->bands);

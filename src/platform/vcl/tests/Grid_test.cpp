@@ -365,5 +365,68 @@ TEST(cxGridView, ColumnValidateAndButton) {
   EXPECT_EQ(cliques.size(), 2u);
 }
 
+// A banded view draws its columns band by band (a column of no band last),
+// each band's caption over its columns; a column's format shows its numbers;
+// a user's change reaches the column's handler before the check column posts.
+TEST(cxBandedView, BandsOrderTheColumnsAndHeadThem) {
+  Titulos t;
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Bandas");
+  auto* grid = new TcxGrid(f);
+  grid->SetName("cxGrid1");
+  grid->SetParent(f);
+  auto* view = new TcxGridDBBandedTableView(f);
+  view->DataController.DataSource = &t.ds;
+  view->Bands = {"Título", "Valores"};
+  grid->AddLevel(view);
+  TcxGridColumn* valor = view->CreateColumn("bv_VALOR", "Valor", "VALOR");
+  TcxGridColumn* titulo = view->CreateColumn("bv_TITULO", "Título", "TITULO");
+  TcxGridColumn* pago = view->CreateColumn("bv_PAGO", "Pago", "PAGO", true);
+  TcxGridColumn* oculta = view->CreateColumn("bv_OCULTA", "Oculta", "TITULO");
+  TcxGridColumn* solta = view->CreateColumn("bv_SOLTA", "Solta", "VALOR");
+  valor->BandIndex = 1;
+  pago->BandIndex = 1;
+  oculta->Visible = false;
+  solta->BandIndex = 5;
+  pago->Kind = TcxColumnKind::CheckBox;
+  pago->Properties.ValueChecked = "S";
+  pago->Properties.ValueUnchecked = "N";
+  EXPECT_EQ(view->BandColumns(0), std::vector<TcxGridColumn*>{titulo});
+  EXPECT_EQ(view->BandColumns(1), (std::vector<TcxGridColumn*>{valor, pago}));
+  EXPECT_TRUE(view->BandColumns(2).empty());
+  EXPECT_EQ(view->VisibleColumns(), (std::vector<TcxGridColumn*>{titulo, valor, pago, solta}));
+  // The column's format, for numbers only; an empty cell stays empty.
+  valor->Properties.DisplayFormat = ",0.0000";
+  titulo->Properties.DisplayFormat = ",0.0000";
+  EXPECT_EQ(view->DisplayText(1, valor), "250,5000");
+  EXPECT_EQ(view->DisplayText(2, valor), "");
+  EXPECT_EQ(view->DisplayText(1, titulo), "A-2");
+  EXPECT_EQ(view->DisplayText(1, solta), "250,5") << "the field's own text";
+  // The description the windowed driver draws from: the same order, each column's band.
+  const GridView g = DescribeForm(*f).grids.at(0);
+  EXPECT_EQ(g.bands, (std::vector<std::string>{"Título", "Valores"}));
+  std::string bandas;
+  for (const GridColumnView& c : g.columns) bandas += c.caption + ":" + std::to_string(c.band) + " ";
+  EXPECT_EQ(bandas, "Título:0 Valor:1 Pago:1 Solta:5 ");
+  const std::string texto = RenderForm(*f);
+  EXPECT_NE(texto.find("      | Título | Valores           |       |\n"
+                       "      | Título | Valor      | Pago | Solta |\n"
+                       "    >*| A-1    | 100,0000   | [ ]  | 100   |\n"
+                       "      | A-2    | 250,5000   | [x]  | 250,5 |\n"),
+            std::string::npos)
+      << texto;
+  // The change is in the field, not yet posted, when the handler runs; an unchanged value runs nothing.
+  std::vector<std::string> mudancas;
+  pago->Properties.OnEditValueChanged = [&](TObject* s) {
+    mudancas.push_back(std::string(s == pago ? "pago " : "? ") + t.q.FieldByName("PAGO").AsString() +
+                       (t.q.State() == TDataSetState::dsEdit ? " edit" : " browse"));
+  };
+  view->UserSetValue(0, pago, Variant("S"));
+  view->UserSetValue(0, pago, Variant("S"));
+  EXPECT_EQ(mudancas, std::vector<std::string>{"pago S edit"});
+  EXPECT_EQ(t.q.State(), TDataSetState::dsBrowse);
+  f->Free();
+}
+
 }  // namespace
 }  // namespace vcltest

@@ -661,6 +661,60 @@ TEST_F(GridForm, TheWindowShowsTheSelectedCellVerticalRowsButtonsAndLinks) {
   f->Free();
 }
 
+// A banded grid: the band strip above the titles spans each band's columns
+// in the model's order (a hidden column gone, a column of no band last), the
+// footer strip below holds the summaries under their columns.
+TEST_F(Windows, ABandedGridShowsItsBandsAboveTheTitlesAndItsFooterBelow) {
+  platform::db::TRxMemoryData q;
+  q.AddField("TITULO", TFieldType::ftString, 10);
+  q.AddField("VALOR", TFieldType::ftFloat);
+  q.Open();
+  q.AppendRecord({"A-1", 100.0});
+  q.AppendRecord({"A-2", 250.5});
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Bandas");
+  f->SetBounds(0, 0, 420, 200);
+  auto* grid = new TcxGrid(f);
+  grid->SetName("cxGrid1");
+  grid->SetParent(f);
+  grid->SetBounds(8, 8, 400, 180);
+  auto* view = new TcxGridDBBandedTableView(f);
+  view->DataController.DataSource = &ds;
+  view->Bands = {"Título", "Valores"};
+  view->OptionsView.Footer = true;
+  grid->AddLevel(view);
+  TcxGridColumn* valor = view->CreateColumn("bv_VALOR", "Valor", "VALOR");
+  view->CreateColumn("bv_TITULO", "Título", "TITULO");
+  TcxGridColumn* dobro = view->CreateColumn("bv_DOBRO", "Valor 2", "VALOR");
+  view->CreateColumn("bv_OCULTA", "Oculta", "TITULO")->Visible = false;
+  view->CreateColumn("bv_SOLTA", "Solta", "TITULO")->BandIndex = 7;
+  valor->BandIndex = dobro->BandIndex = 1;
+  view->FooterSummaryItems.push_back({valor, "", TcxSummaryKind::skSum, ",0.00"});
+  TQtWindowSystem windows;
+  windows.RealTimeTimers = false;
+  TWindowDriver driver(windows);
+  std::vector<std::string> visto;
+  windows.OnWaiting = [&] {
+    QWidget* g = FormWindow(*f)->findChild<QWidget*>("cxGrid1");
+    for (const char* strip : {"bands", "footer"}) {
+      QWidget* w = g->findChild<QWidget*>(strip);
+      visto.push_back(std::string(strip) + (w->isVisible() ? ": " : " (hidden): ") +
+                      w->accessibleName().toStdString());
+    }
+    QTableView* t = GridTable(g);
+    std::string titulos = "titles:";
+    for (int c = 0; c < t->model()->columnCount(); ++c)
+      titulos += " " + t->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    visto.push_back(titulos);
+    FormWindow(*f)->close();
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(visto, (std::vector<std::string>{"bands: Título | Valores | ", "footer:  | 350,50 |  | ",
+                                             "titles: Título Valor Valor 2 Solta"}));
+  f->Free();
+}
+
 // ---- on a real display ----------------------------------------------------------------
 
 /// Each form in a real window, the X display grabbed once it is drawn
