@@ -67,7 +67,11 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
     case StatementKind::Native:
       break;
   }
+  // The common statement reads nothing of the entry once it has run: what it
+  // runs (a routine's statements, DDL) may clear the caches and the entry with them.
+  if (!p.ddl && p.intoBinds.empty() && p.alteredTable.empty()) return RunStmt(StatementOf(e), binds, wantRows);
   if (p.ddl && m_inTx) CommitTx();  // DDL commits, as on the server
+  // p may be gone once the statement has run: what is needed after it is copied.
   const std::string created = p.createdTable;
   const std::string dropped = p.droppedTable;
   const std::string sequence = p.sequence;
@@ -102,7 +106,6 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
     r.columns.clear();
   }
   if (ddl) {
-    // p may be gone once the caches are cleared.
     if (!definition.empty()) DefineTemporaryTable(created, definition);
     if (!dropped.empty()) ForgetTemporaryTable(dropped);
     if (!created.empty()) ConversionTriggers(created);
