@@ -5,7 +5,10 @@
 // and drawing the new rows, and a PageDown key through the whole driver
 // (the dataset moves ten rows, the form is described and the window
 // refreshed and drawn). The opening opens the query too, as a window
-// opened over a new query does. Rows are read only as they are drawn, so
+// opened over a new query does; the query reads the table in its key's
+// order, so its first rows cost the same at both sizes (unkeyed, the sort
+// of every row alone costs about 20 ms at 100,000). Rows are read only as
+// they are drawn (the grid counts those fetched while more are to come), so
 // the 100,000-row cases should cost about what the 1,000-row ones do.
 #include "Escala.h"
 
@@ -47,7 +50,7 @@ struct GridForm {
 
   explicit GridForm(int rows) {
     platform::oracle::Binds none;
-    session->Execute("CREATE TABLE PRODUTO (CODIGO NUMBER(10), NOME VARCHAR2(40), "
+    session->Execute("CREATE TABLE PRODUTO (CODIGO NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40), "
                      "VALOR NUMBER(15,2), SITUACAO VARCHAR2(1))", none);
     session->StartTransaction();
     for (int i = 1; i <= rows; ++i) {

@@ -147,7 +147,8 @@ struct Desenho {
   /// banded grid is drawn in aligned columns under a row of its bands, each
   /// band's caption over its neighbouring columns.
   void grade(const GridView& g, const std::string& nome, const std::string& recuo, bool focada) {
-    out << recuo << nome << " (" << g.rowCount << " linhas)\n";
+    // Rows still to be fetched: the count is of those read so far.
+    out << recuo << nome << " (" << g.rowCount << (g.more ? "+" : "") << " linhas)\n";
     const int grid = int(&g - f.grids.data());
     std::vector<GridRow> linhas;
     for (int p = 0; p < g.rowCount && p < kLinhasGrade; ++p) {
@@ -197,7 +198,10 @@ struct Desenho {
       for (const GridCell& c : r.cells) textos.push_back(celula(c));
       linha(textos);
     }
-    if (g.rowCount > kLinhasGrade) out << recuo << "    ... " << g.rowCount - kLinhasGrade << " mais\n";
+    if (g.more)
+      out << recuo << "    ... mais\n";
+    else if (g.rowCount > kLinhasGrade)
+      out << recuo << "    ... " << g.rowCount - kLinhasGrade << " mais\n";
     // The footer's summaries, each under its column's caption.
     std::string rodape;
     for (std::size_t k = 0; k < g.footer.size() && k < g.columns.size(); ++k)

@@ -690,6 +690,10 @@ int TDataSet::RowsFetched() const {
   return static_cast<int>(d->dense ? d->store.Rows() : d->fetched);
 }
 
+int TDataSet::FetchedRecordCount() const { return Active() ? static_cast<int>(d->VisibleCount()) : 0; }
+
+bool TDataSet::MoreToFetch() const { return Active() && d->more; }
+
 int TDataSet::RecNo() const {
   if (d->state == TDataSetState::dsInsert || d->pos < 0) return 0;
   return d->pos + 1;

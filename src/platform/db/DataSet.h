@@ -203,6 +203,11 @@ class TDataSet {
   int RecordCount() const;
   /// Rows read from the source so far (all of them once RecordCount was asked); 0 when closed.
   int RowsFetched() const;
+  /// Visible rows among those fetched so far, fetching none: RecordCount() once
+  /// MoreToFetch() is false. 0 when closed.
+  int FetchedRecordCount() const;
+  /// The source may have rows not fetched yet (reading past the fetched ones fetches them).
+  bool MoreToFetch() const;
   /// 1-based; 0 on an empty dataset or a row being inserted.
   int RecNo() const;
   void SetRecNo(int recNo);

@@ -5,6 +5,8 @@
 // serving rows never moves a dataset, fires no scroll event and reads only
 // the rows the renderer asks for, so a grid over 100,000 rows costs what a
 // grid over 100 does (a sorted table view reads its sort keys once a turn).
+// A data grid counts only the rows its dataset has fetched while more are to
+// come (GridView::more); reading a row past them fetches it.
 #include "platform/vcl/WindowDriver.h"
 
 #include "platform/SysUtils.h"
@@ -36,6 +38,7 @@ struct GridBinding {
   std::vector<int> columns;  ///< model column indexes of the visible columns
   bool inserting = false;
   int rowCount = 0;
+  bool more = false;         ///< rows past rowCount may be read (GridView::more)
   bool sorted = false;
   std::vector<int> order;    ///< view order when sorted
 };
@@ -354,10 +357,13 @@ class Describer {
     if (TDataSet* ds = g.DataSet(); ds && ds->Active()) {
       b.inserting = ds->State() == TDataSetState::dsInsert;
       gv.editing = editing(*ds);
-      gv.rowCount = ds->RecordCount() + (b.inserting ? 1 : 0);
+      // The rows fetched so far: counting them all would fetch every one.
+      gv.more = !b.inserting && ds->MoreToFetch();
+      gv.rowCount = gv.more ? ds->FetchedRecordCount() : ds->RecordCount() + (b.inserting ? 1 : 0);
       gv.current = b.inserting ? gv.rowCount - 1 : ds->RecNo() - 1;
     }
     b.rowCount = gv.rowCount;
+    b.more = gv.more;
     return add(std::move(gv), std::move(b));
   }
 
@@ -466,7 +472,7 @@ class RowReader final : public TRowSource {
   bool Row(int grid, int position, GridRow& out) override {
     if (grid < 0 || std::size_t(grid) >= bindings.size()) return false;
     const GridBinding& b = bindings[std::size_t(grid)];
-    if (position < 0 || position >= b.rowCount) return false;
+    if (position < 0 || (position >= b.rowCount && !b.more)) return false;
     out = GridRow{};
     try {
       if (b.vertical) return verticalRow(b, position, out);

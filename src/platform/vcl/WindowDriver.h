@@ -92,6 +92,10 @@ struct GridView {
   std::vector<GridColumnView> columns;  ///< the visible ones, in order
   std::vector<std::string> bands;
   int rowCount = 0;       ///< rows in view order, a row being inserted included (last)
+  /// Data grids: the dataset has rows past rowCount not fetched yet; rowCount
+  /// counts those fetched (no row is being inserted then). Rows past it may be
+  /// asked of the row source, which fetches them; it answers false past the last.
+  bool more = false;
   int current = -1;       ///< view position of the current row; -1 on an empty grid
   int selected = -1;      ///< data grids: position in columns of the selected column; -1 none
   bool titles = true, indicator = true, multiSelect = false, editing = false;

@@ -113,7 +113,13 @@ TEST_F(FetchTest, OpenReadsOneFetchAndNavigationTheRowsItReaches) {
       EXPECT_EQ(q->RowsFetched(), kRows);
     else
       EXPECT_LT(q->RowsFetched(), kRows);
+    // What a grid counts without fetching: the rows fetched, and whether more are to come.
+    EXPECT_EQ(q->MoreToFetch(), !c.todas);
+    EXPECT_EQ(q->FetchedRecordCount(), q->RowsFetched());
   }
+  q->Close();
+  EXPECT_FALSE(q->MoreToFetch());
+  EXPECT_EQ(q->FetchedRecordCount(), 0);
 }
 
 TEST_F(FetchTest, ReadingToTheEndSeesEveryRowOnce) {
@@ -134,6 +140,8 @@ TEST_F(FetchTest, AFilterSeesEveryRow) {
   q->SetFiltered(true);
   q->Open();
   EXPECT_EQ(q->RowsFetched(), kRows);
+  EXPECT_FALSE(q->MoreToFetch());
+  EXPECT_EQ(q->FetchedRecordCount(), kRows - 266);
   EXPECT_EQ(q->RecordCount(), kRows - 266);  // 267 * 1,5 = 400,5
   EXPECT_EQ(q->FieldByName("ID").AsInteger(), 267);
   q->SetFiltered(false);

@@ -3,7 +3,9 @@
 // The table model knows only the row count; a row is asked of the row
 // source when the view paints it, and kept until the next refresh, so a
 // grid over 100,000 rows reads what fits on screen, as one over 100 does.
-// Scrolling is the view's own: it never moves the dataset. Clicks become
+// Scrolling is the view's own: it never moves the dataset. A data grid
+// whose dataset has rows still to fetch grows as its last row comes into
+// sight (fetchMore), as the dataset fetches them. Clicks become
 // actions: a cell click (the row becomes current, check cells flip, a link
 // starts; in a data grid the column is selected, its exit running first),
 // a click at the right edge of a cell that shows its editor's button
@@ -33,6 +35,7 @@ namespace {
 constexpr int kExpanderWidth = 18;
 constexpr int kButtonWidth = 18;  ///< the editor button at a cell's right edge
 constexpr std::size_t kMaxCachedRows = 4096;
+constexpr int kFetchRows = 100;  ///< rows a fetchMore adds
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -95,6 +98,20 @@ class RowModel final : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : m_view.rowCount;
+  }
+  // Rows the dataset has not fetched yet: the view asks for them as its last row comes into sight.
+  bool canFetchMore(const QModelIndex& parent) const override {
+    return !parent.isValid() && m_view.more && m_sink.Rows();
+  }
+  void fetchMore(const QModelIndex& parent) override {
+    if (!canFetchMore(parent)) return;
+    int n = 0;
+    while (n < kFetchRows && row(m_view.rowCount + n)) ++n;
+    if (n < kFetchRows) m_view.more = false;
+    if (n == 0) return;
+    beginInsertRows({}, m_view.rowCount, m_view.rowCount + n - 1);
+    m_view.rowCount += n;
+    endInsertRows();
   }
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : int(m_view.columns.size()) + offset();

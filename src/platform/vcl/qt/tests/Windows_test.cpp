@@ -467,6 +467,62 @@ TEST_F(GridForm, AGridOver100000RowsReadsOnlyTheRowsOnScreen) {
   f->Free();
 }
 
+// Opened without counting, the grid shows the rows fetched and fetches more
+// as its last row comes into sight, to the very last one.
+TEST_F(GridForm, AGridFetchesMoreRowsAsItsLastRowComesIntoSight) {
+  session->StartTransaction();
+  for (int i = 1; i <= 1000; ++i) {
+    platform::oracle::Binds b{{"n", Variant(i + 10)}};
+    session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, "
+                     "SEQUENCIAL_NOTA_ENTRADA) VALUES (:n, 1)", b);
+  }
+  session->Commit();
+  TQuery q;
+  q.DatabaseName = db.DatabaseName;
+  q.SQL.SetText("SELECT SEQUENCIAL_ITEM_ENTRADA N FROM TALVO_MAT.ITEM_ENTRADA "
+                "WHERE SEQUENCIAL_NOTA_ENTRADA = 1 ORDER BY 1");
+  q.Open();
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Muitas");
+  f->SetBounds(0, 0, 300, 400);
+  auto* g = new TDBGrid(f);
+  g->SetName("DBGrid1");
+  g->SetParent(f);
+  g->SetBounds(0, 0, 300, 400);
+  g->SetDataSource(&ds);
+
+  TQtWindowSystem windows;
+  windows.RealTimeTimers = false;
+  TWindowDriver driver(windows);
+  int onOpen = -1, fetchedOnOpen = -1, scrolls = 0, total = -1;
+  QString last;
+  windows.OnWaiting = [&] {
+    QTableView* t = GridTable(FormWindow(*f)->findChild<QWidget*>("DBGrid1"));
+    t->viewport()->grab();
+    onOpen = t->model()->rowCount();
+    fetchedOnOpen = q.RowsFetched();
+    // the person drags the scroll bar to the bottom, again and again
+    for (; scrolls < 100 && t->model()->canFetchMore({}); ++scrolls) t->scrollToBottom();
+    total = t->model()->rowCount();
+    t->viewport()->grab();
+    last = t->model()->data(t->model()->index(total - 1, 0)).toString();
+    FormWindow(*f)->close();
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(onOpen, TQuery::kFetchRows) << "the rows fetched at the opening";
+  EXPECT_EQ(fetchedOnOpen, TQuery::kFetchRows);
+  EXPECT_GT(scrolls, 1);
+  EXPECT_EQ(total, 1000);
+  EXPECT_EQ(last, "1010");
+  EXPECT_EQ(q.RecNo(), 1) << "the dataset never moved";
+  // Described again, the grid counts every row: the dataset has them all now.
+  const FormView v = DescribeForm(*f);
+  EXPECT_EQ(v.grids.at(0).rowCount, 1000);
+  EXPECT_FALSE(v.grids.at(0).more);
+  f->Free();
+}
+
 const Step kGridSession[] = {
     {"cell", "DBGrid_Itens", "2", 1},
     {"title", "DBGrid_Itens", "", 1},  // ordered by value: 10,5 99,9 250
