@@ -193,6 +193,26 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
   return out;
 }
 
+constexpr std::size_t kLineItems = 10;
+
+/// A combo's items on one line, the chosen one in brackets: "{A | [B] | C}";
+/// a long list shows the kLineItems around the chosen one, the rest counted.
+std::string itemsLine(const std::vector<std::string>& items, int chosen) {
+  if (items.empty()) return "";
+  std::size_t first = 0;
+  if (items.size() > kLineItems) {
+    const std::size_t at = chosen >= 0 && std::size_t(chosen) < items.size() ? std::size_t(chosen) : 0;
+    first = std::min(at > kLineItems / 2 ? at - kLineItems / 2 : 0, items.size() - kLineItems);
+  }
+  const std::size_t end = std::min(items.size(), first + kLineItems);
+  std::string s = " {";
+  if (first > 0) s += "... " + std::to_string(first) + " before | ";
+  for (std::size_t i = first; i < end; ++i)
+    s += (i > first ? " | " : "") + (int(i) == chosen ? "[" + items[i] + "]" : items[i]);
+  if (end < items.size()) s += " | ... " + std::to_string(items.size() - end) + " more";
+  return s + "}";
+}
+
 std::string valueOf(const TControl& c) {
   const std::string caption = StripHotkey(c.Caption());
   if (auto* m = dynamic_cast<const TCustomMemo*>(&c)) return "[" + oneLine(m->Text()) + "]";
@@ -212,6 +232,11 @@ std::string valueOf(const TControl& c) {
       s += std::string(int(i) == r->ItemIndex() ? " (*) " : " ( ) ") + r->Properties.Items[i];
     return s;
   }
+  if (auto* cb = dynamic_cast<const TcxComboBox*>(&c)) {
+    const std::vector<std::string> items = cb->Properties.Items.Lines();
+    const auto at = std::find(items.begin(), items.end(), c.Text());
+    return "[" + c.Text() + " v]" + itemsLine(items, at == items.end() ? -1 : int(at - items.begin()));
+  }
   if (dynamic_cast<const TcxCustomEdit*>(&c)) return "[" + c.Text() + "]";
   if (auto* b = dynamic_cast<const TCustomCheckBox*>(&c)) {
     switch (b->State()) {
@@ -228,8 +253,9 @@ std::string valueOf(const TControl& c) {
       s += std::string(int(i) == g->ItemIndex() ? " (*) " : " ( ) ") + g->Items()[i];
     return s;
   }
-  if (dynamic_cast<const TCustomComboBox*>(&c) || dynamic_cast<const TDBLookupComboBox*>(&c))
-    return "[" + c.Text() + " v]";
+  if (auto* cb = dynamic_cast<const TCustomComboBox*>(&c))
+    return "[" + c.Text() + " v]" + itemsLine(cb->Items().Lines(), cb->ItemIndex());
+  if (dynamic_cast<const TDBLookupComboBox*>(&c)) return "[" + c.Text() + " v]";
   if (auto* l = dynamic_cast<const TCustomListBox*>(&c)) {
     std::string s;
     for (std::size_t i = 0; i < l->Items().Count(); ++i)
@@ -240,7 +266,8 @@ std::string valueOf(const TControl& c) {
   if (auto* p = dynamic_cast<const TProgressBar*>(&c))
     return std::to_string(p->Position) + "/" + std::to_string(p->Max);
   if (auto* s = dynamic_cast<const TStatusBar*>(&c)) return "\"" + s->SimpleText + "\"";
-  if (dynamic_cast<const TButtonControl*>(&c) || dynamic_cast<const TSpeedButton*>(&c))
+  if (dynamic_cast<const TButtonControl*>(&c) || dynamic_cast<const TSpeedButton*>(&c) ||
+      dynamic_cast<const TToolButton*>(&c))
     return "[" + caption + "]";
   if (auto* pc = dynamic_cast<const TPageControl*>(&c)) {
     std::string s;
