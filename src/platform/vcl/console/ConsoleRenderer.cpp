@@ -12,6 +12,7 @@
 #include "platform/vcl/cxVGrid.h"
 
 #include <algorithm>
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -195,22 +196,30 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
 
 constexpr std::size_t kLineItems = 10;
 
-/// A combo's items on one line, the chosen one in brackets: "{A | [B] | C}";
-/// a long list shows the kLineItems around the chosen one, the rest counted.
-std::string itemsLine(const std::vector<std::string>& items, int chosen) {
-  if (items.empty()) return "";
+/// Items on one line, the chosen ones in brackets: "{A | [B] | C}"; a long
+/// list shows the kLineItems around its first chosen one, the rest counted.
+std::string itemsLine(const std::vector<std::string>& items, const std::function<bool(std::size_t)>& chosen) {
   std::size_t first = 0;
   if (items.size() > kLineItems) {
-    const std::size_t at = chosen >= 0 && std::size_t(chosen) < items.size() ? std::size_t(chosen) : 0;
+    std::size_t at = 0;
+    while (at < items.size() && !chosen(at)) ++at;
+    if (at == items.size()) at = 0;
     first = std::min(at > kLineItems / 2 ? at - kLineItems / 2 : 0, items.size() - kLineItems);
   }
   const std::size_t end = std::min(items.size(), first + kLineItems);
-  std::string s = " {";
+  std::string s = "{";
   if (first > 0) s += "... " + std::to_string(first) + " before | ";
   for (std::size_t i = first; i < end; ++i)
-    s += (i > first ? " | " : "") + (int(i) == chosen ? "[" + items[i] + "]" : items[i]);
+    s += (i > first ? " | " : "") + (chosen(i) ? "[" + items[i] + "]" : items[i]);
   if (end < items.size()) s += " | ... " + std::to_string(items.size() - end) + " more";
   return s + "}";
+}
+
+/// A combo: its text, then its items with the chosen one.
+std::string comboLine(const std::string& text, const std::vector<std::string>& items, int chosen) {
+  std::string s = "[" + text + " v]";
+  if (!items.empty()) s += " " + itemsLine(items, [&](std::size_t i) { return int(i) == chosen; });
+  return s;
 }
 
 std::string valueOf(const TControl& c) {
@@ -235,7 +244,7 @@ std::string valueOf(const TControl& c) {
   if (auto* cb = dynamic_cast<const TcxComboBox*>(&c)) {
     const std::vector<std::string> items = cb->Properties.Items.Lines();
     const auto at = std::find(items.begin(), items.end(), c.Text());
-    return "[" + c.Text() + " v]" + itemsLine(items, at == items.end() ? -1 : int(at - items.begin()));
+    return comboLine(c.Text(), items, at == items.end() ? -1 : int(at - items.begin()));
   }
   if (dynamic_cast<const TcxCustomEdit*>(&c)) return "[" + c.Text() + "]";
   if (auto* b = dynamic_cast<const TCustomCheckBox*>(&c)) {
@@ -254,14 +263,10 @@ std::string valueOf(const TControl& c) {
     return s;
   }
   if (auto* cb = dynamic_cast<const TCustomComboBox*>(&c))
-    return "[" + c.Text() + " v]" + itemsLine(cb->Items().Lines(), cb->ItemIndex());
+    return comboLine(c.Text(), cb->Items().Lines(), cb->ItemIndex());
   if (dynamic_cast<const TDBLookupComboBox*>(&c)) return "[" + c.Text() + " v]";
-  if (auto* l = dynamic_cast<const TCustomListBox*>(&c)) {
-    std::string s;
-    for (std::size_t i = 0; i < l->Items().Count(); ++i)
-      s += std::string(l->Selected(int(i)) ? " *" : "  ") + l->Items()[i];
-    return "{" + s + " }";
-  }
+  if (auto* l = dynamic_cast<const TCustomListBox*>(&c))
+    return itemsLine(l->Items().Lines(), [l](std::size_t i) { return l->Selected(int(i)); });
   if (dynamic_cast<const TDateTimePicker*>(&c)) return "[" + c.Text() + "]";
   if (auto* p = dynamic_cast<const TProgressBar*>(&c))
     return std::to_string(p->Position) + "/" + std::to_string(p->Max);

@@ -71,7 +71,7 @@ TEST(ConsoleRenderer, APasswordEditShowsOneMarkACharacter) {
 }
 
 // Toolbar buttons by name and caption, a combo's items with the chosen one, a radio group's and a list's
-// items; a command naming no control, a hidden or a disabled one says why it did nothing.
+// items with the chosen ones; a command naming no control, a hidden or a disabled one says why it did nothing.
 TEST(ConsoleRenderer, ItemsAndButtonNamesAreDrawnAndRefusedCommandsSayWhy) {
   auto* f = Create<TForm>(nullptr);
   f->SetName("F_Itens");
@@ -102,6 +102,14 @@ TEST(ConsoleRenderer, ItemsAndButtonNamesAreDrawnAndRefusedCommandsSayWhy) {
   radio->SetTop(80);
   radio->Items().SetText("Emitente\nDestinatário");
   radio->SetItemIndex(0);
+  auto* lista = new TListBox(f);
+  lista->SetName("LB_Series");
+  lista->SetParent(f);
+  lista->SetTop(120);
+  lista->Items().SetText("1\n2\n3");
+  lista->MultiSelect = true;
+  lista->SetSelected(1, true);
+  lista->SetSelected(2, true);
   auto* oculto = new TEdit(f);
   oculto->SetName("E_Oculto");
   oculto->SetParent(f);
@@ -122,7 +130,8 @@ TEST(ConsoleRenderer, ItemsAndButtonNamesAreDrawnAndRefusedCommandsSayWhy) {
             "    B_Novo [Novo]\n"
             "    B_Fecha [Fechar Nota] (off)\n"
             "> CB_Tipo [Saída v] {Entrada | [Saída] | Devolução}\n"
-            "  RG_Frete Frete: (*) Emitente ( ) Destinatário\n");
+            "  RG_Frete Frete: (*) Emitente ( ) Destinatário\n"
+            "  LB_Series {1 | [2] | [3]}\n");
   const std::string texto = out.str();
   EXPECT_NE(texto.find("! form F_Itens has no component B_Nada\n"), std::string::npos) << texto;
   EXPECT_NE(texto.find("! E_Oculto is not showing\n"), std::string::npos) << texto;
