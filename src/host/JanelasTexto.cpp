@@ -44,17 +44,49 @@ std::string ajusta(const std::string& s, std::size_t n) {
   return r + std::string(n - tamanho(r), ' ');
 }
 
+constexpr std::size_t kItensLinha = 10;
+
+/// Items on one line, the chosen ones in brackets: "{A | [B] | C}". A long
+/// list shows the kItensLinha items around its first chosen one, the rest
+/// counted ("... 12 mais").
+template <class Escolhido>
+std::string itens(const std::vector<std::string>& lista, Escolhido escolhido) {
+  std::size_t primeiro = 0;
+  if (lista.size() > kItensLinha) {
+    std::size_t marcado = 0;
+    while (marcado < lista.size() && !escolhido(marcado)) ++marcado;
+    if (marcado == lista.size()) marcado = 0;
+    primeiro = std::min(marcado > kItensLinha / 2 ? marcado - kItensLinha / 2 : 0, lista.size() - kItensLinha);
+  }
+  const std::size_t fim = std::min(lista.size(), primeiro + kItensLinha);
+  std::string r = "{";
+  if (primeiro > 0) r += "... " + std::to_string(primeiro) + " antes | ";
+  for (std::size_t k = primeiro; k < fim; ++k) {
+    if (k > primeiro) r += " | ";
+    r += escolhido(k) ? "[" + semAtalho(lista[k]) + "]" : semAtalho(lista[k]);
+  }
+  if (fim < lista.size()) r += " | ... " + std::to_string(lista.size() - fim) + " mais";
+  return r + "}";
+}
+
 struct Desenho {
   const FormView& f;
   TRowSource& rows;
   std::ostringstream out;
+
+  /// Enabled, and so is every container of it.
+  bool ligado(int i) const {
+    for (; i >= 0; i = f.controls[std::size_t(i)].parent)
+      if (!f.controls[std::size_t(i)].enabled) return false;
+    return true;
+  }
 
   void controle(int i, int nivel) {
     const ControlView& c = f.controls[std::size_t(i)];
     if (!c.visible || (c.kind == WidgetKind::TabSheet && !c.tabVisible)) return;
     const std::string recuo(std::size_t(2 * nivel), ' ');
     const std::string foco = c.focused ? "> " : "";
-    const std::string off = c.enabled ? "" : " (off)";
+    const std::string off = ligado(i) ? "" : " (off)";
     switch (c.kind) {
       case WidgetKind::Label:
         if (!c.caption.empty()) out << recuo << foco << semAtalho(c.caption) << "\n";
@@ -70,10 +102,28 @@ struct Desenho {
             << "\n";
         break;
       case WidgetKind::Edit:
-      case WidgetKind::ComboBox:
       case WidgetKind::DatePicker:
         out << recuo << foco << c.name << ": " << c.text << off << "\n";
         break;
+      case WidgetKind::ComboBox:
+        out << recuo << foco << c.name << ": " << c.text << off;
+        if (!c.items.empty()) out << "  " << itens(c.items, [&](std::size_t k) { return int(k) == c.itemIndex; });
+        out << "\n";
+        break;
+      case WidgetKind::ListBox:
+        out << recuo << foco << c.name << ":" << off << " "
+            << itens(c.items, [&](std::size_t k) {
+                 return k < c.selected.size() ? bool(c.selected[k]) : int(k) == c.itemIndex;
+               })
+            << "\n";
+        break;
+      case WidgetKind::RadioGroup: {
+        out << recuo << foco << (c.caption.empty() ? "" : semAtalho(c.caption) + " ") << c.name << ":";
+        for (std::size_t k = 0; k < c.items.size(); ++k)
+          out << (int(k) == c.itemIndex ? " (*) " : " ( ) ") << semAtalho(c.items[k]);
+        out << off << "\n";
+        return;
+      }
       case WidgetKind::Memo:
       case WidgetKind::RichEdit: {
         out << recuo << foco << c.name << ":\n";
@@ -114,7 +164,8 @@ struct Desenho {
                          [](const ControlView* a, const ControlView* b) { return a->left < b->left; });
         out << recuo;
         for (const ControlView* b : botoes)
-          out << "[" << semAtalho(b->caption) << (b->enabled ? "" : " (off)") << "] ";
+          out << "[" << semAtalho(b->caption) << (ligado(int(b - f.controls.data())) ? "" : " (off)") << "] ("
+              << b->name << ") ";
         out << "\n";
         return;
       }
@@ -210,6 +261,63 @@ struct Desenho {
   }
 };
 
+/// A menu item's path (the item last) found by name.
+bool achaItem(const std::vector<MenuItemView>& itens, const std::string& nome,
+              std::vector<const MenuItemView*>& caminho) {
+  for (const MenuItemView& i : itens) {
+    caminho.push_back(&i);
+    if (i.name == nome || achaItem(i.items, nome, caminho)) return true;
+    caminho.pop_back();
+  }
+  return false;
+}
+
+/// Why a person could not do the action on the form as drawn; empty when
+/// they could. A control is hidden when it or a container of it is, or it
+/// lies on a page not shown; disabled when it or a container of it is.
+std::string recusa(const FormView& f, const UserAction& a) {
+  switch (a.kind) {
+    case ActionKind::Key:
+    case ActionKind::Text:
+    case ActionKind::Close:
+    case ActionKind::Wait:
+      return {};
+    default:
+      break;
+  }
+  const std::string& nome = a.name;
+  int achado = -1;
+  for (std::size_t k = 0; k < f.controls.size() && achado < 0; ++k)
+    if (!nome.empty() && f.controls[k].name == nome) achado = int(k);
+  if (achado < 0) {
+    std::vector<const MenuItemView*> caminho;
+    for (const auto& menu : f.menus)
+      if (a.kind == ActionKind::Click && !nome.empty() && achaItem(menu, nome, caminho)) {
+        for (const MenuItemView* i : caminho)
+          if (!i->visible) return nome + " está oculto";
+        for (const MenuItemView* i : caminho)
+          if (!i->enabled) return nome + " está desabilitado";
+        return {};
+      }
+    return "nenhum controle " + nome + " neste formulário";
+  }
+  const ControlView& alvo = f.controls[std::size_t(achado)];
+  // A sheet is chosen by its tab: its page control is what must be shown.
+  const bool aba = a.kind == ActionKind::SelectTab && alvo.kind == WidgetKind::TabSheet;
+  if (aba && !alvo.tabVisible) return nome + " está oculto";
+  const int inicio = aba ? alvo.parent : achado;
+  for (int k = inicio; k >= 0; k = f.controls[std::size_t(k)].parent) {
+    const ControlView& c = f.controls[std::size_t(k)];
+    const int pai = c.parent;
+    if (!c.visible) return nome + " está oculto";
+    if (c.kind == WidgetKind::TabSheet && pai >= 0 && f.controls[std::size_t(pai)].activePage != k)
+      return nome + " está oculto";
+  }
+  for (int k = inicio; k >= 0; k = f.controls[std::size_t(k)].parent)
+    if (!f.controls[std::size_t(k)].enabled) return nome + " está desabilitado";
+  return {};
+}
+
 const char* nomeBotao(TMsgDlgButtons b) {
   switch (b) {
     case mbYes: return "yes";
@@ -291,6 +399,10 @@ bool TJanelasTexto::NextAction(const FormView& form, TRowSource& rows, UserActio
       in >> a.index >> a.column;
     } else {
       m_out << "! comando desconhecido: " << verbo << "\n";
+      continue;
+    }
+    if (const std::string porque = recusa(form, a); !porque.empty()) {
+      m_out << "! " << porque << "\n";
       continue;
     }
     return true;

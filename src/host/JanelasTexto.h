@@ -5,7 +5,9 @@
 // one command; without input (or at its end) the window is closed, so a
 // form shown with no one at the terminal is drawn once and goes. A form
 // that stays open after its close (a question answered as changes nothing)
-// ends the session: no one is left to answer it.
+// ends the session: no one is left to answer it. A command naming no
+// control of the form, a hidden or a disabled one prints why ("! ...") and
+// the next one is read.
 //
 //   click|dblclick|focus NAME   type NAME TEXT   key KEY   select NAME INDEX
 //   tab SHEET   cell NAME ROW COLUMN   button NAME ROW COLUMN (a cell's "[...]")
@@ -39,7 +41,9 @@ class TJanelasTexto : public platform::vcl::TWindowSystem {
   std::set<std::uint64_t> m_fechados;  ///< forms sent a close after the input ended
 };
 
-/// The form as text: visible controls by nesting, the active tab's page, grids' first rows.
+/// The form as text: visible controls by nesting, toolbar buttons as "[Caption] (name)", the items
+/// of combos, lists and radio groups with the chosen ones marked, the active tab's page, grids'
+/// first rows with their tick cells.
 std::string DesenhaFormulario(const platform::vcl::FormView& form, platform::vcl::TRowSource& rows);
 
 }  // namespace host

@@ -2,6 +2,8 @@
 //
 // Each case starts the host executable in a fresh data folder with its own
 // environment and reads its exit status and messages.
+#include "host/JanelasTexto.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -389,6 +391,159 @@ TEST_F(Host, TheEditorShowsStoredDatesAndFollowsTheClosingAtOnce) {
   ASSERT_NE(editor, std::string::npos) << s.texto;
   EXPECT_NE(s.texto.find("DBDateEdit1: " + entrada, editor), std::string::npos) << s.texto.substr(editor);
   EXPECT_NE(s.texto.find("dbDataEmissao: " + emissao, editor), std::string::npos) << s.texto.substr(editor);
-  EXPECT_NE(s.texto.find("[Fechar Nota] [Protocolo (off)]", editor), std::string::npos) << s.texto.substr(editor);
-  EXPECT_NE(s.texto.find("[Reabrir Nota] [Protocolo]", editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("[Fechar Nota] (b_conferir_nota) [Protocolo (off)] (btnProtocolo)", editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("[Reabrir Nota] (b_conferir_nota) [Protocolo] (btnProtocolo)", editor), std::string::npos) << s.texto.substr(editor);
+}
+
+// ---- The text window system on a form given as data -------------------------------------------------
+
+namespace {
+
+using namespace platform::vcl;
+
+struct SemLinhas : TRowSource {
+  std::vector<GridRow> linhas;
+  bool Row(int, int p, GridRow& r) override {
+    if (p < 0 || std::size_t(p) >= linhas.size()) return false;
+    r = linhas[std::size_t(p)];
+    return true;
+  }
+};
+
+ControlView controle(const std::string& nome, WidgetKind tipo, int pai, const std::string& legenda = {}) {
+  ControlView c;
+  c.name = nome;
+  c.kind = tipo;
+  c.parent = pai;
+  c.caption = legenda;
+  return c;
+}
+
+/// A form with a toolbar (one button disabled), a combo, a long lookup, a radio group, a list, a grid
+/// with a tick column, a hidden panel and a page not shown.
+FormView formulario() {
+  FormView f;
+  f.id = 7;
+  f.name = "F_Teste";
+  f.caption = "Teste";
+  f.controls.push_back(controle("ToolBar1", WidgetKind::ToolBar, -1));          // 0
+  f.controls.push_back(controle("B_Grava", WidgetKind::SpeedButton, 0, "&Grava"));  // 1
+  f.controls.back().left = 40;
+  f.controls.push_back(controle("B_Novo", WidgetKind::SpeedButton, 0, "&Novo"));  // 2
+  f.controls.push_back(controle("B_Fecha", WidgetKind::SpeedButton, 0, "Fechar Nota"));  // 3
+  f.controls.back().left = 80;
+  f.controls.back().enabled = false;
+  ControlView combo = controle("CB_Tipo", WidgetKind::ComboBox, -1);  // 4
+  combo.items = {"Entrada", "Saída", "Devolução"};
+  combo.itemIndex = 1;
+  combo.text = "Saída";
+  f.controls.push_back(combo);
+  ControlView longa = controle("LC_Cfop", WidgetKind::ComboBox, -1);  // 5
+  for (int k = 1; k <= 30; ++k) longa.items.push_back("C" + std::to_string(k));
+  longa.itemIndex = 19;
+  longa.text = "C20";
+  f.controls.push_back(longa);
+  ControlView radio = controle("RG_Frete", WidgetKind::RadioGroup, -1, "Frete");  // 6
+  radio.items = {"Emitente", "Destinatário"};
+  radio.itemIndex = 0;
+  f.controls.push_back(radio);
+  ControlView lista = controle("LB_Series", WidgetKind::ListBox, -1);  // 7
+  lista.items = {"1", "2", "3"};
+  lista.selected = {false, true, true};
+  f.controls.push_back(lista);
+  ControlView grade = controle("G_Itens", WidgetKind::TableGrid, -1);  // 8
+  grade.grid = 0;
+  f.controls.push_back(grade);
+  f.controls.push_back(controle("P_Oculto", WidgetKind::Panel, -1));  // 9
+  f.controls.back().visible = false;
+  f.controls.push_back(controle("E_Dentro", WidgetKind::Edit, 9));  // 10
+  f.controls.push_back(controle("PC_Abas", WidgetKind::PageControl, -1));  // 11
+  f.controls.back().activePage = 12;
+  f.controls.push_back(controle("TS_Um", WidgetKind::TabSheet, 11, "Um"));  // 12
+  f.controls.push_back(controle("TS_Dois", WidgetKind::TabSheet, 11, "Dois"));  // 13
+  f.controls.push_back(controle("E_Dois", WidgetKind::Edit, 13));  // 14
+  f.controls.push_back(controle("P_Desligado", WidgetKind::Panel, -1));  // 15
+  f.controls.back().enabled = false;
+  f.controls.push_back(controle("E_Desligado", WidgetKind::Edit, 15));  // 16
+  GridView g;
+  g.control = 8;
+  g.columns = {{0, "Produto"}, {1, "Ativo"}};
+  g.columns[1].check = true;
+  g.rowCount = 2;
+  f.grids.push_back(g);
+  MenuItemView arquivo, sair;
+  arquivo.name = "M_Arquivo";
+  sair.name = "M_Sair";
+  sair.enabled = false;
+  arquivo.items.push_back(sair);
+  f.menus.push_back({arquivo});
+  f.mainMenu = 0;
+  return f;
+}
+
+SemLinhas linhasDaGrade() {
+  SemLinhas r;
+  GridRow a, b;
+  a.record = 1;
+  a.current = true;
+  a.cells.resize(2);
+  a.cells[0].text = "Milho";
+  a.cells[1].check = 1;
+  b.record = 2;
+  b.cells.resize(2);
+  b.cells[0].text = "Soja";
+  b.cells[1].check = 0;
+  r.linhas = {a, b};
+  return r;
+}
+
+}  // namespace
+
+// Toolbar buttons from the left with the names to type, combos and lists with their items (the chosen ones
+// in brackets, a long list cut around its choice), radio groups with the chosen item, grid ticks.
+TEST(JanelasTexto, DrawsTheNamesToTypeTheItemsAndTheTicks) {
+  SemLinhas linhas = linhasDaGrade();
+  const std::string texto = host::DesenhaFormulario(formulario(), linhas);
+  EXPECT_EQ(texto,
+            "=== Teste (F_Teste) ===\n"
+            "[Novo] (B_Novo) [Grava] (B_Grava) [Fechar Nota (off)] (B_Fecha) \n"
+            "CB_Tipo: Saída  {Entrada | [Saída] | Devolução}\n"
+            "LC_Cfop: C20  {... 14 antes | C15 | C16 | C17 | C18 | C19 | [C20] | C21 | C22 | C23 | C24 | ... 6 mais}\n"
+            "Frete RG_Frete: (*) Emitente ( ) Destinatário\n"
+            "LB_Series: {1 | [2] | [3]}\n"
+            "G_Itens (2 linhas)\n"
+            "    | Produto | Ativo |\n"
+            "  > | Milho | [x] |\n"
+            "    | Soja | [ ] |\n"
+            "abas: [Um](TS_Um) Dois(TS_Dois)\n"
+            "  E_Desligado:  (off)\n");
+}
+
+// A command naming no control of the form, a hidden one (itself, inside a hidden panel, on a page not shown)
+// or a disabled one (itself or its container, a menu item) prints why and the next command is read.
+TEST(JanelasTexto, ACommandThatCannotBeDoneSaysWhy) {
+  std::istringstream comandos(
+      "click B_Nada\n"
+      "type E_Dentro x\n"
+      "focus E_Dois\n"
+      "click B_Fecha\n"
+      "type E_Desligado y\n"
+      "click M_Sair\n"
+      "tab TS_Dois\n");
+  std::ostringstream saida;
+  host::TJanelasTexto janelas(&comandos, saida);
+  SemLinhas linhas = linhasDaGrade();
+  UserAction a;
+  ASSERT_TRUE(janelas.NextAction(formulario(), linhas, a));
+  EXPECT_EQ(a.kind, ActionKind::SelectTab);
+  EXPECT_EQ(a.name, "TS_Dois");
+  const std::string texto = saida.str();
+  const std::string avisos = texto.substr(texto.find("! "));
+  EXPECT_EQ(avisos,
+            "! nenhum controle B_Nada neste formulário\n"
+            "! E_Dentro está oculto\n"
+            "! E_Dois está oculto\n"
+            "! B_Fecha está desabilitado\n"
+            "! E_Desligado está desabilitado\n"
+            "! M_Sair está desabilitado\n");
 }

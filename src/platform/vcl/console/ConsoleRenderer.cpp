@@ -12,6 +12,7 @@
 #include "platform/vcl/cxVGrid.h"
 
 #include <algorithm>
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -193,6 +194,34 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
   return out;
 }
 
+constexpr std::size_t kLineItems = 10;
+
+/// Items on one line, the chosen ones in brackets: "{A | [B] | C}"; a long
+/// list shows the kLineItems around its first chosen one, the rest counted.
+std::string itemsLine(const std::vector<std::string>& items, const std::function<bool(std::size_t)>& chosen) {
+  std::size_t first = 0;
+  if (items.size() > kLineItems) {
+    std::size_t at = 0;
+    while (at < items.size() && !chosen(at)) ++at;
+    if (at == items.size()) at = 0;
+    first = std::min(at > kLineItems / 2 ? at - kLineItems / 2 : 0, items.size() - kLineItems);
+  }
+  const std::size_t end = std::min(items.size(), first + kLineItems);
+  std::string s = "{";
+  if (first > 0) s += "... " + std::to_string(first) + " before | ";
+  for (std::size_t i = first; i < end; ++i)
+    s += (i > first ? " | " : "") + (chosen(i) ? "[" + items[i] + "]" : items[i]);
+  if (end < items.size()) s += " | ... " + std::to_string(items.size() - end) + " more";
+  return s + "}";
+}
+
+/// A combo: its text, then its items with the chosen one.
+std::string comboLine(const std::string& text, const std::vector<std::string>& items, int chosen) {
+  std::string s = "[" + text + " v]";
+  if (!items.empty()) s += " " + itemsLine(items, [&](std::size_t i) { return int(i) == chosen; });
+  return s;
+}
+
 std::string valueOf(const TControl& c) {
   const std::string caption = StripHotkey(c.Caption());
   if (auto* m = dynamic_cast<const TCustomMemo*>(&c)) return "[" + oneLine(m->Text()) + "]";
@@ -212,6 +241,11 @@ std::string valueOf(const TControl& c) {
       s += std::string(int(i) == r->ItemIndex() ? " (*) " : " ( ) ") + r->Properties.Items[i];
     return s;
   }
+  if (auto* cb = dynamic_cast<const TcxComboBox*>(&c)) {
+    const std::vector<std::string> items = cb->Properties.Items.Lines();
+    const auto at = std::find(items.begin(), items.end(), c.Text());
+    return comboLine(c.Text(), items, at == items.end() ? -1 : int(at - items.begin()));
+  }
   if (dynamic_cast<const TcxCustomEdit*>(&c)) return "[" + c.Text() + "]";
   if (auto* b = dynamic_cast<const TCustomCheckBox*>(&c)) {
     switch (b->State()) {
@@ -228,19 +262,17 @@ std::string valueOf(const TControl& c) {
       s += std::string(int(i) == g->ItemIndex() ? " (*) " : " ( ) ") + g->Items()[i];
     return s;
   }
-  if (dynamic_cast<const TCustomComboBox*>(&c) || dynamic_cast<const TDBLookupComboBox*>(&c))
-    return "[" + c.Text() + " v]";
-  if (auto* l = dynamic_cast<const TCustomListBox*>(&c)) {
-    std::string s;
-    for (std::size_t i = 0; i < l->Items().Count(); ++i)
-      s += std::string(l->Selected(int(i)) ? " *" : "  ") + l->Items()[i];
-    return "{" + s + " }";
-  }
+  if (auto* cb = dynamic_cast<const TCustomComboBox*>(&c))
+    return comboLine(c.Text(), cb->Items().Lines(), cb->ItemIndex());
+  if (dynamic_cast<const TDBLookupComboBox*>(&c)) return "[" + c.Text() + " v]";
+  if (auto* l = dynamic_cast<const TCustomListBox*>(&c))
+    return itemsLine(l->Items().Lines(), [l](std::size_t i) { return l->Selected(int(i)); });
   if (dynamic_cast<const TDateTimePicker*>(&c)) return "[" + c.Text() + "]";
   if (auto* p = dynamic_cast<const TProgressBar*>(&c))
     return std::to_string(p->Position) + "/" + std::to_string(p->Max);
   if (auto* s = dynamic_cast<const TStatusBar*>(&c)) return "\"" + s->SimpleText + "\"";
-  if (dynamic_cast<const TButtonControl*>(&c) || dynamic_cast<const TSpeedButton*>(&c))
+  if (dynamic_cast<const TButtonControl*>(&c) || dynamic_cast<const TSpeedButton*>(&c) ||
+      dynamic_cast<const TToolButton*>(&c))
     return "[" + caption + "]";
   if (auto* pc = dynamic_cast<const TPageControl*>(&c)) {
     std::string s;

@@ -2,11 +2,14 @@
 //
 // RenderForm draws the visible controls of a form, one per line and indented
 // by nesting, children ordered by position: captions, values, the focused
-// control (">"), disabled ones ("(off)"), the active tab's page, and the
-// current page of each grid with its current row (">") and selected rows
-// ("*"), a focused data grid's selected column with its title in brackets,
-// a banded view's captions in a row above its titles, each over its band's
-// columns, a vertical grid's shown rows as "caption: value" lines. TConsoleDriver installs itself as the modal driver: in every modal
+// control (">"), disabled ones ("(off)"), a combo's items with the chosen one
+// in brackets, a radio group's and a list's items with the chosen ones
+// marked, the active tab's page, and the current page of each grid with its
+// current row (">"), selected rows ("*") and tick cells ("[x]"), a focused
+// data grid's selected column with its title in brackets, a banded view's
+// captions in a row above its titles, each over its band's columns, a
+// vertical grid's shown rows as "caption: value" lines. TConsoleDriver
+// installs itself as the modal driver: in every modal
 // loop it draws the form and runs one command line; dialogs are drawn and
 // answered by the next line. Commands:
 //

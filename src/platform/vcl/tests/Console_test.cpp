@@ -70,5 +70,74 @@ TEST(ConsoleRenderer, APasswordEditShowsOneMarkACharacter) {
   f->Free();
 }
 
+// Toolbar buttons by name and caption, a combo's items with the chosen one, a radio group's and a list's
+// items with the chosen ones; a command naming no control, a hidden or a disabled one says why it did nothing.
+TEST(ConsoleRenderer, ItemsAndButtonNamesAreDrawnAndRefusedCommandsSayWhy) {
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Itens");
+  f->SetCaption("Itens");
+  auto* barra = new TToolBar(f);
+  barra->SetName("ToolBar1");
+  barra->SetParent(f);
+  auto* novo = new TSpeedButton(f);
+  novo->SetName("B_Novo");
+  novo->SetCaption("&Novo");
+  novo->SetParent(barra);
+  auto* fecha = new TToolButton(f);
+  fecha->SetName("B_Fecha");
+  fecha->SetCaption("Fechar Nota");
+  fecha->SetParent(barra);
+  fecha->SetLeft(60);
+  fecha->SetEnabled(false);
+  auto* combo = new TComboBox(f);
+  combo->SetName("CB_Tipo");
+  combo->SetParent(f);
+  combo->SetTop(40);
+  combo->Items().SetText("Entrada\nSaída\nDevolução");
+  combo->SetItemIndex(1);
+  auto* radio = new TRadioGroup(f);
+  radio->SetName("RG_Frete");
+  radio->SetCaption("Frete");
+  radio->SetParent(f);
+  radio->SetTop(80);
+  radio->Items().SetText("Emitente\nDestinatário");
+  radio->SetItemIndex(0);
+  auto* lista = new TListBox(f);
+  lista->SetName("LB_Series");
+  lista->SetParent(f);
+  lista->SetTop(120);
+  lista->Items().SetText("1\n2\n3");
+  lista->MultiSelect = true;
+  lista->SetSelected(1, true);
+  lista->SetSelected(2, true);
+  auto* oculto = new TEdit(f);
+  oculto->SetName("E_Oculto");
+  oculto->SetParent(f);
+  oculto->SetVisible(false);
+  std::istringstream in("click B_Nada\nfocus E_Oculto\nclick B_Fecha\n");
+  std::ostringstream out;
+  f->Show();
+  {
+    TConsoleDriver driver(in, out);
+    driver.Echo = false;
+    while (driver.Step(*f)) {
+    }
+  }
+  const std::string tela = RenderForm(*f);
+  EXPECT_EQ(tela,
+            "== Itens (F_Itens) ==\n"
+            "  ToolBar1\n"
+            "    B_Novo [Novo]\n"
+            "    B_Fecha [Fechar Nota] (off)\n"
+            "> CB_Tipo [Saída v] {Entrada | [Saída] | Devolução}\n"
+            "  RG_Frete Frete: (*) Emitente ( ) Destinatário\n"
+            "  LB_Series {1 | [2] | [3]}\n");
+  const std::string texto = out.str();
+  EXPECT_NE(texto.find("! form F_Itens has no component B_Nada\n"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("! E_Oculto is not showing\n"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("! B_Fecha is disabled\n"), std::string::npos) << texto;
+  f->Free();
+}
+
 }  // namespace
 }  // namespace vcltest

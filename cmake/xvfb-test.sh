@@ -1,0 +1,23 @@
+#!/bin/sh
+# xvfb-test.sh COMMAND [ARGS...] - runs COMMAND on an X server of its own.
+#
+# Xvfb picks a free display itself and writes its number to -displayfd once
+# it accepts connections, so runs side by side never race for a display
+# (xvfb-run -a probes the lock files and can start its client on a display
+# another run just took).
+set -u
+dir=$(mktemp -d) || exit 1
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+pid=$!
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$dir"' EXIT
+n=0
+until grep -q '^[0-9][0-9]*$' "$dir/display" 2>/dev/null; do
+  if ! kill -0 $pid 2>/dev/null || [ $n -ge 300 ]; then
+    echo "xvfb-test: the X server did not start:" >&2
+    cat "$dir/log" >&2
+    exit 1
+  fi
+  n=$((n + 1))
+  sleep 0.1
+done
+DISPLAY=:$(cat "$dir/display") "$@"
