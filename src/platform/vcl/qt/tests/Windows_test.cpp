@@ -403,22 +403,28 @@ class GridForm : public Windows {
     return s;
   }
 
+  /// n items of invoice 1 (keys from 11), in one transaction; kItens reads them in key order.
+  void Itens(int n) {
+    session->StartTransaction();
+    for (int i = 1; i <= n; ++i) {
+      platform::oracle::Binds b{{"n", Variant(i + 10)}};
+      session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, "
+                       "SEQUENCIAL_NOTA_ENTRADA) VALUES (:n, 1)", b);
+    }
+    session->Commit();
+  }
+  static constexpr const char* kItens =
+      "SELECT SEQUENCIAL_ITEM_ENTRADA N FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1 ORDER BY 1";
+
   std::unique_ptr<platform::oracle::Session> session;
   platform::db::TDatabase db;
 };
 
 TEST_F(GridForm, AGridOver100000RowsReadsOnlyTheRowsOnScreen) {
-  session->StartTransaction();
-  for (int i = 1; i <= 100000; ++i) {
-    platform::oracle::Binds b{{"n", Variant(i + 10)}};
-    session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, "
-                     "SEQUENCIAL_NOTA_ENTRADA) VALUES (:n, 1)", b);
-  }
-  session->Commit();
+  Itens(100000);
   TQuery q;
   q.DatabaseName = db.DatabaseName;
-  q.SQL.SetText("SELECT SEQUENCIAL_ITEM_ENTRADA N FROM TALVO_MAT.ITEM_ENTRADA "
-                "WHERE SEQUENCIAL_NOTA_ENTRADA = 1 ORDER BY 1");
+  q.SQL.SetText(kItens);
   q.AddField("N", platform::db::TFieldType::ftFloat);
   q.AddField("DOBRO", platform::db::TFieldType::ftInteger, 0, platform::db::TFieldKind::fkCalculated);
   int reads = 0, scrolls = 0;
@@ -470,17 +476,10 @@ TEST_F(GridForm, AGridOver100000RowsReadsOnlyTheRowsOnScreen) {
 // Opened without counting, the grid shows the rows fetched and fetches more
 // as its last row comes into sight, to the very last one.
 TEST_F(GridForm, AGridFetchesMoreRowsAsItsLastRowComesIntoSight) {
-  session->StartTransaction();
-  for (int i = 1; i <= 1000; ++i) {
-    platform::oracle::Binds b{{"n", Variant(i + 10)}};
-    session->Execute("INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, "
-                     "SEQUENCIAL_NOTA_ENTRADA) VALUES (:n, 1)", b);
-  }
-  session->Commit();
+  Itens(1000);
   TQuery q;
   q.DatabaseName = db.DatabaseName;
-  q.SQL.SetText("SELECT SEQUENCIAL_ITEM_ENTRADA N FROM TALVO_MAT.ITEM_ENTRADA "
-                "WHERE SEQUENCIAL_NOTA_ENTRADA = 1 ORDER BY 1");
+  q.SQL.SetText(kItens);
   q.Open();
   TDataSource ds(&q);
   auto* f = Create<TForm>(nullptr);
