@@ -228,6 +228,21 @@ TEST(DataLinks, CodeChangingTheFieldOrTheRecordDiscardsTypedText) {
   f->Free();
 }
 
+/// Form F_Datas: a date edit DBDateEdit1 bound to `campo` of `ds`, and an edit Edit1 to leave it for.
+TDBDateEdit* FormularioDeData(TForm*& f, TDataSource& ds, const char* campo) {
+  f = Create<TForm>(nullptr);
+  f->SetName("F_Datas");
+  auto* data = new TDBDateEdit(f);
+  data->SetName("DBDateEdit1");
+  data->SetParent(f);
+  data->SetDataSource(&ds);
+  data->SetDataField(campo);
+  auto* outro = new TEdit(f);
+  outro->SetName("Edit1");
+  outro->SetParent(f);
+  return data;
+}
+
 TEST(DataLinks, ADateEditWritesItsDateAtTheExitAndKeepsABadOne) {
   TRxMemoryData q;
   q.AddField("DATA_EMISSAO", TFieldType::ftDate);
@@ -235,16 +250,8 @@ TEST(DataLinks, ADateEditWritesItsDateAtTheExitAndKeepsABadOne) {
   q.Open();
   q.AppendRecord({Variant::Null(), "A"});
   TDataSource ds(&q);
-  auto* f = Create<TForm>(nullptr);
-  f->SetName("F_Datas");
-  auto* data = new TDBDateEdit(f);
-  data->SetName("DBDateEdit1");
-  data->SetParent(f);
-  data->SetDataSource(&ds);
-  data->SetDataField("DATA_EMISSAO");
-  auto* nome = new TEdit(f);
-  nome->SetName("Edit1");
-  nome->SetParent(f);
+  TForm* f = nullptr;
+  TDBDateEdit* data = FormularioDeData(f, ds, "DATA_EMISSAO");
   EXPECT_TRUE(data->InheritsFrom("TCustomEdit"));
   EXPECT_EQ(data->Date(), 0);
   bool exitedWithBadDate = false;
@@ -278,16 +285,8 @@ TEST(DataLinks, ADateEditShowsTheStoredDateAndKeepsTheTypedOneAfterThePost) {
   q.AppendRecord({Variant::Null()});
   q.First();
   TDataSource ds(&q);
-  auto* f = Create<TForm>(nullptr);
-  f->SetName("F_Datas");
-  auto* data = new TDBDateEdit(f);
-  data->SetName("DBDateEdit1");
-  data->SetParent(f);
-  data->SetDataSource(&ds);
-  data->SetDataField("DATA_ENTRADA");
-  auto* outro = new TEdit(f);
-  outro->SetName("Edit1");
-  outro->SetParent(f);
+  TForm* f = nullptr;
+  TDBDateEdit* data = FormularioDeData(f, ds, "DATA_ENTRADA");
   TScriptedDriver script;
   script.On("F_Datas", [&](TCustomForm& form) {
     EXPECT_EQ(data->DisplayText(), "03/06/2024");
