@@ -4,6 +4,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/console/ConsoleText.h"
 
 #include <algorithm>
 #include <istream>
@@ -21,52 +22,19 @@ constexpr std::size_t kLarguraCelula = 24;
 
 std::string semAtalho(const std::string& s) { return StripHotkey(s); }
 
-std::string corta(const std::string& s, std::size_t n) {
-  std::string r;
-  std::size_t k = 0;
-  for (unsigned char c : s) {
-    if ((c & 0xC0) != 0x80 && k++ == n) break;
-    r += char(c);
-  }
-  return r;
-}
-
-/// Characters, not bytes, of a UTF-8 text.
-std::size_t tamanho(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-/// The text cut or padded with spaces to `n` characters.
-std::string ajusta(const std::string& s, std::size_t n) {
-  const std::string r = corta(s, n);
-  return r + std::string(n - tamanho(r), ' ');
-}
-
-constexpr std::size_t kItensLinha = 10;
-
-/// Items on one line, the chosen ones in brackets: "{A | [B] | C}". A long
-/// list shows the kItensLinha items around its first chosen one, the rest
-/// counted ("... 12 mais").
+/// The items without their hotkey marks, on one line (ItemsLine).
 template <class Escolhido>
 std::string itens(const std::vector<std::string>& lista, Escolhido escolhido) {
-  std::size_t primeiro = 0;
-  if (lista.size() > kItensLinha) {
-    std::size_t marcado = 0;
-    while (marcado < lista.size() && !escolhido(marcado)) ++marcado;
-    if (marcado == lista.size()) marcado = 0;
-    primeiro = std::min(marcado > kItensLinha / 2 ? marcado - kItensLinha / 2 : 0, lista.size() - kItensLinha);
-  }
-  const std::size_t fim = std::min(lista.size(), primeiro + kItensLinha);
-  std::string r = "{";
-  if (primeiro > 0) r += "... " + std::to_string(primeiro) + " antes | ";
-  for (std::size_t k = primeiro; k < fim; ++k) {
-    if (k > primeiro) r += " | ";
-    r += escolhido(k) ? "[" + semAtalho(lista[k]) + "]" : semAtalho(lista[k]);
-  }
-  if (fim < lista.size()) r += " | ... " + std::to_string(lista.size() - fim) + " mais";
-  return r + "}";
+  std::vector<std::string> textos;
+  for (const std::string& i : lista) textos.push_back(semAtalho(i));
+  return ItemsLine(textos, escolhido, "antes", "mais");
+}
+
+/// Control i is enabled, and so is every container of it.
+bool habilitado(const FormView& f, int i) {
+  for (; i >= 0; i = f.controls[std::size_t(i)].parent)
+    if (!f.controls[std::size_t(i)].enabled) return false;
+  return true;
 }
 
 struct Desenho {
@@ -74,12 +42,7 @@ struct Desenho {
   TRowSource& rows;
   std::ostringstream out;
 
-  /// Enabled, and so is every container of it.
-  bool ligado(int i) const {
-    for (; i >= 0; i = f.controls[std::size_t(i)].parent)
-      if (!f.controls[std::size_t(i)].enabled) return false;
-    return true;
-  }
+  bool ligado(int i) const { return habilitado(f, i); }
 
   void controle(int i, int nivel) {
     const ControlView& c = f.controls[std::size_t(i)];
@@ -209,20 +172,20 @@ struct Desenho {
     }
     std::vector<std::string> titulos;
     for (std::size_t k = 0; k < g.columns.size(); ++k) {
-      const std::string titulo = corta(g.columns[k].caption, kLarguraCelula);
+      const std::string titulo = CutText(g.columns[k].caption, kLarguraCelula);
       titulos.push_back(focada && int(k) == g.selected ? "[" + titulo + "]" : titulo);
     }
     auto celula = [](const GridCell& c) {
       if (c.check >= 0) return std::string(c.check ? "[x]" : "[ ]");
-      return corta(c.text, kLarguraCelula) + (c.button ? " [...]" : "");
+      return CutText(c.text, kLarguraCelula) + (c.button ? " [...]" : "");
     };
     const bool bandas = !g.bands.empty();
     std::vector<std::size_t> largura(g.columns.size(), 0);
     if (bandas) {
-      for (std::size_t k = 0; k < titulos.size(); ++k) largura[k] = tamanho(titulos[k]);
+      for (std::size_t k = 0; k < titulos.size(); ++k) largura[k] = TextWidth(titulos[k]);
       for (const GridRow& r : linhas)
         for (std::size_t k = 0; k < r.cells.size() && k < largura.size(); ++k)
-          largura[k] = std::max(largura[k], tamanho(celula(r.cells[k])));
+          largura[k] = std::max(largura[k], TextWidth(celula(r.cells[k])));
       out << recuo << "    ";
       for (std::size_t k = 0; k < g.columns.size();) {
         const int banda = g.columns[k].band;
@@ -231,14 +194,14 @@ struct Desenho {
         while (fim < g.columns.size() && banda >= 0 && g.columns[fim].band == banda);
         const std::string titulo =
             banda >= 0 && std::size_t(banda) < g.bands.size() ? g.bands[std::size_t(banda)] : "";
-        out << "| " << ajusta(titulo, extensao - 3) << " ";
+        out << "| " << FitText(titulo, extensao - 3) << " ";
         k = fim;
       }
       out << "|\n";
     }
     auto linha = [&](const std::vector<std::string>& textos) {
       for (std::size_t k = 0; k < textos.size(); ++k)
-        out << "| " << (bandas && k < largura.size() ? ajusta(textos[k], largura[k]) : textos[k]) << " ";
+        out << "| " << (bandas && k < largura.size() ? FitText(textos[k], largura[k]) : textos[k]) << " ";
       out << "|\n";
     };
     out << recuo << "    ";
@@ -313,8 +276,7 @@ std::string recusa(const FormView& f, const UserAction& a) {
     if (c.kind == WidgetKind::TabSheet && pai >= 0 && f.controls[std::size_t(pai)].activePage != k)
       return nome + " está oculto";
   }
-  for (int k = inicio; k >= 0; k = f.controls[std::size_t(k)].parent)
-    if (!f.controls[std::size_t(k)].enabled) return nome + " está desabilitado";
+  if (!habilitado(f, inicio)) return nome + " está desabilitado";
   return {};
 }
 

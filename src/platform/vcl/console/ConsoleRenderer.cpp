@@ -2,6 +2,8 @@
 // command-reading driver.
 #include "platform/vcl/console/ConsoleRenderer.h"
 
+#include "platform/vcl/console/ConsoleText.h"
+
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/vcl/DBCtrls.h"
@@ -12,7 +14,6 @@
 #include "platform/vcl/cxVGrid.h"
 
 #include <algorithm>
-#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -27,26 +28,6 @@ std::string nameOf(const TComponent& c) {
   return c.Name().empty() ? std::string(c.ClassName()) : c.Name();
 }
 
-std::size_t width(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string fit(const std::string& s, std::size_t w) {
-  std::string out;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) {
-      if (n == w) break;
-      ++n;
-    }
-    out += s[i];
-  }
-  return out + std::string(w - n, ' ');
-}
 
 std::string oneLine(std::string s) {
   for (std::string::size_type p; (p = s.find("\r\n")) != std::string::npos;) s.replace(p, 2, " | ");
@@ -68,14 +49,14 @@ std::string table(const std::vector<std::string>& header,
                   const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
                   const std::string& indent, const BandRow& bands = {}) {
   std::vector<std::size_t> w(header.size());
-  for (std::size_t c = 0; c < header.size(); ++c) w[c] = std::min(kMaxCell, width(header[c]));
+  for (std::size_t c = 0; c < header.size(); ++c) w[c] = std::min(kMaxCell, TextWidth(header[c]));
   for (const auto& r : rows)
     for (std::size_t c = 0; c < r.second.size() && c < w.size(); ++c)
-      w[c] = std::min(kMaxCell, std::max(w[c], width(r.second[c])));
+      w[c] = std::min(kMaxCell, std::max(w[c], TextWidth(r.second[c])));
   auto line = [&](const std::string& mark, const std::vector<std::string>& cells) {
     std::string s = indent + mark + "|";
     for (std::size_t c = 0; c < w.size(); ++c)
-      s += " " + fit(c < cells.size() ? cells[c] : std::string(), w[c]) + " |";
+      s += " " + FitText(c < cells.size() ? cells[c] : std::string(), w[c]) + " |";
     return s + "\n";
   };
   std::string out;
@@ -88,7 +69,7 @@ std::string table(const std::vector<std::string>& header,
       while (end < w.size() && band >= 0 && end < bands.of.size() && bands.of[end] == band);
       const std::string caption =
           band >= 0 && std::size_t(band) < bands.captions.size() ? bands.captions[std::size_t(band)] : "";
-      out += " " + fit(caption, span - 3) + " |";
+      out += " " + FitText(caption, span - 3) + " |";
       c = end;
     }
     out += "\n";
@@ -194,31 +175,10 @@ std::string renderView(const TcxGridTableView& v, const std::string& indent) {
   return out;
 }
 
-constexpr std::size_t kLineItems = 10;
-
-/// Items on one line, the chosen ones in brackets: "{A | [B] | C}"; a long
-/// list shows the kLineItems around its first chosen one, the rest counted.
-std::string itemsLine(const std::vector<std::string>& items, const std::function<bool(std::size_t)>& chosen) {
-  std::size_t first = 0;
-  if (items.size() > kLineItems) {
-    std::size_t at = 0;
-    while (at < items.size() && !chosen(at)) ++at;
-    if (at == items.size()) at = 0;
-    first = std::min(at > kLineItems / 2 ? at - kLineItems / 2 : 0, items.size() - kLineItems);
-  }
-  const std::size_t end = std::min(items.size(), first + kLineItems);
-  std::string s = "{";
-  if (first > 0) s += "... " + std::to_string(first) + " before | ";
-  for (std::size_t i = first; i < end; ++i)
-    s += (i > first ? " | " : "") + (chosen(i) ? "[" + items[i] + "]" : items[i]);
-  if (end < items.size()) s += " | ... " + std::to_string(items.size() - end) + " more";
-  return s + "}";
-}
-
 /// A combo: its text, then its items with the chosen one.
 std::string comboLine(const std::string& text, const std::vector<std::string>& items, int chosen) {
   std::string s = "[" + text + " v]";
-  if (!items.empty()) s += " " + itemsLine(items, [&](std::size_t i) { return int(i) == chosen; });
+  if (!items.empty()) s += " " + ItemsLine(items, [&](std::size_t i) { return int(i) == chosen; }, "before", "more");
   return s;
 }
 
@@ -226,11 +186,8 @@ std::string valueOf(const TControl& c) {
   const std::string caption = StripHotkey(c.Caption());
   if (auto* m = dynamic_cast<const TCustomMemo*>(&c)) return "[" + oneLine(m->Text()) + "]";
   if (auto* e = dynamic_cast<const TCustomEdit*>(&c)) {
-    if (e->PasswordChar) {  // one mark a character, never the text
-      std::size_t n = 0;
-      for (unsigned char ch : e->Text()) n += (ch & 0xC0) != 0x80;
-      return "[" + std::string(n, e->PasswordChar) + "]";
-    }
+    if (e->PasswordChar)  // one mark a character, never the text
+      return "[" + std::string(TextWidth(e->Text()), e->PasswordChar) + "]";
     return "[" + (e->Focused() ? e->EditText() : e->DisplayText()) + "]";
   }
   if (auto* x = dynamic_cast<const TcxCheckBox*>(&c))
@@ -266,7 +223,7 @@ std::string valueOf(const TControl& c) {
     return comboLine(c.Text(), cb->Items().Lines(), cb->ItemIndex());
   if (dynamic_cast<const TDBLookupComboBox*>(&c)) return "[" + c.Text() + " v]";
   if (auto* l = dynamic_cast<const TCustomListBox*>(&c))
-    return itemsLine(l->Items().Lines(), [l](std::size_t i) { return l->Selected(int(i)); });
+    return ItemsLine(l->Items().Lines(), [l](std::size_t i) { return l->Selected(int(i)); }, "before", "more");
   if (dynamic_cast<const TDateTimePicker*>(&c)) return "[" + c.Text() + "]";
   if (auto* p = dynamic_cast<const TProgressBar*>(&c))
     return std::to_string(p->Position) + "/" + std::to_string(p->Max);
