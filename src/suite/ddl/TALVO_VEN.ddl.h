@@ -261,4 +261,14 @@ CREATE TABLE TALVO_VEN.ITEM_LOTE_DEVOLUCAO (
   QUANTIDADE                     NUMBER(15,4),
   PESO                           NUMBER(15,4)
 );
+-- A party's e-mail addresses by kind (TIPO_MAIL: FI financial, FA billing,
+-- CO commercial, EX export, PE personal, CP purchasing, others file transfer).
+CREATE TABLE TALVO_VEN.ENTIDADE_EMAIL (
+  ID_ENTIDADE_EMAIL NUMBER(10) PRIMARY KEY,
+  ID_ENTIDADE       NUMBER(10) NOT NULL,
+  TIPO_MAIL         VARCHAR2(2),
+  EMAIL             VARCHAR2(200)
+);
+CREATE INDEX TALVO_VEN.IX_ENTIDADE_EMAIL ON TALVO_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO_MAIL);
+CREATE SEQUENCE TALVO_VEN.SQ_ENTIDADE_EMAIL;
 )SQL"

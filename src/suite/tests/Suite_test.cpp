@@ -534,7 +534,7 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
   EXPECT_EQ(scalar(*s2, "SELECT COUNT(*) FROM TALVO.EMPRESAS_PERMITIDAS"), "2");
 }
 
-// The keys the schema declares on what hangs off an entry invoice, an item or an asset, each with what a
+// The keys the schema declares on what hangs off an entry invoice, an item, an asset or a queued e-mail, each with what a
 // delete of its parent does; the demo data breaks none of them.
 TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
   struct Chave {
@@ -599,6 +599,8 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
       {"TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA", "ID_LOTE_VALIDADE", "TALVO_MAT.LOTE_VALIDADE", "NO ACTION"},
       {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      // a queued e-mail's files go with it
+      {"TALVO.NOTIFICACAO_ANEXO", "ID_NOTIFICACAO", "TALVO.NOTIFICACAO", "CASCADE"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)
