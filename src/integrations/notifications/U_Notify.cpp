@@ -77,11 +77,25 @@ platform::db::TDatabase& banco() {
   return *db;
 }
 
-bool idVazio(const Variant& v) { return v.IsClear() || (v.AsString().empty()) || v.AsFloat() == 0; }
+/// The key as a number; false for unset, blank or a text that is not one.
+bool numeroDe(const Variant& v, double& n) {
+  if (v.IsClear()) return false;
+  if (const std::string* s = v.StringIf()) return platform::TryStrToFloat(*s, n);
+  n = v.AsFloat();
+  return true;
+}
+
+/// Unset, blank or 0: the attachment goes with every e-mail.
+bool idVazio(const Variant& v) {
+  double n = 0;
+  if (numeroDe(v, n)) return n == 0;
+  return v.IsClear() || platform::Trim(v.AsString()).empty();
+}
 
 bool mesmoId(const Variant& a, const Variant& b) {
-  if (a.IsClear() || b.IsClear()) return false;
-  return a.AsFloat() == b.AsFloat();
+  double x = 0, y = 0;
+  if (numeroDe(a, x) && numeroDe(b, y)) return x == y;
+  return !a.IsClear() && !b.IsClear() && platform::SameText(a.AsString(), b.AsString());
 }
 
 /// The whole file; throws with the system's reason when it cannot be read.
