@@ -131,7 +131,8 @@ std::string Base64Linhas(std::string_view bytes) {
 }
 
 std::string CodificaCabecalho(std::string_view utf8) {
-  if (ascii(utf8)) return std::string(utf8);
+  // A long ASCII text is folded as words too: no header line may pass 998 characters.
+  if (ascii(utf8) && utf8.size() <= 900) return std::string(utf8);
   // 45 bytes make 60 base64 characters: with "=?UTF-8?B?" and "?=" a word stays within 75.
   std::string r;
   std::size_t i = 0;

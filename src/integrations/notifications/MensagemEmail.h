@@ -52,7 +52,8 @@ struct Montagem {
 std::vector<std::string> SeparaDestinatarios(std::string_view texto);
 /// Standard base64 (RFC 4648, "=" padding), lines of 76 characters ended by CRLF.
 std::string Base64Linhas(std::string_view bytes);
-/// ASCII text unchanged; otherwise encoded words of at most 75 characters joined by CRLF and a blank.
+/// ASCII text of up to 900 characters unchanged; otherwise encoded words of at most 75 characters
+/// joined by CRLF and a blank.
 std::string CodificaCabecalho(std::string_view utf8);
 /// The RFC 5322 date of a Unix time, in UTC.
 std::string DataEmail(long long segundosUnix);

@@ -330,6 +330,8 @@ TEST(MensagemEmail, Pecas) {
   EXPECT_TRUE(SeparaDestinatarios(" ; ").empty());
   EXPECT_EQ(CodificaCabecalho("Boleto"), "Boleto");
   EXPECT_EQ(CodificaCabecalho("nº"), "=?UTF-8?B?bsK6?=");
+  const std::string comprido(1200, 'a');
+  EXPECT_EQ(palavras(CodificaCabecalho(comprido)), comprido) << "folded: no line past 998";
   // RFC 4648 vectors
   EXPECT_EQ(Base64Linhas("f"), "Zg==\r\n");
   EXPECT_EQ(Base64Linhas("fo"), "Zm8=\r\n");
