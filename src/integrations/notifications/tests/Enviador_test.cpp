@@ -10,10 +10,16 @@
 #include "platform/http/tests/ServidorSmtpFalso.h"
 #include "platform/os/Settings.h"
 #include "platform/vcl/Forms.h"
+#include "suite/Suite.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -322,6 +328,97 @@ TEST_F(Enviador, Configuracoes) {
   EXPECT_EQ(s.porta, 465);
   EXPECT_EQ(s.tempoLimiteMs, 5000);
   limpa();
+}
+
+/// The sender run with exactly the environment env: exit status (-1 when killed) and its output.
+std::pair<int, std::string> rodaEnviador(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, ""};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::close(0);
+    std::vector<char*> argv{const_cast<char*>(ENVIADOR_EXE)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    ::execve(ENVIADOR_EXE, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string texto;
+  char buf[4096];
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (resta.count() <= 0 || ::poll(&p, 1, int(resta.count())) == 0) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    texto.append(buf, std::size_t(n));
+  }
+  ::close(fds[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, texto};
+}
+
+// The program on a data folder: the server and login from the settings (the password from the
+// settings file), each row marked, the password nowhere in what it prints.
+TEST(EnviadorPrograma, UmaPassagemPelaPasta) {
+  const fs::path pasta = fs::temp_directory_path() / ("enviador_programa_" + std::to_string(::getpid()));
+  fs::remove_all(pasta);
+  fs::create_directories(pasta);
+  {
+    auto s = suite::CreateDatabase((pasta / "suite.db").string());
+    platform::oracle::Binds b;
+    s->Execute("INSERT INTO TALVO.NOTIFICACAO (ID_NOTIFICACAO, DATA_CRIACAO, TIPO, REMETENTE, DESTINATARIO, ASSUNTO,"
+               " MENSAGEM, ENVIADO) VALUES (1, SYSDATE - 1, 'E', 'cobranca@empresa.com.br', 'a@b.io', 'um', 'x', 0)",
+               b);
+    s->Execute("INSERT INTO TALVO.NOTIFICACAO (ID_NOTIFICACAO, DATA_CRIACAO, TIPO, REMETENTE, DESTINATARIO, ASSUNTO,"
+               " MENSAGEM, ENVIADO) VALUES (2, SYSDATE, 'E', 'cobranca@empresa.com.br', 'x@y.io', 'dois', 'x', 0)",
+               b);
+  }
+  const fs::path ajustes = pasta / "talvo.ini";
+  std::ofstream(ajustes) << "SmtpSenha = s3nh@-secreta\n";
+  ServidorSmtpFalso servidor;
+  servidor.Credenciais("cobranca@empresa.com.br", "s3nh@-secreta");
+  std::vector<std::string> env{"TALVO_SETTINGS=" + ajustes.string(), "TALVO_SMTPSERVIDOR=127.0.0.1",
+                               "TALVO_SMTPPORTA=" + std::to_string(servidor.Porta()),
+                               "TALVO_SMTPUSUARIO=cobranca@empresa.com.br",
+                               "TALVO_CERTIFICADOSCA=" + std::string(TALVO_HTTP_TEST_DATA) + "/ca.pem",
+                               "TALVO_TEMPOLIMITESMTP=5"};
+  for (const char* k : {"PATH", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(k)) env.push_back(std::string(k) + "=" + v);
+  servidor.RespostasDados({"250 2.0.0 Ok", "554 5.7.1 recusada"});
+  auto [status, texto] = rodaEnviador({"--data", pasta.string()}, env);
+  EXPECT_EQ(status, 0) << texto;
+  EXPECT_NE(texto.find("Não enviada 2: 554 5.7.1 recusada"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("Enviadas: 1; recusadas: 1; adiadas: 0"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("s3nh@"), std::string::npos);
+  EXPECT_EQ(servidor.Recebidos().size(), 1u);
+  {
+    auto s = suite::CreateDatabase((pasta / "suite.db").string());
+    platform::oracle::Binds b;
+    auto c = s->Query("SELECT ENVIADO FROM TALVO.NOTIFICACAO ORDER BY ID_NOTIFICACAO", b);
+    std::string marcas;
+    while (c->Next()) marcas += c->Value(0).AsString();
+    EXPECT_EQ(marcas, "12");
+  }
+  // No server in the settings: nothing sent, the setting named.
+  env[1] = "TALVO_SMTPSERVIDOR=";
+  std::tie(status, texto) = rodaEnviador({"--data", pasta.string()}, env);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(texto.find("SmtpServidor"), std::string::npos) << texto;
+  fs::remove_all(pasta);
 }
 
 // The pieces of the message text: addresses, words, base64.
