@@ -116,7 +116,7 @@ std::vector<char32_t> codigos(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + std::size_t(n) >= s.size() + (n == 0 ? 1 : 0)) {
+    if (n < 0 || i + std::size_t(n) >= s.size()) {  // not a lead byte, or a cut sequence
       r.push_back(c);
       ++i;
       continue;
