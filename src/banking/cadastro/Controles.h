@@ -1,37 +1,27 @@
-// Controles.h - a control made, named, parented and placed in one call, for
-// the bank registry's screens, which build their controls in code.
+// Controles.h - the control builders of the bank registry's screens, which
+// build their controls in code: core/forms/CriaControle.h plus captions and buttons.
 #pragma once
 
+#include "core/forms/CriaControle.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace banking::cadastro {
 
-template <class T>
-T* Cria(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent, const char* nome, int x, int y,
-        int w, int h) {
-  auto* c = new T(owner);
-  c->SetName(nome);
-  if (parent) c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  return c;
-}
+using core::CriaControle;
 
-/// A data-aware control bound to field of ds.
+/// core::CriaCampo with the edit height as default.
 template <class T, class DS>
-T* CriaCampo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent, const char* nome, DS* ds,
+T* CampoDe(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent, const char* nome, DS* ds,
              const char* field, int x, int y, int w, int h = 21) {
-  auto* c = Cria<T>(owner, parent, nome, x, y, w, h);
-  c->SetDataSource(ds);
-  c->SetDataField(field);
-  return c;
+  return core::CriaCampo<T>(owner, parent, nome, ds, field, x, y, w, h);
 }
 
 /// A caption beside or above a control; `de` is the control it names (nullptr for none).
 inline platform::vcl::TLabel* CriaRotulo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent,
                                          const char* nome, const char* texto, int x, int y,
                                          platform::vcl::TWinControl* de = nullptr, int w = 120) {
-  auto* l = Cria<platform::vcl::TLabel>(owner, parent, nome, x, y, w, 16);
+  auto* l = CriaControle<platform::vcl::TLabel>(owner, parent, nome, x, y, w, 16);
   l->SetCaption(texto);
   l->FocusControl = de;
   return l;
@@ -40,7 +30,7 @@ inline platform::vcl::TLabel* CriaRotulo(platform::vcl::TComponent* owner, platf
 /// A speed button with its caption.
 inline platform::vcl::TSpeedButton* CriaBotao(platform::vcl::TComponent* owner, platform::vcl::TWinControl* parent,
                                               const char* nome, const char* texto, int x, int y, int w = 90) {
-  auto* b = Cria<platform::vcl::TSpeedButton>(owner, parent, nome, x, y, w, 24);
+  auto* b = CriaControle<platform::vcl::TSpeedButton>(owner, parent, nome, x, y, w, 24);
   b->SetCaption(texto);
   return b;
 }

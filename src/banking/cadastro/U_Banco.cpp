@@ -130,7 +130,7 @@ TF_Banco::TF_Banco(TComponent* owner) : TF_EntryGrid2(owner), d(std::make_unique
   Q_Banco->UpdateObject = UPD_Banco;
   Q_Banco->SetCachedUpdates(true);
 
-  DBGrid1 = cadastro::Cria<TDBGrid>(this, this, "DBGrid1", 0, 40, 640, 380);
+  DBGrid1 = cadastro::CriaControle<TDBGrid>(this, this, "DBGrid1", 0, 40, 640, 380);
   DBGrid1->SetDataSource(DS_Banco);
   DBGrid1->ReadOnly = true;
   DBGrid1->AddColumn("CODIGO_BANCO", "Código", 60);

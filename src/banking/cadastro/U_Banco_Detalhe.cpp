@@ -29,9 +29,9 @@
 namespace banking {
 
 using namespace platform::vcl;
-using cadastro::Cria;
+using cadastro::CriaControle;
 using cadastro::CriaBotao;
-using cadastro::CriaCampo;
+using cadastro::CampoDe;
 using cadastro::CriaRotulo;
 using platform::Variant;
 using platform::db::TDataSet;
@@ -89,18 +89,18 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   SetBounds(0, 0, 720, 520);
   platform::db::TDataSource* ds = lista.DS_Banco;
 
-  DBEdit1 = CriaCampo<TDBEdit>(this, this, "DBEdit1", ds, "CODIGO_BANCO", 8, 60, 60);
+  DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", ds, "CODIGO_BANCO", 8, 60, 60);
   CriaRotulo(this, this, "Label1", "Banco", 8, 44, DBEdit1);
-  DBEdit2 = CriaCampo<TDBEdit>(this, this, "DBEdit2", ds, "NOME", 76, 60, 300);
+  DBEdit2 = CampoDe<TDBEdit>(this, this, "DBEdit2", ds, "NOME", 76, 60, 300);
   CriaRotulo(this, this, "Label2", "Nome", 76, 44, DBEdit2);
-  DBEdit3 = CriaCampo<TDBEdit>(this, this, "DBEdit3", ds, "HOME_PAGE", 384, 60, 200);
+  DBEdit3 = CampoDe<TDBEdit>(this, this, "DBEdit3", ds, "HOME_PAGE", 384, 60, 200);
   CriaRotulo(this, this, "Label3", "Página Web", 384, 44, DBEdit3);
-  DBCheckBox1 = CriaCampo<TDBCheckBox>(this, this, "DBCheckBox1", ds, "BANCO_CORRESPONDENTE", 592, 60, 120);
+  DBCheckBox1 = CampoDe<TDBCheckBox>(this, this, "DBCheckBox1", ds, "BANCO_CORRESPONDENTE", 592, 60, 120);
   DBCheckBox1->SetCaption("Banco Correspondente");
   DBCheckBox1->ValueChecked = "1";
   DBCheckBox1->ValueUnchecked = "0";
 
-  PageControl1 = Cria<TPageControl>(this, this, "PageControl1", 0, 90, 720, 430);
+  PageControl1 = CriaControle<TPageControl>(this, this, "PageControl1", 0, 90, 720, 430);
   auto aba = [&](const char* nome, const char* caption) {
     auto* t = new TTabSheet(this);
     t->SetName(nome);
@@ -118,7 +118,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   // "Pagamento Eletrônico"
   auto campo = [&](TWinControl* p, const char* nome, const char* field, const char* rotulo, const char* nomeRotulo,
                    int x, int y, int w) {
-    auto* e = CriaCampo<TDBEdit>(this, p, nome, ds, field, x, y + 16, w);
+    auto* e = CampoDe<TDBEdit>(this, p, nome, ds, field, x, y + 16, w);
     CriaRotulo(this, p, nomeRotulo, rotulo, x, y, e, w < 120 ? 160 : w);
     return e;
   };
@@ -126,7 +126,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   DBEdit4->SetCharCase(TEditCharCase::ecLowerCase);
   DBEdit5 = campo(TabSheet1, "DBEdit5", "RETORNO_PAGAMENTO_ELETRONICO", "Processa Retorno", "Label5", 8, 48, 300);
   DBEdit5->SetCharCase(TEditCharCase::ecLowerCase);
-  DBComboBox1 = CriaCampo<TDBComboBox>(this, TabSheet1, "DBComboBox1", ds, "LEIAUTE_PAGFOR", 320, 24, 120);
+  DBComboBox1 = CampoDe<TDBComboBox>(this, TabSheet1, "DBComboBox1", ds, "LEIAUTE_PAGFOR", 320, 24, 120);
   DBComboBox1->Style = TComboBoxStyle::csDropDownList;
   for (const char* l : {"CNAB 240", "CNAB 320", "CNAB 400", "CNAB 500", "CNAB 600"}) DBComboBox1->Items().Add(l);
   CriaRotulo(this, TabSheet1, "Label6", "Leiaute", 320, 8, DBComboBox1);
@@ -241,7 +241,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   Q_ProdutoFinanceiro->AfterDelete = [this](TDataSet& q) { Q_ProdutoFinanceiroAfterDelete(q); };
 
   // "Tipos de Códigos de Barra"
-  DBGrid1 = Cria<TDBGrid>(this, TabSheet3, "DBGrid1", 8, 8, 560, 360);
+  DBGrid1 = CriaControle<TDBGrid>(this, TabSheet3, "DBGrid1", 8, 8, 560, 360);
   DBGrid1->SetDataSource(DS_TipoCodBar);
   DBGrid1->ReadOnly = true;
   DBGrid1->AddColumn("ID_TIPO_CODBAR", "Código", 60);
@@ -251,7 +251,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   bt_ModificaTpCodBar = CriaBotao(this, TabSheet3, "bt_ModificaTpCodBar", "Modifica", 580, 40);
   bt_ExcluirTpCodBar = CriaBotao(this, TabSheet3, "bt_ExcluirTpCodBar", "Exclui", 580, 72);
   b_copiaTpCodBar = CriaBotao(this, TabSheet3, "b_copiaTpCodBar", "&Copia", 580, 104);
-  auto* quadrado = Cria<TPanel>(this, TabSheet3, "Panel1", 8, 374, 14, 14);
+  auto* quadrado = CriaControle<TPanel>(this, TabSheet3, "Panel1", 8, 374, 14, 14);
   quadrado->SetColor(clNavy);
   CriaRotulo(this, TabSheet3, "Label18", "Código de Barra Padrão", 28, 374, nullptr, 200);
   PopupMenu3 = new TPopupMenu(this);
@@ -274,7 +274,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   };
 
   // "Extrato Bancário"
-  DBGrid3 = Cria<TDBGrid>(this, TabSheet4, "DBGrid3", 8, 8, 560, 380);
+  DBGrid3 = CriaControle<TDBGrid>(this, TabSheet4, "DBGrid3", 8, 8, 560, 380);
   DBGrid3->SetDataSource(DS_HistConcBanco);
   DBGrid3->ReadOnly = true;
   DBGrid3->AddColumn("HISTORICO_CORRESPONDENTE", "Descrição Extrato", 160);
@@ -303,7 +303,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   };
 
   // "Produtos Financeiros"
-  DBGrid2 = Cria<TDBGrid>(this, TabSheet5, "DBGrid2", 8, 8, 560, 380);
+  DBGrid2 = CriaControle<TDBGrid>(this, TabSheet5, "DBGrid2", 8, 8, 560, 380);
   DBGrid2->SetDataSource(DS_ProdutoFinanceiro);
   DBGrid2->ReadOnly = true;
   DBGrid2->AddColumn("ID_PRODUTO_FINANCEIRO", "Código", 60);

@@ -22,8 +22,8 @@
 namespace banking {
 
 using namespace platform::vcl;
-using cadastro::Cria;
-using cadastro::CriaCampo;
+using cadastro::CriaControle;
+using cadastro::CampoDe;
 using cadastro::CriaRotulo;
 using platform::Variant;
 using platform::db::TDataSetState;
@@ -36,26 +36,26 @@ TF_Banco_Detalhe_Extrato_Bancario::TF_Banco_Detalhe_Extrato_Bancario(TComponent*
   SetBounds(0, 0, 560, 300);
   platform::db::TDataSource* ds = banco.DS_HistConcBanco;
   DBRadioGroup1 =
-      CriaCampo<TDBRadioGroup>(this, this, "DBRadioGroup1", ds, "FORMA_BUSCA_HIST_BANCARIO", 8, 44, 300, 44);
+      CampoDe<TDBRadioGroup>(this, this, "DBRadioGroup1", ds, "FORMA_BUSCA_HIST_BANCARIO", 8, 44, 300, 44);
   DBRadioGroup1->SetCaption("Forma Busca");
   DBRadioGroup1->Items().Add("Texto Exato");
   DBRadioGroup1->Items().Add("Texto Iniciado Por");
   DBRadioGroup1->Values = {"0", "1"};
   DBRadioGroup1->Columns = 2;
-  DBEdit1 = CriaCampo<TDBEdit>(this, this, "DBEdit1", ds, "HISTORICO_CORRESPONDENTE", 8, 112, 400);
+  DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", ds, "HISTORICO_CORRESPONDENTE", 8, 112, 400);
   DBEdit1->SetCharCase(TEditCharCase::ecUpperCase);
   CriaRotulo(this, this, "Label1", "Descrição", 8, 96, DBEdit1);
-  DBEdit2 = CriaCampo<TDBEdit>(this, this, "DBEdit2", ds, "CODIGO_HISTORICO_BANCARIO", 8, 156, 80);
+  DBEdit2 = CampoDe<TDBEdit>(this, this, "DBEdit2", ds, "CODIGO_HISTORICO_BANCARIO", 8, 156, 80);
   CriaRotulo(this, this, "Label2", "Histórico Bancário Crédito", 8, 140, DBEdit2, 200);
-  b_banco = Cria<TSpeedButton>(this, this, "b_banco", 90, 155, 23, 22);
-  DBText1 = CriaCampo<TDBText>(this, this, "DBText1", ds, "DESC_HIST_CRE", 120, 158, 300, 16);
+  b_banco = CriaControle<TSpeedButton>(this, this, "b_banco", 90, 155, 23, 22);
+  DBText1 = CampoDe<TDBText>(this, this, "DBText1", ds, "DESC_HIST_CRE", 120, 158, 300, 16);
   DBText1->Font().Color = clNavy;
   DBText1->Font().Style = fsBold;
-  DBEdit3 = CriaCampo<TDBEdit>(this, this, "DBEdit3", ds, "CODIGO_HISTORICO_BANCARIO_DEB", 8, 200, 80);
+  DBEdit3 = CampoDe<TDBEdit>(this, this, "DBEdit3", ds, "CODIGO_HISTORICO_BANCARIO_DEB", 8, 200, 80);
   CriaRotulo(this, this, "Label3", "Histórico Bancário Débito", 8, 184, DBEdit3, 200);
-  b_bancoDeb = Cria<TSpeedButton>(this, this, "b_bancoDeb", 90, 199, 23, 22);
-  DBText2 = CriaCampo<TDBText>(this, this, "DBText2", ds, "DESC_HIST_DEB", 120, 202, 300, 16);
-  DBCheckBox1 = CriaCampo<TDBCheckBox>(this, this, "DBCheckBox1", ds, "ATUALIZA_EXTRATO", 8, 236, 160);
+  b_bancoDeb = CriaControle<TSpeedButton>(this, this, "b_bancoDeb", 90, 199, 23, 22);
+  DBText2 = CampoDe<TDBText>(this, this, "DBText2", ds, "DESC_HIST_DEB", 120, 202, 300, 16);
+  DBCheckBox1 = CampoDe<TDBCheckBox>(this, this, "DBCheckBox1", ds, "ATUALIZA_EXTRATO", 8, 236, 160);
   DBCheckBox1->SetCaption("Atualiza Extrato");
   DBCheckBox1->ValueChecked = "1";
   DBCheckBox1->ValueUnchecked = "0";

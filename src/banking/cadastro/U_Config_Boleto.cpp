@@ -16,8 +16,8 @@
 namespace banking {
 
 using namespace platform::vcl;
-using cadastro::Cria;
-using cadastro::CriaCampo;
+using cadastro::CriaControle;
+using cadastro::CampoDe;
 using cadastro::CriaRotulo;
 using platform::Variant;
 using platform::db::TDataSetState;
@@ -27,18 +27,18 @@ TF_Config_Boleto::TF_Config_Boleto(TComponent* owner, TF_TipoCodBar& tipo) : TF_
   SetCaption("Detalhes Pagamento Eletrônico");
   SetBounds(0, 0, 460, 260);
   platform::db::TDataSource* ds = tipo.DS_Config_Boleto;
-  DBEdit1 = CriaCampo<TDBEdit>(this, this, "DBEdit1", ds, "ORDEM", 8, 60, 60);
+  DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", ds, "ORDEM", 8, 60, 60);
   CriaRotulo(this, this, "Label1", "Ordem", 8, 44, DBEdit1);
-  DBEdit2 = CriaCampo<TDBEdit>(this, this, "DBEdit2", ds, "NOME_CAMPO", 76, 60, 220);
+  DBEdit2 = CampoDe<TDBEdit>(this, this, "DBEdit2", ds, "NOME_CAMPO", 76, 60, 220);
   CriaRotulo(this, this, "Label2", "Campo", 76, 44, DBEdit2);
-  B_Campo = Cria<TSpeedButton>(this, this, "B_Campo", 298, 59, 23, 22);
-  DBEdit3 = CriaCampo<TDBEdit>(this, this, "DBEdit3", ds, "DESCRICAO", 8, 104, 300);
+  B_Campo = CriaControle<TSpeedButton>(this, this, "B_Campo", 298, 59, 23, 22);
+  DBEdit3 = CampoDe<TDBEdit>(this, this, "DBEdit3", ds, "DESCRICAO", 8, 104, 300);
   CriaRotulo(this, this, "Label3", "Descrição", 8, 88, DBEdit3);
-  DBEdit4 = CriaCampo<TDBEdit>(this, this, "DBEdit4", ds, "POSICAO", 8, 148, 60);
+  DBEdit4 = CampoDe<TDBEdit>(this, this, "DBEdit4", ds, "POSICAO", 8, 148, 60);
   CriaRotulo(this, this, "Label4", "Posição", 8, 132, DBEdit4);
-  DBEdit5 = CriaCampo<TDBEdit>(this, this, "DBEdit5", ds, "TAMANHO", 76, 148, 60);
+  DBEdit5 = CampoDe<TDBEdit>(this, this, "DBEdit5", ds, "TAMANHO", 76, 148, 60);
   CriaRotulo(this, this, "Label5", "Tamanho", 76, 132, DBEdit5);
-  DBRadioGroup1 = CriaCampo<TDBRadioGroup>(this, this, "DBRadioGroup1", ds, "TIPO", 160, 132, 200, 60);
+  DBRadioGroup1 = CampoDe<TDBRadioGroup>(this, this, "DBRadioGroup1", ds, "TIPO", 160, 132, 200, 60);
   DBRadioGroup1->SetCaption(" Tipo ");
   DBRadioGroup1->Items().Add("Código Barra");
   DBRadioGroup1->Items().Add("Linha Digitável");

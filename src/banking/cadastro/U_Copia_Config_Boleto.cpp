@@ -26,7 +26,7 @@
 namespace banking {
 
 using namespace platform::vcl;
-using cadastro::Cria;
+using cadastro::CriaControle;
 using cadastro::CriaRotulo;
 using platform::Variant;
 
@@ -66,9 +66,9 @@ TF_Copia_Config_Boleto::TF_Copia_Config_Boleto(TComponent* owner) : TFilter(owne
   lblBancoOrigem = CriaRotulo(this, this, "lblBancoOrigem", "", 110, 50, nullptr, 340);
   CriaRotulo(this, this, "Label2", "Tipo CodBar", 8, 76);
   lblTipoCodBar = CriaRotulo(this, this, "lblTipoCodBar", "", 110, 76, nullptr, 340);
-  edtBanco = Cria<TEdit>(this, this, "edtBanco", 110, 104, 60, 21);
+  edtBanco = CriaControle<TEdit>(this, this, "edtBanco", 110, 104, 60, 21);
   CriaRotulo(this, this, "Label3", "Banco Destino", 8, 106, edtBanco);
-  b_banco = Cria<TSpeedButton>(this, this, "b_banco", 172, 103, 23, 22);
+  b_banco = CriaControle<TSpeedButton>(this, this, "b_banco", 172, 103, 23, 22);
   lblNomeBanco = CriaRotulo(this, this, "lblNomeBanco", "", 200, 106, nullptr, 260);
   edtBanco->OnKeyPress = [](TObject*, char& k) {
     if (!((k >= '0' && k <= '9') || k == '\b' || k == '\r')) k = 0;

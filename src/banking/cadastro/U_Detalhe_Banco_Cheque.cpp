@@ -16,7 +16,7 @@
 namespace banking {
 
 using namespace platform::vcl;
-using cadastro::CriaCampo;
+using cadastro::CampoDe;
 using cadastro::CriaRotulo;
 
 TF_Detalhe_Banco_Cheque::TF_Detalhe_Banco_Cheque(TComponent* owner, const char* nome, const char* caption,
@@ -27,9 +27,9 @@ TF_Detalhe_Banco_Cheque::TF_Detalhe_Banco_Cheque(TComponent* owner, const char* 
   SetCaption(caption);
   SetBounds(0, 0, 300, 170);
   platform::db::TDataSource* ds = F_Banco->DS_Banco;
-  SpinEdit1 = CriaCampo<TDBEdit>(this, this, "SpinEdit1", ds, linha, 8, 60, 60);
+  SpinEdit1 = CampoDe<TDBEdit>(this, this, "SpinEdit1", ds, linha, 8, 60, 60);
   CriaRotulo(this, this, "Label1", "Linha", 8, 44, SpinEdit1);
-  SpinEdit2 = CriaCampo<TDBEdit>(this, this, "SpinEdit2", ds, coluna, 90, 60, 60);
+  SpinEdit2 = CampoDe<TDBEdit>(this, this, "SpinEdit2", ds, coluna, 90, 60, 60);
   CriaRotulo(this, this, "Label2", "Coluna", 90, 44, SpinEdit2);
 }
 
@@ -75,7 +75,7 @@ TF_Detalhe_Banco_Cheque_Ano::TF_Detalhe_Banco_Cheque_Ano(TComponent* owner)
   Q_Caracteres->SQL.SetText(
       "SELECT 4 codigo, '4 - AAAA' descricao FROM DUAL\nUNION ALL\nSELECT 2 codigo, '2 - AA' descricao FROM DUAL");
   DBLookupComboBox1 =
-      CriaCampo<TDBLookupComboBox>(this, this, "DBLookupComboBox1", F_Banco->DS_Banco, "ANO_QUANTIDADE_CASAS", 172,
+      CampoDe<TDBLookupComboBox>(this, this, "DBLookupComboBox1", F_Banco->DS_Banco, "ANO_QUANTIDADE_CASAS", 172,
                                    60, 110);
   DBLookupComboBox1->ListSource = &d->ds;
   DBLookupComboBox1->KeyField = "CODIGO";
@@ -96,7 +96,7 @@ TF_Detalhe_Banco_Cheque_Vencimento::TF_Detalhe_Banco_Cheque_Vencimento(TComponen
     : TF_Detalhe_Banco_Cheque(owner, "F_Detalhe_Banco_Cheque_Vencimento", "Detalhes Vencimento", "LINHA_VENCIMENTO",
                               "COLUNA_VENCIMENTO") {
   FocaLinha = false;
-  DBEdit1 = CriaCampo<TDBEdit>(this, this, "DBEdit1", F_Banco->DS_Banco, "DESCRICAO_VENCIMENTO", 8, 104, 270);
+  DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", F_Banco->DS_Banco, "DESCRICAO_VENCIMENTO", 8, 104, 270);
   CriaRotulo(this, this, "Label3", "Descrição", 8, 88, DBEdit1);
 }
 

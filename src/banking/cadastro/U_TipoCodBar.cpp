@@ -21,9 +21,9 @@
 namespace banking {
 
 using namespace platform::vcl;
-using cadastro::Cria;
+using cadastro::CriaControle;
 using cadastro::CriaBotao;
-using cadastro::CriaCampo;
+using cadastro::CampoDe;
 using cadastro::CriaRotulo;
 using platform::Variant;
 using platform::db::TDataSet;
@@ -56,11 +56,11 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* owner, TF_Banco_Detalhe& banco)
   SetCaption("Tipo de CodBar");
   SetBounds(0, 0, 620, 460);
   platform::db::TDataSource* ds = banco.DS_TipoCodBar;
-  DBText1 = CriaCampo<TDBText>(this, this, "DBText1", ds, "ID_TIPO_CODBAR", 8, 60, 60);
+  DBText1 = CampoDe<TDBText>(this, this, "DBText1", ds, "ID_TIPO_CODBAR", 8, 60, 60);
   CriaRotulo(this, this, "Label1", "Código", 8, 44);
-  DBEdit1 = CriaCampo<TDBEdit>(this, this, "DBEdit1", ds, "DESCRICAO", 76, 60, 300);
+  DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", ds, "DESCRICAO", 76, 60, 300);
   CriaRotulo(this, this, "Label2", "Descrição", 76, 44, DBEdit1);
-  DBCheckBox1 = CriaCampo<TDBCheckBox>(this, this, "DBCheckBox1", ds, "CODIGO_BARRA_PADRAO", 392, 60, 100);
+  DBCheckBox1 = CampoDe<TDBCheckBox>(this, this, "DBCheckBox1", ds, "CODIGO_BARRA_PADRAO", 392, 60, 100);
   DBCheckBox1->SetCaption("Padrão");
   DBCheckBox1->ValueChecked = "1";
   DBCheckBox1->ValueUnchecked = "0";
@@ -95,7 +95,7 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* owner, TF_Banco_Detalhe& banco)
   q.BeforePost = [this](TDataSet& t) { Q_Config_BoletoBeforePost(t); };
 
   // the layout, in the order of its kind ("Tipo", hidden) and its order
-  cxGrid1 = Cria<TDBGrid>(this, this, "cxGrid1", 8, 96, 500, 350);
+  cxGrid1 = CriaControle<TDBGrid>(this, this, "cxGrid1", 8, 96, 500, 350);
   cxGrid1->SetDataSource(DS_Config_Boleto);
   cxGrid1->ReadOnly = true;
   cxGrid1->AddColumn("DESCRICAO_TIPO", "Tipo", 100).Visible = false;

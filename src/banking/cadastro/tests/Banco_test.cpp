@@ -182,6 +182,23 @@ TEST_F(CadastroBanco, GravacaoDoBancoQueFalhaNaoDeixaNada) {
   EXPECT_EQ(Texto("SELECT NOME FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO = 990"), "BANCO FALHO");
 }
 
+// A bank others still name is refused whole by the database; one nothing names goes.
+TEST_F(CadastroBanco, ExclusaoDeBancoReferenciadoERecusada) {
+  Sessao([&](Script& s) {
+    s.On("F_Banco", [](TCustomForm& f) {
+      ASSERT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(341)));
+      EXPECT_ANY_THROW(UserClick(f, "B_Exclui"));
+      EXPECT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(341))) << "the row is back in the list";
+      ASSERT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(756)));
+      UserClick(f, "B_Exclui");
+    });
+    s.Reply(mrYes, "Deseja excluir registro?");
+    s.Reply(mrYes, "Deseja excluir registro?");
+  });
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO IN (341, 756)"), "1");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341"), "1");
+}
+
 // ---- financial products -----------------------------------------------------------------------
 
 CadastroBanco::Acao escolheProduto(int id, std::string* oferecidos = nullptr) {

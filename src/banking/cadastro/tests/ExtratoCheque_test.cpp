@@ -159,6 +159,26 @@ TEST_F(Extrato, MapaQueFalhaAoGravarOuExcluirNaoMudaNada) {
   EXPECT_EQ(Mapas(), "FALHA/0/0/1/0");
 }
 
+TEST_F(Extrato, MapaDeUmBancoNuncaGravadoGravaOBancoAntes) {
+  Sessao([&](Script& s) {
+    s.On("F_Banco", Clica("B_Novo"));
+    s.On("F_Banco_Detalhe", [](TCustomForm& f) {
+      UserType(f, "DBEdit1", "994");
+      UserType(f, "DBEdit2", "BANCO EXTRATO");
+      UserSelectTab(f, "TabSheet4");
+      UserClick(f, "b_adiciona");
+    });
+    s.On("F_Banco_Detalhe_Extrato_Bancario", [&](TCustomForm& f) {
+      EXPECT_EQ(Texto("SELECT NOME FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO = 994"), "BANCO EXTRATO");
+      UserType(f, "DBEdit1", "DOC");
+      UserClick(f, "B_Grava");
+    });
+    s.On("F_Banco_Detalhe", Clica("B_Sair"));
+  });
+  EXPECT_EQ(Texto("SELECT HISTORICO_CORRESPONDENTE FROM TALVO_FIN.HISTORICO_CONCILIACAO_EXTRATO WHERE CODIGO_BANCO = 994"),
+            "DOC");
+}
+
 // ---- cheque positions ---------------------------------------------------------------------------
 
 struct Posicao {

@@ -323,6 +323,45 @@ TEST_F(TiposCodBar, CampoQueFalhaAoGravarFicaNoEditor) {
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
 }
 
+// A type's save fails: nothing stored, the typed description kept.
+TEST_F(TiposCodBar, TipoQueFalhaAoGravarFicaNoEditor) {
+  Sessao([&](Script& s) {
+    NoBanco(237, s, Clica("bt_AdicionaTpCodBar"));
+    s.On("F_TipoCodBar", [](TCustomForm& f) {
+      UserType(f, "DBEdit1", "NOVO TIPO");
+      platform::db::FailNthWrite(1);
+      UserClick(f, "B_Grava");
+    });
+    s.On("F_TipoCodBar", [&](TCustomForm& f) {
+      platform::db::FailNthWrite(0);
+      EXPECT_EQ(Editor().Q_TipoCodBar->FieldByName("DESCRICAO").AsString(), "NOVO TIPO");
+      EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237"), "0");
+      UserClick(f, "B_Grava");
+    });
+    s.On("F_Banco_Detalhe", Clica("B_Sair"));
+  });
+  EXPECT_EQ(Texto("SELECT DESCRICAO || '/' || CODIGO_BARRA_PADRAO FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237"),
+            "NOVO TIPO/0");
+}
+
+// "Exclui" of the layout grid: the field's question and its delete in a transaction.
+TEST_F(TiposCodBar, ExcluirCampoDoTipo) {
+  Sessao([&](Script& s) {
+    NoBanco(341, s, [&](TCustomForm& f) {
+      SelecionaTipo(tipo341);
+      UserClick(f, "bt_ModificaTpCodBar");
+    });
+    s.On("F_TipoCodBar", [](TCustomForm& f) {
+      ASSERT_TRUE(Editor().F_TipoCodBar->Q_Config_Boleto->Locate("NOME_CAMPO", Variant("VALOR_DOCUMENTO")));
+      UserClick(f, "b_exclui");
+    });
+    s.Reply(mrYes, "Deseja excluir registro?");
+    s.On("F_TipoCodBar", Clica("B_Sair"));
+    s.On("F_Banco_Detalhe", Clica("B_Sair"));
+  });
+  EXPECT_EQ(Campos(tipo341), "0/1/FATOR_VENCIMENTO/Fator Vencimento/0;0/3/CAMPO_LIVRE/Campo Livre/0");
+}
+
 // ---- the copy ----------------------------------------------------------------------------------
 
 CadastroBanco::Acao copiaPara(const char* destino) {
