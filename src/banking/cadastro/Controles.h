@@ -24,6 +24,11 @@ inline platform::vcl::TLabel* CriaRotulo(platform::vcl::TComponent* owner, platf
   auto* l = CriaControle<platform::vcl::TLabel>(owner, parent, nome, x, y, w, 16);
   l->SetCaption(texto);
   l->FocusControl = de;
+  // The caption goes before its control among the parent's children (the order text renderers show).
+  if (de && de->Parent() == parent) {
+    de->SetParent(nullptr);
+    de->SetParent(parent);
+  }
   return l;
 }
 

@@ -425,6 +425,13 @@ void TF_Banco_Detalhe::Q_BancoAfterInsert(TDataSet& q) {
 }
 
 void TF_Banco_Detalhe::Q_BancoBeforePost(TDataSet& q) {
+  // A pasted ISPB escapes the key filter: the rule holds at the post too.
+  const std::string ispb = q.FieldByName("CODIGO_ISPB").AsString();
+  if (ispb.size() > 8 || ispb.find_first_not_of("0123456789") != std::string::npos) {
+    MessageDlg("O Codigo ISPB deve ter somente dígitos, no máximo 8.", TMsgDlgType::mtWarning, mbOK);
+    if (edtCodigoISPB->CanFocus()) edtCodigoISPB->SetFocus();
+    platform::Abort();
+  }
   auto& f = q.FieldByName("NUMERO_INICIAL_REMESSA_PAGFOR");
   if (f.IsNull() || f.AsFloat() < 1) f.SetAsInteger(1);
 }

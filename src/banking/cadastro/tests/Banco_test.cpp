@@ -160,6 +160,28 @@ TEST_F(CadastroBanco, IspbSoAceitaDigitosEAteOito) {
   EXPECT_EQ(Texto("SELECT CODIGO_ISPB FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO = 756"), "12345678");
 }
 
+// A paste does not pass the key filter; a value with letters that reaches the row another way is refused
+// by the save, which keeps the editor open.
+TEST_F(CadastroBanco, IspbComLetrasRecusadoNaGravacao) {
+  Sessao([&](Script& s) {
+    s.On("F_Banco", AlteraBanco(756));
+    s.On("F_Banco_Detalhe", [&](TCustomForm& f) {
+      UserSelectTab(f, "TabSheet1");
+      UserPaste(f, "edtCodigoISPB", "12AB");
+      EXPECT_EQ(Editor().edtCodigoISPB->Text(), "");
+      Banco().FieldByName("CODIGO_ISPB").SetAsString("12AB");
+      UserClick(f, "B_Grava");
+    });
+    s.Reply(mrOk, "O Codigo ISPB deve ter somente dígitos, no máximo 8.");
+    s.On("F_Banco_Detalhe", [&](TCustomForm& f) {
+      EXPECT_EQ(Banco().FieldByName("CODIGO_ISPB").AsString(), "12AB");
+      UserClick(f, "B_Sair");
+    });
+    s.Reply(mrNo, "Dados alterados");
+  });
+  EXPECT_EQ(Texto("SELECT CODIGO_ISPB FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO = 756"), "<null>");
+}
+
 // The bank's save is one write; failing it stores nothing and the editor keeps the typed values.
 TEST_F(CadastroBanco, GravacaoDoBancoQueFalhaNaoDeixaNada) {
   Sessao([&](Script& s) {
