@@ -114,7 +114,7 @@ class TF_Banco_Detalhe : public core::TF_DetailGrid2 {
   void Q_ProdutoFinanceiroAfterPost(platform::db::TDataSet& DataSet);
   void Q_ProdutoFinanceiroAfterDelete(platform::db::TDataSet& DataSet);
 
-  // barcode types (U_Banco_Detalhe_TipoCodBar.cpp)
+  // barcode types and statement histories (U_Banco_Detalhe_Abas.cpp)
   void bt_AdicionaTpCodBarClick(platform::vcl::TObject* Sender);
   void bt_ModificaTpCodBarClick(platform::vcl::TObject* Sender);
   /// Asks about the type's fields and the type, then deletes both in one transaction.

@@ -389,6 +389,38 @@ TEST_F(TiposCodBar, CopiaParaBancoInexistenteAvisaENaoCopia) {
   });
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1");
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+  for (const auto& e : Transcript())
+    if (e.text.find("Banco Destino informado") == 0) {
+      EXPECT_EQ(e.caption, ".:: Advertência ::.");
+      EXPECT_EQ(e.type, TMsgDlgType::mtWarning);
+    }
+}
+
+// The destination's lookup (F3 in the edit) writes the code and shows the bank's name.
+TEST_F(TiposCodBar, ConsultaDoBancoDestinoMostraONome) {
+  Sessao([&](Script& s) {
+    NoBanco(341, s, [&](TCustomForm& f) {
+      SelecionaTipo(tipo341);
+      UserClick(f, "b_copiaTpCodBar");
+    });
+    s.On("F_Copia_Config_Boleto", [](TCustomForm& f) {
+      UserFocus(f, "edtBanco");
+      UserKey(f, "F3");
+    });
+    s.On("F_PesquisaGlobal", [](TCustomForm& f) {
+      auto& q = *core::F_PesquisaGlobal->Query;
+      ASSERT_TRUE(q.Locate("Código", Variant(756)));
+      UserClick(f, "B_OK");
+    });
+    s.On("F_Copia_Config_Boleto", [](TCustomForm& f) {
+      auto& c = static_cast<TF_Copia_Config_Boleto&>(f);
+      EXPECT_EQ(c.edtBanco->Text(), "756");
+      EXPECT_EQ(c.lblNomeBanco->Caption(), "SICOOB");
+      UserClick(f, "B_Cancela");
+    });
+    s.On("F_Banco_Detalhe", Clica("B_Sair"));
+  });
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1") << "Cancel copies nothing";
 }
 
 TEST_F(TiposCodBar, CopiaParaOutroBancoCriaUmTipoETresCampos) {
