@@ -217,11 +217,14 @@ TEST_F(CadastroBanco, ChequeNovoBancoEValorDigitadoChegaALinha) {
         const bool vencimento = std::string(p.botao) == "btVencimento";
         EXPECT_EQ(e.SpinEdit1->Text(), vencimento ? "" : "0");
         EXPECT_EQ(e.SpinEdit2->Text(), vencimento ? "" : "0");
-        if (!vencimento) EXPECT_TRUE(e.SpinEdit1->Focused());
-        if (vencimento)
+        if (!vencimento) {
+          EXPECT_TRUE(e.SpinEdit1->Focused());
+        } else {
           EXPECT_EQ(static_cast<TF_Detalhe_Banco_Cheque_Vencimento&>(f).DBEdit1->Text(), "BOM PARA ");
-        if (std::string(p.botao) == "b_ano")
+        }
+        if (std::string(p.botao) == "b_ano") {
           EXPECT_EQ(static_cast<TF_Detalhe_Banco_Cheque_Ano&>(f).DBLookupComboBox1->Text(), "4 - AAAA");
+        }
         UserType(f, "SpinEdit2", std::to_string(10 + n));
         UserClick(f, "B_Sair");
         EXPECT_EQ(Banco().FieldByName(p.coluna).AsString(), std::to_string(10 + n));
