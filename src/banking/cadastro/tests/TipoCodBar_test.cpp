@@ -105,6 +105,22 @@ TEST_F(TiposCodBar, SegundoPadraoRecusadoAteOPrimeiroSerDesmarcado) {
             std::to_string(tipo341) + ":0;" + std::to_string(b) + ":1");
 }
 
+// A title click orders the types by that column; the bank's types stay the only ones shown.
+TEST_F(TiposCodBar, CliqueNoTituloOrdenaOsTipos) {
+  NovoTipo(341, "ARRECADACAO", 0);
+  NovoTipo(237, "OUTRO BANCO", 0);
+  Sessao([&](Script& s) {
+    NoBanco(341, s, [&](TCustomForm& f) {
+      EXPECT_EQ(Editor().DBGrid1->CellText(1, 1), "BOLETO ITAÚ");
+      UserTitleClick(f, "DBGrid1", 1);
+      EXPECT_EQ(Editor().Q_TipoCodBar->RecordCount(), 2);
+      EXPECT_EQ(Editor().DBGrid1->CellText(1, 1), "ARRECADACAO");
+      EXPECT_EQ(Editor().DBGrid1->CellText(2, 1), "BOLETO ITAÚ");
+      UserClick(f, "B_Sair");
+    });
+  });
+}
+
 // Deleting a type: with fields two questions, then fields and type in one transaction.
 TEST_F(TiposCodBar, ExcluirTipoComCamposPerguntaDuasVezesEExcluiTudoOuNada) {
   struct Caso {
