@@ -14,10 +14,13 @@
 //   LibExit()              releases the window driver, the shared forms and the data module.
 //   Ex_F_Nota_Entrada_Novo(a, modal)
 //                          the entry-invoice list; a ignored. Errors go to the error form.
+//   Ex_F_Banco(a)          the bank registry's list, modal, as the payment-modality
+//                          editor opens it; a ignored. Errors go to the error form.
 //   NotasEntrada_Estado()  Name=Value lines on the library's state (no secrets).
 //   NotasEntrada_Sessao()  Name=Value lines from the library's own routines on its
 //                          connection (company, server date, user), or "Erro=...".
 // The texts returned stay valid until the next call of the same export.
+#include "banking/cadastro/U_Banco.h"
 #include "core/Biblioteca.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/Exception.h"
@@ -81,6 +84,14 @@ NOTAS_ENTRADA_EXPORT void LibExit() {
 NOTAS_ENTRADA_EXPORT void Ex_F_Nota_Entrada_Novo(void*, bool Modal) {
   try {
     entry_invoice::Ex_F_Nota_Entrada_Novo(Modal);
+  } catch (...) {
+    platform::vcl::Application->HandleException(nullptr);
+  }
+}
+
+NOTAS_ENTRADA_EXPORT void Ex_F_Banco(void*) {
+  try {
+    banking::AbreCadastroBancos();
   } catch (...) {
     platform::vcl::Application->HandleException(nullptr);
   }

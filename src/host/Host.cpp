@@ -54,6 +54,8 @@ struct Opcoes {
   std::string biblioteca = NOTAS_ENTRADA_SO;
   bool interativo = false;
   bool console = false;
+  /// --banco: the bank registry's list instead of the entry-invoice list.
+  bool bancos = false;
 };
 
 bool leOpcoes(int argc, char** argv, Opcoes& o) {
@@ -76,6 +78,8 @@ bool leOpcoes(int argc, char** argv, Opcoes& o) {
       o.interativo = true;
     } else if (a == "--console") {
       o.console = true;
+    } else if (a == "--banco") {
+      o.bancos = true;
     } else {
       return false;
     }
@@ -193,7 +197,8 @@ int roda(const Opcoes& o) {
   auto Estado = reinterpret_cast<const char* (*)()>(dlsym(lib, "NotasEntrada_Estado"));
   auto Sessao = reinterpret_cast<const char* (*)()>(dlsym(lib, "NotasEntrada_Sessao"));
   auto ListaNotas = reinterpret_cast<void (*)(void*, bool)>(dlsym(lib, "Ex_F_Nota_Entrada_Novo"));
-  if (!DBSync || !LibExit || !Estado || !Sessao || !ListaNotas) {
+  auto ListaBancos = reinterpret_cast<void (*)(void*)>(dlsym(lib, "Ex_F_Banco"));
+  if (!DBSync || !LibExit || !Estado || !Sessao || !ListaNotas || (o.bancos && !ListaBancos)) {
     std::cerr << "host: the library lacks its exports\n";
     dlclose(lib);
     return 1;
@@ -227,6 +232,7 @@ int roda(const Opcoes& o) {
     const auto resumo = linhas(Sessao());
     std::cout << relato(linhas(Estado()), resumo) << std::flush;
     if (resumo.count("Erro")) rc = 1;
+    else if (o.bancos) ListaBancos(nullptr);
     else ListaNotas(nullptr, true);
   } catch (const std::exception& e) {
     std::cerr << "host: " << e.what() << "\n";
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
   Opcoes o;
   if (!leOpcoes(argc, argv, o)) {
     std::cerr << "usage: host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] "
-                 "[--console]\n";
+                 "[--console] [--banco]\n";
     return 2;
   }
   try {

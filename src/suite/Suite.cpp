@@ -196,6 +196,7 @@ void LoadDemoData(platform::oracle::Session& s) {
         UpdateDemoInvoices(s);
         LoadDemoItens(s);
         LoadDemoAreas(s);
+        LoadDemoBancos(s);
       }
       s.Commit();
     } catch (...) {

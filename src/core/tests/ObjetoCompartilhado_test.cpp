@@ -72,7 +72,7 @@ TEST(ObjetoCompartilhado, SoAsExportacoesSaoVisiveis) {
   for (const Simbolo& s : simbolos(elf, SHT_DYNSYM, achou))
     if (s.definido && s.global && !s.nome.empty()) visiveis.insert(s.nome);
   ASSERT_TRUE(achou) << NOTAS_ENTRADA_SO << " has no dynamic symbol table";
-  EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync", "Ex_F_Nota_Entrada_Novo", "LibExit",
+  EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync", "Ex_F_Banco", "Ex_F_Nota_Entrada_Novo", "LibExit",
                                              "NotasEntrada_Estado", "NotasEntrada_Sessao"}));
 }
 
