@@ -1,6 +1,6 @@
 // Host.cpp - the host application's stand-in.
 //
-//   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] [--console]
+//   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] [--console] [--banco]
 //
 // Opens the suite database DIR/suite.db (creating it with the demo data on
 // first use), logs its own session in, loads libNotasEntrada.so, writes its
