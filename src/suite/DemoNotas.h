@@ -23,5 +23,8 @@ void LoadDemoItens(platform::oracle::Session& s);
 /// Company 2's invoices, categories and parameters that show the record editor's optional areas, and the
 /// cost system's start (DemoAreas.cpp); a database that holds them keeps them.
 void LoadDemoAreas(platform::oracle::Session& s);
+/// A printable invoice for the dot-matrix layouts, on a company of its own (DemoImpressao.cpp): loaded by
+/// the host's demo and the print tests, not by LoadDemoData; a database that holds it keeps it.
+void LoadDemoImpressao(platform::oracle::Session& s);
 
 }  // namespace suite
