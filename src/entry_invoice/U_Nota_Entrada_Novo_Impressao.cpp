@@ -1,11 +1,13 @@
 // U_Nota_Entrada_Novo_Impressao.cpp - the list's print command and the
 // lookup of the print procedures by name.
 //
-// ImprimeNotaEntrada reads the export name of TALVO.CONFIG_TALVO's
-// imprime_nota_entrada, finds it in the library's export table and calls it
-// with the list, its print component and the current invoice's key. A name
-// that does not resolve shows "Não foi possível executar a impressão da
-// nota!"; everything else the procedure raises passes on.
+// ImprimeNotaEntrada runs after the print dialog (a later form). A company
+// that issues NF-e gets its NF-e text file (not available yet) and, only in
+// the test environment, the layout too. The layout: the export named by
+// TALVO.CONFIG_TALVO's imprime_nota_entrada, found in the library's export
+// table, called with the list, its print component and the current
+// invoice's key. A name that does not resolve shows "Não foi possível
+// executar a impressão da nota!"; everything the procedure raises passes on.
 #include "entry_invoice/ImpressaoNota.h"
 
 #include "core/RotinasBanco.h"
@@ -50,6 +52,12 @@ platform::print::TRDprint* NovoRDprint(platform::vcl::TComponent* owner) {
 }
 
 void TF_Nota_Entrada_Novo::ImprimeNotaEntrada() {
+  // A company that issues NF-e prints its text file; in the test environment the layout as well.
+  if (utiliza_nfe == 1) {
+    platform::vcl::MessageDlg("A geração do arquivo texto da NF-e ainda não está disponível nesta versão.",
+                              platform::vcl::TMsgDlgType::mtInformation, platform::vcl::mbOK);
+    if (tipo_ambiente != 2) return;
+  }
   TProcedimentoImpressao procedimento = nullptr;
   try {
     const platform::Variant v = core::BuscaConfiguracao("imprime_nota_entrada");

@@ -255,6 +255,13 @@ void imp(TRDprint& rd, TPos p, std::string_view texto) {
 std::string campo(TQuery& q, const char* nome) { return q.FieldByName(nome).AsString(); }
 double numero(TQuery& q, const char* nome) { return q.FieldByName(nome).AsFloat(); }
 
+/// Quantity, unit value and total of the item row at their columns, each only when greater than 0.
+void valoresItem(TRDprint& rd, TQuery& i, int linha, int quantidade, int unitario, int total) {
+  if (numero(i, "QUANTIDADE_UND") > 0) rd.Imp(linha, quantidade, Quantidade(numero(i, "QUANTIDADE_UND")));
+  if (numero(i, "VALOR_UNITARIO") > 0) rd.Imp(linha, unitario, DinheiroR10(numero(i, "VALOR_UNITARIO")));
+  if (numero(i, "VALOR_TOTAL") > 0) rd.Imp(linha, total, DinheiroR10(numero(i, "VALOR_TOTAL")));
+}
+
 }  // namespace
 
 void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, double SequencialNota,
@@ -328,9 +335,7 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
       rd.Imp(linha, m.itemCodigo, campo(i, "CODIGO_MATERIAL"));
       rd.Imp(linha, m.itemDescricao, Trecho(campo(i, "DESCRICAO"), 1, 40));
       rd.Imp(linha, m.itemUnidade, campo(i, "UNIDADE_ENTRADA"));
-      if (numero(i, "QUANTIDADE_UND") > 0) rd.Imp(linha, m.itemQuantidade, Quantidade(numero(i, "QUANTIDADE_UND")));
-      if (numero(i, "VALOR_UNITARIO") > 0) rd.Imp(linha, m.itemUnitario, DinheiroR10(numero(i, "VALOR_UNITARIO")));
-      if (numero(i, "VALOR_TOTAL") > 0) rd.Imp(linha, m.itemTotal, DinheiroR10(numero(i, "VALOR_TOTAL")));
+      valoresItem(rd, i, linha, m.itemQuantidade, m.itemUnitario, m.itemTotal);
       if (numero(i, "ALIQUOTA_ICMS") > 0) rd.Imp(linha, m.itemAliquota, Aliquota(numero(i, "ALIQUOTA_ICMS")));
     }
     for (const std::string& p : Pedacos(core::UneLinhas(campo(q, "OBSERVACOES")), m.obsTamanho)) {
@@ -377,9 +382,7 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
         TQuery& i = *itens;
         rd.Imp(l, m.copiaColunas[0], campo(i, "CODIGO_MATERIAL"));
         rd.Imp(l, m.copiaColunas[1], Trecho(campo(i, "DESCRICAO"), 1, 40));
-        if (numero(i, "QUANTIDADE_UND") > 0) rd.Imp(l, m.copiaColunas[2], Quantidade(numero(i, "QUANTIDADE_UND")));
-        if (numero(i, "VALOR_UNITARIO") > 0) rd.Imp(l, m.copiaColunas[3], DinheiroR10(numero(i, "VALOR_UNITARIO")));
-        if (numero(i, "VALOR_TOTAL") > 0) rd.Imp(l, m.copiaColunas[4], DinheiroR10(numero(i, "VALOR_TOTAL")));
+        valoresItem(rd, i, l, m.copiaColunas[2], m.copiaColunas[3], m.copiaColunas[4]);
       }
     }
 

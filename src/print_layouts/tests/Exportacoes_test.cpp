@@ -171,6 +171,19 @@ TEST_F(Exportacoes, ComandoDeImpressaoDaLista) {
   // the procedure's own errors pass on, ErroCarregandoDll too
   configura("ex_falha");
   EXPECT_THROW(lista->ImprimeNotaEntrada(), ErroCarregandoDll);
+  // a company that issues NF-e: its text file is not there yet; the layout only in the test environment
+  configura("ex_registra");
+  lista->utiliza_nfe = 1;
+  for (int ambiente : {1, 2}) {
+    SCOPED_TRACE(ambiente);
+    lista->tipo_ambiente = ambiente;
+    const int antes = chamada().vezes;
+    TScriptedDriver script;
+    script.Reply(mrOk, "arquivo texto da NF-e ainda não está disponível");
+    lista->ImprimeNotaEntrada();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(chamada().vezes, antes + (ambiente == 2 ? 1 : 0));
+  }
   lista->Free();
   entry_invoice::F_Nota_Entrada_Novo = nullptr;
 }
