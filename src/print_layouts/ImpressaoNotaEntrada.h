@@ -64,7 +64,8 @@ std::string SqlMarcacao(std::string_view tag);
 
 /// codigo_empresa of the invoice; 0 when there is no such invoice. Database errors propagate.
 double EmpresaDaNota(double sequencial, std::string_view tag = {});
-/// A query on "Data_Base" owned by `owner`, its :SEQUENCIAL_NOTA_ENTRADA set to the key, opened.
+/// A query on "Data_Base", its :SEQUENCIAL_NOTA_ENTRADA set to the key, opened; it lives for the
+/// layout's call (the dataset layer's queries take no owner: `owner` is the contract's, unused).
 std::unique_ptr<platform::db::TQuery> AbreConsulta(platform::vcl::TComponent* owner, const std::string& sql,
                                                    double sequencial);
 /// USO_INTERNO := 'I' under a transaction guard of its own: the caller's open work is not committed.
@@ -101,7 +102,7 @@ bool FechaPagina(TRDprint& rd);
 /// The overflow: "A nota possui mais itens que o permitido!", the job cancelled, the silent abort.
 [[noreturn]] void ExcedeuItens(TRDprint& rd);
 
-/// Cancels the component's open job when it goes out of scope, unless Fechar ran.
+/// Cancels a job still open when it goes out of scope: after Fechar there is none.
 class TCancelaImpressao {
  public:
   explicit TCancelaImpressao(TRDprint& rd) : m_rd(rd) {}
@@ -159,7 +160,8 @@ struct TMapaPaginaUnica {
   std::array<int, 5> copiaColunas;
 };
 
-/// Prints the invoice with the map (steps 1 to 5 above); Owner owns the queries.
+/// Prints the invoice with the map (steps 1 to 5 above). No invoice of that key: nothing printed or
+/// shown; too many items: the overflow (silent abort); the dialog cancelled: nothing printed or marked.
 void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, double SequencialNota,
                         const TMapaPaginaUnica& mapa);
 

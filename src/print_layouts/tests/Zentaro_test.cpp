@@ -279,7 +279,14 @@ TEST_F(Zentaro, EmpresasQuatroECincoVaoParaAsPlantas) {
     }
     // the general layout prints the plant's page and ends with the silent abort
     EXPECT_EQ(Imprime(), "<abort>");
-    ASSERT_EQ(shell.impressos.size(), 2u);
+    // through the export: the same page, and a quiet return
+    platform::vcl::Application->OnException = [](platform::vcl::TObject*, const std::exception& e) {
+      ADD_FAILURE() << "error form: " << e.what();
+    };
+    ExecutaExportacao("ex_imprime_nota_entrada_zentaro", nullptr, rd.get(), kNota);
+    platform::vcl::Application->OnException = nullptr;
+    ASSERT_EQ(shell.impressos.size(), 3u);
+    EXPECT_EQ(shell.impressos[2], shell.impressos[1]);
     EXPECT_EQ(platform::print::teste::LeEscP(shell.impressos[1]).texto,
               platform::print::teste::LeEscP(shell.impressos[0]).texto);
   }
