@@ -275,7 +275,9 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
   AplicaGeometria(rd, m.geometria);
   rd.Abrir();
   TCancelaImpressao cancela(rd);
-  for (; !comum->Eof(); comum->Next()) {
+  // One row for an invoice; a second one (a code twice in TALVO_MAT.NATUREZA_OPERACAO) would print the
+  // invoice again on a closed job: the first is the invoice.
+  if (!comum->Eof()) {
     TQuery& q = *comum;
     // header
     imp(rd, m.xx, "XX");

@@ -6,7 +6,7 @@
 //
 //   1. the Common query (and the due-date query when it prints due dates)
 //   2. the page geometry written to the print component, Abrir
-//   3. for the invoice's row: header, amount in words, due dates, items and
+//   3. for the invoice's row (the first of the Common query): header, amount in words, due dates, items and
 //      observation lines, capacity test, totals, carrier
 //   4. closing the page (FechaPagina): Novapagina, the printer dialog on the
 //      component's first use (Tag 0 -> 1), Fechar

@@ -150,6 +150,13 @@ TEST_F(Zentaro, Variacoes) {
          EXPECT_EQ(l.Linha(1, 27).substr(0, 100), std::string(100, ' '));
          EXPECT_EQ(l.Linha(1, 27).substr(100, 6), "4520/1");
        }},
+      // a code twice in the operation natures gives the Common query a second row: printed once
+      {"natureza repetida",
+       [this] {
+         Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+              "VALUES (1556, 'OUTRA', 'SA', 'S')");
+       },
+       true, "", [](const L& l) { EXPECT_EQ(l.paginas, 1); }},
       {"quarto título", [this] { Titulo(4); }, true, "",
        [](const L& l) {
          EXPECT_EQ(l.texto.find("4520/4"), std::string::npos);
