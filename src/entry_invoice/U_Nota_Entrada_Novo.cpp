@@ -12,6 +12,7 @@
 #include "core/RotinasTela.h"
 #include "core/forms/C_DetailGrid2.h"
 #include "entry_invoice/CriaControle.h"
+#include "entry_invoice/ImpressaoNota.h"
 #include "entry_invoice/SqlNotaEntrada.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
@@ -139,6 +140,7 @@ TF_Nota_Entrada_Novo::TF_Nota_Entrada_Novo(TComponent* owner)
   montaAbas();
   montaGrade();
   MontaImportacaoXML(*this);
+  RDprint = NovoRDprint(this);
 }
 
 TF_Nota_Entrada_Novo::~TF_Nota_Entrada_Novo() = default;

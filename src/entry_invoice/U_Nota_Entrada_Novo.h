@@ -44,6 +44,9 @@ class TUpdateSQL;
 namespace platform::http {
 class TIdHTTP;
 }
+namespace platform::print {
+class TRDprint;
+}
 namespace platform::vcl {
 class TCheckBox;
 class TComboBox;
@@ -232,6 +235,14 @@ class TF_Nota_Entrada_Novo : public core::TF_EntryGrid2 {
                          platform::vcl::TFontStyles Estilo = 0);
   /// "Operação não permitida, a Nota está Cancelada." for "CANCELADA" (any case), else "".
   static void VerificaNotaCancelada(std::string_view Situacao, std::string& Mensagem);
+
+  // ---- printing (U_Nota_Entrada_Novo_Impressao.cpp) -----------------------------
+  /// The dot-matrix component handed to the print procedures (ImpressaoNota.h, NovoRDprint).
+  platform::print::TRDprint* RDprint = nullptr;
+  /// The print command, bound to no control: the export named by imprime_nota_entrada on the
+  /// current invoice; a name that does not resolve shows "Não foi possível executar a impressão
+  /// da nota!"; what the procedure raises passes on.
+  void ImprimeNotaEntrada();
 
  private:
   struct Impl;

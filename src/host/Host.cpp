@@ -1,6 +1,8 @@
 // Host.cpp - the host application's stand-in.
 //
 //   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] [--console] [--banco]
+//   host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] [--console]
+//        [--imprime EXPORT KEY]
 //
 // Opens the suite database DIR/suite.db (creating it with the demo data on
 // first use), logs its own session in, loads libNotasEntrada.so, writes its
@@ -11,8 +13,11 @@
 // entry-invoice list modally, the main job. With a display and without
 // --console the list is a window (Qt) until the person closes it; else it is
 // drawn as text, taking commands when the terminal is one (or with
-// --interactive) and drawn once otherwise. Then LibExit, and the library is
-// unloaded.
+// --interactive) and drawn once otherwise. With --imprime, the print export
+// EXPORT (a name beginning with "ex_") is called on the invoice KEY instead
+// of the list, with no owner and no print component of the host's (the
+// export makes its own); the demo's printable invoice is 1901. Then LibExit,
+// and the library is unloaded.
 //
 // The deployment settings (DIR/talvo.ini unless TALVO_SETTINGS names another
 // file) are made on first use with generated passwords; a settings file that
@@ -26,6 +31,7 @@
 #include "platform/oracle/Session.h"
 #include "host/JanelasTexto.h"
 #include "platform/vcl/qt/QtWindows.h"
+#include "suite/DemoNotas.h"
 #include "suite/Suite.h"
 
 #include <dlfcn.h>
@@ -56,6 +62,8 @@ struct Opcoes {
   bool console = false;
   /// --banco: the bank registry's list instead of the entry-invoice list.
   bool bancos = false;
+  std::string exportacao;  ///< --imprime: the print export, "" for the list
+  double nota = 0;
 };
 
 bool leOpcoes(int argc, char** argv, Opcoes& o) {
@@ -80,6 +88,11 @@ bool leOpcoes(int argc, char** argv, Opcoes& o) {
       o.console = true;
     } else if (a == "--banco") {
       o.bancos = true;
+    } else if (a == "--imprime") {
+      // Only the library's print exports share the signature called below.
+      if (!valor(o.exportacao) || o.exportacao.rfind("ex_", 0) != 0 || !valor(v) ||
+          !platform::TryStrToFloat(v, o.nota))
+        return false;
     } else {
       return false;
     }
@@ -183,6 +196,14 @@ int roda(const Opcoes& o) {
 
   std::unique_ptr<Session> sessao = suite::CreateDatabase(banco.string());
   suite::LoadDemoData(*sessao);
+  sessao->StartTransaction();
+  try {
+    suite::LoadDemoImpressao(*sessao);
+    sessao->Commit();
+  } catch (...) {
+    sessao->Rollback();
+    throw;
+  }
   sessao->SetUser(platform::AnsiUpperCase(platform::os::Setting("UsuarioBanco", suite::kDemoUser)), 1);
   Binds empresa{{"e", Variant(suite::kDemoCompany)}};
   sessao->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(:e); END;", empresa);
@@ -202,6 +223,15 @@ int roda(const Opcoes& o) {
     std::cerr << "host: the library lacks its exports\n";
     dlclose(lib);
     return 1;
+  }
+  void (*Imprime)(void*, void*, double) = nullptr;
+  if (!o.exportacao.empty()) {
+    Imprime = reinterpret_cast<void (*)(void*, void*, double)>(dlsym(lib, o.exportacao.c_str()));
+    if (!Imprime) {
+      std::cerr << "host: the library has no export " << o.exportacao << "\n";
+      dlclose(lib);
+      return 1;
+    }
   }
   // The library's forms show through the host's window system: desktop
   // windows with a display, else text on the terminal (commands read from it
@@ -233,6 +263,7 @@ int roda(const Opcoes& o) {
     std::cout << relato(linhas(Estado()), resumo) << std::flush;
     if (resumo.count("Erro")) rc = 1;
     else if (o.bancos) ListaBancos(nullptr);
+    else if (Imprime) Imprime(nullptr, nullptr, o.nota);
     else ListaNotas(nullptr, true);
   } catch (const std::exception& e) {
     std::cerr << "host: " << e.what() << "\n";
@@ -249,7 +280,7 @@ int main(int argc, char** argv) {
   Opcoes o;
   if (!leOpcoes(argc, argv, o)) {
     std::cerr << "usage: host --data DIR [--language 1|2|3] [--lib PATH] [--interactive] "
-                 "[--console] [--banco]\n";
+                 "[--console] [--banco] [--imprime EXPORT KEY]\n";
     return 2;
   }
   try {

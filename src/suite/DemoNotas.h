@@ -25,5 +25,8 @@ void LoadDemoItens(platform::oracle::Session& s);
 void LoadDemoAreas(platform::oracle::Session& s);
 /// The bank registry's demo rows (DemoBancos.cpp); nothing when banks exist.
 void LoadDemoBancos(platform::oracle::Session& s);
+/// A printable invoice for the dot-matrix layouts, on a company of its own (DemoImpressao.cpp): loaded by
+/// the host's demo and the print tests, not by LoadDemoData; a database that holds it keeps it.
+void LoadDemoImpressao(platform::oracle::Session& s);
 
 }  // namespace suite

@@ -61,5 +61,6 @@ void PkgUnidadeCompra(RoutineList& list);
 void PkgItensNota(RoutineList& list);
 /// Lots, assets and CIAP of an item: PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA, PKG_ITEM_ENTRADA_BEM_CIAP
 void PkgItemEntradaBem(RoutineList& list);
+void PkgImpressaoNota(RoutineList& list);
 
 }  // namespace suite

@@ -1,5 +1,5 @@
 // ObjetoCompartilhado_test.cpp - what libNotasEntrada.so defines, read from
-// its ELF symbol tables: the four exports are its only visible symbols,
+// its ELF symbol tables: its exports (the print layouts' among them) are its only visible symbols,
 // nothing of the form layer's demo (the sample form) is linked in, and it
 // needs no window toolkit (the host links the window renderer).
 #include <gtest/gtest.h>
@@ -72,8 +72,31 @@ TEST(ObjetoCompartilhado, SoAsExportacoesSaoVisiveis) {
   for (const Simbolo& s : simbolos(elf, SHT_DYNSYM, achou))
     if (s.definido && s.global && !s.nome.empty()) visiveis.insert(s.nome);
   ASSERT_TRUE(achou) << NOTAS_ENTRADA_SO << " has no dynamic symbol table";
-  EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync", "Ex_F_Banco", "Ex_F_Nota_Entrada_Novo", "LibExit",
-                                             "NotasEntrada_Estado", "NotasEntrada_Sessao"}));
+  EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync",
+                                             "Ex_F_Banco",
+                                             "Ex_F_Nota_Entrada_Novo",
+                                             "LibExit",
+                                             "NotasEntrada_Estado",
+                                             "NotasEntrada_Sessao",
+                                             // the print layouts
+                                             "ex_ImpressaoNotaEntradaVelmora",
+                                             "ex_imprime_nota_entrada_jorvessa",
+                                             "ex_ImpressaoNotaEntradaOstrevoKalinde",
+                                             "ex_imprime_nota_entrada_felisca",
+                                             "ex_ImprimeNotaEntradaFeliscaNovo",
+                                             "ex_imprime_nota_entrada_zentaro",
+                                             "ex_imprime_nota_entrada_zentaro_continuo",
+                                             "ex_imprime_nota_entrada_zentaro_taquen",
+                                             "ex_imprime_nota_entrada_zentaro_wendal",
+                                             "ex_imprime_nota_entrada_zentaro_sorvel",
+                                             "ex_imprime_nota_entrada_zentaro_lumbra",
+                                             "ex_imprime_nota_entrada_quenvarCP",
+                                             "ex_imprime_nota_entrada_calvessa",
+                                             "ex_imprime_nota_entrada_brenhold",
+                                             "ex_ImprimeNotaEntradaDravin",
+                                             "ex_imprime_nota_entrada_vaskerel",
+                                             "ex_imprime_nota_entrada_tesmira",
+                                             "ex_imprime_nota_entrada_palvoreto"}));
 }
 
 TEST(ObjetoCompartilhado, NadaDoDemoDaCamadaDeFormularios) {

@@ -18,6 +18,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace platform::oracle {
@@ -614,7 +615,13 @@ struct StructurePass {
       if (qual.empty()) fail("ORA-01416: the outer-join mark (+) needs a qualified column");
       std::erase_if(cj, [](const Piece& x) { return x.IsOp("(+)"); });
       auto r = std::find_if(refs.begin(), refs.end(),
-                            [&](const Ref& x) { return x.alias == qual || x.name == qual; });
+                            [&](const Ref& x) {
+                              // an unaliased SCHEMA.TABLE (SCHEMA__TABLE by now) answers to its table name
+                              const std::string suffix = "__" + qual;
+                              return x.alias == qual || x.name == qual ||
+                                     (x.alias.size() > suffix.size() &&
+                                      x.alias.compare(x.alias.size() - suffix.size(), suffix.size(), suffix) == 0);
+                            });
       if (r == refs.end()) fail("ORA-00904: invalid identifier: " + qual);
       r->optional = true;
       r->on.push_back("(" + trimmed(join(cj, 0, cj.size())) + ")");
@@ -623,10 +630,30 @@ struct StructurePass {
     std::string out;
     for (const Ref& r : refs)
       if (!r.optional) out += (out.empty() ? "" : ", ") + trimmed(r.text);
-    for (const Ref& r : refs) {
-      if (!r.optional) continue;
+    // A joined table comes after the optional tables its condition names (A(+) = B.X(+) chains).
+    auto nomeia = [](const Ref& r, const Ref& q) {
+      const std::string marca = q.alias + ".";
+      for (const std::string& on : r.on) {
+        const std::string u = UpperCase(on);
+        for (std::size_t at = u.find(marca); at != std::string::npos; at = u.find(marca, at + 1))
+          if (at == 0 || !(std::isalnum(static_cast<unsigned char>(u[at - 1])) || u[at - 1] == '_')) return true;
+      }
+      return false;
+    };
+    std::vector<const Ref*> falta;
+    for (const Ref& r : refs)
+      if (r.optional) falta.push_back(&r);
+    while (!falta.empty()) {
+      std::size_t k = 0;
+      while (k < falta.size() &&
+             std::any_of(falta.begin(), falta.end(),
+                         [&](const Ref* q) { return q != falta[k] && nomeia(*falta[k], *q); }))
+        ++k;
+      if (k == falta.size()) k = 0;  // a cycle: the written order
+      const Ref& r = *falta[k];
       out += " LEFT JOIN " + trimmed(r.text) + " ON ";
-      for (std::size_t k = 0; k < r.on.size(); ++k) out += (k ? " AND " : "") + r.on[k];
+      for (std::size_t n = 0; n < r.on.size(); ++n) out += (n ? " AND " : "") + r.on[n];
+      falta.erase(falta.begin() + std::ptrdiff_t(k));
     }
     return out + " ";
   }
@@ -689,10 +716,31 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
   Toks out;
   std::vector<int> dropClose;
   int depth = 0;
+  // Per parenthesis depth: inside a SELECT's FROM list, where an unaliased SCHEMA.TABLE gets its
+  // table name as alias, so that TABLE.COLUMN finds it as it does in Oracle.
+  std::vector<bool> fromList(1, false);
+  auto emFrom = [&] {
+    if (fromList.size() <= std::size_t(depth)) fromList.resize(std::size_t(depth) + 1, false);
+    return fromList.begin() + depth;
+  };
   for (std::size_t i = 0; i < in.size(); ++i) {
     const Token& t = in[i];
+    if (t.kind == TokenKind::Word) {
+      static const std::set<std::string> kFim{"WHERE", "ON", "ORDER", "GROUP", "UNION", "HAVING", "CONNECT",
+                                              "START", "MINUS", "INTERSECT", "EXCEPT", "SET", "SELECT",
+                                              "USING", "FOR"};
+      if (t.upper == "FROM") {
+        const Token* prev = lastSig(out);
+        *emFrom() = !(prev && prev->Is("DELETE"));
+      } else if (t.upper == "JOIN") {
+        *emFrom() = true;
+      } else if (kFim.count(t.upper)) {
+        *emFrom() = false;
+      }
+    }
     if (t.IsOp("(")) {
       ++depth;
+      *emFrom() = false;
       out.push_back(t);
       if (!p.pendingName.empty()) {
         out.push_back(str(p.pendingName));
@@ -759,7 +807,22 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
     if (j + 2 < in.size() && in[j + 1].IsOp("@") && in[j + 2].kind == TokenKind::Word) j += 2;
     const std::size_t after = nextSig(in, j + 1);
     const bool callParens = after < in.size() && in[after].IsOp("(");
+    const Token* antes = lastSig(out);
+    const bool itemDoFrom = *emFrom() && antes && (antes->Is("FROM") || antes->Is("JOIN") || antes->IsOp(","));
     p.emitChain(chain, raw, callParens, out, in, after, dropClose, depth);
+    if (itemDoFrom && chain.size() == 2 && !callParens && cat.IsSchema(chain[0]) &&
+        cat.IsTable(MapName(chain[0], chain[1]))) {
+      static const std::set<std::string> kSemApelido{"WHERE", "LEFT", "RIGHT", "INNER", "FULL", "CROSS",
+                                                     "JOIN", "ON", "ORDER", "GROUP", "UNION", "HAVING",
+                                                     "CONNECT", "START", "MINUS", "INTERSECT", "FOR"};
+      const bool semApelido = after >= in.size() || in[after].IsOp(",") || in[after].IsOp(")") ||
+                              in[after].IsOp(";") ||
+                              (in[after].kind == TokenKind::Word && kSemApelido.count(in[after].upper));
+      if (semApelido) {
+        out.push_back(Token{TokenKind::Space, " ", {}});
+        out.push_back(word(raw[1]));
+      }
+    }
     i = j;
   }
   return out;

@@ -137,6 +137,18 @@ const Caso kCasos[] = {
      "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
      "WHERE E.ID(+) = N.FORN AND E.NOME(+) = 'Alfa' AND N.SEQ <= 3 ORDER BY N.SEQ",
      "1|<null>;2|<null>;3|Alfa"},
+    {"unaliased table named by its own name",
+     "SELECT NOTA.SEQ, ENTIDADE.NOME FROM TALVO_MAT.NOTA, TALVO_VEN.ENTIDADE "
+     "WHERE NOTA.FORN = ENTIDADE.ID ORDER BY NOTA.SEQ", "1|Beta;3|Alfa"},
+    {"outer join mark after a blank, on an unaliased table",
+     "SELECT NOTA.SEQ, ENTIDADE.NOME FROM TALVO_MAT.NOTA, TALVO_VEN.ENTIDADE "
+     "WHERE NOTA.FORN = ENTIDADE.ID (+) ORDER BY NOTA.SEQ", "1|Beta;2|<null>;3|Alfa"},
+    {"outer joins chained through a table written after the one joined",
+     "SELECT N.SEQ, B.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE B, TALVO_VEN.ENTIDADE A "
+     "WHERE N.FORN = A.ID(+) AND A.ID = B.ID(+) ORDER BY N.SEQ", "1|Beta;2|<null>;3|Alfa"},
+    {"outer join against a function",
+     "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E "
+     "WHERE E.ID(+) = ABS(N.FORN - 3) ORDER BY N.SEQ", "1|Alfa;2|<null>;3|Beta"},
     {"outer join beside an or-ed filter",
      "SELECT N.SEQ, E.NOME FROM TALVO_MAT.NOTA N, TALVO_VEN.ENTIDADE E WHERE E.ID(+) = N.FORN "
      "AND (('S' = 'S' AND N.SEQ = 2) OR ('N' = 'S' AND N.SEQ = 1) OR N.VALOR > 30) ORDER BY N.SEQ",

@@ -1,0 +1,315 @@
+// RDprint.cpp - the dot-matrix component: a grid of cells per page, made
+// into Epson ESC/P bytes and handed to the spooler raw.
+//
+// The bytes of a document, in this order:
+//
+//   BYTES           WHAT
+//   ESC @           reset
+//   ESC t 1         code table PC437 (the characters 0x80-0xFF below)
+//   ESC 0 | ESC 2   8 or 6 lines per inch
+//   ESC C n         page length, n = the configured lines (1-127)
+//   pitch           the default pitch (table below)
+//   per page: for each line from 1 to the last used, the runs of the line,
+//   then CR LF to the next line; FF after the page.
+//   run:            ESC $ nL nH (absolute column, 1/60 inch from the left
+//                   margin: (column - 1) * 60 / cpi, rounded), style on,
+//                   the text, style off.
+//
+//   PITCH   ON              1/60 INCH PER COLUMN
+//   10 cpi  ESC P DC2       6
+//   12 cpi  ESC M DC2       5
+//   17 cpi  ESC P SI        3.5 (condensed 10 cpi: 17.14 cpi)
+//   20 cpi  ESC M SI        3   (condensed 12 cpi)
+//
+//   STYLE       ON          OFF
+//   negrito     ESC E       ESC F
+//   italico     ESC 4       ESC 5
+//   sublinhado  ESC - 1     ESC - 0
+//   expandido   ESC W 1     ESC W 0
+//   comp12      ESC M DC2   the default pitch again
+//   comp15      ESC g DC2   the default pitch again
+//   comp17      ESC P SI    the default pitch again
+//   comp20      ESC M SI    the default pitch again
+//   normal      -           -
+//
+// Code table: after the transliteration, ASCII 0x20-0x7E is sent as it
+// stands; the characters of kPC437 as their PC437 codes; every other
+// character (controls included) as '?'.
+#include "platform/print/RDprint.h"
+
+#include "platform/os/Paths.h"
+#include "platform/os/Settings.h"
+#include "platform/os/Shell.h"
+#include "platform/print/Report.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace platform::print {
+
+namespace {
+
+constexpr char ESC = 0x1B;
+
+struct CodigoPC437 {
+  char32_t ponto;
+  unsigned char codigo;
+};
+// What RemoveAcentos leaves of the text that the forms print.
+constexpr CodigoPC437 kPC437[] = {
+    {U'Ç', 0x80}, {U'ü', 0x81}, {U'é', 0x82}, {U'â', 0x83}, {U'ä', 0x84}, {U'à', 0x85},
+    {U'ç', 0x87}, {U'ê', 0x88}, {U'è', 0x8A}, {U'í', 0x8D}, {U'É', 0x90}, {U'ô', 0x93},
+    {U'ó', 0xA2}, {U'ú', 0xA3}, {U'á', 0xA0}, {U'ñ', 0xA4}, {U'Ñ', 0xA5}, {U'ª', 0xA6},
+    {U'º', 0xA7}, {U'½', 0xAB}, {U'°', 0xF8}, {U'²', 0xFD},
+};
+
+/// The next code point of `s` from `i` (advanced); U+FFFD for a broken sequence.
+char32_t proximoPonto(std::string_view s, std::size_t& i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (n < 0 || (n > 0 && i + std::size_t(n) >= s.size())) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t p = n == 0 ? c : c & (0x3F >> n);
+  for (int k = 1; k <= n; ++k) {
+    const unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t >> 6) != 2) {
+      ++i;
+      return 0xFFFD;
+    }
+    p = (p << 6) | (t & 0x3F);
+  }
+  i += std::size_t(n) + 1;
+  return p;
+}
+
+/// The UTF-8 characters of a text, one a string.
+std::vector<std::string> caracteres(std::string_view s) {
+  std::vector<std::string> r;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t de = i;
+    proximoPonto(s, i);
+    r.emplace_back(s.substr(de, i - de));
+  }
+  return r;
+}
+
+std::string codigoImpressora(std::string_view texto) {
+  std::string r;
+  for (std::size_t i = 0; i < texto.size();) {
+    const char32_t p = proximoPonto(texto, i);
+    if (p >= 0x20 && p <= 0x7E) {
+      r += char(p);
+      continue;
+    }
+    char c = '?';
+    for (const CodigoPC437& k : kPC437)
+      if (k.ponto == p) c = char(k.codigo);
+    r += c;
+  }
+  return r;
+}
+
+std::string passo(TTamanhoFonte f) {
+  switch (f) {
+    case TTamanhoFonte::S10cpp: return {ESC, 'P', 0x12};
+    case TTamanhoFonte::S12cpp: return {ESC, 'M', 0x12};
+    case TTamanhoFonte::S17cpp: return {ESC, 'P', 0x0F};
+    case TTamanhoFonte::S20cpp: return {ESC, 'M', 0x0F};
+  }
+  return {};
+}
+
+double unidadesPorColuna(TTamanhoFonte f) {
+  switch (f) {
+    case TTamanhoFonte::S10cpp: return 6;
+    case TTamanhoFonte::S12cpp: return 5;
+    case TTamanhoFonte::S17cpp: return 3.5;
+    case TTamanhoFonte::S20cpp: return 3;
+  }
+  return 6;
+}
+
+std::string ligaEstilos(TFonte e) {
+  std::string r;
+  if (e & negrito) r += {ESC, 'E'};
+  if (e & italico) r += {ESC, '4'};
+  if (e & sublinhado) r += {ESC, '-', '1'};
+  if (e & expandido) r += {ESC, 'W', '1'};
+  if (e & comp12) r += {ESC, 'M', 0x12};
+  if (e & comp15) r += {ESC, 'g', 0x12};
+  if (e & comp17) r += {ESC, 'P', 0x0F};
+  if (e & comp20) r += {ESC, 'M', 0x0F};
+  return r;
+}
+
+std::string desligaEstilos(TFonte e, TTamanhoFonte padrao) {
+  std::string r;
+  if (e & negrito) r += {ESC, 'F'};
+  if (e & italico) r += {ESC, '5'};
+  if (e & sublinhado) r += {ESC, '-', '0'};
+  if (e & expandido) r += {ESC, 'W', '0'};
+  if (e & (comp12 | comp15 | comp17 | comp20)) r += passo(padrao);
+  return r;
+}
+
+}  // namespace
+
+std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormatoMatricial& formato,
+                     const std::function<std::string(std::string_view)>& translitera) {
+  std::string r{ESC, '@', ESC, 't', 1};
+  r += formato.lpp == TQteLpp::Oito ? std::string{ESC, '0'} : std::string{ESC, '2'};
+  r += {ESC, 'C', char(std::clamp(formato.linhas, 1, 127))};
+  r += passo(formato.fonte);
+  const double upc = unidadesPorColuna(formato.fonte);
+  for (const TPaginaMatricial& p : paginas) {
+    for (std::size_t l = 0; l < p.linhas.size(); ++l) {
+      const std::vector<TCelula>& linha = p.linhas[l];
+      std::size_t c = 0;
+      while (c < linha.size()) {
+        if (linha[c].caractere == " " && linha[c].estilos == 0) {
+          ++c;
+          continue;
+        }
+        const TFonte e = linha[c].estilos;
+        std::size_t fim = c;
+        std::string texto;
+        while (fim < linha.size() && linha[fim].estilos == e) texto += linha[fim++].caractere;
+        if (e == 0)
+          while (!texto.empty() && texto.back() == ' ') texto.pop_back();
+        const long pos = std::lround(double(c) * upc);
+        r += {ESC, '$', char(pos & 0xFF), char((pos >> 8) & 0xFF)};
+        r += ligaEstilos(e);
+        r += codigoImpressora(translitera ? translitera(texto) : texto);
+        r += desligaEstilos(e, formato.fonte);
+        c = fim;
+      }
+      if (l + 1 < p.linhas.size()) r += "\r\n";
+    }
+    r += '\f';
+  }
+  return r;
+}
+
+// ---- the component -------------------------------------------------------------------
+
+struct TRDprint::Impl {
+  bool aberto = false;
+  std::vector<TPaginaMatricial> paginas;
+  bool algoColocado = false;
+  std::string ultimoArquivo;
+};
+
+TRDprint::TRDprint(vcl::TComponent* owner) : TComponent(owner), d(std::make_unique<Impl>()) {}
+TRDprint::~TRDprint() { Cancelar(); }
+
+void TRDprint::Abrir() {
+  Cancelar();
+  d->aberto = true;
+  d->paginas.assign(1, {});
+}
+
+void TRDprint::Imp(int linha, int coluna, std::string_view texto) { ImpF(linha, coluna, texto, 0); }
+
+void TRDprint::ImpF(int linha, int coluna, std::string_view texto, TFonte estilos) {
+  if (!d->aberto) throw EPrintError("A impressão não foi aberta.");
+  if (linha < 1 || coluna < 1)
+    throw EPrintError("Posição de impressão inválida: linha " + std::to_string(linha) + ", coluna " +
+                      std::to_string(coluna) + ".");
+  TPaginaMatricial& p = d->paginas.back();
+  if (p.linhas.size() < std::size_t(linha)) p.linhas.resize(std::size_t(linha));
+  std::vector<TCelula>& row = p.linhas[std::size_t(linha) - 1];
+  const std::vector<std::string> cs = caracteres(texto);
+  if (row.size() < std::size_t(coluna) - 1 + cs.size()) row.resize(std::size_t(coluna) - 1 + cs.size());
+  for (std::size_t k = 0; k < cs.size(); ++k) row[std::size_t(coluna) - 1 + k] = {cs[k], estilos};
+  if (!cs.empty()) d->algoColocado = true;
+}
+
+void TRDprint::Novapagina() {
+  if (!d->aberto) throw EPrintError("A impressão não foi aberta.");
+  d->paginas.emplace_back();
+}
+
+bool TRDprint::Setup() {
+  vcl::TPrintDialog dlg;
+  dlg.Title = "Imprimir";
+  return dlg.Execute();
+}
+
+namespace {
+
+/// A new file of mode 0600 in `pasta` holding `bytes`; its path.
+std::string gravaArquivo(const std::string& pasta, const std::string& bytes) {
+  std::string pattern = platform::os::JoinPath(pasta, "nota-XXXXXX.prn");
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0)
+    throw EPrintError("Não foi possível criar o arquivo de impressão em " + pasta + ": " + std::strerror(errno));
+  std::size_t feito = 0;
+  while (feito < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + feito, bytes.size() - feito);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(pattern.c_str());
+      throw EPrintError("Não foi possível gravar o arquivo de impressão: " + std::string(std::strerror(e)));
+    }
+    feito += std::size_t(w);
+  }
+  ::close(fd);
+  return pattern;
+}
+
+/// How long lp may take to copy the file into the spool.
+constexpr int kEsperaSpoolerMs = 120000;
+
+}  // namespace
+
+bool TRDprint::Fechar() {
+  if (!d->aberto) return false;
+  std::vector<TPaginaMatricial> paginas = std::move(d->paginas);
+  const bool algo = d->algoColocado;
+  d->aberto = false;
+  d->algoColocado = false;
+  d->paginas.clear();
+  if (!algo) return false;
+  // A page started and left empty at the end (Novapagina before Fechar) is not fed.
+  while (!paginas.empty() && paginas.back().linhas.empty()) paginas.pop_back();
+  const TFormatoMatricial formato{TamanhoQteColunas, TamanhoQteLinhas, TamanhoQteLPP, FonteTamanhoPadrao};
+  const std::string bytes =
+      GeraEscP(paginas, formato, Acentuacao ? Transliteracao : std::function<std::string(std::string_view)>());
+  std::string pasta = platform::os::Setting("PastaImpressaoMatricial");
+  if (pasta.empty()) pasta = platform::os::PrivateTempDir();
+  const std::string arquivo = gravaArquivo(pasta, bytes);
+  d->ultimoArquivo = arquivo;
+  std::vector<std::string> args;
+  const std::string fila = platform::os::Setting("FilaImpressora" + PortaComunicacao);
+  if (!fila.empty()) args.insert(args.end(), {"-d", fila});
+  args.insert(args.end(), {"-o", "raw", arquivo});
+  platform::os::TShell& shell = platform::os::Shell();
+  const std::optional<platform::os::ProcessId> lp = shell.Start("lp", args, false);
+  if (!lp) throw EPrintError("Não foi possível enviar a nota à impressora: lp não pôde ser iniciado.");
+  shell.Wait(*lp, kEsperaSpoolerMs);
+  return true;
+}
+
+void TRDprint::Cancelar() {
+  d->aberto = false;
+  d->algoColocado = false;
+  d->paginas.clear();
+}
+
+bool TRDprint::Aberto() const { return d->aberto; }
+const std::vector<TPaginaMatricial>& TRDprint::Paginas() const { return d->paginas; }
+const std::string& TRDprint::UltimoArquivo() const { return d->ultimoArquivo; }
+
+}  // namespace platform::print

@@ -1,0 +1,75 @@
+// Exportacoes.cpp - the table of the print exports (Exportacoes.def), the
+// lookup by name and the body every C export runs.
+//
+// A layout of a later issue is in the table as a procedure that says it is
+// not available yet.
+#include "print_layouts/Exportacoes.h"
+
+#include "platform/Exception.h"
+#include "platform/print/RDprint.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Zentaro.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Sorvel.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Taquen.h"
+
+#include <memory>
+#include <string>
+
+namespace print_layouts {
+
+namespace {
+
+void naoDisponivel(const char* layout) {
+  platform::vcl::MessageDlg(std::string("O layout de impressão ") + layout +
+                                " ainda não está disponível nesta versão.",
+                            platform::vcl::TMsgDlgType::mtInformation, platform::vcl::mbOK);
+}
+
+#define IMPRESSAO(exportacao, layout)
+#define IMPRESSAO_FUTURA(exportacao, layout) \
+  void layout(platform::vcl::TComponent*, platform::print::TRDprint*, double) { naoDisponivel(#layout); }
+#include "print_layouts/Exportacoes.def"
+#undef IMPRESSAO
+#undef IMPRESSAO_FUTURA
+
+}  // namespace
+
+const std::vector<TExportacao>& Exportacoes() {
+  static const std::vector<TExportacao> t = {
+#define IMPRESSAO(exportacao, layout) {#exportacao, &layout},
+#define IMPRESSAO_FUTURA(exportacao, layout) {#exportacao, &layout},
+#include "print_layouts/Exportacoes.def"
+#undef IMPRESSAO
+#undef IMPRESSAO_FUTURA
+  };
+  return t;
+}
+
+entry_invoice::TProcedimentoImpressao ProcuraExportacao(std::string_view nome) {
+  for (const TExportacao& e : Exportacoes())
+    if (nome == e.nome) return e.procedimento;
+  return nullptr;
+}
+
+void InstalaExportacoes() { entry_invoice::DefineExportacoes(&ProcuraExportacao); }
+
+void ExecutaExportacao(std::string_view nome, void* Owner, void* RDprint, double SequencialNota) {
+  try {
+    entry_invoice::TProcedimentoImpressao p = ProcuraExportacao(nome);
+    if (!p) throw entry_invoice::ErroCarregandoDll("erro tratado");
+    std::unique_ptr<platform::print::TRDprint> proprio;
+    auto* rd = static_cast<platform::print::TRDprint*>(RDprint);
+    if (!rd) {
+      proprio.reset(entry_invoice::NovoRDprint(nullptr));
+      rd = proprio.get();
+    }
+    p(static_cast<platform::vcl::TComponent*>(Owner), rd, SequencialNota);
+  } catch (const platform::EAbort&) {
+    // the dispatch's and the overflow's silent abort: the caller ignores it
+  } catch (...) {
+    platform::vcl::Application->HandleException(nullptr);
+  }
+}
+
+}  // namespace print_layouts

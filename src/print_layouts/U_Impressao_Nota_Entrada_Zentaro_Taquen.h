@@ -1,0 +1,16 @@
+// U_Impressao_Nota_Entrada_Zentaro_Taquen.h - entry-invoice print layout imprime_nota_entrada_zentaro_taquen.
+#pragma once
+
+namespace platform::vcl {
+class TComponent;
+}
+namespace platform::print {
+class TRDprint;
+}
+
+namespace print_layouts {
+
+/// Prints the invoice of that key (ImpressaoNotaEntrada.h); overflow ends with the silent abort.
+void imprime_nota_entrada_zentaro_taquen(platform::vcl::TComponent* Owner, platform::print::TRDprint* RDprint, double SequencialNota);
+
+}  // namespace print_layouts
