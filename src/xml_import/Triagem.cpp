@@ -48,7 +48,7 @@ std::size_t TamanhoMaximoXML() {
   return n;
 }
 
-TriagemResult Triagem(platform::xml::TXMLDocument& doc, std::string_view texto, TipoDocumentoXML tipo) {
+TriagemResult Triagem(platform::xml::TXMLDocument& doc, std::string_view texto, TipoDocumento tipo) {
   doc.SetActive(false);
   if (texto.find_first_not_of(" \t\r\n") == std::string_view::npos)
     return falha(TriagemStatus::Vazio, "documento vazio");
@@ -66,7 +66,7 @@ TriagemResult Triagem(platform::xml::TXMLDocument& doc, std::string_view texto, 
     r.coluna = carga.column;
     return r;
   }
-  const bool nfe = tipo == TipoDocumentoXML::NFe;
+  const bool nfe = tipo == TipoDocumento::NFe;
   const char* raiz = nfe ? "nfeProc" : "cteProc";
   const std::string_view ns = nfe ? documents::nfe400::kNFeNamespace : documents::cte::kCTeNamespace;
   platform::xml::TXMLNode* elemento = doc.DocumentElement();
@@ -81,7 +81,7 @@ TriagemResult Triagem(platform::xml::TXMLDocument& doc, std::string_view texto, 
   return {};
 }
 
-TriagemResult Triagem(std::string_view texto, TipoDocumentoXML tipo) {
+TriagemResult Triagem(std::string_view texto, TipoDocumento tipo) {
   platform::xml::TXMLDocument doc;
   return Triagem(doc, texto, tipo);
 }

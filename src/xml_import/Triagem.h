@@ -30,7 +30,7 @@ class EImportacaoXML : public platform::Exception {
   using Exception::Exception;
 };
 
-enum class TipoDocumentoXML { NFe, CTe };
+enum class TipoDocumento { NFe, CTe };
 
 enum class TriagemStatus { Ok, Vazio, Grande, Doctype, Malformado, RaizInvalida };
 
@@ -47,9 +47,9 @@ struct TriagemResult {
 std::size_t TamanhoMaximoXML();
 /// Checks the text as the kind, leaving it parsed in doc (empty when refused
 /// before the parse); never throws for bad text.
-TriagemResult Triagem(platform::xml::TXMLDocument& doc, std::string_view texto, TipoDocumentoXML tipo);
+TriagemResult Triagem(platform::xml::TXMLDocument& doc, std::string_view texto, TipoDocumento tipo);
 /// The same on a scratch document.
-TriagemResult Triagem(std::string_view texto, TipoDocumentoXML tipo);
+TriagemResult Triagem(std::string_view texto, TipoDocumento tipo);
 /// "Erro ao importar XML: " + motivo + " - Chave de Acesso: " + chave.
 std::string MensagemErroImportacao(std::string_view motivo, std::string_view chave);
 

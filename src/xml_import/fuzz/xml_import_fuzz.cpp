@@ -20,12 +20,12 @@ using namespace xml_import::generation3;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view texto(reinterpret_cast<const char*>(data), size);
-  for (TipoDocumentoXML tipo : {TipoDocumentoXML::NFe, TipoDocumentoXML::CTe}) {
+  for (TipoDocumento tipo : {TipoDocumento::NFe, TipoDocumento::CTe}) {
     platform::xml::TXMLDocument doc;
     if (!Triagem(doc, texto, tipo)) continue;
     try {
       DocumentoLido lido;
-      if (tipo == TipoDocumentoXML::NFe) {
+      if (tipo == TipoDocumento::NFe) {
         auto* raiz = documents::nfe400::GetnfeProc(doc);
         if (LeDocumentoNFe(*raiz, lido)) DeduzAdiantamentos(lido.Parcelas, lido.nValotTotalNF / 2);
         LeItensNFe(*raiz);

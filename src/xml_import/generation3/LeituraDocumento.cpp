@@ -53,7 +53,7 @@ std::string indice(const char* caminho, int i) { return std::string(caminho) + "
 
 LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLido& out) {
   out = DocumentoLido();
-  out.tipo = TipoDocumentoXML::NFe;
+  out.tipo = TipoDocumento::NFe;
   try {
     auto* inf = raiz.Get_NFe()->Get_infNFe();
     out.ChaveAcessoNFe = inf->Get_Id();
@@ -99,7 +99,7 @@ LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLid
 
 LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido& out) {
   out = DocumentoLido();
-  out.tipo = TipoDocumentoXML::CTe;
+  out.tipo = TipoDocumento::CTe;
   try {
     auto* inf = raiz.Get_CTe()->Get_infCte();
     const std::string id = inf->Get_Id();

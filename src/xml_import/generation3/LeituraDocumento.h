@@ -40,7 +40,7 @@ struct DocumentoRelacionadoLido {
 };
 
 struct DocumentoLido {
-  TipoDocumentoXML tipo = TipoDocumentoXML::NFe;
+  TipoDocumento tipo = TipoDocumento::NFe;
   std::string ChaveAcessoNFe, DataEmissao, NumeroNota, Serie, Especie;
   std::string ValorTotal, valorServico, DespesasAcessorias, Descontos, TotalProdutos, ValorIPINota, ValorFrete,
       SubstituicaoICMS;

@@ -248,23 +248,23 @@ TEST(Triagem, RefusesBeforeAnyRead) {
   struct {
     const char* nome;
     std::string texto;
-    TipoDocumentoXML tipo;
+    TipoDocumento tipo;
     TriagemStatus status;
     const char* trecho;
   } casos[] = {
-      {"NF-e", bom, TipoDocumentoXML::NFe, TriagemStatus::Ok, ""},
-      {"CT-e", kCTeAbre + kCTeFecha, TipoDocumentoXML::CTe, TriagemStatus::Ok, ""},
-      {"empty", "  \n", TipoDocumentoXML::NFe, TriagemStatus::Vazio, "vazio"},
-      {"oversize", bom + std::string(5000, ' '), TipoDocumentoXML::NFe, TriagemStatus::Grande, "4096"},
+      {"NF-e", bom, TipoDocumento::NFe, TriagemStatus::Ok, ""},
+      {"CT-e", kCTeAbre + kCTeFecha, TipoDocumento::CTe, TriagemStatus::Ok, ""},
+      {"empty", "  \n", TipoDocumento::NFe, TriagemStatus::Vazio, "vazio"},
+      {"oversize", bom + std::string(5000, ' '), TipoDocumento::NFe, TriagemStatus::Grande, "4096"},
       {"DOCTYPE with entities",
        "<?xml version=\"1.0\"?><!DOCTYPE nfeProc [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>" + bom,
-       TipoDocumentoXML::NFe, TriagemStatus::Doctype, "DOCTYPE"},
-      {"lower-case doctype", "<!doctype x>" + bom, TipoDocumentoXML::NFe, TriagemStatus::Doctype, "DOCTYPE"},
-      {"truncated", bom.substr(0, bom.size() - 12), TipoDocumentoXML::NFe, TriagemStatus::Malformado, "linha 1"},
-      {"wrong root", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>", TipoDocumentoXML::NFe,
+       TipoDocumento::NFe, TriagemStatus::Doctype, "DOCTYPE"},
+      {"lower-case doctype", "<!doctype x>" + bom, TipoDocumento::NFe, TriagemStatus::Doctype, "DOCTYPE"},
+      {"truncated", bom.substr(0, bom.size() - 12), TipoDocumento::NFe, TriagemStatus::Malformado, "linha 1"},
+      {"wrong root", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>", TipoDocumento::NFe,
        TriagemStatus::RaizInvalida, "nfeProc"},
-      {"no namespace", "<nfeProc versao=\"4.00\"/>", TipoDocumentoXML::NFe, TriagemStatus::RaizInvalida, "nfeProc"},
-      {"a CT-e asked as NF-e", kCTeAbre + kCTeFecha, TipoDocumentoXML::NFe, TriagemStatus::RaizInvalida, "cteProc"},
+      {"no namespace", "<nfeProc versao=\"4.00\"/>", TipoDocumento::NFe, TriagemStatus::RaizInvalida, "nfeProc"},
+      {"a CT-e asked as NF-e", kCTeAbre + kCTeFecha, TipoDocumento::NFe, TriagemStatus::RaizInvalida, "cteProc"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

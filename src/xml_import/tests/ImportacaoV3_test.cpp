@@ -1,0 +1,371 @@
+// ImportacaoV3_test.cpp - the generation-3 import form opened as the list's
+// XML tab and the multi-CT-e import open it: binding, the load, the
+// supplier's advances (questions and picker), installments, related
+// documents, refused documents, the divergence report on Ins.
+#include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
+#include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
+
+#include "entry_invoice/tests/NotaSuite.h"
+#include "platform/db/MemoryData.h"
+#include "platform/os/Settings.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/print/ppReport.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
+#include "xml_import/Triagem.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace xml_import;
+using namespace xml_import::generation3;
+using namespace platform::vcl;
+using platform::Variant;
+
+namespace {
+
+constexpr const char* kForm = "F_Nota_Entrada_DE_PARA_Produtos_V3_Novo";
+constexpr const char* kPicker = "F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3";
+const std::string kChave = "35241112345678000195550010000123451876543219";
+
+std::string nfe(const std::string& emit, const std::string& vNF, const std::string& cobr) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+         "versao=\"4.00\"><NFe><infNFe versao=\"4.00\" Id=\"NFe" +
+         kChave +
+         "\"><ide><mod>55</mod><serie>1</serie><nNF>12345</nNF><dhEmi>2024-11-18T09:42:17-03:00</dhEmi></ide>"
+         "<emit>" +
+         emit +
+         "<xNome>FORNECEDOR XML LTDA</xNome></emit><dest><CNPJ>12345678000100</CNPJ></dest>"
+         "<total><ICMSTot><vProd>" +
+         vNF + "</vProd><vNF>" + vNF + "</vNF></ICMSTot></total><cobr>" + cobr + "</cobr></infNFe></NFe></nfeProc>";
+}
+
+std::string tresDup() {
+  return "<dup><nDup>001</nDup><dVenc>2024-12-18</dVenc><vDup>500.00</vDup></dup>"
+         "<dup><nDup>002</nDup><dVenc>2025-01-18</dVenc><vDup>500.00</vDup></dup>"
+         "<dup><nDup>003</nDup><dVenc>2025-02-18</dVenc><vDup>500.00</vDup></dup>";
+}
+
+std::string arquivo(const std::string& nome) {
+  std::ifstream in("tests/data/" + nome, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// The installment rows as "number:value:advance" in table order.
+std::string Titulos(platform::db::TRxMemoryData& t) {
+  std::string s;
+  for (int r = 1; r <= t.RecordCount(); ++r) {
+    const Variant v = t.RowValue(r, "Valor");
+    char valor[32];
+    std::snprintf(valor, sizeof valor, "%.2f", v.IsClear() ? -1.0 : v.AsFloat());
+    s += (s.empty() ? "" : " ") + t.RowValue(r, "NumeroDuplicata").AsString() + ":" +
+         (v.IsClear() ? std::string("-") : std::string(valor)) +
+         (t.RowValue(r, "Adiantamento").IsClear() ? "" : ":A");
+  }
+  return s;
+}
+
+}  // namespace
+
+class ImportacaoV3 : public entry_invoice::teste::NotaSuite {
+ protected:
+  void SetUp() override {
+    NotaSuite::SetUp();
+    Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ, SIMPLES_NACIONAL) "
+         "VALUES (4801, 'FORNECEDOR XML LTDA', 'SP', '12345678000195', 1)");
+    Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE, "
+         "NATUREZA_ESTABELECIMENTO) VALUES (4801, 'FORNECEDOR XML LTDA', '12345678000195', 'SP', 4801, 2)");
+    Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ) "
+         "VALUES (4802, 'PRODUTOR PESSOA FISICA', 'PR', '12345678909')");
+    Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+         "VALUES (4802, 'PRODUTOR PESSOA FISICA', '12345678909', 'PR', 4802)");
+    Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ) "
+         "VALUES (4803, 'TRANSPORTES ROTA DO OESTE LTDA', 'SP', '08765432000252')");
+    Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+         "VALUES (4803, 'TRANSPORTES ROTA DO OESTE LTDA', '08765432000252', 'SP', 4803)");
+  }
+  void TearDown() override {
+    platform::os::SetSettingForTest("xml_import.tamanho_maximo", std::nullopt);
+    NotaSuite::TearDown();
+  }
+
+  /// An open advance title of supplier 4801 for company 1 (settled unless `liquidado` is false).
+  void Adiantamento(int seq, const char* numero, double valor, bool liquidado = true) {
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, NUMERO_TITULO, VALOR, ORIGEM, "
+         "SITUACAO_APROVACAO, CODIGO_EMPRESA, CODIGO_FORNECEDOR, DATA_EMISSAO, DATA_VENCIMENTO, DATA_BAIXA) "
+         "VALUES (:s, :n, :v, 'A', 'A', 1, 4801, DATE '2024-10-01', DATE '2024-10-30', " +
+             std::string(liquidado ? "DATE '2024-10-02'" : "NULL") + ")",
+         {{"s", Variant(seq)}, {"n", Variant(numero)}, {"v", Variant(valor)}});
+    Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_FORNECEDOR (ID_ADIANTAMENTO_FORNECEDOR, SEQUENCIAL_TITULO_PAGAR, "
+         "VALOR_COMPENSADO) VALUES (:s, :s, 0)",
+         {{"s", Variant(seq)}});
+  }
+
+  /// Opens the form as the XML tab does; `naTela` runs while it shows.
+  std::string AbreNFe(const std::string& xml, const std::function<void(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo&)>& naTela,
+                      TScriptedDriver& script, const std::function<void()>& depois = {}) {
+    script.On(kForm, [naTela](TCustomForm& f) {
+      naTela(dynamic_cast<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo&>(f));
+      f.Close();
+    });
+    if (depois) depois();
+    return Erro([&] { ImportaNFe(nullptr, {1, "SP", kChave, xml}); });
+  }
+
+  /// The multi-CT-e road: bound and loaded without showing.
+  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* CTe(const std::string& xml) {
+    auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+    f->CodigoEmpresa = 1;
+    f->UfEmpresa = "SP";
+    f->nChaveAcesso = "35240308765432000252570020000012871876543214";
+    f->nEspecie = "CTE";
+    f->CarregaXML(xml);
+    f->ExecutaWS("CTE");
+    f->HabilitaDesabilitaImpostoEntradaAutomatico();
+    f->CarregaDadosNotaFiscal();
+    return f;
+  }
+};
+
+TEST_F(ImportacaoV3, NFeWithThreeDupAndNoAdvance) {
+  TScriptedDriver script;
+  std::string visto;
+  EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "1500.00", tresDup()),
+                    [&](TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
+                      EXPECT_EQ(f.Caption(), "Importação de XML CTe 3.00 e NFe 4.00");
+                      EXPECT_EQ(f.B_Grava->Caption(), "&Importar");
+                      EXPECT_FALSE(f.B_Novo->Visible());
+                      EXPECT_TRUE(f.Confere);
+                      EXPECT_EQ(TipoDocumentoXML, "NFe");
+                      EXPECT_EQ(f.CNPJEmitente, "12345678000195");
+                      EXPECT_EQ(f.CNPJDestinatario, "12345678000100");
+                      EXPECT_EQ(f.ChaveAcessoNFe, "NFe" + kChave);
+                      EXPECT_EQ(f.codigo_fornecedor, 4801);
+                      EXPECT_EQ(f.EnquadramentoFornecedorDescricao, "Simples Nacional");
+                      EXPECT_EQ(f.NaturezaEstabelecimentoDescricao, "Fabricante");
+                      EXPECT_EQ(f.UfDestinatario, "SP");
+                      EXPECT_EQ(f.L_Remetente->Caption(), "FORNECEDOR XML LTDA");
+                      EXPECT_EQ(f.L_Documento->Caption() + " " + f.L_Valor->Caption(), "12345 1500.00");
+                      EXPECT_FALSE(f.edt_DataEmi->Enabled());
+                      EXPECT_TRUE(f.btnPreview->Visible());
+                      EXPECT_FALSE(f.grpDocReferenciados->Visible());
+                      EXPECT_FALSE(f.pTituloPagar->Visible());
+                      visto = Titulos(*f.RxMTitulos);
+                    },
+                    script),
+            "");
+  EXPECT_EQ(visto, "001:500.00 002:500.00 003:500.00");
+  EXPECT_EQ(Vezes("adiantamento"), 0);
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+TEST_F(ImportacaoV3, IssuerByCPF) {
+  TScriptedDriver script;
+  EXPECT_EQ(AbreNFe(nfe("<CPF>12345678909</CPF>", "10.00", ""),
+                    [&](TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
+                      EXPECT_EQ(f.CNPJEmitente, "12345678909");
+                      EXPECT_EQ(f.codFornec, 4802);
+                      EXPECT_EQ(f.RxMTitulos->RecordCount(), 0);
+                    },
+                    script),
+            "");
+}
+
+TEST_F(ImportacaoV3, NoEntityStopsTheLoad) {
+  auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+  f->CodigoEmpresa = 1;
+  f->nEspecie = "NFE";
+  f->CarregaXML(nfe("<CNPJ>99999999000199</CNPJ>", "10.00", tresDup()));
+  f->ExecutaWS("NFE");
+  EXPECT_EQ(Erro([&] { f->CarregaDadosNotaFiscal(); }), "Entidade não cadastrada");
+  EXPECT_FALSE(f->Confere);
+  EXPECT_EQ(f->RxMTitulos->RecordCount(), 0);
+  f->Free();
+}
+
+TEST_F(ImportacaoV3, OneAdvanceAnsweredYesOrNo) {
+  // 500.00 open against a document of 300.00: the advance counts 300.00 and no installment is left.
+  Adiantamento(48001, "ADT-1", 500.0);
+  {
+    TScriptedDriver script;
+    script.Reply(mrYes, "Foi localizado um título de adiantamento");
+    std::string visto;
+    EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "300.00",
+                          "<dup><nDup>001</nDup><dVenc>2024-12-18</dVenc><vDup>300.00</vDup></dup>"),
+                      [&](auto& f) { visto = Titulos(*f.RxMTitulos); }, script),
+              "");
+    EXPECT_EQ(visto, "ADT-1:300.00:A");
+  }
+  {
+    TScriptedDriver script;
+    script.Reply(mrNo, "Foi localizado um título de adiantamento");
+    std::string visto;
+    EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "300.00",
+                          "<dup><nDup>001</nDup><dVenc>2024-12-18</dVenc><vDup>300.00</vDup></dup>"),
+                      [&](auto& f) { visto = Titulos(*f.RxMTitulos); }, script),
+              "");
+    EXPECT_EQ(visto, "001:300.00");
+  }
+}
+
+TEST_F(ImportacaoV3, AdvanceDeductedOverThreeInstallmentsInDueOrder) {
+  Adiantamento(48001, "ADT-1", 700.0);
+  TScriptedDriver script;
+  script.Reply(mrYes, "Foi localizado");
+  std::string visto;
+  EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "1500.00", tresDup()),
+                    [&](auto& f) { visto = Titulos(*f.RxMTitulos); }, script),
+            "");
+  // each installment no longer loses the whole 700.00
+  EXPECT_EQ(visto, "ADT-1:700.00:A 001:0.00 002:300.00 003:500.00");
+}
+
+TEST_F(ImportacaoV3, TwoAdvancesThroughThePicker) {
+  Adiantamento(48001, "ADT-1", 400.0);
+  Adiantamento(48002, "ADT-2", 300.0);
+  Adiantamento(48003, "ADT-3", 800.0);
+  Adiantamento(48004, "ADT-4", 50.0, false);
+  TScriptedDriver script;
+  script.Reply(mrYes, "Foram localizados adiantamentos");
+  std::string visto, listadosDepois;
+  script.On(kPicker, [&](TCustomForm& p) {
+    auto& picker = dynamic_cast<TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3&>(p);
+    EXPECT_EQ(picker.Caption(), "Titulo Adiantamento");
+    EXPECT_DOUBLE_EQ(picker.rVALOR_TOTAL, 500.0);
+    auto& q = *F_Nota_Entrada_DE_PARA_Produtos_V3_Novo->Q_Titulo_Adiantamento;
+    EXPECT_EQ(q.RecordCount(), 4);
+    auto seleciona = [&](std::initializer_list<const char*> numeros) {
+      picker.DBGrid1->ClearSelection();
+      for (q.First(); !q.Eof(); q.Next())
+        for (const char* n : numeros)
+          if (q.FieldByName("NUMERO_TITULO").AsString() == n) picker.DBGrid1->ToggleCurrentRowSelected();
+    };
+    // nothing selected
+    UserClick(picker, "btnAdicionaVencimento");
+    // 400 + 300 over a document of 500
+    seleciona({"ADT-1", "ADT-2"});
+    UserClick(picker, "btnAdicionaVencimento");
+    // one of 800: taken as 500
+    seleciona({"ADT-3"});
+    UserClick(picker, "btnAdicionaVencimento");
+    listadosDepois = std::to_string(q.RecordCount());
+    // an unsettled one stops with its number
+    seleciona({"ADT-4"});
+    UserClick(picker, "btnAdicionaVencimento");
+    p.Close();
+  });
+  script.Reply(mrOk, "É necessário selecionar o(s) Titulo(s)");
+  script.Reply(mrOk, "somatória dos títulos é superior ao valor total da nota");
+  script.Reply(mrOk, "Efetue a liquidação deste título (ADT-4)");
+  EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "500.00",
+                        "<dup><nDup>001</nDup><dVenc>2024-12-18</dVenc><vDup>500.00</vDup></dup>"),
+                    [&](auto& f) { visto = Titulos(*f.RxMTitulos); }, script),
+            "");
+  EXPECT_EQ(listadosDepois, "3");  // the added title left the list
+  EXPECT_EQ(visto, "ADT-3:500.00:A");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+TEST_F(ImportacaoV3, CTeKeyFatOnlyAndRelatedDocuments) {
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, CHAVE_ACESSO, SERIE, NUMERO_DOCUMENTO, "
+       "DATA_EMISSAO) VALUES (48001, 1, '35240376543210000198550030000456781135724680', '3', 45678, "
+       "DATE '2024-03-08')");
+  auto* f = CTe(arquivo("cte300_autorizado.xml"));
+  EXPECT_EQ(TipoDocumentoXML, "CTe");
+  EXPECT_TRUE(f->Confere);
+  EXPECT_EQ(f->ChaveAcessoNFe, "35240308765432000252570020000012871876543214");  // the 47-character Id
+  EXPECT_EQ(f->CNPJEmitente, "08765432000252");
+  EXPECT_EQ(f->Especie + " " + f->NumeroNota + " " + f->DataEmissao, "57 1287 11/03/2024");
+  EXPECT_EQ(f->UFIni + f->UFFim + f->cMunicipioOrigem + f->cMunicipioDestino, "SPPR35414064115200");
+  EXPECT_TRUE(f->pTituloPagar->Visible());
+  EXPECT_FALSE(f->btnPreview->Visible());
+  EXPECT_TRUE(f->grpDocReferenciados->Visible());
+  // fat followed by two dup: one title, from vOrig, numbered and due as the CT-e
+  EXPECT_EQ(Titulos(*f->RxMTitulos), "1287:1333.40");
+  EXPECT_EQ(platform::DateToStr(f->RxMTitulos->RowValue(1, "DataVencimento").AsDateTime()), "11/03/2024");
+  platform::db::TRxMemoryData& r = *f->RxMemoryDocRelacionados;
+  ASSERT_EQ(r.RecordCount(), 4);
+  EXPECT_EQ(r.RowValue(1, "especie").AsString() + r.RowValue(1, "Nota").AsString() + " " +
+                r.RowValue(1, "DataEmissao").AsString(),
+            "NF8841 08/03/2024");
+  EXPECT_EQ(r.RowValue(2, "especie").AsString(), "NFP");
+  EXPECT_EQ(r.RowValue(3, "especie").AsString() + "|" + r.RowValue(3, "serie").AsString() + "|" +
+                r.RowValue(3, "DataEmissao").AsString() + "|" + r.RowValue(3, "Nota").AsString(),
+            "NFe|3|08/03/2024|45678");
+  // a key the company's documents do not hold
+  EXPECT_EQ(r.RowValue(4, "especie").AsString() + "|" + r.RowValue(4, "serie").AsString() + "|" +
+                r.RowValue(4, "DataEmissao").AsString(),
+            "NFe||");
+  f->Free();
+}
+
+TEST_F(ImportacaoV3, RealDocumentsLoad) {
+  Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ) "
+       "VALUES (4804, 'TRANSPORTES ROTA DO OESTE LTDA - PR', 'PR', '08765432000171')");
+  auto* f = CTe(arquivo("cte400_autorizado.xml"));
+  EXPECT_TRUE(f->Confere);
+  EXPECT_EQ(f->ChaveAcessoNFe.size(), 44u);
+  EXPECT_EQ(f->codFornec, 0);  // an entity that is not a supplier
+  f->Free();
+  TScriptedDriver script;
+  std::string visto;
+  EXPECT_EQ(AbreNFe(arquivo("nfe400_autorizada.xml"),
+                    [&](auto& n) {
+                      visto = Titulos(*n.RxMTitulos) + " | " + n.ValorTotal + " " + n.PlacaTransporte;
+                    },
+                    script),
+            "");
+  EXPECT_EQ(visto.substr(0, visto.find(" | ")), "001:5957.02 002:5957.02 003:5957.01");
+}
+
+TEST_F(ImportacaoV3, RefusedDocumentsLoadNothing) {
+  platform::os::SetSettingForTest("xml_import.tamanho_maximo", "20000");
+  const std::string bom = nfe("<CNPJ>12345678000195</CNPJ>", "10.00", tresDup());
+  struct {
+    const char* nome;
+    std::string xml;
+    const char* trecho;
+  } casos[] = {
+      {"truncated", bom.substr(0, bom.size() - 20), "XML mal formado na linha 1"},
+      {"DOCTYPE with entities",
+       "<?xml version=\"1.0\"?><!DOCTYPE nfeProc [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]>" + bom.substr(38),
+       "DOCTYPE"},
+      {"wrong root", "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"/>", "não é nfeProc"},
+      {"oversize", bom + std::string(30000, ' '), "acima do limite de 20000 bytes"},
+      {"non-numeric vNF", nfe("<CNPJ>12345678000195</CNPJ>", "1.500,00", tresDup()),
+       "valor inválido em total/ICMSTot/vNF: \"1.500,00\""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TScriptedDriver script;  // the form never shows
+    const std::string erro = Erro([&] { ImportaNFe(nullptr, {1, "SP", kChave, c.xml}); });
+    EXPECT_EQ(erro.rfind("Erro ao importar XML: ", 0), 0u) << erro;
+    EXPECT_NE(erro.find(c.trecho), std::string::npos) << erro;
+    EXPECT_NE(erro.find(" - Chave de Acesso: " + kChave), std::string::npos) << erro;
+    EXPECT_TRUE(script.Done());
+  }
+}
+
+TEST_F(ImportacaoV3, InsRunsTheDivergenceReport) {
+  Exec("INSERT INTO TALVO_MAT.DIVERGENCIAS_SEFAZ VALUES (217, 'NF-e não consta na base de dados da SEFAZ')");
+  // recorded with its time: still one of today's
+  Exec("INSERT INTO TALVO_MAT.DIVERGENCIA_XML VALUES (SYSDATE, 'DEMO', :k, 1, 217)", {{"k", Variant(kChave)}});
+  TScriptedDriver script;
+  int linhas = -1;
+  EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "10.00", ""), [&](auto& f) { UserKey(f, "Ins"); }, script,
+                    [&] {
+                      script.On("F_Preview", [&](TCustomForm& p) {
+                        linhas = F_Nota_Entrada_DE_PARA_Produtos_V3_Novo->ppRDivergencia->DataPipeline->DataSource
+                                     ->DataSet()
+                                     ->RecordCount();
+                        p.Close();
+                      });
+                    }),
+            "");
+  EXPECT_EQ(linhas, 1);
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
