@@ -240,7 +240,7 @@ SqlPesquisa MontaSqlPesquisa(int tipo, const ContextoPesquisa& c) {
               "   AND FO.ID_ENTIDADE = CL.ID_ENTIDADE AND FO.CODIGO_FORNECEDOR = " +
                   numeroSql(c.CodigoFornecedor) +
                   "   AND IT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA "
-                  "   AND P.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO AND P.CODIGO_MATERIAL = " +
+                  "   AND P.CODIGO_PRODUTO = IT.CODIGO_PRODUTO AND P.CODIGO_MATERIAL = " +
                   material + " ORDER BY 2",
               2};
     default:
@@ -354,6 +354,15 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
       controle<TSpeedButton>(this, cabecalho, "btnVisualizaRegrasImpostos", "Regras", 620, 50, 80, 24);
   btnVisualizaRegrasImpostos->SetHint("Visualizar Regras de Impostos");
   btnVisualizaRegrasImpostos->SetVisible(false);
+  btnVisualizaRegrasImpostos->OnClick = [this](TObject*) {
+    if (!d->regras || !RxMemoryData->Active() || RxMemoryData->IsEmpty()) return;
+    d->regras->ChamaTela(RxMemoryData->FieldByName("id_parametro_imp_ent_ICMS").AsFloat(),
+                         RxMemoryData->FieldByName("id_parametro_imp_ent_IPI").AsFloat(),
+                         RxMemoryData->FieldByName("id_parametro_imp_ent_PISCOFINS").AsFloat());
+  };
+  // The category's lookup and the hand-made installments come with the category handling.
+  for (TSpeedButton* b : {b_Pesquisa})
+    b->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de categoria de entrada"); };
   lbPreenchimento = controle<TLabel>(this, cabecalho, "lbPreenchimento",
                                      "* Preencher a Data de Entrada e Categoria para os ítens serem exibidos", 8, 112,
                                      520, 16);
@@ -396,6 +405,8 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
   sbInserirTitulo->SetHint("Inserir Título");
   sbExcluirTitulo = controle<TSpeedButton>(this, pTituloPagar, "sbExcluirTitulo", "-", 4, 32, 30, 24);
   sbExcluirTitulo->SetHint("Excluir Título");
+  for (TSpeedButton* b : {sbInserirTitulo, sbExcluirTitulo})
+    b->OnClick = [](TObject*) { core::Indisponivel("A edição manual de títulos"); };
 
   GBDistribuicao = controle<TGroupBox>(this, this, "GBDistribuicao", "Distribuição Financeira", 0, 596, 1180, 140);
   cxGridDBDistribuicaoFinanceira =
@@ -710,51 +721,61 @@ std::string TF_ImportacaoXML::pesquisaCodigo(int Tipo) {
 
 // ---- CFOP scope --------------------------------------------------------------------------
 
-void TF_ImportacaoXML::DefineRegraCFOP() {
-  ExisteRegraNFE = false;
-  SQLRegraCFOPNFE.clear();
-  ExisteRegraCTE = false;
-  SQLRegraCFOPCTE.clear();
-  if (!RxMemoryData->Active() || RxMemoryData->IsEmpty()) return;
-  const std::string base =
-      "Select CODIGO_NATUREZA_OPERACAO \"Código\", nome \"Descrição\" From TALVO_MAT.NATUREZA_OPERACAO  Where "
-      "Operacao = 'E' And SUBSTR(TO_CHAR(CODIGO_NATUREZA_OPERACAO), 1, 1) = '";
-  if (nEspecie == "NFE") {
-    const std::string cfop = RxMemoryData->FieldByName("CfopDe").AsString();
-    const char primeiro = cfop.empty() ? ' ' : cfop[0];
-    const char* entrada = primeiro == '5' ? "1" : primeiro == '6' ? "2" : primeiro == '7' ? "3" : nullptr;
-    if (!entrada) return;
-    ExisteRegraNFE = true;
-    SQLRegraCFOPNFE = base + entrada + "' ORDER BY 1";
-    return;
-  }
-  const bool dentro = UF == UfEmpresa && UfEmpresa != "RO";
-  const bool fora = !UF.empty() && UF != UfEmpresa;
-  if (!dentro && !fora) return;
-  ExisteRegraCTE = true;
-  SQLRegraCFOPCTE = base + (dentro ? "1" : "2") + "' ORDER BY 1";
+namespace {
+
+/// The field read as a number and written back: its first character is its first significant digit.
+std::string cfopComoNumero(const platform::db::TDataSet& t, const char* campo) {
+  return std::to_string(platform::StrToInt(platform::Trim(t.FieldByName(campo).AsString())));
 }
 
-std::string TF_ImportacaoXML::ValidaCFOPPara() const {
-  if (!RxMemoryData->Active() || RxMemoryData->IsEmpty()) return {};
-  const std::string cfop = RxMemoryData->FieldByName("CfopPara").AsString();
-  if (cfop.empty()) return {};
-  char exigido = 0;
-  if (nEspecie == "NFE") {
-    const std::string de = RxMemoryData->FieldByName("CfopDe").AsString();
-    const char p = de.empty() ? ' ' : de[0];
-    exigido = p == '5' ? '1' : p == '6' ? '2' : p == '7' ? '3' : 0;
-  } else if (!UF.empty() && !UfEmpresa.empty()) {
-    exigido = UF == UfEmpresa ? (UfEmpresa == "RO" ? 0 : '1') : '2';
+/// The entry CFOP's first digit a supplier CFOP asks for: '1', '2', '3', or 0 for none.
+char escopoCFOP(const std::string& de) {
+  switch (de.empty() ? ' ' : de[0]) {
+    case '5': return '1';
+    case '6': return '2';
+    case '7': return '3';
+    default: return 0;
   }
-  if (!exigido || cfop[0] == exigido) return {};
+}
+
+std::string caudaCFOP(char exigido) {
   const char* onde = exigido == '1' ? "Dentro do Estado" : exigido == '2' ? "Fora do Estado" : nullptr;
-  return " - O CFOP informado " + cfop +
-         (onde ? std::string(" está inválido para esta operação! Somente é permitido gravar CFOP de Entrada para "
-                             "utilização ") +
-                     onde + "! Por favor, verifique!"
-               : std::string(" está inválido para esta operação! Somente é permitido gravar CFOP de Entrada para "
-                             "utilização em Exportação! Por favor, verifique!"));
+  return onde ? std::string(" está inválido para esta operação! Somente é permitido gravar CFOP de Entrada para "
+                            "utilização ") +
+                    onde + "! Por favor, verifique!"
+              : std::string(" está inválido para esta operação! Somente é permitido gravar CFOP de Entrada para "
+                            "utilização em Exportação! Por favor, verifique!");
+}
+
+}  // namespace
+
+void TF_ImportacaoXML::DefineRegraCFOP() {
+  // A CT-e of generation 3 leaves the rule as it is (false in a CT-e form).
+  if (m_geracao == Geracao::V3 && nEspecie != "NFE") return;
+  const char exigido = escopoCFOP(cfopComoNumero(*RxMemoryData, "CfopDe"));
+  ExisteRegraNFE = exigido != 0;
+  if (ExisteRegraNFE)
+    SQLRegraCFOPNFE =
+        "Select CODIGO_NATUREZA_OPERACAO \"Código\", nome \"Descrição\" From TALVO_MAT.NATUREZA_OPERACAO  Where "
+        "Operacao = 'E' AND SUBSTR(CODIGO_NATUREZA_OPERACAO, 1,1) = '" +
+        std::string(1, exigido) + "' ";
+}
+
+void TF_ImportacaoXML::ValidaCFOPPara() {
+  const std::string de = cfopComoNumero(*RxMemoryData, "CfopDe");
+  const std::string para = cfopComoNumero(*RxMemoryData, "CfopPara");
+  const std::string texto = RxMemoryData->FieldByName("CfopPara").AsString();
+  char exigido = 0;
+  if (m_geracao == Geracao::V2 || nEspecie == "NFE")
+    exigido = escopoCFOP(de);
+  else if (UF == UfDestinatario)
+    exigido = UfDestinatario == "RO" ? 0 : '1';
+  else
+    exigido = '2';
+  if (!exigido || para[0] == exigido) return;
+  if (m_geracao == Geracao::V3) throw platform::Exception(nNF + " - O CFOP informado " + texto + caudaCFOP(exigido));
+  MessageDlg("O CFOP informado " + texto + caudaCFOP(exigido), TMsgDlgType::mtWarning, mbOK);
+  platform::Abort();
 }
 
 // ---- column buttons and F3 ---------------------------------------------------------------------

@@ -118,6 +118,8 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   int ordemCompraDireta = 0;
   bool geraCustoMedio = false;
   std::string CNPJDestinatario;
+  std::string UfDestinatario;  ///< V3: the company's UF, written by the load
+  std::string nNF;             ///< nothing fills it; prefixes some messages
   double old_Categoria = 0, calcula_qtd = 0;
   std::string cMunicipioOrigem, cMunicipioDestino;
   int EnquadramentoFornecedor = 0, EnquadramentoCliente = 0, NaturezaEstabelecimento = 0;
@@ -182,10 +184,11 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   platform::Variant abrePesquisa(const std::string& SQL, int CampoPadrao = 2);
   /// The lookup of a kind (0 to 10), the chosen code as text ("" when cancelled or unknown).
   std::string pesquisaCodigo(int Tipo);
-  /// Kind 1's rule for the current item (ValidaCFOPPara's scope).
+  /// Kind 1's rule for the current item: entry CFOPs of the scope of its CfopDe (NF-e; V2 any document).
   void DefineRegraCFOP();
-  /// "" when the current item's entry CFOP suits the document, else the refusal text.
-  std::string ValidaCFOPPara() const;
+  /// Refuses a CfopPara out of the current item's scope: V3 raises, V2 warns and aborts.
+  /// A CfopDe or CfopPara that is not a number raises the conversion error.
+  void ValidaCFOPPara();
   /// A button of the item grid's column bound to `campo` (CfopPara, IcmsPara, IpiPara, CofinsPara, ProdutoPara, NotaRemessa).
   void BotaoColunaItem(const std::string& campo);
   /// F3 on the item grid with `coluna` focused: its button, for an NF-e outside the automatic mode.

@@ -17,6 +17,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "platform/xml/XMLDocument.h"
+#include "xml_import/PreviewDocumento.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
@@ -196,6 +197,7 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
              "       t.serie,", "       t.numero_documento,", "       t.data_emissao",
              "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",
              "   AND t.codigo_empresa = :codigo_empresa"});
+  btnPreview->OnClick = [this](TObject* s) { btnPreviewClick(s); };
   Q_Titulo_Adiantamento->Name = "Q_Titulo_Adiantamento";
   Q_Titulo_Adiantamento->DatabaseName = "Data_Base";
   for (const char* l : kTituloAdiantamento) Q_Titulo_Adiantamento->SQL.Add(l);
@@ -483,7 +485,12 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AbrePesquisaDePara(const std::str
   Valor = abrePesquisa(SQL, CampoPadrao);
 }
 
-void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::btnPreviewClick(TObject*) { core::Indisponivel("O DANFE da nota"); }
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::btnPreviewClick(TObject*) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = entry_invoice::F_Nota_Entrada_Novo;
+  if (!lista || lista->ServerURL.empty()) core::Indisponivel("O DANFE sem o gerenciador e-Doc configurado");
+  const std::string erro = AbreDanfe(*lista->IdHTTP1, lista->ServerURL, lista->e_delimitador, nChaveAcesso);
+  if (!erro.empty()) MessageDlg(erro, TMsgDlgType::mtWarning, mbOK);
+}
 
 // ---- the XML tab's road ----------------------------------------------------------------------
 

@@ -38,7 +38,6 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   ~TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo() override;
   VCL_CLASS(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo, TF_ImportacaoXML)
 
-  std::string UfDestinatario;  ///< the company's UF (TALVO_FIS.EMPRESA), written by the load
   double MultiCte_CONTA = 0, MultiCte_OBJETO_CUSTO = 0;
   std::string MultiCte_DESCR_CONTA_CONTABIL_MC, MultiCte_DESCR_OBJETO_CUSTO_MC;
 

@@ -5,6 +5,7 @@
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
+#include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/db/MemoryData.h"
 #include "platform/os/Settings.h"
@@ -368,4 +369,209 @@ TEST_F(ImportacaoV3, InsRunsTheDivergenceReport) {
             "");
   EXPECT_EQ(linhas, 1);
   EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+// ---------------------------------------------------------------- lookups and CFOP scope
+
+class PesquisasV3 : public ImportacaoV3 {
+ protected:
+  void SetUp() override {
+    ImportacaoV3::SetUp();
+    platform::vcl::Application->CreateForm(core::F_PesquisaGlobal5);
+    Exec("UPDATE TALVO_FIS.EMPRESA SET UF = 'SP' WHERE CODIGO_EMPRESA = 1");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_PRODUTO_IMPORTACAO) "
+         "VALUES (48001, 'PARAFUSO XML', 'D', 'PX-1')");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO) VALUES (48002, 'INATIVO XML', 'I')");
+    Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL) "
+         "VALUES (48001, 2024, 77, 48001)");
+    for (const char* l : {"1948, 'ENTRADA DENTRO XML', 'DE', 'E'", "2948, 'ENTRADA FORA XML', 'FE', 'E'",
+                          "5948, 'SAIDA XML', 'DS', 'S'"})
+      Exec(std::string("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, "
+                       "OPERACAO) VALUES (") +
+           l + ")");
+    Exec("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES ('CXX', 'CAIXA XML')");
+    Exec("INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+         "VALUES (48001, 'CXX', 10)");
+    Exec("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) "
+         "SELECT 48001, CODIGO_ALMOXARIFADO, 1 FROM TALVO_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1");
+    f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+    f->CodigoEmpresa = 1;
+    f->UfEmpresa = "SP";
+    f->nEspecie = "NFE";
+    f->CNPJEmitente = "12345678000195";
+    f->codigo_fornecedor = 4801;
+    f->RxMemoryData->Open();
+    Item("48001", "5102");
+  }
+  void TearDown() override {
+    f->Free();
+    FreeAndNil(core::F_PesquisaGlobal5);
+    ImportacaoV3::TearDown();
+  }
+  void Item(const std::string& material, const std::string& cfopDe, const std::string& cfopPara = "") {
+    f->RxMemoryData->EmptyTable();
+    f->RxMemoryData->Append();
+    f->RxMemoryData->FieldByName("ProdutoPara").SetAsString(material);
+    f->RxMemoryData->FieldByName("CfopDe").SetAsString(cfopDe);
+    f->RxMemoryData->FieldByName("CfopPara").SetAsString(cfopPara);
+    f->RxMemoryData->FieldByName("id_item").SetAsInteger(1);
+    f->RxMemoryData->Post();
+  }
+  /// What the lookup of `tipo` lists (first column, then "|" and the second), the dialog cancelled.
+  std::string Lista(int tipo) {
+    TScriptedDriver script;
+    std::string vistos = "<não mostrada>";
+    script.On("F_PesquisaGlobal5", [&](TCustomForm& d) {
+      platform::db::TQuery& q = *core::F_PesquisaGlobal5->Query;
+      vistos.clear();
+      for (q.First(); !q.Eof(); q.Next())
+        vistos += (vistos.empty() ? "" : ";") + q.Fields(0).AsString() +
+                  (q.FieldCount() > 1 && tipo == 0 ? "|" + q.Fields(1).AsString() : "");
+      UserClick(d, "B_Cancela");
+    });
+    const std::string codigo = f->pesquisaCodigo(tipo);
+    EXPECT_EQ(codigo, "");
+    return vistos;
+  }
+  static bool Tem(const std::string& lista, const std::string& codigo) {
+    return (";" + lista + ";").find(";" + codigo + ";") != std::string::npos ||
+           (";" + lista).find(";" + codigo + "|") != std::string::npos;
+  }
+  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* f = nullptr;
+};
+
+TEST_F(PesquisasV3, KindsList) {
+  struct {
+    int tipo;
+    const char* dentro;
+    const char* fora;
+  } casos[] = {
+      {0, "48001", "48002"},  // active materials only
+      {2, "", ""},            // the tables themselves
+      {3, "", ""},
+      {4, "", ""},
+      {5, "", ""},
+      {6, "4801", ""},
+      {7, "CXX", ""},
+      {8, "", ""},
+      {9, "", ""},
+      {10, "", ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    const std::string l = Lista(c.tipo);
+    EXPECT_NE(l, "<não mostrada>");
+    if (*c.dentro) EXPECT_TRUE(Tem(l, c.dentro)) << l;
+    if (*c.fora) EXPECT_FALSE(Tem(l, c.fora)) << l;
+  }
+  EXPECT_EQ(f->pesquisaCodigo(11), "");  // an unknown kind shows nothing
+}
+
+TEST_F(PesquisasV3, MaterialsOfTheMemoOrdersFirst) {
+  f->Memo_OrdemCompra->Lines().Add("2024/77");
+  std::string l = Lista(0);
+  EXPECT_EQ(l.substr(0, l.find(';')), "48001|");  // ordered by order: the empty ones first
+  EXPECT_TRUE(Tem(l, "48001")) << l;
+  EXPECT_NE(l.find("48001|2024/77"), std::string::npos) << l;
+  // a hostile line finds no order, and lists nothing more than the active materials
+  f->Memo_OrdemCompra->Lines().Clear();
+  f->Memo_OrdemCompra->Lines().Add("2024/77' OR 1=1 --");
+  l = Lista(0);
+  EXPECT_EQ(l.find("2024/77"), std::string::npos) << l;
+  EXPECT_FALSE(Tem(l, "48002")) << l;
+}
+
+TEST_F(PesquisasV3, HostileMaterialCodesFindNothing) {
+  for (const char* codigo : {"' OR 1=1 --", "48001' OR '1'='1", "0"}) {
+    SCOPED_TRACE(codigo);
+    Item(codigo, "5102");
+    for (int tipo : {5, 7, 10}) EXPECT_EQ(Lista(tipo), "") << tipo;
+  }
+}
+
+TEST_F(PesquisasV3, CfopLookupFollowsScopeAndState) {
+  // CfopDe 5102: entry codes beginning with 1 only
+  std::string l = Lista(1);
+  EXPECT_TRUE(f->ExisteRegraNFE);
+  EXPECT_TRUE(Tem(l, "1948")) << l;
+  EXPECT_FALSE(Tem(l, "2948")) << l;
+  // no scope (an entry CFOP on the document): the supplier of the company's state gets type DE
+  Item("48001", "1102");
+  l = Lista(1);
+  EXPECT_FALSE(f->ExisteRegraNFE);
+  EXPECT_TRUE(Tem(l, "1948")) << l;
+  EXPECT_FALSE(Tem(l, "2948")) << l;
+  EXPECT_FALSE(Tem(l, "5948")) << l;
+  // a supplier from RO: every entry code
+  Exec("UPDATE TALVO_VEN.ENTIDADE SET UF = 'RO' WHERE ID_ENTIDADE = 4801");
+  l = Lista(1);
+  EXPECT_TRUE(Tem(l, "1948") && Tem(l, "2948")) << l;
+}
+
+TEST_F(PesquisasV3, ValidaCFOPPara) {
+  struct {
+    const char* nome;
+    const char* especie;
+    const char *uf, *ufDest, *de, *para;
+    const char* erro;  ///< "" passes
+  } casos[] = {
+      // NF-e: by the supplier's CFOP
+      {"5 and 1", "NFE", "", "", "5102", "1102", ""},
+      {"5 and 2", "NFE", "", "", "5102", "2102", " - O CFOP informado 2102 está inválido para esta operação! Somente "
+                                                 "é permitido gravar CFOP de Entrada para utilização Dentro do Estado! "
+                                                 "Por favor, verifique!"},
+      {"6 and 2", "NFE", "", "", "6102", "2102", ""},
+      {"6 and 1", "NFE", "", "", "6102", "1102", "Fora do Estado"},
+      {"7 and 3", "NFE", "", "", "7102", "3102", ""},
+      {"7 and 1", "NFE", "", "", "7102", "1102", "em Exportação"},
+      {"1: no check", "NFE", "", "", "1102", "2102", ""},
+      // CT-e: by the states
+      {"same state, 2", "CTE", "SP", "SP", "6352", "2352", "Dentro do Estado"},
+      {"same state, 1", "CTE", "SP", "SP", "6352", "1352", ""},
+      {"RO", "CTE", "RO", "RO", "6352", "2352", ""},
+      {"other state, 1", "CTE", "SP", "PR", "6352", "1352", "Fora do Estado"},
+      // not numbers
+      {"empty", "NFE", "", "", "5102", "", "is not a valid integer"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    f->nEspecie = c.especie;
+    f->UF = c.uf;
+    f->UfDestinatario = c.ufDest;
+    Item("48001", c.de, c.para);
+    const std::string erro = Erro([&] { f->ValidaCFOPPara(); });
+    if (!*c.erro)
+      EXPECT_EQ(erro, "");
+    else
+      EXPECT_NE(erro.find(c.erro), std::string::npos) << erro;
+  }
+}
+
+TEST_F(PesquisasV3, AutomaticModeAndCTeSilenceTheButtonsAndF3) {
+  f->vImpostoEntradaAutomatico = true;
+  {
+    TScriptedDriver script;  // nothing may show
+    for (const char* campo : {"CfopPara", "IcmsPara", "IpiPara", "CofinsPara"})
+      EXPECT_EQ(Erro([&] { f->BotaoColunaItem(campo); }), "<abort>") << campo;
+    WORD k = VK_F3;
+    f->cxGrid1DBBandedTableView1EditKeyDown(f->ColunaItem("ProdutoPara"), k);
+    EXPECT_EQ(k, VK_F3);
+    EXPECT_TRUE(script.Done());
+  }
+  f->vImpostoEntradaAutomatico = false;
+  f->nEspecie = "CTE";
+  WORD k = VK_F3;
+  f->cxGrid1DBBandedTableView1EditKeyDown(f->ColunaItem("IcmsPara"), k);
+  EXPECT_EQ(k, VK_F3);
+  // an NF-e: F3 runs the column's lookup
+  f->nEspecie = "NFE";
+  TScriptedDriver script;
+  bool mostrada = false;
+  script.On("F_PesquisaGlobal5", [&](TCustomForm& d) {
+    mostrada = true;
+    UserClick(d, "B_Cancela");
+  });
+  f->cxGrid1DBBandedTableView1EditKeyDown(f->ColunaItem("IcmsPara"), k);
+  EXPECT_TRUE(mostrada);
+  EXPECT_EQ(k, 0);
 }
