@@ -8,7 +8,6 @@
 #include "platform/xml/XMLDocument.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace xml_import {
@@ -17,14 +16,17 @@ namespace {
 
 constexpr std::size_t kTamanhoPadrao = 16u * 1024u * 1024u;
 
-bool iguaisSemCaixa(char a, char b) {
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
-
+/// "<!DOCTYPE" in any letter case, anywhere (a declaration inside a comment is refused too).
 bool temDoctype(std::string_view texto) {
-  constexpr std::string_view kDoctype = "<!DOCTYPE";
-  auto it = std::search(texto.begin(), texto.end(), kDoctype.begin(), kDoctype.end(), iguaisSemCaixa);
-  return it != texto.end();
+  constexpr std::string_view kDoctype = "DOCTYPE";
+  for (std::size_t p = texto.find("<!"); p != std::string_view::npos; p = texto.find("<!", p + 2)) {
+    const std::string_view resto = texto.substr(p + 2, kDoctype.size());
+    if (resto.size() == kDoctype.size() &&
+        std::equal(resto.begin(), resto.end(), kDoctype.begin(),
+                   [](char a, char b) { return (a & ~0x20) == b; }))
+      return true;
+  }
+  return false;
 }
 
 TriagemResult falha(TriagemStatus status, std::string motivo) {

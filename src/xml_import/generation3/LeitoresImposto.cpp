@@ -12,12 +12,11 @@ namespace {
 using platform::xml::TXMLNode;
 
 /// The child element of that name, never created.
-TXMLNode* filho(TXMLNode* n, const char* nome) { return n ? n->ChildNodes().FindNode(nome) : nullptr; }
+TXMLNode* filho(TXMLNode* n, const char* nome) { return n ? n->FindChild(nome) : nullptr; }
 
 std::string texto(TXMLNode* n, const char* nome) {
   if (!nome || !n) return {};
-  TXMLNode* c = filho(n, nome);
-  return c ? c->Text() : std::string();
+  return n->FindChildText(nome);
 }
 
 /// One ICMS group: the element of each output, nullptr when the group lacks it.

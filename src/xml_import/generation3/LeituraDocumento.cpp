@@ -32,8 +32,7 @@ std::string data(const std::string& texto, const std::string& elemento) {
 }
 
 std::string texto(TXMLNode* n, const char* nome) {
-  TXMLNode* c = n ? n->ChildNodes().FindNode(nome) : nullptr;
-  return c ? c->Text() : std::string();
+  return n ? n->FindChildText(nome) : std::string();
 }
 
 /// first and its following siblings of the same name, in document order.
@@ -81,8 +80,8 @@ LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLid
     }
     out.PlacaTransporte = transp->Get_veicTransp()->Get_placa();
     out.UFTransportadora = transp->Get_transporta()->Get_UF();
-    TXMLNode* cobr = inf->ChildNodes().FindNode("cobr");
-    TXMLNode* dup = cobr ? cobr->ChildNodes().FindNode("dup") : nullptr;
+    TXMLNode* cobr = inf->FindChild("cobr");
+    TXMLNode* dup = cobr ? cobr->FindChild("dup") : nullptr;
     irmaosDoMesmoNome(dup, "dup", [&](TXMLNode* d, int i) {
       ParcelaLida p;
       const std::string vDup = texto(d, "vDup");
@@ -119,9 +118,9 @@ LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido
     out.UFFim = ide->Get_UFFim();
     out.PesoBruto = out.EspVol = out.PesoLiquido = "0";
     out.nValotTotalNF = numero(out.ValorTotal, "vPrest/vTPrest");
-    TXMLNode* norm = inf->ChildNodes().FindNode("infCTeNorm");
-    TXMLNode* cobr = norm ? norm->ChildNodes().FindNode("cobr") : nullptr;
-    TXMLNode* fat = cobr ? cobr->ChildNodes().FindNode("fat") : nullptr;
+    TXMLNode* norm = inf->FindChild("infCTeNorm");
+    TXMLNode* cobr = norm ? norm->FindChild("cobr") : nullptr;
+    TXMLNode* fat = cobr ? cobr->FindChild("fat") : nullptr;
     std::string vComp;
     if (fat && vPrest->Get_Comp()->Count() > 0) vComp = vPrest->Get_Comp()->Get_Item(0)->Get_vComp();
     irmaosDoMesmoNome(fat, "fat", [&](TXMLNode* f, int i) {
@@ -135,8 +134,8 @@ LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido
       p.DataVencimento = out.DataEmissao;
       out.Parcelas.push_back(std::move(p));
     });
-    TXMLNode* infDoc = norm ? norm->ChildNodes().FindNode("infDoc") : nullptr;
-    TXMLNode* infNF = infDoc ? infDoc->ChildNodes().FindNode("infNF") : nullptr;
+    TXMLNode* infDoc = norm ? norm->FindChild("infDoc") : nullptr;
+    TXMLNode* infNF = infDoc ? infDoc->FindChild("infNF") : nullptr;
     irmaosDoMesmoNome(infNF, "infNF", [&](TXMLNode* n, int i) {
       DocumentoRelacionadoLido r;
       r.DataEmissao = data(texto(n, "dEmi"), indice("infDoc/infNF", i) + "/dEmi");
@@ -148,7 +147,7 @@ LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido
       r.especie = r.Mod == "01" || r.Mod == "1" ? "NF" : r.Mod == "04" || r.Mod == "4" ? "NFP" : "";
       out.Relacionados.push_back(std::move(r));
     });
-    TXMLNode* infNFe = infDoc ? infDoc->ChildNodes().FindNode("infNFe") : nullptr;
+    TXMLNode* infNFe = infDoc ? infDoc->FindChild("infNFe") : nullptr;
     irmaosDoMesmoNome(infNFe, "infNFe", [&](TXMLNode* n, int) {
       DocumentoRelacionadoLido r;
       r.chaveacesso = texto(n, "chave");
