@@ -812,10 +812,11 @@ void TF_ImportacaoXML::BotaoColunaItem(const std::string& campo) {
     auto s = core::NovaQuery();
     s->SQL.SetText(
         "SELECT 1 FROM TALVO_MAT.ORDEM_COMPRA O, TALVO_MAT.SOLICITACAO_COMPRA S "
-        " WHERE S.NUMERO_PROCESSO_COMPRA = O.NUMERO_PROCESSO AND S.ANO_PROCESSO_COMPRA = O.ANO_PROCESSO "
+        " WHERE S.NUMERO_PROCESSO_COMPRA = O.NUMERO_PROCESSO_COMPRA AND S.ANO_PROCESSO_COMPRA = O.ANO_PROCESSO_COMPRA "
         "   AND S.TIPO = 2 AND S.CODIGO_MATERIAL = :material AND O.CODIGO_FORNECEDOR = :fornecedor "
         "   AND TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) IN "
-        "       (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)");
+        "       (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = " +
+        std::to_string(kClausulaOrdensMemo) + ")");
     s->ParamByName("material").SetAsFloat(core::TextoParaValor(codigo, 0));
     s->ParamByName("fornecedor").SetAsFloat(codFornec);
     s->Open();
@@ -888,7 +889,9 @@ void TF_ImportacaoXML::carregaDistribuicaoOrdemCompra(double CodigoMaterial) {
       " WHERE S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA AND E.CODIGO_EMPENHO(+) = S.CODIGO_EMPENHO "
       "   AND O.CODIGO_OBJETO_CUSTO(+) = S.CODIGO_OBJETO_CUSTO AND I.CODIGO_MATERIAL = :material "
       "   AND TO_CHAR(I.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(I.NUMERO_ORDEM_COMPRA) IN "
-      "       (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97) "
+      "       (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = " +
+      std::to_string(kClausulaOrdensMemo) +
+      ") "
       " GROUP BY I.CODIGO_MATERIAL, S.CODIGO_EMPENHO, E.DESCRICAO, S.CODIGO_OBJETO_CUSTO, O.DESCRICAO");
   q->ParamByName("material").SetAsFloat(CodigoMaterial);
   q->Open();

@@ -254,6 +254,15 @@ TEST_F(ImportacaoV3, TwoAdvancesThroughThePicker) {
     seleciona({"ADT-3"});
     UserClick(picker, "btnAdicionaVencimento");
     listadosDepois = std::to_string(q.RecordCount());
+    // a second addition (one title: not compared with the total) empties set 1 first: ADT-3 is listed again
+    seleciona({"ADT-1"});
+    UserClick(picker, "btnAdicionaVencimento");
+    listadosDepois += "," + std::to_string(q.RecordCount());
+    // choosing it again adds nothing
+    seleciona({"ADT-3"});
+    UserClick(picker, "btnAdicionaVencimento");
+    listadosDepois += "," + std::to_string(q.RecordCount()) + "," +
+                      std::to_string(F_Nota_Entrada_DE_PARA_Produtos_V3_Novo->RxMTitulos->RecordCount());
     // an unsettled one stops with its number
     seleciona({"ADT-4"});
     UserClick(picker, "btnAdicionaVencimento");
@@ -266,8 +275,8 @@ TEST_F(ImportacaoV3, TwoAdvancesThroughThePicker) {
                         "<dup><nDup>001</nDup><dVenc>2024-12-18</dVenc><vDup>500.00</vDup></dup>"),
                     [&](auto& f) { visto = Titulos(*f.RxMTitulos); }, script),
             "");
-  EXPECT_EQ(listadosDepois, "3");  // the added title left the list
-  EXPECT_EQ(visto, "ADT-3:500.00:A");
+  EXPECT_EQ(listadosDepois, "3,3,4,2");  // an added title leaves the list until the next addition
+  EXPECT_EQ(visto, "ADT-3:500.00:A ADT-1:400.00:A");
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
@@ -574,4 +583,72 @@ TEST_F(PesquisasV3, AutomaticModeAndCTeSilenceTheButtonsAndF3) {
   f->cxGrid1DBBandedTableView1EditKeyDown(f->ColunaItem("IcmsPara"), k);
   EXPECT_TRUE(mostrada);
   EXPECT_EQ(k, 0);
+}
+
+TEST_F(PesquisasV3, MaterialOfADirectOrderSeedsItsDistributionOnce) {
+  Exec("UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = 0 WHERE CODIGO_MATERIAL = 48001");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+       "CODIGO_FORNECEDOR, ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA) VALUES (2024, 77, '2024/77', 1, 4801, 2024, 5)");
+  Exec("UPDATE TALVO_MAT.ITEM_COMPRA SET VALOR_TOTAL = 100 WHERE ID_ITEM_COMPRA = 48001");
+  Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+       "VALOR_TOTAL) VALUES (48002, 2024, 77, 48001, 300)");
+  Exec("INSERT INTO TALVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (48001, 'CONTA XML A')");
+  Exec("INSERT INTO TALVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (48002, 'CONTA XML B')");
+  Exec("INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA, "
+       "TIPO, CODIGO_MATERIAL, ID_ITEM_COMPRA, CODIGO_EMPENHO) VALUES (48001, 2024, 5, 2, 48001, 48001, 48001)");
+  Exec("INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA, "
+       "TIPO, CODIGO_MATERIAL, ID_ITEM_COMPRA, CODIGO_EMPENHO) VALUES (48002, 2024, 5, 2, 48001, 48002, 48002)");
+  f->codFornec = 4801;
+  f->Memo_OrdemCompra->Lines().Add("2024/77");
+  f->RxMemoryOrdemCompra->Open();
+  f->RxMemoryOrdemCompra->AppendRecord({"2024/77"});
+  f->RxMDistribuicaoCusto->Open();
+  f->RxMemoryData->Edit();
+  f->RxMemoryData->FieldByName("ProdutoValor").SetAsFloat(200);
+  f->RxMemoryData->Post();
+  auto escolhe = [&] {
+    TScriptedDriver script;
+    script.On("F_PesquisaGlobal5", [](TCustomForm& d) {
+      platform::db::TQuery& q = *core::F_PesquisaGlobal5->Query;
+      ASSERT_TRUE(q.Locate("Código", Variant(48001)));
+      UserClick(d, "B_OK");
+    });
+    f->BotaoColunaItem("ProdutoPara");
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  };
+  escolhe();
+  EXPECT_EQ(f->RxMemoryData->FieldByName("AplicacaoDireta").AsInteger(), 1);  // requested with type 2
+  EXPECT_TRUE(f->GBDistribuicao->Visible());
+  auto linhas = [&] {
+    std::string s;
+    platform::db::TRxMemoryData& t = *f->RxMDistribuicaoCusto;
+    for (int r = 1; r <= t.RecordCount(); ++r)
+      s += (s.empty() ? "" : " ") + t.RowValue(r, "CodigoContaContabil").AsString() + "=" +
+           platform::FloatToStr(t.RowValue(r, "Valor").AsFloat());
+    return s;
+  };
+  const std::string primeira = linhas();
+  EXPECT_NE(primeira.find("48001=50"), std::string::npos) << primeira;
+  EXPECT_NE(primeira.find("48002=150"), std::string::npos) << primeira;
+  escolhe();
+  EXPECT_EQ(linhas(), primeira);  // seeded once
+}
+
+TEST_F(PesquisasV3, OrderMemoMergedDistinct) {
+  f->Memo_OrdemCompra->Lines().Add("2024/77");
+  // with no order rows the memo stays as typed
+  f->RxMemoryOrdemCompra->Open();
+  f->atualizaOrdensCompra();
+  EXPECT_EQ(f->Memo_OrdemCompra->Lines().Count(), 1u);
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM) "
+       "VALUES (2024, 77, '2024/77')");
+  f->Memo_OrdemCompra->Lines().Add("  ");
+  f->Memo_OrdemCompra->Lines().Add("2024/77");
+  f->Memo_OrdemCompra->Lines().Add("2024/78' OR 1=1 --");
+  f->RxMemoryOrdemCompra->AppendRecord({"2024/77"});
+  f->atualizaOrdensCompra();
+  const platform::TStringList& l = f->Memo_OrdemCompra->Lines();
+  ASSERT_EQ(l.Count(), 2u);
+  EXPECT_EQ(l[0], "2024/77");
+  EXPECT_EQ(l[1], "2024/78' OR 1=1 --");  // kept as text, never run
 }
