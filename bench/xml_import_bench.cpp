@@ -11,26 +11,15 @@
 #include "xml_import/Triagem.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 
+#include "EscritaXml.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 namespace {
 
-struct Writer {
-  std::string s;
-  int depth = 0;
-  void line(const std::string& text) { s.append(std::size_t(depth), '\t').append(text).append("\n"); }
-  void open(const std::string& tag, const std::string& attrs = "") {
-    line("<" + tag + attrs + ">");
-    ++depth;
-  }
-  void close(const std::string& tag) {
-    --depth;
-    line("</" + tag + ">");
-  }
-  void leaf(const std::string& tag, const std::string& value) { line("<" + tag + ">" + value + "</" + tag + ">"); }
-};
+using bench::Writer;
 
 std::string documento(int itens) {
   Writer w;
