@@ -11,6 +11,7 @@
 #include "core/forms/U_Preview.h"
 #include "core/utils/Valores.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_RegrasImposto.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -484,6 +485,8 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
     TcxGridDBColumn* col = view->CreateColumn(std::string("cxGrid1DBBandedTableView1") + c.campo, c.caption, c.campo,
                                               c.editavel);
     col->BandIndex = c.banda;
+    if (std::string_view(c.campo) == "ReducaoIcms")
+      col->Properties.OnValidate = [this](TObject*, Variant& valor, std::string&, bool&) { ValidaReducaoIcms(valor); };
     if (c.botao) {
       const std::string campo = c.campo;
       col->Properties.OnButtonClick = [this, campo](TObject*, int) { BotaoColunaItem(campo); };
@@ -837,6 +840,21 @@ void TF_ImportacaoXML::cxGrid1DBBandedTableView1EditKeyDown(TcxGridColumn* colun
   if (!coluna->Properties.OnButtonClick) return;
   Key = 0;
   coluna->Properties.OnButtonClick(coluna, 0);
+}
+
+void TF_ImportacaoXML::ValidaReducaoIcms(const Variant& valor) {
+  if (valor.IsClear() || platform::Trim(valor.AsString()).empty()) return;
+  const std::string icms = RxMemoryData->FieldByName("IcmsPara").AsString();
+  const char* erro = nullptr;
+  if (icms.empty())
+    erro = "Para informar uma % Redução é necessário informar o ICMS. Por Favor, Verifique!";
+  else if (icms != "020" && icms != "070")
+    erro = "Não é possível informar o % Redução para o ICMS Informado. Por Favor, Verifique!";
+  if (!erro) return;
+  if (entry_invoice::ImportacaoMultiCTe) throw platform::Exception(erro);
+  MessageDlg(erro, TMsgDlgType::mtError, mbOK);
+  RxMemoryData->FieldByName("ReducaoIcms").Clear();
+  platform::Abort();
 }
 
 // ---- purchase orders ---------------------------------------------------------------------------

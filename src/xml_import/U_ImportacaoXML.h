@@ -193,6 +193,9 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   void BotaoColunaItem(const std::string& campo);
   /// F3 on the item grid with `coluna` focused: its button, for an NF-e outside the automatic mode.
   void cxGrid1DBBandedTableView1EditKeyDown(platform::vcl::TcxGridColumn* coluna, platform::vcl::WORD& Key);
+  /// "% Redução" typed on the current item: only on an ICMS "PARA" of 020 or 070 (empty always passes).
+  /// A refusal shows its text, clears the value and aborts; during a multi-CT-e import it raises.
+  void ValidaReducaoIcms(const platform::Variant& valor);
   /// Merges the memo's orders with the order table's (sets 98 and 99), distinct, then refills the memo.
   void atualizaOrdensCompra();
   /// Seeds the distribution of `CodigoMaterial` from the memo's purchase orders, once.

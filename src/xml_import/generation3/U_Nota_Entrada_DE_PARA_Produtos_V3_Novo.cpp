@@ -213,6 +213,11 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::~TF_Nota_Entrada_DE_PARA_Produtos_V3_N
 
 platform::xml::TXMLDocument& TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::XMLDocument1() { return d->xml; }
 
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::FormCreate(TObject* Sender) {
+  TF_ImportacaoXML::FormCreate(Sender);
+  entry_invoice::ImportacaoMultiCTe = false;
+}
+
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::FormClose(TObject* Sender, TCloseAction& Action) {
   Action = TCloseAction::caFree;
   TF_ImportacaoXML::FormClose(Sender, Action);

@@ -67,6 +67,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void ExecutaWS(const std::string& sEspecie) override;
   /// Raises "Entidade não cadastrada" without an issuer entity, EImportacaoXML for a bad value.
   void CarregaDadosNotaFiscal() override;
+  /// The frame's creation; the multi-CT-e flag is cleared (its import sets it afterwards).
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  /// Frees the form.
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
   /// Sum of Valor over the advance rows of RxMTitulos.
   double TotalAdiantamentos();

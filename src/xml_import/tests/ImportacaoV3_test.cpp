@@ -652,3 +652,34 @@ TEST_F(PesquisasV3, OrderMemoMergedDistinct) {
   EXPECT_EQ(l[0], "2024/77");
   EXPECT_EQ(l[1], "2024/78' OR 1=1 --");  // kept as text, never run
 }
+
+TEST_F(PesquisasV3, ReducaoIcmsOnlyOn020And070) {
+  struct {
+    const char* icms;
+    const char* mensagem;  ///< "" accepted
+  } casos[] = {{"020", ""},
+               {"070", ""},
+               {"000", "Não é possível informar o % Redução para o ICMS Informado. Por Favor, Verifique!"},
+               {"", "Para informar uma % Redução é necessário informar o ICMS. Por Favor, Verifique!"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.icms);
+    f->RxMemoryData->Edit();
+    f->RxMemoryData->FieldByName("IcmsPara").SetAsString(c.icms);
+    f->RxMemoryData->FieldByName("ReducaoIcms").Clear();
+    f->RxMemoryData->Post();
+    TScriptedDriver script;
+    if (*c.mensagem) script.Reply(mrOk, c.mensagem);
+    const std::string erro = Erro(
+        [&] { f->cxGrid1DBBandedTableView1->UserSetValue(0, f->ColunaItem("ReducaoIcms"), Variant(10.0)); });
+    EXPECT_EQ(erro, *c.mensagem ? "<abort>" : "");
+    if (f->RxMemoryData->State() != platform::db::TDataSetState::dsBrowse) f->RxMemoryData->Post();
+    EXPECT_EQ(f->RxMemoryData->FieldByName("ReducaoIcms").AsFloat(), *c.mensagem ? 0.0 : 10.0);
+    EXPECT_TRUE(script.Done()) << script.Pending();
+  }
+  // the unattended import gets the text as an error
+  entry_invoice::ImportacaoMultiCTe = true;
+  const std::string erro = Erro([&] { f->ValidaReducaoIcms(Variant(5.0)); });
+  entry_invoice::ImportacaoMultiCTe = false;
+  EXPECT_EQ(erro, "Para informar uma % Redução é necessário informar o ICMS. Por Favor, Verifique!");
+  EXPECT_EQ(Erro([&] { f->ValidaReducaoIcms(Variant()); }), "");  // empty always passes
+}
