@@ -340,16 +340,20 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
   L_Remetente = controle<TLabel>(this, cabecalho, "L_Remetente", "", 300, 8, 360, 16);
   controle<TLabel>(this, cabecalho, "lbValor", "Valor:", 670, 8, 50, 16);
   L_Valor = controle<TLabel>(this, cabecalho, "L_Valor", "", 720, 8, 120, 16);
-  controle<TLabel>(this, cabecalho, "lbDataEmi", "Data Emissão", 8, 32, 100, 16);
+  auto* lbDataEmi = controle<TLabel>(this, cabecalho, "lbDataEmi", "Data Emissão", 8, 32, 100, 16);
   edt_DataEmi = controle<TcxDateEdit>(this, cabecalho, "edt_DataEmi", nullptr, 8, 50, 110, 21);
-  controle<TLabel>(this, cabecalho, "lbData", "Data Entrada", 130, 32, 100, 16);
+  lbDataEmi->FocusControl = edt_DataEmi;
+  auto* lbData = controle<TLabel>(this, cabecalho, "lbData", "Data Entrada", 130, 32, 100, 16);
   edt_Data = controle<TcxDateEdit>(this, cabecalho, "edt_Data", nullptr, 130, 50, 110, 21);
-  controle<TLabel>(this, cabecalho, "lbCategoriaEntrada", "Categoria de Entrada", 252, 32, 140, 16);
+  lbData->FocusControl = edt_Data;
+  auto* lbCategoria = controle<TLabel>(this, cabecalho, "lbCategoriaEntrada", "Categoria de Entrada", 252, 32, 140, 16);
   edt_CategoriaEntrada = controle<core::TNumEdit>(this, cabecalho, "edt_CategoriaEntrada", nullptr, 252, 50, 80, 21);
+  lbCategoria->FocusControl = edt_CategoriaEntrada;
   b_Pesquisa = controle<TSpeedButton>(this, cabecalho, "b_Pesquisa", "...", 334, 50, 22, 21);
   b_Pesquisa->SetHint("Pesquisa Categoria de Entrada");
-  controle<TLabel>(this, cabecalho, "lbOrdemCompra", "Ordem Compra", 370, 32, 120, 16);
+  auto* lbOrdemCompra = controle<TLabel>(this, cabecalho, "lbOrdemCompra", "Ordem Compra", 370, 32, 120, 16);
   Memo_OrdemCompra = controle<TMemo>(this, cabecalho, "Memo_OrdemCompra", nullptr, 370, 50, 140, 60);
+  lbOrdemCompra->FocusControl = Memo_OrdemCompra;
   btnPreview = controle<TSpeedButton>(this, cabecalho, "btnPreview", "&DANFE", 530, 50, 80, 24);
   btnVisualizaRegrasImpostos =
       controle<TSpeedButton>(this, cabecalho, "btnVisualizaRegrasImpostos", "Regras", 620, 50, 80, 24);

@@ -683,3 +683,70 @@ TEST_F(PesquisasV3, ReducaoIcmsOnlyOn020And070) {
   EXPECT_EQ(erro, "Para informar uma % Redução é necessário informar o ICMS. Por Favor, Verifique!");
   EXPECT_EQ(Erro([&] { f->ValidaReducaoIcms(Variant()); }), "");  // empty always passes
 }
+
+TEST_F(ImportacaoV3, LoadEdgeCases) {
+  struct {
+    const char* nome;
+    std::string xml;
+    std::vector<std::pair<int, const char*>> respostas;  ///< dialogs answered, in order
+    const char* titulos;
+    bool dataEmiHabilitada;
+  } casos[] = {
+      {"no issue date, a dup without value",
+       "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe" + kChave +
+           "\"><emit><CNPJ>12345678000195</CNPJ></emit><total><ICMSTot><vNF>10.00</vNF></ICMSTot></total>"
+           "<cobr><dup><nDup>001</nDup></dup></cobr></infNFe></NFe></nfeProc>",
+       {},
+       "001:-",
+       true},
+      {"a total of 0 still has installments", nfe("<CNPJ>12345678000195</CNPJ>", "0", tresDup()), {},
+       "001:500.00 002:500.00 003:500.00", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TScriptedDriver script;
+    std::string titulos;
+    bool habilitada = false;
+    EXPECT_EQ(AbreNFe(c.xml,
+                      [&](auto& f) {
+                        titulos = Titulos(*f.RxMTitulos);
+                        habilitada = f.edt_DataEmi->Enabled();
+                        EXPECT_EQ(f.DataEmissao, habilitada ? "//" : "18/11/2024");
+                      },
+                      script),
+              "");
+    EXPECT_EQ(titulos, c.titulos);
+    EXPECT_EQ(habilitada, c.dataEmiHabilitada);
+  }
+}
+
+TEST_F(ImportacaoV3, TwoAdvancesAnsweredNo) {
+  Adiantamento(48001, "ADT-1", 400.0);
+  Adiantamento(48002, "ADT-2", 300.0);
+  TScriptedDriver script;
+  script.Reply(mrNo, "Foram localizados adiantamentos");
+  std::string visto;
+  EXPECT_EQ(AbreNFe(nfe("<CNPJ>12345678000195</CNPJ>", "1500.00", tresDup()),
+                    [&](auto& f) { visto = Titulos(*f.RxMTitulos); }, script),
+            "");
+  EXPECT_EQ(visto, "001:500.00 002:500.00 003:500.00");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+TEST_F(ImportacaoV3, KindsAreExact) {
+  // "nfe" in lower case is a CT-e: an NF-e text is then refused before any read
+  auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+  f->nChaveAcesso = kChave;
+  f->CarregaXML(nfe("<CNPJ>12345678000195</CNPJ>", "10.00", ""));
+  const std::string erro = Erro([&] { f->ExecutaWS("nfe"); });
+  EXPECT_NE(erro.find("não é cteProc"), std::string::npos) << erro;
+  EXPECT_EQ(f->DocXML, nullptr);
+  EXPECT_EQ(f->DocXMLCTe, nullptr);
+  // a CT-e without emit/CNPJ has no issuer CNPJ (no CPF taken)
+  f->CarregaXML("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe><infCte><emit><CPF>12345678909</CPF>"
+                "</emit><dest><CPF>98765432100</CPF></dest></infCte></CTe></cteProc>");
+  f->ExecutaWS("CTE");
+  EXPECT_EQ(f->CNPJEmitente, "");
+  EXPECT_EQ(f->CNPJDestinatario, "98765432100");
+  f->Free();
+}
