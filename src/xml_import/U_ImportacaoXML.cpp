@@ -601,7 +601,7 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
 }
 
 TF_ImportacaoXML::~TF_ImportacaoXML() {
-  delete d->regras;
+  if (d->regras) d->regras->Free();
 }
 
 entry_invoice::TF_Nota_Entrada_Detalhe_Item_RegrasImposto* TF_ImportacaoXML::RegrasImposto() const {
@@ -621,7 +621,7 @@ void TF_ImportacaoXML::FormCreate(TObject* Sender) {
   TF_DetailGrid5::FormCreate(Sender);
   Confere = ExisteRegraCTE = ExisteRegraNFE = false;
   // The form owns the rules window it opens (the item editor's shared one is left alone).
-  delete d->regras;
+  if (d->regras) d->regras->Free();
   d->regras = Create<entry_invoice::TF_Nota_Entrada_Detalhe_Item_RegrasImposto>(nullptr);
 }
 

@@ -84,6 +84,7 @@ double TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3::SomaValorAbertoSelecionad
 }
 
 void TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3::btnAdicionaVencimentoClick(TObject*) {
+  if (!F_Nota_Entrada_DE_PARA_Produtos_V3_Novo) return;
   TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f = importacao();
   platform::db::TQuery& q = *f.Q_Titulo_Adiantamento;
   platform::db::TRxMemoryData& titulos = *f.RxMTitulos;
