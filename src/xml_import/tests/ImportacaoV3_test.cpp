@@ -5,6 +5,7 @@
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
+#include "core/RotinasBanco.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/db/MemoryData.h"
@@ -748,5 +749,46 @@ TEST_F(ImportacaoV3, KindsAreExact) {
   f->ExecutaWS("CTE");
   EXPECT_EQ(f->CNPJEmitente, "");
   EXPECT_EQ(f->CNPJDestinatario, "98765432100");
+  f->Free();
+}
+
+TEST_F(ImportacaoV3, OpenAdvancesOfTheSupplierGroupAndTheCompany) {
+  Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, CGC_MATRIZ) "
+       "VALUES (4805, 'FORNECEDOR XML FILIAL', '12345678000276', '12345678000195')");
+  auto titulo = [&](int seq, const char* origem, int fornecedor, int empresa, double valor) {
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, NUMERO_TITULO, VALOR, ORIGEM, CODIGO_EMPRESA, "
+         "CODIGO_FORNECEDOR, DATA_BAIXA) VALUES (:s, :n, :v, :o, :e, :f, DATE '2024-10-02')",
+         {{"s", Variant(seq)}, {"n", Variant("T" + std::to_string(seq))}, {"v", Variant(valor)},
+          {"o", Variant(origem)}, {"e", Variant(empresa)}, {"f", Variant(fornecedor)}});
+  };
+  titulo(1, "A", 4801, 1, 500);  // listed whole
+  titulo(2, "M", 4801, 1, 500);  // not an advance nor a contract
+  titulo(3, "T", 4805, 1, 250);  // a contract of a branch of the supplier
+  titulo(4, "A", 4801, 2, 500);  // another company
+  titulo(5, "A", 4801, 1, 500);  // 200 used by an invoice
+  titulo(6, "A", 4801, 1, 500);  // used whole
+  titulo(7, "A", 4801, 1, 500);  // 100 reimbursed, 40 of it still to receive
+  titulo(8, "A", 4801, 1, 500);  // already taken into this import (IN-list set 1)
+  const int nota = Valor("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger();
+  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA VALUES (:n, 5, 200)", {{"n", Variant(nota)}});
+  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA VALUES (:n, 6, 500)", {{"n", Variant(nota)}});
+  Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_FORNECEDOR VALUES (7, 7, 0)");
+  Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER VALUES (7, 1, 100, 60)");
+  Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_RESARCIMENTO VALUES (7, 7, 7, 100)");
+  auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+  core::LimpaClausulaIn(1);
+  core::InsereClausulaIn(1, Variant(8));
+  platform::db::TQuery& q = *f->Q_Titulo_Adiantamento;
+  q.ParamByName("CGC_FORNECEDOR").SetAsString("12345678000195");
+  q.ParamByName("CODIGO_EMPRESA").SetAsFloat(1);
+  q.Open();
+  std::string visto;
+  for (q.First(); !q.Eof(); q.Next())
+    visto += (visto.empty() ? "" : " ") + q.FieldByName("NUMERO_TITULO").AsString() + ":" +
+             q.FieldByName("VALOR_ABERTO").DisplayText() + "/" + q.FieldByName("RESSARCIMENTO_ABERTO").DisplayText() +
+             ":" + q.FieldByName("DESCRICAO_ORIGEM").AsString();
+  EXPECT_EQ(visto,
+            "T1:500,00/0,00:Adiantamento T3:250,00/0,00:Contratos T5:300,00/0,00:Adiantamento "
+            "T7:400,00/40,00:Adiantamento");
   f->Free();
 }
