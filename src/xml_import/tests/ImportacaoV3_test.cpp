@@ -51,7 +51,8 @@ std::string tresDup() {
 }
 
 std::string arquivo(const std::string& nome) {
-  std::ifstream in("tests/data/" + nome, std::ios::binary);
+  // the binding tests' authorised documents
+  std::ifstream in("../documents/tests/data/" + nome, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
