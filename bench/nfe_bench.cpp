@@ -15,6 +15,8 @@
 #include "documents/nfe400/procNFe_v400.h"
 #include "documents/nfe_legacy/procNFe_v310.h"
 
+#include "EscritaXml.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -27,21 +29,7 @@ namespace {
 
 // ------------------------------------------------------------ documents
 
-/// Writes one element a line, indented by tabs.
-struct Writer {
-  std::string s;
-  int depth = 0;
-  void line(const std::string& text) { s.append(std::size_t(depth), '\t').append(text).append("\n"); }
-  void open(const std::string& tag, const std::string& attrs = "") {
-    line("<" + tag + attrs + ">");
-    ++depth;
-  }
-  void close(const std::string& tag) {
-    --depth;
-    line("</" + tag + ">");
-  }
-  void leaf(const std::string& tag, const std::string& value) { line("<" + tag + ">" + value + "</" + tag + ">"); }
-};
+using bench::Writer;
 
 void item(Writer& w, int i, bool v400) {
   const std::string n = std::to_string(i);

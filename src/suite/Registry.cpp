@@ -24,6 +24,7 @@ constexpr Package kPackages[] = {
     PkgItensNota,
     PkgItemEntradaBem,
     PkgImpressaoNota,
+    PkgAdiantamento,
 };
 
 }  // namespace

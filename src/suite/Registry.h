@@ -62,5 +62,8 @@ void PkgItensNota(RoutineList& list);
 /// Lots, assets and CIAP of an item: PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA, PKG_ITEM_ENTRADA_BEM_CIAP
 void PkgItemEntradaBem(RoutineList& list);
 void PkgImpressaoNota(RoutineList& list);
+/// TALVO_FIN.PKG_TITULO_PAGAR.ValorCompensacaoAdiantamento, PKG_ADIANTAMENTO_FORNECEDOR.VALOR_RESSARCIMENTO,
+/// PKG_TITULO_RECEBER.VALOR_ABERTO
+void PkgAdiantamento(RoutineList& list);
 
 }  // namespace suite

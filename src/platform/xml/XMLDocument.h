@@ -187,6 +187,11 @@ class TXMLNode {
   /// The same for a NUL-terminated name (the generated accessors' literals).
   std::string ChildText(const char* name);
   void SetChildText(std::string_view name, std::string_view text);
+  /// The first child element of that name in this namespace; nullptr when
+  /// there is none. Never creates, whatever NodeAutoCreate says.
+  TXMLNode* FindChild(const char* name);
+  /// Text of that child by the leaf rule; "" when there is none (nothing created).
+  std::string FindChildText(const char* name);
 
   /// Children of that name (in ns, default this node's) are built as cls from now on.
   void RegisterChildNode(std::string_view name, const NodeClass& cls, std::string_view ns = {});

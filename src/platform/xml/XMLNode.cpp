@@ -431,6 +431,23 @@ std::string TXMLNode::ChildText(const char* name) {
   return std::string();
 }
 
+TXMLNode* TXMLNode::FindChild(const char* name) {
+  if (!m_doc->plainNames || (m_children && m_children->m_built)) return ChildNodes().FindNode(name);
+  const std::string* ns = nullptr;
+  pugi::xml_node_struct* c = earlyFind(name, &ns);
+  return c ? earlyObject(c, ns, name) : nullptr;
+}
+
+std::string TXMLNode::FindChildText(const char* name) {
+  if (!m_doc->plainNames || (m_children && m_children->m_built)) {
+    TXMLNode* c = ChildNodes().FindNode(name);
+    return c ? c->Text() : std::string();
+  }
+  const std::string* ns = nullptr;
+  pugi::xml_node_struct* c = earlyFind(name, &ns);
+  return c ? leafText(wrap(c)) : std::string();
+}
+
 void TXMLNode::SetChildText(std::string_view name, std::string_view text) {
   TXMLNodeList& list = ChildNodes();
   const int i = list.findOrCreate(name, m_ns, m_ns->empty());

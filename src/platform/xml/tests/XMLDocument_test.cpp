@@ -429,3 +429,20 @@ TEST(XMLLoad, ReloadStartsAFreshTree) {
   EXPECT_EQ(after.OriginalXML(), "");
   EXPECT_EQ(after.XML(), "");
 }
+
+TEST(XMLNodeFindChild, FindsWithoutCreating) {
+  platform::xml::TXMLDocument doc;
+  doc.LoadFromXML("<a xmlns=\"urn:x\"><b>1</b><c><d/></c><b>2</b></a>");
+  platform::xml::TXMLNode* a = doc.DocumentElement();
+  EXPECT_EQ(a->FindChildText("b"), "1");
+  EXPECT_EQ(a->FindChild("z"), nullptr);
+  EXPECT_EQ(a->FindChildText("z"), "");
+  EXPECT_FALSE(doc.Modified());
+  ASSERT_NE(a->FindChild("c"), nullptr);
+  EXPECT_EQ(a->FindChild("c")->FindChild("d")->Text(), "");
+  EXPECT_THROW(a->FindChildText("c"), platform::xml::EXMLDocError);  // not a leaf
+  a->ChildNodes().Count();  // with the child list built, the same answers
+  EXPECT_EQ(a->FindChildText("b"), "1");
+  EXPECT_EQ(a->FindChild("z"), nullptr);
+  EXPECT_FALSE(doc.Modified());
+}

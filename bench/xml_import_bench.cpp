@@ -1,0 +1,196 @@
+// deps: xml_import documents
+// xml_import_bench.cpp - the generation-3 import's document road on a
+// supplier NF-e 4.00 of 500 items (about 1 MB, indented as issuers send
+// it): the check before any read, the binding, the header and installment
+// reads and every item's product and tax reads, beside the same load and
+// the same leaves read through the typed bindings alone. The import side
+// should stay within 1.5 times the bindings side.
+//     xml_import_bench --benchmark_filter=Nfe500
+#include "documents/nfe400/procNFe_v400.h"
+#include "platform/xml/XMLDocument.h"
+#include "xml_import/Triagem.h"
+#include "xml_import/generation3/LeituraDocumento.h"
+
+#include "EscritaXml.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using bench::Writer;
+
+std::string documento(int itens) {
+  Writer w;
+  w.line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  w.open("nfeProc", " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"");
+  w.open("NFe");
+  w.open("infNFe", " versao=\"4.00\" Id=\"NFe35241112345678000195550010000123451876543219\"");
+  w.open("ide");
+  for (auto [t, v] : {std::pair{"cUF", "35"}, {"natOp", "VENDA DE MERCADORIA"}, {"mod", "55"}, {"serie", "1"},
+                      {"nNF", "12345"}, {"dhEmi", "2024-11-18T09:42:17-03:00"}})
+    w.leaf(t, v);
+  w.close("ide");
+  w.open("emit");
+  w.leaf("CNPJ", "12345678000195");
+  w.leaf("xNome", "FRIGORIFICO EXEMPLO LTDA");
+  w.close("emit");
+  w.open("dest");
+  w.leaf("CNPJ", "76543210000198");
+  w.close("dest");
+  for (int i = 1; i <= itens; ++i) {
+    const std::string n = std::to_string(i);
+    w.open("det", " nItem=\"" + n + "\"");
+    w.open("prod");
+    for (auto [t, v] : {std::pair<const char*, std::string>{"cProd", "PRD-" + n}, {"cEAN", "SEM GTIN"},
+                        {"xProd", "CORTE BOVINO CONGELADO " + n + " - CONTRAFILE EMBALADO A VACUO"},
+                        {"NCM", "02023000"}, {"CEST", "1709900"}, {"CFOP", "6101"}, {"uCom", "KG"},
+                        {"qCom", "1250.0000"}, {"vUnCom", "5.0000000000"}, {"vProd", "6250.00"},
+                        {"cEANTrib", "SEM GTIN"}, {"uTrib", "KG"}, {"qTrib", "1250.0000"},
+                        {"vUnTrib", "5.0000000000"}, {"vFrete", "12.50"}, {"vDesc", "1.25"}, {"indTot", "1"},
+                        {"xPed", "PC-2024-0917"}, {"nItemPed", n}})
+      w.leaf(t, v);
+    for (const char* lote : {"A", "B"}) {
+      w.open("rastro");
+      w.leaf("nLote", "L2411-" + n + lote);
+      w.leaf("qLote", "625.000");
+      w.leaf("dFab", "2024-11-04");
+      w.leaf("dVal", "2025-11-04");
+      w.close("rastro");
+    }
+    w.close("prod");
+    w.open("imposto");
+    w.leaf("vTotTrib", "1512.50");
+    w.open("ICMS");
+    const bool simples = i % 2 == 0;
+    w.open(simples ? "ICMSSN500" : "ICMS00");
+    w.leaf("orig", "0");
+    if (simples) {
+      w.leaf("CSOSN", "500");
+      w.leaf("vBCSTRet", "6250.00");
+      w.leaf("vICMSSTRet", "750.00");
+    } else {
+      w.leaf("CST", "00");
+      w.leaf("modBC", "3");
+      w.leaf("vBC", "6250.00");
+      w.leaf("pICMS", "12.00");
+      w.leaf("vICMS", "750.00");
+    }
+    w.close(simples ? "ICMSSN500" : "ICMS00");
+    w.close("ICMS");
+    w.open("IPI");
+    w.leaf("cEnq", "999");
+    w.open("IPITrib");
+    for (auto [t, v] : {std::pair{"CST", "50"}, {"vBC", "6250.00"}, {"pIPI", "5.00"}, {"vIPI", "312.50"}}) w.leaf(t, v);
+    w.close("IPITrib");
+    w.close("IPI");
+    w.open("PIS");
+    w.open("PISAliq");
+    for (auto [t, v] : {std::pair{"CST", "01"}, {"vBC", "6250.00"}, {"pPIS", "1.65"}, {"vPIS", "103.13"}}) w.leaf(t, v);
+    w.close("PISAliq");
+    w.close("PIS");
+    w.open("COFINS");
+    w.open("COFINSAliq");
+    for (auto [t, v] : {std::pair{"CST", "01"}, {"vBC", "6250.00"}, {"pCOFINS", "7.60"}, {"vCOFINS", "475.00"}})
+      w.leaf(t, v);
+    w.close("COFINSAliq");
+    w.close("COFINS");
+    w.close("imposto");
+    w.close("det");
+  }
+  w.open("total");
+  w.open("ICMSTot");
+  for (auto [t, v] : {std::pair{"vProd", "3125000.00"}, {"vFrete", "6250.00"}, {"vDesc", "625.00"},
+                      {"vIPI", "156250.00"}, {"vST", "0.00"}, {"vOutro", "0.00"}, {"vNF", "3286875.00"}})
+    w.leaf(t, v);
+  w.close("ICMSTot");
+  w.close("total");
+  w.open("cobr");
+  for (int d = 1; d <= 3; ++d) {
+    w.open("dup");
+    w.leaf("nDup", "00" + std::to_string(d));
+    w.leaf("dVenc", "2024-12-1" + std::to_string(d));
+    w.leaf("vDup", "1095625.00");
+    w.close("dup");
+  }
+  w.close("cobr");
+  w.close("infNFe");
+  w.close("NFe");
+  w.close("nfeProc");
+  return w.s;
+}
+
+const std::string& nfe500() {
+  static const std::string d = documento(500);
+  return d;
+}
+
+void Nfe500_Import(benchmark::State& state) {
+  const std::string& texto = nfe500();
+  platform::xml::TXMLDocument doc;
+  std::size_t soma = 0;
+  for (auto _ : state) {
+    if (!xml_import::Triagem(doc, texto, xml_import::TipoDocumento::NFe)) state.SkipWithError("refused");
+    auto* raiz = documents::nfe400::GetnfeProc(doc);
+    xml_import::generation3::DocumentoLido lido;
+    if (!xml_import::generation3::LeDocumentoNFe(*raiz, lido)) state.SkipWithError("read");
+    for (const auto& it : xml_import::generation3::LeItensNFe(*raiz))
+      soma += it.ProdutoDe.size() + it.icms.Situacao.size() + it.ipi.Valor.size() + it.pis.Valor.size();
+    soma += lido.Parcelas.size();
+  }
+  benchmark::DoNotOptimize(soma);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(texto.size()));
+}
+BENCHMARK(Nfe500_Import)->Unit(benchmark::kMillisecond);
+
+/// The same leaves through the bindings alone, by a reader that knows which groups each item carries.
+void Nfe500_Bindings(benchmark::State& state) {
+  const std::string& texto = nfe500();
+  platform::xml::TXMLDocument doc;
+  std::size_t soma = 0;
+  for (auto _ : state) {
+    doc.LoadFromXML(texto);
+    auto* inf = documents::nfe400::GetnfeProc(doc)->Get_NFe()->Get_infNFe();
+    auto* ide = inf->Get_ide();
+    std::string cab = inf->Get_Id() + ide->Get_dhEmi() + ide->Get_nNF() + ide->Get_serie() + ide->Get_mod();
+    auto* tot = inf->Get_total()->Get_ICMSTot();
+    cab += tot->Get_vOutro() + tot->Get_vNF() + tot->Get_vDesc() + tot->Get_vProd() + tot->Get_vIPI() +
+           tot->Get_vFrete() + tot->Get_vST();
+    soma += cab.size();
+    platform::xml::TXMLNode* dup = inf->Get_cobr()->Get_dup();
+    for (platform::xml::TXMLNode* n = dup; n; n = n->NextSibling())
+      soma += n->ChildText("nDup").size() + n->ChildText("dVenc").size() + n->ChildText("vDup").size();
+    auto* dets = inf->Get_det();
+    for (int i = 0; i < dets->Count(); ++i) {
+      auto* det = dets->Get_Item(i);
+      auto* prod = det->Get_prod();
+      std::string p = prod->Get_cProd() + prod->Get_xProd() + prod->Get_CFOP() + prod->Get_uCom() +
+                      prod->Get_qCom() + prod->Get_vUnCom() + prod->Get_vProd() + prod->Get_vDesc() +
+                      prod->Get_vFrete() + prod->Get_vOutro();
+      auto* imp = det->Get_imposto();
+      auto* icms = imp->Get_ICMS();
+      if (i % 2 == 1) {
+        auto* g = icms->Get_ICMSSN500();
+        p += g->Get_CSOSN() + g->Get_vBCSTRet() + g->Get_vICMSSTRet();
+      } else {
+        auto* g = icms->Get_ICMS00();
+        p += g->Get_orig() + g->Get_CST() + g->Get_vBC() + g->Get_pICMS() + g->Get_vICMS();
+      }
+      auto* ipi = imp->Get_IPI()->Get_IPITrib();
+      p += ipi->Get_CST() + ipi->Get_pIPI() + ipi->Get_vBC() + ipi->Get_vIPI();
+      auto* pis = imp->Get_PIS()->Get_PISAliq();
+      p += pis->Get_CST() + pis->Get_pPIS() + pis->Get_vBC() + pis->Get_vPIS();
+      auto* cof = imp->Get_COFINS()->Get_COFINSAliq();
+      p += cof->Get_CST() + cof->Get_pCOFINS() + cof->Get_vBC() + cof->Get_vCOFINS();
+      soma += p.size();
+    }
+  }
+  benchmark::DoNotOptimize(soma);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(texto.size()));
+}
+BENCHMARK(Nfe500_Bindings)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,216 @@
+// U_ImportacaoXML.h - the frame both supplier-XML import forms share.
+//
+// A generation's form (V2: NF-e 3.10 and CT-e 2.00; V3: NF-e 4.00 and CT-e
+// 3.00/4.00) derives from TF_ImportacaoXML and adds its binding (ExecutaWS)
+// and its document load (CarregaDadosNotaFiscal). The frame holds what the
+// generations have in common: the opener's members, the header controls,
+// the nine memory tables (the V3 fields only where the generation asks for
+// them), creation, show and close, the lookups behind the grid-column
+// buttons (pesquisaCodigo, abrePesquisa), the column buttons and F3, the
+// purchase-order memo refresh, the cost distribution seeded from purchase
+// orders, and the divergence report of the hidden "new" button (answered
+// by the form itself on Ins, since a hidden menu item answers no shortcut).
+//
+// States (the generation's operations):
+//   1. created     FormCreate: Confere, ExisteRegraCTE, ExisteRegraNFE false;
+//                  the form owns its entry-tax rules window
+//   2. bound       ExecutaWS: the text checked (Triagem.h), then bound; a
+//                  refused text raises EImportacaoXML and binds nothing
+//   3. loaded      CarregaDadosNotaFiscal: header, advances, installments and
+//                  related documents; Confere true
+//   4. closed      FormClose: the generation says whether the form frees itself
+// Typed codes and memo lines reach the database only as bound values or as
+// numbers: the lookups' statements are built from numbers and fixed text.
+#pragma once
+
+#include "core/forms/C_DetailGrid5.h"
+#include "platform/Variant.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::db {
+class TRxMemoryData;
+class TDataSource;
+}  // namespace platform::db
+namespace platform::vcl {
+class TGroupBox;
+class TLabel;
+class TMemo;
+class TPanel;
+class TSpeedButton;
+class TcxDateEdit;
+class TcxGrid;
+class TcxGridColumn;
+class TcxGridDBBandedTableView;
+class TcxGridDBTableView;
+}  // namespace platform::vcl
+namespace platform::print {
+class TppReport;
+}
+namespace core {
+class TNumEdit;
+}
+namespace entry_invoice {
+class TF_Nota_Entrada_Detalhe_Item_RegrasImposto;
+}
+
+namespace xml_import {
+
+enum class Geracao { V2, V3 };
+
+/// Numbers a lookup statement is built from (never typed text).
+struct ContextoPesquisa {
+  double CodigoEmpresa = 0;
+  double Material = 0;         ///< the current item's material, 0 when not a number
+  double CodigoFornecedor = 0;  ///< kind 1: the issuer's supplier; kind 10: codigo_fornecedor
+  std::string UfFornecedor;     ///< kind 1: the issuer's state ("RO" lists every code)
+  bool ComOrdens = false;       ///< kind 0: the memo's orders are in TALVO.CLAUSULA_IN set 97
+  double ContaContabil = 0;     ///< kind 9: codigo_conta_contabil of the distribution row's account
+  double PossuiObjetoCusto = 0;  ///< kind 9: the account's possui_objeto_custo
+};
+
+/// The IN-list set that carries the purchase-order memo's lines to the lookups.
+inline constexpr int kClausulaOrdensMemo = 97;
+
+/// The statement and default search column of a lookup kind; "" for an unknown kind.
+struct SqlPesquisa {
+  std::string sql;
+  int campoPadrao = 2;
+};
+/// Kinds 0 and 2 to 10; kind 1 needs the form (DefineRegraCFOP) and is built by it.
+SqlPesquisa MontaSqlPesquisa(int tipo, const ContextoPesquisa& c);
+/// Kind 1 without a restricting rule: the entry codes, of type DE or FE unless the state is "RO".
+std::string SqlNaturezaOperacaoEntrada(const ContextoPesquisa& c);
+
+class TF_ImportacaoXML : public core::TF_DetailGrid5 {
+ public:
+  TF_ImportacaoXML(platform::vcl::TComponent* owner, Geracao geracao);
+  ~TF_ImportacaoXML() override;
+  VCL_CLASS(TF_ImportacaoXML, TF_DetailGrid5)
+
+  Geracao Versao() const { return m_geracao; }
+
+  // ---- set by the openers ----
+  double CodigoEmpresa = 0;
+  std::string UfEmpresa;
+  std::string nChaveAcesso;
+  std::string nEspecie;       ///< "NFE" or "CTE"
+  double codigo_fornecedor = 0;
+  std::string CNPJEmitente;   ///< written by ExecutaWS
+  std::string TipoAmbiente;   ///< nothing sets or reads it
+  /// The entry category chosen (Null until then).
+  const platform::Variant& SeqCategoriaEntrada() const { return FSeqCategoriaEntrada; }
+  void SetSeqCategoriaEntrada(const platform::Variant& Value) { FSeqCategoriaEntrada = Value; }
+
+  // ---- state of one import ----
+  bool ExisteRegraCTE = false, ExisteRegraNFE = false;
+  std::string SQLRegraCFOPCTE, SQLRegraCFOPNFE;
+  bool Confere = false;
+  double CodigoProdutoAux = 0, codFornec = 0, IdEntidade = 0;
+  std::string UF, ChaveAcessoNFe, DataEmissao, NumeroNota, Serie, Especie;
+  std::string DespesasAcessorias, ValorTotal, Descontos, TotalProdutos, valorServico, ValorIPINota, ValorFrete,
+      SubstituicaoICMS, PlacaTransporte, UFTransportadora, PesoBruto, PesoLiquido, EspVol;
+  std::string CstICMS, CstIPI, CstCOFINS, CstPIS, ValorICMS, ValorICMSST, ValorIPI, ValorCOFINS, ValorPIS;
+  std::string AliquotaICMS, AliquotaICMSST, AliquotaIPI, AliquotaCOFINS, AliquotaPIS, BaseICMS, BaseICMSST, BaseIPI,
+      BaseCOFINS, BasePIS;
+  int ordemCompraDireta = 0;
+  bool geraCustoMedio = false;
+  std::string CNPJDestinatario;
+  std::string UfDestinatario;  ///< V3: the company's UF, written by the load
+  std::string nNF;             ///< nothing fills it; prefixes some messages
+  double old_Categoria = 0, calcula_qtd = 0;
+  std::string cMunicipioOrigem, cMunicipioDestino;
+  int EnquadramentoFornecedor = 0, EnquadramentoCliente = 0, NaturezaEstabelecimento = 0;
+  std::string EnquadramentoFornecedorDescricao, EnquadramentoClienteDescricao, NaturezaEstabelecimentoDescricao;
+  int IdClassificacaoFiscal = 0;
+  bool vImpostoEntradaAutomatico = false;
+  platform::Variant vDataImpostoEntradaAutomatico;
+
+  // ---- memory tables ----
+  platform::db::TRxMemoryData* RxMemoryData;
+  platform::db::TRxMemoryData* RxMemoryDataAux;
+  platform::db::TRxMemoryData* RxMTitulos;
+  platform::db::TRxMemoryData* RxMemoryDocRelacionados;
+  platform::db::TRxMemoryData* RxMDistribuicaoCusto;
+  platform::db::TRxMemoryData* RxMDistribuicaoCustoAux;
+  platform::db::TRxMemoryData* RxMemoryOrdemCompra;
+  platform::db::TRxMemoryData* RxMemoryBO;         ///< V3 only (the V2 form leaves it closed)
+  platform::db::TRxMemoryData* RxMemoryOcAnimais;  ///< V3 only
+
+  // ---- controls ----
+  platform::vcl::TLabel *L_Documento, *L_Remetente, *L_Valor, *lbPreenchimento;
+  platform::vcl::TcxDateEdit *edt_DataEmi, *edt_Data;
+  core::TNumEdit* edt_CategoriaEntrada;
+  platform::vcl::TSpeedButton *b_Pesquisa, *btnPreview, *btnVisualizaRegrasImpostos, *sbInserirTitulo,
+      *sbExcluirTitulo;
+  platform::vcl::TMemo* Memo_OrdemCompra;
+  platform::vcl::TPanel *pTituloPagar, *pnlGerandoNota;
+  platform::vcl::TGroupBox *grpDocReferenciados, *grpTituloPagar, *GBDistribuicao;
+  platform::vcl::TcxGrid *cxGrid1, *cxGrid2, *cxGridDocumentos, *cxGridDBDistribuicaoFinanceira;
+  platform::vcl::TcxGridDBBandedTableView* cxGrid1DBBandedTableView1;
+  platform::vcl::TcxGridDBTableView *cxGrid2DBTableView1, *cxGridDocumentosDBTableView1, *cxGridDistribuicaoView;
+  platform::print::TppReport* ppRDivergencia;
+  /// The rules window of this import, owned by the form.
+  entry_invoice::TF_Nota_Entrada_Detalhe_Item_RegrasImposto* RegrasImposto() const;
+
+  /// The column of the item grid bound to `campo`; nullptr when none.
+  platform::vcl::TcxGridColumn* ColunaItem(const std::string& campo) const;
+
+  // ---- the generation's operations ----
+  /// Checks and binds the loaded XML for the kind ("NFE": NF-e; anything else: CT-e).
+  virtual void ExecutaWS(const std::string& sEspecie) = 0;
+  /// Reads the bound document into the form.
+  virtual void CarregaDadosNotaFiscal() = 0;
+  /// The form's XML text as the opener loaded it.
+  void CarregaXML(const std::string& texto);
+  const std::string& TextoXML() const;
+
+  // ---- handlers ----
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  /// Ins runs the divergence report (B_Novo and Novo1 are hidden).
+  virtual void FormKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  /// The divergence report of today's imports of the company.
+  void B_NovoClick(platform::vcl::TObject* Sender) override;
+  /// The save is a later step: says so.
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// The automatic entry-tax mode, by the entry date; the rules button and the tax columns follow it.
+  virtual void HabilitaDesabilitaImpostoEntradaAutomatico();
+  void HabilitaDesabilitaColunasImpostoAuto();
+
+  /// Runs the shared lookup; the chosen row's first column, "" when cancelled.
+  platform::Variant abrePesquisa(const std::string& SQL, int CampoPadrao = 2);
+  /// The lookup of a kind (0 to 10), the chosen code as text ("" when cancelled or unknown).
+  std::string pesquisaCodigo(int Tipo);
+  /// Kind 1's rule for the current item: entry CFOPs of the scope of its CfopDe (NF-e; V2 any document).
+  void DefineRegraCFOP();
+  /// Refuses a CfopPara out of the current item's scope: V3 raises, V2 warns and aborts.
+  /// A CfopDe or CfopPara that is not a number raises the conversion error.
+  void ValidaCFOPPara();
+  /// A button of the item grid's column bound to `campo` (CfopPara, IcmsPara, IpiPara, CofinsPara, ProdutoPara, NotaRemessa).
+  void BotaoColunaItem(const std::string& campo);
+  /// F3 on the item grid with `coluna` focused: its button, for an NF-e outside the automatic mode.
+  void cxGrid1DBBandedTableView1EditKeyDown(platform::vcl::TcxGridColumn* coluna, platform::vcl::WORD& Key);
+  /// "% Redução" typed on the current item: only on an ICMS "PARA" of 020 or 070 (empty always passes).
+  /// A refusal shows its text, clears the value and aborts; during a multi-CT-e import it raises.
+  void ValidaReducaoIcms(const platform::Variant& valor);
+  /// Merges the memo's orders with the order table's (sets 98 and 99), distinct, then refills the memo.
+  void atualizaOrdensCompra();
+  /// Seeds the distribution of `CodigoMaterial` from the memo's purchase orders, once.
+  void carregaDistribuicaoOrdemCompra(double CodigoMaterial);
+
+ protected:
+  /// The memo's non-blank lines into IN-list set kClausulaOrdensMemo; false when there are none.
+  bool ordensDoMemoNaClausula();
+  ContextoPesquisa contextoPesquisa() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  Geracao m_geracao;
+  platform::Variant FSeqCategoriaEntrada;
+};
+
+}  // namespace xml_import

@@ -1,0 +1,107 @@
+// U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h - the generation-3 supplier-XML
+// import form: an NF-e 4.00, or a CT-e 3.00/4.00 read through the CT-e 2.00
+// binding, checked and bound by ExecutaWS and read into the frame's tables
+// by CarregaDadosNotaFiscal (header, issuer entity and tax profile, the
+// supplier's open advances, installments and the CT-e's related documents).
+//
+// Installments lose the advances taken in due order, none below zero; a
+// CT-e's installments are its fat elements only. Each document value that
+// does not convert refuses the whole load, naming its element, before any
+// table is touched. The form frees itself when closed; ImportaNFe is the
+// road of the list's XML tab.
+#pragma once
+
+#include "xml_import/U_ImportacaoXML.h"
+
+#include <memory>
+#include <string>
+
+namespace documents::nfe400 {
+class TXMLTNfeProc;
+}
+namespace documents::cte200 {
+class TXMLCteProc;
+}
+namespace platform::db {
+class TQuery;
+class TDataSource;
+}  // namespace platform::db
+namespace platform::xml {
+class TXMLDocument;
+}
+
+namespace xml_import::generation3 {
+
+class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
+ public:
+  explicit TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo(platform::vcl::TComponent* owner = nullptr);
+  ~TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo() override;
+  VCL_CLASS(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo, TF_ImportacaoXML)
+
+  double MultiCte_CONTA = 0, MultiCte_OBJETO_CUSTO = 0;
+  std::string MultiCte_DESCR_CONTA_CONTABIL_MC, MultiCte_DESCR_OBJETO_CUSTO_MC;
+
+  documents::nfe400::TXMLTNfeProc* DocXML = nullptr;
+  documents::cte200::TXMLCteProc* DocXMLCTe = nullptr;
+  platform::xml::TXMLDocument& XMLDocument1();
+
+  double codFornecNf = 0;
+  std::string AliquotaICMSReducao, AliquotaICMSReducaoST;
+  std::string NumeroTitulo;
+  double SeqTituloPagar = 0;
+  int solicita_boletim_ocorrencia = 0, contrato_despesa = 0, ordem_compra_animais = 0;
+  double ClienteBOCodigo = 0;
+  std::string ClienteBOCnpj;
+  bool permiteAlterarAliqPISCOFINS = false;
+  std::string UFIni, UFFim;
+  int vRealizaApontamentoRetornoNotaRemessa = 0, vCategoriaServico = 0, vIdModalidadeTransporte = 0;
+  platform::Variant FormatoIcmsStRetido;
+  double nValotTotalNF = 0;
+
+  platform::db::TQuery *Q_FormatoST, *Q_ParametrosMateriais, *Q_VerificaTransportadora, *Q_BuscaNfe,
+      *Q_Titulo_Adiantamento;
+  platform::db::TDataSource* DS_Titulo_Adiantamento;
+
+  /// Checks the XML (Triagem.h) and binds it: "NFE" an NF-e 4.00, any other text a CT-e.
+  /// A refused text raises EImportacaoXML with the message for the user.
+  void ExecutaWS(const std::string& sEspecie) override;
+  /// Raises "Entidade não cadastrada" without an issuer entity, EImportacaoXML for a bad value.
+  void CarregaDadosNotaFiscal() override;
+  /// The frame's creation; the multi-CT-e flag is cleared (its import sets it afterwards).
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  /// Frees the form.
+  void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
+  /// Sum of Valor over the advance rows of RxMTitulos.
+  double TotalAdiantamentos();
+
+  std::string PesquisaCodigoDePara(int Tipo) { return pesquisaCodigo(Tipo); }
+  /// Valor := the chosen row's first column, "" when cancelled.
+  void AbrePesquisaDePara(const std::string& SQL, platform::Variant& Valor, int CampoPadrao);
+  void GeraDistribuicaoOrdemCompraItem(double CodigoMaterial) { carregaDistribuicaoOrdemCompra(CodigoMaterial); }
+  void AtualizaMemoOrdemCompra() { atualizaOrdensCompra(); }
+  /// The DANFE of the NF-e from the document manager, opened only when complete and a PDF.
+  void btnPreviewClick(platform::vcl::TObject* Sender);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+/// The form while an opener holds it; read by the supplier-advance picker.
+extern TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* F_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
+/// "NFe" or "CTe", set by the load.
+extern std::string TipoDocumentoXML;
+
+/// What the list's XML tab hands over for one NF-e.
+struct TImportacaoNFe {
+  double CodigoEmpresa = 0;
+  std::string UfEmpresa;
+  std::string ChaveAcesso;
+  std::string Xml;
+};
+/// The XML tab's road: creates the form (owner `owner`), binds the NF-e, finds
+/// the supplier by the issuer's CNPJ, shows the form modally and releases it.
+/// A refused document raises EImportacaoXML ("Erro ao importar XML: ...") and shows nothing.
+void ImportaNFe(platform::vcl::TComponent* owner, const TImportacaoNFe& nota);
+
+}  // namespace xml_import::generation3
