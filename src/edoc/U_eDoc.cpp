@@ -11,6 +11,7 @@
 #include "core/forms/Contratos.h"
 #include "core/forms/CriaControle.h"
 #include "core/utils/Texto.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/http/Http.h"
@@ -872,7 +873,32 @@ void TF_eDoc::verificaSelecaoAutorizada(platform::db::TDataSet& q) {
   }
 }
 
-void TF_eDoc::observacoes(TObject*) { core::Indisponivel("O diálogo de observações"); }
+// The NF-e observations of the manifest and purchase-order tabs: only notes
+// still being typed (all of the selection in D) take a new text.
+void TF_eDoc::observacoes(TObject*) {
+  TQuery& w = selecionarNFe();
+  if (w.IsEmpty()) {
+    MessageDlg("Selecione uma nota para prosseguir!", TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+  bool digitacao = true;
+  for (w.First(); !w.Eof(); w.Next()) digitacao = digitacao && w.FieldByName("SITUACAO").AsString() == "D";
+  if (!digitacao) {
+    MessageDlg("Somente é permitido alterar observações de notas fiscais em digitaçao!", TMsgDlgType::mtWarning,
+               mbOK);
+    platform::Abort();
+  }
+  w.First();
+  Q_Observacoes->Close();
+  Q_Observacoes->ParamByName("ID_NE").SetValue(w.FieldByName("ID_NOTA_FISCAL").Value());
+  Q_Observacoes->ParamByName("ID_NS").SetValue(w.FieldByName("ID_NOTA_FISCAL").Value());
+  Q_Observacoes->Open();
+  F_eDocObservacao = Create<TF_eDocObservacao>(*this);
+  struct Libera {
+    ~Libera() { FreeAndNil(F_eDocObservacao); }
+  } libera;
+  F_eDocObservacao->ShowModal();
+}
 
 // ---- the list's e-Doc button ----------------------------------------------------------------
 

@@ -5,8 +5,7 @@
 // check and the log.
 #include "edoc/U_eDoc.h"
 
-#include "edoc/tests/ManagerFalso.h"
-#include "entry_invoice/tests/NotaSuite.h"
+#include "edoc/tests/EDocSuite.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
 #include "platform/vcl/DBCtrls.h"
@@ -24,28 +23,11 @@ using platform::Variant;
 using teste::ManagerFalso;
 using teste::ServidorFalso;
 
-constexpr const char* kSenha = "Senh@Secreta-42";
+using teste::kSenha;
 constexpr const char* kChave = "35240112345678000195550010000000771000000779";
 
-class Gerenciador : public entry_invoice::teste::NotaSuite {
+class Gerenciador : public teste::EDocSuite {
  protected:
-  void SetUp() override {
-    NotaSuite::SetUp();
-    platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
-    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
-    Exec("UPDATE TALVO_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1");
-  }
-  void TearDown() override {
-    for (const char* a : {"CertificadosCA", "TempoLimiteHttp", "PermiteSenhaHttpSemTLS"})
-      platform::os::SetSettingForTest(a, std::nullopt);
-    NotaSuite::TearDown();
-  }
-  void Configura(const std::string& host, int porta) {
-    Exec("DELETE FROM TALVO_NFE.PARAMETROS");
-    Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_HOST, EDOC_PORTA, EDOC_GRUPO, EDOC_USUARIO, "
-         "EDOC_SENHA, EDOC_DELIMITADOR) VALUES (1, :h, :p, 'G1', 'fiscal', :s, '|')",
-         {{"h", Variant(host)}, {"p", Variant(std::to_string(porta))}, {"s", Variant(kSenha)}});
-  }
   static std::string texto(TCustomForm& f, const char* nome) {
     return dynamic_cast<TDBText&>(*f.FindComponent(nome)).Text();
   }
