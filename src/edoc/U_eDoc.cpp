@@ -711,7 +711,37 @@ TQuery* TF_eDoc::retornarQueryAtiva() {
   return nullptr;
 }
 
-// Marks the shown rows in view order, each located by its invoice id; with
+namespace {
+
+/// The shown rows in view order as (record number, invoice id).
+std::vector<std::pair<int, Variant>> mostradas(TQuery& q, TcxGridTableView& v) {
+  const int n = v.RecordCount();
+  for (int i = 0; i < n; ++i) v.SetExpanded(i, true);
+  std::vector<std::pair<int, Variant>> r;
+  r.reserve(std::size_t(n));
+  for (int i : v.ViewOrder()) r.emplace_back(i + 1, q.RowValue(i + 1, "ID_NOTA_FISCAL"));
+  return r;
+}
+
+/// Goes to the row of that invoice: at its shown position when it is still
+/// there, else wherever it is; false when it is gone.
+bool vaiPara(TQuery& q, const std::pair<int, Variant>& linha) {
+  if (linha.first <= q.RecordCount() && q.RowValue(linha.first, "ID_NOTA_FISCAL") == linha.second) {
+    q.SetRecNo(linha.first);
+    return true;
+  }
+  return q.Locate("ID_NOTA_FISCAL", linha.second);
+}
+
+void defineSel(TQuery& q, int valor) {
+  q.Edit();
+  q.FieldByName("SEL").SetAsInteger(valor);
+  q.Post();
+}
+
+}  // namespace
+
+// Marks the shown rows in view order, each found by its invoice id; with
 // `limite` (the manifest's select-all) past 50 shown rows, asks whether to
 // mark only the first 50 and, on Yes, clears every row first, hidden ones too.
 void TF_eDoc::marca(TQuery& q, TcxGridTableView& v, int valor, bool reabre, bool limite) {
@@ -720,44 +750,25 @@ void TF_eDoc::marca(TQuery& q, TcxGridTableView& v, int valor, bool reabre, bool
     q.Open();
   }
   q.First();
-  const int mostradas = v.RecordCount();
-  for (int i = 0; i < mostradas; ++i) v.SetExpanded(i, true);
-  std::vector<Variant> ids;
-  for (int i : v.ViewOrder()) ids.push_back(q.RowValue(i + 1, "ID_NOTA_FISCAL"));
-  if (limite && valor == 1 && mostradas > kLimiteRomaneio &&
+  std::vector<std::pair<int, Variant>> linhas = mostradas(q, v);
+  if (limite && valor == 1 && int(linhas.size()) > kLimiteRomaneio &&
       Application->MessageBox("Deseja selecionar apenas as 50 primeiras NFe´s ?", "Atenção",
                               MB_ICONQUESTION | MB_YESNO) == IDYES) {
     const bool filtrada = q.Filtered();
     q.SetFiltered(false);
-    for (q.First(); !q.Eof(); q.Next()) {
-      q.Edit();
-      q.FieldByName("SEL").SetAsInteger(0);
-      q.Post();
-    }
+    for (q.First(); !q.Eof(); q.Next()) defineSel(q, 0);
     q.SetFiltered(filtrada);
-    ids.resize(kLimiteRomaneio);
+    linhas.resize(kLimiteRomaneio);
   }
-  for (const Variant& id : ids) {
-    if (!q.Locate("ID_NOTA_FISCAL", id)) continue;
-    q.Edit();
-    q.FieldByName("SEL").SetAsInteger(valor);
-    q.Post();
-  }
+  for (const auto& l : linhas)
+    if (vaiPara(q, l)) defineSel(q, valor);
   q.First();
 }
 
 void TF_eDoc::inverte(TQuery& q, TcxGridTableView& v) {
   q.First();
-  const int mostradas = v.RecordCount();
-  for (int i = 0; i < mostradas; ++i) v.SetExpanded(i, true);
-  std::vector<Variant> ids;
-  for (int i : v.ViewOrder()) ids.push_back(q.RowValue(i + 1, "ID_NOTA_FISCAL"));
-  for (const Variant& id : ids) {
-    if (!q.Locate("ID_NOTA_FISCAL", id)) continue;
-    q.Edit();
-    q.FieldByName("SEL").SetAsInteger(q.FieldByName("SEL").AsInteger() == 1 ? 0 : 1);
-    q.Post();
-  }
+  for (const auto& l : mostradas(q, v))
+    if (vaiPara(q, l)) defineSel(q, q.FieldByName("SEL").AsInteger() == 1 ? 0 : 1);
   q.First();
 }
 
@@ -811,10 +822,12 @@ TQuery& TF_eDoc::selecionarNFe() {
     TcxGridColumn* sel = v.GetColumnByFieldName("SEL");
     TcxGridColumn* id = v.GetColumnByFieldName("ID_NOTA_FISCAL");
     TcxGridColumn* reentrega = v.GetColumnByFieldName("REENTREGA");
+    // The grid's values, not their display texts: SEL and the id are plain integers.
     for (int i : v.ViewOrder()) {
-      if (v.DisplayText(i, sel) != "1") continue;
-      core::InsereClausulaIn(kChaveSelecao, Variant(platform::StrToInt(v.DisplayText(i, id))));
-      if (contaReentrega && reentrega && v.DisplayText(i, reentrega) == "Sim") ++V_QtdeReentradaSelecionado;
+      const Variant marcado = v.Values(i, sel);
+      if (marcado.IsClear() || marcado.AsInteger() != 1) continue;
+      core::InsereClausulaIn(kChaveSelecao, Variant(v.Values(i, id).AsInteger()));
+      if (contaReentrega && reentrega && v.Values(i, reentrega).AsString() == "Sim") ++V_QtdeReentradaSelecionado;
     }
   };
   if (visivel(TabSheetNFe)) {
