@@ -649,6 +649,37 @@ TRetornoManager TF_eDoc::converterRetornoManager(const std::string& linha, doubl
                                        [this](const std::string& l) { return buscarDescricaoSituacao(l); });
 }
 
+TRetornoManager TF_eDoc::consultarNFePorChave(const std::string& chave, double id) {
+  const std::string r = m_conexao->Consulta(
+      "/ManagerAPIWeb/nfe/consulta",
+      {{"limite", "1"},
+       {"Campos", "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,numero,serie,"
+                  "nprotcanc"},
+       {"Filtro", "chave=" + chave}});
+  validaException(r, m_conexao->Delimitador());
+  return converterRetornoManager(r, id);
+}
+
+TRetornoManager TF_eDoc::interpretarRetornoManager(int id, const std::string& chave, bool consultar,
+                                                   const std::string& modo, const std::string& texto) {
+  try {
+    TRetornoManager convertido;
+    if (!consultar) {
+      convertido = converterRetornoManager(texto, id);
+    } else if (TTabSheet* a = PageControl1->ActivePage(); a == TabSheetMDFe || a == TabSheetCTe || a == TabSheetViagem) {
+      core::Indisponivel("A consulta de CT-e e MDF-e");
+    } else {
+      convertido = consultarNFePorChave(chave, id);
+    }
+    return edoc::interpretarRetornoManager(id, convertido, modo, texto);
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw platform::Exception(std::string("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") +
+                              e.what());
+  }
+}
+
 double TF_eDoc::fDataServidor() {
   try {
     return core::BuscaDataServidor();

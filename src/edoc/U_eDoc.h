@@ -158,6 +158,15 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void exibirLog(const std::string& texto, std::int32_t cor);
   /// One consult line for the active tab (its kind and descriptions).
   TRetornoManager converterRetornoManager(const std::string& linha, double id);
+  /// The NF-e consult by key, one line converted; an error reply raises.
+  TRetornoManager consultarNFePorChave(const std::string& chave, double id);
+  /// A reply interpreted: the document consulted again by key when
+  /// `consultar` (the NF-e consult; the CT-e and MDF-e ones come with their
+  /// tabs), else `texto` converted; then the EPEC notice and the contingency
+  /// acceptance of `modo`. Raises "Atenção! O Manager eDoc encontrou
+  /// problemas com esta NFe! Verifique! \r" + the error.
+  TRetornoManager interpretarRetornoManager(int id, const std::string& chave, bool consultar, const std::string& modo,
+                                            const std::string& texto);
   /// The description of a situation letter (first 100 characters).
   std::string buscarDescricaoSituacao(const std::string& letra);
   /// The database server's date and time; "Erro ao buscar a Data Servidor" on a failure.

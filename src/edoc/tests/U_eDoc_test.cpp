@@ -398,5 +398,52 @@ TEST_F(Gerenciador, LogEPaisParaguai) {
   FreeAndNil(F_eDoc);
 }
 
+// ---- interpreting a reply against the fake ------------------------------------------------------
+
+TEST_F(Gerenciador, InterpretaConsultandoPorChave) {
+  ManagerFalso fake;
+  Configura(fake.Host(), fake.Porta());
+  teste::DocumentoFalso d;
+  d.chave = kChave;
+  d.protocolo = "135240000000077";
+  d.numero = "77";
+  d.serie = "1";
+  fake.Guarda(d);
+  Application->CreateForm(F_eDoc);
+  F_eDoc->PageControl1->SetActivePage(F_eDoc->TabSheetNFe);
+  F_eDoc->Q_NFe->ParamByName("ID_NOTA_FISCAL").SetAsInteger(1);
+  F_eDoc->Q_NFe->ParamByName("PAIS").SetAsInteger(0);
+  F_eDoc->Q_NFe->Open();
+  F_eDoc->configurarConexaoManager(Variant::Null());
+  ASSERT_EQ(F_eDoc->Conexao().ServerURL(), fake.Host() + ":" + std::to_string(fake.Porta()));
+  const TRetornoManager r = F_eDoc->interpretarRetornoManager(1, kChave, true, "Normal", "");
+  EXPECT_EQ(r.id_documento, 1);
+  EXPECT_EQ(r.protocolo, "135240000000077");
+  EXPECT_EQ(r.situacao, "A");
+  EXPECT_EQ(r.descricaoSituacao, "AUTORIZADA");
+  EXPECT_EQ(r.numero_documento, "77");
+  EXPECT_EQ(r.serie_documento, "1") << "the last field asked takes the rest";
+  const auto p = fake.Pedidos().back();
+  EXPECT_EQ(p.caminho, "/ManagerAPIWeb/nfe/consulta");
+  EXPECT_EQ(p.parametros.at("Filtro"), std::string("chave=") + kChave);
+  EXPECT_EQ(p.parametros.at("limite"), "1");
+  // FS-DA accepted from the reply itself, no request
+  const std::size_t antes = fake.Pedidos().size();
+  const TRetornoManager c = F_eDoc->interpretarRetornoManager(1, kChave, false, "FS-DA", "nota Registrada 999");
+  EXPECT_EQ(c.situacao, "P");
+  EXPECT_EQ(c.descricaoRetorno, "NFe emitida em Contingência FS-DA");
+  EXPECT_EQ(fake.Pedidos().size(), antes);
+  // the manager does not know the document
+  fake.Excecao("EspdManNFeHandleNotFoundException", "Nota inexistente");
+  try {
+    F_eDoc->interpretarRetornoManager(1, kChave, true, "Normal", "");
+    FAIL();
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r"
+                           "EspdManNFeHandleNotFoundException Nota inexistente");
+  }
+  FreeAndNil(F_eDoc);
+}
+
 }  // namespace
 }  // namespace edoc
