@@ -471,9 +471,23 @@ void TF_eDoc::abreParametros(const Variant& empresa) {
   utilizaIntegracaoSafeTrace = inteiro(*Q_ParametrosVendas, "INTEGRA_SAFE_TRACE") == 1;
 }
 
-bool TF_eDoc::empresaUtilizaNFe(const Variant& empresa) {
+// A company that does not issue NF-e gets the print-only panel and no
+// connection; one that does, the operations and the manager's connection.
+void TF_eDoc::preparaPaineis(const Variant& empresa, int alturaNFe) {
   const Variant v = core::BuscaValorCampo("TALVO_VEN.PARAMETROS", "UTILIZA_NFE", "CODIGO_EMPRESA", "", empresa);
-  return !v.IsClear() && v.AsInteger() == 1;
+  if (v.IsClear() || v.AsInteger() != 1) {
+    Panel1->SetVisible(false);
+    pnlVerificaCertificado->SetVisible(false);
+    Pnl_Impressao->SetVisible(true);
+    SetHeight(607 - Panel1->Height());
+    BtnCancelaFormulario->SetEnabled(false);
+    return;
+  }
+  configurarConexaoManager(Variant::Null());
+  pnlVerificaCertificado->SetVisible(true);
+  Panel1->SetVisible(true);
+  Pnl_Impressao->SetVisible(false);
+  SetHeight(alturaNFe);
 }
 
 TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
@@ -498,19 +512,7 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
     return r;
   }
   GroupCancelamento->SetVisible(Q_NFe->FieldByName("SITUACAO").AsString() == "C");
-  if (!empresaUtilizaNFe(empresa)) {
-    Panel1->SetVisible(false);
-    pnlVerificaCertificado->SetVisible(false);
-    Pnl_Impressao->SetVisible(true);
-    SetHeight(607 - Panel1->Height());
-    BtnCancelaFormulario->SetEnabled(false);
-  } else {
-    configurarConexaoManager(Variant::Null());
-    pnlVerificaCertificado->SetVisible(true);
-    Panel1->SetVisible(true);
-    Pnl_Impressao->SetVisible(false);
-    SetHeight(605);
-  }
+  preparaPaineis(empresa, 605);
   V_ExistGuiaRecolhimento = false;
   if (Q_NFe->FieldByName("ORIGEM").AsString() == "FE") {
     const Variant ordem = core::BuscaValorCampo(
@@ -576,19 +578,7 @@ void TF_eDoc::gerenciarRomaneio() {
   abreParametros(campo(*Q_Romaneio, "CODIGO_EMPRESA"));
   if (Q_Romaneio->IsEmpty()) return;
   const Variant empresa = campo(*Q_Romaneio, "CODIGO_EMPRESA");
-  if (!empresaUtilizaNFe(empresa)) {
-    Panel1->SetVisible(false);
-    pnlVerificaCertificado->SetVisible(false);
-    Pnl_Impressao->SetVisible(true);
-    SetHeight(607 - Panel1->Height());
-    BtnCancelaFormulario->SetEnabled(false);
-  } else {
-    configurarConexaoManager(Variant::Null());
-    pnlVerificaCertificado->SetVisible(true);
-    Panel1->SetVisible(true);
-    Pnl_Impressao->SetVisible(false);
-    SetHeight(600);
-  }
+  preparaPaineis(empresa, 600);
   ShowModal();
 }
 
@@ -805,23 +795,26 @@ void TF_eDoc::inverte(TQuery& q, TcxGridTableView& v) {
 
 void TF_eDoc::marcarSelecaoOrdemCompra(int valor) { marca(*Q_OrdemCompra, *DBTVOrdemCompra, valor, true, false); }
 
+namespace {
+
+/// The list's controls off while it lives.
+struct ControlesDesligados {
+  explicit ControlesDesligados(TQuery& q) : q(q) { q.DisableControls(); }
+  ~ControlesDesligados() { q.EnableControls(); }
+  TQuery& q;
+};
+
+}  // namespace
+
 void TF_eDoc::marcarSelecaoRomaneio(int valor) {
-  Q_Romaneio->DisableControls();
-  struct Reabilita {
-    TQuery& q;
-    ~Reabilita() { q.EnableControls(); }
-  } reabilita{*Q_Romaneio};
+  ControlesDesligados desligados(*Q_Romaneio);
   marca(*Q_Romaneio, *DBTVRomaneio, valor, true, true);
 }
 
 void TF_eDoc::inverterSelecaoOrdemCompra() { inverte(*Q_OrdemCompra, *DBTVOrdemCompra); }
 
 void TF_eDoc::inverterSelecaoRomaneio() {
-  Q_Romaneio->DisableControls();
-  struct Reabilita {
-    TQuery& q;
-    ~Reabilita() { q.EnableControls(); }
-  } reabilita{*Q_Romaneio};
+  ControlesDesligados desligados(*Q_Romaneio);
   inverte(*Q_Romaneio, *DBTVRomaneio);
 }
 

@@ -205,7 +205,7 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void montaAbas();
   void montaBotoes();
   void abreParametros(const platform::Variant& empresa);
-  bool empresaUtilizaNFe(const platform::Variant& empresa);
+  void preparaPaineis(const platform::Variant& empresa, int alturaNFe);
   void verificarModoManager();
   void marca(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, int valor, bool reabre, bool limite);
   void inverte(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v);

@@ -284,14 +284,7 @@ TEST(InterpretarRetornoManager, ContingenciaEAviso468) {
 
 class Conexao : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
-    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
-  }
-  void TearDown() override {
-    for (const char* a : {"CertificadosCA", "TempoLimiteHttp", "PermiteSenhaHttpSemTLS"})
-      platform::os::SetSettingForTest(a, std::nullopt);
-  }
+  teste::AjustesTeste ajustes;
   static core::TConfiguracaoEDoc config(const std::string& host, int porta) {
     core::TConfiguracaoEDoc c;
     c.Host = Variant(host);

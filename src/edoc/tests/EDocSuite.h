@@ -9,7 +9,6 @@
 
 #include "edoc/tests/ManagerFalso.h"
 #include "entry_invoice/tests/NotaSuite.h"
-#include "platform/os/Settings.h"
 
 #include <string>
 
@@ -22,15 +21,9 @@ class EDocSuite : public entry_invoice::teste::NotaSuite {
  protected:
   void SetUp() override {
     NotaSuite::SetUp();
-    platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
-    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
     Exec("UPDATE TALVO_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1");
   }
-  void TearDown() override {
-    for (const char* a : {"CertificadosCA", "TempoLimiteHttp", "PermiteSenhaHttpSemTLS"})
-      platform::os::SetSettingForTest(a, std::nullopt);
-    NotaSuite::TearDown();
-  }
+  AjustesTeste ajustes;
   /// Company 1's manager at host:porta, group G1, user fiscal, kSenha, delimiter "|".
   void Configura(const std::string& host, int porta) {
     Exec("DELETE FROM TALVO_NFE.PARAMETROS");

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "platform/http/tests/ServidorFalso.h"
+#include "platform/os/Settings.h"
 
 #include <cctype>
 #include <map>
@@ -35,6 +36,21 @@ namespace edoc::teste {
 using platform::http::teste::Pedido;
 using platform::http::teste::Resposta;
 using platform::http::teste::ServidorFalso;
+
+/// While it lives: the fake's test authority trusted and a 1-second time
+/// limit; at the end those and PermiteSenhaHttpSemTLS are cleared.
+struct AjustesTeste {
+  AjustesTeste() {
+    platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
+    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
+  }
+  ~AjustesTeste() {
+    for (const char* a : {"CertificadosCA", "TempoLimiteHttp", "PermiteSenhaHttpSemTLS"})
+      platform::os::SetSettingForTest(a, std::nullopt);
+  }
+  AjustesTeste(const AjustesTeste&) = delete;
+  AjustesTeste& operator=(const AjustesTeste&) = delete;
+};
 
 /// One document as the manager keeps it (consult field names in comments).
 struct DocumentoFalso {
