@@ -15,6 +15,7 @@
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/http/Http.h"
+#include "platform/os/Paths.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -646,7 +647,7 @@ TRetornoManager TF_eDoc::consultarNFePorChave(const std::string& chave, double i
        {"Campos", "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,numero,serie,"
                   "nprotcanc"},
        {"Filtro", "chave=" + chave}});
-  validaException(r, m_conexao->Delimitador());
+  validaException(r);
   return converterRetornoManager(r, id);
 }
 
@@ -668,6 +669,31 @@ TRetornoManager TF_eDoc::interpretarRetornoManager(int id, const std::string& ch
     throw platform::Exception(std::string("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! \r") +
                               e.what());
   }
+}
+
+double TF_eDoc::ServerDate() { return core::BuscaDataServidor(); }
+
+std::string TF_eDoc::GetNomeDiretorioTemp() {
+  try {
+    return platform::os::PrivateTempDir() + "/";
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void TF_eDoc::validaException(const std::string& resposta) {
+  edoc::validaException(resposta, m_conexao->Delimitador());
+}
+
+bool TF_eDoc::validaExceptionSemRetornarExcecao(const std::string& resposta) {
+  return edoc::validaExceptionSemRetornarExcecao(resposta);
+}
+
+int TF_eDoc::geraDocSemValidadeFiscal(int id_nota_fiscal) {
+  const Variant v = core::BuscaValorCampo(
+      "TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.CATEGORIA_PEDIDO C", "NVL(C.GERA_DOC_SEM_VALIDADE_FISCAL, 0)",
+      "NS.ID_NOTA_FISCAL", "C.SEQUENCIAL_CATEGORIA_PEDIDO = NS.SEQUENCIAL_CATEGORIA_PEDIDO", Variant(id_nota_fiscal));
+  return v.IsClear() ? 0 : v.AsInteger();
 }
 
 double TF_eDoc::fDataServidor() {

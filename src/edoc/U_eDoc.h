@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Variant;
@@ -57,10 +58,42 @@ class TTabSheet;
 
 namespace edoc {
 
-/// One NF-e or NFS-e in an operation.
+/// Which connection the point-of-sale operations use.
+enum class TTipoConexao { tcBDE, tcDBE };
+/// The kind of a point-of-sale document.
+enum class TTipoEnvioNFCe { teNFCE, TeNFE, TeCFE };
+/// Who drives the consumer-document operations (it decides how the coupon log is kept).
+enum class TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
+
+/// One NF-e or NFS-e in an operation; NFe holds its TX2 block (empty until built).
 struct TNFe {
   int id_nota = 0;
+  std::vector<std::string> NFe;
   std::string chave_acesso, descricaoFormaEmissao, situacao, descricao_situacao;
+};
+/// The same for a CT-e.
+struct TCTe {
+  int id_cte = 0;
+  std::vector<std::string> CTe;
+  std::string chave_acesso, descricaoFormaEmissao, situacao, descricao_situacao;
+};
+/// The same for an MDF-e.
+struct TMDFe {
+  int id_mdfe = 0;
+  std::vector<std::string> MDFe;
+  std::string chave_acesso, descricaoFormaEmissao, situacao, descricao_situacao, retorno_completo;
+};
+/// One point-of-sale document (id of the sale in TALVO_PDV.CUPOM).
+struct TNFCe {
+  double id_NFCe = 0;
+  std::vector<std::string> NFCe;
+  std::string chave_acesso, situacao, descricao_situacao;
+  TTipoEnvioNFCe TipoEnvio = TTipoEnvioNFCe::teNFCE;
+};
+/// A parsed service status.
+struct TStatusNFCe {
+  std::string Ambiente, SitScan, SitSefaz;
+  int Modo = 0;
 };
 
 class TF_eDoc : public core::TF_Single_Form5 {
@@ -171,6 +204,16 @@ class TF_eDoc : public core::TF_Single_Form5 {
   std::string buscarDescricaoSituacao(const std::string& letra);
   /// The database server's date and time; "Erro ao buscar a Data Servidor" on a failure.
   double fDataServidor();
+  /// The same, a failure passed on as it is.
+  double ServerDate();
+  /// The user's own temporary folder with its trailing '/'; "" when there is none.
+  std::string GetNomeDiretorioTemp();
+  /// Raises EManagerEDoc for an error reply of this manager (its delimiter).
+  void validaException(const std::string& resposta);
+  /// True for an error reply.
+  bool validaExceptionSemRetornarExcecao(const std::string& resposta);
+  /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
+  int geraDocSemValidadeFiscal(int id_nota_fiscal);
 
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;

@@ -445,5 +445,21 @@ TEST_F(Gerenciador, InterpretaConsultandoPorChave) {
   FreeAndNil(F_eDoc);
 }
 
+TEST_F(Gerenciador, PequenasConsultas) {
+  Application->CreateForm(F_eDoc);
+  EXPECT_EQ(F_eDoc->geraDocSemValidadeFiscal(1), 0) << "no outgoing note";
+  Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+       "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (9, 'REMESSA', 1)");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+       "SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (9, 1, 1, 9)");
+  EXPECT_EQ(F_eDoc->geraDocSemValidadeFiscal(1), 1);
+  const std::string temp = F_eDoc->GetNomeDiretorioTemp();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), '/');
+  EXPECT_GT(F_eDoc->fDataServidor(), 40000.0);
+  EXPECT_TRUE(F_eDoc->validaExceptionSemRetornarExcecao("x|Exception|y"));
+  FreeAndNil(F_eDoc);
+}
+
 }  // namespace
 }  // namespace edoc
