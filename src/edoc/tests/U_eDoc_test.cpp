@@ -461,5 +461,70 @@ TEST_F(Gerenciador, PequenasConsultas) {
   FreeAndNil(F_eDoc);
 }
 
+// The purchase-order entry: the order's entry invoices, the id column hidden,
+// D and P preset, the selection buttons; the cattle-purchase guide flag of an
+// NF-e of origin FE.
+TEST_F(Gerenciador, OrdemDeCompraDeGado) {
+  ManagerFalso fake;
+  Configura(fake.Host(), fake.Porta());
+  Exec("INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (31, 9)");
+  const struct {
+    int id, seq;
+    const char* situacao;
+  } notas[] = {{201, 1001, "D"}, {202, 1002, "A"}, {203, 1003, "P"}};
+  for (const auto& n : notas) {
+    Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+         "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SEQUENCIAL_NOTA, ORIGEM) VALUES (:id, 0, :s, 1, 1, 0, :id, :q, 'FE')",
+         {{"id", Variant(n.id)}, {"s", Variant(n.situacao)}, {"q", Variant(n.seq)}});
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :id WHERE SEQUENCIAL_NOTA_ENTRADA = :q",
+         {{"id", Variant(n.id)}, {"q", Variant(n.seq)}});
+    Exec("INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (31, :q)",
+         {{"q", Variant(n.seq)}});
+  }
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  script.On("F_eDoc", [&](TCustomForm& f) {
+    TF_eDoc& e = *F_eDoc;
+    EXPECT_TRUE(e.TabSheetOrdemCompra->TabVisible());
+    EXPECT_FALSE(e.TabSheetNFe->TabVisible());
+    EXPECT_FALSE(e.DBTVOrdemCompra->GetColumnByFieldName("ID_NOTA_FISCAL")->Visible);
+    EXPECT_FALSE(e.btnComprovante->Visible());
+    EXPECT_TRUE(e.btnObservacoesCompraGado->Visible());
+    EXPECT_EQ(e.gridAtiva(nullptr), e.DBTVOrdemCompra);
+    EXPECT_EQ(e.retornarQueryAtiva(), e.Q_OrdemCompra.get());
+    auto ids = [&] {
+      platform::db::TQuery& w = e.selecionarNFe();
+      std::string r;
+      for (w.First(); !w.Eof(); w.Next()) r += (r.empty() ? "" : ";") + w.FieldByName("ID_NOTA_FISCAL").AsString();
+      return r;
+    };
+    EXPECT_EQ(ids(), "201;203") << "D and P preset";
+    UserClick(f, "b_InverterSelecao");
+    EXPECT_EQ(ids(), "202");
+    UserClick(f, "b_SelecionarTodos");
+    EXPECT_EQ(ids(), "201;202;203") << "no question under 50 rows";
+    UserClick(f, "b_DesmarcarTodos");
+    EXPECT_EQ(ids(), "");
+    UserClick(f, "B_Sair");
+  });
+  F_eDoc->gerenciarOrdemCompra(9);
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+
+  // an NF-e of a cattle purchase whose order has a collection guide, with the company's setting on
+  Exec("INSERT INTO TALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, INFORMAR_GUIA_RECOLHIMENTO) VALUES (1, 1)");
+  Exec("INSERT INTO TALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (ID_ORDEM_COMPRA_GADO, NUMERO_GUIA) VALUES (9, 'G-1')");
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver guia;
+  guia.On("F_eDoc", [](TCustomForm& f) {
+    EXPECT_TRUE(F_eDoc->V_ExistGuiaRecolhimento);
+    UserClick(f, "B_Sair");
+  });
+  F_eDoc->gerenciarNFe(201);
+  EXPECT_FALSE(F_eDoc->V_ExistGuiaRecolhimento) << "false again at the end";
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(guia.Done()) << guia.Pending() << guia.Error();
+}
+
 }  // namespace
 }  // namespace edoc
