@@ -70,7 +70,7 @@ constexpr const char* kSqlNFe =
 constexpr const char* kColunasLista =
     "       NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO,\n"
     "       SUBSTR(TALVO_NFE.DESCRICAO_SITUACAO(NF.SITUACAO), 1, 100) SITUACAO_NOTA, NF.NOME_DEST,\n"
-    "       NF.DATA_EMISSAO, NF.VALOR_TOTAL, NF.FORMA_EMISSAO, NF.CODIGO_EMPRESA, NF.CHAVE_ACESSO,\n";
+    "       NF.DATA_EMISSAO, NF.VALOR_TOTAL, NF.FORMA_EMISSAO, NF.CODIGO_EMPRESA, NF.CHAVE_ACESSO";
 
 constexpr const char* kSqlRomaneio =
     "  FROM TALVO_MAT.NOTA_SAIDA NS, TALVO_NFE.NOTA_FISCAL NF, TALVO_VEN.PEDIDO P\n"
@@ -132,8 +132,9 @@ constexpr const char* kSqlObservacoes =
     "SELECT 'ns' TIPO, NS.OBSERVACOES_CORPO OBSERVACOES, NS.ID_NOTA_FISCAL ID\n"
     "  FROM TALVO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = :ID_NS";
 
+/// SEL, the list's columns, `extra` (", column ...") and the FROM part.
 std::string lista(const char* corpo, const char* extra = "") {
-  return std::string("SELECT ") + kSelPD + ",\n" + kColunasLista + extra + "       NF.ID_NOTA_FISCAL ID\n" + corpo;
+  return std::string("SELECT ") + kSelPD + ",\n" + kColunasLista + extra + "\n" + corpo;
 }
 
 Variant campo(TQuery& q, const char* nome) {
@@ -180,7 +181,7 @@ TF_eDoc::TF_eDoc(TComponent* owner)
     std::string sql;
   } consultas[] = {
       {Q_NFe.get(), "Q_NFe", kSqlNFe},
-      {Q_Romaneio.get(), "Q_Romaneio", lista(kSqlRomaneio, "       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA,\n")},
+      {Q_Romaneio.get(), "Q_Romaneio", lista(kSqlRomaneio, ",\n       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA")},
       {Q_OrdemCompra.get(), "Q_OrdemCompra", lista(kSqlOrdemCompra)},
       {Q_NFeSelecionada.get(), "Q_NFeSelecionada", kSqlSelecionada},
       {Q_Parametros.get(), "Q_Parametros", kSqlParametros},
