@@ -112,7 +112,8 @@ class ManagerFalso {
     m_excecao = std::move(nome);
     m_mensagemExcecao = std::move(mensagem);
   }
-  /// A reply before everything else, when it gives one.
+  /// A reply before everything else, when it gives one (it runs under the
+  /// fake's lock: it must not call the fake back).
   void Roteiro(std::function<std::optional<Resposta>(const Pedido&)> r) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_roteiro = std::move(r);
