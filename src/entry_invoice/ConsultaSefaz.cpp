@@ -30,12 +30,6 @@ bool chaveValida(const std::string& chave) {
   return chave.size() == 44 && core::SomenteNumeros(chave) == chave;
 }
 
-/// A value that would end or split the cookie.
-bool cabeValorCookie(const Variant& v) {
-  const std::string s = v.IsClear() ? std::string() : v.AsString();
-  return s.find_first_of(";\r\n") == std::string::npos;
-}
-
 }  // namespace
 
 struct TConsultaSefaz::Impl {
@@ -143,10 +137,8 @@ void TConsultaSefaz::ConfiguraGerenciadorDocumentos() {
   else resultado("", clBtnFace);
   d->delimitador = DelimitadorEDoc(c);
   if (!ausentes.empty()) throw platform::Exception(MensagemNaoConfigurado(c.Cnpj));
-  for (const Variant* v : {&c.Grupo, &c.Usuario, &c.Senha})
-    if (!cabeValorCookie(*v))
-      throw platform::Exception("Atenção! O grupo, o usuário ou a senha do e-Doc do CNPJ " + c.Cnpj +
-                                " contém ';' ou quebra de linha e não pode ser enviado.");
+  const std::string invalido = core::CampoCookieInvalido(c, {"CNPJ", "XML_GRUPO", "XML_USUARIO", "XML_SENHA"});
+  if (!invalido.empty()) throw platform::Exception(core::MensagemCookieInvalido(invalido));
   ServerURL = EnderecoBase(c.Host.AsString(), c.Porta.AsString());
   platform::http::AplicaAjustes(*IdHTTP1);
   PreparaCredenciais(*IdHTTP1, c, TFormaCredencial::Cookie);

@@ -12,8 +12,8 @@
 // again finds nothing reports "not found" and clears it (0).
 //
 // The manager's password travels only in its cookie: over verified https, or
-// plain http where PermiteSenhaHttpSemTLS allows it; a setting holding ';',
-// CR or LF is refused before anything is sent. TimerSefaz and the 300 ms
+// plain http where PermiteSenhaHttpSemTLS allows it; a setting holding '&',
+// ';', CR or LF is refused, naming it, before anything is sent. TimerSefaz and the 300 ms
 // pauses run on the form layer's clock.
 #pragma once
 

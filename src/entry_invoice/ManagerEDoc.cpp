@@ -1,5 +1,4 @@
-// ManagerEDoc.cpp - settings, credentials, requests and replies of the
-// fiscal document manager.
+// ManagerEDoc.cpp - requests and replies of the fiscal document manager.
 #include "entry_invoice/ManagerEDoc.h"
 
 #include "platform/StringList.h"
@@ -11,8 +10,6 @@ namespace entry_invoice {
 namespace {
 
 using platform::http::UrlEncode;
-
-std::string texto(const platform::Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
 
 /// The reply's fields split by the delimiter (the whole reply when it is empty).
 std::vector<std::string> campos(std::string_view resposta, std::string_view delimitador) {
@@ -32,60 +29,6 @@ bool comeca(std::string_view s, std::string_view prefixo) {
 }
 
 }  // namespace
-
-std::vector<std::string> ParametrosAusentes(const TConfiguracaoEDoc& c) {
-  const struct {
-    const platform::Variant* valor;
-    const char* aviso;
-  } kAvisos[] = {
-      {&c.Host, "Atenção! Host não configurado!"},
-      {&c.Porta, "Atenção! Porta não configurada!"},
-      {&c.Grupo, "Atenção! Grupo não configurado!"},
-      {&c.Usuario, "Atenção! Usuario não configurado!"},
-      {&c.Senha, "Atenção! Senha não configurada!"},
-      {&c.Delimitador, "Atenção! Delimitador não configurado!"},
-  };
-  std::vector<std::string> r;
-  for (const auto& a : kAvisos)
-    if (a.valor->IsClear()) r.emplace_back(a.aviso);
-  return r;
-}
-
-std::string MensagemNaoConfigurado(std::string_view cnpj) {
-  return "Atenção! Host não configurado para CNPJ " + std::string(cnpj);
-}
-
-std::string DelimitadorEDoc(const TConfiguracaoEDoc& c) {
-  const std::string d = texto(c.Delimitador);
-  return d.empty() ? "|" : d;
-}
-
-std::string EnderecoBase(std::string_view host, std::string_view porta) {
-  const std::string h = platform::LowerCase(platform::Trim(host));
-  const std::string p = platform::Trim(porta);
-  return (comeca(h, "http") ? h : "http://" + h) + ":" + p;
-}
-
-void PreparaCredenciais(platform::http::TIdHTTP& http, const TConfiguracaoEDoc& c,
-                        TFormaCredencial forma) {
-  http.Request.ClearCredentials();
-  switch (forma) {
-    case TFormaCredencial::Cabecalhos:
-      http.Request.AddHeader("encode", "true");
-      http.Request.AddHeader("cnpj", c.Cnpj);
-      http.Request.AddHeader("grupo", texto(c.Grupo));
-      http.Request.BasicAuthentication = true;
-      http.Request.Username = texto(c.Usuario);
-      http.Request.Password = texto(c.Senha);
-      return;
-    case TFormaCredencial::Cookie:
-      http.Request.AddHeader("Cookie",
-                             "ManagerAPIWeb=cnpj=" + c.Cnpj + "&grupo=" + texto(c.Grupo) +
-                                 "&usuario=" + texto(c.Usuario) + "&senha=" + texto(c.Senha) + ";",
-                             true);
-      return;
-  }
-}
 
 TImportacaoEDoc LeRespostaImporta(std::string_view resposta, std::string_view delimitador) {
   TImportacaoEDoc r;

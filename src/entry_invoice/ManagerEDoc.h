@@ -17,7 +17,7 @@
 //   GET  /ManagerAPIWeb/nfe/xml       ChaveNota, encode, grupo, cnpj  the XML, or EXCEPTION
 #pragma once
 
-#include "platform/Variant.h"
+#include "core/ConexaoEDoc.h"
 
 #include <string>
 #include <string_view>
@@ -29,30 +29,14 @@ class TIdHTTP;
 
 namespace entry_invoice {
 
-/// One company's settings as stored; a Null member is missing.
-struct TConfiguracaoEDoc {
-  platform::Variant Host, Porta, Grupo, Usuario, Senha, Delimitador;
-  std::string Cnpj;  ///< the company's CNPJ, digits only ("" without a settings row)
-};
-
-/// The warning of each missing setting, in the order host, port, group,
-/// user, password, delimiter; empty when all six are set.
-std::vector<std::string> ParametrosAusentes(const TConfiguracaoEDoc& c);
-/// "Atenção! Host não configurado para CNPJ " + cnpj.
-std::string MensagemNaoConfigurado(std::string_view cnpj);
-/// "|" when the stored delimiter is empty.
-std::string DelimitadorEDoc(const TConfiguracaoEDoc& c);
-/// host (trimmed, lower case) + ":" + port, with "http://" in front unless it begins with "http".
-std::string EnderecoBase(std::string_view host, std::string_view porta);
-
-enum class TFormaCredencial {
-  Cabecalhos,  ///< headers "encode", "cnpj", "grupo" and basic authentication
-  Cookie,      ///< one header "Cookie: ManagerAPIWeb=cnpj=...&grupo=...&usuario=...&senha=...;"
-};
-/// Replaces the client's headers and credentials by the form's; the password
-/// travels only as a credential (never in an address).
-void PreparaCredenciais(platform::http::TIdHTTP& http, const TConfiguracaoEDoc& c,
-                        TFormaCredencial forma);
+// The settings and credentials (core/ConexaoEDoc.h), under this area's names.
+using core::DelimitadorEDoc;
+using core::EnderecoBase;
+using core::MensagemNaoConfigurado;
+using core::ParametrosAusentes;
+using core::PreparaCredenciais;
+using core::TConfiguracaoEDoc;
+using core::TFormaCredencial;
 
 struct TImportacaoEDoc {
   bool Armazenado = false;  ///< 2xx and the reply's first field is "OK"

@@ -173,6 +173,7 @@ void LoadDemoInvoices(Session& s) {
           "DATA_EVENTO, USUARIO, WEBSERVICE_RETORNO) VALUES (2, :c, 'CO', TRUNC(SYSDATE) - 5, 'DEMO', "
           "'135 - Evento registrado e vinculado a NF-e')",
        {{"c", Variant(kManifesto)}});
+  LoadDemoEDoc(s);
   LoadDemoManifestos(s);
   LoadDemoDistribuicao(s);
   LoadDemoItens(s);
@@ -187,6 +188,7 @@ void UpdateDemoInvoices(Session& s) {
   // The purchase of goods once moved no stock, so its items' quantity and price stayed locked.
   exec(s, "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1 "
           "AND DESCRICAO = 'COMPRA DE MERCADORIAS' AND ESTOQUE IS NULL");
+  LoadDemoEDoc(s);
 }
 
 }  // namespace suite

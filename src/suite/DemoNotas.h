@@ -13,6 +13,8 @@ void LoadDemoInvoices(platform::oracle::Session& s);
 /// What a demo database made by an earlier version holds differently, set as LoadDemoInvoices sets it now;
 /// inside the caller's transaction, any number of times.
 void UpdateDemoInvoices(platform::oracle::Session& s);
+/// The NF-e of invoice 1010 complete for the document manager (DemoEDoc.cpp); any number of times.
+void LoadDemoEDoc(platform::oracle::Session& s);
 /// Company 1's documents reported by the tax authority, with their manifests (DemoMde.cpp).
 void LoadDemoManifestos(platform::oracle::Session& s);
 /// Commitments, cost objects, accounts and a distribution table of both companies (DemoDistribuicao.cpp).

@@ -4,9 +4,14 @@
 //       the caption and the colour name of a screen's situation box, by the
 //       box's code (not an invoice's SITUACAO); an unknown code stays as it
 //       came, in the window-text colour.
-//   DESCRICAO_SITUACAO(SITUACAO, TIPO)
-//       the text of a situation: TIPO 'NE' an entry invoice's, 'NF' an
-//       electronic document's; an unknown code reads as itself, NULL as NULL.
+//   DESCRICAO_SITUACAO(SITUACAO [, TIPO])
+//       the text of a situation: TIPO 'NE' an entry invoice's, 'NF' (or no
+//       TIPO, as the document manager calls it) an electronic document's,
+//       which also knows the manager's letters P and G; an unknown code
+//       reads as itself, NULL as NULL.
+//   PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(SEQUENCIAL_NOTA)
+//       the payment line of the note's first boleto; NULL without one (the
+//       boleto data of outgoing notes is not kept here: always NULL).
 //   DESCRICAO_FORMA_EMISSAO(FORMA)
 //       the NF-e emission mode (tpEmis) by its number; unknown: NULL.
 #include "suite/Registry.h"
@@ -48,6 +53,7 @@ constexpr Texto kNotaEntrada[] = {
 constexpr Texto kNotaFiscal[] = {
     {"D", "DIGITADA"},    {"V", "VALIDADA"},  {"E", "ENVIADA"},     {"A", "AUTORIZADA"},
     {"J", "REJEITADA"},   {"C", "CANCELADA"}, {"R", "DENEGADA"},    {"I", "INUTILIZADA"},
+    {"P", "PROCESSAMENTO"}, {"G", "DENEGADA"},
 };
 
 constexpr Texto kFormaEmissao[] = {
@@ -86,10 +92,12 @@ void PkgNfe(RoutineList& list) {
   list.push_back(Function("TALVO_NFE.DESCRICAO_SITUACAO", [](Session&, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant::Null();
     const std::string codigo = argumento(a, 0);
-    const char* t = argumento(a, 1) == "NF" ? procura(kNotaFiscal, codigo)
-                                             : procura(kNotaEntrada, codigo);
+    const bool documento = a.size() < 2 || argumento(a, 1) == "NF";
+    const char* t = documento ? procura(kNotaFiscal, codigo) : procura(kNotaEntrada, codigo);
     return Variant(t ? std::string(t) : codigo);
   }));
+  list.push_back(Function("TALVO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA",
+                          [](Session&, Args&) { return Variant::Null(); }));
   list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", [](Session&, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant::Null();
     const char* t = procura(kFormaEmissao, platform::IntToStr(a[0].AsInteger()));

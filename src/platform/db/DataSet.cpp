@@ -920,7 +920,9 @@ void TDataSet::Post() {
   d->modified = false;
   ops.clearFieldFlags();
   d->state = TDataSetState::dsBrowse;
-  ops.rebuildVisible(static_cast<std::int64_t>(rowIndex));
+  // A changed row that the filter still accepts keeps its place: the visible
+  // list stays as it is (marking every row of a long list stays linear).
+  if (inserting || d->dense || !ops.accept(rowIndex)) ops.rebuildVisible(static_cast<std::int64_t>(rowIndex));
   d->bof = d->eof = d->visible.empty();
   d->state = inserting ? TDataSetState::dsInsert : TDataSetState::dsEdit;
   ops.setState(TDataSetState::dsBrowse);

@@ -109,7 +109,8 @@ CREATE TABLE TALVO_FIN.ESPECIE_TITULO (
 CREATE TABLE TALVO_FIN.PARAMETROS (
   CODIGO_EMPRESA                NUMBER(10) PRIMARY KEY,
   APROVA_TITULO_FECHAMENTO_NOTA NUMBER(1),
-  PERMITE_APROVACAO_CRIADOR     NUMBER(1)
+  PERMITE_APROVACAO_CRIADOR     NUMBER(1),
+  ENVIAR_EMAIL_BOLETO           NUMBER(1)
 );
 -- The bank registry and what hangs off a bank: agencies, accounts, financial
 -- products, barcode types with their field layouts, statement-history mappings.

@@ -510,7 +510,7 @@ TEST_F(Suite, EarlierFilesGetTheNewTablesColumnsAndDemoInvoices) {
     suite::LoadDemoData(*antigo);
     Binds none;
     // As the demo database was before the entry invoices: no such tables, columns or rows.
-    for (const char* st : {"DROP VIEW TALVO.EMPRESAS_PERMITIDAS",
+    for (const char* st : {"DROP VIEW TALVO.EMPRESAS_PERMITIDAS", "DROP VIEW TALVO_NFE.VW_NFE2",
                            "ALTER TABLE TALVO_MAT.NOTA_ENTRADA DROP COLUMN SEQUENCIAL_TRANSPORTADORA",
                            "ALTER TABLE TALVO_FIS.EMPRESA DROP COLUMN CGC",
                            "DELETE FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "DELETE FROM TALVO_MAT.NOTA_ENTRADA",

@@ -1,0 +1,262 @@
+// U_eDoc.h - the document manager "Gerenciador e-Doc" (TF_eDoc, global F_eDoc).
+//
+// Lists the electronic documents the suite recorded, lets the user select
+// some and runs on the selection the operations that go through the outside
+// document manager (ClienteManager.h). The frame: the entry points and the
+// tabs they show, the selection (SEL) of each list and the work set built
+// from it (Q_NFeSelecionada over TALVO.CLAUSULA_IN key 1), the connection
+// set-up, the progress log and the records an operation carries.
+//
+// States of one use (the entry-invoice list creates, calls gerenciarNFe, releases):
+//   1. created   FormCreate: FSemControle false, the invoicing-date control off
+//   2. prepared  an entry point hid the other tabs, opened its list and,
+//                when the company issues NF-e, configured the connection
+//   3. shown     FormShow asked the manager for its mode; a failure sets
+//                FSemControle (send, resolve and cancel refuse) until the end
+//   4. closed    FormClose cleared the log; the entry point fills its result
+//
+// Operations of later issues (send and resolve, modes and status, printing,
+// cancellation, e-mail, export, voiding, documents, receipts, layouts and
+// side jobs) say plainly that they are not available yet.
+#pragma once
+
+#include "core/forms/C_Form5.h"
+#include "edoc/ClienteManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Variant;
+}
+namespace platform::db {
+class TDataSet;
+class TDataSource;
+class TQuery;
+}  // namespace platform::db
+namespace platform::http {
+class TIdHTTP;
+}
+namespace platform::vcl {
+class TBitBtn;
+class TcxGrid;
+class TcxGridDBTableView;
+class TcxGridTableView;
+class TComboBox;
+class TDBText;
+class TGroupBox;
+class TLabel;
+class TMenuItem;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TRichEdit;
+class TTabSheet;
+}  // namespace platform::vcl
+
+namespace edoc {
+
+/// Which connection the point-of-sale operations use.
+enum class TTipoConexao { tcBDE, tcDBE };
+/// The kind of a point-of-sale document.
+enum class TTipoEnvioNFCe { teNFCE, TeNFE, TeCFE };
+/// Who drives the consumer-document operations (it decides how the coupon log is kept).
+enum class TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
+
+/// One NF-e or NFS-e in an operation; NFe holds its TX2 block (empty until built).
+struct TNFe {
+  int id_nota = 0;
+  std::vector<std::string> NFe;
+  std::string chave_acesso, descricaoFormaEmissao, situacao, descricao_situacao;
+};
+/// The same for a CT-e.
+struct TCTe {
+  int id_cte = 0;
+  std::vector<std::string> CTe;
+  std::string chave_acesso, descricaoFormaEmissao, situacao, descricao_situacao;
+};
+/// The same for an MDF-e.
+struct TMDFe {
+  int id_mdfe = 0;
+  std::vector<std::string> MDFe;
+  std::string chave_acesso, descricaoFormaEmissao, situacao, descricao_situacao, retorno_completo;
+};
+/// One point-of-sale document (id of the sale in TALVO_PDV.CUPOM).
+struct TNFCe {
+  double id_NFCe = 0;
+  std::vector<std::string> NFCe;
+  std::string chave_acesso, situacao, descricao_situacao;
+  TTipoEnvioNFCe TipoEnvio = TTipoEnvioNFCe::teNFCE;
+};
+/// A parsed service status.
+struct TStatusNFCe {
+  std::string Ambiente, SitScan, SitSefaz;
+  int Modo = 0;
+};
+
+class TF_eDoc : public core::TF_Single_Form5 {
+ public:
+  explicit TF_eDoc(platform::vcl::TComponent* owner = nullptr);
+  ~TF_eDoc() override;
+  VCL_CLASS(TF_eDoc, TF_Single_Form5)
+
+  // ---- tabs and lists
+  platform::vcl::TPageControl* PageControl1;
+  platform::vcl::TTabSheet* TabSheetNFe;          ///< "NFe"
+  platform::vcl::TTabSheet* TabSheetCTe;          ///< "CTe"
+  platform::vcl::TTabSheet* TabSheetNFSe;         ///< "NFSe"
+  platform::vcl::TTabSheet* TabSheetRomaneio;     ///< "Romaneio"
+  platform::vcl::TTabSheet* TabSheetOrdemCompra;  ///< "Ordem de Compra"
+  platform::vcl::TTabSheet* TabSheetViagem;       ///< "Viagem"
+  platform::vcl::TTabSheet* TabSheetMDFe;         ///< "MDFe"
+  /// The one NF-e of gerenciarNFe (parameters ID_NOTA_FISCAL, PAIS).
+  std::unique_ptr<platform::db::TQuery> Q_NFe;
+  std::unique_ptr<platform::db::TDataSource> DS_NFe;
+  /// The invoices of the manifests in key 14; SEL preset to 1 for P and D.
+  std::unique_ptr<platform::db::TQuery> Q_Romaneio;
+  std::unique_ptr<platform::db::TDataSource> DS_Romaneio;
+  /// The invoices of one cattle purchase order (ID_ORDEM_COMPRA_GADO).
+  std::unique_ptr<platform::db::TQuery> Q_OrdemCompra;
+  std::unique_ptr<platform::db::TDataSource> DS_OrdemCompra;
+  /// The work set: the notes of key 1 with company and sales settings.
+  std::unique_ptr<platform::db::TQuery> Q_NFeSelecionada;
+  /// The manager's settings of one company (CODIGO_EMPRESA).
+  std::unique_ptr<platform::db::TQuery> Q_Parametros;
+  std::unique_ptr<platform::db::TQuery> Q_ParametrosVendas;
+  /// One row per kind of the given ids (TIPO, OBSERVACOES, ID), edited in memory only.
+  std::unique_ptr<platform::db::TQuery> Q_Observacoes;
+  std::unique_ptr<platform::db::TDataSource> DS_Observacoes;
+
+  platform::vcl::TcxGrid* cxGridRomaneio;
+  platform::vcl::TcxGridDBTableView* DBTVRomaneio;
+  platform::vcl::TcxGrid* cxGridOrdemCompra;
+  platform::vcl::TcxGridDBTableView* DBTVOrdemCompra;
+
+  // ---- the NF-e tab's labels
+  platform::vcl::TDBText* DBText4;  ///< CHAVE_ACESSO, with ppChaveAcesso
+  platform::vcl::TGroupBox* GroupCancelamento;  ///< "Cancelamento"
+  platform::vcl::TPopupMenu* ppChaveAcesso;
+  platform::vcl::TMenuItem* CopiarChaveAcesso1;  ///< "Copiar Chave Acesso"
+
+  // ---- panels and buttons
+  platform::vcl::TPanel* Panel1;  ///< the operations
+  platform::vcl::TPanel* Pnl_Impressao;  ///< print-only, for companies without NF-e
+  platform::vcl::TPanel* Panel4;  ///< selection
+  platform::vcl::TPanel* pnlStatusComunicacaoManager;
+  platform::vcl::TLabel* lblStatusComunicacaoManager;
+  platform::vcl::TPanel* pnlVerificaCertificado;
+  platform::vcl::TPanel* pnlAlerta;
+  platform::vcl::TLabel* LblDanfeDacte;  ///< "DANFE"
+  platform::vcl::TGroupBox* GroupBoxEdoc;  ///< "Gerenciador e-Doc"
+  platform::vcl::TLabel* lblAmbiente;
+  platform::vcl::TLabel* lblSefaz;
+  platform::vcl::TLabel* lblScan;
+  platform::vcl::TComboBox* comboModo;
+  platform::vcl::TGroupBox* GroupBoxProgresso;  ///< "Progresso"
+  platform::vcl::TRichEdit* RichProgresso;
+  platform::vcl::TBitBtn *btnEnvia, *btnResolve, *btnCancela, *btnImprime, *btnPreview, *btnReenvia,
+      *btnExporta, *btnInutiliza, *btnEncerra, *btnAtualizaStatus, *btnObservacoesRomaneio, *btnDocumentos,
+      *btnTermoCompromisso, *btnObservacoesCompraGado, *btnComprovante, *BtnCertificados, *btnDesfazer,
+      *BtnMonitoramento, *btnExportaRomaneioExcel, *btnImprimeNota, *BtnCancelaIntegral,
+      *BtnCancelaFormulario, *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao;
+
+  // ---- entry points
+  /// Shows the NF-e tab on one note modally; the record holds its id, letter
+  /// and situation text after the form closes (id 0 when it is not listed).
+  TNFe gerenciarNFe(int id_nota_fiscal);
+  /// The invoices of one cattle purchase order.
+  void gerenciarOrdemCompra(int id_ordem_compra);
+  /// The invoices of the manifests in key 14; the key is emptied in every case.
+  void gerenciarRomaneio();
+
+  /// Refuses (warning, silent abort) a work set, walked from its current row,
+  /// that holds a note neither authorised nor issued in contingency, or no note.
+  void verificaSelecaoAutorizada(platform::db::TDataSet& q);
+  /// None on the NF-e tab; the purchase-order or manifest view on theirs; else `v`.
+  platform::vcl::TcxGridTableView* gridAtiva(platform::vcl::TcxGridTableView* v);
+  /// The work set of the active tab (keys 1 and 10 rebuilt), reopened.
+  platform::db::TQuery& selecionarNFe();
+  /// The list query of the active tab; none on a tab without one yet.
+  platform::db::TQuery* retornarQueryAtiva();
+  /// After an operation: the active list reopened and the work set ticked again.
+  void reselecionarDocumentos(platform::db::TDataSet& trabalho);
+  void habilitarBotoesManager(bool habilitar, bool manterLaterais);
+  /// Reads the settings of the active list's company; a failure is shown in
+  /// the set-up error box and the connection keeps what it had.
+  void configurarConexaoManager(const platform::Variant& cnpj);
+
+  /// One line of the progress log in a colour (bold unless black).
+  void exibirLog(const std::string& texto, std::int32_t cor);
+  /// One consult line for the active tab (its kind and descriptions).
+  TRetornoManager converterRetornoManager(const std::string& linha, double id);
+  /// The NF-e consult by key, one line converted; an error reply raises.
+  TRetornoManager consultarNFePorChave(const std::string& chave, double id);
+  /// A reply interpreted: the document consulted again by key when
+  /// `consultar` (the NF-e consult; the CT-e and MDF-e ones come with their
+  /// tabs), else `texto` converted; then the EPEC notice and the contingency
+  /// acceptance of `modo`. Raises "Atenção! O Manager eDoc encontrou
+  /// problemas com esta NFe! Verifique! \r" + the error.
+  TRetornoManager interpretarRetornoManager(int id, const std::string& chave, bool consultar, const std::string& modo,
+                                            const std::string& texto);
+  /// The description of a situation letter (first 100 characters).
+  std::string buscarDescricaoSituacao(const std::string& letra);
+  /// The database server's date and time; "Erro ao buscar a Data Servidor" on a failure.
+  double fDataServidor();
+  /// The same, a failure passed on as it is.
+  double ServerDate();
+  /// The user's own temporary folder with its trailing '/'; "" when there is none.
+  std::string GetNomeDiretorioTemp();
+  /// Raises EManagerEDoc for an error reply of this manager (its delimiter).
+  void validaException(const std::string& resposta);
+  /// True for an error reply.
+  bool validaExceptionSemRetornarExcecao(const std::string& resposta);
+  /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
+  int geraDocSemValidadeFiscal(int id_nota_fiscal);
+
+  TConexaoManager& Conexao() { return *m_conexao; }
+  platform::http::TIdHTTP* IdHTTP1;
+  bool FSemControle = false;
+  int V_QtdeReentradaSelecionado = 0;
+  bool V_ExistGuiaRecolhimento = false;
+  bool utilizaSistemaMonitoramento = false;
+  bool utilizaIntegracaoSafeTrace = false;
+
+  // ---- handlers
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  void FormClose(platform::vcl::TObject* Sender);
+  void b_SelecionarTodosClick(platform::vcl::TObject* Sender);
+  void b_DesmarcarTodosClick(platform::vcl::TObject* Sender);
+  void b_InverterSelecaoClick(platform::vcl::TObject* Sender);
+  void DBText4Click(platform::vcl::TObject* Sender);
+  void CopiarChaveAcesso1Click(platform::vcl::TObject* Sender);
+  void btnEnviaClick(platform::vcl::TObject* Sender);
+  void btnResolveClick(platform::vcl::TObject* Sender);
+  void observacoes(platform::vcl::TObject* Sender);
+
+  void marcarSelecaoOrdemCompra(int valor);
+  void marcarSelecaoRomaneio(int valor);
+  void inverterSelecaoOrdemCompra();
+  void inverterSelecaoRomaneio();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  std::unique_ptr<TConexaoManager> m_conexao;
+  void montaAbas();
+  void montaBotoes();
+  void abreParametros(const platform::Variant& empresa);
+  void preparaPaineis(const platform::Variant& empresa, int alturaNFe);
+  void verificarModoManager();
+  void marca(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, int valor, bool reabre, bool limite);
+  void inverte(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v);
+};
+
+extern TF_eDoc* F_eDoc;
+
+/// The list's e-Doc button: F_eDoc created, gerenciarNFe, released.
+void AbreGerenciador(platform::vcl::TComponent* owner, int idNotaFiscal);
+
+}  // namespace edoc

@@ -1,0 +1,37 @@
+// EDocSuite.h - the fixture of the document manager's screen tests: the
+// entry-invoice fixture (NotaSuite: demo database, company 1, clean form
+// layer), company 1 issuing NF-e, the test authority trusted, a 1-second
+// time limit, and the company's manager settings pointed at a fake.
+//
+//   class Envio : public edoc::teste::EDocSuite {};
+//   TEST_F(Envio, X) { ManagerFalso fake; Configura(fake.Host(), fake.Porta()); ... }
+#pragma once
+
+#include "edoc/tests/ManagerFalso.h"
+#include "entry_invoice/tests/NotaSuite.h"
+
+#include <string>
+
+namespace edoc::teste {
+
+/// The password of the fixture's settings; no log line or dialog may hold it.
+constexpr const char* kSenha = "Senh@Secreta-42";
+
+class EDocSuite : public entry_invoice::teste::NotaSuite {
+ protected:
+  void SetUp() override {
+    NotaSuite::SetUp();
+    Exec("UPDATE TALVO_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1");
+  }
+  AjustesTeste ajustes;
+  /// Company 1's manager at host:porta, group G1, user fiscal, kSenha, delimiter "|".
+  void Configura(const std::string& host, int porta) {
+    Exec("DELETE FROM TALVO_NFE.PARAMETROS");
+    Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_HOST, EDOC_PORTA, EDOC_GRUPO, EDOC_USUARIO, "
+         "EDOC_SENHA, EDOC_DELIMITADOR) VALUES (1, :h, :p, 'G1', 'fiscal', :s, '|')",
+         {{"h", platform::Variant(host)}, {"p", platform::Variant(std::to_string(porta))},
+          {"s", platform::Variant(kSenha)}});
+  }
+};
+
+}  // namespace edoc::teste

@@ -1,0 +1,224 @@
+// ManagerFalso.h - a fake document manager on 127.0.0.1 for the tests of the
+// e-Doc area, over the platform's ServidorFalso (TLS by default).
+//
+// It keeps documents by access key and answers as the manager does:
+//
+//   GET  .../{nfe,cte,nfce,mdfe}/consulta   one line per document matching
+//        Filtro=chave=K (or lote=N), the fields of Campos in their order,
+//        joined by Delimitador; xml* fields as "<![CDATA[" + XML + "]]>"
+//   POST .../envia   arquivo = TX2; each INCLUIR..SALVAR block becomes a
+//        document (key from Id_A03 without "NFe", or ChaveAcesso) with the
+//        outcome scripted in Desfechos for its key (authorised by default)
+//   GET  .../modo    Modo; .../status  Status
+//   anything else    "OK"
+//
+// Excecao set: every request answers "EXCEPTION" D name D message. Modo of
+// ServidorFalso: refused, timeout, 500, garbage. Roteiro, when it gives a
+// reply, answers before all of this. Every request is recorded with its
+// method, path, decoded fields and cookie.
+//
+// For tests only: it includes cpp-httplib through ServidorFalso.h.
+#pragma once
+
+#include "platform/http/tests/ServidorFalso.h"
+#include "platform/os/Settings.h"
+
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace edoc::teste {
+
+using platform::http::teste::Pedido;
+using platform::http::teste::Resposta;
+using platform::http::teste::ServidorFalso;
+
+/// While it lives: the fake's test authority trusted and a 1-second time
+/// limit; at the end those and PermiteSenhaHttpSemTLS are cleared.
+struct AjustesTeste {
+  AjustesTeste() {
+    platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
+    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
+  }
+  ~AjustesTeste() {
+    for (const char* a : {"CertificadosCA", "TempoLimiteHttp", "PermiteSenhaHttpSemTLS"})
+      platform::os::SetSettingForTest(a, std::nullopt);
+  }
+  AjustesTeste(const AjustesTeste&) = delete;
+  AjustesTeste& operator=(const AjustesTeste&) = delete;
+};
+
+/// One document as the manager keeps it (consult field names in comments).
+struct DocumentoFalso {
+  std::string chave;           // chave
+  std::string protocolo;       // nprotenvio, nprotocolo
+  std::string cstat = "100";   // cstat
+  std::string motivo = "Autorizado o uso da NF-e";  // xmotivo, motivo
+  std::string situacao = "AUTORIZADA";  // situacao (a word)
+  std::string envemail = "Nao";         // envemail
+  std::string email;                    // email, emailtomador
+  std::string dtCancelamento;           // dtCancelamento
+  std::string dtAutorizacao;            // dtAutorizacao
+  std::string numero;                   // nnf, numero, nct, nrps
+  std::string serie;                    // serie
+  std::string nprotcanc;                // nprotcanc
+  std::string xml;                      // xmldestinatario, xmlcteautorizado (wrapped in CDATA)
+  std::string lote;                     // the batch it came in
+  std::map<std::string, std::string> tx2;  // the fields of its TX2 block
+};
+
+class ManagerFalso {
+ public:
+  explicit ManagerFalso(ServidorFalso::Modo modo = ServidorFalso::Modo::Normal, bool tls = true)
+      : m_servidor(modo, tls) {
+    m_servidor.Responde = [this](const Pedido& p) { return atende(p); };
+  }
+
+  /// "https://127.0.0.1" (the host setting), and the port.
+  std::string Host() const { return m_servidor.Url().substr(0, m_servidor.Url().rfind(':')); }
+  int Porta() const { return m_servidor.Porta(); }
+  std::vector<Pedido> Pedidos() const { return m_servidor.Pedidos(); }
+  /// The cookie of the i-th request ("" without one).
+  std::string Cookie(std::size_t i) const { return Pedidos().at(i).Cabecalho("Cookie"); }
+
+  void Guarda(const DocumentoFalso& d) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_documentos[d.chave] = d;
+  }
+  std::optional<DocumentoFalso> Documento(const std::string& chave) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    auto it = m_documentos.find(chave);
+    if (it == m_documentos.end()) return std::nullopt;
+    return it->second;
+  }
+  /// The outcome given to a key when its document is sent.
+  void Desfecho(const std::string& chave, const DocumentoFalso& d) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_desfechos[chave] = d;
+  }
+  void Ajusta(std::string delimitador, std::string modo, std::string status) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_delimitador = std::move(delimitador);
+    m_modo = std::move(modo);
+    m_status = std::move(status);
+  }
+  /// Every request answers this exception ("" for none).
+  void Excecao(std::string nome, std::string mensagem = "documento não encontrado") {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_excecao = std::move(nome);
+    m_mensagemExcecao = std::move(mensagem);
+  }
+  /// A reply before everything else, when it gives one (it runs under the
+  /// fake's lock: it must not call the fake back).
+  void Roteiro(std::function<std::optional<Resposta>(const Pedido&)> r) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_roteiro = std::move(r);
+  }
+
+ private:
+  static bool termina(const std::string& s, const std::string& fim) {
+    return s.size() >= fim.size() && s.compare(s.size() - fim.size(), fim.size(), fim) == 0;
+  }
+  static std::vector<std::string> parte(const std::string& s, char c) {
+    std::vector<std::string> r;
+    std::string item;
+    std::istringstream in(s);
+    while (std::getline(in, item, c)) r.push_back(item);
+    return r;
+  }
+  static std::string campo(const DocumentoFalso& d, const std::string& nome) {
+    std::string n = nome;
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n == "chave") return d.chave;
+    if (n == "nprotenvio" || n == "nprotocolo") return d.protocolo;
+    if (n == "cstat") return d.cstat;
+    if (n == "xmotivo" || n == "motivo") return d.motivo;
+    if (n == "situacao") return d.situacao;
+    if (n == "envemail") return d.envemail;
+    if (n == "email" || n == "emailtomador") return d.email;
+    if (n == "dtcancelamento") return d.dtCancelamento;
+    if (n == "dtautorizacao") return d.dtAutorizacao;
+    if (n == "nnf" || n == "numero" || n == "nct" || n == "nrps") return d.numero;
+    if (n == "serie") return d.serie;
+    if (n == "nprotcanc") return d.nprotcanc;
+    if (n.rfind("xml", 0) == 0) return d.xml.empty() ? std::string() : "<![CDATA[" + d.xml + "]]>";
+    return {};
+  }
+
+  Resposta consulta(const Pedido& p) {
+    const auto campos = p.parametros.count("Campos") ? parte(p.parametros.at("Campos"), ',')
+                                                     : std::vector<std::string>{};
+    const std::string filtro = p.parametros.count("Filtro") ? p.parametros.at("Filtro") : std::string();
+    std::string r;
+    for (const auto& [chave, d] : m_documentos) {
+      const bool serve = filtro == "chave=" + chave || (!d.lote.empty() && filtro == "lote=" + d.lote);
+      if (!serve) continue;
+      std::string linha;
+      for (std::size_t i = 0; i < campos.size(); ++i) linha += (i ? m_delimitador : "") + campo(d, campos[i]);
+      r += (r.empty() ? "" : "\r\n") + linha;
+    }
+    return {200, r};
+  }
+
+  Resposta envia(const Pedido& p) {
+    const std::string tx2 = p.parametros.count("arquivo") ? p.parametros.at("arquivo") : std::string();
+    std::string lote;
+    std::map<std::string, std::string>* bloco = nullptr;
+    std::map<std::string, std::string> atual;
+    std::istringstream in(tx2);
+    for (std::string linha; std::getline(in, linha);) {
+      if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+      if (linha == "INCLUIR") {
+        atual.clear();
+        bloco = &atual;
+        continue;
+      }
+      if (linha == "SALVAR" && bloco) {
+        DocumentoFalso d;
+        std::string chave = atual.count("Id_A03") ? atual["Id_A03"] : atual["ChaveAcesso"];
+        if (chave.rfind("NFe", 0) == 0) chave = chave.substr(3);
+        if (m_desfechos.count(chave)) d = m_desfechos[chave];
+        d.chave = chave;
+        d.lote = lote;
+        d.tx2 = atual;
+        m_documentos[chave] = d;
+        bloco = nullptr;
+        continue;
+      }
+      const std::size_t igual = linha.find('=');
+      if (igual == std::string::npos) continue;
+      if (!bloco && linha.compare(0, igual, "NumLote") == 0) lote = linha.substr(igual + 1);
+      if (bloco) (*bloco)[linha.substr(0, igual)] = linha.substr(igual + 1);
+    }
+    return {200, "Lote" + m_delimitador + lote};
+  }
+
+  Resposta atende(const Pedido& p) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (m_roteiro)
+      if (std::optional<Resposta> r = m_roteiro(p)) return *r;
+    if (!m_excecao.empty())
+      return {200, "EXCEPTION" + m_delimitador + m_excecao + m_delimitador + m_mensagemExcecao};
+    if (termina(p.caminho, "/consulta")) return consulta(p);
+    if (termina(p.caminho, "/envia")) return envia(p);
+    if (termina(p.caminho, "/modo")) return {200, m_modo};
+    if (termina(p.caminho, "/status")) return {200, m_status};
+    return {};
+  }
+
+  ServidorFalso m_servidor;
+  mutable std::mutex m_mutex;
+  std::map<std::string, DocumentoFalso> m_documentos;
+  std::map<std::string, DocumentoFalso> m_desfechos;
+  std::string m_delimitador = "|";
+  std::string m_modo = "NORMAL";
+  std::string m_status = "AMBIENTE=2|MODOATUAL=NORMAL|SCAN=Inativo|NORMAL=Ativo";
+  std::string m_excecao, m_mensagemExcecao;
+  std::function<std::optional<Resposta>(const Pedido&)> m_roteiro;
+};
+
+}  // namespace edoc::teste

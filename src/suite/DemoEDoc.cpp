@@ -1,0 +1,30 @@
+// DemoEDoc.cpp - what the document manager shows on the demo database: the
+// NF-e of invoice 1010 (the customer's invoice) complete, authorised, with
+// its key, protocol and the company's manager settings. Company 1 does not
+// issue NF-e in the demo (UTILIZA_NFE 0), so the manager opens on its print
+// panel and asks the outside manager nothing.
+#include "suite/DemoNotas.h"
+
+#include "platform/oracle/Session.h"
+
+namespace suite {
+
+using platform::oracle::Binds;
+using platform::oracle::Session;
+
+void LoadDemoEDoc(Session& s) {
+  Binds none;
+  s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = 1, TIPO_DOCUMENTO = 0, ORIGEM = 'E', "
+            "SEQUENCIAL_NOTA = 1010, NUMERO_DOCUMENTO = 77, SERIE = '1', ESPECIE = 'NFE', ID_ENTIDADE_DEST = 120, "
+            "NOME_DEST = 'JOAO DA SILVA', DATA_EMISSAO = TRUNC(SYSDATE) - 4, VALOR_TOTAL = 189.90, "
+            "CHAVE_ACESSO = '35240112345678000195550010000000771000000779', PROTOCOLO = '135240000000077', "
+            "DATA_AUTORIZACAO = TRUNC(SYSDATE) - 3 + 14.6 / 24, CODIGO_RETORNO = '100', "
+            "DESCRICAO_RETORNO = 'Autorizado o uso da NF-e' "
+            "WHERE ID_NOTA_FISCAL = 1 AND CODIGO_EMPRESA IS NULL",
+            none);
+  s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
+            "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",
+            none);
+}
+
+}  // namespace suite
