@@ -16,6 +16,7 @@ TBandKind kindOf(TQRBandType t) {
     case rbDetail: return TBandKind::Detail;
     case rbSummary: return TBandKind::Summary;
     case rbPageFooter: return TBandKind::PageFooter;
+    case rbSubDetail: return TBandKind::SubDetail;
   }
   return TBandKind::Detail;
 }
@@ -32,6 +33,7 @@ TQRBandType TQRCustomBand::BandType() const {
     case TBandKind::Detail: return rbDetail;
     case TBandKind::Summary: return rbSummary;
     case TBandKind::PageFooter: return rbPageFooter;
+    case TBandKind::SubDetail: return rbSubDetail;
   }
   return rbDetail;
 }
