@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -218,6 +220,40 @@ TEST(Boleto, TableOfBanks) {
     // The bars are always there, and the payment line of the compensation copy.
     EXPECT_FALSE(f->imgCodigoBarras3->Picture.empty());
     EXPECT_TRUE(tem(v, t.CodigoBarra().LinhaDigitavel()));
+  }
+}
+
+// Golden pages: the text rendering of four boleto pages, today's date
+// written as "DD/MM/AAAA". UPDATE_GOLDEN=1 rewrites them after an intended change.
+TEST(Boleto, GoldenPages) {
+  struct Caso {
+    const char* banco;
+    int registrada;
+    const char* arquivo;
+  };
+  const Caso casos[] = {
+      {"001", 1, "tests/data/boleto_001.golden"},
+      {"104", 1, "tests/data/boleto_104.golden"},
+      {"021", 1, "tests/data/boleto_021.golden"},
+      {"399", 0, "tests/data/boleto_399_cnr.golden"},
+  };
+  const std::string hoje = platform::FormatDateTime("dd/mm/yyyy", platform::Date());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    TblTitulo t = titulo(c.banco);
+    t.CobrancaRegistrada = c.registrada;
+    t.Cedente.LinhaDigitavelRecibPagador = "1";
+    t.SacadoAvalista.Nome = "Cooperativa Avalista";
+    t.SacadoAvalista.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    t.SacadoAvalista.NumeroCPFCGC = "12345678000195";
+    const auto f = t.CriarBoleto();
+    std::string pagina = platform::print::RenderText(f->Generate());
+    for (std::size_t at; (at = pagina.find(hoje)) != std::string::npos;) pagina.replace(at, hoje.size(), "DD/MM/AAAA");
+    if (std::getenv("UPDATE_GOLDEN")) std::ofstream(c.arquivo, std::ios::binary) << pagina;
+    std::ifstream in(c.arquivo, std::ios::binary);
+    ASSERT_TRUE(in) << "run from src/banking";
+    const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(pagina, golden);
   }
 }
 
