@@ -20,6 +20,7 @@
 #include "core/utils/Texto.h"
 #include "platform/SysUtils.h"
 #include "platform/os/Paths.h"
+#include "platform/print/Devices.h"
 #include "platform/print/Render.h"
 
 namespace banking {
@@ -54,8 +55,19 @@ void TblTitulo::Imprimir() { CriarBoleto()->Print(); }
 
 namespace {
 
+/// The first of the spooler's printers whose name holds "PDF" becomes the
+/// report's; without one the report keeps its printer.
+void selecionarImpressoraPDF(TFormBoleto& form) {
+  for (const std::string& nome : platform::print::Printers())
+    if (platform::UpperCase(nome).find("PDF") != std::string::npos) {
+      if (form.PrinterName != nome) form.PrinterName = nome;
+      return;
+    }
+}
+
 /// The report's pages into the file, each PDF page the size of its page.
-void exportarRelatorioPDF(TFormBoleto& form, const std::string& caminho) {
+void exportarRelatorioPDF(TFormBoleto& form, const std::string& caminho, const std::string& origem) {
+  if (origem != "A") selecionarImpressoraPDF(form);
   form.Prepare();
   platform::print::SavePDF(*form.Document(), caminho);
 }
@@ -64,7 +76,6 @@ void exportarRelatorioPDF(TFormBoleto& form, const std::string& caminho) {
 
 std::string TblTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao,
                                 platform::TStringList& MensagemInstrucao) {
-  (void)OrigemGeracao;  // the report's printer is the spooler's default either way
   const auto& fs = platform::FormatSettings();
   std::string digitos;
   for (char c : platform::FormatDateTime(fs.ShortDateFormat + fs.LongTimeFormat, platform::Now()))
@@ -76,7 +87,7 @@ std::string TblTitulo::GerarPDF(const std::string& Operacao, const std::string& 
   const std::string caminho = platform::os::JoinPath(platform::os::PrivateTempDir(), nome);
   MensagemInstrucao.Clear();
   if (const auto* memo = form->Texto("txtInstrucoes")) MensagemInstrucao.AddStrings(memo->Lines);
-  exportarRelatorioPDF(*form, caminho);
+  exportarRelatorioPDF(*form, caminho, OrigemGeracao);
   if (!Operacao.empty() && Operacao[0] == 'I') form->Print();
   else if (!Operacao.empty() && Operacao[0] == 'V') form->Preview();
   return caminho;

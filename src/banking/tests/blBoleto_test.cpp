@@ -25,7 +25,9 @@
 #include "banking/BancoBase.h"
 #include "banking/tests/TituloBase.h"
 #include "platform/SysUtils.h"
+#include "platform/os/Settings.h"
 #include "platform/os/tests/FakeShell.h"
+#include "platform/print/Devices.h"
 #include "platform/print/Render.h"
 #include "platform/print/tests/LeituraPdf.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -257,6 +259,15 @@ TEST(Boleto, GoldenPages) {
   }
 }
 
+/// The lines of the bank-104 memo, each followed by "|".
+std::string f104Memo(TblTitulo& t) {
+  const auto f = t.CriarBoleto();
+  std::string s;
+  const auto& l = f->Texto("QRMemo1")->Lines;
+  for (int i = 0; i < l.Count(); ++i) s += l[i] + "|";
+  return s;
+}
+
 TEST(Boleto, BoxesOfTheSpecialCases) {
   {
     SCOPED_TRACE("341 without registration empties its money boxes and captions");
@@ -315,6 +326,16 @@ TEST(Boleto, BoxesOfTheSpecialCases) {
     EXPECT_EQ(caption(*f, "txtLinhaDigitavel3"), t.CodigoBarra().LinhaDigitavel());
     EXPECT_EQ(caption(*f, "txtNomeBanco"), "");
     EXPECT_EQ(caption(*f, "txtAgenciaCodigoCedente"), "1234/654321-8");  // as the bank's rules write it
+  }
+  {
+    SCOPED_TRACE("104: the contact lines come from the settings, none by default");
+    TblTitulo t = titulo("104");
+    EXPECT_EQ(f104Memo(t), "");
+    platform::os::SetSettingForTest("boleto.caixa.atendimento", "SAC CAIXA: 0800 000 0000");
+    platform::os::SetSettingForTest("boleto.caixa.site", "caixa.gov.br");
+    EXPECT_EQ(f104Memo(t), "SAC CAIXA: 0800 000 0000|caixa.gov.br|");
+    platform::os::SetSettingForTest("boleto.caixa.atendimento", std::nullopt);
+    platform::os::SetSettingForTest("boleto.caixa.site", std::nullopt);
   }
   {
     SCOPED_TRACE("021: the ASBACE key of the last barcode computed");
@@ -525,14 +546,31 @@ TEST(Boleto, SameSecondWritesOneFile) {
   EXPECT_EQ(nomes.size(), 1u);
 }
 
+std::vector<std::string> impressorasComPdf() { return {"HP_LaserJet", "Cups-PDF", "Outra_PDF"}; }
+std::vector<std::string> impressorasSemPdf() { return {"HP_LaserJet"}; }
+
 TEST(Boleto, PrintAndPreviewOperations) {
   PastaTemporaria pasta;
   platform::os::FakeShell shell;
   TblTitulo t = titulo("104");
   platform::TStringList msg;
+  struct Restaura {
+    ~Restaura() { platform::print::SetPrintersForTest(nullptr); }
+  } restaura;
+  platform::print::SetPrintersForTest(impressorasComPdf);
   t.GerarPDF("I", "M", msg);
   ASSERT_EQ(shell.impressos.size(), 1u) << "I prints";
   EXPECT_EQ(shell.impressos[0].substr(0, 5), "%PDF-");
+  ASSERT_EQ(shell.chamadas.size(), 1u);
+  EXPECT_EQ(shell.chamadas[0].rfind("start lp -d Cups-PDF /", 0), 0u) << "the first printer named PDF";
+  t.GerarPDF("Imprimir", "A", msg);  // "A" keeps the report's printer
+  ASSERT_EQ(shell.chamadas.size(), 2u);
+  EXPECT_EQ(shell.chamadas[1].rfind("start lp /", 0), 0u) << shell.chamadas[1];
+  platform::print::SetPrintersForTest(impressorasSemPdf);
+  t.GerarPDF("I", "M", msg);
+  ASSERT_EQ(shell.chamadas.size(), 3u);
+  EXPECT_EQ(shell.chamadas[2].rfind("start lp /", 0), 0u) << shell.chamadas[2];
+  shell.impressos.resize(1);
   {
     platform::vcl::TScriptedDriver script;
     script.On("QRStandardPreview", [](platform::vcl::TCustomForm& f) { platform::vcl::UserKey(f, "Esc"); });

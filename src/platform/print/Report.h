@@ -203,6 +203,8 @@ class TCustomReport : public vcl::TComponent {
   bool LastPageFooter = true;
   /// The document's title (system data ReportTitle, the PDF's title).
   std::string Title;
+  /// The spooler's printer the report prints on; "" the default one.
+  std::string PrinterName;
 
   int BandCount() const { return int(m_bands.size()); }
   TReportBand* Bands(int i) const { return m_bands.at(std::size_t(i)); }
