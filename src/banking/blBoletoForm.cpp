@@ -408,6 +408,8 @@ TFormBoleto::TFormBoleto(platform::vcl::TComponent* owner, FormaBoleto forma) : 
   imgCodigoBarras3->Width = 415, imgCodigoBarras3->Height = 49;
   imgCodigoBarras3->Stretch = true;
   imgCodigoBarras3->Smooth = false;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (!Components(i)->Name().empty()) m_nomes.emplace(Components(i)->Name(), Components(i));
 }
 
 TFormBoleto::~TFormBoleto() = default;
@@ -440,11 +442,13 @@ TQRCustomBand* TFormBoleto::Banda(ParteBoleto parte) const {
 }
 
 TReportText* TFormBoleto::Texto(std::string_view nome) const {
-  return dynamic_cast<TReportText*>(FindComponent(nome));
+  const auto it = m_nomes.find(std::string(nome));
+  return it == m_nomes.end() ? nullptr : dynamic_cast<TReportText*>(it->second);
 }
 
 TQRImage* TFormBoleto::Imagem(std::string_view nome) const {
-  return dynamic_cast<TQRImage*>(FindComponent(nome));
+  const auto it = m_nomes.find(std::string(nome));
+  return it == m_nomes.end() ? nullptr : dynamic_cast<TQRImage*>(it->second);
 }
 
 const std::map<std::string, TQRImage*>& TFormBoleto::Logos(ParteBoleto parte) const {

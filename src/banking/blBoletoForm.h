@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace banking {
 
@@ -46,7 +47,7 @@ class TFormBoleto : public platform::print::TQuickRep {
   /// The band's suffix of control names.
   static const char* Sufixo(ParteBoleto parte);
   platform::print::TQRCustomBand* Banda(ParteBoleto parte) const;
-  /// A text control by its name; nullptr when the form has none.
+  /// A text control by its exact name; nullptr when the form has none.
   platform::print::TReportText* Texto(std::string_view nome) const;
   platform::print::TQRImage* Imagem(std::string_view nome) const;
   /// The logo images of a band by family ("" the generic one, "Itau", ...).
@@ -58,6 +59,7 @@ class TFormBoleto : public platform::print::TQuickRep {
  private:
   FormaBoleto m_forma;
   std::map<std::string, platform::print::TQRImage*> m_logos[4];
+  std::unordered_map<std::string, platform::vcl::TComponent*> m_nomes;  ///< by exact name
 };
 
 /// Fills the form from the title (the layout preparation of each form).
