@@ -382,6 +382,18 @@ TEST(Boleto, BoxesOfTheSpecialCases) {
   }
 }
 
+TEST(Boleto, DesignTimeTextsStayWhereNothingWrites) {
+  TBoleto f;
+  EXPECT_EQ(caption(f, "txtEspecieDocumento"), "RE");
+  EXPECT_EQ(caption(f, "txtAceite2"), "N");
+  EXPECT_EQ(caption(f, "txtEspecieMoedaEntrega"), "R$");
+  // The registration copy is not filled while it is off.
+  TblTitulo t = titulo("237");
+  const auto g = t.CriarBoleto();
+  EXPECT_EQ(caption(*g, "txtEspecieDocumento2"), "RE");
+  EXPECT_FALSE(g->QRFichaRegistro->Enabled);
+}
+
 TEST(Boleto, BandsSwitchedByTheTitle) {
   for (bool entrega : {false, true})
     for (bool ficha : {false, true}) {
@@ -436,6 +448,17 @@ TEST(Boleto, InstructionLinesInOrder) {
     std::vector<std::string> v;
     for (int i = 0; i < linhas.Count(); ++i) v.push_back(linhas[i]);
     EXPECT_EQ(v, c.esperadas);
+    if (platform::print::teste::Have("pdftotext")) {
+      PastaTemporaria pasta;
+      platform::TStringList msg;
+      const std::string texto = platform::print::teste::PdfText(t.GerarPDF("X", "A", msg));
+      std::size_t at = 0;
+      for (const std::string& linha : c.esperadas) {
+        const std::size_t achou = texto.find(linha, at);
+        ASSERT_NE(achou, std::string::npos) << linha << "\n" << texto;
+        at = achou + linha.size();
+      }
+    }
   }
   {
     SCOPED_TRACE("zero amounts and dates give no standard line");
@@ -472,7 +495,12 @@ TEST(Boleto, BadInputIsTheMessageAndNoFile) {
   TblTitulo t = titulo("001");
   t.NossoNumero = "12A";
   EXPECT_THROW(t.GerarPDF("X", "M", msg), platform::EConvertError);
+  TblTitulo velho = titulo("001");
+  velho.DataVencimento = EncodeDate(1990, 1, 1);  // no barcode before 07/10/1997
+  EXPECT_THROW(velho.GerarPDF("X", "M", msg), EBoletoError);
+  EXPECT_THROW(velho.Imprimir(), EBoletoError);
   EXPECT_TRUE(pasta.pdfs().empty());
+  EXPECT_EQ(msg.Count(), 1) << "the caller's list untouched";
 }
 
 // ---- PDF, print, preview --------------------------------------------------------------
