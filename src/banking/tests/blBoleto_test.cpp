@@ -25,6 +25,7 @@
 #include "banking/BancoBase.h"
 #include "banking/tests/TituloBase.h"
 #include "platform/SysUtils.h"
+#include "platform/os/Paths.h"
 #include "platform/os/Settings.h"
 #include "platform/os/tests/FakeShell.h"
 #include "platform/print/Devices.h"
@@ -555,6 +556,17 @@ TEST(Boleto, PdfReadsBackAndIsWrittenSafely) {
   t.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
   const std::string dois = t.GerarPDF("X", "A", msg);
   EXPECT_EQ(platform::print::teste::PdfInfo(dois, "Pages"), "2");
+}
+
+TEST(Boleto, DocumentNumberCannotLeaveTheFolder) {
+  PastaTemporaria pasta;
+  TblTitulo t = titulo("237");
+  t.NumeroDocumento = "../../x/..";
+  platform::TStringList msg;
+  const fs::path p = t.GerarPDF("X", "A", msg);
+  EXPECT_EQ(p.parent_path(), fs::path(platform::os::PrivateTempDir()));
+  EXPECT_EQ(p.filename().string().rfind("Tit12345678..-..-x-..", 0), 0u) << p;
+  EXPECT_TRUE(fs::is_regular_file(p));
 }
 
 TEST(Boleto, SameSecondWritesOneFile) {

@@ -3,8 +3,8 @@
 // The names the library's listing reports use: a TQuickRep with its page
 // (Page, in millimetres), options (FirstPageHeader, LastPageFooter,
 // PrintIfEmpty), dataset and before-print event; bands TQRBand with a
-// BandType and their own before-print event; printables TQRLabel,
-// TQRDBText, TQRSysData, TQRMemo, TQRShape and TQRImage. Everything else
+// BandType and their own before-print event, and TQRSubDetail; printables
+// TQRLabel, TQRDBText, TQRSysData, TQRMemo, TQRShape and TQRImage. Everything else
 // is the engine's (Report.h). Preview() shows the layer's preview window,
 // Print() sends the pages to the spooler, ExportToPDF() writes a file.
 #pragma once
