@@ -265,7 +265,7 @@ std::string f104Memo(TblTitulo& t) {
   const auto f = t.CriarBoleto();
   std::string s;
   const auto& l = f->Texto("QRMemo1")->Lines;
-  for (int i = 0; i < l.Count(); ++i) s += l[i] + "|";
+  for (std::size_t i = 0; i < std::size_t(l.Count()); ++i) s += l[i] + "|";
   return s;
 }
 
@@ -447,7 +447,7 @@ TEST(Boleto, InstructionLinesInOrder) {
     const auto f = t.CriarBoleto();
     const auto& linhas = f->Texto("txtInstrucoes3")->Lines;
     std::vector<std::string> v;
-    for (int i = 0; i < linhas.Count(); ++i) v.push_back(linhas[i]);
+    for (std::size_t i = 0; i < std::size_t(linhas.Count()); ++i) v.push_back(linhas[i]);
     EXPECT_EQ(v, c.esperadas);
     if (platform::print::teste::Have("pdftotext")) {
       PastaTemporaria pasta;
