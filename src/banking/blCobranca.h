@@ -19,9 +19,18 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 
+namespace platform::print {
+class TMonoPicture;
+}
+
 namespace banking {
 
 struct ClasseBanco;
+class TFormBoleto;
+class TBoleto;
+class TBoletoSemRegistro;
+class TBoleto104;
+class TBoleto021;
 enum class MetodoBanco : unsigned;
 
 /// Missing bank rules, out-of-range values: a message for the user, in Portuguese.
@@ -214,6 +223,30 @@ class TblTitulo {
   /// The three texts as numbers, summed, as text; throws EConvertError.
   std::string ModuloHsbc(std::string_view Valor1, std::string_view Valor2,
                          std::string_view Valor3) const;
+
+  // The printed boleto (blBoletoSaida.cpp). Each call makes and frees its
+  // own form; the layout preparation's failures propagate.
+  /// Shows the preview of the form of the payee's bank.
+  void Visualizar();
+  /// Prints that form on the report's printer.
+  void Imprimir();
+  /// Writes the PDF into the private temporary folder and returns its path;
+  /// MensagemInstrucao gets the printed instruction lines. Operacao "I" also
+  /// prints, "V" also previews; OrigemGeracao "A" keeps the report's printer.
+  std::string GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao,
+                       platform::TStringList& MensagemInstrucao);
+  /// The first page of the generic form, monochrome at 96 dpi (794 x 1123).
+  std::unique_ptr<platform::print::TMonoPicture> ImagemBoleto();
+  /// The compensation part of ImagemBoleto: x 35 to 762, y 720 to the foot, stretched.
+  std::unique_ptr<platform::print::TMonoPicture> ImagemFichaCompensacao();
+  /// The form chosen for the payee's bank, filled; the caller owns it.
+  std::unique_ptr<TFormBoleto> CriarBoleto();
+
+ private:
+  void PrepararBoleto(TBoleto& ABoleto);
+  void PrepararBoletoSemRegistro(TBoletoSemRegistro& ABoleto);
+  void PrepararBoleto104(TBoleto104& ABoleto);
+  void PrepararBoleto021(TBoleto021& ABoleto);
 };
 
 enum class CodigoBarraStatus {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -66,12 +67,15 @@ constexpr int kEsperaSpoolerMs = 120000;
 
 }  // namespace
 
-void SendToPrinter(const TReportDocument& doc) {
+void SendToPrinter(const TReportDocument& doc, const std::string& printer) {
   if (doc.PageCount() == 0) return;
   TempPDF file(RenderPDF(doc));
   // lp is waited for: it has copied the file into the spool when it ends.
   platform::os::TShell& shell = platform::os::Shell();
-  const std::optional<platform::os::ProcessId> lp = shell.Start("lp", {file.Path()}, false);
+  std::vector<std::string> args;
+  if (!printer.empty()) args = {"-d", printer};
+  args.push_back(file.Path());
+  const std::optional<platform::os::ProcessId> lp = shell.Start("lp", args, false);
   if (!lp) throw EPrintError("Não foi possível enviar o relatório à impressora: lp não pôde ser iniciado.");
   if (!shell.Wait(*lp, kEsperaSpoolerMs)) file.Keep();
 }
@@ -82,8 +86,35 @@ void PrintToPrinter(TCustomReport& report, bool dialog) {
     dlg.Title = "Imprimir";
     if (!dlg.Execute()) return;
   }
-  SendToPrinter(report.Generate());
+  SendToPrinter(report.Generate(), report.PrinterName);
 }
+
+namespace {
+
+std::vector<std::string> (*g_printers)() = nullptr;
+
+}  // namespace
+
+std::vector<std::string> Printers() {
+  if (g_printers) return g_printers();
+  std::vector<std::string> list;
+  // A fixed command line: nothing from outside reaches the shell.
+  FILE* p = ::popen("lpstat -e 2>/dev/null", "r");
+  if (!p) return list;
+  std::string out;
+  char buf[1024];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    if (end > at) list.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return list;
+}
+
+void SetPrintersForTest(std::vector<std::string> (*list)()) { g_printers = list; }
 
 void PreviewDocument(std::shared_ptr<const TReportDocument> doc, const char* name,
                      const std::function<void(TReportPreview&)>& setup) {

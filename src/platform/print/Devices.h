@@ -4,6 +4,7 @@
 // private temporary file (mode 0600), handed to "lp" started through the
 // shell interface (platform/os/Shell.h) and removed once lp has ended (a
 // spooler still reading it after two minutes is left the file).
+// A report's PrinterName picks a printer of the spooler (lp -d NAME).
 // The screen is the layer's own preview window (TReportPreview).
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::print {
 
@@ -25,8 +27,14 @@ void PrintToPDFFile(TCustomReport& report, const std::string& path);
 /// and sends the pages to the spooler; nothing when there are none. Throws
 /// EPrintError when lp cannot be started.
 void PrintToPrinter(TCustomReport& report, bool dialog);
-/// Sends a document already generated to the spooler (no dialog).
-void SendToPrinter(const TReportDocument& doc);
+/// Sends a document already generated to the spooler (no dialog), to
+/// `printer` ("" the spooler's default).
+void SendToPrinter(const TReportDocument& doc, const std::string& printer = {});
+
+/// The spooler's printers in its order ("lpstat -e"); empty when it cannot be asked.
+std::vector<std::string> Printers();
+/// Replaces the printer list (tests); nullptr asks the spooler again.
+void SetPrintersForTest(std::vector<std::string> (*list)());
 
 class TReportPreview;
 /// Shows `doc` in a preview window named `name`, modally; `setup` prepares

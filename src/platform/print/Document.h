@@ -53,6 +53,8 @@ struct TDrawOp {
   std::uint32_t firstGlyph = 0, glyphCount = 0;
   /// Text: the characters drawn, [textStart, textStart + textLength) of the page's text.
   std::uint32_t textStart = 0, textLength = 0;
+  /// Image: scaled with smoothing; false draws each pixel as a sharp block.
+  bool smooth = true;
 };
 
 struct TPageLayout {

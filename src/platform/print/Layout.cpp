@@ -381,6 +381,7 @@ void Layout::emitItem(Measured::Item& item, double bandTop, double fragmentTop, 
       op.y = float(bandTop + im.Top + (im.Center ? (im.Height - h) / 2 : 0));
       op.w = float(w);
       op.h = float(h);
+      op.smooth = im.Smooth;
       m_page->ops.push_back(op);
       return;
     }
@@ -517,11 +518,15 @@ void Layout::Run() {
   if (hasData && rows == 0 && !m_report.PrintIfEmpty) return;
   startPage();
   const std::vector<TReportBand*> details = bandsOf(TBandKind::Detail);
+  const std::vector<TReportBand*> subDetails = bandsOf(TBandKind::SubDetail);
   const auto detail = [&] {
     for (TReportBand* b : details) printBand(*b);
+    for (TReportBand* b : subDetails) printBand(*b);
   };
   if (!hasData || rows == 0) {
     if (!hasData) detail();
+    else
+      for (TReportBand* b : subDetails) printBand(*b);
   } else if (m_data->State() == db::TDataSetState::dsEdit ||
              m_data->State() == db::TDataSetState::dsInsert) {
     detail();  // only the row being edited can be read

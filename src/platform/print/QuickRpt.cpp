@@ -16,6 +16,7 @@ TBandKind kindOf(TQRBandType t) {
     case rbDetail: return TBandKind::Detail;
     case rbSummary: return TBandKind::Summary;
     case rbPageFooter: return TBandKind::PageFooter;
+    case rbSubDetail: return TBandKind::SubDetail;
   }
   return TBandKind::Detail;
 }
@@ -32,6 +33,7 @@ TQRBandType TQRCustomBand::BandType() const {
     case TBandKind::Detail: return rbDetail;
     case TBandKind::Summary: return rbSummary;
     case TBandKind::PageFooter: return rbPageFooter;
+    case TBandKind::SubDetail: return rbSubDetail;
   }
   return rbDetail;
 }
@@ -63,7 +65,7 @@ void TQuickRep::Preview() {
       case qrZoomToWidth: form.Viewer->SetZoomSetting(TZoomSetting::zsPageWidth); break;
       case qrZoom100: form.Viewer->SetZoomSetting(TZoomSetting::zs100Percent); break;
     }
-    form.OnPrint = [this] { SendToPrinter(*Document()); };
+    form.OnPrint = [this] { SendToPrinter(*Document(), PrinterName); };
   });
 }
 

@@ -3,8 +3,8 @@
 // The names the library's listing reports use: a TQuickRep with its page
 // (Page, in millimetres), options (FirstPageHeader, LastPageFooter,
 // PrintIfEmpty), dataset and before-print event; bands TQRBand with a
-// BandType and their own before-print event; printables TQRLabel,
-// TQRDBText, TQRSysData, TQRMemo, TQRShape and TQRImage. Everything else
+// BandType and their own before-print event, and TQRSubDetail; printables
+// TQRLabel, TQRDBText, TQRSysData, TQRMemo, TQRShape and TQRImage. Everything else
 // is the engine's (Report.h). Preview() shows the layer's preview window,
 // Print() sends the pages to the spooler, ExportToPDF() writes a file.
 #pragma once
@@ -21,7 +21,7 @@ namespace platform::print {
 class TQuickRep;
 class TQRCustomBand;
 
-enum class TQRBandType { rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbSummary, rbPageFooter };
+enum class TQRBandType { rbTitle, rbPageHeader, rbColumnHeader, rbDetail, rbSummary, rbPageFooter, rbSubDetail };
 using enum TQRBandType;
 
 using TQRSysDataType = TSystemData;
@@ -69,6 +69,18 @@ class TQRBand : public TQRCustomBand {
  public:
   using TQRCustomBand::TQRCustomBand;
   VCL_CLASS(TQRBand, TQRCustomBand)
+};
+
+/// A sub-detail of the report itself: printed after each detail, and once
+/// when the report has no data (PrintIfEmpty is the component's option,
+/// always honoured here).
+class TQRSubDetail : public TQRCustomBand {
+ public:
+  explicit TQRSubDetail(vcl::TComponent* owner = nullptr) : TQRCustomBand(owner) {
+    SetBandType(rbSubDetail);
+  }
+  VCL_CLASS(TQRSubDetail, TQRCustomBand)
+  bool PrintIfEmpty = true;
 };
 
 /// A caption. AutoSize is on, as the component starts.

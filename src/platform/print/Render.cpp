@@ -148,6 +148,7 @@ void drawPage(cairo_t* cr, const TReportDocument& doc, const TPageLayout& page) 
         cairo_translate(cr, op.x, op.y);
         cairo_scale(cr, op.w / ImageWidth(img), op.h / ImageHeight(img));
         cairo_set_source_surface(cr, img.surface, 0, 0);
+        if (!op.smooth) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
         cairo_restore(cr);
         color = -1;
@@ -205,8 +206,11 @@ void SavePDF(const TReportDocument& doc, const std::string& path) {
   }
 }
 
-std::string RenderPNG(const TReportDocument& doc, int page, double dpi) {
-  if (page < 0 || page >= doc.PageCount() || dpi <= 0) return {};
+namespace {
+
+/// The page drawn on a white RGB24 surface; nullptr for a page out of range.
+cairo_surface_t* pageSurface(const TReportDocument& doc, int page, double dpi) {
+  if (page < 0 || page >= doc.PageCount() || dpi <= 0) return nullptr;
   const TPageLayout& p = doc.pages[std::size_t(page)];
   const double scale = dpi / kPixelsPerInch;
   const int w = std::max(1, int(std::lround(p.WidthPx() * scale)));
@@ -218,6 +222,76 @@ std::string RenderPNG(const TReportDocument& doc, int page, double dpi) {
   cairo_scale(cr, scale, scale);
   drawPage(cr, doc, p);
   cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
+}  // namespace
+
+TMonoPicture::TMonoPicture(int width, int height)
+    : m_width(std::max(0, width)), m_height(std::max(0, height)),
+      m_bits(std::size_t(m_width) * std::size_t(m_height), 0) {}
+
+bool TMonoPicture::Black(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return false;
+  return m_bits[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] != 0;
+}
+
+void TMonoPicture::SetBlack(int x, int y, bool black) {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+  m_bits[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = black ? 1 : 0;
+}
+
+TMonoPicture TMonoPicture::Stretched(int x0, int y0, int x1, int y1, int width, int height) const {
+  TMonoPicture out(width, height);
+  if (out.Empty() || x1 <= x0 || y1 <= y0) return out;
+  for (int y = 0; y < out.m_height; ++y) {
+    const int sy = y0 + int(std::int64_t(y) * (y1 - y0) / out.m_height);
+    for (int x = 0; x < out.m_width; ++x)
+      out.SetBlack(x, y, Black(x0 + int(std::int64_t(x) * (x1 - x0) / out.m_width), sy));
+  }
+  return out;
+}
+
+std::string TMonoPicture::Png() const {
+  if (Empty()) return {};
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < m_height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+    for (int x = 0; x < m_width; ++x) row[x] = Black(x, y) ? 0x000000u : 0xFFFFFFu;
+  }
+  cairo_surface_mark_dirty(s);
+  std::string png;
+  if (cairo_surface_write_to_png_stream(s, appendBytes, &png) != CAIRO_STATUS_SUCCESS) png.clear();
+  cairo_surface_destroy(s);
+  return png;
+}
+
+TMonoPicture RenderMonochrome(const TReportDocument& doc, int page, double dpi) {
+  cairo_surface_t* s = pageSurface(doc, page, dpi);
+  if (!s) return {};
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  TMonoPicture out(w, h);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x];
+      const int grey = (299 * int((p >> 16) & 0xFF) + 587 * int((p >> 8) & 0xFF) + 114 * int(p & 0xFF)) / 1000;
+      out.SetBlack(x, y, grey < 128);
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+std::string RenderPNG(const TReportDocument& doc, int page, double dpi) {
+  cairo_surface_t* s = pageSurface(doc, page, dpi);
+  if (!s) return {};
   std::string png;
   if (cairo_surface_write_to_png_stream(s, appendBytes, &png) != CAIRO_STATUS_SUCCESS) png.clear();
   cairo_surface_destroy(s);

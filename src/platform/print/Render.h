@@ -12,9 +12,34 @@
 
 #include "platform/print/Document.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::print {
+
+/// A black-and-white picture, one byte a pixel (1 black), rows top down.
+class TMonoPicture {
+ public:
+  TMonoPicture() = default;
+  /// All white.
+  TMonoPicture(int width, int height);
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool Empty() const { return m_width == 0 || m_height == 0; }
+  /// False outside the picture.
+  bool Black(int x, int y) const;
+  void SetBlack(int x, int y, bool black);
+  /// The rectangle from (x0, y0) up to (x1, y1), exclusive, stretched over
+  /// width x height; pixels outside the picture are white.
+  TMonoPicture Stretched(int x0, int y0, int x1, int y1, int width, int height) const;
+  /// PNG bytes; "" for an empty picture.
+  std::string Png() const;
+
+ private:
+  int m_width = 0, m_height = 0;
+  std::vector<std::uint8_t> m_bits;
+};
 
 /// The whole document as PDF bytes (no page: a valid file without pages).
 std::string RenderPDF(const TReportDocument& doc);
@@ -22,6 +47,9 @@ std::string RenderPDF(const TReportDocument& doc);
 void SavePDF(const TReportDocument& doc, const std::string& path);
 /// One page (0-based) as PNG bytes at `dpi` dots per inch; "" for a page out of range.
 std::string RenderPNG(const TReportDocument& doc, int page, double dpi = kPixelsPerInch);
+/// One page (0-based) at `dpi`, each pixel black when darker than mid grey;
+/// empty for a page out of range. An A4 page at 96 dpi is 794 x 1123.
+TMonoPicture RenderMonochrome(const TReportDocument& doc, int page, double dpi = kPixelsPerInch);
 /// One page (0-based) as text; "" for a page out of range.
 std::string RenderText(const TReportDocument& doc, int page);
 /// Every page as text, one after another.

@@ -18,6 +18,8 @@
 //      a band that does not fit below the last one starts a new page; a
 //      band with stretching texts grows with them, and one taller than a
 //      page goes on over the next pages, its texts cut between lines;
+//      each followed by the sub-detail bands, in their order (once, with
+//      the detail, when there is no data or no row);
 //   3. the summary after the last row;
 //   4. the page footer at the bottom of every page (not on the last one
 //      unless LastPageFooter).
@@ -62,7 +64,9 @@ struct TPageSetup {
   int PrintableWidth() const;
 };
 
-enum class TBandKind { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter };
+/// SubDetail bands print, in their order, after the details of each row (once
+/// when the report has no data or no rows).
+enum class TBandKind { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter, SubDetail };
 enum class TElementKind { Text, Shape, Image };
 
 class TCustomReport;
@@ -151,6 +155,8 @@ class TReportImage : public TReportElement {
   /// Fills the box; otherwise drawn at its size, shrunk to the box (proportions kept) when larger.
   bool Stretch = false;
   bool Center = false;
+  /// False scales without smoothing: each picture pixel a sharp block (bars, in PDF too).
+  bool Smooth = true;
 };
 
 class TReportBand : public vcl::TComponent {
@@ -197,6 +203,8 @@ class TCustomReport : public vcl::TComponent {
   bool LastPageFooter = true;
   /// The document's title (system data ReportTitle, the PDF's title).
   std::string Title;
+  /// The spooler's printer the report prints on; "" the default one.
+  std::string PrinterName;
 
   int BandCount() const { return int(m_bands.size()); }
   TReportBand* Bands(int i) const { return m_bands.at(std::size_t(i)); }

@@ -254,3 +254,86 @@ TEST(Preview, ScreenDeviceShowsTheLayersWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Counts the pixels of a binary PGM (pdftoppm -gray) that are neither black nor white.
+int greyPixels(const std::string& pgm) {
+  // "P5\nW H\n255\n" then the bytes
+  std::size_t at = 0;
+  for (int fields = 0; fields < 4 && at < pgm.size(); ++fields) {
+    while (at < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+    ++at;
+  }
+  int n = 0;
+  for (; at < pgm.size(); ++at) {
+    const auto v = static_cast<unsigned char>(pgm[at]);
+    if (v > 16 && v < 240) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(Output, UnsmoothedPictureKeepsSharpEdgesInThePdf) {
+  if (!teste::Have("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) missing";
+  // Eight picture pixels, black and white in turn, stretched over 400 x 40:
+  // unsmoothed each becomes a sharp 50-pixel block; smoothed the edges blur.
+  TMonoPicture bars(8, 1);
+  for (int x = 0; x < 8; x += 2) bars.SetBlack(x, 0, true);
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth" : "sharp");
+    TempDir dir;
+    TppReport rep;
+    auto* band = new TppTitleBand(&rep);
+    band->SetReport(&rep);
+    band->Height = 60;
+    auto* img = new TReportImage(&rep);
+    img->SetBand(band);
+    img->Left = 3;  // not on a pixel boundary of the page either way
+    img->Top = 7;
+    img->Width = 400;
+    img->Height = 40;
+    img->Stretch = true;
+    img->Smooth = smooth;
+    img->Picture = bars.Png();
+    const fs::path pdf = dir.path / "barras.pdf";
+    SavePDF(rep.Generate(), pdf.string());
+    teste::Run("pdftoppm -r 300 -gray -f 1 -l 1 -x 0 -y 0 -W 2000 -H 400 '" + pdf.string() + "' '" +
+               (dir.path / "p").string() + "'");
+    std::string pgm;
+    for (const auto& e : fs::directory_iterator(dir.path))
+      if (e.path().extension() == ".pgm") pgm = Slurp(e.path());
+    ASSERT_FALSE(pgm.empty());
+    // Sharp: only the anti-aliased rims of the blocks (a pixel column or row
+    // per edge, 8 edges x 167 rows + 2 x 1667 columns at most).
+    if (smooth)
+      EXPECT_GT(greyPixels(pgm), 20000);
+    else
+      EXPECT_LT(greyPixels(pgm), 5000);
+  }
+}
+
+TEST(Output, MonochromePageAndItsStretchedPart) {
+  Relatorio r(3);
+  const TReportDocument& doc = r.rep.Generate();
+  const TMonoPicture page = RenderMonochrome(doc, 0);
+  EXPECT_EQ(page.Width(), 794);
+  EXPECT_EQ(page.Height(), 1123);
+  int black = 0;
+  for (int y = 0; y < page.Height(); ++y)
+    for (int x = 0; x < page.Width(); ++x) black += page.Black(x, y);
+  EXPECT_GT(black, 100);  // the texts
+  EXPECT_TRUE(RenderMonochrome(doc, 1).Empty());
+  // A part taken out and stretched to twice its size.
+  TMonoPicture p(4, 2);
+  p.SetBlack(1, 0, true);
+  p.SetBlack(3, 1, true);
+  const TMonoPicture part = p.Stretched(1, 0, 4, 2, 6, 4);
+  ASSERT_EQ(part.Width(), 6);
+  ASSERT_EQ(part.Height(), 4);
+  EXPECT_TRUE(part.Black(0, 0) && part.Black(1, 1) && !part.Black(2, 0));
+  EXPECT_TRUE(part.Black(5, 3) && part.Black(4, 2) && !part.Black(3, 3));
+  EXPECT_NE(DecodeImage(part.Png()), nullptr);
+  EXPECT_FALSE(part.Black(-1, 0));
+}

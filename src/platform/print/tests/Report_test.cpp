@@ -322,3 +322,62 @@ TEST(Layout, ElementsLeaveTheirBandWhenFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+TQRLabel* caption(TQRCustomBand* band, const char* text) {
+  auto* l = band->AddPrintable<TQRLabel>();
+  l->Caption = text;
+  return l;
+}
+
+}  // namespace
+
+TEST(Layout, SubDetailsFollowTheirDetailInOrderAndPrintWithoutData) {
+  // title, two sub-details (given in this order), summary; with no data and
+  // with an empty dataset they print once; with rows, after each detail.
+  struct Case {
+    const char* name;
+    int rows;  // -1: no dataset
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no dataset", -1, "T|D|A|B|S|"},
+      {"empty dataset", 0, "T|A|B|S|"},
+      {"two rows", 2, "T|D|A|B|D|A|B|S|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQuickRep rep;
+    rep.PrintIfEmpty = true;
+    TRxMemoryData data;
+    if (c.rows >= 0) {
+      fill(data, c.rows);
+      rep.DataSet = &data;
+    }
+    auto* title = new TQRBand(&rep);
+    auto* a = new TQRSubDetail(&rep);
+    auto* detail = new TQRBand(&rep);
+    auto* summary = new TQRBand(&rep);
+    auto* b = new TQRSubDetail(&rep);
+    title->SetBandType(rbTitle);
+    detail->SetBandType(rbDetail);
+    summary->SetBandType(rbSummary);
+    EXPECT_EQ(a->BandType(), rbSubDetail);
+    for (TQRCustomBand* band : std::initializer_list<TQRCustomBand*>{title, a, detail, summary, b}) {
+      band->SetParentReport(&rep);
+      band->Height = 20;
+    }
+    caption(title, "T");
+    caption(a, "A");
+    caption(detail, "D");
+    caption(summary, "S");
+    caption(b, "B");
+    const TReportDocument& doc = rep.Generate();
+    ASSERT_EQ(doc.PageCount(), 1);
+    std::string order;
+    for (const TDrawOp& op : doc.pages[0].ops)
+      if (op.kind == TDrawKind::Text) order += doc.pages[0].TextOf(op) + "|";
+    EXPECT_EQ(order, c.expected);
+  }
+}
