@@ -248,6 +248,9 @@ struct TQuery::Impl {
   std::vector<std::string> openedLines;  ///< SQL of the open result
   bool parsedOnce = false;
   std::string text;
+  /// literalSizes of text, read at the first open with an untyped column.
+  std::vector<int> sizes;
+  bool sizesRead = false;
   bool prepared = false;
   std::int64_t rowsAffected = -1;
   std::unordered_map<std::string, ParsedSql> updateCache;
@@ -268,6 +271,8 @@ struct TQuery::Impl {
     }
     params = std::move(next);
     text = std::move(p.text);
+    sizes.clear();
+    sizesRead = false;
     parsedLines = sql.Lines();
     parsedOnce = true;
   }
@@ -398,7 +403,11 @@ void TQuery::OpenCursor() {
       untyped = untyped || c.type == oracle::ColumnType::Unknown;
     }
     if (untyped) {
-      const std::vector<int> sizes = literalSizes(q->text);
+      if (!q->sizesRead) {
+        q->sizes = literalSizes(q->text);
+        q->sizesRead = true;
+      }
+      const std::vector<int>& sizes = q->sizes;
       for (std::size_t i = 0; i < columns.size() && i < sizes.size(); ++i)
         if (sizes[i] > 0 && columns[i].type == TFieldType::ftUnknown) {
           columns[i].type = TFieldType::ftString;
