@@ -34,6 +34,17 @@ struct ParsedSql {
   std::vector<std::string> names;  ///< one per distinct name, in order of first use
 };
 
+/// What f gives for a statement's text, kept per thread for the texts seen
+/// last: screens build the same queries again and again. f depends on the text alone.
+template <class T, T (*f)(std::string_view)>
+const T& remembered(const std::string& text) {
+  thread_local std::unordered_map<std::string, T> seen;
+  auto it = seen.find(text);
+  if (it != seen.end()) return it->second;
+  if (seen.size() >= 2048) seen.clear();
+  return seen.emplace(text, f(text)).first->second;
+}
+
 /// Finds the parameters of a statement; quoted text and names are left alone.
 ParsedSql parseSql(std::string_view sql) {
   ParsedSql out;
@@ -258,7 +269,7 @@ struct TQuery::Impl {
   /// Re-parses when the SQL changed, keeping the values of names that remain.
   void Sync(const TStringList& sql) {
     if (parsedOnce && sql.Lines() == parsedLines) return;
-    ParsedSql p = parseSql(sql.Text());
+    const ParsedSql& p = remembered<ParsedSql, parseSql>(sql.Text());
     TParams next;
     for (const std::string& n : p.names) {
       if (const TParam* old = params.FindParam(n)) {
@@ -270,7 +281,7 @@ struct TQuery::Impl {
       }
     }
     params = std::move(next);
-    text = std::move(p.text);
+    text = p.text;
     sizes.clear();
     sizesRead = false;
     parsedLines = sql.Lines();
@@ -404,7 +415,7 @@ void TQuery::OpenCursor() {
     }
     if (untyped) {
       if (!q->sizesRead) {
-        q->sizes = literalSizes(q->text);
+        q->sizes = remembered<std::vector<int>, literalSizes>(q->text);
         q->sizesRead = true;
       }
       const std::vector<int>& sizes = q->sizes;
