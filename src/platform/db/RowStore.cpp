@@ -110,8 +110,10 @@ class ChunkPool {
       }
     return nullptr;
   }
+  /// Only chunks of the sizes stores grow by are kept: another size (a long
+  /// text's own) would seldom be asked for again.
   void Give(void* p, std::size_t n) {
-    {
+    if (n <= kLastChunk) {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_bytes + n <= kKeep) {
         m_kept.push_back({p, n});
