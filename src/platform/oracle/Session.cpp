@@ -197,6 +197,10 @@ void Engine::Close() {
   m_watch = nullptr;
   m_cache.clear();
   m_native.clear();
+  for (sqlite3_stmt*& st : m_schemaKey) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
   sqlite3_finalize(m_takeMark);
   sqlite3_finalize(m_forgetMark);
   sqlite3_close_v2(m_marks);
@@ -215,6 +219,7 @@ void Engine::Deserialize(const std::string& image) {
   if (sqlite3_deserialize(m_db, "main", bytes, size, size,
                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
     throw OracleError(TranslateError(sqlite3_errmsg(m_db)));
+  ForgetTables();
 }
 
 std::string Engine::Serialize() {
@@ -566,7 +571,7 @@ bool Engine::ResetSandbox() {
   sqlite3_exec(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS", nullptr, nullptr, nullptr);
   m_inTx = false;
   m_cache.clear();
-  m_tablesLoaded = false;
+  ForgetTables();
   m_pendingError.clear();
   m_state.clear();
   m_enabledRoles.clear();

@@ -474,3 +474,34 @@ TEST(Session, ASandboxUndoesEverythingItRanCommitsIncluded) {
   auto plain = Session::Open(":memory:");
   EXPECT_FALSE(ResetSandbox(*plain));
 }
+
+TEST(Session, ATableMadeAfterItsNameWasFoundAbsentIsSeen) {
+  // A block's call of SCHEMA.NAME is a routine's unless a table has that name;
+  // an absent name is remembered until a schema changes or another session commits.
+  const std::string path = tempDb("ausente");
+  Binds none;
+  auto a = Session::Open(path);
+  auto b = Session::Open(path);
+  auto call = [&](Session& s) -> std::string {
+    try {
+      s.Execute("BEGIN TALVO_MAT.PROVA; END;", none);
+      return "ran";
+    } catch (const OracleError& e) {
+      return std::string(e.what()).substr(0, 9);
+    }
+  };
+  EXPECT_EQ(call(*a), "PLS-00201");
+  EXPECT_EQ(call(*a), "PLS-00201");
+  b->Execute("CREATE TABLE TALVO_MAT.PROVA (ID NUMBER(10))", none);
+  const std::string afterOther = call(*a);
+  EXPECT_NE(afterOther, "PLS-00201") << "made by another session";
+  a->Execute("CREATE TABLE TALVO_MAT.PROVA2 (ID NUMBER(10))", none);
+  try {
+    a->Execute("BEGIN TALVO_MAT.PROVA2; END;", none);
+  } catch (const OracleError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 9), afterOther.substr(0, 9)) << "made by the session itself";
+  }
+  a.reset();
+  b.reset();
+  removeDb(path);
+}
