@@ -177,6 +177,7 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoDistribuicao(s);
   LoadDemoItens(s);
   LoadDemoAreas(s);
+  LoadDemoTitulos(s);
 }
 
 void UpdateDemoInvoices(Session& s) {

@@ -23,6 +23,7 @@ constexpr Package kPackages[] = {
     PkgUnidadeCompra,
     PkgItensNota,
     PkgItemEntradaBem,
+    PkgTituloPagar,
 };
 
 }  // namespace

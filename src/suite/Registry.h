@@ -61,5 +61,7 @@ void PkgUnidadeCompra(RoutineList& list);
 void PkgItensNota(RoutineList& list);
 /// Lots, assets and CIAP of an item: PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA, PKG_ITEM_ENTRADA_BEM_CIAP
 void PkgItemEntradaBem(RoutineList& list);
+/// The payable titles: PKG_TITULO_PAGAR's values, DESCRICAO_TITULO, SITUACAO_FORNECEDOR, their cost rows
+void PkgTituloPagar(RoutineList& list);
 
 }  // namespace suite

@@ -66,6 +66,9 @@ const SecaoDdl kSchemas[] = {
     {"TALVO_MAN",
 #include "suite/ddl/TALVO_MAN.ddl.h"
     },
+    {"TALVO_ACAD",
+#include "suite/ddl/TALVO_ACAD.ddl.h"
+    },
 };
 
 }  // namespace
@@ -196,6 +199,7 @@ void LoadDemoData(platform::oracle::Session& s) {
         UpdateDemoInvoices(s);
         LoadDemoItens(s);
         LoadDemoAreas(s);
+        LoadDemoTitulos(s);
       }
       s.Commit();
     } catch (...) {

@@ -599,6 +599,9 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
       {"TALVO_MAT.LOTE_VALIDADE_TRANSFERENCIA", "ID_LOTE_VALIDADE", "TALVO_MAT.LOTE_VALIDADE", "NO ACTION"},
       {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
+      // a payable title takes its cost rows and approvals
+      {"TALVO_FIN.CUSTO_TITULO_PAGAR", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      {"TALVO_FIN.TITULO_PAGAR_APROVACAO", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)
