@@ -114,8 +114,9 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* owner) : TF_EntryGrid2(owner), d(st
   Q_TituloPagar->UpdateObject = UpdateSQL1;
   Q_TituloPagar->SetCachedUpdates(true);
   Q_Empresa->SQL.SetText(
-      "SELECT /*PRG #4043*/ CODIGO_EMPRESA, '(' || TO_CHAR(CODIGO_EMPRESA, '09') || ') ' || RAZAO_SOCIAL RAZAO_SOCIAL\n"
-      "  FROM TALVO_FIS.EMPRESA WHERE TALVO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA) = 1\n"
+      "SELECT /*PRG #4043*/ EMPRESA.CODIGO_EMPRESA,\n"
+      "       '(' || TO_CHAR(EMPRESA.CODIGO_EMPRESA, '09') || ') ' || EMPRESA.RAZAO_SOCIAL RAZAO_SOCIAL\n"
+      "  FROM TALVO_FIS.EMPRESA EMPRESA WHERE TALVO.PERMISSAO_EMPRESA(EMPRESA.CODIGO_EMPRESA) = 1\n"
       "UNION ALL SELECT 0, '<Todas>' FROM DUAL\n"
       " ORDER BY 2");
   Q_BloqueiaAlteracaoTitulo->SQL.SetText(

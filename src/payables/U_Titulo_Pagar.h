@@ -87,6 +87,10 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   void origens();
 };
 
+/// The invoice editor's due-date actions are registered (Vencimentos.cpp); a static link of the
+/// area names it so that its registration is linked in.
+bool VencimentosRegistrados();
+
 /// The list of the current due-date action (nil between actions).
 extern TF_Titulo_Pagar* F_Titulo_Pagar;
 /// The record editor of the most recently created list.

@@ -97,4 +97,6 @@ void acao(entry_invoice::TF_Nota_Entrada_Detalhe_Novo& nota, const std::string& 
 
 static const bool kRegistrado = entry_invoice::AcaoVencimento().Registra(&acao);
 
+bool VencimentosRegistrados() { return kRegistrado && entry_invoice::AcaoVencimento().Disponivel(); }
+
 }  // namespace payables

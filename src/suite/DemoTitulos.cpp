@@ -5,9 +5,9 @@
 // 1's invoices keep none):
 //
 //   title  invoice  what it shows
-//   501    2110     an invoice title of origin M, open, due in 10 days
-//   502    2111     a title with two payments and the reversal of one
-//   503    2109     an approved title: opens read-only (changes forbidden)
+//   501    2002     an invoice title of origin M, open, due in 10 days
+//   502    2001     a title with two payments and the reversal of one
+//   503    2003     an approved title: opens read-only (changes forbidden)
 //
 // Titles typed by hand get the emission window of 5 days
 // (TALVO_FIS.PARAMETRO_CONTABIL "p$dias_emissao_titulo_avulso").
@@ -61,14 +61,14 @@ void LoadDemoTitulos(platform::oracle::Session& s) {
   exec(s, "INSERT INTO TALVO_FIS.PARAMETRO_CONTABIL (NOME, VALOR_N) "
           "SELECT 'p$dias_emissao_titulo_avulso', 5 FROM DUAL WHERE NOT EXISTS "
           "(SELECT 1 FROM TALVO_FIS.PARAMETRO_CONTABIL WHERE NOME = 'p$dias_emissao_titulo_avulso')");
-  // the titles of invoices 2109 to 2111 (company 2, supplier 10)
+  // the titles of invoices 2001 to 2003 (company 2), older than the cost system
   struct Titulo {
     int seq, nota;
     double valor;
     int vence;
     const char* aprovacao;
   };
-  const Titulo titulos[] = {{501, 2110, 15230.40, 10, "N"}, {502, 2111, 8100.00, -3, "N"}, {503, 2109, 2750.75, 20, "A"}};
+  const Titulo titulos[] = {{501, 2002, 2210.00, 10, "N"}, {502, 2001, 8100.00, -3, "N"}, {503, 2003, 990.00, 20, "A"}};
   for (const Titulo& t : titulos) {
     Binds b{{"seq", Variant(t.seq)}, {"nota", Variant(t.nota)}, {"valor", Variant(t.valor)},
             {"vence", Variant(t.vence)}, {"aprovacao", Variant(t.aprovacao)}};

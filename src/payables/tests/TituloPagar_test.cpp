@@ -1,6 +1,6 @@
 // The payable list form and record editor driven as a clerk drives them, on
 // the demo database (src/suite/DemoTitulos.cpp): company 2's titles 501
-// (invoice 2110, open), 502 (two payments, one reversed) and 503 (approved).
+// (invoice 2002, open), 502 (two payments, one reversed) and 503 (approved).
 #include "entry_invoice/tests/NotaSuite.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -24,6 +24,10 @@ constexpr const char* kEditor = "F_Titulo_Pagar_Detalhe";
 
 class Titulos : public entry_invoice::teste::NotaSuite {
  protected:
+  void SetUp() override {
+    NotaSuite::SetUp();
+    ASSERT_TRUE(VencimentosRegistrados());
+  }
   void TearDown() override {
     if (F_Titulo_Pagar) F_Titulo_Pagar->Free();
     NotaSuite::TearDown();
@@ -104,7 +108,7 @@ TEST_F(Titulos, ColunasDaLista) {
   ASSERT_EQ(T().RecordCount(), 1);
   EXPECT_EQ(T().FieldByName("OBSERVACAO").AsString().size(), 255u);
   EXPECT_EQ(T().FieldByName("CODIGO_ESPECIE").AsString(), "DUP");
-  EXPECT_EQ(T().FieldByName("RAZAO_SOCIAL_FORNECEDOR").AsString(), "AGROPECUARIA BOA VISTA LTDA");
+  EXPECT_EQ(T().FieldByName("RAZAO_SOCIAL_FORNECEDOR").AsString(), "TRANSPORTES RAPIDO SUL LTDA");
   EXPECT_EQ(T().FieldByName("DESC_TIPO_DESCONTO").AsString(), "%");
   // 3000 and 1000 paid, the 1000 reversed
   EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_LIQUIDO_DOLAR").AsFloat(), 3000);
@@ -284,18 +288,18 @@ TEST_F(Titulos, AlteraEGravaPeloEditor) {
   EXPECT_EQ(script.Error(), "");
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(Guardado("OBSERVACAO", 501), "Pago em duas vezes");
-  EXPECT_EQ(Guardado("NUMERO_TITULO_BANCO", 501), "3210");
+  EXPECT_EQ(Guardado("NUMERO_TITULO_BANCO", 501), "3102");
   EXPECT_EQ(m_lista->Log_Talvo.rfind("Chave: 501; Emissao: ", 0), 0u) << m_lista->Log_Talvo;
 }
 
 TEST_F(Titulos, GravacaoTudoOuNada) {
   // The save writes the title and regenerates its cost rows from the invoice (cost system on).
   Exec("UPDATE TALVO.CONFIG_TALVO SET DATA_SISTEMA_CUSTO_NE = TRUNC(SYSDATE) - 400");
-  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = 2110");
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = 2002");
   Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR) "
-       "VALUES (900001, 2110, 100)");
+       "VALUES (900001, 2002, 100)");
   Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR) "
-       "VALUES (900002, 2110, 200)");
+       "VALUES (900002, 2002, 200)");
   const std::string antes = Foto();
   int escritas = 0;
   for (int n = 1;; ++n) {
@@ -362,7 +366,7 @@ TEST_F(Titulos, OutrasDespesasDesvinculaNaGravacao) {
     EXPECT_TRUE(script.Done()) << script.Pending();
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsInteger(),
               grava ? 0 : 1);
-    EXPECT_EQ(Guardado("SEQUENCIAL_NOTA_ENTRADA", 501), grava ? "<null>" : "2110");
+    EXPECT_EQ(Guardado("SEQUENCIAL_NOTA_ENTRADA", 501), grava ? "<null>" : "2002");
     EXPECT_EQ(Guardado("ORIGEM", 501), grava ? "D" : "M");
     m_lista->Free();
     m_lista = nullptr;
@@ -523,6 +527,87 @@ TEST_F(Titulos, RodapeComMoedasEstrangeiras) {
     EXPECT_EQ(e.LbEstrangeira2->Visible(), *c.estrangeira2 != 0);
     if (*c.estrangeira2) EXPECT_EQ(e.LbEstrangeira2->Caption(), c.estrangeira2);
   }
+}
+
+// ---- from the entry-invoice list, as the clerk reaches the titles ---------------------------------------
+
+/// Company 2's invoice `nota` double-clicked in the list, its financial tab shown, `acao` run there.
+void NaNota(int nota, const std::function<void(TCustomForm&)>& acao) {
+  TScriptedDriver script;
+  script.AutoOk = true;
+  script.On("F_Nota_Entrada_Novo", [&](TCustomForm& lista) {
+    UserSelect(lista, "Combo_Empresa", 1);
+    ASSERT_TRUE(entry_invoice::F_Nota_Entrada_Novo->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(nota)));
+    TScriptedDriver editor;
+    editor.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
+      UserSelectTab(f, "TabSheetCusto");
+      acao(f);
+      TScriptedDriver talvez;
+      talvez.Reply(mrNo, "Dados alterados");
+      UserClick(f, "B_Sair");
+    });
+    UserDblClick(lista, "cxGrid1");
+    EXPECT_TRUE(editor.Done()) << editor.Pending() << editor.Error() << TranscriptText();
+    UserClick(lista, "B_Sair");
+  });
+  try {
+    entry_invoice::Ex_F_Nota_Entrada_Novo(true);
+  } catch (...) {
+    ADD_FAILURE() << TranscriptText();
+    throw;
+  }
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
+}
+
+TEST_F(Titulos, ModificaVencimentoDaNota) {
+  NaNota(2001, [&](TCustomForm& nota) {
+    TScriptedDriver titulo;
+    titulo.On(kEditor, [&](TCustomForm& f) {
+      EXPECT_EQ(F_Titulo_Pagar->Q_TituloPagar->FieldByName("SEQUENCIAL_TITULO_PAGAR").AsInteger(), 502);
+      EXPECT_EQ(F_Titulo_Pagar->Q_TituloPagar->State(), TDataSetState::dsEdit);
+      UserType(f, "edmObservacao", "pela nota");
+      UserClick(f, "B_Grava");
+    });
+    UserClick(nota, "b_modifica_vencimento");
+    EXPECT_TRUE(titulo.Done()) << titulo.Pending() << titulo.Error() << TranscriptText();
+  });
+  EXPECT_EQ(Guardado("OBSERVACAO", 502), "pela nota");
+  EXPECT_EQ(F_Titulo_Pagar, nullptr);  // the list lives for one action
+}
+
+TEST_F(Titulos, AdicionaVencimentoDaNota) {
+  for (bool grava : {true, false}) {
+    SCOPED_TRACE(grava);
+    const auto antes = Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 2001").AsInteger();
+    NaNota(2001, [&](TCustomForm& nota) {
+      TScriptedDriver titulo;
+      titulo.On(kEditor, [&](TCustomForm& f) {
+        TQuery& t = *F_Titulo_Pagar->Q_TituloPagar;
+        auto& e = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+        EXPECT_EQ(t.State(), TDataSetState::dsInsert);
+        EXPECT_EQ(t.FieldByName("ORIGEM").AsString(), "M");
+        EXPECT_EQ(t.FieldByName("NUMERO_TITULO").AsString(), "3101");
+        // no proposed due date: both cleared, the focus on the original one
+        EXPECT_TRUE(t.FieldByName("DATA_VENCIMENTO").IsNull());
+        EXPECT_EQ(f.ActiveControl(), e.DBDateEdit2);
+        EXPECT_FALSE(e.RG_Origem->Enabled());
+        EXPECT_FALSE(e.B_Novo->Visible());
+        UserType(f, "DBDateEdit2", platform::DateToStr(platform::Date() + 30));
+        UserType(f, "DBDateEdit3", platform::DateToStr(platform::Date() + 30));
+        if (grava) {
+          UserClick(f, "B_Grava");
+        } else {
+          titulo.Reply(mrNo, "Dados alterados");
+          UserClick(f, "B_Sair");
+        }
+      });
+      UserClick(nota, "b_add_vencimento");
+      EXPECT_TRUE(titulo.Done()) << titulo.Pending() << titulo.Error() << TranscriptText();
+    });
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 2001").AsInteger(),
+              antes + (grava ? 1 : 0));
+  }
+  EXPECT_EQ(Orfaos(), "");
 }
 
 // ---- the audit log and the dialect ----------------------------------------------------------------------
