@@ -1285,6 +1285,28 @@ void TF_Titulo_Pagar_Detalhe::DBEdit7Exit(TObject*) {
   GeraCustoTituloPagar();
   dbMultaPercExit(dbMultaPerc);
   dbMoraPercExit(dbMoraPerc);
+  TQuery& t = *m_lista.Q_TituloPagar;
+  if (t.State() != TDataSetState::dsInsert) return;
+  // a new title's values in both currencies, at the index's quotation of the day (1 without one)
+  auto F = [&](const char* c) -> platform::db::TField& { return t.FieldByName(c); };
+  const int i = RG_Origem->ItemIndex();
+  Q_Cotacao->Close();
+  Q_Cotacao->ParamByName("ORIGEM").SetAsString(i >= 0 ? RG_Origem->Values[std::size_t(i)] : F("ORIGEM").AsString());
+  Q_Cotacao->ParamByName("VALOR").SetValue(F("VALOR_CAMBIO").Value());
+  Q_Cotacao->ParamByName("HOJE").SetValue(F("DATA_EMISSAO").Value());
+  Q_Cotacao->ParamByName("CODIGO_INDICE").SetValue(F("CODIGO_INDICE").Value());
+  Q_Cotacao->Open();
+  for (const char* c : {"VALOR_CAMBIO", "COTACAO_HOJE"}) Q_Cotacao->FieldByName(c).DisplayFormat = ",0.00";
+  const Variant hoje = busca("SELECT TALVO_FIN.VALOR_INDICE(:i, TRUNC(SYSDATE)) FROM DUAL", {{"i", F("CODIGO_INDICE").Value()}});
+  const double taxa = hoje.IsClear() || valorDe(hoje) == 0 ? 1.0 : valorDe(hoje);
+  const double valor = valorDe(F("VALOR").Value());
+  const bool real = valorDe(F("CODIGO_INDICE").Value()) == 1;
+  F("VALOR_TOTAL").SetAsFloat(real ? valor * taxa : valor);
+  F("VALOR_TITULO").SetAsFloat(real ? valor : valor * taxa);
+  F("VALOR_ATUALIZADO").SetAsFloat(valor * taxa);
+  F("VALOR_ABERTO").SetAsFloat(valor);
+  F("VALOR_CAMBIO").SetValue(Q_Cotacao->FieldByName("VALOR_CAMBIO").Value());
+  F("COTACAO_HOJE").SetValue(Q_Cotacao->FieldByName("COTACAO_HOJE").Value());
 }
 
 void TF_Titulo_Pagar_Detalhe::dbMultaPercExit(TObject*) {

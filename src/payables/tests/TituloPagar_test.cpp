@@ -275,6 +275,30 @@ TEST_F(Titulos, JanelaDeEmissaoDosAvulsos) {
   }
 }
 
+TEST_F(Titulos, ValoresDeUmTituloNovoNaCotacaoDoDia) {
+  Exec("INSERT INTO TALVO_FIN.COTACAO_INDICE (CODIGO_INDICE, DATA_COTACAO, VALOR) VALUES (2, TRUNC(SYSDATE) - 1, 5)");
+  struct Caso {
+    int indice;
+    double total, titulo, atualizado, cambio;
+  };
+  // 1 (the real) has no quotation: the rate is 1; the dollar's is 5
+  for (const Caso& c : {Caso{1, 100, 100, 100, 0}, Caso{2, 100, 500, 500, 5}}) {
+    SCOPED_TRACE(c.indice);
+    Lista(1);
+    T().Insert();
+    T().FieldByName("CODIGO_INDICE").SetAsInteger(c.indice);
+    T().FieldByName("VALOR").SetAsFloat(100);
+    F_Titulo_Pagar_Detalhe->DBEdit7Exit(nullptr);
+    EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_TOTAL").AsFloat(), c.total);
+    EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_TITULO").AsFloat(), c.titulo);
+    EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_ATUALIZADO").AsFloat(), c.atualizado);
+    EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_ABERTO").AsFloat(), 100);
+    EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_CAMBIO").AsFloat(), c.cambio);
+    m_lista->Free();
+    m_lista = nullptr;
+  }
+}
+
 // ---- the editor ---------------------------------------------------------------------------------------
 
 TEST_F(Titulos, AlteraEGravaPeloEditor) {
