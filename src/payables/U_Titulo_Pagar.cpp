@@ -10,6 +10,7 @@
 #include "core/RotinasBanco.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_p.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -36,36 +37,23 @@ struct TF_Titulo_Pagar::Impl {
   platform::db::TDataSource ds{&tituloPagar};
 };
 
+using namespace detalhe;
+
 namespace {
 
-bool editando(const TDataSet& q) {
-  return q.State() == TDataSetState::dsEdit || q.State() == TDataSetState::dsInsert;
-}
-
-double numero(const Variant& v) { return v.IsClear() ? 0.0 : v.AsFloat(); }
-
 std::string usuario() { return platform::UpperCase(platform::Trim(core::BuscaUsuarioBanco())); }
-
-/// First column of the first row of `sql` with the binds; Null without a row.
-Variant busca(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> binds) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : binds) q->ParamByName(nome).SetValue(valor);
-  q->Open();
-  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
-}
 
 [[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo) {
   MessageDlg(texto, tipo, mbOK);
   platform::Abort();
 }
 
-void foca(TWinControl* c) {
-  if (c && c->CanFocus()) c->SetFocus();
-}
-
-/// A code typed that is not a number is refused with its message before it reaches the row.
+/// Money shown "##,###,##0.00"; a code typed that is not a number is refused with its message
+/// before it reaches the row.
 void codigosNumericos(TDataSet& q) {
+  for (const char* c : {"VALOR", "VALOR_TITULO", "VALOR_LIQUIDO", "VALOR_ATUALIZADO", "VALOR_ABERTO", "VALOR_PAGO",
+                        "VALOR_TOTAL", "VALOR_DOCUMENTO", "TAXA_BOLETO"})
+    if (platform::db::TField* f = q.FindField(c)) f->DisplayFormat = "##,###,##0.00";
   for (const char* c : {"CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "CODIGO_FORNECEDOR", "CODIGO_INDICE", "CODIGO_BANCO",
                         "ID_CONTRATO", "CODIGO_FAVORECIDO"}) {
     platform::db::TField* f = q.FindField(c);
@@ -190,11 +178,11 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(TDataSet&) {
   q.ParamByName("USUARIO").SetAsString(platform::Trim(core::BuscaUsuarioBanco()));
   const Variant ver = busca("SELECT VISUALIZAR_TITULO_PAGAR FROM TALVO_RH.FUNCIONARIO WHERE USERNAME = TRIM(USER)", {});
   std::vector<std::string> on;
-  if (numero(ver) == 0) on.push_back("CRITERIO-U");
+  if (valorDe(ver) == 0) on.push_back("CRITERIO-U");
   on.push_back("CRITERIO-U2");
-  if (numero(q.ParamByName("EMPRESA").Value()) != 0) on.push_back("CRITERIO-E");
-  if (numero(q.ParamByName("RETORNO_PAGFOR").Value()) == 1) on.push_back("CRITERIO-R");
-  if (numero(q.ParamByName("CHAVE").Value()) != 0) {
+  if (valorDe(q.ParamByName("EMPRESA").Value()) != 0) on.push_back("CRITERIO-E");
+  if (valorDe(q.ParamByName("RETORNO_PAGFOR").Value()) == 1) on.push_back("CRITERIO-R");
+  if (valorDe(q.ParamByName("CHAVE").Value()) != 0) {
     on.push_back("CRITERIO-01");
   } else {
     for (const std::string& s :
@@ -212,7 +200,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(TDataSet& t) {
       busca("SELECT /*PRG #4043*/ TALVO_FIN.SQ_TITULO_PAGAR.NEXTVAL SEQUENCIAL FROM DUAL", {}));
   const Variant atual = core::BuscaEmpresaAtual();
   Variant empresa = atual;
-  if (Q_Empresa->Active() && !Q_Empresa->IsEmpty() && numero(Q_Empresa->FieldByName("CODIGO_EMPRESA").Value()) != 0)
+  if (Q_Empresa->Active() && !Q_Empresa->IsEmpty() && valorDe(Q_Empresa->FieldByName("CODIGO_EMPRESA").Value()) != 0)
     empresa = Q_Empresa->FieldByName("CODIGO_EMPRESA").Value();
   F("CODIGO_EMPRESA").SetValue(empresa);
   F("RAZAO_SOCIAL_EMPRESA").SetValue(core::BuscaValorCampo("TALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", empresa));
@@ -312,7 +300,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(TDataSet& t) {
 
 int TF_Titulo_Pagar::DiasEmissaoAvulso() {
   const Variant n = busca("SELECT VALOR_N FROM TALVO_FIS.PARAMETRO_CONTABIL WHERE NOME = 'p$dias_emissao_titulo_avulso'", {});
-  return static_cast<int>(numero(n));
+  return static_cast<int>(valorDe(n));
 }
 
 bool TF_Titulo_Pagar::habilitarDataEmissao(TDataSet& dataSet) {
@@ -360,8 +348,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
     q->ParamByName("empresa").SetValue(F("CODIGO_EMPRESA_LOCAL").Value());
     q->Open();
     if (!q->IsEmpty()) {
-      const double limite = numero(q->Fields(0).Value());
-      if (limite > 0 && numero(q->Fields(1).Value()) > limite)
+      const double limite = valorDe(q->Fields(0).Value());
+      if (limite > 0 && valorDe(q->Fields(1).Value()) > limite)
         recusa("Data vencimento maior que " + q->Fields(0).AsString() + " dias!", TMsgDlgType::mtInformation);
     }
   }
@@ -379,8 +367,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
     }
   }
   // 8
-  if (F("ORIGEM").AsString() == "T" && numero(F("CONTRATO_CAMBIO").Value()) == 0) {
-    if (numero(F("ID_CONTRATO").Value()) == 0) recusa("É necessário informar o contrato !", TMsgDlgType::mtWarning);
+  if (F("ORIGEM").AsString() == "T" && valorDe(F("CONTRATO_CAMBIO").Value()) == 0) {
+    if (valorDe(F("ID_CONTRATO").Value()) == 0) recusa("É necessário informar o contrato !", TMsgDlgType::mtWarning);
     const Variant c = busca("SELECT C.ID_CONTRATO FROM TALVO_FIN.CONTRATO C, TALVO_FIN.TIPO_CONTRATO T\n"
                             " WHERE C.ID_CONTRATO = :id AND T.ID_TIPO_CONTRATO = C.ID_TIPO_CONTRATO\n"
                             "   AND T.TIPO IN ('FO', 'DP', 'CG')\n"
@@ -393,8 +381,8 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
     Q_Ocorrencias->Close();
     Q_Ocorrencias->ParamByName("SEQUENCIAL_TITULO_PAGAR").SetValue(F("SEQUENCIAL_TITULO_PAGAR").Value());
     Q_Ocorrencias->Open();
-    const double soma = numero(Q_Ocorrencias->Fields(0).Value());
-    if (numero(F("ABATIMENTO").Value()) != soma) F("ABATIMENTO").SetAsFloat(soma);
+    const double soma = valorDe(Q_Ocorrencias->Fields(0).Value());
+    if (valorDe(F("ABATIMENTO").Value()) != soma) F("ABATIMENTO").SetAsFloat(soma);
   }
   // 10
   for (auto [campo, texto] : {std::pair{"CODIGO_EMPRESA", "Empresa não permitida para este usuário! "},
@@ -405,7 +393,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
     if (Q_ValidaEmpresa->IsEmpty()) recusa(texto, TMsgDlgType::mtError);
   }
   // 11
-  if (numero(F("DESCONTO").Value()) != 0 && F("DATA_DESCONTO").IsNull()) {
+  if (valorDe(F("DESCONTO").Value()) != 0 && F("DATA_DESCONTO").IsNull()) {
     MessageDlg("Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, "
                "verifique!",
                TMsgDlgType::mtError, mbOK);
@@ -441,7 +429,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
     }
   }
   // 15
-  if (numero(F("CODIGO_FAVORECIDO").Value()) <= 0) {
+  if (valorDe(F("CODIGO_FAVORECIDO").Value()) <= 0) {
     F("ID_CONTA_CORRENTE_ENTIDADE").Clear();
   } else {
     F("ID_CONTA_CORRENTE_ENTIDADE").SetValue(
@@ -454,7 +442,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
   // 16
   if (t.State() == TDataSetState::dsEdit) {
     const Variant antes = F("CODIGO_FAVORECIDO").OldValue(), agora = F("CODIGO_FAVORECIDO").Value();
-    const bool mudou = antes.IsClear() != agora.IsClear() || (!antes.IsClear() && numero(antes) != numero(agora));
+    const bool mudou = antes.IsClear() != agora.IsClear() || (!antes.IsClear() && valorDe(antes) != valorDe(agora));
     if (mudou &&
         busca("SELECT SITUACAO_APROVACAO FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :t",
               {{"t", F("SEQUENCIAL_TITULO_PAGAR").Value()}})
@@ -468,7 +456,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(TDataSet& t) {
 void TF_Titulo_Pagar::Q_TituloPagarAfterPost(TDataSet& t) {
   if (F_Titulo_Pagar_Detalhe) {
     F_Titulo_Pagar_Detalhe->GeraCustoTituloPagar();
-    if (numero(core::BuscaConfiguracao("UTILIZA_REPLICACAO_DADOS")) == 1 && !t.FieldByName("CODIGO_EMPRESA").IsNull()) {
+    if (valorDe(core::BuscaConfiguracao("UTILIZA_REPLICACAO_DADOS")) == 1 && !t.FieldByName("CODIGO_EMPRESA").IsNull()) {
       F_Titulo_Pagar_Detalhe->DBEdit20->SetReadOnly(true);
       F_Titulo_Pagar_Detalhe->DBEdit20->SetColor(clBtnFace);
       F_Titulo_Pagar_Detalhe->b_Empresa->SetEnabled(false);
@@ -508,9 +496,9 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeDelete(TDataSet& t) {
              "por suas respectivas Telas!",
              TMsgDlgType::mtInformation);
   }
-  if (numero(core::BuscaConfiguracao("APROVACAO_PAGAMENTO")) == 1) {
+  if (valorDe(core::BuscaConfiguracao("APROVACAO_PAGAMENTO")) == 1) {
     auto conta = [&](const char* tipo) {
-      return numero(busca("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR_APROVACAO WHERE SEQUENCIAL_TITULO_PAGAR = :t "
+      return valorDe(busca("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR_APROVACAO WHERE SEQUENCIAL_TITULO_PAGAR = :t "
                           "AND TIPO = :tipo",
                           {{"t", t.FieldByName("SEQUENCIAL_TITULO_PAGAR").Value()}, {"tipo", Variant(tipo)}}));
     };
@@ -534,17 +522,17 @@ void TF_Titulo_Pagar::B_AlteraClick(TObject*) {
   Q_BloqueiaAlteracaoTitulo->Close();
   Q_BloqueiaAlteracaoTitulo->ParamByName("CODIGO_EMPRESA").SetValue(F("CODIGO_EMPRESA").Value());
   Q_BloqueiaAlteracaoTitulo->Open();
-  const bool semAprovacao = numero(F("EXISTE_APROVACAO").Value()) == 0 && numero(F("EXISTE_VISTO").Value()) == 0;
+  const bool semAprovacao = valorDe(F("EXISTE_APROVACAO").Value()) == 0 && valorDe(F("EXISTE_VISTO").Value()) == 0;
   const bool permite = !Q_BloqueiaAlteracaoTitulo->IsEmpty() &&
-                       numero(Q_BloqueiaAlteracaoTitulo->FieldByName("ALTERA_TITULO_PAGAR").Value()) != 0;
+                       valorDe(Q_BloqueiaAlteracaoTitulo->FieldByName("ALTERA_TITULO_PAGAR").Value()) != 0;
   TF_Titulo_Pagar_Detalhe& editor = *F_Titulo_Pagar_Detalhe;
   if (semAprovacao || permite) {
     editor.AtivaOuDesativa = true;
     Log_Talvo = "Chave: " + F("SEQUENCIAL_TITULO_PAGAR").AsString() + "; Emissao: " + dataTexto(F("DATA_EMISSAO")) +
                 "; Vencimento: " + dataTexto(F("DATA_VENCIMENTO")) +
-                "; Valor: " + platform::FormatFloat("###,###,##0.00", numero(F("VALOR").Value())) +
+                "; Valor: " + platform::FormatFloat("###,###,##0.00", valorDe(F("VALOR").Value())) +
                 "; Baixa: " + dataTexto(F("DATA_BAIXA")) +
-                "; Valor Pago: " + platform::FormatFloat("###,###,##0.00", numero(F("VALOR_PAGO").Value())) +
+                "; Valor Pago: " + platform::FormatFloat("###,###,##0.00", valorDe(F("VALOR_PAGO").Value())) +
                 "; Local de cobrança: " + F("CODIGO_EMPRESA_LOCAL").AsString();
     editor.b_parcela->SetEnabled(false);
     editor.AlteraRegistro(t);
@@ -561,15 +549,15 @@ void TF_Titulo_Pagar::B_ExcluiClick(TObject*) {
   F_Titulo_Pagar_Detalhe->AtivaOuDesativa = true;
   Log_Talvo = "Número: " + F("NUMERO_TITULO").AsString() + "; Emissao: " + dataTexto(F("DATA_EMISSAO")) +
               "; Vencimento: " + dataTexto(F("DATA_VENCIMENTO")) +
-              "; Valor: " + platform::FormatFloat("###,###,##0.00", numero(F("VALOR").Value())) +
+              "; Valor: " + platform::FormatFloat("###,###,##0.00", valorDe(F("VALOR").Value())) +
               "; Baixa: " + dataTexto(F("DATA_BAIXA")) +
-              "; Valor Pago: " + platform::FormatFloat("###,###,##0.00", numero(F("VALOR_PAGO").Value()));
+              "; Valor Pago: " + platform::FormatFloat("###,###,##0.00", valorDe(F("VALOR_PAGO").Value()));
   F_Titulo_Pagar_Detalhe->ExcluiRegistro(t);
 }
 
 void TF_Titulo_Pagar::Registra_Log_Talvo(std::string& log, std::string_view action, std::string_view form) {
   const Variant ativa = core::BuscaConfiguracao("ativa_log_auditoria");
-  if (ativa.IsClear() || numero(ativa) != 0) return;
+  if (ativa.IsClear() || valorDe(ativa) != 0) return;
   // The values are bound: a quote in the text is stored as typed.
   auto q = core::NovaQuery();
   q->SQL.SetText("BEGIN\n"

@@ -14,8 +14,10 @@
 #include "core/forms/Contratos.h"
 #include "core/RotinasTela.h"
 #include "core/forms/Gravacao.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_p.h"
 #include "payables/ValorTitulo.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -50,6 +52,8 @@ struct TF_Titulo_Pagar_Detalhe::Impl {
   bool regenerar = false;
 };
 
+using namespace detalhe;
+
 namespace {
 
 /// The origin items: value and caption; "Acadêmico" only with the academic module.
@@ -61,30 +65,12 @@ constexpr Origem kOrigens[] = {{"M", "Notas de Entradas"}, {"T", "Contratos"}, {
                                {"D", "Outras Despesas"},   {"P", "Previsões"}, {"C", "Acadêmico"},
                                {"O", "Conversão"},         {"L", "Folha Pagamento"}};
 
-bool editando(const TDataSet& q) {
-  return q.State() == TDataSetState::dsEdit || q.State() == TDataSetState::dsInsert;
-}
-
-double valorDe(const Variant& v) { return v.IsClear() ? 0.0 : v.AsFloat(); }
-
 int configuracao(const char* coluna) { return static_cast<int>(valorDe(core::BuscaConfiguracao(coluna))); }
 
 void cor(TWinControl* c, bool habilitado) { c->SetColor(habilitado ? clWindow : clBtnFace); }
 
 void habilita(std::initializer_list<TControl*> cs, bool on) {
   for (TControl* c : cs) c->SetEnabled(on);
-}
-
-void foca(TWinControl* c) {
-  if (c && c->CanFocus()) c->SetFocus();
-}
-
-Variant busca(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> binds) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : binds) q->ParamByName(nome).SetValue(valor);
-  q->Open();
-  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
 }
 
 platform::Currency moeda(const platform::db::TField& f) {
@@ -444,6 +430,22 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   b_add_ocorrencia = adiado(TabSheet5, "b_add_ocorrencia", "Adiciona", "As ocorrências do título", 0, 0);
   b_del_ocorrencia = adiado(TabSheet5, "b_del_ocorrencia", "Exclui", "As ocorrências do título", 82, 0);
   b_imprimir = adiado(TabSheet3, "b_imprimir", "Imprimir", "O relatório do histórico de pagamento", 0, 0);
+  Panel12 = controle(new TPanel(this), TabSheet2, "Panel12", 300, 0, 500, 40);
+  Panel12->SetCaption("Tabela");
+  Edit2 = controle(new TEdit(this), Panel12, "Edit2", 4, 14, 60, 21);
+  rotulo(Panel12, "Tabela", 4, 0, Edit2);
+  Edit2->OnExit = [this](TObject* s) { Edit2Exit(s); };
+  Edit2->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_F3) SpeedButton4->Click();
+  };
+  SpeedButton4 = lupa(Panel12, "SpeedButton4", 66, 0);
+  SpeedButton4->OnClick = [this](TObject* s) { SpeedButton4Click(s); };
+  Label44 = rotulo(Panel12, "", 94, 18);
+  Label44->SetName("Label44");
+  Label44->SetBounds(94, 18, 260, 14);
+  SpeedButton5 = controle(new TSpeedButton(this), Panel12, "SpeedButton5", 360, 12, 100, 24);
+  SpeedButton5->SetCaption("Aplicar Tabela");
+  SpeedButton5->OnClick = [this](TObject* s) { SpeedButton5Click(s); };
   Adiciona1->OnClick = [this](TObject*) { b_adiciona->Click(); };
   Modifica1->OnClick = [this](TObject*) { b_modifica->Click(); };
   Exclui1->OnClick = [this](TObject*) { b_exclui->Click(); };
@@ -528,6 +530,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   TF_DetailGrid2::FormShow(Sender);
   // 6, 7
   plano_contas_unificado = configuracao("PLANO_CONTAS_UNIFICADO");
+  Panel12->SetVisible(plano_contas_unificado == 1);  // 22
   PageControl1->SetActivePage(TabSheet1);
   for (const char* c : {"MULTA", "MORA_DIARIA", "DESPESAS", "ABATIMENTO", "VALOR_PAGO", "VALOR_LIQUIDO", "DESCONTO",
                         "DESCONTO_DIARIO"})
@@ -1342,6 +1345,72 @@ void TF_Titulo_Pagar_Detalhe::DBDateEdit3Exit(TObject*) {
     if (editando(t)) t.FieldByName("DATA_DESCONTO").Clear();
     foca(DBDateEdit4);
   }
+}
+
+// ---- the distribution table ---------------------------------------------------------------
+
+void TF_Titulo_Pagar_Detalhe::SpeedButton4Click(TObject*) {
+  foca(Edit2);
+  core::TF_PesquisaGlobal* p = core::F_PesquisaGlobal;
+  if (!p) core::Indisponivel("A pesquisa de tabelas de rateio");
+  p->Query->Close();
+  p->Query->SQL.SetText("SELECT /*PRG #4044*/ id_tabela_rateio \"Tabela\", descricao \"Descrição\" "
+                        "FROM talvo_ger.tabela_rateio ORDER BY descricao");
+  p->ResultField = 1;
+  p->WordSearch = false;
+  const Variant escolha = p->Open();
+  if (escolha.IsClear()) return;
+  Edit2->SetText(escolha.AsString());
+  Edit2Exit(Edit2);
+}
+
+void TF_Titulo_Pagar_Detalhe::Edit2Exit(TObject*) {
+  double n = 0;
+  const bool numerico = platform::TryStrToFloat(platform::Trim(Edit2->Text()), n);
+  const Variant d = numerico ? core::BuscaValorCampo("TALVO_GER.TABELA_RATEIO", "DESCRICAO", "ID_TABELA_RATEIO", "",
+                                                     Variant(n))
+                             : Variant::Null();
+  Label44->SetCaption(d.IsClear() ? "" : d.AsString());
+}
+
+void TF_Titulo_Pagar_Detalhe::SpeedButton5Click(TObject*) {
+  TQuery& t = *m_lista.Q_TituloPagar;
+  auto F = [&](const char* c) -> platform::db::TField& { return t.FieldByName(c); };
+  const Variant guardado = busca("SELECT VALOR FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :k",
+                                 {{"k", F("SEQUENCIAL_TITULO_PAGAR").Value()}});
+  const bool salva = t.State() == TDataSetState::dsInsert || valorDe(guardado) != valorDe(F("VALOR").Value()) ||
+                     (t.State() == TDataSetState::dsEdit && F("DATA_BAIXA").IsNull());
+  if (salva) {
+    if (m_lista.utiliza_devolucao == 1) {
+      Gravar(t);
+    } else {
+      Grava();
+      if (!editando(t)) t.Edit();
+    }
+  }
+  const std::string tabela = platform::Trim(Edit2->Text());
+  if (tabela.empty()) return;
+  double numeroTabela = 0;
+  if (!platform::TryStrToFloat(tabela, numeroTabela)) {
+    MessageDlg("A tabela informada (" + tabela + ") não é um número válido!", TMsgDlgType::mtError, mbOK);
+    foca(Edit2);
+    platform::Abort();
+  }
+  if (MessageDlg("Deseja incluir a Distribuição Financeira com base na Tabela " + Label44->Caption() + "?",
+                 TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+    return;
+  // The table's rows all or none: the block without its COMMIT, in a unit of its own.
+  platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
+  auto b = core::NovaQuery();
+  b->SQL.SetText("begin\n"
+                 "talvo_ger.pkg_tabela_rateio_item.incluir_custo_titulo_pagar(:p_id_tabela_rateio, "
+                 ":p_sequencial_titulo_pagar);\n"
+                 "end;");
+  b->ParamByName("p_id_tabela_rateio").SetAsFloat(numeroTabela);
+  b->ParamByName("p_sequencial_titulo_pagar").SetValue(F("SEQUENCIAL_TITULO_PAGAR").Value());
+  b->ExecSQL();
+  tx.Commit();
+  reabreCusto();
 }
 
 }  // namespace payables

@@ -30,6 +30,7 @@ class TDBMemo;
 class TDBRadioGroup;
 class TDBComboBox;
 class TDBText;
+class TEdit;
 class TLabel;
 class TPageControl;
 class TTabSheet;
@@ -83,6 +84,11 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   // grid buttons of later units
   platform::vcl::TSpeedButton *b_adiciona, *b_modifica, *b_exclui, *SpeedButton1, *SpeedButton2, *SpeedButton3,
       *b_imprimir, *b_add_ocorrencia, *b_del_ocorrencia;
+  // the distribution table of the cost tab (the unified chart of accounts)
+  platform::vcl::TPanel* Panel12;
+  platform::vcl::TEdit* Edit2;  ///< "Tabela": the table's number, not data-bound
+  platform::vcl::TLabel* Label44;
+  platform::vcl::TSpeedButton *SpeedButton4, *SpeedButton5;
 
   platform::db::TQuery *Q_Baixa, *Q_ConfigTalvo, *Q_ValorAtualizado, *Q_Cotacao, *Q_Custo_Titulo_Pagar,
       *Q_Total_Custo, *Q_NotaEntrada, *Q_Total, *Q_Conversao, *Q_Titulo_Modalidade;
@@ -141,6 +147,10 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   void DBDateEdit3Exit(platform::vcl::TObject* Sender);
   void dbMultaPercExit(platform::vcl::TObject* Sender);
   void dbMoraPercExit(platform::vcl::TObject* Sender);
+  void SpeedButton4Click(platform::vcl::TObject* Sender);
+  void Edit2Exit(platform::vcl::TObject* Sender);
+  /// The title saved, then the table's rows added to its cost distribution, all or none of them.
+  void SpeedButton5Click(platform::vcl::TObject* Sender);
 
  private:
   struct Impl;

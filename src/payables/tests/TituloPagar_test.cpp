@@ -4,6 +4,7 @@
 #include "entry_invoice/tests/NotaSuite.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "core/RotinasBanco.h"
 #include "platform/SysUtils.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -365,6 +366,59 @@ TEST_F(Titulos, GravacaoTudoOuNada) {
   EXPECT_EQ(Guardado("VALOR", 501), "1000");
   EXPECT_EQ(Coluna("SELECT VALOR FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501 ORDER BY 1"),
             "333,33;666,67");
+}
+
+TEST_F(Titulos, TabelaDeRateioTudoOuNada) {
+  const int itens = Valor("SELECT COUNT(*) FROM TALVO_GER.TABELA_RATEIO_ITEM WHERE ID_TABELA_RATEIO = 1").AsInteger();
+  ASSERT_GT(itens, 0);
+  Exec("UPDATE TALVO.CONFIG_TALVO SET PLANO_CONTAS_UNIFICADO = 1");  // the table's panel shows
+  const std::string antes = Foto();
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    Lista(501);
+    bool falhou = false;
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      UserType(f, "edmObservacao", "rateada");
+      UserSelectTab(f, "TabSheet2");
+      UserType(f, "Edit2", "1");
+      UserFocus(f, "DBEdit13");
+      EXPECT_EQ(dynamic_cast<TLabel&>(FindOn(f, "Label44")).Caption(), "ABATE E DESOSSA");
+      {
+        TScriptedDriver pergunta;  // asked only once the title is saved
+        pergunta.Reply(mrYes, "Deseja incluir a Distribuição Financeira com base na Tabela ABATE E DESOSSA?");
+        platform::db::FailNthWrite(n);
+        try {
+          UserClick(f, "SpeedButton5");
+        } catch (const platform::Exception&) {
+          falhou = true;
+        }
+        platform::db::FailNthWrite(0);
+      }
+      EXPECT_EQ(T().State(), TDataSetState::dsEdit);
+      EXPECT_EQ(T().FieldByName("OBSERVACAO").AsString(), "rateada");
+      if (falhou) {
+        // no row of the table without the others
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501")
+                      .AsInteger(), 0);
+      }
+      if (T().UpdatesPending() || core::RegistroAlterado(&T())) script.Reply(mrNo, "Dados alterados");
+      UserClick(f, "B_Sair");
+    });
+    Application->OnException = [](TObject*, const std::exception&) {};
+    m_lista->B_Altera->Click();
+    Application->OnException = nullptr;
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    m_lista->Free();
+    m_lista = nullptr;
+    if (!falhou) break;
+    // the save failed: the title as before; the table's block failed: the title saved, no cost rows
+    if (Guardado("OBSERVACAO", 501) != "rateada") EXPECT_EQ(Foto(), antes);
+    Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = NULL WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsInteger(),
+            itens);
+  EXPECT_EQ(Guardado("OBSERVACAO", 501), "rateada");
 }
 
 TEST_F(Titulos, OutrasDespesasDesvinculaNaGravacao) {
