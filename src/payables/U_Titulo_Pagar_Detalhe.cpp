@@ -636,6 +636,29 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   }
   // 17
   AtivaDesativaControle();
+  // 18: titles integrated from the legacy system keep their collection place and supplier open
+  if (platform::Trim(core::BuscaConfiguracao("CALCULO_FATURAMENTO").AsString()) == "METODO_C") {
+    auto q = core::NovaQuery();
+    q->SQL.SetText("SELECT /*PRG #4044*/ numero_recno_dataflex, data_integracao, situacao_aprovacao,\n"
+                   "       (trunc(:data_vencimento_original) - trunc(sysdate)) dias\n"
+                   "  FROM talvo_fin.titulo_pagar WHERE sequencial_titulo_pagar = :k");
+    q->ParamByName("data_vencimento_original").SetValue(F("DATA_VENCIMENTO_ORIGINAL").Value());
+    q->ParamByName("k").SetValue(chave);
+    q->Open();
+    const bool integrado = !q->IsEmpty() && !q->FieldByName("numero_recno_dataflex").IsNull();
+    if (integrado) {
+      habilita({DBEdit13, B_Local, DBEdit2, b_Fornecedor}, true);
+      DBEdit2->SetColor(clWindow);
+    }
+    if (editando(t) && !q->IsEmpty()) {
+      bool local = integrado;
+      if (!integrado && t.State() == TDataSetState::dsEdit) local = valorDe(q->FieldByName("dias").Value()) > 1;
+      if (t.State() == TDataSetState::dsEdit &&
+          (m_lista.titulo || q->FieldByName("situacao_aprovacao").AsString() == "N"))
+        local = true;
+      habilita({DBEdit13, B_Local}, local);
+    }
+  }
   // 19
   if (DBEdit4->Enabled()) {
     const bool pagos = Q_Baixa->Active() && !Q_Baixa->IsEmpty();

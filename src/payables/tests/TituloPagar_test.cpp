@@ -541,6 +541,41 @@ TEST_F(Titulos, OrigensNoEditor) {
   }
 }
 
+TEST_F(Titulos, LocalDeCobrancaNoMetodoC) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET CALCULO_FATURAMENTO = 'METODO_C'");
+  struct Caso {
+    const char* prepara;
+    bool local;
+  };
+  const Caso casos[] = {
+      // (origin D: an invoice title's collection place follows the user's parameters afterwards)
+      // due in 10 days, pending approval: open
+      {"UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'N', ORIGEM = 'D' WHERE SEQUENCIAL_TITULO_PAGAR = 501",
+       true},
+      // due tomorrow and vistado: locked
+      {"UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'V', DATA_VENCIMENTO_ORIGINAL = TRUNC(SYSDATE) + 1 "
+       "WHERE SEQUENCIAL_TITULO_PAGAR = 501", false},
+      // the same title integrated from the legacy system: open
+      {"UPDATE TALVO_FIN.TITULO_PAGAR SET NUMERO_RECNO_DATAFLEX = 7 WHERE SEQUENCIAL_TITULO_PAGAR = 501", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.prepara);
+    Exec(c.prepara);
+    Lista(501);
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      auto& e = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+      EXPECT_EQ(e.DBEdit13->Enabled(), c.local);
+      EXPECT_EQ(e.Label6->Caption(), "Movimento");
+      UserClick(f, "B_Sair");
+    });
+    m_lista->B_Altera->Click();
+    EXPECT_EQ(script.Error(), "");
+    m_lista->Free();
+    m_lista = nullptr;
+  }
+}
+
 TEST_F(Titulos, CodigoNaoNumericoRecusado) {
   Lista(501);
   TScriptedDriver script;
