@@ -610,13 +610,11 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
     }
     regraEmpresa();
     if (situacao == "A" || situacao == "V") {
-      const Variant direito = busca("SELECT /*PRG #4044*/ ALTERAR_DISTRIBUICAO FROM TALVO_RH.FUNCIONARIO "
-                                    "WHERE USERNAME = USER", {});
       auto q = core::NovaQuery();
-      q->SQL.SetText("SELECT ALTERAR_DISTRIBUICAO FROM TALVO_RH.FUNCIONARIO WHERE USERNAME = USER");
+      q->SQL.SetText("SELECT /*PRG #4044*/ ALTERAR_DISTRIBUICAO FROM TALVO_RH.FUNCIONARIO WHERE USERNAME = USER");
       q->Open();
-      if (!q->IsEmpty()) {
-        altera_distribuicao = valorDe(direito) != 0;
+      if (!q->IsEmpty()) {  // no row: both left as they were
+        altera_distribuicao = valorDe(q->Fields(0).Value()) != 0;
         habilita({b_adiciona, b_modifica, b_exclui}, altera_distribuicao);
       }
     }

@@ -508,6 +508,30 @@ TEST_F(Titulos, TituloAprovadoSomenteLeitura) {
   EXPECT_EQ(script2.Error(), "");
 }
 
+TEST_F(Titulos, AprovadoComAprovacaoDePagamento) {
+  // changes allowed for the company, approval of payments on: a Previsões title keeps its values open
+  Exec("UPDATE TALVO.CONFIG_TALVO SET APROVACAO_PAGAMENTO = 1");
+  Exec("UPDATE TALVO_FIN.PARAMETROS SET ALTERA_TITULO_PAGAR = 1 WHERE CODIGO_EMPRESA = 2");
+  for (auto [origem, aberto] : {std::pair{"P", true}, std::pair{"D", false}}) {
+    SCOPED_TRACE(origem);
+    Exec(std::string("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = '") + origem + "' WHERE SEQUENCIAL_TITULO_PAGAR = 503");
+    Lista(503);
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      auto& e = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+      for (TControl* c : {static_cast<TControl*>(e.DBEdit7), static_cast<TControl*>(e.DBEdit15),
+                          static_cast<TControl*>(e.DBDateEdit3)})
+        EXPECT_EQ(c->Enabled(), aberto) << c->Name();
+      EXPECT_TRUE(e.DBEdit1->Enabled());
+      UserClick(f, "B_Sair");
+    });
+    m_lista->B_Altera->Click();
+    EXPECT_EQ(script.Error(), "");
+    m_lista->Free();
+    m_lista = nullptr;
+  }
+}
+
 TEST_F(Titulos, OrigensNoEditor) {
   struct Caso {
     const char* origem;
