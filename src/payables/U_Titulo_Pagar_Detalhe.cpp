@@ -442,6 +442,25 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   b_add_ocorrencia = adiado(TabSheet5, "b_add_ocorrencia", "Adiciona", "As ocorrências do título", 0, 0);
   b_del_ocorrencia = adiado(TabSheet5, "b_del_ocorrencia", "Exclui", "As ocorrências do título", 82, 0);
   b_imprimir = adiado(TabSheet3, "b_imprimir", "Imprimir", "O relatório do histórico de pagamento", 0, 0);
+  // payee
+  edtFavorecido = campo(tbFavorecido, "edtFavorecido", "CODIGO_FAVORECIDO", "Favorecido", 4, 4);
+  edtFavorecido->OnExit = [this](TObject* s) { edtFavorecidoExit(s); };
+  btnFavorecido = lupa(tbFavorecido, "btnFavorecido", 86, 4);
+  btnFavorecido->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de favorecidos"); };
+  edtFavorecido->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_F3 && btnFavorecido->Enabled()) btnFavorecido->Click();
+  };
+  texto(tbFavorecido, "DBTextRazaoFavorecido", "RAZAO_FAVORECIDO", 114, 4);
+  lblCNPJ = rotulo(tbFavorecido, "CNPJ", 4, 44);
+  lblCNPJ->SetName("lblCNPJ");
+  texto(tbFavorecido, "DBTextCGCFavorecido", "CGC_FAVORECIDO", 4, 44, 160);
+  rotulo(tbFavorecido, "Banco", 180, 44);
+  texto(tbFavorecido, "DBTextBancoFav", "BANCO_FAV", 180, 44, 200);
+  rotulo(tbFavorecido, "Agência", 4, 84);
+  texto(tbFavorecido, "DBTextAgenciaFav", "CODIGO_AGENCIA_FAV", 4, 84, 100);
+  rotulo(tbFavorecido, "Conta", 180, 84);
+  texto(tbFavorecido, "DBTextContaFav", "CONTA_CORRENTE_FAV", 180, 84, 160);
+  DBEdit18->OnExit = [this](TObject* s) { DBEdit18Exit(s); };
   Panel12 = controle(new TPanel(this), TabSheet2, "Panel12", 300, 0, 500, 40);
   Panel12->SetCaption("Tabela");
   Edit2 = controle(new TEdit(this), Panel12, "Edit2", 4, 14, 60, 21);
@@ -563,6 +582,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
     q->ParamByName("sequencial").SetValue(chave);
     q->Open();
   }
+  habilita({edtFavorecido, btnFavorecido}, Q_Titulo_Modalidade->IsEmpty());  // the payee goes with no modality
   Q_ConfigTalvo->Close();
   Q_ConfigTalvo->ParamByName("sequencial_titulo_pagar").SetValue(chave);
   Q_ConfigTalvo->Open();
@@ -1444,6 +1464,66 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton5Click(TObject*) {
   b->ExecSQL();
   tx.Commit();
   reabreCusto();
+}
+
+// ---- payee and contract --------------------------------------------------------------------
+
+void TF_Titulo_Pagar_Detalhe::edtFavorecidoExit(TObject*) {
+  TQuery& t = *m_lista.Q_TituloPagar;
+  auto F = [&](const char* c) -> platform::db::TField& { return t.FieldByName(c); };
+  if (valorDe(F("CODIGO_FAVORECIDO").Value()) == 0 || !editando(t)) return;
+  auto q = core::NovaQuery();
+  q->SQL.SetText("SELECT F.ID_ENTIDADE, F.RAZAO_SOCIAL, F.CGC, F.TIPO_PESSOA, CCE.CODIGO_BANCO, CCE.AGENCIA,\n"
+                 "       CCE.DIGITO_AGENCIA, CCE.CONTA, CCE.DIGITO_CONTA, B.NOME_BANCO, CCE.TIPO_PESSOA_FAVORECIDO\n"
+                 "  FROM TALVO_FIN.CONTA_CORRENTE_ENTIDADE CCE, TALVO_MAT.FORNECEDOR F, TALVO_MAT.FORNECEDOR F2,\n"
+                 "       TALVO_FIN.BANCO B\n"
+                 " WHERE F.CODIGO_FORNECEDOR = :favorecido AND B.CODIGO_BANCO(+) = CCE.CODIGO_BANCO\n"
+                 "   AND CCE.ID_ENTIDADE_FAVORECIDO = F.ID_ENTIDADE AND CCE.ID_ENTIDADE = F2.ID_ENTIDADE\n"
+                 "   AND F2.CODIGO_FORNECEDOR = :fornecedor\n"
+                 " ORDER BY CCE.ID_CONTA_CORRENTE_ENTIDADE");
+  q->ParamByName("favorecido").SetValue(F("CODIGO_FAVORECIDO").Value());
+  q->ParamByName("fornecedor").SetValue(F("CODIGO_FORNECEDOR").Value());
+  q->Open();
+  if (q->IsEmpty()) {
+    for (const char* c : {"RAZAO_FAVORECIDO", "CGC_FAVORECIDO", "BANCO_FAV", "CODIGO_AGENCIA_FAV", "CONTA_CORRENTE_FAV"})
+      F(c).Clear();
+    MessageDlg("Favorecido inválido, ou não ativo no Sistema!", TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+  auto Q = [&](const char* c) { return q->FieldByName(c).AsString(); };
+  F("RAZAO_FAVORECIDO").SetAsString(Q("RAZAO_SOCIAL"));
+  F("CGC_FAVORECIDO").SetAsString(Q("CGC"));
+  F("BANCO_FAV").SetAsString(Q("CODIGO_BANCO") + "-" + Q("NOME_BANCO"));
+  F("CODIGO_AGENCIA_FAV").SetAsString(Q("AGENCIA") + "-" + Q("DIGITO_AGENCIA"));
+  F("CONTA_CORRENTE_FAV").SetAsString(Q("CONTA") + "-" + Q("DIGITO_CONTA"));
+  F("CODIGO_BANCO_FAVORECIDO_CCE").SetValue(q->FieldByName("CODIGO_BANCO").Value());
+  F("TIPO_PESSOA_FAVORECIDO_CCE").SetAsString(Q("TIPO_PESSOA_FAVORECIDO"));
+  F("CONTA_FAVORECIDO_CCE").SetAsString(Q("CONTA"));
+  F("DIGITO_CONTA_FAVORECIDO_CCE").SetAsString(Q("DIGITO_CONTA"));
+  F("AGENCIA_FAVORECIDO_CCE").SetAsString(Q("AGENCIA"));
+  F("DIGITO_AGENCIA_CCE").SetAsString(Q("DIGITO_AGENCIA"));
+  const bool juridica = Q("TIPO_PESSOA_FAVORECIDO") == "J";
+  lblCNPJ->SetCaption(juridica ? "CNPJ" : "CPF");
+  const Variant mascara = busca("SELECT DECODE(:TIPO_ENTIDADE, 'J', C.MASCARA_CNPJ, 'F', C.MASCARA_CPF) MASCARA "
+                                "FROM TALVO.CONFIG_TALVO C",
+                                {{"TIPO_ENTIDADE", Variant(juridica ? "J" : "F")}});
+  F("CGC_FAVORECIDO").EditMask = mascara.IsClear() ? std::string() : mascara.AsString();
+}
+
+void TF_Titulo_Pagar_Detalhe::DBEdit18Exit(TObject*) {
+  TQuery& t = *m_lista.Q_TituloPagar;
+  const int i = RG_Origem->ItemIndex();
+  if (i < 0 || RG_Origem->Values[std::size_t(i)] != "T" || platform::Trim(DBEdit18->Text()).empty()) return;
+  const Variant c = busca("SELECT C.ID_CONTRATO FROM TALVO_FIN.CONTRATO C, TALVO_FIN.TIPO_CONTRATO T\n"
+                          " WHERE C.ID_CONTRATO = :id AND T.ID_TIPO_CONTRATO = C.ID_TIPO_CONTRATO\n"
+                          "   AND T.TIPO IN ('FO', 'DP', 'CG')\n"
+                          "   AND NVL(C.CODIGO_FORNECEDOR, :fornecedor) = :fornecedor",
+                          {{"id", t.FieldByName("ID_CONTRATO").Value()},
+                           {"fornecedor", t.FieldByName("CODIGO_FORNECEDOR").Value()}});
+  if (!c.IsClear()) return;
+  MessageDlg("Este contrato não pertence a este fornecedor !", TMsgDlgType::mtWarning, mbOK);
+  foca(DBEdit18);
+  platform::Abort();
 }
 
 }  // namespace payables

@@ -84,6 +84,10 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   // grid buttons of later units
   platform::vcl::TSpeedButton *b_adiciona, *b_modifica, *b_exclui, *SpeedButton1, *SpeedButton2, *SpeedButton3,
       *b_imprimir, *b_add_ocorrencia, *b_del_ocorrencia;
+  // the payee tab
+  platform::vcl::TDBEdit* edtFavorecido;  ///< "Favorecido": CODIGO_FAVORECIDO
+  platform::vcl::TSpeedButton* btnFavorecido;
+  platform::vcl::TLabel* lblCNPJ;  ///< "CNPJ" or "CPF" by the account's person type
   // the distribution table of the cost tab (the unified chart of accounts)
   platform::vcl::TPanel* Panel12;
   platform::vcl::TEdit* Edit2;  ///< "Tabela": the table's number, not data-bound
@@ -147,6 +151,11 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   void DBDateEdit3Exit(platform::vcl::TObject* Sender);
   void dbMultaPercExit(platform::vcl::TObject* Sender);
   void dbMoraPercExit(platform::vcl::TObject* Sender);
+  /// The payee among the accounts of the title's supplier: its name, document and account shown;
+  /// "Favorecido inválido, ou não ativo no Sistema!" and the payee fields cleared otherwise.
+  void edtFavorecidoExit(platform::vcl::TObject* Sender);
+  /// Origin "T": the contract must be of a payable kind and of the title's supplier (or of none).
+  void DBEdit18Exit(platform::vcl::TObject* Sender);
   void SpeedButton4Click(platform::vcl::TObject* Sender);
   void Edit2Exit(platform::vcl::TObject* Sender);
   /// The title saved, then the table's rows added to its cost distribution, all or none of them.

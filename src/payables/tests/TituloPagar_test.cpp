@@ -600,6 +600,50 @@ TEST_F(Titulos, LocalDeCobrancaNoMetodoC) {
   }
 }
 
+TEST_F(Titulos, FavorecidoEContrato) {
+  // supplier 10 (entity 110) pays supplier 11 (entity 111) into a person's account
+  Exec("INSERT INTO TALVO_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, ID_ENTIDADE_FAVORECIDO, "
+       "CODIGO_BANCO, AGENCIA, DIGITO_AGENCIA, CONTA, DIGITO_CONTA, TIPO_PESSOA_FAVORECIDO) "
+       "VALUES (1, 110, 111, 1, '1234', '5', '777', '9', 'F')");
+  Exec("UPDATE TALVO.CONFIG_TALVO SET MASCARA_CPF = '000.000.000-00;0;_'");
+  Exec("INSERT INTO TALVO_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, TIPO) VALUES (1, 'FO')");
+  Exec("INSERT INTO TALVO_FIN.CONTRATO (ID_CONTRATO, ID_TIPO_CONTRATO, CODIGO_FORNECEDOR) VALUES (7, 1, 11)");
+  Exec("INSERT INTO TALVO_FIN.CONTRATO (ID_CONTRATO, ID_TIPO_CONTRATO) VALUES (8, 1)");
+  Lista(501);
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    auto& e = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+    UserSelectTab(f, "tbFavorecido");
+    // supplier 12 is favoured by no account of supplier 10
+    UserType(f, "edtFavorecido", "12");
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { UserFocus(f, "DBEdit1"); }), "<abort>");
+    EXPECT_EQ(Vezes("Favorecido inválido, ou não ativo no Sistema!"), 1);
+    EXPECT_TRUE(T().FieldByName("RAZAO_FAVORECIDO").IsNull());
+    UserType(f, "edtFavorecido", "11");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(T().FieldByName("RAZAO_FAVORECIDO").AsString(), "D'AVILA INSUMOS AGRICOLAS LTDA");
+    EXPECT_EQ(T().FieldByName("BANCO_FAV").AsString(), "1-BANCO DO BRASIL");
+    EXPECT_EQ(T().FieldByName("CONTA_CORRENTE_FAV").AsString(), "777-9");
+    EXPECT_EQ(e.lblCNPJ->Caption(), "CPF");
+    EXPECT_EQ(T().FieldByName("CGC_FAVORECIDO").EditMask, "000.000.000-00;0;_");
+    // a contract: another supplier's is refused, one without a supplier is accepted
+    UserFocus(f, "RG_Origem");
+    UserSelect(f, "RG_Origem", 1);  // "Contratos" shows the contract's controls
+    UserType(f, "DBEdit18", "7");
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { UserFocus(f, "DBEdit1"); }), "<abort>");
+    EXPECT_EQ(Vezes("Este contrato não pertence a este fornecedor !"), 1);
+    UserType(f, "DBEdit18", "8");
+    EXPECT_EQ(Erro([&] { UserFocus(f, "DBEdit1"); }), "");
+    script.Reply(mrNo, "Dados alterados");
+    UserClick(f, "B_Sair");
+  });
+  m_lista->B_Altera->Click();
+  EXPECT_EQ(script.Error(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
 TEST_F(Titulos, CodigoNaoNumericoRecusado) {
   Lista(501);
   TScriptedDriver script;

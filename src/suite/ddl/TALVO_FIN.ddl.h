@@ -321,7 +321,7 @@ CREATE TABLE TALVO_FIN.CONTA_CORRENTE_ENTIDADE (
   DIGITO_AGENCIA             VARCHAR2(2),
   CONTA                      VARCHAR2(20),
   DIGITO_CONTA               VARCHAR2(2),
-  TIPO_PESSOA                VARCHAR2(1),
+  TIPO_PESSOA_FAVORECIDO     VARCHAR2(1),
   CGC                        VARCHAR2(20)
 );
 -- Occurrences of payable titles and their history (abatements among them).
