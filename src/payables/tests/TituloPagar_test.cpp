@@ -644,6 +644,30 @@ TEST_F(Titulos, FavorecidoEContrato) {
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
+TEST_F(Titulos, PainelDeFechamentoDeCambio) {
+  // in dollars the panel shows; back in reais it hides and its values are cleared
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET CODIGO_INDICE = 2, DATA_FECHAMENTO_CAMBIO = TRUNC(SYSDATE), "
+       "VALOR_FECHAMENTO_CAMBIO = 5.1 WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  Lista(501);
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    auto& e = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+    EXPECT_TRUE(e.pnlFechamentoCambio->Visible());
+    EXPECT_TRUE(e.Label45->Visible());  // the day's quotation of a third currency
+    UserType(f, "DBEdit4", "1");
+    UserFocus(f, "DBEdit7");
+    EXPECT_FALSE(e.pnlFechamentoCambio->Visible());
+    EXPECT_TRUE(T().FieldByName("DATA_FECHAMENTO_CAMBIO").IsNull());
+    EXPECT_DOUBLE_EQ(T().FieldByName("VALOR_FECHAMENTO_CAMBIO").AsFloat(), 0);
+    EXPECT_EQ(T().FieldByName("DESCRICAO_INDICE").AsString(), "REAL");
+    script.Reply(mrNo, "Dados alterados");
+    UserClick(f, "B_Sair");
+  });
+  m_lista->B_Altera->Click();
+  EXPECT_EQ(script.Error(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
 TEST_F(Titulos, CodigoNaoNumericoRecusado) {
   Lista(501);
   TScriptedDriver script;
