@@ -47,6 +47,11 @@ core::TContrato<TCustomForm*()>& CriaEditorItem() {
   return c;
 }
 
+core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&, const std::string&)>& AcaoVencimento() {
+  static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&, const std::string&)> c("Os vencimentos");
+  return c;
+}
+
 namespace {
 
 template <class T>
@@ -509,9 +514,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   // financial
   montaDistribuicao();
   auto* painelTitulos = novo<TPanel>(this, TabSheetCusto, "PanelVencimentos", 0, 150, 1000, 26);
-  b_add_vencimento = adiado(this, painelTitulos, "b_add_vencimento", "Adiciona", "Os vencimentos", 0, 0);
-  b_modifica_vencimento = adiado(this, painelTitulos, "b_modifica_vencimento", "Modifica", "Os vencimentos", 72, 0);
-  b_exclui_vencimento = adiado(this, painelTitulos, "b_exclui_vencimento", "Exclui", "Os vencimentos", 144, 0);
+  b_add_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_add_vencimento", "Adiciona", 0, 0, 70, 24);
+  b_modifica_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_modifica_vencimento", "Modifica", 72, 0, 70, 24);
+  b_exclui_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_exclui_vencimento", "Exclui", 144, 0, 70, 24);
+  for (auto [b, acao] : {std::pair{b_add_vencimento, "Adiciona"}, std::pair{b_modifica_vencimento, "Modifica"},
+                         std::pair{b_exclui_vencimento, "Exclui"}})
+    b->OnClick = [this, acao = acao](TObject*) { AcaoVencimento()(*this, acao); };
   grd_Titulo_Pagar = novo<TcxGrid>(this, TabSheetCusto, "grd_Titulo_Pagar", 0, 176, 1000, 90);
   auto* menuTitulos = new TPopupMenu(this);
   menuTitulos->SetName("PopupMenuTitulos");
