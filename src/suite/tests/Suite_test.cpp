@@ -613,6 +613,8 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       // a payable title takes its cost rows and approvals
       {"TALVO_FIN.CUSTO_TITULO_PAGAR", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
       {"TALVO_FIN.TITULO_PAGAR_APROVACAO", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      // a paid title cannot go: its payments refuse the delete
+      {"TALVO_FIN.PAGAMENTO_TITULO", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "NO ACTION"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)
