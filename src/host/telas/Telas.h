@@ -1,0 +1,60 @@
+// Telas.h - every form the library registers, and how a person reaches it on
+// the demo database: the table the crawler (Rastreador_test.cpp) and the
+// legibility test walk.
+//
+// A form is one line: its Name, the export that opens the first form, and
+// the way from there, one entry per form on it, "FORM: command; command",
+// whose commands open the next form (the last entry's the form itself; no
+// entry: the export opens it). The commands are the host console's words:
+//
+//   click NAME            a button, a menu item, a check box
+//   dblclick NAME         a double click (a grid's row opens its editor)
+//   tab SHEET             a tab brought forward
+//   select NAME INDEX     a combo's or list's item, a grid's row
+//   type NAME TEXT        text typed into a control (the rest of the line)
+//   key KEY               a key on the focused control ("Enter", "F3", "Ins")
+//   linha GRID COL VALUE  the grid's row whose column COL holds VALUE made current
+//   marca NAME            a check box ticked (left as it is when it already is)
+//   empresa N             the list's company box set to company N
+//
+// A form of a new area: its export's header below and one line in kTelas.
+#pragma once
+
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+
+#include <string>
+#include <vector>
+
+namespace telas {
+
+struct Tela {
+  const char* nome;           ///< the form's Name
+  void (*abre)();             ///< the export a person starts from (it shows its form modally)
+  std::vector<std::string> caminho;  ///< "FORM: commands" for each form on the way
+};
+
+/// The entry-invoice list, as the host opens it.
+inline void Lista() { entry_invoice::Ex_F_Nota_Entrada_Novo(true); }
+
+// The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
+// (src/suite/DemoAreas.cpp).
+#define TELAS_NOTA(seq) \
+  "F_Nota_Entrada_Novo: marca CkbFechadas; click btnLocaliza; linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA " #seq "; dblclick cxGrid1"
+#define TELAS_NOTA2(seq) \
+  "F_Nota_Entrada_Novo: empresa 2; marca CkbFechadas; click btnLocaliza; linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA " #seq "; dblclick cxGrid1"
+#define TELAS_EDITOR "F_Nota_Entrada_Detalhe_Novo"
+
+// clang-format off
+inline const std::vector<Tela> kTelas = {
+    {"F_Nota_Entrada_Novo",                 Lista, {}},
+    {"F_Nota_Entrada_Detalhe_Novo",         Lista, {TELAS_NOTA(1001)}},
+    {"F_Nota_Entrada_Detalhe_Item_Novo",    Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetItens; click b_add_item"}},
+    {"F_Nota_Entrada_ExportarXml",          Lista, {"F_Nota_Entrada_Novo: tab tsImportacaoXML; click b_Exporta_Xml"}},
+    {"F_Nota_entrada_Detalhe_Documento_Referenciados_Novo", Lista,
+     {TELAS_NOTA2(2102), TELAS_EDITOR ": tab tsDocumentosRelacionados; click b_addDocumentosRelacionados"}},
+    {"F_Nota_Entrada_Detalhe_Custo_Novo",   Lista, {TELAS_NOTA2(2110), TELAS_EDITOR ": tab TabSheetCusto; click b_AdicionaCusto"}},
+    {"F_Login_Confirmacao",                 Lista, {TELAS_NOTA2(2111), TELAS_EDITOR ": tab TabSheetConferencia; click b_baixar"}},
+};
+// clang-format on
+
+}  // namespace telas
