@@ -106,6 +106,8 @@ bool clicavel(const TComponent& comp) {
   if (!c) return false;
   if (auto* b = dynamic_cast<const TButton*>(c)) return b->OnClick || b->ModalResult != 0;
   if (dynamic_cast<const TSpeedButton*>(c) || dynamic_cast<const TToolButton*>(c)) return bool(c->OnClick);
+  // A label that answers a click is a link.
+  if (dynamic_cast<const TCustomLabel*>(c)) return bool(c->OnClick);
   return false;
 }
 
@@ -348,6 +350,12 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
       UserType(form, nome, resto);
     } else if (verbo == "key") {
       UserKey(form, nome);
+    } else if (verbo == "button") {
+      auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
+      TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
+      TcxGridColumn* coluna = view ? view->GetColumnByFieldName(resto) : nullptr;
+      if (!coluna || !view->DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
+      UserClickCellButton(form, nome, view->DataSet()->RecNo(), coluna->Index());
     } else if (verbo == "marca") {
       auto* box = dynamic_cast<TCustomCheckBox*>(&FindOn(form, nome));
       if (!box) throw EModalDriverError(nome + " não é uma caixa de marcar");

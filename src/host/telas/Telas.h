@@ -14,6 +14,7 @@
 //   type NAME TEXT        text typed into a control (the rest of the line)
 //   key KEY               a key on the focused control ("Enter", "F3", "Ins")
 //   linha GRID COL VALUE  the grid's row whose column COL holds VALUE made current
+//   button GRID FIELD     the "[...]" of the grid's current row in the column of FIELD
 //   marca NAME            a check box ticked (left as it is when it already is)
 //   empresa N             the list's company box set to company N
 //
@@ -54,6 +55,19 @@ inline const std::vector<Tela> kTelas = {
      {TELAS_NOTA2(2102), TELAS_EDITOR ": tab tsDocumentosRelacionados; click b_addDocumentosRelacionados"}},
     {"F_Nota_Entrada_Detalhe_Custo_Novo",   Lista, {TELAS_NOTA2(2110), TELAS_EDITOR ": tab TabSheetCusto; click b_AdicionaCusto"}},
     {"F_Login_Confirmacao",                 Lista, {TELAS_NOTA2(2111), TELAS_EDITOR ": tab TabSheetConferencia; click b_baixar"}},
+    {"F_FiltroGlobal",                      Lista, {"F_Nota_Entrada_Novo: click B_Filtro"}},
+    {"F_PesquisaGlobal5",                   Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_fornecedor"}},
+    {"F_PesquisaGlobal",                    Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_empresa"}},
+    {"F_Nota_Entrada_Detalhe_Anexos_Novo",  Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": tab tabAnexos; click B_AdicionaAnexos"}},
+    {"F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo", Lista,
+     {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetImpostos; click b_add_tributacao"}},
+    {"F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo", Lista,
+     {TELAS_NOTA2(2103), TELAS_EDITOR ": tab TabSheetEquipamento; click b_AdicionaHistorico"}},
+    {"F_Nota_Entrada_Detalhe_Ordem_Novo",   Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_add_ordem"}},
+    {"F_Nota_Entrada_Detalhe_Item_RegrasImposto", Lista,
+     {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetItens; click b_add_item", "F_Nota_Entrada_Detalhe_Item_Novo: click btnVisualizaRegrasImpostos"}},
+    {"F_HistoricoManifesto",                Lista,
+     {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
 };
 // clang-format on
 
