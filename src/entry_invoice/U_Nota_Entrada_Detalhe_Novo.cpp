@@ -17,6 +17,7 @@
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -330,6 +331,24 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 40, 680, 56);
   DBMemoObservacoes->SetDataSource(ds);
   DBMemoObservacoes->SetDataField("OBSERVACOES");
+  // The words of the header's and the bottom's boxes that no label names.
+  SetDataCaptions({{DBEdit5, "Empresa"},
+                   {DBDateEdit1, "Data Entrada"},
+                   {DBEdtCNPJPessoa, "CNPJ"},
+                   {edtCNPJTransparente, "CNPJ"},
+                   {DBEdit28, "Categoria"},
+                   {DBEdit_ChaveAcessoNFe, "Chave de Acesso"},
+                   {DBEdit31, "Moeda"},
+                   {DBEdit2, "Espécie"},
+                   {DBEdit3, "Série"},
+                   {DBEdtModeloDocumento, "Modelo"},
+                   {dbDataEmissao, "Emissão"},
+                   {DBEdit4, "Documento"},
+                   {static_cast<TControl*>(FindComponent("DBEdit_PesoBruto")), "Peso Bruto"},
+                   {static_cast<TControl*>(FindComponent("DBEdit_PesoLiquido")), "Peso Líquido"},
+                   {DBEdit27, "Valor IPI"},
+                   {DBEdit8, "Descontos"},
+                   {DBMemoObservacoes, "Observações"}});
 
   for (auto [edit, botao] : {std::pair{DBEdit1, b_fornecedor}, std::pair{DBEdtCNPJPessoa, b_fornecedor},
                              std::pair{DBEdit5, b_empresa}, std::pair{DBEdit28, b_categoria},
@@ -374,6 +393,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   cbCampoPesq->OnChange = [this](TObject* s) { cbCampoPesqChange(s); };
   edtPesq = novo<TEdit>(this, GroupBox2, "edtPesq", 108, 6, 280);
   edtPesq->OnChange = [this](TObject* s) { edtPesqChange(s); };
+  SetDataCaptions({{cbCampoPesq, "Pesquisar por"}, {edtPesq, "Texto"}});
   grd_ItensEntrada = novo<TcxGrid>(this, TabSheetItens, "grd_ItensEntrada", 0, 30, 1000, 240);
   view_ItensEntrada = new TcxGridDBBandedTableView(this);
   view_ItensEntrada->SetName("view_ItensEntrada");
@@ -479,6 +499,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   // taxes
   Panel8 = novo<TPanel>(this, TabSheetImpostos, "Panel8", 0, 0, 1000, 30);
   Edit1 = novo<TComboBox>(this, Panel8, "Edit1", 4, 4, 80);
+  Edit1->SetDataCaption("Natureza de Operação");
   SpeedButton1 = adiado(this, Panel8, "SpeedButton1", "", "A natureza de operação dos impostos", 86, 4);
   Label32 = novo<TLabel>(this, Panel8, "Label32", 112, 6, 300, 16);
   GrIcmsIpi = comTexto<TGroupBox>(this, TabSheetImpostos, "GrIcmsIpi", "ICMS/IPI/PIS/COFINS/ISS", 0, 30, 1000, 120);

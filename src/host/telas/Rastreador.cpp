@@ -7,6 +7,7 @@
 #include "platform/db/DBTypes.h"
 #include "platform/db/DataSet.h"
 #include "platform/os/tests/FakeShell.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -16,6 +17,7 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <algorithm>
+#include <iostream>
 #include <cctype>
 #include <map>
 #include <sstream>
@@ -247,6 +249,7 @@ bool Rastreador::Step(TCustomForm& form) {
   if (nivel == m_caminho.size() && nome == m_tela.nome) {
     alcancado = true;
     m_form = &form;
+    confereLegendas(form);
     if (m_terminado || !proxima(form)) {
       m_terminado = true;
       fecha(form);
@@ -257,6 +260,19 @@ bool Rastreador::Step(TCustomForm& form) {
   if (&form != m_form) abertos.insert(nome);
   fecha(form);
   return true;
+}
+
+void Rastreador::confereLegendas(TCustomForm& form) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(form.Components(i));
+    if (c && IsDataControl(*c) && c->Showing() && CaptionFor(*c).text.empty()) {
+      if (getenv("TELAS_LEGENDAS") && !semLegenda.count(nomeDe(*c)))
+        std::cerr << "LEGENDA " << nomeDe(form) << " " << nomeDe(*c) << " " << c->ClassName() << " "
+                  << (c->Parent() ? nomeDe(*c->Parent()) : "") << " " << c->Left() << "," << c->Top() << " hint="
+                  << c->Hint() << " text=" << c->Text() << "\n";
+      semLegenda.insert(nomeDe(*c));
+    }
+  }
 }
 
 bool Rastreador::proxima(TCustomForm& form) {

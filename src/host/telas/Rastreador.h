@@ -52,6 +52,8 @@ class Rastreador : public platform::vcl::TModalDriver {
   std::vector<std::string> feitos;
   /// The forms its clicks opened.
   std::set<std::string> abertos;
+  /// Data controls of the form that showed with nothing naming them (Captions.h).
+  std::set<std::string> semLegenda;
   /// The form was reached along its way.
   bool alcancado = false;
 
@@ -63,6 +65,7 @@ class Rastreador : public platform::vcl::TModalDriver {
   void falha(const std::string& texto);
   /// The form's next action done; false when nothing new is left.
   bool proxima(platform::vcl::TCustomForm& form);
+  void confereLegendas(platform::vcl::TCustomForm& form);
   void comandos(platform::vcl::TCustomForm& form, const std::string& linha);
   void fecha(platform::vcl::TCustomForm& form);
   void excecao(const std::exception& e);

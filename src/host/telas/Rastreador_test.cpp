@@ -72,6 +72,9 @@ TEST_P(Rastreia, EveryButtonMenuItemAndTabWithoutAFault) {
   EXPECT_EQ(falhas, "") << "used:\n" << feitos << "opened:" << abertos << "\n" << TranscriptText();
   EXPECT_FALSE(r.feitos.empty());
   EXPECT_EQ(Orfaos(), "");
+  std::string semLegenda;
+  for (const std::string& n : r.semLegenda) semLegenda += " " + n;
+  EXPECT_EQ(semLegenda, "") << "data controls that nothing names";
   if (getenv("TELAS_ABERTOS")) std::cerr << "ABERTOS " << tela.nome << ":" << abertos << "\n";
 }
 
