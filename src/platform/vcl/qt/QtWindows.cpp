@@ -28,13 +28,16 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -50,6 +53,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -81,13 +85,32 @@ QColor toColor(TColor c, const QPalette& pal, QPalette::ColorRole fallback) {
 
 bool explicitColor(TColor c) { return c != clNone && !(c & 0x80000000); }
 
+/// The face the forms were laid out with: Tahoma from Debian's fonts-wine (its MS Sans Serif when
+/// Tahoma is missing), loaded once into the application; "" when neither is installed.
+const QString& faceDosForms() {
+  static const QString face = [] {
+    const QString pasta = QStringLiteral("/usr/share/wine/fonts/");
+    QString escolhida;
+    for (const char* arquivo : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+      const int id = QFontDatabase::addApplicationFont(pasta + arquivo);
+      if (id < 0 || !escolhida.isEmpty()) continue;
+      const QStringList familias = QFontDatabase::applicationFontFamilies(id);
+      if (!familias.isEmpty()) escolhida = familias.front();
+    }
+    return escolhida;
+  }();
+  return face;
+}
+
 QFont toFont(const TFont& f) {
   QFont q = QApplication::font();
-  // The platform's stock faces are not on this system: the default sans face stands in.
-  if (f.Name != "MS Sans Serif" && f.Name != "Tahoma" && f.Name != "Microsoft Sans Serif" &&
-      !f.Name.empty())
-    q.setFamily(QString::fromStdString(f.Name));
-  if (f.Size > 0) q.setPointSize(f.Size);
+  // The platform's stock faces: the bundled face at the forms' own sizes (points at 96 dpi, as
+  // pixels, so that the forms' positions and widths hold on any screen).
+  const bool estoque = f.Name.empty() || f.Name == "MS Sans Serif" || f.Name == "Tahoma" ||
+                       f.Name == "Microsoft Sans Serif";
+  if (!estoque) q.setFamily(QString::fromStdString(f.Name));
+  else if (!faceDosForms().isEmpty()) q.setFamily(faceDosForms());
+  if (f.Size > 0) q.setPixelSize((f.Size * 96 + 36) / 72);
   q.setBold(f.Style & fsBold);
   q.setItalic(f.Style & fsItalic);
   q.setUnderline(f.Style & fsUnderline);
@@ -252,6 +275,7 @@ struct Entry {
   QWidget* widget = nullptr;
   QWidget* inner = nullptr;  ///< where the children go
   GridWidget* grid = nullptr;
+  QLabel* legenda = nullptr;  ///< a data control's own caption, beside it
   ControlView last;
   bool fresh = true;
 };
@@ -287,6 +311,7 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
 
   TQtWindowSystem& owner;
   std::unique_ptr<QApplication> app;
+  QTranslator traducao;  // after app: removed before the application goes
   std::map<std::uint64_t, std::unique_ptr<FormWindow>> windows;
   std::deque<UserAction> queue;
   QEventLoop* loop = nullptr;
@@ -298,6 +323,11 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
   void start(int& argc, char** argv) {
     if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs and texts in Portuguese, from Debian's translations.
+    if (!traducao.load(QLocale(QLocale::Portuguese, QLocale::Brazil), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      (void)traducao.load("qt_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!traducao.isEmpty()) QCoreApplication::installTranslator(&traducao);
     QCoreApplication::instance()->installEventFilter(this);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
       shutdown = true;
@@ -381,6 +411,8 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
   void refresh(FormWindow& w, const FormView& v);
   Entry make(FormWindow& w, const ControlView& c, QWidget* parent, Entry* parentEntry);
   void apply(FormWindow& w, Entry& e, const ControlView& c, int index);
+  /// Places or hides the data control's own caption.
+  void legenda(Entry& e, const ControlView& c);
   void mirrorFocus(FormWindow& w);
   QWidget* dialogParent() const;
   void waiting() {
@@ -728,6 +760,32 @@ Entry TQtWindowSystem::Impl::make(FormWindow& w, const ControlView& c, QWidget* 
   return e;
 }
 
+void TQtWindowSystem::Impl::legenda(Entry& e, const ControlView& c) {
+  QWidget* q = e.widget;
+  if (!c.ownLabel || c.label.empty() || !q->parentWidget()) {
+    if (e.legenda) e.legenda->hide();
+    return;
+  }
+  if (!e.legenda) {
+    e.legenda = new QLabel(q->parentWidget());
+    e.legenda->setObjectName(qs(c.name + ":legenda"));
+    QObject::connect(q, &QObject::destroyed, e.legenda, &QObject::deleteLater);
+  }
+  const QFont fonte = toFont(c.font);
+  e.legenda->setFont(fonte);
+  e.legenda->setText(qs(c.label));
+  // Above the control where its parent leaves the room, as the forms place their labels; else at its left.
+  const QFontMetrics fm(fonte);
+  const int largura = fm.horizontalAdvance(qs(c.label)) + 2, altura = fm.height();
+  QRect r;
+  if (c.top >= altura + 1) r = QRect(c.left, c.top - altura - 1, largura, altura);
+  else if (c.left >= largura + 4) r = QRect(c.left - largura - 4, c.top + (c.height - altura) / 2, largura, altura);
+  e.legenda->setGeometry(r);
+  e.legenda->setVisible(c.visible && r.isValid());
+  // Nowhere to stand: an empty box shows its caption inside, as the hint does.
+  if (auto* l = qobject_cast<QLineEdit*>(q)) l->setPlaceholderText(r.isValid() ? QString() : qs(c.label));
+}
+
 void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c, int index) {
   QWidget* q = e.widget;
   const ControlView& o = e.last;
@@ -743,6 +801,9 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
   }
   if (all || c.enabled != o.enabled) q->setEnabled(c.enabled);
   if (all || c.hint != o.hint) q->setToolTip(hintText(c.hint));
+  if (all || c.label != o.label || c.ownLabel != o.ownLabel || c.left != o.left || c.top != o.top ||
+      c.visible != o.visible || c.font.Size != o.font.Size)
+    legenda(e, c);
   if (all || c.font.Name != o.font.Name || c.font.Size != o.font.Size ||
       c.font.Style != o.font.Style)
     q->setFont(toFont(c.font));
@@ -1207,8 +1268,9 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
       dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
       dlg.setLabelText(QFileDialog::Accept, open ? "&Abrir" : "&Salvar");
       dlg.setLabelText(QFileDialog::Reject, "Cancelar");
-      dlg.setLabelText(QFileDialog::FileName, "&Nome:");
-      dlg.setLabelText(QFileDialog::FileType, "&Tipo:");
+      // These labels have no buddy: an "&" would show as it stands.
+      dlg.setLabelText(QFileDialog::FileName, "Nome:");
+      dlg.setLabelText(QFileDialog::FileType, "Tipo:");
       const QStringList filtros = nameFilters(r.filter);
       if (!filtros.isEmpty()) dlg.setNameFilters(filtros);
       if (r.filterIndex >= 1 && r.filterIndex <= filtros.size()) dlg.selectNameFilter(filtros[r.filterIndex - 1]);
