@@ -250,6 +250,10 @@ bool Rastreador::Step(TCustomForm& form) {
     alcancado = true;
     m_form = &form;
     confereLegendas(form);
+    if (aoAlcancar && !m_terminado) {
+      aoAlcancar(form);
+      m_terminado = true;
+    }
     if (m_terminado || !proxima(form)) {
       m_terminado = true;
       fecha(form);

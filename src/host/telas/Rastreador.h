@@ -17,6 +17,7 @@
 #include "host/telas/Telas.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,8 @@ class Rastreador : public platform::vcl::TModalDriver {
   std::set<std::string> abertos;
   /// Data controls of the form that showed with nothing naming them (Captions.h).
   std::set<std::string> semLegenda;
+  /// When set, the form is handed to it once reached instead of being used, then left.
+  std::function<void(platform::vcl::TCustomForm& form)> aoAlcancar;
   /// The form was reached along its way.
   bool alcancado = false;
 

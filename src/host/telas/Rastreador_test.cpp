@@ -5,9 +5,8 @@
 // checked first, on texts the system shows and on texts it must not.
 #include "host/telas/Rastreador.h"
 
-#include "core/forms/U_PesquisaGlobal.h"
-#include "entry_invoice/tests/NotaSuite.h"
-#include "platform/vcl/Forms.h"
+#include "host/telas/SuiteTelas.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -40,24 +39,7 @@ TEST(NomeInterno, TheSystemsWordsPassInternalNamesDoNot) {
   for (const Caso& c : casos) EXPECT_EQ(NomeInterno(c.texto), c.nome) << c.texto;
 }
 
-class Rastreia : public entry_invoice::teste::NotaSuite, public ::testing::WithParamInterface<Tela> {
- protected:
-  void SetUp() override {
-    NotaSuite::SetUp();
-    // The shared lookups, as the library's start makes them.
-    Application->CreateForm(core::F_PesquisaGlobal);
-    Application->CreateForm(core::F_PesquisaGlobal2);
-    Application->CreateForm(core::F_PesquisaGlobal5);
-    Application->CreateForm(core::F_PesquisaGlobal5Report);
-  }
-  void TearDown() override {
-    FreeAndNil(core::F_PesquisaGlobal5Report);
-    FreeAndNil(core::F_PesquisaGlobal5);
-    FreeAndNil(core::F_PesquisaGlobal2);
-    FreeAndNil(core::F_PesquisaGlobal);
-    NotaSuite::TearDown();
-  }
-};
+using Rastreia = SuiteTelas;
 
 TEST_P(Rastreia, EveryButtonMenuItemAndTabWithoutAFault) {
   const Tela& tela = GetParam();
@@ -78,8 +60,7 @@ TEST_P(Rastreia, EveryButtonMenuItemAndTabWithoutAFault) {
   if (getenv("TELAS_ABERTOS")) std::cerr << "ABERTOS " << tela.nome << ":" << abertos << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Telas, Rastreia, ::testing::ValuesIn(kTelas),
-                         [](const ::testing::TestParamInfo<Tela>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Telas, Rastreia, ::testing::ValuesIn(kTelas), NomeDoTeste);
 
 }  // namespace
 }  // namespace telas
