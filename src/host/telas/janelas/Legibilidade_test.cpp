@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -174,6 +175,11 @@ TEST_P(Legivel, AtItsSizeWithTheFormsFace) {
   r.Executa();
   EXPECT_TRUE(r.alcancado) << tela.nome;
   EXPECT_TRUE(mostrou) << tela.nome;
+  // TELAS_ACHADOS=1: every finding written to <build>/<form>.achados, for a look or the list.
+  if (const char* grava = std::getenv("TELAS_ACHADOS"); grava && std::string(grava) == "1") {
+    std::ofstream out(std::string(TELAS_FOTOS) + "/" + tela.nome + ".achados");
+    for (const std::string& a : achados) out << tela.nome << ": " << a << "\n";
+  }
   std::multiset<std::string> lista = conhecidos(tela.nome);
   std::string novos, resolvidos;
   for (const std::string& a : achados) {
