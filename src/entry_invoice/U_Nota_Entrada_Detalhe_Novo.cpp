@@ -9,6 +9,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
+#include "core/forms/Montagem.h"
 #include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
@@ -326,9 +327,10 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   campo(PnlPeso, "DBEdit_PesoBruto", "PESO_BRUTO", 0, 4, 100);
   campo(PnlPeso, "DBEdit_PesoLiquido", "PESO_LIQUIDO", 110, 4, 100);
   PnlQuantVol = novo<TPanel>(this, pnBottom, "PnlQuantVol", 700, 30, 320, 30);
-  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 4, 90);
-  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 104, 4, 90);
-  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 40, 680, 56);
+  // The totals one row under their captions, the notes below them.
+  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 18, 90);
+  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 104, 18, 90);
+  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 44, 680, 52);
   DBMemoObservacoes->SetDataSource(ds);
   DBMemoObservacoes->SetDataField("OBSERVACOES");
   // The words of the header's and the bottom's boxes that no label names.
@@ -565,13 +567,8 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
 
 TSpeedButton* TF_Nota_Entrada_Detalhe_Novo::NovoBotaoBarra(const char* nome, const char* caption,
                                                             const char* dica) {
-  auto* b = new TSpeedButton(this);
-  b->SetName(nome);
-  b->SetParent(ToolBar1);
-  b->SetCaption(caption);
-  b->SetHint(dica);
-  b->SetShowHint(true);
-  b->SetBounds(ToolBar1->ControlCount() * 80, 0, 80, 26);
+  TSpeedButton* b = core::forms::NovoBotao(*this, *ToolBar1, nome, caption, dica, 80);
+  b->Flat = false;
   return b;
 }
 

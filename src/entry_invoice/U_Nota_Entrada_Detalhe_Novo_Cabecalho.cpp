@@ -252,12 +252,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCamposCabecalho() {
   DBText16 = texto(panel_Solicitante, "DBText16", "NOME", 66, 2, 60);
 
   // the amounts, beside IPI and discounts
-  DBEdit7 = campo(pnBottom, "DBEdit7", "TOTAL_PRODUTOS", 200, 4, 90);
-  DBEdit6 = campo(pnBottom, "DBEdit6", "FRETE", 296, 4, 70);
-  DBEdit29 = campo(pnBottom, "DBEdit29", "VALOR_SERVICO", 372, 4, 80);
-  DBEdit9 = campo(pnBottom, "DBEdit9", "DESPESAS_ACESSORIAS", 458, 4, 80);
-  DBEdit26 = campo(pnBottom, "DBEdit26", "SUBSTITUICAO_ICMS", 544, 4, 70);
-  DBEdit10 = campo(pnBottom, "DBEdit10", "VALOR_TOTAL", 620, 4, 76);
+  DBEdit7 = campo(pnBottom, "DBEdit7", "TOTAL_PRODUTOS", 200, 18, 90);
+  DBEdit6 = campo(pnBottom, "DBEdit6", "FRETE", 296, 18, 70);
+  DBEdit29 = campo(pnBottom, "DBEdit29", "VALOR_SERVICO", 372, 18, 80);
+  DBEdit9 = campo(pnBottom, "DBEdit9", "DESPESAS_ACESSORIAS", 458, 18, 80);
+  DBEdit26 = campo(pnBottom, "DBEdit26", "SUBSTITUICAO_ICMS", 544, 18, 70);
+  DBEdit10 = campo(pnBottom, "DBEdit10", "VALOR_TOTAL", 620, 18, 76);
   SetDataCaptions({{DBEdit7, "Total Produtos"},
                    {DBEdit6, "Frete"},
                    {DBEdit29, "Valor Serviço"},

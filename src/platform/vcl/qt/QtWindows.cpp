@@ -29,6 +29,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -411,8 +412,10 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
   void refresh(FormWindow& w, const FormView& v);
   Entry make(FormWindow& w, const ControlView& c, QWidget* parent, Entry* parentEntry);
   void apply(FormWindow& w, Entry& e, const ControlView& c, int index);
-  /// Places or hides the data control's own caption.
+  /// Makes or hides the data control's own caption.
   void legenda(Entry& e, const ControlView& c);
+  /// Places each own caption once every control stands where it goes.
+  void placeLegendas(FormWindow& w);
   void mirrorFocus(FormWindow& w);
   QWidget* dialogParent() const;
   void waiting() {
@@ -771,19 +774,50 @@ void TQtWindowSystem::Impl::legenda(Entry& e, const ControlView& c) {
     e.legenda->setObjectName(qs(c.name + ":legenda"));
     QObject::connect(q, &QObject::destroyed, e.legenda, &QObject::deleteLater);
   }
-  const QFont fonte = toFont(c.font);
-  e.legenda->setFont(fonte);
+  e.legenda->setFont(toFont(c.font));
   e.legenda->setText(qs(c.label));
-  // Above the control where its parent leaves the room, as the forms place their labels; else at its left.
-  const QFontMetrics fm(fonte);
-  const int largura = fm.horizontalAdvance(qs(c.label)) + 2, altura = fm.height();
-  QRect r;
-  if (c.top >= altura + 1) r = QRect(c.left, c.top - altura - 1, largura, altura);
-  else if (c.left >= largura + 4) r = QRect(c.left - largura - 4, c.top + (c.height - altura) / 2, largura, altura);
-  e.legenda->setGeometry(r);
-  e.legenda->setVisible(c.visible && r.isValid());
-  // Nowhere to stand: an empty box shows its caption inside, as the hint does.
-  if (auto* l = qobject_cast<QLineEdit*>(q)) l->setPlaceholderText(r.isValid() ? QString() : qs(c.label));
+}
+
+void TQtWindowSystem::Impl::placeLegendas(FormWindow& w) {
+  for (std::size_t i = 0; i < w.view.controls.size(); ++i) {
+    const ControlView& c = w.view.controls[i];
+    auto it = w.entries.find(w.keys[i]);
+    if (it == w.entries.end() || !it->second.legenda) continue;
+    Entry& e = it->second;
+    QWidget* q = e.widget;
+    QWidget* pai = q->parentWidget();
+    const bool mostra = c.ownLabel && !c.label.empty() && c.visible && pai;
+    QRect r;
+    if (mostra) {
+      // Above the control, as the forms place their labels, else at its left: where the parent has the
+      // room and no other control of it stands.
+      const QFontMetrics fm(e.legenda->font());
+      const int largura = fm.horizontalAdvance(qs(c.label)) + 2, altura = fm.height();
+      const QRect g = q->geometry();
+      const QRect candidatos[] = {QRect(g.left(), g.top() - altura - 1, largura, altura),
+                                  QRect(g.left() - largura - 4, g.top() + (g.height() - altura) / 2, largura, altura)};
+      for (const QRect& k : candidatos) {
+        if (!pai->rect().contains(k)) continue;
+        bool livre = true;
+        for (QObject* o : pai->children()) {
+          auto* irmao = qobject_cast<QWidget*>(o);
+          if (!irmao || irmao == e.legenda || irmao == q || irmao->isHidden()) continue;
+          if (irmao->geometry().intersects(k)) {
+            livre = false;
+            break;
+          }
+        }
+        if (livre) {
+          r = k;
+          break;
+        }
+      }
+    }
+    if (r.isValid()) e.legenda->setGeometry(r);
+    e.legenda->setVisible(r.isValid());
+    // Nowhere to stand: an empty box shows its caption inside.
+    if (auto* l = qobject_cast<QLineEdit*>(q)) l->setPlaceholderText(mostra && !r.isValid() ? qs(c.label) : QString());
+  }
 }
 
 void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c, int index) {
@@ -1108,6 +1142,7 @@ void TQtWindowSystem::Impl::refresh(FormWindow& w, const FormView& v) {
     size = QSize(box.right() + 9, box.bottom() + 9).expandedTo(QSize(120, 40));
   }
   if (w.client->size() != size) w.client->setFixedSize(size);
+  placeLegendas(w);
   w.updating = false;
   mirrorFocus(w);
 }
