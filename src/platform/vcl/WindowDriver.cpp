@@ -277,6 +277,7 @@ class Describer {
       v().kind = WidgetKind::Label;
       v().wordWrap = l->WordWrap;
       v().transparent = l->Transparent;
+      v().autoSize = l->AutoSize && !l->WordWrap;
       return false;
     }
     if (dynamic_cast<TBevel*>(&c)) {

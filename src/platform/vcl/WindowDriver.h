@@ -61,6 +61,7 @@ struct ControlView {
   bool isDefault = false; ///< a default button (Enter)
   bool wholeText = false; ///< typing is handed over whole (combos, pickers, grid editors)
   bool password = false, wordWrap = false, transparent = false;
+  bool autoSize = false;  ///< labels: as wide as their text in the renderer's face
   TColor color = clBtnFace;
   TFont font;
   TAlignment alignment = TAlignment::taLeftJustify;

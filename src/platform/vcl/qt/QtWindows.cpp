@@ -828,8 +828,11 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
   const QPalette& appPal = QApplication::palette();
   if (c.kind != WidgetKind::TabSheet) {
     const QSize def = defaultSize(c.kind);
-    const QRect r(c.left, c.top, c.width > 0 ? c.width : def.width(),
-                  c.height > 0 ? c.height : def.height());
+    int largura = c.width > 0 ? c.width : def.width();
+    // An auto-sized label is as wide as its text in the face it is drawn with.
+    if (c.autoSize && !c.caption.empty())
+      largura = QFontMetrics(toFont(c.font)).horizontalAdvance(withoutHotkey(c.caption)) + 1;
+    const QRect r(c.left, c.top, largura, c.height > 0 ? c.height : def.height());
     if (q->geometry() != r) q->setGeometry(r);
     if (all || c.visible != o.visible) q->setVisible(c.visible);
   }
