@@ -17,7 +17,6 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <algorithm>
-#include <iostream>
 #include <cctype>
 #include <map>
 #include <sstream>
@@ -269,13 +268,7 @@ bool Rastreador::Step(TCustomForm& form) {
 void Rastreador::confereLegendas(TCustomForm& form) {
   for (int i = 0; i < form.ComponentCount(); ++i) {
     auto* c = dynamic_cast<TControl*>(form.Components(i));
-    if (c && IsDataControl(*c) && c->Showing() && CaptionFor(*c).text.empty()) {
-      if (getenv("TELAS_LEGENDAS") && !semLegenda.count(nomeDe(*c)))
-        std::cerr << "LEGENDA " << nomeDe(form) << " " << nomeDe(*c) << " " << c->ClassName() << " "
-                  << (c->Parent() ? nomeDe(*c->Parent()) : "") << " " << c->Left() << "," << c->Top() << " hint="
-                  << c->Hint() << " text=" << c->Text() << "\n";
-      semLegenda.insert(nomeDe(*c));
-    }
+    if (c && IsDataControl(*c) && c->Showing() && CaptionFor(*c).text.empty()) semLegenda.insert(nomeDe(*c));
   }
 }
 

@@ -57,7 +57,6 @@ TEST_P(Rastreia, EveryButtonMenuItemAndTabWithoutAFault) {
   std::string semLegenda;
   for (const std::string& n : r.semLegenda) semLegenda += " " + n;
   EXPECT_EQ(semLegenda, "") << "data controls that nothing names";
-  if (getenv("TELAS_ABERTOS")) std::cerr << "ABERTOS " << tela.nome << ":" << abertos << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Telas, Rastreia, ::testing::ValuesIn(kTelas), NomeDoTeste);
