@@ -3,6 +3,7 @@
 
 #include "platform/Exception.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 #include "platform/Variant.h"
 #include "platform/db/DBTypes.h"
 #include "platform/db/DataSet.h"
@@ -239,7 +240,9 @@ bool Rastreador::Step(TCustomForm& form) {
     try {
       comandos(form, m_caminho[nivel].comandos);
     } catch (const EModalDriverError& e) {
-      falha(e.what());
+      // Walked again, the way may be gone by what the form did (a stored item's code is locked): the
+      // form was used as far as its way lets.
+      if (!alcancado) falha(e.what());
       m_terminado = true;
     }
     m_acao = antes;
@@ -360,7 +363,12 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
     } else if (verbo == "select") {
       UserSelect(form, nome, std::stoi(resto));
     } else if (verbo == "type") {
+      // "{hoje}": today's date as a person types it.
+      if (const auto at = resto.find("{hoje}"); at != std::string::npos)
+        resto.replace(at, 6, platform::DateToStr(platform::Date()));
       UserType(form, nome, resto);
+    } else if (verbo == "focus") {
+      UserFocus(form, nome);
     } else if (verbo == "key") {
       UserKey(form, nome);
     } else if (verbo == "button") {

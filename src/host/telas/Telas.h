@@ -11,7 +11,8 @@
 //   dblclick NAME         a double click (a grid's row opens its editor)
 //   tab SHEET             a tab brought forward
 //   select NAME INDEX     a combo's or list's item, a grid's row
-//   type NAME TEXT        text typed into a control (the rest of the line)
+//   type NAME TEXT        text typed into a control (the rest of the line; "{hoje}" is today's date)
+//   focus NAME            the focus moved to a control (the previous one's exit runs)
 //   key KEY               a key on the focused control ("Enter", "F3", "Ins")
 //   linha GRID COL VALUE  the grid's row whose column COL holds VALUE made current
 //   button GRID FIELD     the "[...]" of the grid's current row in the column of FIELD
@@ -44,6 +45,15 @@ inline void Lista() { entry_invoice::Ex_F_Nota_Entrada_Novo(true); }
 #define TELAS_NOTA2(seq) \
   "F_Nota_Entrada_Novo: empresa 2; marca CkbFechadas; click btnLocaliza; linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA " #seq "; dblclick cxGrid1"
 #define TELAS_EDITOR "F_Nota_Entrada_Detalhe_Novo"
+// A new invoice of company 1, category 71 (stock, a cost distribution per item: src/suite/DemoItens.cpp),
+// its header typed, and a new item of material 7101 typed in its item editor.
+#define TELAS_NOVA_NOTA                                                                                    \
+  "F_Nota_Entrada_Novo: click B_Novo",                                                                   \
+      TELAS_EDITOR ": type DBEdit28 71; focus DBMemo1; type DBEdit1 10; focus DBMemo1; type DBEdit4 9001; " \
+                   "focus DBMemo1; type dbDataEmissao {hoje}; focus DBMemo1; type DBEdit7 100; focus DBMemo1; "  \
+                   "type DBEdit10 100; focus DBMemo1; click b_add_item"
+#define TELAS_NOVO_ITEM \
+  "F_Nota_Entrada_Detalhe_Item_Novo: type DBEdit1 7101; focus DBEdit13; type DBEdit13 1; type DBEdit3 100; focus DBEdit11"
 
 // clang-format off
 inline const std::vector<Tela> kTelas = {
@@ -66,6 +76,10 @@ inline const std::vector<Tela> kTelas = {
     {"F_Nota_Entrada_Detalhe_Ordem_Novo",   Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_add_ordem"}},
     {"F_Nota_Entrada_Detalhe_Item_RegrasImposto", Lista,
      {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetItens; click b_add_item", "F_Nota_Entrada_Detalhe_Item_Novo: click btnVisualizaRegrasImpostos"}},
+    {"F_Nota_Entrada_Detalhe_Tributacao_Novo", Lista,
+     {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetImpostos; type Edit1 1556; click b_adiciona_tributacao"}},
+    {"F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo", Lista,
+     {TELAS_NOVA_NOTA, TELAS_NOVO_ITEM "; click b_add_obj_custo_empenho"}},
     {"F_HistoricoManifesto",                Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
 };
