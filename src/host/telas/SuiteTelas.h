@@ -3,6 +3,7 @@
 // company 1) and the shared lookups the library's start makes.
 #pragma once
 
+#include "core/forms/U_Erro.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "host/telas/Telas.h"
@@ -26,6 +27,7 @@ class SuiteTelas : public entry_invoice::teste::NotaSuite, public ::testing::Wit
   }
   void TearDown() override {
     using platform::vcl::FreeAndNil;
+    FreeAndNil(core::F_Erro);
     FreeAndNil(core::F_PesquisaGlobal5Report);
     FreeAndNil(core::F_PesquisaGlobal5);
     FreeAndNil(core::F_PesquisaGlobal2);

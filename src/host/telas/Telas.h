@@ -22,7 +22,10 @@
 // A form of a new area: its export's header below and one line in kTelas.
 #pragma once
 
+#include "core/forms/U_Erro.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/db/DBTypes.h"
+#include "platform/vcl/Forms.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +40,13 @@ struct Tela {
 
 /// The entry-invoice list, as the host opens it.
 inline void Lista() { entry_invoice::Ex_F_Nota_Entrada_Novo(true); }
+/// The error form, as the library's exception handler shows it for a refused delete.
+inline void Erro() {
+  if (!core::F_Erro) platform::vcl::Application->CreateForm(core::F_Erro);
+  core::F_Erro->Translate(nullptr, platform::db::EDatabaseError(
+                                       "ORA-02292: integrity constraint (TALVO_MAT.FK_ITEM_NOTA) violated - "
+                                       "child record found"));
+}
 
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
@@ -80,6 +90,7 @@ inline const std::vector<Tela> kTelas = {
      {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetImpostos; type Edit1 1556; click b_adiciona_tributacao"}},
     {"F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo", Lista,
      {TELAS_NOVA_NOTA, TELAS_NOVO_ITEM "; click b_add_obj_custo_empenho"}},
+    {"F_Erro",                              Erro,  {}},
     {"F_HistoricoManifesto",                Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
 };

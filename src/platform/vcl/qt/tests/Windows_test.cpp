@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QFont>
+#include <QFontInfo>
 #include <QColor>
 #include <QTest>
 
@@ -331,6 +332,7 @@ TEST_F(Windows, QtsOwnTextsInPortugueseAndTheFormsFace) {
     f.Name = face;
     const QFont q = platform::vcl::qtw::toFont(f);
     EXPECT_EQ(q.family().toStdString(), "Tahoma") << face;
+    EXPECT_EQ(QFontInfo(q).family().toStdString(), "Tahoma") << face;  // the face drawn, not a stand-in
     EXPECT_EQ(q.pixelSize(), 11) << face;  // 8 points at 96 dpi
   }
   TFont arial;
