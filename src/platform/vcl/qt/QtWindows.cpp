@@ -87,19 +87,19 @@ QColor toColor(TColor c, const QPalette& pal, QPalette::ColorRole fallback) {
 bool explicitColor(TColor c) { return c != clNone && !(c & 0x80000000); }
 
 /// The face the forms were laid out with: Tahoma from Debian's fonts-wine (its MS Sans Serif when
-/// Tahoma is missing), loaded once into the application; "" when neither is installed.
-const QString& faceDosForms() {
-  static const QString face = [] {
-    const QString pasta = QStringLiteral("/usr/share/wine/fonts/");
-    QString escolhida;
-    for (const char* arquivo : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
-      const int id = QFontDatabase::addApplicationFont(pasta + arquivo);
-      if (id < 0 || !escolhida.isEmpty()) continue;
-      const QStringList familias = QFontDatabase::applicationFontFamilies(id);
-      if (!familias.isEmpty()) escolhida = familias.front();
-    }
-    return escolhida;
-  }();
+/// Tahoma is missing), loaded into the application (again after a new application object replaced
+/// the one that had it); "" when neither is installed.
+QString faceDosForms() {
+  static QString face;
+  if (!face.isEmpty() && QFontDatabase::hasFamily(face)) return face;
+  face.clear();
+  const QString pasta = QStringLiteral("/usr/share/wine/fonts/");
+  for (const char* arquivo : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+    const int id = QFontDatabase::addApplicationFont(pasta + arquivo);
+    if (id < 0 || !face.isEmpty()) continue;
+    const QStringList familias = QFontDatabase::applicationFontFamilies(id);
+    if (!familias.isEmpty()) face = familias.front();
+  }
   return face;
 }
 
@@ -110,7 +110,7 @@ QFont toFont(const TFont& f) {
   const bool estoque = f.Name.empty() || f.Name == "MS Sans Serif" || f.Name == "Tahoma" ||
                        f.Name == "Microsoft Sans Serif";
   if (!estoque) q.setFamily(QString::fromStdString(f.Name));
-  else if (!faceDosForms().isEmpty()) q.setFamily(faceDosForms());
+  else if (const QString face = faceDosForms(); !face.isEmpty()) q.setFamily(face);
   if (f.Size > 0) q.setPixelSize((f.Size * 96 + 36) / 72);
   q.setBold(f.Style & fsBold);
   q.setItalic(f.Style & fsItalic);
