@@ -75,8 +75,8 @@ TMenuItem* item(TComponent* owner, TPopupMenu& menu, const char* nome, const cha
 
 /// A button of an area built later: it says so when clicked.
 TSpeedButton* adiado(TComponent* owner, TWinControl* parent, const char* nome, const char* caption,
-                     const char* oQue, int x = 0, int y = 0) {
-  auto* b = comTexto<TSpeedButton>(owner, parent, nome, caption, x, y, 70, 24);
+                     const char* oQue, int x = 0, int y = 0, int largura = 70) {
+  auto* b = comTexto<TSpeedButton>(owner, parent, nome, caption, x, y, largura, 24);
   b->OnClick = [oQue](TObject*) { core::Indisponivel(oQue); };
   return b;
 }
@@ -299,15 +299,16 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   cxDB_RegraFinanceira->Properties.Items.Add("Reembolso");
   cxDB_RegraFinanceira->Properties.Items.Add("Compensação");
   groupOrdemCompraAnimais = comTexto<TGroupBox>(this, r, "groupOrdemCompraAnimais", "Ordem Compra Animais", 0, 172, 126, 46);
-  btnAdicionaOc = adiado(this, groupOrdemCompraAnimais, "btnAdicionaOc", "+", "As ordens de compra de animais", 4, 16);
-  btnExcluiOc = adiado(this, groupOrdemCompraAnimais, "btnExcluiOc", "-", "As ordens de compra de animais", 60, 16);
+  // The "+" and "-" of each order group side by side, each as wide as its sign.
+  btnAdicionaOc = adiado(this, groupOrdemCompraAnimais, "btnAdicionaOc", "+", "As ordens de compra de animais", 4, 16, 24);
+  btnExcluiOc = adiado(this, groupOrdemCompraAnimais, "btnExcluiOc", "-", "As ordens de compra de animais", 30, 16, 24);
   GroupBox1 = comTexto<TGroupBox>(this, r, "GroupBox1", "Ordem Compra", 126, 172, 126, 46);
-  b_add_ordem = adiado(this, GroupBox1, "b_add_ordem", "+", "As ordens de compra", 4, 16);
-  b_exclui_ordem = adiado(this, GroupBox1, "b_exclui_ordem", "-", "As ordens de compra", 60, 16);
+  b_add_ordem = adiado(this, GroupBox1, "b_add_ordem", "+", "As ordens de compra", 4, 16, 24);
+  b_exclui_ordem = adiado(this, GroupBox1, "b_exclui_ordem", "-", "As ordens de compra", 30, 16, 24);
   panel_Solicitante = comTexto<TPanel>(this, GroupBox1, "panel_Solicitante", "Solicitante", 0, 40, 120, 20);
   gbOrdemAbastecimento = comTexto<TGroupBox>(this, r, "gbOrdemAbastecimento", "Ordem Abastecimento", 252, 172, 126, 46);
   btnExcluiOrdemAbastecimento =
-      adiado(this, gbOrdemAbastecimento, "btnExcluiOrdemAbastecimento", "-", "As ordens de abastecimento", 4, 16);
+      adiado(this, gbOrdemAbastecimento, "btnExcluiOrdemAbastecimento", "-", "As ordens de abastecimento", 4, 16, 24);
 
   // the lower page control
   pnlPageControl2 = novo<TPanel>(this, this, "pnlPageControl2", 0, 257, 1024, 80);
