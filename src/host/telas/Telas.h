@@ -19,7 +19,10 @@
 //   marca NAME            a check box ticked (left as it is when it already is)
 //   empresa N             the list's company box set to company N
 //
-// A form of a new area: its export's header below and one line in kTelas.
+// A form of a new area: its export's header below, its library in TELAS_AREAS
+// (src/host/CMakeLists.txt) and one line in kTelas. Both tests then run it:
+// the crawler wants no fault and every data control captioned, the legibility
+// test no finding beyond what janelas/conhecidos.txt still lists for it.
 #pragma once
 
 #include "core/forms/U_Erro.h"
