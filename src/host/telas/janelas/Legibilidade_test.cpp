@@ -2,7 +2,7 @@
 // person reaches it and shown in a window at its own size, with the forms'
 // face, on Qt's offscreen platform; what a person could not read is listed:
 // two visible sibling controls that overlap, a caption or a button's text
-// that does not fit its control, a control outside its parent, a data
+// that does not fit its control, a control outside its parent (or its form), a data
 // control with no caption, a grid column narrower than its title. Each
 // form's picture is written to the build folder (<form>.png) for a look.
 //
@@ -142,6 +142,11 @@ TEST_P(Legivel, AtItsSizeWithTheFormsFace) {
   bool mostrou = false;
   r.aoAlcancar = [&](TCustomForm& form) {
     const FormView v = DescribeForm(form, 1);
+    // The form's own controls inside its bounds (its outer size: the frame is not counted against them).
+    for (const ControlView& c : v.controls)
+      if (c.parent < 0 && c.visible && !c.name.empty() &&
+          (c.left + c.width > v.width || c.top + c.height > v.height || c.left < 0 || c.top < 0))
+        achados.insert(c.name + " fora do formulário");
     for (const ControlView& c : v.controls) {
       const bool dado = c.kind == WidgetKind::Edit || c.kind == WidgetKind::Memo || c.kind == WidgetKind::ComboBox ||
                         c.kind == WidgetKind::ListBox || c.kind == WidgetKind::DatePicker ||
