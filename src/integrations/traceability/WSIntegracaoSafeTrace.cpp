@@ -520,6 +520,14 @@ void CarregarPedidosSafeTrace(romaneio& Romaneio, double SEQUENCIAL_ROMANEIO, do
   Romaneio.pedidos.Atribui(std::move(pedidos));
 }
 
+std::vector<double> PedidosSafeTrace(double SEQUENCIAL_ROMANEIO) {
+  Binds b{{"SEQUENCIAL_ROMANEIO", chave(SEQUENCIAL_ROMANEIO)}, {"SEQUENCIAL_PEDIDO", Variant(std::int64_t(0))}};
+  auto c = principal().Query(kPedidos, b);
+  std::vector<double> r;
+  while (c->Next()) r.push_back(c->Value(0).AsFloat());
+  return r;
+}
+
 std::unique_ptr<romaneio> GerarRomaneioSafeTrace(double SEQUENCIAL_ROMANEIO, double SEQUENCIAL_PEDIDO) {
   auto r = std::make_unique<romaneio>();
   try {

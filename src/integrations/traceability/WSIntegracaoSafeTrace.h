@@ -83,6 +83,9 @@ std::unique_ptr<romaneio> GerarRomaneioSafeTrace(double SEQUENCIAL_ROMANEIO, dou
 /// Fills pedidos with the participating orders of the manifest (SEQUENCIAL_PEDIDO 0: all of them).
 void CarregarPedidosSafeTrace(romaneio& Romaneio, double SEQUENCIAL_ROMANEIO, double SEQUENCIAL_PEDIDO);
 
+/// SEQUENCIAL_PEDIDO of every participating order of the manifest, in the order they are built.
+std::vector<double> PedidosSafeTrace(double SEQUENCIAL_ROMANEIO);
+
 /// The declaration, then `pedidos` holding each order's element, then a line break.
 std::string GerarXMLSafeTrace(const romaneio& Objeto);
 /// The declaration, then the `pedido` element, then a line break.
