@@ -19,6 +19,7 @@
 #include "integrations/traceability/SafeTraceEnvio.h"
 
 #include "integrations/traceability/WSIntegracaoSafeTrace.h"
+#include "integrations/traceability/dllsafetrace/DLLSafeTrace.h"
 
 #include "core/RotinasArquivo.h"
 #include "core/RotinasBanco.h"
@@ -201,8 +202,6 @@ std::string enviaPedido(const std::string& url, const std::string& usuario, cons
   return respostas;
 }
 
-using EnvioXML = const char* (*)(const char*, const char*, const char*, const char*);
-
 }  // namespace
 
 void DefinePastaBibliotecaParaTeste(const std::string& Pasta) { g_pastaTeste = Pasta; }
@@ -251,7 +250,7 @@ std::string ChamarEnvioXML(const std::string& URL, const std::string& XML, const
   }
   std::string resposta;
   try {
-    auto envio = reinterpret_cast<EnvioXML>(::dlsym(h, "envioXML"));
+    auto envio = reinterpret_cast<EnvioXMLFunc>(::dlsym(h, "envioXML"));
     if (!envio) throw ESafeTrace("Falha na comunicação com o WebService Safe Trace envioXML não encontrada.");
     // The system's 8-bit texts are UTF-8 here: the texts go as they are.
     const char* r = envio(URL.c_str(), XML.c_str(), Usuario.c_str(), Senha.c_str());

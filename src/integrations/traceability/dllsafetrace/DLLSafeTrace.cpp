@@ -8,7 +8,7 @@
 //   2    the XML of one order, lines ended by CR LF
 //   3    user name
 //   4    password
-//   ->   the reply, valid until the next call on the thread or the library's unloading
+//   ->   the reply, valid until the next call or the library's unloading
 //
 // It posts the XML as the body (text/xml; charset=UTF-8) to the address over
 // the platform's HTTP client: certificates and host names verified, the user
@@ -19,6 +19,8 @@
 // copy of the settings). The reply is the body of a 2xx answer as received;
 // a request that fails or is refused gives "FALHA: " and the reason, which
 // never names the password.
+#include "integrations/traceability/dllsafetrace/DLLSafeTrace.h"
+
 #include "platform/http/Http.h"
 
 #include <exception>
@@ -26,14 +28,15 @@
 
 namespace {
 
-thread_local std::string g_resposta;
+// One caller at a time (the host's interface thread); a plain static goes
+// with the library when it is unloaded, as a thread's own copy would not.
+std::string g_resposta;
 
 std::string texto(const char* p) { return p ? std::string(p) : std::string(); }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const char* envioXML(const char* url, const char* xml,
-                                                                        const char* usuario, const char* senha) {
+const char* envioXML(const char* url, const char* xml, const char* usuario, const char* senha) {
   try {
     platform::http::TIdHTTP http;
     platform::http::AplicaAjustes(http);
