@@ -15,7 +15,9 @@
 //
 // Only whole numbers reach the lot list of the entry statement, and a link
 // name only when it is a plain identifier read from TALVO.UNIDADE: nothing
-// read from a row can change what the statement does.
+// read from a row can change what the statement does. The database behind a
+// link is the file that the setting DBLink.<link> names, attached to the
+// main connection at its first use.
 //
 // Writing (SerializarObjetoSafeTrace): an element per object named after its
 // class, a child per property in declaration order; integers as decimal
@@ -28,6 +30,7 @@
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/oracle/Session.h"
+#include "platform/os/Settings.h"
 #include "platform/xml/XMLDocument.h"
 
 #include <charconv>
@@ -500,6 +503,11 @@ void CarregarPedidosSafeTrace(romaneio& Romaneio, double SEQUENCIAL_ROMANEIO, do
       {
         auto ql = s.Query(kLink, bc);
         if (ql->Next()) link = ql->Value(0).AsString();
+      }
+      // The link's plant is the database file its setting names; without one the dialect reads the local tables.
+      if (!link.empty() && !s.LinkAttached(link)) {
+        const std::string arquivo = platform::os::Setting("DBLink." + link);
+        if (!arquivo.empty() && linkValido(link)) s.AttachLink(link, arquivo);
       }
       Binds be;
       auto qe = s.Query(SQLEntradasSafeTrace(lotes, link), be);

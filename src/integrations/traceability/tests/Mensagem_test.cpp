@@ -4,8 +4,15 @@
 
 #include "integrations/traceability/tests/SafeTraceSuite.h"
 
+#include "platform/os/Settings.h"
+#include "suite/Suite.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace integrations {
@@ -173,6 +180,85 @@ TEST(SQLEntradas, SoOLinkDaUnidadeENumerosInteiros) {
   for (const char* mau : {"X) UNION SELECT", "LINK;DROP", "1LINK", "A B"})
     EXPECT_THROW(SQLEntradasSafeTrace({50}, mau), platform::Exception) << mau;
   EXPECT_NE(SQLEntradasSafeTrace({}, "").find("IN (NULL )"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace integrations
+
+namespace integrations {
+namespace {
+
+// The raw material of order 501 came from company 2, whose plant's database
+// (the link FRIGONORTE) holds animal 3, boned here into lot 60.
+class PlantaLigada : public teste::SafeTraceSuite {
+ protected:
+  void SetUp() override {
+    SafeTraceSuite::SetUp();
+    for (const char* sql : {
+             "INSERT INTO TALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (73, 60)",
+             "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) VALUES (2003, '4444')",
+             "INSERT INTO TALVO_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, ID_LOTE_ENTRADA, BANDA) VALUES (3, 3, 2003, 1)",
+             "INSERT INTO TALVO_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_LOTE_ENTRADA, ID_ORDEM_PRODUCAO,"
+             " ID_REGISTRO_ABATE, DATA_MOVIMENTO) VALUES (83, 2003, 73, 3, TO_DATE('2026-12-03 04:00:00', 'YYYY-MM-DD HH24:MI:SS'))",
+         })
+      Exec(sql);
+    arquivo = std::filesystem::temp_directory_path() / ("frigonorte_" + std::to_string(::getpid()) + ".db");
+    std::filesystem::remove(arquivo);
+    auto outra = suite::CreateDatabase(arquivo.string());
+    for (const char* sql : {
+             "INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, SIF, RAZAO_SOCIAL, CGC, UF, CIDADE)"
+             " VALUES (2, '9999', 'Frigo Norte', '33.444.555/0001-66', 'PA', 'Marabá')",
+             "INSERT INTO TALVO_PEC.QUALIDADE_CARCACA (ID_QUALIDADE_CARCACA, DESCRICAO) VALUES (1, 'Boa')",
+             "INSERT INTO TALVO_PEC.CARCACA_PESAGEM (ID_CARCACA_PESAGEM, ID_QUALIDADE_CARCACA, PESO1) VALUES (3, 1, 200)",
+             "INSERT INTO TALVO_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, ID_CARCACA_PESAGEM, CODIGO_EMPRESA,"
+             " SEQUENCIA_ABATE, SEXO, NUMERO_DENTES) VALUES (3, 3, 3, 2, 11, 'M', 4)",
+             "INSERT INTO TALVO_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA)"
+             " VALUES (3, 3, TO_DATE('2026-11-25 03:00:00', 'YYYY-MM-DD HH24:MI:SS'), 5)",
+             "INSERT INTO TALVO_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_PROPRIEDADE_RURAL) VALUES (3, 3)",
+             "INSERT INTO TALVO_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, ID_ENTIDADE, CEP)"
+             " VALUES (3, 'Sítio Norte', 400, '68500000')",
+             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ) VALUES (400, 'Maria Souza', '987.654.321-00')",
+             "INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (9, 'Marabá', 'PA')",
+             "INSERT INTO TALVO_FIN.CEP (CEP, CODIGO_CIDADE) VALUES ('68500000', 9)",
+             "INSERT INTO TALVO_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (3, 3)",
+             "INSERT INTO TALVO_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, NUMERO_GTA) VALUES (3, 3, 'GTA-N1')",
+         }) {
+      platform::oracle::Binds b;
+      outra->Execute(sql, b);
+    }
+  }
+  void TearDown() override {
+    platform::os::SetSettingForTest("DBLink.FRIGONORTE", std::nullopt);
+    SafeTraceSuite::TearDown();
+    session.reset();
+    for (const char* s : {"", "-wal", "-shm", "-journal", "-seq"}) std::filesystem::remove(arquivo.string() + s);
+  }
+  /// "animal:frigorífico:propriedade:GTA" of each entry of order 501.
+  std::string animais() {
+    auto r = GerarRomaneioSafeTrace(10, 501);
+    std::string t;
+    for (const auto& e : r->pedidos.itens[0]->entradas.itens)
+      t += (t.empty() ? "" : ";") + e->sequencialAbateLote + ":" + e->razaosocialFrigorifico + ":" +
+           e->razaoSocialPropriedade + ":" + e->GTA;
+    return t;
+  }
+  std::filesystem::path arquivo;
+};
+
+TEST_F(PlantaLigada, SemArquivoDoLinkLeAsTabelasLocais) {
+  EXPECT_EQ(animais(), "9:Frigorífico Modelo & Filhos:Agropecuária Rio Claro:");
+  EXPECT_FALSE(session->LinkAttached("FRIGONORTE"));
+}
+
+TEST_F(PlantaLigada, OLinkLeOAbateDaOutraPlanta) {
+  platform::os::SetSettingForTest("DBLink.FRIGONORTE", arquivo.string());
+  EXPECT_EQ(animais(),
+            "11:Frigo Norte:Maria Souza:GTA-N1;9:Frigorífico Modelo & Filhos:Agropecuária Rio Claro:");
+  EXPECT_TRUE(session->LinkAttached("frigonorte"));
+  // order 500 needs no link: its local part alone
+  auto r = GerarRomaneioSafeTrace(10, 500);
+  ASSERT_EQ(r->pedidos.itens[0]->entradas.itens.size(), 1u);
+  EXPECT_EQ(r->pedidos.itens[0]->entradas.itens[0]->sequencialAbateLote, "7");
 }
 
 }  // namespace
