@@ -247,6 +247,8 @@ void Engine::AttachLink(const std::string& link, const std::string& path) {
   m_trusted = trusted;
   if (rc != SQLITE_DONE) throw OracleError("ORA-02019: " + link + ": " + msg);
   m_links[nome] = schema;
+  // Statements rewritten before, with the link dropped, read the file from now on.
+  std::erase_if(m_cache, [](const auto& e) { return e.first.find('@') != std::string::npos; });
 }
 
 std::string Engine::LinkSchema(const std::string& link) const {
