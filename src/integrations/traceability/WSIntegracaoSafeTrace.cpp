@@ -8,10 +8,11 @@
 //   2. the orders of the manifest whose company exports and whose customer,
 //      or another with the same head-office tax number, takes part;
 //   3. per order its boxes, each adding its boning lot to the lot list;
-//   4. with at least one box, the entries: Part A (boned from quarters of
-//      local slaughter), Part A again over the database link of the plant
-//      that sent the raw material (when the link query finds one), Part B
-//      (boned from an earlier boning lot), distinct of distinct of the union.
+//   4. with at least one box, the entries: the quarters select (boned from
+//      quarters of local slaughter), the same select over the database link
+//      of the plant that sent the raw material (when the link query finds
+//      one), the earlier-lot select (boned from an earlier boning lot),
+//      distinct of distinct of the union.
 //
 // Only whole numbers reach the lot list of the entry statement, and a link
 // name only when it is a plain identifier read from TALVO.UNIDADE: nothing

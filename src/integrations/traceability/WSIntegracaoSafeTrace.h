@@ -91,8 +91,8 @@ std::string GerarXMLSafeTrace(const romaneio& Objeto);
 /// The declaration, then the `pedido` element, then a line break.
 std::string GerarXMLSafeTrace(const pedido& Objeto);
 
-/// The entry statement of one order: Part A, the linked Part A when Link is
-/// not empty, Part B, over the boning lots. Link must be a plain identifier
+/// The entry statement of one order: the quarters select, the same over the
+/// link when Link is not empty, the earlier-lot select, over the boning lots. Link must be a plain identifier
 /// (ESafeTrace otherwise); the lots are whole numbers by type.
 std::string SQLEntradasSafeTrace(const std::vector<std::int64_t>& Lotes, const std::string& Link);
 

@@ -53,7 +53,7 @@ const std::string kEntradaAnimal1 =
     "<longitudePropriedade>-56.09</longitudePropriedade><CAR>MT-5103403-ABC</CAR>"
     "<codPropriedade>1</codPropriedade><nfPropriedade>4321</nfPropriedade><GTA>GTA-123456</GTA>"
     "<sifDesossa>5678</sifDesossa></entrada>";
-// Part B: the earlier lot 55 and its boning 82; animal 2 has no teeth recorded and no GTA.
+// The earlier-lot select: lot 55 and its boning 82; animal 2 has no teeth recorded and no GTA.
 const std::string kEntradaAnimal2 =
     "<entrada><codigoArquivo>1</codigoArquivo><numeroPedido>55</numeroPedido>"
     "<dataAbate>2026-11-27 04:00:00 UTC</dataAbate><loteAbate>4</loteAbate>"
@@ -173,7 +173,7 @@ TEST(SQLEntradas, SoOLinkDaUnidadeENumerosInteiros) {
     EXPECT_NE(link.find(t), std::string::npos) << t;
   EXPECT_EQ(link.find("LOTE_ENTRADA@"), std::string::npos);
   EXPECT_EQ(link.find("TABELA_PCP@"), std::string::npos);
-  // three parts: local A, linked A, B
+  // three selects: quarters, quarters over the link, earlier lot
   std::size_t n = 0;
   for (auto i = link.find(" UNION ALL "); i != std::string::npos; i = link.find(" UNION ALL ", i + 1)) ++n;
   EXPECT_EQ(n, 2u);
