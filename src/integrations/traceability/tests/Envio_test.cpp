@@ -51,6 +51,7 @@ class Envio : public ::testing::Test {
     platform::vcl::ClearTranscript();
   }
   void TearDown() override {
+    for (const char* v : {"TALVO_PERMITESENHAHTTPSEMTLS", "TALVO_TEMPOLIMITEHTTP", "TALVO_CERTIFICADOSCA"}) ::unsetenv(v);
     platform::db::FailNthWrite(0);
     DefinePastaBibliotecaParaTeste("");
     database.SetHandle(nullptr);
