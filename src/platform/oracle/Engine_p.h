@@ -139,6 +139,9 @@ class Engine : public RewriteCatalog {
   bool IsTable(const std::string& mapped) override;
   bool IsRoutine(const std::string& name) const override;
   std::string TableFunction(const std::string& name) override;
+  std::string LinkSchema(const std::string& link) const override;
+  /// Attaches path as the schema LINK_<LINK> (see Session::AttachLink).
+  void AttachLink(const std::string& link, const std::string& path);
 
   void Register(const Routine& r);
   const Routine* FindRoutine(const std::string& name) const;
@@ -213,6 +216,8 @@ class Engine : public RewriteCatalog {
   /// Set by a sandbox's commit hook: its holding transaction ended.
   bool m_sandboxBroken = false;
   bool m_trusted = false;
+  /// Database links (upper case) and the attached schema each reads.
+  std::map<std::string, std::string> m_links;
   /// The file had sequences (and so a marks file) before this session opened it.
   bool m_hadSequences = false;
   sqlite3* m_db = nullptr;

@@ -152,6 +152,35 @@ TEST(Session, SecondSessionOnFileIsIndependent) {
   removeDb(path);
 }
 
+TEST(Session, DatabaseLinkReadsTheAttachedFile) {
+  const std::string outra = tempDb("link_outra");
+  {
+    auto o = Session::Open(outra);
+    Binds none;
+    o->Execute("CREATE TABLE TALVO_PEC.GTA (ID NUMBER(10), NUMERO VARCHAR2(20))", none);
+    o->Execute("INSERT INTO TALVO_PEC.GTA VALUES (1, 'DE LA')", none);
+  }
+  auto s = Session::Open(":memory:");
+  Binds none;
+  s->Execute("CREATE TABLE TALVO_PEC.GTA (ID NUMBER(10), NUMERO VARCHAR2(20))", none);
+  s->Execute("INSERT INTO TALVO_PEC.GTA VALUES (1, 'DAQUI')", none);
+  // Without a file the link is dropped: the local table.
+  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1").AsString(), "DAQUI");
+  for (const char* mau : {"", "1NORTE", "NO RTE", "N\"X"})
+    EXPECT_THROW(s->AttachLink(mau, outra), OracleError) << mau;
+  s->StartTransaction();
+  EXPECT_THROW(s->AttachLink("NORTE", outra), OracleError);
+  s->Rollback();
+  s->AttachLink("norte", outra);
+  EXPECT_TRUE(s->LinkAttached("NORTE"));
+  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1").AsString(), "DE LA");
+  EXPECT_EQ(scalar(*s, "SELECT MAX(G.NUMERO) FROM TALVO_PEC.GTA@NORTE G, TALVO_PEC.GTA L WHERE L.ID = G.ID")
+                .AsString(),
+            "DE LA");
+  s.reset();
+  removeDb(outra);
+}
+
 TEST(Session, ErrorsCarryOracleWording) {
   auto s = Session::Open(":memory:");
   Binds none;
