@@ -14,6 +14,7 @@
 
 #include "xml_import/U_ImportacaoXML.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,8 +54,22 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
   void CarregaDadosNotaFiscal() override;
   /// The DANFE of the NF-e from the document manager.
   void btnPreviewClick(platform::vcl::TObject* Sender);
+  /// The save: checks, then the invoice, its items and distribution in one transaction
+  /// (a savepoint inside a caller's); a failure rolls back whole and raises
+  /// "Importação não realizada!" + CR + CR + the first message. After the commit the
+  /// new invoice is opened; a failure there names the imported document.
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// The invoice key of the last save that committed (0 before).
+  double UltimaNotaImportada = 0;
+
+ protected:
+  /// After the commit: marks the invoice as imported for the list's editor.
+  virtual void AbreNotaImportada(double chave);
 
  private:
+  double GravaNota();
+  double categoriaAtual() const;
+  void GravaItem(double chave, const std::string& material, const std::function<void(platform::db::TQuery&)>& preenche);
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -4,7 +4,14 @@
 // freight titles, the multi-CT-e road and the tax readers.
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
 
+#include "core/RotinasBanco.h"
+#include "core/forms/NumEdit.h"
 #include "documents/nfe_legacy/procNFe_v310.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/db/Database.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/db/MemoryData.h"
 #include "platform/vcl/Dialogs.h"
@@ -302,4 +309,252 @@ TEST_F(ImportacaoV2, TaxReadersOfNFe310) {
   EXPECT_EQ(a + "|" + b + "|" + v + "|" + cst, "|||07");
   leCOFINS(*imp->Get_COFINS(), a, b, v, cst);
   EXPECT_EQ(a + "|" + b + "|" + v + "|" + cst, "||1.20|03");
+}
+
+// ---- the save ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::initializer_list<const char*> kTabelasSave = {
+    "TALVO_MAT.NOTA_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA"};
+
+double Numero(const std::string& sql) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  q->Open();
+  return q->IsEmpty() || q->Fields(0).IsNull() ? 0 : q->Fields(0).AsFloat();
+}
+
+/// A test form whose opening of the new invoice can fail after the commit.
+class V2ComFalhaAposCommit : public TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo {
+ public:
+  using TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo;
+  bool falha = false;
+
+ protected:
+  void AbreNotaImportada(double chave) override {
+    TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::AbreNotaImportada(chave);
+    if (falha) throw platform::Exception("lista indisponível");
+  }
+};
+
+}  // namespace
+
+class ImportacaoV2Gravacao : public ImportacaoV2 {
+ protected:
+  void SetUp() override {
+    ImportacaoV2::SetUp();
+    Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 1 WHERE ID_ENTIDADE IN (5101, 5102)");
+    Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
+         "VALUES (5191, 'COMPRA DE GADO')");
+  }
+  void TearDown() override {
+    platform::db::FailNthWrite(0);
+    entry_invoice::NotaImportadaXML = false;
+    ImportacaoV2::TearDown();
+  }
+
+  /// The rows of a query, without the query's text.
+  static std::string Linhas(const std::string& sql) {
+    const std::string r = Conteudo({sql});
+    return r.substr(r.find('\n') + 1);
+  }
+
+  /// An item row as the category exit leaves it mapped.
+  static void Item(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f, const char* material, double qtde, double valor,
+                   bool agrupar = false, int aplicacao = 0, double reducao = 0) {
+    auto& t = *f.RxMemoryData;
+    t.Append();
+    t.FieldByName("ProdutoDe").SetAsString("BOI-GORDO");
+    t.FieldByName("ProdutoPara").SetAsString(material);
+    t.FieldByName("CfopDe").SetAsString("5101");
+    t.FieldByName("CfopPara").SetAsString("1101");
+    t.FieldByName("IcmsPara").SetAsString("090");
+    t.FieldByName("IpiPara").SetAsString("2");
+    t.FieldByName("CofinsPara").SetAsString("70");
+    t.FieldByName("ProdutoQtde").SetAsFloat(qtde);
+    t.FieldByName("QuantidadeConvertida").SetAsFloat(qtde);
+    t.FieldByName("ProdutoValor").SetAsFloat(valor);
+    t.FieldByName("ProdutoValorLiquido").SetAsFloat(valor);
+    t.FieldByName("UnidadeMedida").SetAsString("CB");
+    t.FieldByName("UnidadeMaterial").SetAsString("CB");
+    t.FieldByName("CodigoAlmoxarifado").SetAsFloat(3);
+    t.FieldByName("AplicacaoDireta").SetAsInteger(aplicacao);
+    if (reducao) t.FieldByName("ReducaoIcms").SetAsFloat(reducao);
+    if (agrupar) t.FieldByName("AgruparMaterial").SetAsString("True");
+    t.Post();
+  }
+
+  /// The NF-e 3.10 loaded and mapped onto two materials, the second of direct application.
+  template <class Form = TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>
+  Form* NFeMapeada() {
+    auto* f = Create<Form>(nullptr);
+    f->CodigoEmpresa = 1;
+    f->nEspecie = "NFE";
+    f->CarregaXML(arquivo("nfe310_autorizada.xml"));
+    f->ExecutaWS("NFE");
+    f->FormShow(f);
+    f->edt_Data->SetDate(platform::Date());
+    f->edt_CategoriaEntrada->SetText("5191");
+    Item(*f, "1001", 10, 30000, false, 0, 10);
+    Item(*f, "1001", 8, 14559, false, 0, 10);
+    Item(*f, "1002", 1, 34325.78, false, 1);
+    auto& d = *f->RxMDistribuicaoCusto;
+    for (double v : {20000.0, 14325.78}) {
+      d.Append();
+      d.FieldByName("ProdutoPara").SetAsString("1002");
+      d.FieldByName("CodigoContaContabil").SetAsFloat(411);
+      d.FieldByName("Valor").SetAsFloat(v);
+      d.Post();
+    }
+    return f;
+  }
+};
+
+TEST_F(ImportacaoV2Gravacao, SavesInvoiceItemsAndDistributionInOneTransaction) {
+  const std::string antes = Foto(kTabelasSave);
+  // every write of the save fails in turn: nothing remains, the error is the V2 wrapper's
+  int falhas = 0;
+  for (int n = 1; n < 50; ++n) {
+    SCOPED_TRACE(n);
+    auto* f = NFeMapeada();
+    platform::db::FailNthWrite(n);
+    const std::string erro = Erro([&] { f->B_GravaClick(f->B_Grava); });
+    platform::db::FailNthWrite(0);
+    f->Free();
+    if (erro.empty() || erro.find("Simulated") == std::string::npos) {
+      EXPECT_EQ(erro.rfind("Importação não realizada!", 0), std::string::npos) << erro;
+      break;
+    }
+    ++falhas;
+    EXPECT_EQ(erro.rfind("Importação não realizada!\r\r", 0), 0u) << erro;
+    EXPECT_EQ(Foto(kTabelasSave), antes);
+  }
+  EXPECT_GE(falhas, 5) << "header, two items, two distribution rows";
+  Exec("DELETE FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA IN "
+       "(SELECT SEQUENCIAL_NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127')");
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA IN "
+       "(SELECT SEQUENCIAL_NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127')");
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127'");
+
+  // a clean save, then the retry of a failed one passes
+  auto* f = NFeMapeada();
+  TScriptedDriver script;
+  script.Reply(IDOK, "Documento 4127 - Dados Importados com sucesso.");
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  const double chave = f->UltimaNotaImportada;
+  EXPECT_NE(chave, 0);
+  EXPECT_TRUE(entry_invoice::NotaImportadaXML);
+  f->Free();
+  const std::string k = std::to_string(static_cast<long long>(chave));
+  EXPECT_EQ(Linhas("SELECT CODIGO_FORNECEDOR, NOTA_ENTRADA, ESPECIE, CHAVE_ACESSO_NFE, VALOR_TOTAL, "
+                   "SEQUENCIAL_CATEGORIA_ENTRADA, IMPORTADA, SITUACAO FROM TALVO_MAT.NOTA_ENTRADA "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  5101|4127|NFe|41151000031857492005550010000041271385194675|78884,78|5191|1|A\n");
+  // 1001's two lines are one item, its reduction the last line's (not 20)
+  // (QUANTIDADE is the group's first converted quantity, QUANTIDADE_CONVERSAO the summed one)
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, QUANTIDADE_CONVERSAO, VALOR_MERCADORIA, REDUCAO_ICMS, "
+                   "SITUACAO_TRIBUTARIA_IPI FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k +
+                   " ORDER BY CODIGO_MATERIAL"),
+            "  1001|18|44559|10|2\n  1002|1|34325,78|0|2\n");
+  EXPECT_EQ(Numero("SELECT SUM(VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            34325.78);
+  // the distribution rows without warehouse take their own material's
+  EXPECT_EQ(Numero("SELECT MIN(CODIGO_ALMOXARIFADO) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            3);
+}
+
+TEST_F(ImportacaoV2Gravacao, ChecksBeforeAnyWriteAndTotalsToTheCent) {
+  const std::string antes = Foto(kTabelasSave);
+  struct {
+    const char* nome;
+    std::function<void(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo&)> prepara;
+    const char* texto;
+    const char* caption;
+  } casos[] = {
+      {"no entry date", [](auto& f) { f.edt_Data->SetText(""); },
+       " - Operação não realizada! Data Entrada deve ser informada", ".:: Informação ::."},
+      {"entry date tomorrow", [](auto& f) { f.edt_Data->SetDate(platform::Date() + 1); },
+       " - Operação não realizada! Data Entrada não pode ser superior a data atual.", ".:: Informação ::."},
+      {"emission date tomorrow", [](auto& f) { f.edt_DataEmi->SetDate(platform::Date() + 1); },
+       " - Operação não realizada! Data Emissão não pode ser superior a data atual ou Data Emissão não informada.",
+       ".:: Informação ::."},
+      {"no category", [](auto& f) { f.edt_CategoriaEntrada->SetText(""); },
+       " - Operação não realizada! Categoria de Entrada deve ser informada.", ".:: Informação ::."},
+      {"no CFOP", [](auto& f) {
+         f.RxMemoryData->First();
+         f.RxMemoryData->Edit();
+         f.RxMemoryData->FieldByName("CfopPara").SetAsString("");
+         f.RxMemoryData->Post();
+       },
+       " - Existe campo Para do CFOP que deve ser informado.", "Informação"},
+      // 1234.50 against 1234.49 passed when compared in whole units
+      {"titles a cent short", [](auto& f) {
+         f.RxMTitulos->Last();
+         f.RxMTitulos->Edit();
+         f.RxMTitulos->FieldByName("Valor").SetAsFloat(26294.91);
+         f.RxMTitulos->Post();
+       },
+       " - Valor dos Títulos não confere com os itens da nota.", "Informação"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto* f = NFeMapeada();
+    c.prepara(*f);
+    TScriptedDriver script;
+    script.Reply(IDOK, c.texto);
+    ClearTranscript();
+    const std::string erro = Erro([&] { f->B_GravaClick(f->B_Grava); });
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    ASSERT_FALSE(Transcript().empty());
+    EXPECT_EQ(Transcript().front().caption, c.caption);
+    // the checks before the transaction abort silently; those inside it reach the wrapper
+    if (std::string(c.caption) == ".:: Informação ::.")
+      EXPECT_EQ(erro, "<abort>");
+    else
+      EXPECT_EQ(erro, "Importação não realizada!\r\rOperation aborted");
+    EXPECT_EQ(Foto(kTabelasSave), antes);
+    f->Free();
+  }
+
+  // a distribution a cent away from its items is refused (100.40 against 100.30 passed in whole units)
+  auto* f = NFeMapeada();
+  f->RxMDistribuicaoCusto->Last();
+  f->RxMDistribuicaoCusto->Edit();
+  f->RxMDistribuicaoCusto->FieldByName("Valor").SetAsFloat(14325.79);
+  f->RxMDistribuicaoCusto->Post();
+  TScriptedDriver script;
+  script.Reply(mrOk, "Valor da Distribuição Financeira não confere com os itens da nota. Item:1002");
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "Importação não realizada!\r\rOperation aborted");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Foto(kTabelasSave), antes);
+  f->Free();
+}
+
+TEST_F(ImportacaoV2Gravacao, ErrorAfterTheCommitNamesTheDocument) {
+  auto* f = NFeMapeada<V2ComFalhaAposCommit>();
+  f->falha = true;
+  TScriptedDriver script;
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }),
+            "Documento 4127 - Importado com inconsistências!\r\rlista indisponível");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  f->Free();
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127'"), 1);
+}
+
+TEST_F(ImportacaoV2Gravacao, SaveNestsInACallersTransaction) {
+  auto* f = NFeMapeada();
+  TScriptedDriver script;
+  {
+    platform::db::TransactionGuard externa(*platform::db::TDatabase::FindDatabase("Data_Base"));
+    script.Reply(IDOK, "Documento 4127 - Dados Importados com sucesso.");
+    EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+    EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127'"), 1);
+    // the caller's rollback takes the import with it
+  }
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127'"), 0);
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  f->Free();
 }
