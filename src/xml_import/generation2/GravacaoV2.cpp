@@ -1,6 +1,7 @@
 // GravacaoV2.cpp - the generation-2 import save: the checks before any
 // write, then the invoice header, its items grouped by material with their
-// credit decisions, the distribution rows and the stored XML, all in one
+// credit decisions, the distribution rows and the stored XML (the text as
+// received, whatever its length), all in one
 // transaction under the guard (a savepoint inside a caller's), and after the
 // commit the opening of the new invoice.
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
@@ -544,7 +545,20 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
     q->ParamByName("VALOR").SetValue(dist.RowValue(r, "Valor"));
     q->ExecSQL();
   }
+
+  // 18. the document as received, whole, with the invoice
+  GravaXMLNotaEntrada(chave);
   return chave;
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaXMLNotaEntrada(double chave) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(
+      "UPDATE TALVO_MAT.NOTA_ENTRADA SET ARQUIVO_XML = :ARQUIVO_XML WHERE SEQUENCIAL_NOTA_ENTRADA = "
+      ":SEQUENCIAL_NOTA_ENTRADA");
+  q->ParamByName("ARQUIVO_XML").SetAsString(TextoXML());
+  q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chave);
+  q->ExecSQL();
 }
 
 double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::categoriaAtual() const {

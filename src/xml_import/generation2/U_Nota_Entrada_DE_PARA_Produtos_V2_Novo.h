@@ -65,6 +65,8 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
  protected:
   /// After the commit: marks the invoice as imported for the list's editor.
   virtual void AbreNotaImportada(double chave);
+  /// The document text as the opener loaded it into the invoice's ARQUIVO_XML.
+  void GravaXMLNotaEntrada(double chave);
 
  private:
   double GravaNota();

@@ -558,3 +558,45 @@ TEST_F(ImportacaoV2Gravacao, SaveNestsInACallersTransaction) {
   EXPECT_TRUE(script.Done()) << script.Pending();
   f->Free();
 }
+
+TEST_F(ImportacaoV2Gravacao, DocumentStoredWholeWithTheInvoice) {
+  // a small NF-e 3.10 padded to an exact length; the short store kept only texts under 5,000 characters
+  auto nfe = [](std::size_t tamanho) {
+    std::string x =
+        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><NFe><infNFe Id=\"NFe4115\">"
+        "<ide><mod>55</mod><serie>1</serie><nNF>4128</nNF><dhEmi>2015-10-19T07:55:12-02:00</dhEmi></ide>"
+        "<emit><CPF>31857492005</CPF></emit><total><ICMSTot><vNF>10.00</vNF><vProd>10.00</vProd></ICMSTot></total>"
+        "<transp><modFrete>0</modFrete></transp></infNFe></NFe>";
+    const std::string fim = "</nfeProc>";
+    x += std::string(tamanho - x.size() - fim.size(), ' ') + fim;
+    return x;
+  };
+  std::vector<std::string> textos = {nfe(4999), nfe(5000), arquivo("nfe310_autorizada.xml")};
+  for (const std::string& texto : textos) {
+    SCOPED_TRACE(texto.size());
+    auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
+    f->CodigoEmpresa = 1;
+    f->nEspecie = "NFE";
+    f->CarregaXML(texto);
+    f->ExecutaWS("NFE");
+    f->FormShow(f);
+    f->edt_Data->SetDate(platform::Date());
+    f->edt_CategoriaEntrada->SetText("5191");
+    Item(*f, "1001", 1, 10);
+    if (texto.size() > 5000) {
+      f->RxMemoryData->Edit();
+      f->RxMemoryData->FieldByName("ProdutoValor").SetAsFloat(78884.78);
+      f->RxMemoryData->Post();
+    }
+    TScriptedDriver script;
+    script.Reply(IDOK);
+    EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+    const double chave = f->UltimaNotaImportada;
+    f->Free();
+    auto q = core::NovaQuery();
+    q->SQL.SetText("SELECT ARQUIVO_XML FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :S");
+    q->ParamByName("S").SetAsFloat(chave);
+    q->Open();
+    EXPECT_EQ(q->FieldByName("ARQUIVO_XML").AsString(), texto);
+  }
+}
