@@ -600,3 +600,64 @@ TEST_F(ImportacaoV2Gravacao, DocumentStoredWholeWithTheInvoice) {
     EXPECT_EQ(q->FieldByName("ARQUIVO_XML").AsString(), texto);
   }
 }
+
+TEST_F(ImportacaoV2Gravacao, MultiCTeSaveWithItsBoxesAnsweredByScript) {
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, FRETE) "
+       "VALUES (5192, 'FRETE SOBRE COMPRAS', 1)");
+  auto cte = [&] {
+    TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo* f =
+        CarregaCTe(nullptr, {1, "PR", "41241108765432000171570010000045211123456782", arquivo("cte400_autorizado.xml")});
+    f->edt_DataEmi->SetDate(platform::EncodeDate(2024, 11, 19));
+    f->edt_Data->SetDate(platform::Date());
+    f->edt_CategoriaEntrada->SetText("5192");
+    // two freight items: the CT-e's bases shared by value, the last taking the rest
+    for (auto [material, valor] : {std::pair{"2001", 1000.0}, std::pair{"2002", 1000.0}}) {
+      auto& t = *f->RxMemoryData;
+      t.Append();
+      t.FieldByName("ProdutoPara").SetAsString(material);
+      t.FieldByName("CfopDe").SetAsString("5352");
+      t.FieldByName("CfopPara").SetAsString("1352");
+      t.FieldByName("IcmsPara").SetAsString("000");
+      t.FieldByName("IpiPara").SetAsString("49");
+      t.FieldByName("CofinsPara").SetAsString("50");
+      t.FieldByName("ProdutoQtde").SetAsFloat(1);
+      t.FieldByName("QuantidadeConvertida").SetAsFloat(1);
+      t.FieldByName("ProdutoValor").SetAsFloat(valor);
+      t.FieldByName("CodigoAlmoxarifado").SetAsFloat(3);
+      t.Post();
+    }
+    return f;
+  };
+  const std::string antes = Foto(kTabelasSave);
+  int falhas = 0;
+  for (int n = 1; n < 30; ++n) {
+    SCOPED_TRACE(n);
+    auto* f = cte();
+    platform::db::FailNthWrite(n);
+    const std::string erro = Erro([&] { f->B_GravaClick(f->B_Grava); });
+    platform::db::FailNthWrite(0);
+    f->Free();
+    if (erro.find("Simulated") == std::string::npos) break;
+    ++falhas;
+    EXPECT_EQ(Foto(kTabelasSave), antes);
+  }
+  EXPECT_GE(falhas, 4) << "header, two items, the stored document";
+  Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA IN "
+       "(SELECT SEQUENCIAL_NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4521')");
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4521'");
+
+  // the unattended road still shows the V2 boxes, answered here by script
+  auto* f = cte();
+  TScriptedDriver script;
+  script.Reply(IDOK, "Documento 4521 - Dados Importados com sucesso.");
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  const std::string k = std::to_string(static_cast<long long>(f->UltimaNotaImportada));
+  f->Free();
+  EXPECT_EQ(Linhas("SELECT ESPECIE, TIPO_FRETE, VALOR_SERVICO, TOTAL_PRODUTOS, CHAVE_ACESSO_NFE FROM "
+                   "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  CTe|C|2000|0|41241108765432000171570010000045211123456782\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, BASE_CALCULO_ICMS FROM TALVO_MAT.ITEM_ENTRADA "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k + " ORDER BY CODIGO_MATERIAL"),
+            "  2001|1000\n  2002|1000\n");
+}
