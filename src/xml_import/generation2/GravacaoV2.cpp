@@ -10,6 +10,7 @@
 #include "core/forms/NumEdit.h"
 #include "core/utils/Valores.h"
 #include "documents/nfe_legacy/procNFe_v310.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
@@ -603,8 +604,25 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaItem(double chave, const std
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::AbreNotaImportada(double chave) {
-  entry_invoice::NotaImportadaXML = true;
   UltimaNotaImportada = chave;
+  entry_invoice::TF_Nota_Entrada_Novo* lista = entry_invoice::F_Nota_Entrada_Novo;
+  if (lista) {
+    // the list on the new invoice alone, whatever its company and dates
+    platform::db::TQuery& nota = *lista->Q_Nota_Entrada;
+    nota.Close();
+    nota.ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+    nota.ParamByName("CHAVE").SetAsFloat(chave);
+    nota.Open();
+    if (auto* editor = dynamic_cast<entry_invoice::TF_Nota_Entrada_Detalhe_Novo*>(lista->F_Nota_Entrada_Detalhe_Novo)) {
+      editor->MainTable = &nota;
+      editor->solicita_boletim_ocorrencia = 0;
+      editor->SequenceNotaEntradaImportacao = chave;
+      editor->HabilitaFornecedorOuCliente(nota.IsEmpty() ? 0 : nota.FieldByName("DEVOLUCAO").AsInteger());
+      // the unit costs of the new invoice's items, through the editor's own computation
+      if (geraCustoMedio) editor->atualizaDadosCustoMedioUnitario();
+    }
+  }
+  entry_invoice::NotaImportadaXML = true;
 }
 
 }  // namespace xml_import::generation2

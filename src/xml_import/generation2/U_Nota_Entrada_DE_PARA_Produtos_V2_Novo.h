@@ -63,7 +63,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
   double UltimaNotaImportada = 0;
 
  protected:
-  /// After the commit: marks the invoice as imported for the list's editor.
+  /// After the commit: the list reopened on the new invoice, the editor prepared for it
+  /// (NotaImportadaXML, SequenceNotaEntradaImportacao) and, when an item credits a tax,
+  /// the items' unit costs recomputed by the editor.
   virtual void AbreNotaImportada(double chave);
   /// The document text as the opener loaded it into the invoice's ARQUIVO_XML.
   void GravaXMLNotaEntrada(double chave);

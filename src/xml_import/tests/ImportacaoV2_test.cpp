@@ -661,3 +661,32 @@ TEST_F(ImportacaoV2Gravacao, MultiCTeSaveWithItsBoxesAnsweredByScript) {
                    "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k + " ORDER BY CODIGO_MATERIAL"),
             "  2001|1000\n  2002|1000\n");
 }
+
+TEST_F(ImportacaoV2Gravacao, EditorOpensOnTheNewInvoice) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
+  auto* editor = ListaComEditor(lista);
+  ASSERT_NE(editor, nullptr);
+  auto* f = NFeMapeada();
+  TScriptedDriver script;
+  script.Reply(IDOK, "Documento 4127 - Dados Importados com sucesso.");
+  bool marcada = false;
+  double sequencia = 0, naLista = 0;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& e) {
+    marcada = entry_invoice::NotaImportadaXML;
+    sequencia = editor->SequenceNotaEntradaImportacao;
+    naLista = lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+    e.Close();
+  });
+  script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
+  const std::string erro = Erro([&] { f->B_GravaClick(f->B_Grava); });
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_TRUE(erro.empty() || erro.rfind("Documento 4127 - Importado com inconsistências!", 0) == 0) << erro;
+  EXPECT_EQ(erro, "");
+  EXPECT_NE(f->UltimaNotaImportada, 0);
+  EXPECT_EQ(naLista, f->UltimaNotaImportada);
+  EXPECT_EQ(sequencia, f->UltimaNotaImportada);
+  EXPECT_FALSE(marcada) << "the list's edit clears the mark before the editor opens";
+  EXPECT_FALSE(entry_invoice::NotaImportadaXML);
+  EXPECT_EQ(lista->Q_Nota_Entrada->RecordCount(), 1);
+  f->Free();
+}
