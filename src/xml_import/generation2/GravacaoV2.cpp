@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xml_import::generation2 {
@@ -386,6 +388,17 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
   double somaValores = 0;
   for (const ItemAgrupado& g : itens) somaValores += g.ProdutoValor;
   double baseCteRestante = valorTotal;
+  // each statement prepared once for every item
+  auto tipoIpi = core::NovaQuery(), tipoIcms = core::NovaQuery(), tipoPisCofins = core::NovaQuery();
+  tipoIpi->SQL.SetText("SELECT CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI = :C");
+  tipoIcms->SQL.SetText(
+      "SELECT CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA FROM TALVO_FIS.SITUACAO_TRIBUTARIA "
+      "WHERE CODIGO_SITUACAO_TRIBUTARIA = :C");
+  tipoPisCofins->SQL.SetText(
+      "SELECT CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
+      "WHERE CODIGO_SITUACAO_PIS_COFINS = :C");
+  auto insereItem = NovaInsercaoItem();
+  std::unordered_map<std::string_view, platform::db::TParam*> parametros;
   for (std::size_t n = 0; n < itens.size(); ++n) {
     ItemAgrupado& g = itens[n];
     double baseCte = valorTotal;
@@ -395,10 +408,14 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
                     : suite::ArredondaCentavos(valorTotal * g.ProdutoValor / somaValores);
       baseCteRestante -= baseCte;
     }
-    GravaItem(chave, g.ProdutoPara, [&](platform::db::TQuery& q) {
+    GravaItem(*insereItem, chave, [&](platform::db::TQuery& q) {
       const double baseItem = suite::ArredondaCentavos(g.ProdutoValor) - suite::ArredondaCentavos(g.DescontoItem) +
                               suite::ArredondaCentavos(g.DespesasAcessorias) + suite::ArredondaCentavos(g.ValorFrete);
-      auto p = [&](const char* nome) -> platform::db::TParam& { return q.ParamByName(nome); };
+      auto p = [&](const char* nome) -> platform::db::TParam& {
+        platform::db::TParam*& param = parametros[nome];
+        if (!param) param = &q.ParamByName(nome);
+        return *param;
+      };
       p("CODIGO_MATERIAL").SetAsFloat(core::TextoParaValor(g.ProdutoPara, 0));
       p("CODIGO_ALMOXARIFADO").SetAsFloat(g.CodigoAlmoxarifado);
       p("APLICACAO_DIRETA").SetAsInteger(g.AplicacaoDireta);
@@ -412,8 +429,8 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
       p("VALOR_UNITARIO").SetAsFloat(g.QuantidadeConvertida > 0 ? g.ProdutoValor / g.QuantidadeConvertida : g.ProdutoValor);
       p("VALOR_UNITARIO_ITEM").SetAsFloat(g.ProdutoUnitario);
       // IPI
-      auto tipo = core::NovaQuery();
-      tipo->SQL.SetText("SELECT CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI = :C");
+      platform::db::TQuery* tipo = tipoIpi.get();
+      tipo->Close();
       tipo->ParamByName("C").SetAsString(zeros3(g.IpiPara));
       tipo->Open();
       double aliquotaIpi = 0, baseIpi = 0;
@@ -435,10 +452,8 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
       p("IPI").SetAsFloat(g.AliquotaIPI);
       p("VALOR_IPI_NFE").SetAsFloat(g.ValorIPI);
       // ICMS
+      tipo = tipoIcms.get();
       tipo->Close();
-      tipo->SQL.SetText(
-          "SELECT CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA FROM TALVO_FIS.SITUACAO_TRIBUTARIA "
-          "WHERE CODIGO_SITUACAO_TRIBUTARIA = :C");
       tipo->ParamByName("C").SetAsString(zeros3(g.IcmsPara));
       tipo->Open();
       if (!tipo->IsEmpty() && tipo->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsInteger() != 1) {
@@ -469,10 +484,8 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
       p("SITUACAO_TRIBUTARIA_PIS").SetAsString(g.CofinsPara);
       p("SITUACAO_TRIBUTARIA_COFINS").SetAsString(g.CofinsPara);
       // PIS/COFINS
+      tipo = tipoPisCofins.get();
       tipo->Close();
-      tipo->SQL.SetText(
-          "SELECT CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
-          "WHERE CODIGO_SITUACAO_PIS_COFINS = :C");
       tipo->ParamByName("C").SetAsString(g.CofinsPara);
       tipo->Open();
       double aliquotaPis = 0, aliquotaCofins = 0;
@@ -567,8 +580,14 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::categoriaAtual() const {
   return v.IsClear() ? 0 : core::TextoParaValor(v.AsString(), 0);
 }
 
-void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaItem(double chave, const std::string&,
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaItem(platform::db::TQuery& q, double chave,
                                                          const std::function<void(platform::db::TQuery&)>& preenche) {
+  q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chave);
+  preenche(q);
+  q.ExecSQL();
+}
+
+std::unique_ptr<platform::db::TQuery> TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::NovaInsercaoItem() {
   auto q = core::NovaQuery();
   q->SQL.SetText(
       "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
@@ -598,9 +617,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaItem(double chave, const std
       ":DESPESAS_ACESSORIAS, :VALOR_FRETE, :IMPOSTO_AUTOMATICO, :IMPOSTO_AUTOMATICO, :IMPOSTO_AUTOMATICO, "
       ":IMPOSTO_AUTOMATICO, :IMPOSTO_AUTOMATICO, :ID_PARAMETRO_IMP_ENT_ICMS, :ID_PARAMETRO_IMP_ENT_IPI, "
       ":ID_PARAMETRO_IMP_ENT_PISCOFINS, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
-  q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chave);
-  preenche(*q);
-  q->ExecSQL();
+  return q;
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::AbreNotaImportada(double chave) {

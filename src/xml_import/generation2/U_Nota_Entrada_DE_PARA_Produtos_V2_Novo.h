@@ -73,7 +73,8 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
  private:
   double GravaNota();
   double categoriaAtual() const;
-  void GravaItem(double chave, const std::string& material, const std::function<void(platform::db::TQuery&)>& preenche);
+  std::unique_ptr<platform::db::TQuery> NovaInsercaoItem();
+  void GravaItem(platform::db::TQuery& insercao, double chave, const std::function<void(platform::db::TQuery&)>& preenche);
   struct Impl;
   std::unique_ptr<Impl> d;
 };
