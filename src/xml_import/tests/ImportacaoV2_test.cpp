@@ -690,3 +690,64 @@ TEST_F(ImportacaoV2Gravacao, EditorOpensOnTheNewInvoice) {
   EXPECT_EQ(lista->Q_Nota_Entrada->RecordCount(), 1);
   f->Free();
 }
+
+TEST_F(ImportacaoV2Gravacao, CreditDecisionsByTheSituationTables) {
+  for (const char* sql :
+       {"DELETE FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI IN ('002', '099', '2', '99')",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, CODIGO_TIPO_TRIBUTACAO) VALUES ('002', 2)",
+        "DELETE FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA IN ('041', '010', '090')",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO, "
+        "SUBSTITUICAO_TRIBUTARIA) VALUES ('041', 2, 0)",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO, "
+        "SUBSTITUICAO_TRIBUTARIA) VALUES ('010', 1, 1)",
+        "DELETE FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS IN ('70', '50')",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, CODIGO_TIPO_TRIBUTACAO, "
+        "TRIBUTADO_ALIQUOTA_ZERO) VALUES ('70', 1, 1)"})
+    Exec(sql);
+  struct {
+    const char *material, *ipi, *icms, *cofins;
+    const char* esperado;  ///< CREDITA_IPI|BASE_CALCULO_IPI|CREDITA_ICMS|CREDITA_ICMS_ST|CREDITA_PIS
+  } casos[] = {
+      // "2" is looked up as "002", a non-taxed type: no credit, no base
+      {"3001", "2", "041", "70", "0|0|0|0|0"},
+      // a code without a row credits the IPI on the item base (value less discount plus expenses and freight)
+      {"3002", "99", "010", "50", "1|1000|1|1|1"},
+  };
+  auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
+  f->CodigoEmpresa = 1;
+  f->nEspecie = "NFE";
+  f->CarregaXML(arquivo("nfe310_autorizada.xml"));
+  f->ExecutaWS("NFE");
+  f->FormShow(f);
+  f->edt_Data->SetDate(platform::Date());
+  f->edt_CategoriaEntrada->SetText("5191");
+  f->RxMTitulos->EmptyTable();
+  for (const auto& c : casos) {
+    auto& t = *f->RxMemoryData;
+    t.Append();
+    t.FieldByName("ProdutoPara").SetAsString(c.material);
+    t.FieldByName("CfopDe").SetAsString("5101");
+    t.FieldByName("CfopPara").SetAsString("1101");
+    t.FieldByName("IcmsPara").SetAsString(c.icms);
+    t.FieldByName("IpiPara").SetAsString(c.ipi);
+    t.FieldByName("CofinsPara").SetAsString(c.cofins);
+    t.FieldByName("ProdutoQtde").SetAsFloat(1);
+    t.FieldByName("QuantidadeConvertida").SetAsFloat(1);
+    t.FieldByName("ProdutoValor").SetAsFloat(1000);
+    t.FieldByName("AliquotaIPI").SetAsFloat(5);
+    t.Post();
+  }
+  TScriptedDriver script;
+  script.Reply(IDOK);
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+  EXPECT_TRUE(f->geraCustoMedio);
+  const std::string k = std::to_string(static_cast<long long>(f->UltimaNotaImportada));
+  f->Free();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.material);
+    EXPECT_EQ(Linhas("SELECT CREDITA_IPI, BASE_CALCULO_IPI, CREDITA_ICMS, CREDITA_ICMS_ST, CREDITA_PIS FROM "
+                     "TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k + " AND CODIGO_MATERIAL = " +
+                     c.material),
+              std::string("  ") + c.esperado + "\n");
+  }
+}
