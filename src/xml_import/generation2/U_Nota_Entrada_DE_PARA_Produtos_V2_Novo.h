@@ -10,6 +10,11 @@
 // (" - Fornecedor não existe!", caption "Títulos") and a document value that
 // does not convert (naming its element). Each is found before any table is
 // touched. The form stays alive when closed; its opener releases it.
+//
+// The save (B_GravaClick, GravacaoV2.cpp) checks the dates and the category
+// before any write, then writes the invoice, its items grouped by material,
+// the distribution rows and the document text in one transaction under the
+// guard; after the commit it opens the new invoice in the list's editor.
 #pragma once
 
 #include "xml_import/U_ImportacaoXML.h"
