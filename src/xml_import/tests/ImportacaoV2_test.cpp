@@ -490,6 +490,20 @@ TEST_F(ImportacaoV2Gravacao, ChecksBeforeAnyWriteAndTotalsToTheCent) {
          f.RxMemoryData->Post();
        },
        " - Existe campo Para do CFOP que deve ser informado.", "Informação"},
+      {"a return whose issuer is no customer", [this](auto&) {
+         Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5191");
+       },
+       " - Atenção! Para notas de devolução a entidade cadastrada deve ser um Cliente.", "Informação"},
+      {"an item without quantity", [this](auto& f) {
+         Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5191");
+         f.RxMemoryData->Last();
+         f.RxMemoryData->Edit();
+         f.RxMemoryData->FieldByName("QuantidadeConvertida").Clear();
+         f.RxMemoryData->Post();
+       },
+       " - Atenção! Existem itens sem quantidade informada!\r\nPara gravar o item é necessário que a quantidade esteja "
+       "preenchida! Por Favor Verifique os itens!",
+       "Informação"},
       // 1234.50 against 1234.49 passed when compared in whole units
       {"titles a cent short", [](auto& f) {
          f.RxMTitulos->Last();
@@ -750,4 +764,21 @@ TEST_F(ImportacaoV2Gravacao, CreditDecisionsByTheSituationTables) {
                      c.material),
               std::string("  ") + c.esperado + "\n");
   }
+}
+
+TEST_F(ImportacaoV2Gravacao, ComplementaryCategoryAcceptsItemsWithoutQuantity) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET NOTA_COMPLEMENTO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5191");
+  auto* f = NFeMapeada();
+  f->RxMemoryData->First();
+  f->RxMemoryData->Edit();
+  f->RxMemoryData->FieldByName("QuantidadeConvertida").Clear();
+  f->RxMemoryData->Post();
+  TScriptedDriver script;
+  script.Reply(IDOK, "Documento 4127 - Dados Importados com sucesso.");
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+                   std::to_string(static_cast<long long>(f->UltimaNotaImportada))),
+            2);
+  f->Free();
 }
