@@ -452,6 +452,10 @@ TEST_F(ImportacaoV2Gravacao, SavesInvoiceItemsAndDistributionInOneTransaction) {
                    "SEQUENCIAL_CATEGORIA_ENTRADA, IMPORTADA, SITUACAO FROM TALVO_MAT.NOTA_ENTRADA "
                    "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
             "  5101|4127|NFe|41151000031857492005550010000041271385194675|78884,78|5191|1|A\n");
+  EXPECT_EQ(Linhas("SELECT UF, TIPO_FRETE, CASE WHEN USUARIO IS NULL THEN 0 ELSE 1 END, "
+                   "CASE WHEN DATA_LIVRO = TRUNC(DATA_ENTRADA) THEN 1 ELSE 0 END FROM TALVO_MAT.NOTA_ENTRADA "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  PR|C|1|1\n");  // modFrete 0: paid by the issuer
   // 1001's two lines are one item, its reduction the last line's (not 20)
   // (QUANTIDADE is the group's first converted quantity, QUANTIDADE_CONVERSAO the summed one)
   EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, QUANTIDADE_CONVERSAO, VALOR_MERCADORIA, REDUCAO_ICMS, "
