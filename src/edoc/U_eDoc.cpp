@@ -396,18 +396,21 @@ void TF_eDoc::montaBotoes() {
                 {"Situação SEFAZ", "lblSefaz", 36, &lblSefaz},
                 {"Situação SCAN", "lblScan", 56, &lblScan}};
   for (const auto& s : status) {
-    rotulo(GroupBoxEdoc, (std::string(s.nome) + "Titulo").c_str(), s.caption, 8, s.y);
-    *s.alvo = rotulo(GroupBoxEdoc, s.nome, "", 130, s.y);
+    rotulo(GroupBoxEdoc, (std::string(s.nome) + "Titulo").c_str(), s.caption, 8, s.y)->SetWidth(88);
+    *s.alvo = rotulo(GroupBoxEdoc, s.nome, "", 98, s.y);
+    (*s.alvo)->SetWidth(94);
   }
-  rotulo(GroupBoxEdoc, "lblModo", "Modo", 200, 16);
-  comboModo = CriaControle<TComboBox>(this, GroupBoxEdoc, "comboModo", 230, 14, 60, 21);
+  rotulo(GroupBoxEdoc, "lblModo", "Modo", 200, 16)->SetWidth(90);
+  comboModo = CriaControle<TComboBox>(this, GroupBoxEdoc, "comboModo", 200, 34, 90, 21);
   comboModo->SetHint("Modo");
+  comboModo->SetDataCaption("Modo");
 
   GroupBoxProgresso = CriaControle<TGroupBox>(this, this, "GroupBoxProgresso", 300, 427, 600, 140);
   GroupBoxProgresso->SetCaption("Progresso");
   RichProgresso = CriaControle<TRichEdit>(this, GroupBoxProgresso, "RichProgresso", 4, 16, 590, 120);
   RichProgresso->SetReadOnly(true);
   RichProgresso->SetHint("Progresso");
+  RichProgresso->SetDataCaption("Progresso");
 
   pnlStatusComunicacaoManager = CriaControle<TPanel>(this, this, "pnlStatusComunicacaoManager", 0, 567, 900, 20);
   pnlStatusComunicacaoManager->SetVisible(false);

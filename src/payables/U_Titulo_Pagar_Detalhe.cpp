@@ -14,6 +14,7 @@
 #include "core/forms/Contratos.h"
 #include "core/RotinasTela.h"
 #include "core/forms/Gravacao.h"
+#include "core/forms/Montagem.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -298,9 +299,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
     return b;
   };
 
-  b_parcela = controle(new TSpeedButton(this), ToolBar1, "b_parcela", 160, 0, 100, 24);
-  b_parcela->SetCaption("G&erar Parcelas");
-  b_parcela->SetHint("Gera as parcelas do Título");
+  b_parcela = core::forms::NovoBotao(*this, *ToolBar1, "b_parcela", "G&erar Parcelas", "Gera as parcelas do Título", 100);
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
 
   Panel1 = controle(new TPanel(this), this, "Panel1", 0, 40, 900, 150);
