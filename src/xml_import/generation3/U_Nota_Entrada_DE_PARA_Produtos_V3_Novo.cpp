@@ -19,6 +19,7 @@
 #include "platform/xml/XMLDocument.h"
 #include "xml_import/PreviewDocumento.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
@@ -166,7 +167,9 @@ struct TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::Impl {
 };
 
 TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo(TComponent* owner)
-    : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()) {
+    : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()),
+      m_consultas(std::make_unique<ConsultasCategoria>()) {
+  m_consultas->Define(*this);
   Q_FormatoST = &d->formatoST;
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;

@@ -4,6 +4,12 @@
 // by CarregaDadosNotaFiscal (header, issuer entity and tax profile, the
 // supplier's open advances, installments and the CT-e's related documents).
 //
+// The category exit (CategoriaEntradaV3.cpp) checks the entry category,
+// maps the items once per form (buscaDeParaCategoria: the category's
+// DE-PARA tables, or the automatic entry-tax rules when the mode is on)
+// and applies the category's flags; linked documents chosen so far are
+// dropped only when the category changes.
+//
 // Installments lose the advances taken in due order, none below zero; a
 // CT-e's installments are its fat elements only. Each document value that
 // does not convert refuses the whole load, naming its element, before any
@@ -31,6 +37,8 @@ class TXMLDocument;
 }
 
 namespace xml_import::generation3 {
+
+struct ConsultasCategoria;
 
 class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
  public:
@@ -61,6 +69,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   platform::db::TQuery *Q_FormatoST, *Q_ParametrosMateriais, *Q_VerificaTransportadora, *Q_BuscaNfe,
       *Q_Titulo_Adiantamento;
   platform::db::TDataSource* DS_Titulo_Adiantamento;
+  /// The category row and the mapping's lookups.
+  platform::db::TQuery *q_CategoriaEntrada, *Q_SituacaoTributaria, *Q_MaterialFornecedor, *Q_NatOperacao,
+      *Q_STIcmsPara, *Q_IPIPara, *Q_PISCofinsPara, *Q_UltimoLancamento, *Q_BuscaParametroImport, *Q_parametros_cte;
 
   /// Checks the XML (Triagem.h) and binds it: "NFE" an NF-e 4.00, any other text a CT-e.
   /// A refused text raises EImportacaoXML with the message for the user.
@@ -69,6 +80,16 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void CarregaDadosNotaFiscal() override;
   /// The frame's creation; the multi-CT-e flag is cleared (its import sets it afterwards).
   void FormCreate(platform::vcl::TObject* Sender) override;
+  /// Checks the category ("Categoria de entrada não cadastrada"), maps the items the first time,
+  /// applies the category's flags and decides the automatic mode again.
+  void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender) override;
+  /// Appends one row per NF-e item or CT-e component, mapped under the category's text.
+  /// A rule not found in automatic mode raises; a document number that does not convert names its element.
+  void buscaDeParaCategoria();
+  /// The "Nota Remessa" column follows vRealizaApontamentoRetornoNotaRemessa.
+  void MostraColunaNotaRemessa();
+  /// Drops the chosen orders, B.O., cattle orders and contract.
+  void LimpaDocumentosVinculados();
   /// Frees the form.
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
   /// Sum of Valor over the advance rows of RxMTitulos.
@@ -83,8 +104,11 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void btnPreviewClick(platform::vcl::TObject* Sender);
 
  private:
+  void mapeiaNFe(double categoria);
+  void mapeiaCTe(double categoria);
   struct Impl;
   std::unique_ptr<Impl> d;
+  std::unique_ptr<ConsultasCategoria> m_consultas;
 };
 
 /// The form while an opener holds it; read by the supplier-advance picker.
