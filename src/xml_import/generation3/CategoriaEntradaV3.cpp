@@ -186,6 +186,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::edt_CategoriaEntradaExit(TObject*
     vRealizaApontamentoRetornoNotaRemessa = q.FieldByName("REALIZAR_APONTAMENTO_RET_REM").AsInteger();
     vCategoriaServico = q.FieldByName("SERVICOS").AsInteger();
     vIdModalidadeTransporte = q.FieldByName("ID_MODALIDADE_TRANSPORTE").AsInteger();
+    geraTitulosAutomaticos();
   }
   MostraColunaNotaRemessa();
   if (RxMemoryData->Active() && !RxMemoryData->IsEmpty()) {

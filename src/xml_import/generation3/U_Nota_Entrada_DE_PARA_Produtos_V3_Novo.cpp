@@ -201,6 +201,9 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
              "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",
              "   AND t.codigo_empresa = :codigo_empresa"});
   btnPreview->OnClick = [this](TObject* s) { btnPreviewClick(s); };
+  sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
+  sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
+  RxMTitulos->FieldByName("Fornecedor").OnChange = [this](platform::db::TField&) { RxMTitulosfornecedorChange(); };
   Q_Titulo_Adiantamento->Name = "Q_Titulo_Adiantamento";
   Q_Titulo_Adiantamento->DatabaseName = "Data_Base";
   for (const char* l : kTituloAdiantamento) Q_Titulo_Adiantamento->SQL.Add(l);

@@ -90,6 +90,14 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void MostraColunaNotaRemessa();
   /// Drops the chosen orders, B.O., cattle orders and contract.
   void LimpaDocumentosVinculados();
+  /// CT-e only: the titles proposed again, by the carrier's installment rules (locked) or from the fat element.
+  void geraTitulosAutomaticos();
+  /// CT-e only: a title of 0 for the supplier, due on the emission date.
+  void sbInserirTituloClick(platform::vcl::TObject* Sender);
+  /// CT-e only: the current title deleted.
+  void sbExcluirTituloClick(platform::vcl::TObject* Sender);
+  /// The title's supplier name; a code that does not exist raises "Fornecedor não existe!".
+  void RxMTitulosfornecedorChange();
   /// Frees the form.
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
   /// Sum of Valor over the advance rows of RxMTitulos.

@@ -397,3 +397,102 @@ TEST_F(CategoriaEntradaV3, CTeWithoutComponentsAndAccentedOnes) {
   EXPECT_EQ(S(*f->RxMemoryData, 2, "ProdutoPara"), "49103");
   f->Free();
 }
+
+namespace {
+
+/// The title rows as "value@due:approved" in table order ("-" for no value).
+std::string Titulos(platform::db::TRxMemoryData& t) {
+  std::string s;
+  for (int r = 1; r <= t.RecordCount(); ++r) {
+    const Variant v = t.RowValue(r, "Valor");
+    char valor[32];
+    std::snprintf(valor, sizeof valor, "%.2f", v.IsClear() ? 0.0 : v.AsFloat());
+    s += (s.empty() ? "" : " ") + (v.IsClear() ? std::string("-") : std::string(valor)) + "@" +
+         platform::DateToStr(t.RowValue(r, "DataVencimento").AsDateTime()) + ":" + t.RowValue(r, "Aprovado").AsString();
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(CategoriaEntradaV3, CTeTitlesByTheCarrierRules) {
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, FRETE) "
+       "VALUES (4940, 'FRETE SOBRE COMPRAS XML', 1)");
+  Exec("UPDATE TALVO.CONFIG_TALVO SET UTILIZA_FECHAMENTO_FIN_FRETE = 1");
+  Exec("INSERT INTO TALVO_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE, "
+       "ID_TRANSP_PARAMETROS_REGRAS) VALUES (4901, 'ROTA DO OESTE (TRANSPORTADORA)', 4903, 49)");
+  struct Caso {
+    const char* total;
+    const char* emissao;
+    std::vector<std::tuple<int, double, int>> parcelas;  // number, percent, days
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"100.01", "2024-03-11", {{1, 40, 0}, {2, 60, 30}}, "40.00@11/03/2024:1 60.01@10/04/2024:0"},
+      {"100.00", "2024-03-11", {{1, 33.33, 0}, {2, 33.33, 0}, {3, 33.33, 0}},
+       "33.33@11/03/2024:1 33.33@11/03/2024:0 33.34@11/03/2024:0"},
+      {"100.00", "2024-03-11", {{1, 0, 0}, {2, 100, 10}}, "100.00@21/03/2024:0"},
+      {"100.00", "2024-03-11", {{1, 100, 0}, {2, 0, 10}}, "100.00@11/03/2024:1"},
+      {"250.00", "2023-01-31", {{1, 100, 30}}, "250.00@02/03/2023:0"},
+      {"250.00", "2024-01-31", {{1, 100, 30}}, "250.00@01/03/2024:0"},
+      // a rule set without installments: the whole total on the emission date
+      {"80.00", "2024-03-11", {}, "80.00@11/03/2024:0"},
+  };
+  int id = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.esperado);
+    Exec("DELETE FROM TALVO_VEN.TRANSP_PARAMETROS_PARCELAS");
+    for (const auto& [numero, percentual, dias] : c.parcelas)
+      Exec("INSERT INTO TALVO_VEN.TRANSP_PARAMETROS_PARCELAS VALUES (:i, 49, :n, :p, :d)",
+           {{"i", Variant(++id)}, {"n", Variant(numero)}, {"p", Variant(percentual)}, {"d", Variant(dias)}});
+    std::string xml = arquivo("cte300_autorizado.xml");
+    xml = troca(xml, "<vTPrest>1333.40</vTPrest>", std::string("<vTPrest>") + c.total + "</vTPrest>");
+    xml = troca(xml, "<dhEmi>2024-03-11", std::string("<dhEmi>") + c.emissao);
+    auto* f = CTe(xml);
+    EXPECT_EQ(Categoria(*f, "4940", Dia(20, 3, 2024)), "");
+    EXPECT_EQ(Titulos(*f->RxMTitulos), c.esperado);
+    EXPECT_EQ(S(*f->RxMTitulos, 1, "RazaoSocial"), "ROTA DO OESTE (TRANSPORTADORA)");
+    // the carrier's plan is locked
+    EXPECT_FALSE(f->sbInserirTitulo->Enabled());
+    EXPECT_FALSE(f->cxGrid2DBTableView1->OptionsData.Editing);
+    f->Free();
+  }
+}
+
+TEST_F(CategoriaEntradaV3, CTeTitleFromFatAndByHand) {
+  auto* f = CTe(arquivo("cte300_autorizado.xml"));
+  // fat followed by two dup: the fat alone
+  EXPECT_EQ(Categoria(*f, "4910", Dia(20, 3, 2024)), "");
+  EXPECT_EQ(Titulos(*f->RxMTitulos), "1333.40@11/03/2024:0");
+  EXPECT_TRUE(f->sbInserirTitulo->Enabled());
+  f->sbInserirTitulo->Click();
+  EXPECT_EQ(Titulos(*f->RxMTitulos), "1333.40@11/03/2024:0 0.00@11/03/2024:");
+  EXPECT_EQ(S(*f->RxMTitulos, 2, "NumeroDuplicata") + " " + S(*f->RxMTitulos, 2, "RazaoSocial"),
+            "0 TRANSPORTES ROTA DO OESTE LTDA");
+  // another supplier's code brings its name; a code that does not exist is refused
+  f->RxMTitulos->Edit();
+  f->RxMTitulos->FieldByName("Fornecedor").SetAsFloat(4901);
+  EXPECT_EQ(f->RxMTitulos->FieldByName("RazaoSocial").AsString(), "FORNECEDOR XML LTDA");
+  EXPECT_EQ(Erro([&] { f->RxMTitulos->FieldByName("Fornecedor").SetAsFloat(999999); }), "Fornecedor não existe!");
+  f->RxMTitulos->Cancel();
+  f->sbExcluirTitulo->Click();
+  EXPECT_EQ(f->RxMTitulos->RecordCount(), 1);
+  // the category entered again proposes again
+  f->sbInserirTitulo->Click();
+  EXPECT_EQ(Categoria(*f, "4920"), "");
+  EXPECT_EQ(Titulos(*f->RxMTitulos), "1333.40@11/03/2024:0");
+  f->Free();
+}
+
+TEST_F(CategoriaEntradaV3, NFeTitlesAreTheDocumentsOwn) {
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      const int antes = f.RxMTitulos->RecordCount();
+                      EXPECT_EQ(Categoria(f, "4910", Dia(20, 11, 2024)), "");
+                      f.sbInserirTitulo->Click();
+                      EXPECT_EQ(f.RxMTitulos->RecordCount(), antes);
+                      f.sbExcluirTitulo->Click();
+                      EXPECT_EQ(f.RxMTitulos->RecordCount(), antes);
+                    }),
+            "");
+}
