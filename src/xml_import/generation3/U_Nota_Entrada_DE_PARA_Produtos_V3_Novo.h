@@ -40,6 +40,18 @@ namespace xml_import::generation3 {
 
 struct ConsultasCategoria;
 
+/// What the save wrote for one CT-e item, remembered for its component under the category.
+struct ParametroCteItem {
+  std::string ProdutoDescricao;  ///< the component's name as the grid holds it
+  double CodigoMaterial = 0;
+  std::string UnidadeMedida, CstIcms;
+  double AliquotaIcms = 0;
+  std::string CstIpi;
+  double AliquotaIpi = 0;
+  std::string CstPisCofins;
+  double AliquotaPis = 0, AliquotaCofins = 0;
+};
+
 class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
  public:
   explicit TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo(platform::vcl::TComponent* owner = nullptr);
@@ -98,6 +110,10 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void sbExcluirTituloClick(platform::vcl::TObject* Sender);
   /// The title's supplier name; a code that does not exist raises "Fornecedor não existe!".
   void RxMTitulosfornecedorChange();
+  /// Called by the save, inside its transaction, after each CT-e item is written: a component the
+  /// category does not remember yet is remembered with that item's values (upper-cased name).
+  /// A rolled-back save leaves nothing, so the next one learns it again.
+  void gravaParametrosCte(const ParametroCteItem& item);
   /// Frees the form.
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
   /// Sum of Valor over the advance rows of RxMTitulos.

@@ -9,6 +9,8 @@
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/Database.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
@@ -495,4 +497,52 @@ TEST_F(CategoriaEntradaV3, NFeTitlesAreTheDocumentsOwn) {
                       EXPECT_EQ(f.RxMTitulos->RecordCount(), antes);
                     }),
             "");
+}
+
+TEST_F(CategoriaEntradaV3, EachCommittedSaveLearnsEveryNewComponent) {
+  const std::string xml =
+      troca(arquivo("cte300_autorizado.xml"), "</Comp></vPrest>",
+            "</Comp><Comp><xNome>Pedágio</xNome><vComp>0.00</vComp></Comp></vPrest>");
+  // what a save of the grid learns, one call per written item with that item's values
+  auto salva = [&](bool falha) {
+    auto* f = CTe(xml);
+    EXPECT_EQ(Categoria(*f, "4920", Dia(20, 3, 2024)), "");
+    platform::db::TRxMemoryData& t = *f->RxMemoryData;
+    EXPECT_EQ(t.RecordCount(), 3);
+    const std::string erro = Erro([&] {
+      platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
+      for (int r = 1; r <= t.RecordCount(); ++r) {
+        ParametroCteItem item;
+        item.ProdutoDescricao = S(t, r, "ProdutoDescricao");
+        item.CodigoMaterial = 49103;
+        item.UnidadeMedida = "SV";
+        item.CstIcms = "500";
+        item.AliquotaIcms = 12 + r;
+        f->gravaParametrosCte(item);
+      }
+      if (falha) throw platform::Exception("falha depois dos itens");
+      tx.Commit();
+    });
+    f->Free();
+    return erro;
+  };
+  EXPECT_EQ(salva(true), "falha depois dos itens");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE").AsInteger(), 0);
+  EXPECT_EQ(salva(false), "");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4920")
+                .AsInteger(),
+            3);
+  // each row with its own item's values; names upper-cased
+  EXPECT_EQ(Valor("SELECT ALIQUOTA_ICMS FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE "
+                  "MATERIAL_DESCRICAO_DE = 'ADVALOREM'")
+                .AsFloat(),
+            14);
+  // a third save learns nothing new; the accented component is found again
+  EXPECT_EQ(salva(false), "");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE").AsInteger(), 3);
+  auto* f = CTe(xml);
+  EXPECT_EQ(Categoria(*f, "4920", Dia(20, 3, 2024)), "");
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(S(*f->RxMemoryData, r, "ProdutoPara"), "49103") << r;
+  EXPECT_DOUBLE_EQ(N(*f->RxMemoryData, 3, "AliquotaIcms"), 15);
+  f->Free();
 }
