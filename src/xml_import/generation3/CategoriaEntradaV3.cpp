@@ -340,21 +340,6 @@ void abre(TQuery& q, const char* parametro, const std::string& de, double catego
 
 std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
 
-/// The material's own data on the row, as a change of its code brings them.
-void completaMaterial(Linha& l, double material) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(
-      "SELECT NOME, CODIGO_UNIDADE_MEDIDA, NVL(APLICACAO_DIRETA, 0) APLICACAO_DIRETA, CODIGO_ALMOXARIFADO "
-      "FROM TALVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL");
-  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
-  q->Open();
-  if (q->IsEmpty()) return;
-  l.texto("DescricaoProdutoPara", q->FieldByName("NOME").AsString());
-  l.texto("UnidadeEstoque", q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
-  l.f("AplicacaoDireta").SetAsInteger(q->FieldByName("APLICACAO_DIRETA").AsInteger());
-  l.f("CodigoAlmoxarifado").SetValue(q->FieldByName("CODIGO_ALMOXARIFADO").Value());
-}
-
 /// A new row starts with its five rates at 0.
 void novaLinha(platform::db::TRxMemoryData& t) {
   t.Append();
@@ -401,8 +386,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       const bool comMaterial = !mf.IsEmpty();
       if (comMaterial) {
         IdClassificacaoFiscal = mf.FieldByName("ID_CLASSIFICACAO_FISCAL").AsInteger();
-        l.texto("ProdutoPara", mf.FieldByName("CODIGO_MATERIAL").AsString());
-        completaMaterial(l, mf.FieldByName("CODIGO_MATERIAL").AsFloat());
+        l.texto("ProdutoPara", mf.FieldByName("CODIGO_MATERIAL").AsString());  // the grid rules complete the row
       } else {
         IdClassificacaoFiscal = 0;
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
@@ -585,7 +569,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
         l.numero("ProdutoQtde", 1);
         l.texto("UnidadeMedida", p.FieldByName("UNIDADE_MEDIDA").AsString());
         l.texto("ProdutoPara", p.FieldByName("CODIGO_MATERIAL").AsString());
-        completaMaterial(l, p.FieldByName("CODIGO_MATERIAL").AsFloat());
         l.texto("DescricaoProdutoPara", p.FieldByName("MATERIAL_DESCRICAO_DE").AsString());
         icmsDoCTe();
         if (vImpostoEntradaAutomatico) {

@@ -170,6 +170,7 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
     : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()),
       m_consultas(std::make_unique<ConsultasCategoria>()) {
   m_consultas->Define(*this);
+  ligaRegrasGrade();
   Q_FormatoST = &d->formatoST;
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;

@@ -110,6 +110,20 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void sbExcluirTituloClick(platform::vcl::TObject* Sender);
   /// The title's supplier name; a code that does not exist raises "Fornecedor não existe!".
   void RxMTitulosfornecedorChange();
+  // ---- grid rules (GradeItensV3.cpp) ----
+  /// The material of the current row: name, units, factors, warehouse; an unknown or blocked one is cleared and
+  /// refused ("Material não existe ou está bloqueado!").
+  void rxmDataProdutoChange();
+  /// FatorConversao of the current row from the material's conversion to `UnidadeDANFE` (upper-cased), when any.
+  void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
+  /// The material resolution on every row with a material; the current row is kept.
+  void atualizaMateriaisItens();
+  /// The warehouse stocks the material; otherwise says so (raises during the multi-CT-e import).
+  bool verificaAlmoxarifadoMaterial(double Almoxarifado, double Material);
+  /// Raises "Unidade de Medida informada não existe! Por Favor verifique!" for an unknown unit.
+  void validaUnidadeMedida(const std::string& unidade_medida);
+  /// The auxiliary quantity: the purchase factor × the quantity, or the converted quantity when the category asks.
+  double retornaQtd(const std::string& unidade, double codigoMaterial, double produtoQtde, double qtdeConvertida);
   /// Called by the save, inside its transaction, after each CT-e item is written: a component the
   /// category does not remember yet is remembered with that item's values (upper-cased name).
   /// A rolled-back save leaves nothing, so the next one learns it again.
@@ -128,6 +142,7 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void btnPreviewClick(platform::vcl::TObject* Sender);
 
  private:
+  void ligaRegrasGrade();
   void mapeiaNFe(double categoria);
   void mapeiaCTe(double categoria);
   struct Impl;

@@ -116,6 +116,18 @@ class CategoriaEntradaV3 : public entry_invoice::teste::NotaSuite {
         "VALUES (49101, 4901, 'P-01')",
         "INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
         "VALUES (49102, 4901, 'P-02')",
+        "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO, "
+        "UNIDADE_DEFAULT) VALUES (49101, 'PC', 1, 1)",
+        "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO, "
+        "UNIDADE_DEFAULT) VALUES (49102, 'PC', 1, 1)",
+        "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO, "
+        "UNIDADE_DEFAULT) VALUES (49103, 'SV', 1, 1)",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO, "
+        "CODIGO_TIPO_REDUCAO) VALUES ('020', 'COM REDUCAO', 1, 1)",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO, "
+        "CODIGO_TIPO_REDUCAO) VALUES ('090', 'OUTRAS', 3, 0)",
+        "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, DESCRICAO, OPERACAO, "
+        "CODIGO_TIPO_TRIBUTACAO) VALUES ('49', 'OUTRAS ENTRADAS', 'E', 2)",
         // what category 4910 learned
         "INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (1, 4910, '5102', 1556)",
         "INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (2, 4910, '6352', 1556)",
@@ -544,5 +556,95 @@ TEST_F(CategoriaEntradaV3, EachCommittedSaveLearnsEveryNewComponent) {
   EXPECT_EQ(Categoria(*f, "4920", Dia(20, 3, 2024)), "");
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(S(*f->RxMemoryData, r, "ProdutoPara"), "49103") << r;
   EXPECT_DOUBLE_EQ(N(*f->RxMemoryData, 3, "AliquotaIcms"), 15);
+  f->Free();
+}
+
+TEST_F(CategoriaEntradaV3, GridRulesOfAMappedCTe) {
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES ('KX', 'QUILO XML')",
+      "INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES ('PX', 'PECA XML')",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4901, 'XML 1', 1)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4902, 'XML 2', 2)",
+      "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO, APLICACAO_DIRETA, "
+      "CODIGO_ALMOXARIFADO) VALUES (49104, 'BALDE XML', 'KX', 'D', 0, 4901)",
+      "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO) "
+      "VALUES (49105, 'BLOQUEADO XML', 'KX', 'I')",
+      "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+      "VALUES (49104, 'KX', 1)",
+      "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+      "VALUES (49104, 'PX', 0.5)",
+      "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (49104, 4901, 1)",
+  };
+  for (const char* l : linhas) Exec(l);
+  auto* f = CTe(arquivo("cte300_autorizado.xml"));
+  EXPECT_EQ(Categoria(*f, "4920", Dia(20, 3, 2024)), "");
+  platform::db::TRxMemoryData& t = *f->RxMemoryData;
+  auto campo = [&](const char* c) { return t.FieldByName(c).AsString(); };
+  auto muda = [&](const char* c, const std::string& v) {
+    return Erro([&] {
+      t.Edit();
+      t.FieldByName(c).SetAsString(v);
+      t.Post();
+    });
+  };
+  t.First();
+  // the document unit converts: it becomes the company unit, with its factor
+  ASSERT_EQ(muda("UnidadeMedida", "px"), "");
+  ASSERT_EQ(muda("ProdutoPara", "49104"), "");
+  EXPECT_EQ(campo("DescricaoProdutoPara") + " " + campo("UnidadeEstoque") + " " + campo("UnidadeMaterial") + " " +
+                campo("FatorConversao") + " " + campo("QuantidadeCompra") + " " + campo("QuantidadeConvertida") +
+                " " + campo("CodigoAlmoxarifado") + " " + campo("AplicacaoDireta"),
+            "BALDE XML KX PX 0,5 1 0,5 4901 0");
+  // quantities follow the factor, three decimals; clearing the factor keeps them
+  t.Edit();
+  t.FieldByName("ProdutoQtde").SetAsFloat(3);
+  t.FieldByName("FatorConversao").SetAsFloat(2.5);
+  EXPECT_DOUBLE_EQ(t.FieldByName("QuantidadeConvertida").AsFloat(), 7.5);
+  t.FieldByName("ProdutoQtde").SetAsFloat(10);
+  t.FieldByName("FatorConversao").SetAsFloat(0.33333);
+  EXPECT_DOUBLE_EQ(t.FieldByName("QuantidadeConvertida").AsFloat(), 3.333);
+  t.FieldByName("FatorConversao").Clear();
+  EXPECT_DOUBLE_EQ(t.FieldByName("QuantidadeConvertida").AsFloat(), 3.333);
+  t.Post();
+  // a unit the material does not convert is refused
+  EXPECT_EQ(muda("UnidadeMaterial", "SV"), "Unidade de Medida não cadastrada para este material!");
+  t.Cancel();
+  // a blocked material is refused and the mapping emptied
+  EXPECT_EQ(muda("ProdutoPara", "49105"), "Material não existe ou está bloqueado!");
+  EXPECT_EQ(campo("ProdutoPara") + campo("DescricaoProdutoPara"), "");
+  t.Cancel();
+  // the tax situations must exist; a CT-e's untaxed ICMS has no rate
+  EXPECT_EQ(muda("IcmsPara", "999"), "ICMS inválido.");
+  t.Cancel();
+  EXPECT_EQ(muda("IpiPara", "77"), "IPI inválido.");
+  t.Cancel();
+  EXPECT_EQ(muda("CofinsPara", "99"), "PIS/Cofins inválido.");
+  t.Cancel();
+  t.Edit();
+  t.FieldByName("AliquotaIcms").SetAsFloat(12);
+  t.Post();
+  EXPECT_EQ(muda("IcmsPara", "090"), "");
+  EXPECT_DOUBLE_EQ(t.FieldByName("AliquotaIcms").AsFloat(), 0);
+  EXPECT_FALSE(f->ColunaItem("AliquotaIcms")->Options.Editing);
+  EXPECT_EQ(muda("IcmsPara", "500"), "");
+  EXPECT_TRUE(f->ColunaItem("AliquotaIcms")->Options.Editing);
+  // a taxed PIS/COFINS brings its rates, and the net value as the base
+  EXPECT_EQ(muda("CofinsPara", "56"), "");
+  EXPECT_DOUBLE_EQ(t.FieldByName("AliquotaPis").AsFloat(), 1.65);
+  EXPECT_DOUBLE_EQ(t.FieldByName("BaseCalculoPIS").AsFloat(), 1200);
+  EXPECT_DOUBLE_EQ(t.FieldByName("AliquotaCofins").AsFloat(), 7.6);
+  // the save's item checks
+  EXPECT_TRUE(f->verificaAlmoxarifadoMaterial(4901, 49104));
+  entry_invoice::ImportacaoMultiCTe = true;
+  EXPECT_EQ(Erro([&] { f->verificaAlmoxarifadoMaterial(4902, 49104); }),
+            "ATENÇÃO: O almoxarifado 4902 não está permitido para o material/produto 49104!\r\n"
+            "Verifique no Cadastro de Materiais, aba Estoque, os almoxarifados permitidos.");
+  entry_invoice::ImportacaoMultiCTe = false;
+  EXPECT_EQ(Erro([&] { f->validaUnidadeMedida("px"); }), "");
+  EXPECT_EQ(Erro([&] { f->validaUnidadeMedida("zz"); }), "Unidade de Medida informada não existe! Por Favor verifique!");
+  f->calcula_qtd = 0;
+  EXPECT_DOUBLE_EQ(f->retornaQtd("PX", 49104, 4, 0), 2);
+  f->calcula_qtd = 1;
+  EXPECT_DOUBLE_EQ(f->retornaQtd("PX", 49104, 4, 0), 0);
   f->Free();
 }
