@@ -204,6 +204,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::edt_CategoriaEntradaExit(TObject*
           t->FieldByName("ReducaoIcms").SetAsFloat(0);
     }
     if (mudou) LimpaDocumentosVinculados();
+    ConfiguraDocumentosCategoria();
   }
   AtualizaPreenchimento();
   HabilitaDesabilitaImpostoEntradaAutomatico();

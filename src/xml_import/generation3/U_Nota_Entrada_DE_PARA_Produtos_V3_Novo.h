@@ -124,6 +124,21 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void validaUnidadeMedida(const std::string& unidade_medida);
   /// The auxiliary quantity: the purchase factor × the quantity, or the converted quantity when the category asks.
   double retornaQtd(const std::string& unidade, double codigoMaterial, double produtoQtde, double qtdeConvertida);
+  // ---- linked documents (DocumentosVinculadosV3.cpp) ----
+  platform::vcl::TGroupBox *gbOrdemCompra, *gbBoletimOcorrencia, *gbOrdemCompraAnimais, *gbContratoDespesas,
+      *GRB_RegraFinanceira;
+  /// ordemCompraDireta from the memo's first line that names an order (0 when none does).
+  void verificaOrdemCompraDireta();
+  /// The order's NUMERO_ORDEM for "year/number"; "" when there is none.
+  void BuscaNumeroOrdemCompra(const std::string& Ordem, std::string& Numero);
+  bool CategoriaExigeOrdemCompra(double Categoria);
+  /// The boxes and switches of the category row: returns, contract, purchase orders (NF-e) or cattle orders.
+  void ConfiguraDocumentosCategoria();
+  bool NovaDevolucaoFinanceira();
+  bool BOPedidoVendaCartao(double Nota);
+  double SomaTitulosAdiantamento() { return TotalAdiantamentos(); }
+  /// Called by the save: one NOTA_ENTRADA_DOCUMENTOS row per referenced document, when the category relates them.
+  void GravaDocumentosReferenciados(double Nota);
   /// Called by the save, inside its transaction, after each CT-e item is written: a component the
   /// category does not remember yet is remembered with that item's values (upper-cased name).
   /// A rolled-back save leaves nothing, so the next one learns it again.
@@ -143,6 +158,7 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
 
  private:
   void ligaRegrasGrade();
+  void criaDocumentosVinculados();
   void mapeiaNFe(double categoria);
   void mapeiaCTe(double categoria);
   struct Impl;

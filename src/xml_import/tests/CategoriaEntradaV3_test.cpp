@@ -5,10 +5,12 @@
 // automatic entry-tax rules, and the category's flags.
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
+#include "core/RotinasBanco.h"
 #include "core/forms/NumEdit.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Database.h"
 #include "platform/vcl/StdCtrls.h"
@@ -646,5 +648,104 @@ TEST_F(CategoriaEntradaV3, GridRulesOfAMappedCTe) {
   EXPECT_DOUBLE_EQ(f->retornaQtd("PX", 49104, 4, 0), 2);
   f->calcula_qtd = 1;
   EXPECT_DOUBLE_EQ(f->retornaQtd("PX", 49104, 4, 0), 0);
+  f->Free();
+}
+
+TEST_F(CategoriaEntradaV3, CategoryBoxesAndTheDirectOrderOfTheMemo) {
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
+       "SOLICITAR_BOLETIM_OCORRENCIA, CONTRATO_DESPESA, EXIGE_ORDEM_COMPRA_ANIMAIS) VALUES "
+       "(4961, 'DEVOLUCAO XML', 1, 0, 0)");
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
+       "SOLICITAR_BOLETIM_OCORRENCIA, CONTRATO_DESPESA, EXIGE_ORDEM_COMPRA_ANIMAIS) VALUES "
+       "(4962, 'CONTRATO XML', 0, 1, 0)");
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
+       "SOLICITAR_BOLETIM_OCORRENCIA, CONTRATO_DESPESA, EXIGE_ORDEM_COMPRA_ANIMAIS) VALUES "
+       "(4963, 'GADO XML', 1, 0, 1)");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+       "CODIGO_FORNECEDOR, DIRETA) VALUES (2024, 91, '2024/91', 1, 4901, 0)");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+       "CODIGO_FORNECEDOR, DIRETA) VALUES (2024, 90, '2024/90', 1, 4901, 1)");
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      auto caixas = [&] {
+                        std::string s;
+                        for (TGroupBox* g : {f.gbOrdemCompra, f.gbBoletimOcorrencia, f.gbContratoDespesas,
+                                             f.gbOrdemCompraAnimais, f.GRB_RegraFinanceira})
+                          s += g->Visible() ? "1" : "0";
+                        return s + " " + std::to_string(f.solicita_boletim_ocorrencia) +
+                               std::to_string(f.contrato_despesa) + std::to_string(f.ordem_compra_animais);
+                      };
+                      const struct {
+                        const char* categoria;
+                        const char* esperado;
+                      } casos[] = {{"4910", "10000 000"}, {"4961", "01000 100"}, {"4962", "00100 010"},
+                                   {"4963", "00010 001"}};
+                      for (const auto& c : casos) {
+                        EXPECT_EQ(Categoria(f, c.categoria, Dia(20, 11, 2024)), "");
+                        EXPECT_EQ(caixas(), c.esperado) << c.categoria;
+                      }
+                      // the memo's first order decides, hostile lines name nothing
+                      for (const auto& [memo, direta] :
+                           {std::pair<std::vector<std::string>, int>{{"2024/91", "2024/90"}, 0},
+                            {{"' OR 1=1 --", "2024/90", "2024/91"}, 1},
+                            {{"9999/1"}, 0}}) {
+                        f.Memo_OrdemCompra->Lines().Clear();
+                        for (const std::string& l : memo) f.Memo_OrdemCompra->Lines().Add(l);
+                        f.verificaOrdemCompraDireta();
+                        EXPECT_EQ(f.ordemCompraDireta, direta) << memo[0];
+                      }
+                      std::string numero = "x";
+                      f.BuscaNumeroOrdemCompra("2024/90", numero);
+                      EXPECT_EQ(numero, "2024/90");
+                      f.BuscaNumeroOrdemCompra("' OR 1=1", numero);
+                      EXPECT_EQ(numero, "");
+                      EXPECT_FALSE(f.CategoriaExigeOrdemCompra(4910));
+                    }),
+            "");
+}
+
+TEST_F(CategoriaEntradaV3, ReferencedDocumentsOfACTe) {
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
+       "RELACIONAR_DOCUMENTOS) VALUES (4950, 'FRETE COM DOCUMENTOS XML', 1)");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, CHAVE_ACESSO, SERIE, NUMERO_DOCUMENTO, "
+       "DATA_EMISSAO, TIPO_DOCUMENTO, SEQUENCIAL_NOTA) VALUES (49001, 1, "
+       "'35240376543210000198550030000456781135724680', '3', 45678, DATE '2024-03-08', 0, 49001)");
+  Exec("INSERT INTO TALVO_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, NUMERO, SERIE, ESPECIE, DATA_EMISSAO, "
+       "VALOR_TOTAL) VALUES (49001, 8841, '1', 'NF', DATE '2024-03-08', 21400)");
+  Exec("INSERT INTO TALVO_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, NUMERO, SERIE, ESPECIE, DATA_EMISSAO, "
+       "VALOR_TOTAL) VALUES (49002, 125, '3', 'NFP', DATE '2024-03-09', 100)");
+  for (int n : {49003, 49004})
+    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, CODIGO_FORNECEDOR) "
+         "VALUES (:n, 1, 4903)",
+         {{"n", Variant(n)}});
+  auto* f = CTe(arquivo("cte300_autorizado.xml"));
+  EXPECT_EQ(Categoria(*f, "4950", Dia(20, 3, 2024)), "");
+  auto gravados = [&](int nota) {
+    std::string s;
+    auto q = core::NovaQuery();
+    q->SQL.SetText(
+        "SELECT TIPO, MODELO, CHAVE_ACESSO, NOTA_ENTRADA_RELACIONADA, ID_NOTA_FISCAL_PRODUTOR, NUMERO_DOCUMENTO "
+        "FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+        std::to_string(nota) + " ORDER BY ID_NOTA_ENTRADA_DOCUMENTOS");
+    q->Open();
+    for (q->First(); !q->Eof(); q->Next()) {
+      s += s.empty() ? "" : " | ";
+      for (int c = 0; c < q->FieldCount(); ++c) s += (c ? "," : "") + q->Fields(c).AsString();
+    }
+    return s;
+  };
+  // each producer note with its own value; a key found nowhere keeps key and model
+  f->GravaDocumentosReferenciados(49003);
+  EXPECT_EQ(gravados(49003),
+            "R,NF,,,49001, | I,NFP,,,,125 | E,NFE,35240376543210000198550030000456781135724680,49001,, | "
+            "I,NFE,35240376543210000198550030000456791246813572,,,");
+  // a value that is not a number finds nothing and reaches no statement text
+  platform::db::TRxMemoryData& r = *f->RxMemoryDocRelacionados;
+  r.First();
+  r.Edit();
+  r.FieldByName("Valor").SetAsString("21400.00 or 1=1");
+  r.Post();
+  f->GravaDocumentosReferenciados(49004);
+  EXPECT_EQ(gravados(49004).substr(0, 14), "I,NF,,,,8841 |");
   f->Free();
 }
