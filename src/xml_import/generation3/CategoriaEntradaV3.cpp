@@ -8,6 +8,7 @@
 #include "documents/nfe400/procNFe_v400.h"
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 #include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
 #include "platform/db/MemoryData.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
@@ -244,6 +245,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::buscaDeParaCategoria() {
   const double categoria = core::TextoParaValor(edt_CategoriaEntrada->Text(), 0);
   if (!(categoria > 0)) return;
   old_Categoria = categoria;
+  // The grid shows the rows once they are all in.
+  RxMemoryData->DisableControls();
+  platform::UndoGuard mostra([this] { RxMemoryData->EnableControls(); });
   if (TipoDocumentoXML == "NFe")
     mapeiaNFe(categoria);
   else

@@ -7,6 +7,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/NumEdit.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
@@ -748,4 +749,26 @@ TEST_F(CategoriaEntradaV3, ReferencedDocumentsOfACTe) {
   f->GravaDocumentosReferenciados(49004);
   EXPECT_EQ(gravados(49004).substr(0, 14), "I,NF,,,,8841 |");
   f->Free();
+}
+
+TEST_F(CategoriaEntradaV3, F3OpensTheCategorySearchAndAChoiceRunsTheExit) {
+  platform::vcl::Application->CreateForm(core::F_PesquisaGlobal5);
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      f.edt_Data->SetDate(Dia(20, 11, 2024));
+                      TScriptedDriver script;
+                      script.On("F_PesquisaGlobal5", [](TCustomForm& d) {
+                        platform::db::TQuery& q = *core::F_PesquisaGlobal5->Query;
+                        ASSERT_TRUE(q.Locate("Código", Variant(4910)));
+                        UserClick(d, "B_OK");
+                      });
+                      WORD k = VK_F3;
+                      f.edt_CategoriaEntrada->KeyDown(k, 0);
+                      EXPECT_TRUE(script.Done()) << script.Pending();
+                      EXPECT_EQ(f.edt_CategoriaEntrada->Text(), "4910");
+                      EXPECT_EQ(f.RxMemoryData->RecordCount(), 3);
+                      EXPECT_FALSE(f.lbPreenchimento->Visible());
+                    }),
+            "");
+  FreeAndNil(core::F_PesquisaGlobal5);
 }
