@@ -47,13 +47,6 @@ std::string ipiTresDigitos(std::string s) {
   return s;
 }
 
-/// Letters a to z upper-cased; any other byte (accents included) kept as read.
-std::string maiusculasAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string inteiro(double v) {
   if (!std::isfinite(v)) return "0";
   return std::to_string(static_cast<long long>(v));
@@ -549,7 +542,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
 
       TQuery& p = *Q_BuscaParametroImport;
       p.Close();
-      p.ParamByName("P_MATERIAL").SetAsString(maiusculasAscii(descricao));
+      p.ParamByName("P_MATERIAL").SetAsString(MaiusculasAscii(descricao));
       p.ParamByName("P_SEQUENCIAL_CATEGORIA").SetAsFloat(categoria);
       p.Open();
 

@@ -7,6 +7,8 @@
 
 #include "platform/db/Query.h"
 
+#include <string>
+
 namespace xml_import::generation3 {
 
 class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
@@ -17,5 +19,12 @@ struct ConsultasCategoria {
   /// Names and statements; the form's pointers are set to them.
   void Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f);
 };
+
+/// Letters a to z upper-cased; any other byte (accents included) kept as read.
+inline std::string MaiusculasAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
 
 }  // namespace xml_import::generation3

@@ -11,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/cxGrid.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
 #include <cfenv>
@@ -45,12 +46,6 @@ class EdicaoLinha {
   TRxMemoryData& m_t;
   bool m_externa, m_posta = false;
 };
-
-std::string maiusculas(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 /// A material code as the lookups bind it: -1 (no material) for a text that is not a number.
 double codigo(const std::string& texto) { return core::TextoParaValor(texto, -1); }
@@ -173,7 +168,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double Cod
       "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
       "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
-  q->ParamByName("UNIDADE").SetAsString(maiusculas(UnidadeDANFE));
+  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(UnidadeDANFE));
   q->Open();
   if (q->IsEmpty()) return;
   EdicaoLinha e(*RxMemoryData);
@@ -194,7 +189,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
       "WHERE C.CODIGO_MATERIAL = V.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :UNIDADE "
       "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
       "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
-  q->ParamByName("UNIDADE").SetAsString(maiusculas(unidadeDoc));
+  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidadeDoc));
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
   q->Open();
   EdicaoLinha e(t);
@@ -269,7 +264,7 @@ bool TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaAlmoxarifadoMaterial(doub
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::validaUnidadeMedida(const std::string& unidade_medida) {
   auto q = core::NovaQuery();
   q->SQL.SetText("SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE codigo_unidade_medida = :UNIDADE");
-  q->ParamByName("UNIDADE").SetAsString(maiusculas(unidade_medida));
+  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidade_medida));
   q->Open();
   if (q->IsEmpty()) throw platform::Exception("Unidade de Medida informada não existe! Por Favor verifique!");
 }

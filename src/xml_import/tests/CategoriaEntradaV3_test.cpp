@@ -611,6 +611,7 @@ TEST_F(CategoriaEntradaV3, GridRulesOfAMappedCTe) {
   t.Post();
   // a unit the material does not convert is refused
   EXPECT_EQ(muda("UnidadeMaterial", "SV"), "Unidade de Medida não cadastrada para este material!");
+  EXPECT_EQ(campo("UnidadeMaterial"), "PX");
   t.Cancel();
   // a blocked material is refused and the mapping emptied
   EXPECT_EQ(muda("ProdutoPara", "49105"), "Material não existe ou está bloqueado!");
@@ -618,6 +619,7 @@ TEST_F(CategoriaEntradaV3, GridRulesOfAMappedCTe) {
   t.Cancel();
   // the tax situations must exist; a CT-e's untaxed ICMS has no rate
   EXPECT_EQ(muda("IcmsPara", "999"), "ICMS inválido.");
+  EXPECT_EQ(campo("IcmsPara"), "");  // the refused code is not taken
   t.Cancel();
   EXPECT_EQ(muda("IpiPara", "77"), "IPI inválido.");
   t.Cancel();
