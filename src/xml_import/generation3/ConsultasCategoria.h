@@ -7,6 +7,8 @@
 
 #include "platform/db/Query.h"
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace xml_import::generation3 {
@@ -18,6 +20,18 @@ struct ConsultasCategoria {
       ultimoLancamento, parametroImport, parametrosCte;
   /// Names and statements; the form's pointers are set to them.
   void Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f);
+  /// The grid rules' query of the statement `sql` (one per statement text, kept with the form), closed.
+  platform::db::TQuery* Regra(const char* sql) {
+    std::unique_ptr<platform::db::TQuery>& q = regras[sql];
+    if (!q) {
+      q = std::make_unique<platform::db::TQuery>();
+      q->DatabaseName = "Data_Base";
+      q->SQL.SetText(sql);
+    }
+    q->Close();
+    return q.get();
+  }
+  std::map<const void*, std::unique_ptr<platform::db::TQuery>> regras;
 };
 
 /// Letters a to z upper-cased; any other byte (accents included) kept as read.

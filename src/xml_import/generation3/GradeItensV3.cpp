@@ -23,6 +23,7 @@ using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TDataSetState;
 using platform::db::TField;
+using platform::db::TQuery;
 using platform::db::TRxMemoryData;
 
 namespace {
@@ -73,8 +74,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     const std::string unidade = f.AsString();
     const std::string material = RxMemoryData->FieldByName("ProdutoPara").AsString();
     if (unidade.empty() || material.empty()) return;
-    auto q = core::NovaQuery();
-    q->SQL.SetText(
+    TQuery* q = m_consultas->Regra(
         "SELECT 1 FROM TALVO_MAT.Conversao_Unidade WHERE Codigo_Material = :CODIGO_MATERIAL "
         "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
     q->ParamByName("CODIGO_MATERIAL").SetAsFloat(codigo(material));
@@ -115,9 +115,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
   };
   for (const Situacao& s : kSituacoes) {
     const std::string campo = s.campo;
-    auto consulta = [s](const std::string& cst) {
-      auto q = core::NovaQuery();
-      q->SQL.SetText(s.sql);
+    auto consulta = [this, s](const std::string& cst) {
+      TQuery* q = m_consultas->Regra(s.sql);
       q->ParamByName("CST").SetAsString(cst);
       q->Open();
       return q;
@@ -163,8 +162,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double CodigoMaterial,
                                                                      const std::string& UnidadeDANFE) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(
+  TQuery* q = m_consultas->Regra(
       "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
       "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
@@ -182,8 +180,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
   if (material.empty()) return;
   const double cod = codigo(material);
   const std::string unidadeDoc = t.FieldByName("UnidadeMedida").AsString();
-  auto q = core::NovaQuery();
-  q->SQL.SetText(
+  TQuery* q = m_consultas->Regra(
       "SELECT V.NOME, V.CODIGO_UNIDADE_MEDIDA UNIDADE_MEDIDA_PRINCIPAL, "
       "NVL((SELECT C.UNIDADE_MEDIDA_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE C, TALVO_MAT.UNIDADE_MEDIDA U "
       "WHERE C.CODIGO_MATERIAL = V.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :UNIDADE "
@@ -205,8 +202,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
     AtualizaFatorConversao(cod, t.FieldByName("UnidadeMaterial").AsString());
   // Warehouse and direct application: the material's own warehouse when it is the company's, else the
   // company's lowest (or a company-less one) that stocks it, else the material's.
-  auto a = core::NovaQuery();
-  a->SQL.SetText(
+  TQuery* a = m_consultas->Regra(
       "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
       "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
       "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
@@ -246,8 +242,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {
 }
 
 bool TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaAlmoxarifadoMaterial(double Almoxarifado, double Material) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(
+  TQuery* q = m_consultas->Regra(
       "SELECT 1 FROM TALVO_MAT.ESTOQUE WHERE codigo_almoxarifado = :ALMOXARIFADO AND codigo_material = :MATERIAL");
   q->ParamByName("ALMOXARIFADO").SetAsFloat(Almoxarifado);
   q->ParamByName("MATERIAL").SetAsFloat(Material);
@@ -262,8 +257,7 @@ bool TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaAlmoxarifadoMaterial(doub
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::validaUnidadeMedida(const std::string& unidade_medida) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText("SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE codigo_unidade_medida = :UNIDADE");
+  TQuery* q = m_consultas->Regra("SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE codigo_unidade_medida = :UNIDADE");
   q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidade_medida));
   q->Open();
   if (q->IsEmpty()) throw platform::Exception("Unidade de Medida informada não existe! Por Favor verifique!");
@@ -272,8 +266,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::validaUnidadeMedida(const std::st
 double TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::retornaQtd(const std::string& unidade, double codigoMaterial,
                                                            double produtoQtde, double qtdeConvertida) {
   if (calcula_qtd != 0) return qtdeConvertida;
-  auto q = core::NovaQuery();
-  q->SQL.SetText("SELECT talvo_mat.f_fator_conversao_compra(:MATERIAL, :UNIDADE) FATOR FROM DUAL");
+  TQuery* q = m_consultas->Regra("SELECT talvo_mat.f_fator_conversao_compra(:MATERIAL, :UNIDADE) FATOR FROM DUAL");
   q->ParamByName("MATERIAL").SetAsFloat(codigoMaterial);
   q->ParamByName("UNIDADE").SetAsString(unidade);
   q->Open();
