@@ -70,6 +70,47 @@ std::string numeroSimples(double v) {
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
   TRxMemoryData& t = *RxMemoryData;
   t.FieldByName("ProdutoPara").OnChange = [this](TField&) { rxmDataProdutoChange(); };
+  // A typed material's direct application before it is stored; its distribution panel follows it.
+  t.FieldByName("ProdutoPara").OnValidate = [this](TField& f) {
+    const std::string texto = f.AsString();
+    if (texto.empty()) return;
+    TQuery* q = m_consultas->Regra(
+        "SELECT APLICACAO_DIRETA FROM TALVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL");
+    q->ParamByName("CODIGO_MATERIAL").SetAsFloat(platform::StrToFloat(texto));
+    q->Open();
+    const int aplicacao = q->IsEmpty() ? 0 : q->FieldByName("APLICACAO_DIRETA").AsInteger();
+    RxMemoryData->FieldByName("AplicacaoDireta").SetAsInteger(aplicacao);
+    if (aplicacao == 1) {
+      RxMDistribuicaoCusto->SetFilter("ProdutoPara = '" + numeroSimples(platform::StrToFloat(texto)) + "'");
+      RxMDistribuicaoCusto->SetFiltered(true);
+    }
+    GBDistribuicao->SetVisible(aplicacao == 1);
+  };
+  // The storage-remittance note the item returns: an outgoing one of the supplier's entity with the material.
+  t.FieldByName("NotaRemessa").OnValidate = [this](TField& f) {
+    TRxMemoryData& t = *RxMemoryData;
+    if (f.AsString().empty()) {
+      t.FieldByName("SequencialNotaSaida").Clear();
+      return;
+    }
+    TQuery* q = m_consultas->Regra(
+        "SELECT NS.SEQUENCIAL_NOTA_SAIDA FROM TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.CATEGORIA_PEDIDO CP, "
+        "TALVO_FIN.CLIENTE CL, TALVO_MAT.FORNECEDOR FO, TALVO_VEN.ITEM_SAIDA_PRODUTO IT, TALVO_VEN.PRODUTO P "
+        " WHERE NS.SITUACAO = 'I' AND CP.SEQUENCIAL_CATEGORIA_PEDIDO = NS.SEQUENCIAL_CATEGORIA_PEDIDO "
+        "   AND CP.REMESSA_ARMAZENAGEM = 1 AND CL.CODIGO_CLIENTE = NS.CODIGO_CLIENTE "
+        "   AND FO.ID_ENTIDADE = CL.ID_ENTIDADE AND FO.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR "
+        "   AND IT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA AND P.CODIGO_PRODUTO = IT.CODIGO_PRODUTO "
+        "   AND P.CODIGO_MATERIAL = :CODIGO_MATERIAL AND NS.NOTA_SAIDA = :NOTA_SAIDA");
+    q->ParamByName("CODIGO_FORNECEDOR").SetAsFloat(codigo_fornecedor);
+    q->ParamByName("CODIGO_MATERIAL").SetAsFloat(codigo(t.FieldByName("ProdutoPara").AsString()));
+    q->ParamByName("NOTA_SAIDA").SetAsFloat(f.AsFloat());
+    q->Open();
+    if (q->IsEmpty()) {
+      t.FieldByName("SequencialNotaSaida").Clear();
+      throw platform::Exception("Nota Remessa inválido ou não localizada.");
+    }
+    t.FieldByName("SequencialNotaSaida").SetValue(q->FieldByName("SEQUENCIAL_NOTA_SAIDA").Value());
+  };
   t.FieldByName("UnidadeMaterial").OnValidate = [this](TField& f) {
     const std::string unidade = f.AsString();
     const std::string material = RxMemoryData->FieldByName("ProdutoPara").AsString();

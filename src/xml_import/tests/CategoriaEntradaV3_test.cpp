@@ -638,6 +638,25 @@ TEST_F(CategoriaEntradaV3, GridRulesOfAMappedCTe) {
   EXPECT_DOUBLE_EQ(t.FieldByName("AliquotaPis").AsFloat(), 1.65);
   EXPECT_DOUBLE_EQ(t.FieldByName("BaseCalculoPIS").AsFloat(), 1200);
   EXPECT_DOUBLE_EQ(t.FieldByName("AliquotaCofins").AsFloat(), 7.6);
+  // a typed material that is not a number fails the conversion; a direct one shows its distribution
+  EXPECT_NE(muda("ProdutoPara", "49A"), "");
+  t.Cancel();
+  Exec("UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = 1 WHERE CODIGO_MATERIAL = 49104");
+  EXPECT_EQ(muda("ProdutoPara", "49104"), "");
+  EXPECT_TRUE(f->GBDistribuicao->Visible());
+  // the remittance note must be the supplier's outgoing storage note of the material
+  Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE) VALUES (4903, 4903)");
+  Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, REMESSA_ARMAZENAGEM) VALUES (4901, 1)");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, NOTA_SAIDA, SITUACAO, CODIGO_CLIENTE, "
+       "SEQUENCIAL_CATEGORIA_PEDIDO, DATA_SAIDA) VALUES (49001, 777, 'I', 4903, 4901, DATE '2024-03-01')");
+  Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, CODIGO_MATERIAL) VALUES (49001, 49104)");
+  Exec("INSERT INTO TALVO_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, CODIGO_PRODUTO) "
+       "VALUES (49001, 49001, 49001)");
+  EXPECT_EQ(muda("NotaRemessa", "777"), "");
+  EXPECT_EQ(campo("SequencialNotaSaida"), "49001");
+  EXPECT_EQ(muda("NotaRemessa", "778"), "Nota Remessa inválido ou não localizada.");
+  EXPECT_EQ(campo("SequencialNotaSaida"), "");
+  t.Cancel();
   // the save's item checks
   EXPECT_TRUE(f->verificaAlmoxarifadoMaterial(4901, 49104));
   entry_invoice::ImportacaoMultiCTe = true;

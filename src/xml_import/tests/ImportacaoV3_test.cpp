@@ -425,8 +425,10 @@ class PesquisasV3 : public ImportacaoV3 {
     f->RxMemoryData->Append();
     platform::db::TField& produto = f->RxMemoryData->FieldByName("ProdutoPara");
     auto regra = std::exchange(produto.OnChange, nullptr);
+    auto valida = std::exchange(produto.OnValidate, nullptr);
     produto.SetAsString(material);
     produto.OnChange = regra;
+    produto.OnValidate = valida;
     f->RxMemoryData->FieldByName("CfopDe").SetAsString(cfopDe);
     f->RxMemoryData->FieldByName("CfopPara").SetAsString(cfopPara);
     f->RxMemoryData->FieldByName("id_item").SetAsInteger(1);
