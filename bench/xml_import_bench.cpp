@@ -223,6 +223,8 @@ struct Aprendido : bench::BancoBench {
              "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
              "VALUES (1, 'COMPRA')",
              "INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA) VALUES (1)",
+             "INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+             "VALUES (2101, 'COMPRA PARA INDUSTRIALIZACAO', 'FE', 'E')",
              "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO) "
              "VALUES ('000', 1)",
              "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, OPERACAO, CODIGO_TIPO_TRIBUTACAO) "
@@ -248,7 +250,7 @@ struct Aprendido : bench::BancoBench {
               {"st", Variant(i < 1 ? "000" : std::to_string(1000 + i))},
               {"ipi", Variant(i < 1 ? "050" : std::to_string(100 + i % 900))},
               {"pis", Variant(i < 1 ? "01" : std::to_string(100 + i % 900))}};
-      session->Execute("INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (:i, :c, :de, 1101)", b);
+      session->Execute("INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (:i, :c, :de, 2101)", b);
       session->Execute("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA VALUES (:i, :c, :st, '000')", b);
       // three-character codes repeat every 900 rows: each run of 900 under categories of its own
       session->Execute("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI SELECT :i, :c + " +

@@ -111,6 +111,33 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     }
     t.FieldByName("SequencialNotaSaida").SetValue(q->FieldByName("SEQUENCIAL_NOTA_SAIDA").Value());
   };
+  // The CFOP must be an entry CFOP of the item's scope (or of the supplier's state) once the grid is filled.
+  t.FieldByName("CfopPara").OnValidate = [this](TField& f) {
+    TQuery* fornecedor =
+        m_consultas->Regra("SELECT CODIGO_FORNECEDOR, UF FROM TALVO_MAT.FORNECEDOR WHERE CGC = :CGC");
+    fornecedor->ParamByName("CGC").SetAsString(CNPJEmitente);
+    fornecedor->Open();
+    if (!Confere) return;
+    DefineRegraCFOP();
+    std::string sql;
+    if (ExisteRegraNFE) {
+      sql = SQLRegraCFOPNFE;
+    } else {
+      ContextoPesquisa c;
+      c.CodigoEmpresa = CodigoEmpresa;
+      c.CodigoFornecedor = fornecedor->IsEmpty() ? 0 : fornecedor->FieldByName("CODIGO_FORNECEDOR").AsFloat();
+      c.UfFornecedor = fornecedor->IsEmpty() ? "" : fornecedor->FieldByName("UF").AsString();
+      sql = SqlNaturezaOperacaoEntrada(c);
+    }
+    sql += " AND CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO ";
+    auto q = core::NovaQuery();
+    q->SQL.SetText(sql);
+    q->ParamByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(core::TextoParaValor(f.AsString(), -1));
+    q->Open();
+    if (!q->IsEmpty() || f.AsString().empty()) return;
+    ValidaCFOPPara();
+    throw platform::Exception("CFOP Inválido, ou não cadastrado!");
+  };
   t.FieldByName("UnidadeMaterial").OnValidate = [this](TField& f) {
     const std::string unidade = f.AsString();
     const std::string material = RxMemoryData->FieldByName("ProdutoPara").AsString();

@@ -617,6 +617,10 @@ TEST_F(CategoriaEntradaV3, GridRulesOfAMappedCTe) {
   EXPECT_EQ(muda("ProdutoPara", "49105"), "Material não existe ou está bloqueado!");
   EXPECT_EQ(campo("ProdutoPara") + campo("DescricaoProdutoPara"), "");
   t.Cancel();
+  // the CFOP must be a registered entry CFOP of the supplier's state
+  EXPECT_EQ(muda("CfopPara", "1999"), "CFOP Inválido, ou não cadastrado!");
+  t.Cancel();
+  EXPECT_EQ(muda("CfopPara", "1556"), "");
   // the tax situations must exist; a CT-e's untaxed ICMS has no rate
   EXPECT_EQ(muda("IcmsPara", "999"), "ICMS inválido.");
   EXPECT_EQ(campo("IcmsPara"), "");  // the refused code is not taken
