@@ -215,6 +215,44 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
   int geraDocSemValidadeFiscal(int id_nota_fiscal);
 
+  // ---- the NF-e TX2 builder (U_eDocTX2NFe.cpp)
+  /// The current row's field lines; null columns and the last (key) column are not written.
+  static void adicionarCamposTX2(std::vector<std::string>& lista, platform::db::TDataSet& q);
+  /// Appends "NumLote=" + the next batch number, and gives it.
+  double gerarNumeroLote(std::vector<std::string>& lista);
+  /// One complete INCLUIR .. SALVAR block in r.NFe, r.chave_acesso set, the
+  /// block stored on the note; a check that refuses raises (the 16-19 payment
+  /// check sets the note back to typing and aborts silently).
+  void gerarTX2NFe(TNFe& r);
+  void gerarReferenciasTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarCobrancaTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarExportacaoTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarObservacaoContribuinteTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarAutorizadosXMLTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarItensTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarDITX2NFe(std::vector<std::string>& lista, int item);
+  void gerarAdicoesTX2NFe(std::vector<std::string>& lista, int item);
+  void gerarExportacaoItemTX2NFe(std::vector<std::string>& lista, int item);
+  void gerarDetExportTX2NFe(std::vector<std::string>& lista, int item);
+  void gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id);
+  /// Stores the block in ARQUIVO_TX2; a failure is ignored.
+  void gravarTX2NFe(const TNFe& r);
+  /// Refuses an entry note (tpNF 0) whose category lacks the reversal movement type.
+  void validarCategoriaNotaEntrada(int tpNF, int id);
+  /// Refuses a series outside 920..969 for an individual issuer.
+  void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
+  /// "55" when the note has no model.
+  std::string buscarModeloDocumentoNFe(int id);
+  std::string buscarCNPJIntermediador(int id);
+  std::string buscarIdentificacaoPerfil(int id);
+  /// 0 entry, 1 outgoing.
+  int buscarTipoDocumento(int id);
+  /// From when the technical note applies; 0 when the database gives none.
+  double buscarVigenciaNotaTecnica(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
+                                   const std::string& versao, int empresa);
+  /// The note back to typing (D).
+  void setarNFeDigitacao(int id);
+
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;
   bool FSemControle = false;

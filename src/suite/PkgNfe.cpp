@@ -14,9 +14,14 @@
 //       boleto data of outgoing notes is not kept here: always NULL).
 //   DESCRICAO_FORMA_EMISSAO(FORMA)
 //       the NF-e emission mode (tpEmis) by its number; unknown: NULL.
+//   TALVO_PDV.DATAVIGENCIANOTATECNICA(CODIGO, EMPRESA, MODELO, VERSAO, AMBIENTE)
+//       from when a technical note applies (TALVO_PDV.VIGENCIA_NOTA_TECNICA):
+//       the company's own row, else the row of every company (EMPRESA NULL);
+//       NULL when the note is not registered.
 #include "suite/Registry.h"
 
 #include "platform/SysUtils.h"
+#include "platform/oracle/Session.h"
 
 namespace suite {
 
@@ -98,6 +103,16 @@ void PkgNfe(RoutineList& list) {
   }));
   list.push_back(Function("TALVO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA",
                           [](Session&, Args&) { return Variant::Null(); }));
+  list.push_back(Function("TALVO_PDV.DATAVIGENCIANOTATECNICA", [](Session& s, Args& a) {
+    if (a.size() < 5) return Variant::Null();
+    platform::oracle::Binds b{{"c", a[0]}, {"e", a[1]}, {"m", a[2]}, {"v", a[3]}, {"a", a[4]}};
+    auto c = s.Query(
+        "SELECT DATA_VIGENCIA FROM TALVO_PDV.VIGENCIA_NOTA_TECNICA WHERE CODIGO_TECNICO = :c AND MODELO_DOCUMENTO = :m"
+        " AND VERSAO = :v AND AMBIENTE = :a AND (CODIGO_EMPRESA = :e OR CODIGO_EMPRESA IS NULL)"
+        " ORDER BY CODIGO_EMPRESA NULLS LAST",
+        b);
+    return c->Next() ? c->Value(0) : Variant::Null();
+  }));
   list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", [](Session&, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant::Null();
     const char* t = procura(kFormaEmissao, platform::IntToStr(a[0].AsInteger()));
