@@ -402,6 +402,13 @@ void TF_eDoc::montaBotoes() {
   rotulo(GroupBoxEdoc, "lblModo", "Modo", 200, 16);
   comboModo = CriaControle<TComboBox>(this, GroupBoxEdoc, "comboModo", 230, 14, 60, 21);
   comboModo->SetHint("Modo");
+  GroupBoxMotivoContingencia =
+      CriaControle<TGroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", 8, 76, 280, 40);
+  GroupBoxMotivoContingencia->SetCaption("Motivo da Contingência");
+  GroupBoxMotivoContingencia->SetVisible(false);
+  cbMotivoContingencia =
+      CriaControle<TComboBox>(this, GroupBoxMotivoContingencia, "cbMotivoContingencia", 4, 16, 270, 21);
+  cbMotivoContingencia->SetHint("Motivo da Contingência");
 
   GroupBoxProgresso = CriaControle<TGroupBox>(this, this, "GroupBoxProgresso", 300, 427, 600, 140);
   GroupBoxProgresso->SetCaption("Progresso");
@@ -724,7 +731,9 @@ void TF_eDoc::btnEnviaClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
-  core::Indisponivel("O envio de NF-e");
+  if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
+    core::Indisponivel("O envio deste documento");
+  enviarNFe(selecionarNFe());
 }
 
 void TF_eDoc::btnResolveClick(TObject*) {
@@ -733,7 +742,9 @@ void TF_eDoc::btnResolveClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
-  core::Indisponivel("O evento de resolver");
+  if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
+    core::Indisponivel("O evento de resolver deste documento");
+  resolverNFeFacade(selecionarNFe());
 }
 
 void TF_eDoc::DBText4Click(TObject*) { ppChaveAcesso->Popup(DBText4); }

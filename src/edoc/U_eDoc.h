@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -250,8 +251,54 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// From when the technical note applies; 0 when the database gives none.
   double buscarVigenciaNotaTecnica(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
                                    const std::string& versao, int empresa);
+
+  // ---- NF-e transmission and state (U_eDocEnvioNFe.cpp)
+  /// The send action over the work set; every error ends as red log lines.
+  void enviarNFe(platform::db::TQuery& trabalho);
+  /// "E" send or "R" resolve: false (after its warning) when the work set may not go.
+  bool validarSelecaoNFe(platform::db::TQuery& trabalho, const std::string& operacao);
+  /// Builds, sends and applies one batch; the last reply applied.
+  TRetornoManager enviarLoteNFe(platform::db::TQuery& trabalho);
+  /// One note once more with "ignorarmodo=true"; its reply applied.
+  TRetornoManager reenviarNFe(const std::string& id, const std::string& chave);
+  /// One converted reply applied to its note (A, G, C, P, D; any other word changes nothing).
+  void atualizarSituacaoNFe(const TRetornoManager& r, bool reenviaEPEC);
+  void setarNFeProcessamento(double id);
+  /// A with protocol and date, and the XML, in one transaction; an XML
+  /// that cannot be fetched is left unset with a red line.
+  void setarNFeAutorizada(const TRetornoManager& r);
+  /// The authorised XML of the reply, else fetched; "" when the manager has none.
+  std::string buscarXMLNFe(const TRetornoManager& r);
+  void gravarXMLNFe(const TRetornoManager& r);
   /// The note back to typing (D).
-  void setarNFeDigitacao(int id);
+  void setarNFeDigitacao(double id);
+  void setarNFeDenegada(double id);
+  void validarRegraTransportadora(double id);
+  /// Consults, resolves at the manager when the note is still open there, applies; errors only logged.
+  TRetornoManager consultarResolverNFe(int id, const std::string& chave);
+  /// The resolve action over the work set.
+  void resolverNFeFacade(platform::db::TQuery& Q_Notas);
+  /// Raises "Problemas ao descartar NFe do Manager e-Doc!" + the error.
+  void descartarNFe(const std::string& chave);
+  /// The NF-e service status into the labels and the selector.
+  void consultarStatusNFe();
+  /// Fills the status labels and the selector; gives the mode word.
+  std::string validarStatus(const std::string& status);
+  /// NumeroAutomatico of the manager's configuration for "NFE", "NFCE", "MDFE" or "CTE"; "" when absent.
+  std::string consultarNumeracaoAutomatica(const std::string& tipo);
+  /// The selector's mode: (1 "Normal"), (5 "FS-DA"), (6 "SVC-AN"), (7 "SVC-RS"), (4 "EPEC").
+  std::pair<int, std::string> obterFormaEmissaoNFe();
+  /// Items Normal, FS-DA, the company's SVC, EPEC; Normal chosen.
+  void carregarModosNFe();
+  /// talvo_nfe.pkg_nota_fiscal.setarformaemissao with the current reason.
+  void setarFormaEmissaoNota(double id, int forma, const std::string& justificativa);
+  void aplicarFormaEmissaoNFe(TNFe& r, const std::pair<int, std::string>& forma);
+  /// One log line of a document's reply, coloured by its situation.
+  void exibirRetornoDocumento(const std::string& prefixo, const TRetornoManager& r);
+  /// The chosen contingency reason ("" for none).
+  std::string obterMotivoContingencia();
+  platform::vcl::TComboBox* cbMotivoContingencia;  ///< "Motivo da Contingência"
+  platform::vcl::TGroupBox* GroupBoxMotivoContingencia;
 
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;

@@ -419,11 +419,5 @@ double TF_eDoc::buscarVigenciaNotaTecnica(const std::string& codigo, const std::
   return v.IsClear() ? 0.0 : q->Fields(0).AsDateTime();
 }
 
-void TF_eDoc::setarNFeDigitacao(int id) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :ID");
-  q->ParamByName("ID").SetValue(Variant(id));
-  q->ExecSQL();
-}
 
 }  // namespace edoc

@@ -14,6 +14,15 @@
 //       boleto data of outgoing notes is not kept here: always NULL).
 //   DESCRICAO_FORMA_EMISSAO(FORMA)
 //       the NF-e emission mode (tpEmis) by its number; unknown: NULL.
+//   PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(ID_NOTA)
+//       the carrier rule before a send: a note whose freight is by a carrier
+//       (MODALIDADE_FRETE not 9) names one; this suite keeps no freight data
+//       on the note, so every note passes.
+//   PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE(ID_NOTA)
+//       the note denied (SITUACAO 'G'); ORA-20001 for an unknown note.
+//   PKG_NOTA_FISCAL.SETARFORMAEMISSAO(ID_NOTA, FORMA, JUSTIFICATIVA)
+//       the emission mode and its reason on the note (the reason only for a
+//       contingency mode); ORA-20001 for an unknown note.
 //   TALVO_PDV.DATAVIGENCIANOTATECNICA(CODIGO, EMPRESA, MODELO, VERSAO, AMBIENTE)
 //       from when a technical note applies (TALVO_PDV.VIGENCIA_NOTA_TECNICA):
 //       the company's own row, else the row of every company (EMPRESA NULL);
@@ -21,6 +30,7 @@
 #include "suite/Registry.h"
 
 #include "platform/SysUtils.h"
+#include "platform/Exception.h"
 #include "platform/oracle/Session.h"
 
 namespace suite {
@@ -103,6 +113,21 @@ void PkgNfe(RoutineList& list) {
   }));
   list.push_back(Function("TALVO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA",
                           [](Session&, Args&) { return Variant::Null(); }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA", [](Session&, Args&) {}));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE", [](Session& s, Args& a) {
+    platform::oracle::Binds b{{"id", a.empty() ? Variant::Null() : a[0]}};
+    if (s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'G' WHERE ID_NOTA_FISCAL = :id", b) == 0)
+      throw platform::Exception("ORA-20001: NF-e não encontrada");
+  }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO", [](Session& s, Args& a) {
+    if (a.size() < 3) throw platform::Exception("ORA-06553: PLS-306: wrong number or types of arguments");
+    const bool normal = !a[1].IsClear() && a[1].AsInteger() == 1;
+    platform::oracle::Binds b{{"id", a[0]}, {"f", a[1]}, {"j", normal ? Variant::Null() : a[2]}};
+    if (s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :f, JUSTIFICATIVA_CONTINGENCIA = :j "
+                  "WHERE ID_NOTA_FISCAL = :id",
+                  b) == 0)
+      throw platform::Exception("ORA-20001: NF-e não encontrada");
+  }));
   list.push_back(Function("TALVO_PDV.DATAVIGENCIANOTATECNICA", [](Session& s, Args& a) {
     if (a.size() < 5) return Variant::Null();
     platform::oracle::Binds b{{"c", a[0]}, {"e", a[1]}, {"m", a[2]}, {"v", a[3]}, {"a", a[4]}};
