@@ -112,7 +112,7 @@ constexpr const char* kSqlParametros =
     "SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_SERIE_SCAN,\n"
     "       P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, TALVO.SO_NUMERO(E.CGC) CNPJ,\n"
     "       P.IMPRESSORAS_EDOC, P.VERSAO_CTE_MODAL,\n"
-    "       CASE WHEN E.UF IN ('AM', 'BA', 'GO', 'MA', 'MS', 'MT', 'PA', 'PE', 'PI', 'PR')\n"
+    "       CASE WHEN E.UF IN ('AM', 'BA', 'CE', 'GO', 'MA', 'MS', 'MT', 'PA', 'PE', 'PI', 'PR')\n"
     "            THEN 'SVC-RS' ELSE 'SVC-AN' END SVC,\n"
     "       NVL(P.QTD_DIAS_NOTIFICACAO, 50) QTD_DIAS_NOTIFICACAO, E.CIDADE,\n"
     "       NVL(FP.ENVIAR_EMAIL_BOLETO, 0) ENVIAR_EMAIL_BOLETO, E.CODIGO_EMPRESA,\n"
@@ -210,6 +210,7 @@ TF_eDoc::TF_eDoc(TComponent* owner)
   DS_Observacoes->SetDataSet(Q_Observacoes.get());
   montaAbas();
   montaBotoes();
+  montaModos();
   OnClose = [this](TObject* s, TCloseAction&) { FormClose(s); };
 }
 
@@ -438,6 +439,15 @@ void TF_eDoc::FormShow(TObject* Sender) {
   pnlAlerta->SetVisible(false);
   pnlAlerta->SetEnabled(false);
   if (Panel1->Visible()) verificarModoManager();
+  if (Panel1->Visible() && !FSemControle) {
+    try {
+      HabilitarControleContingenciaEPEC(true);
+      TrataIndicadoresContingencia(obterFormaEmissaoNFe());
+      vPermiteContigenciaFSDA = permiteContingenciaFSDA(campo(*Q_NFe, "CODIGO_EMPRESA"));
+    } catch (const platform::EAbort&) {
+      // no EPEC interval: the rest of the set-up is skipped
+    }
+  }
   const bool nfe = visivel(TabSheetNFe);
   BtnCertificados->SetVisible(nfe && campo(*Q_NFe, "ORIGEM").AsString() == "A" &&
                               campo(*Q_NFe, "SITUACAO").AsString() == "A");
@@ -522,6 +532,10 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
   }
   GroupCancelamento->SetVisible(Q_NFe->FieldByName("SITUACAO").AsString() == "C");
   preparaPaineis(empresa, 605);
+  if (Panel1->Visible()) {
+    carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
+    VerificaVencimentoCertificado("nfe");
+  }
   V_ExistGuiaRecolhimento = false;
   if (Q_NFe->FieldByName("ORIGEM").AsString() == "FE") {
     const Variant ordem = core::BuscaValorCampo(

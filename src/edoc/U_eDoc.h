@@ -55,6 +55,7 @@ class TPanel;
 class TPopupMenu;
 class TRichEdit;
 class TTabSheet;
+class TTimer;
 }  // namespace platform::vcl
 
 namespace edoc {
@@ -300,6 +301,40 @@ class TF_eDoc : public core::TF_Single_Form5 {
   platform::vcl::TComboBox* cbMotivoContingencia;  ///< "Motivo da Contingência"
   platform::vcl::TGroupBox* GroupBoxMotivoContingencia;
 
+  // ---- emission modes and contingency (U_eDocModos.cpp)
+  /// The ';'-separated reasons, blanks dropped, trimmed, none chosen.
+  void carregarMotivosContingencia(const std::string& motivos);
+  /// nvl(permite_contigencia_FSDA, 1) of the company is 1.
+  bool permiteContingenciaFSDA(const platform::Variant& empresa);
+  /// The selector's choice: FS-DA guard, the question, the switch; No goes back to the previous item.
+  void comboModoCloseUp(platform::vcl::TObject* Sender);
+  /// Switches the NF-e mode at the manager; errors become the error box and a new status reading.
+  void alterarModoNFe(const std::string& Modo);
+  /// Logs the reply's text after its first delimiter.
+  void validarModo(const std::string& resposta);
+  /// The stand-by timer by the company's EPEC control (warning and silent abort without interval).
+  void HabilitarControleContingenciaEPEC(bool Habilitar);
+  /// Under normal mode with the control on: the banner of EPEC notes not yet authorised.
+  void TrataIndicadoresContingencia(const std::pair<int, std::string>& forma);
+  void TimerStandByTimer(platform::vcl::TObject* Sender);
+  void TimerAtualizaStatusTimer(platform::vcl::TObject* Sender);
+  void btnAtualizaStatusClick(platform::vcl::TObject* Sender);
+  void btnContingenciaClick(platform::vcl::TObject* Sender);
+  /// The expiry warning of the certificate for "nfe", "cte", "mdfe" or "nfse"; never stops the form.
+  void VerificaVencimentoCertificado(const std::string& tipo);
+  /// "CERTIFICADO VENCIDO EM" in the reply: the failure panel with its text, true.
+  bool verificaCertificadoVencido(const std::string& resposta);
+  void exibirPainelFalhaComunicacao(bool Exibir, const std::string& mensagem);
+  /// 108 or 109 with "PARALISADO": the red line, true.
+  bool verificaServicoParalisado(const std::string& resposta);
+  platform::vcl::TTimer* TimerAtualizaStatus;  ///< 180000 ms: the status button again
+  platform::vcl::TTimer* TimerStandBy;         ///< controle_epec_intervalo minutes
+  platform::vcl::TLabel* lblTextoDocumentosPendentes;
+  platform::vcl::TLabel* lblInfoCertificado;
+  platform::vcl::TLabel* lblInfoDataCertificado;  ///< "Data Certificado"
+  platform::vcl::TBitBtn* btnContingencia;
+  bool vPermiteContigenciaFSDA = false;
+
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;
   bool FSemControle = false;
@@ -335,6 +370,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void abreParametros(const platform::Variant& empresa);
   void preparaPaineis(const platform::Variant& empresa, int alturaNFe);
   void verificarModoManager();
+  void montaModos();
+  int m_modoAnterior = 0;
   void marca(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, int valor, bool reabre, bool limite);
   void inverte(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v);
 };

@@ -24,6 +24,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
@@ -445,10 +446,19 @@ void TF_eDoc::consultarStatusNFe() {
   btnAtualizaStatus->SetEnabled(false);
   exibirLog("Consultando Status do Serviço...", clBlack);
   const std::string status = m_conexao->Get("/ManagerAPIWeb/nfe/status");
-  if (maiusculas(status).find("CERTIFICADO VENCIDO EM") != std::string::npos) return;
+  if (maiusculas(status).find("CERTIFICADO VENCIDO EM") != std::string::npos) {
+    verificaCertificadoVencido(status);
+    return;
+  }
   carregarModosNFe();
   const std::string modo = validarStatus(status);
-  if (modo != "EPEC") validaException(status);
+  m_modoAnterior = comboModo->ItemIndex();
+  if (modo != "EPEC") {
+    validaException(status);
+    TimerAtualizaStatus->SetEnabled(true);
+  } else {
+    TimerAtualizaStatus->SetEnabled(false);
+  }
   // A reply without its markers says nothing of the service: the operation stops.
   if (modo.empty()) throw platform::Exception("Atenção! Retorno de status do Manager e-Doc não reconhecido.");
   RichProgresso->Clear();

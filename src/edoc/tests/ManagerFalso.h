@@ -14,7 +14,9 @@
 //        an unknown key answers EspdManNFeHandleNotFoundException
 //   POST .../descarta chaveNota: the document dropped, the key recorded
 //   GET  .../xml     ChaveNota: the document's XML; EXCEPTION without one
-//   GET  .../modo    Modo, or Config for GetConfig=1; .../status  Status
+//   GET  .../modo    Modo; Config for GetConfig=1; Certificado for
+//        GETVENCIMENTOCERTIFICADO; Modo=W switches to W ("OK" D text)
+//   GET  .../status  Status
 //   anything else    "OK"
 //
 // Excecao set: every request answers "EXCEPTION" D name D message. Modo of
@@ -119,6 +121,16 @@ class ManagerFalso {
   void Config(std::string texto) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_config = std::move(texto);
+  }
+  /// The certificate's expiry date-time the manager gives ("" for none).
+  void Certificado(std::string texto) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_certificado = std::move(texto);
+  }
+  /// The mode words switched to, in order.
+  std::vector<std::string> Trocas() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_trocas;
   }
   /// Keys discarded so far, in order.
   std::vector<std::string> Descartados() const {
@@ -289,7 +301,16 @@ class ManagerFalso {
     if (termina(p.caminho, "/resolve")) return resolve(p);
     if (termina(p.caminho, "/descarta")) return descarta(p);
     if (termina(p.caminho, "/xml")) return xml(p);
-    if (termina(p.caminho, "/modo")) return {200, p.parametros.count("GetConfig") ? m_config : m_modo};
+    if (termina(p.caminho, "/modo")) {
+      if (p.parametros.count("GetConfig")) return {200, m_config};
+      if (p.parametros.count("GETVENCIMENTOCERTIFICADO")) return {200, m_certificado};
+      if (p.parametros.count("Modo")) {
+        m_modo = p.parametros.at("Modo");
+        m_trocas.push_back(m_modo);
+        return {200, "OK" + m_delimitador + "Modo alterado para " + m_modo};
+      }
+      return {200, m_modo};
+    }
     if (termina(p.caminho, "/status")) return {200, m_status};
     return {};
   }
@@ -301,6 +322,8 @@ class ManagerFalso {
   std::map<std::string, DocumentoFalso> m_resolucoes;
   std::vector<std::string> m_descartados, m_lotes;
   int m_ignorouModo = 0;
+  std::vector<std::string> m_trocas;
+  std::string m_certificado = "31/12/2099 23:59:59";
   std::string m_config = "NumeroAutomatico=0";
   std::string m_delimitador = "|";
   std::string m_modo = "NORMAL";
