@@ -9,6 +9,8 @@
 // never stores a mode the manager was not switched to.
 #include "edoc/U_eDoc.h"
 
+#include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
 #include "core/forms/CriaControle.h"
@@ -226,7 +228,11 @@ void TF_eDoc::btnContingenciaClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
-  core::Indisponivel("A transmissão dos documentos em contingência EPEC");
+  F_eDocContingenciaEPEC = Create<TF_eDocContingenciaEPEC>(*this);
+  struct Libera {
+    ~Libera() { FreeAndNil(F_eDocContingenciaEPEC); }
+  } libera;
+  F_eDocContingenciaEPEC->ShowModal();
 }
 
 // ---- certificate, failure panel, paralysis --------------------------------------------------

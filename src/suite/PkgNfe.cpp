@@ -23,6 +23,12 @@
 //   PKG_NOTA_FISCAL.SETARFORMAEMISSAO(ID_NOTA, FORMA, JUSTIFICATIVA)
 //       the emission mode and its reason on the note (the reason only for a
 //       contingency mode); ORA-20001 for an unknown note.
+//   PKG_NOTA_FISCAL.GERAR_NFE(SEQUENCIAL_NOTA, ORIGEM, FLAG)
+//       rebuilds the note's header from its source: an entry invoice (ORIGEM
+//       'ES') gives its issue date and total; other origins keep the row.
+//   PKG_ITEM_NOTA.GERAR_ITEM_NFE(ITEM, ORIGEM, FLAG)
+//       the same for one source item; the NF-e items keep their rows here
+//       (no item of this suite links back to its source item).
 //   TALVO_PDV.DATAVIGENCIANOTATECNICA(CODIGO, EMPRESA, MODELO, VERSAO, AMBIENTE)
 //       from when a technical note applies (TALVO_PDV.VIGENCIA_NOTA_TECNICA):
 //       the company's own row, else the row of every company (EMPRESA NULL);
@@ -128,6 +134,18 @@ void PkgNfe(RoutineList& list) {
                   b) == 0)
       throw platform::Exception("ORA-20001: NF-e não encontrada");
   }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.GERAR_NFE", [](Session& s, Args& a) {
+    if (a.size() < 2 || a[1].IsClear() || platform::Trim(a[1].AsString()) != "ES") return;
+    platform::oracle::Binds b{{"seq", a[0]}};
+    s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET "
+              "DATA_EMISSAO = (SELECT NE.DATA_EMISSAO FROM TALVO_MAT.NOTA_ENTRADA NE "
+              "WHERE NE.SEQUENCIAL_NOTA_ENTRADA = :seq), "
+              "VALOR_TOTAL = (SELECT NE.VALOR_TOTAL FROM TALVO_MAT.NOTA_ENTRADA NE "
+              "WHERE NE.SEQUENCIAL_NOTA_ENTRADA = :seq) "
+              "WHERE SEQUENCIAL_NOTA = :seq AND ORIGEM = 'ES'",
+              b);
+  }));
+  list.push_back(Procedure("TALVO_NFE.PKG_ITEM_NOTA.GERAR_ITEM_NFE", [](Session&, Args&) {}));
   list.push_back(Function("TALVO_PDV.DATAVIGENCIANOTATECNICA", [](Session& s, Args& a) {
     if (a.size() < 5) return Variant::Null();
     platform::oracle::Binds b{{"c", a[0]}, {"e", a[1]}, {"m", a[2]}, {"v", a[3]}, {"a", a[4]}};
