@@ -22,6 +22,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
+#include <map>
 #include <vector>
 
 namespace edoc {
@@ -153,6 +154,7 @@ bool visivel(TTabSheet* t) { return t->TabVisible(); }
 
 struct TF_eDoc::Impl {
   platform::http::TIdHTTP http;
+  std::map<std::string, std::unique_ptr<TQuery>> tx2;  ///< the TX2 builder's queries by text
 };
 
 TF_eDoc::TF_eDoc(TComponent* owner)
@@ -215,6 +217,16 @@ TF_eDoc::TF_eDoc(TComponent* owner)
 }
 
 TF_eDoc::~TF_eDoc() = default;
+
+TQuery& TF_eDoc::consultaTX2(const std::string& sql) {
+  std::unique_ptr<TQuery>& q = d->tx2[sql];
+  if (!q) {
+    q = core::NovaQuery();
+    q->SQL.SetText(sql);
+  }
+  q->Close();
+  return *q;
+}
 
 // ---- controls -----------------------------------------------------------------------------
 

@@ -271,6 +271,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The authorised XML of the reply, else fetched; "" when the manager has none.
   std::string buscarXMLNFe(const TRetornoManager& r);
   void gravarXMLNFe(const TRetornoManager& r);
+  /// The builder's query of this SQL text, kept by the form and closed; its parameters are the caller's.
+  platform::db::TQuery& consultaTX2(const std::string& sql);
   /// The note back to typing (D).
   void setarNFeDigitacao(double id);
   void setarNFeDenegada(double id);

@@ -41,18 +41,17 @@ namespace {
 
 using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
 
-/// A new query on the main connection, opened with its parameters.
-std::unique_ptr<TQuery> abre(const std::string& sql, Parametros ps) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : ps) q->ParamByName(nome).SetValue(valor);
-  q->Open();
-  return q;
+/// The form's query of this text (prepared once per form), opened with its parameters.
+TQuery* abre(TF_eDoc& f, const std::string& sql, Parametros ps) {
+  TQuery& q = f.consultaTX2(sql);
+  for (const auto& [nome, valor] : ps) q.ParamByName(nome).SetValue(valor);
+  q.Open();
+  return &q;
 }
 
 /// The first column of the note's row; Null when none.
-Variant daNota(int id, const char* coluna) {
-  auto q = abre(std::string("SELECT ") + coluna + " FROM TALVO_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :id_nota",
+Variant daNota(TF_eDoc& f, int id, const char* coluna) {
+  auto q = abre(f, std::string("SELECT ") + coluna + " FROM TALVO_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :id_nota",
                 {{"id_nota", Variant(id)}});
   return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
 }
@@ -128,7 +127,7 @@ void TF_eDoc::gerarTX2NFe(TNFe& r) {
                          Q_Parametros->FieldByName("ENVIA_HASH_RESP_TECNICO").AsInteger() == 1;
   if (enviaHash) {
     const std::string codigo = platform::os::Setting("CodigoResponsavelTecnico");
-    const Variant chave = daNota(id, "NF.CHAVE_ACESSO");
+    const Variant chave = daNota(*this, id, "NF.CHAVE_ACESSO");
     if (codigo.empty()) {
       exibirLog("Código do Responsável Técnico não configurado: NF-e enviada sem o hash do CSRT.", clRed);
     } else if (!chave.IsClear()) {
@@ -138,7 +137,7 @@ void TF_eDoc::gerarTX2NFe(TNFe& r) {
     }
   }
 
-  auto cabecalho = abre(tx2::kSqlTagsNFe, {{"id_nota", Variant(id)},
+  auto cabecalho = abre(*this, tx2::kSqlTagsNFe, {{"id_nota", Variant(id)},
                                           {"AMBIENTE", Variant(ambiente)},
                                           {"impressora_edoc", Variant::Null()},
                                           {"hashCSRT", hash}});
@@ -150,7 +149,7 @@ void TF_eDoc::gerarTX2NFe(TNFe& r) {
     const std::string tpNF = texto(*cabecalho, "tpNF_B11");
     if (tpNF == "0") validarCategoriaNotaEntrada(0, id);
     const Variant pessoa = daNota(
-        id, "(SELECT E.TIPO_PESSOA FROM TALVO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA)");
+        *this, id, "(SELECT E.TIPO_PESSOA FROM TALVO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA)");
     validarSerieEmitentePessoaFisica(platform::StrToIntDef(texto(*cabecalho, "serie_B07"), 0),
                                      !pessoa.IsClear() && pessoa.AsString() == "F");
     adicionarCamposTX2(r.NFe, *cabecalho);
@@ -177,13 +176,13 @@ void TF_eDoc::gerarReferenciasTX2NFe(std::vector<std::string>& lista, int id) {
   for (const auto& [sql, tipo] : consultas) {
     // Returns of model-1 invoices travel with the returns of NF-e.
     if (std::string(tipo) == "DV") {
-      auto nf = abre(substitui(tx2::kSqlRefNFe, "%TIPO%", tipo), {{"id_nota", Variant(id)}});
+      auto nf = abre(*this, substitui(tx2::kSqlRefNFe, "%TIPO%", tipo), {{"id_nota", Variant(id)}});
       partes(lista, *nf, "Nref");
-      auto m1 = abre(substitui(tx2::kSqlRefNF, "%TIPO%", tipo), {{"id_nota", Variant(id)}});
+      auto m1 = abre(*this, substitui(tx2::kSqlRefNF, "%TIPO%", tipo), {{"id_nota", Variant(id)}});
       partes(lista, *m1, "Nref");
       continue;
     }
-    auto q = abre(substitui(sql, "%TIPO%", tipo), {{"id_nota", Variant(id)}});
+    auto q = abre(*this, substitui(sql, "%TIPO%", tipo), {{"id_nota", Variant(id)}});
     partes(lista, *q, "Nref");
   }
 }
@@ -192,12 +191,12 @@ void TF_eDoc::gerarCobrancaTX2NFe(std::vector<std::string>& lista, int id) {
   const Variant ambiente = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
                                ? Q_Parametros->FieldByName("IDENTIFICACAO_AMBIENTE_NFE").Value()
                                : Variant(2);
-  auto fatura = abre(tx2::kSqlTagsNFeFatura, {{"id_nota", Variant(id)}, {"ambiente", ambiente}});
+  auto fatura = abre(*this, tx2::kSqlTagsNFeFatura, {{"id_nota", Variant(id)}, {"ambiente", ambiente}});
   if (fatura->IsEmpty()) return;
   lista.push_back("INCLUIRCOBRANCA");
   adicionarCamposTX2(lista, *fatura);
   lista.push_back("SALVARCOBRANCA");
-  auto duplicatas = abre(tx2::kSqlTagsNFeDuplicatas, {{"id_nota", Variant(id)}});
+  auto duplicatas = abre(*this, tx2::kSqlTagsNFeDuplicatas, {{"id_nota", Variant(id)}});
   for (; !duplicatas->Eof(); duplicatas->Next()) {
     lista.push_back("INCLUIRCOBRANCA");
     adicionarCamposTX2(lista, *duplicatas);
@@ -206,7 +205,7 @@ void TF_eDoc::gerarCobrancaTX2NFe(std::vector<std::string>& lista, int id) {
 }
 
 void TF_eDoc::gerarExportacaoTX2NFe(std::vector<std::string>& lista, int id) {
-  auto q = abre(
+  auto q = abre(*this, 
       "SELECT NULL UFEmbarq_ZA02, NF.UF_EMBARQUE UFSaidaPais_ZA02, NULL xLocEmbarq_ZA03,\n"
       "       NF.LOCAL_EMBARQUE xLocExporta_ZA03, NF.ID_NOTA_FISCAL CHAVE\n"
       "  FROM TALVO_NFE.NOTA_FISCAL NF\n"
@@ -216,7 +215,7 @@ void TF_eDoc::gerarExportacaoTX2NFe(std::vector<std::string>& lista, int id) {
 }
 
 void TF_eDoc::gerarObservacaoContribuinteTX2NFe(std::vector<std::string>& lista, int id) {
-  auto q = abre(
+  auto q = abre(*this, 
       "SELECT O.CAMPO xCampo_Z05, O.TEXTO xTexto_Z06, O.ID_NOTA_FISCAL CHAVE\n"
       "  FROM TALVO_NFE.NOTA_FISCAL_OBS_CONT O\n"
       " WHERE O.ID_NOTA_FISCAL = :id_nota\n"
@@ -226,12 +225,12 @@ void TF_eDoc::gerarObservacaoContribuinteTX2NFe(std::vector<std::string>& lista,
 }
 
 void TF_eDoc::gerarAutorizadosXMLTX2NFe(std::vector<std::string>& lista, int id) {
-  auto q = abre(tx2::kSqlTagsNFeAutorizaXML, {{"id_nota", Variant(id)}});
+  auto q = abre(*this, tx2::kSqlTagsNFeAutorizaXML, {{"id_nota", Variant(id)}});
   partes(lista, *q, "AUTXML");
 }
 
 void TF_eDoc::gerarItensTX2NFe(std::vector<std::string>& lista, int id) {
-  auto itens = abre(tx2::kSqlTagsNFeItem, {{"id_nota_fiscal", Variant(id)}});
+  auto itens = abre(*this, tx2::kSqlTagsNFeItem, {{"id_nota_fiscal", Variant(id)}});
   for (; !itens->Eof(); itens->Next()) {
     const int item = itens->FieldByName("ID_ITEM_NOTA").AsInteger();
     lista.push_back("INCLUIRITEM");
@@ -244,7 +243,7 @@ void TF_eDoc::gerarItensTX2NFe(std::vector<std::string>& lista, int id) {
 }
 
 void TF_eDoc::gerarDITX2NFe(std::vector<std::string>& lista, int item) {
-  auto di = abre(tx2::kSqlTagsNFeItemDI, {{"id_item_nota", Variant(item)}});
+  auto di = abre(*this, tx2::kSqlTagsNFeItemDI, {{"id_item_nota", Variant(item)}});
   if (di->IsEmpty()) return;
   lista.push_back("INCLUIRPARTE=DI");
   adicionarCamposTX2(lista, *di);
@@ -253,18 +252,18 @@ void TF_eDoc::gerarDITX2NFe(std::vector<std::string>& lista, int item) {
 }
 
 void TF_eDoc::gerarAdicoesTX2NFe(std::vector<std::string>& lista, int item) {
-  auto q = abre(tx2::kSqlTagsNFeItemDIAdicoes, {{"id_item_nota", Variant(item)}});
+  auto q = abre(*this, tx2::kSqlTagsNFeItemDIAdicoes, {{"id_item_nota", Variant(item)}});
   partes(lista, *q, "ADI");
 }
 
 void TF_eDoc::gerarExportacaoItemTX2NFe(std::vector<std::string>& lista, int item) {
-  auto q = abre(tx2::kSqlTagsNFeItemExportacao, {{"id_item_nota", Variant(item)}});
+  auto q = abre(*this, tx2::kSqlTagsNFeItemExportacao, {{"id_item_nota", Variant(item)}});
   if (!q->IsEmpty()) adicionarCamposTX2(lista, *q);
 }
 
 void TF_eDoc::gerarDetExportTX2NFe(std::vector<std::string>& lista, int item) {
-  auto indiretas = abre(tx2::kSqlDetExportIndireta, {{"id_item_nota", Variant(item)}});
-  auto drawback = abre(tx2::kSqlBuscaDrawBack, {{"id_item_nota", Variant(item)}});
+  auto indiretas = abre(*this, tx2::kSqlDetExportIndireta, {{"id_item_nota", Variant(item)}});
+  auto drawback = abre(*this, tx2::kSqlBuscaDrawBack, {{"id_item_nota", Variant(item)}});
   const Variant numero = drawback->IsEmpty() ? Variant::Null() : drawback->Fields(0).Value();
   const std::string linhaDrawback = numero.IsClear() ? std::string() : "nDraw_I51=" + numero.AsString();
   if (indiretas->IsEmpty()) {
@@ -295,7 +294,7 @@ void TF_eDoc::gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id) {
   std::string ambiente = platform::Trim(lblAmbiente->Caption());
   if (ambiente.empty()) ambiente = "P";
   const std::string letra = maiusculas(ambiente.substr(0, 1));
-  const Variant empresa = daNota(id, "NF.CODIGO_EMPRESA");
+  const Variant empresa = daNota(*this, id, "NF.CODIGO_EMPRESA");
   const int codigoEmpresa = empresa.IsClear() ? 0 : empresa.AsInteger();
   const std::string modelo = buscarModeloDocumentoNFe(id);
   double vigencia = buscarVigenciaNotaTecnica("2020.006", modelo, letra, "1.00", codigoEmpresa);
@@ -327,14 +326,14 @@ void TF_eDoc::gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id) {
     linhaIntermed = -1;
     enviou = "0";
   }
-  auto parte = abre(tx2::kSqlParteNFe, {{"ID_NOTA_FISCAL", Variant(id)},
+  auto parte = abre(*this, tx2::kSqlParteNFe, {{"ID_NOTA_FISCAL", Variant(id)},
                                         {"ENVIOU_B25C", Variant(enviou)},
                                         {"CNPJ_INTERMED", Variant(cnpjIntermed)},
                                         {"EMPRESA", Variant(codigoEmpresa)},
                                         {"MODELO_DOC", Variant(modelo)},
                                         {"AMBIENTE", Variant(letra)}});
   verificaMeios(*parte);
-  auto yb = abre(tx2::kSqlParteYB, {{"ENVIOU_B25C", Variant(enviou)},
+  auto yb = abre(*this, tx2::kSqlParteYB, {{"ENVIOU_B25C", Variant(enviou)},
                                     {"CNPJ_INTERMED", Variant(cnpjIntermed)},
                                     {"ID_PERFIL", Variant(buscarIdentificacaoPerfil(id))}});
   partes(lista, *parte, "YA");
@@ -360,7 +359,7 @@ void TF_eDoc::gravarTX2NFe(const TNFe& r) {
 void TF_eDoc::validarCategoriaNotaEntrada(int tpNF, int id) {
   if (tpNF != 0) return;
   exibirLog("Validando Categoria da Nota de Entrada", clBlack);
-  auto q = abre(tx2::kSqlCategoriaSemEstorno, {{"id_nota", Variant(id)}});
+  auto q = abre(*this, tx2::kSqlCategoriaSemEstorno, {{"id_nota", Variant(id)}});
   if (!q->IsEmpty())
     throw platform::Exception(
         "Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de Estorno(Saída) na "
@@ -379,7 +378,7 @@ void TF_eDoc::validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
 // ---- lookups ------------------------------------------------------------------------------
 
 std::string TF_eDoc::buscarModeloDocumentoNFe(int id) {
-  auto q = abre(
+  auto q = abre(*this, 
       "SELECT NVL(M.CODIGO, '55') CODIGO\n"
       "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_FIS.MODELO_DOCUMENTO_EFD M\n"
       " WHERE NF.ID_NOTA_FISCAL = :id_nota\n"
@@ -389,8 +388,8 @@ std::string TF_eDoc::buscarModeloDocumentoNFe(int id) {
   return m.empty() ? "55" : m;
 }
 
-std::string campoCategoria(int id, const char* coluna) {
-  auto q = abre(std::string("SELECT C.") + coluna +
+std::string campoCategoria(TF_eDoc& f, int id, const char* coluna) {
+  auto q = abre(f, std::string("SELECT C.") + coluna +
                     " VALOR\n"
                     "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_VEN.CATEGORIA_PEDIDO C\n"
                     " WHERE NF.ID_NOTA_FISCAL = :id_nota\n"
@@ -399,18 +398,18 @@ std::string campoCategoria(int id, const char* coluna) {
   return q->IsEmpty() ? std::string() : texto(*q, "VALOR");
 }
 
-std::string TF_eDoc::buscarCNPJIntermediador(int id) { return campoCategoria(id, "CNPJ_INTERMEDIADOR"); }
+std::string TF_eDoc::buscarCNPJIntermediador(int id) { return campoCategoria(*this, id, "CNPJ_INTERMEDIADOR"); }
 
-std::string TF_eDoc::buscarIdentificacaoPerfil(int id) { return campoCategoria(id, "IDENTIFICACAO_PERFIL"); }
+std::string TF_eDoc::buscarIdentificacaoPerfil(int id) { return campoCategoria(*this, id, "IDENTIFICACAO_PERFIL"); }
 
 int TF_eDoc::buscarTipoDocumento(int id) {
-  const Variant v = daNota(id, "NF.TIPO_DOCUMENTO");
+  const Variant v = daNota(*this, id, "NF.TIPO_DOCUMENTO");
   return v.IsClear() ? 0 : v.AsInteger();
 }
 
 double TF_eDoc::buscarVigenciaNotaTecnica(const std::string& codigo, const std::string& modelo,
                                           const std::string& ambiente, const std::string& versao, int empresa) {
-  auto q = abre(tx2::kSqlVigencia, {{"CODTECNICO", Variant(codigo)},
+  auto q = abre(*this, tx2::kSqlVigencia, {{"CODTECNICO", Variant(codigo)},
                                     {"EMPRESA", Variant(empresa)},
                                     {"MODELO_DOCUMENTO", Variant(modelo)},
                                     {"VERSAO", Variant(versao)},

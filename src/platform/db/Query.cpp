@@ -251,6 +251,9 @@ struct TQuery::Impl {
   bool prepared = false;
   std::int64_t rowsAffected = -1;
   std::unordered_map<std::string, ParsedSql> updateCache;
+  /// literalSizes of text, worked out at the first open that needs them.
+  std::vector<int> literalSizes;
+  bool literalSizesKnown = false;
 
   /// Re-parses when the SQL changed, keeping the values of names that remain.
   void Sync(const TStringList& sql) {
@@ -268,6 +271,7 @@ struct TQuery::Impl {
     }
     params = std::move(next);
     text = std::move(p.text);
+    literalSizesKnown = false;
     parsedLines = sql.Lines();
     parsedOnce = true;
   }
@@ -398,7 +402,11 @@ void TQuery::OpenCursor() {
       untyped = untyped || c.type == oracle::ColumnType::Unknown;
     }
     if (untyped) {
-      const std::vector<int> sizes = literalSizes(q->text);
+      if (!q->literalSizesKnown) {
+        q->literalSizes = literalSizes(q->text);
+        q->literalSizesKnown = true;
+      }
+      const std::vector<int>& sizes = q->literalSizes;
       for (std::size_t i = 0; i < columns.size() && i < sizes.size(); ++i)
         if (sizes[i] > 0 && columns[i].type == TFieldType::ftUnknown) {
           columns[i].type = TFieldType::ftString;
