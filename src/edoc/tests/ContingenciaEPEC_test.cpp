@@ -6,6 +6,7 @@
 
 #include "edoc/U_eDoc.h"
 #include "edoc/tests/NFeSuite.h"
+#include "edoc/tests/XmlAssinado.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -23,7 +24,6 @@ using teste::DocumentoFalso;
 using teste::ManagerFalso;
 
 constexpr const char* kStatus = "AMBIENTE=Produção|MODOATUAL=Normal|SCAN=XXXXInativo|NORMAL=XXXXAtivo [Estatística]";
-constexpr const char* kXml = "<nfeProc versao=\"4.00\"><NFe/></nfeProc>";
 
 std::string chaveEpec(int n) {
   std::string num = std::to_string(n);
@@ -50,7 +50,7 @@ class Epec : public teste::NFeSuite {
       d.situacao = "AUTORIZADA";
       d.protocolo = "13526000000" + std::to_string(id);
       d.dtAutorizacao = "06/01/2026 09:00:00";
-      d.xml = kXml;
+      d.xml = teste::XmlAssinado(chaveEpec(id));
       fake.Guarda(d);
     }
   }
@@ -103,6 +103,8 @@ TEST_F(Epec, TransmiteSoAsMarcadasDaEmpresa) {
     EXPECT_EQ(contadores(d), "1 / 2 1 1");
   });
   EXPECT_EQ(sit(6001), "A");
+  EXPECT_TRUE(teste::XmlVerifica(
+      Valor("SELECT ARQUIVO_NFE FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 6001").AsString()));
   EXPECT_EQ(sit(6002), "P") << "not ticked: not resolved";
   EXPECT_EQ(sit(6003), "P");
 }

@@ -6,6 +6,7 @@
 #include "edoc/U_eDoc.h"
 
 #include "edoc/tests/NFeSuite.h"
+#include "edoc/tests/XmlAssinado.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/ScriptedDriver.h"
@@ -33,7 +34,6 @@ using teste::Resposta;
 using teste::ServidorFalso;
 
 constexpr const char* kStatus = "AMBIENTE=Produção|MODOATUAL=Normal|SCAN=XXXXInativo|NORMAL=XXXXAtivo [Estatística]";
-constexpr const char* kXml = "<nfeProc versao=\"4.00\"><NFe/><protNFe/></nfeProc>";
 
 /// A key of the fixture's company: number n (9 digits), emission type tpEmis.
 std::string chave(int n, char tpEmis = '1') {
@@ -99,6 +99,17 @@ class Envio : public teste::NFeSuite {
     return *f.Q_NFeSelecionada;
   }
   static std::vector<std::string> log(TF_eDoc& f) { return f.RichProgresso->Lines().Lines(); }
+  /// Every arquivo_nfe stored verifies with xmlsec1 against the fixture's certificate.
+  void xmlsVerificam() {
+    auto q = core::NovaQuery();
+    q->SQL.SetText("SELECT ID_NOTA_FISCAL, ARQUIVO_NFE FROM TALVO_NFE.NOTA_FISCAL WHERE ARQUIVO_NFE IS NOT NULL");
+    int n = 0;
+    for (q->Open(); !q->Eof(); q->Next(), ++n)
+      EXPECT_TRUE(teste::XmlVerifica(q->FieldByName("ARQUIVO_NFE").AsString()))
+          << q->FieldByName("ID_NOTA_FISCAL").AsString();
+    EXPECT_GT(n, 0);
+  }
+  const std::string kXml = teste::XmlAssinado(kChaveSaida);
   ManagerFalso fake;
 };
 
@@ -128,6 +139,11 @@ TEST_F(Envio, EnviaPeloBotaoEAutoriza) {
   EXPECT_EQ(fake.IgnorouModo(), 0);
   // the block is kept on the note
   EXPECT_EQ(col(901, "ARQUIVO_TX2").AsString().rfind("INCLUIR\r\n", 0), 0u);
+  xmlsVerificam();
+  // the check means something: one byte changed in the signed part fails it
+  std::string alterado = kXml;
+  alterado.replace(alterado.find("<nNF>") + 5, 1, "9");
+  EXPECT_FALSE(teste::XmlVerifica(alterado));
 }
 
 TEST_F(Envio, RecusasDaSelecao) {
@@ -181,7 +197,8 @@ TEST_F(Envio, LoteComTodosOsDesfechos) {
   copia(3003, kD);
   copia(3004, kEpec);
   copia(3005, kReg);
-  fake.Desfecho(kA, desfecho("AUTORIZADA", "Autorizado o uso da NF-e", kXml));
+  const std::string xmlA = teste::XmlAssinado(kA);
+  fake.Desfecho(kA, desfecho("AUTORIZADA", "Autorizado o uso da NF-e", xmlA));
   fake.Desfecho(kG, desfecho("DENEGADA", "Uso Denegado"));
   fake.Desfecho(kD, desfecho("REJEITADA", "Rejeicao: IE do destinatario nao cadastrada"));
   fake.Desfecho(kEpec, desfecho("REJEITADA", "Rejeicao: Lote em processamento"));
@@ -194,7 +211,8 @@ TEST_F(Envio, LoteComTodosOsDesfechos) {
   fake.Guarda(alheio);
   naTela([&](TF_eDoc& f) { f.enviarLoteNFe(trabalho(f, {3001, 3002, 3003, 3004, 3005})); });
   EXPECT_EQ(sit(3001), "A");
-  EXPECT_EQ(col(3001, "ARQUIVO_NFE").AsString(), kXml);
+  EXPECT_EQ(col(3001, "ARQUIVO_NFE").AsString(), xmlA);
+  xmlsVerificam();
   EXPECT_EQ(sit(3002), "G");
   EXPECT_EQ(sit(3003), "D");
   EXPECT_EQ(col(3003, "FORMA_EMISSAO").AsInteger(), 1);
@@ -377,7 +395,10 @@ TEST_F(Envio, ResolveEmCadaRamo) {
     fake.Roteiro(nullptr);
     EXPECT_EQ(sit(901), c.situacao);
     EXPECT_EQ(fake.Descartados().size() > antes, c.descartada);
-    if (std::string(c.situacao) == "A") EXPECT_EQ(col(901, "ARQUIVO_NFE").AsString(), kXml);
+    if (std::string(c.situacao) == "A") {
+      EXPECT_EQ(col(901, "ARQUIVO_NFE").AsString(), kXml);
+      xmlsVerificam();
+    }
     fake.Esquece(kChaveSaida);
   }
   // a note without key goes back to typing at once
