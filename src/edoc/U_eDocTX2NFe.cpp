@@ -317,8 +317,25 @@ void TF_eDoc::gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id) {
     q.First();
   };
 
-  // Card payments are read with the card transactions (not kept by this
-  // suite yet): the note's own payment rows follow.
+  const Variant perfil(buscarIdentificacaoPerfil(id));
+  auto cartao = abre(*this, tx2::kSqlTagsNFePagamentoCartao, {{"id_nota_fiscal", Variant(id)},
+                                                             {"ENVIOU_B25C", Variant(enviou)},
+                                                             {"CNPJ_INTERMED", Variant(cnpjIntermed)},
+                                                             {"ID_PERFIL", perfil},
+                                                             {"EMPRESA", Variant(codigoEmpresa)},
+                                                             {"MODELO_DOC", Variant(modelo)},
+                                                             {"AMBIENTE", Variant(letra)}});
+  verificaMeios(*cartao);
+  auto yb = abre(*this, tx2::kSqlParteYB, {{"ENVIOU_B25C", Variant(enviou)},
+                                           {"CNPJ_INTERMED", Variant(cnpjIntermed)},
+                                           {"ID_PERFIL", perfil}});
+  if (!cartao->IsEmpty()) {
+    partes(lista, *cartao, "YA");
+    if (enviou == "1" && saida && hoje >= vigencia && !yb->IsEmpty()) partes(lista, *yb, "YB");
+    return;
+  }
+
+  // No card: the note's own payment; the intermediary indicator only once in force.
   vigencia = buscarVigenciaNotaTecnica("2020.006", modelo, letra, "1.00", codigoEmpresa);
   const bool intermedVigente = vigencia > kInicio2021 && core::BuscaDataServidor() >= vigencia;
   if (!intermedVigente && linhaIntermed >= 0) {
@@ -327,15 +344,15 @@ void TF_eDoc::gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id) {
     enviou = "0";
   }
   auto parte = abre(*this, tx2::kSqlParteNFe, {{"ID_NOTA_FISCAL", Variant(id)},
-                                        {"ENVIOU_B25C", Variant(enviou)},
-                                        {"CNPJ_INTERMED", Variant(cnpjIntermed)},
-                                        {"EMPRESA", Variant(codigoEmpresa)},
-                                        {"MODELO_DOC", Variant(modelo)},
-                                        {"AMBIENTE", Variant(letra)}});
+                                               {"ENVIOU_B25C", Variant(enviou)},
+                                               {"CNPJ_INTERMED", Variant(cnpjIntermed)},
+                                               {"EMPRESA", Variant(codigoEmpresa)},
+                                               {"MODELO_DOC", Variant(modelo)},
+                                               {"AMBIENTE", Variant(letra)}});
   verificaMeios(*parte);
-  auto yb = abre(*this, tx2::kSqlParteYB, {{"ENVIOU_B25C", Variant(enviou)},
-                                    {"CNPJ_INTERMED", Variant(cnpjIntermed)},
-                                    {"ID_PERFIL", Variant(buscarIdentificacaoPerfil(id))}});
+  yb = abre(*this, tx2::kSqlParteYB, {{"ENVIOU_B25C", Variant(enviou)},
+                                      {"CNPJ_INTERMED", Variant(cnpjIntermed)},
+                                      {"ID_PERFIL", perfil}});
   partes(lista, *parte, "YA");
   if (enviou == "1" && saida && !yb->IsEmpty()) partes(lista, *yb, "YB");
 }

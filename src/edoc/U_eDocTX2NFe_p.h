@@ -414,6 +414,40 @@ constexpr const char* kSqlParteNFe =
     "           AND P.CODIGO_EMPRESA(+) = NF.CODIGO_EMPRESA\n"
     "           AND SUBSTR(NVL(P.VERSAO_XML, '4.00'), 1, 1) <> '3') X";
 
+// The card payments of the note's sales order: its species of kind CT, the
+// species' acquirer and the order's latest card transaction.
+constexpr const char* kSqlTagsNFePagamentoCartao =
+    "SELECT NVL(NF.FORMA_PAGAMENTO_SEFAZ, '03') TPAG_YA02,\n"
+    "       CASE WHEN NVL(NF.FORMA_PAGAMENTO_SEFAZ, '03') = '99'\n"
+    "             AND SYSDATE >= TALVO_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO_DOC, '1.20', :AMBIENTE)\n"
+    "            THEN EC.DESCRICAO END xPag_YA02a,\n"
+    "       TO_CHAR(NVL(NF.VALOR_TOTAL, 0), 'FM999999999990.00') VPAG_YA03,\n"
+    "       DECODE(NF.TIPO_DOCUMENTO, 1, '1') TPINTEGRA_YA04A,\n"
+    "       CASE WHEN NF.TIPO_DOCUMENTO = 1\n"
+    "             AND SYSDATE >= TALVO_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO_DOC, '1.10', :AMBIENTE)\n"
+    "            THEN DECODE(:ENVIOU_B25C, '1', :CNPJ_INTERMED, CR.CNPJ)\n"
+    "            ELSE CR.CNPJ END CNPJ_YA05,\n"
+    "       DECODE(UPPER(T.BANDEIRA), 'VISA', '01', 'MASTERCARD', '02', 'AMERICAN EXPRESS', '03', 'SOROCRED', '04'\n"
+    "              , 'DINERS CLUB', '05', 'ELO', '06', 'HIPERCARD', '07', 'AURA', '08', 'CABAL', '09', 'ALELO', '10'\n"
+    "              , 'BANES CARD', '11', 'CALCARD', '12', 'CREDZ', '13', 'DISCOVER', '14', 'GOODCARD', '15'\n"
+    "              , 'GREENCARD', '16', 'HIPER', '17', 'JCB', '18', 'MAIS', '19', 'MAXVAN', '20', 'POLICARD', '21'\n"
+    "              , 'REDECOMPRAS', '22', 'SODEXO', '23', 'VALECARD', '24', 'VEROCHEQUE', '25', 'VR', '26'\n"
+    "              , 'TICKET', '27', '99') TBAND_YA06,\n"
+    "       T.CODIGO_AUTORIZACAO CAUT_YA07, '0.00' VTROCO_YA09,\n"
+    "       DECODE(:ENVIOU_B25C, '1', :CNPJ_INTERMED) CNPJ_YB02, DECODE(:ENVIOU_B25C, '1', :ID_PERFIL) idCadIntTran_YB03,\n"
+    "       NF.ID_NOTA_FISCAL\n"
+    "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.PEDIDO P, TALVO_FIN.ESPECIE_COBRANCA EC,\n"
+    "       TALVO_FIN.CREDENCIADORA_CARTAO CR, TALVO_VEN.TRANSACAO_CARTAO_PEDIDO T\n"
+    " WHERE NF.ID_NOTA_FISCAL = :id_nota_fiscal\n"
+    "   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "   AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "   AND EC.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA\n"
+    "   AND EC.TIPO = 'CT'\n"
+    "   AND CR.ID_CREDENCIADORA(+) = EC.ID_CREDENCIADORA\n"
+    "   AND T.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
+    "   AND T.ID_TRANSACAO = (SELECT MAX(T2.ID_TRANSACAO) FROM TALVO_VEN.TRANSACAO_CARTAO_PEDIDO T2\n"
+    "                          WHERE T2.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)";
+
 constexpr const char* kSqlParteYB =
     "SELECT DECODE(:ENVIOU_B25C, '1', :CNPJ_INTERMED) CNPJ_YB02,\n"
     "       DECODE(:ENVIOU_B25C, '1', :ID_PERFIL) idCadIntTran_YB03, 'FIXO' CHAVE\n"
