@@ -234,6 +234,55 @@ TEST_F(Envio, DelimitadorConfigurado) {
   EXPECT_EQ(sit(901), "A");
 }
 
+// ---- contingency and the manager's words ----------------------------------------------------
+
+TEST_F(Envio, ContingenciaFsdaEPalavrasDoManager) {
+  // FS-DA without a reason: refused
+  naTela([&](TF_eDoc& f) {
+    f.carregarModosNFe();
+    f.comboModo->SetItemIndex(1);
+    TScriptedDriver d;
+    d.Reply(mrOk, "Atenção! Informe o motivo da Contingência para prosseguir! ");
+    UserClick(f, "btnEnvia");
+    EXPECT_TRUE(d.Done());
+  });
+  EXPECT_TRUE(fake.Lotes().empty());
+  // with a reason: sent in FS-DA; REGISTRADA with 999 counts as issued, the note stays in process
+  DocumentoFalso reg = desfecho("REGISTRADA", "Registrada");
+  reg.cstat = "999";
+  fake.Desfecho(kChaveSaida, reg);
+  std::vector<std::string> linhas;
+  std::vector<TTextAttributes> cores;
+  naTela([&](TF_eDoc& f) {
+    f.carregarModosNFe();
+    f.comboModo->SetItemIndex(1);
+    f.carregarMotivosContingencia("Queda da SEFAZ;Sem internet");
+    f.cbMotivoContingencia->SetItemIndex(0);
+    UserClick(f, "btnEnvia");
+    linhas = log(f);
+    cores.push_back(f.RichProgresso->LineAttributes(static_cast<int>(linhas.size()) - 2));
+  });
+  EXPECT_EQ(sit(901), "P");
+  EXPECT_EQ(col(901, "FORMA_EMISSAO").AsInteger(), 5);
+  EXPECT_EQ(col(901, "JUSTIFICATIVA_CONTINGENCIA").AsString(), "Queda da SEFAZ");
+  ASSERT_GE(linhas.size(), 2u);
+  EXPECT_EQ(linhas[linhas.size() - 2], "NFe: 1234 : NFe emitida em Contingência FS-DA");
+  EXPECT_EQ(cores.at(0).Color, clGreen);
+  EXPECT_EQ(fake.Lotes().size(), 1u);
+  // the manager's duplicate-key word keeps the note in process, in red with its code
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = 901");
+  DocumentoFalso dup = desfecho("REJEITADA", "Rejeicao: Duplicidade de NF-e");
+  dup.cstat = "204";
+  fake.Desfecho(kChaveSaida, dup);
+  naTela([&](TF_eDoc& f) {
+    UserClick(f, "btnEnvia");
+    linhas = log(f);
+  });
+  EXPECT_EQ(sit(901), "P");
+  EXPECT_EQ(linhas[linhas.size() - 2], "NFe: 1234 : Código 204  Rejeicao: Duplicidade de NF-e");
+  EXPECT_TRUE(fake.Descartados().empty());
+}
+
 // ---- faults at each request -----------------------------------------------------------------
 
 TEST_F(Envio, FalhasEmCadaPedidoNadaAutorizam) {
