@@ -95,6 +95,20 @@ std::string maiusculas(std::string s) {
   return s;
 }
 
+/// Posts the batch (its lines joined by CR LF) and gives the batch consult; an error reply raises.
+std::string enviaLote(TF_eDoc& f, const std::vector<std::string>& lote, double numero, const char* aviso) {
+  f.exibirLog(aviso, clBlack);
+  std::string texto;
+  for (const std::string& l : lote) texto += l + "\r\n";
+  f.validaException(f.Conexao().Post("/ManagerAPIWeb/nfe/envia", {{"arquivo", texto}}));
+  f.exibirLog("Processando retorno...", clBlack);
+  const std::string resposta = f.Conexao().Consulta(
+      "/ManagerAPIWeb/nfe/consulta",
+      {{"Campos", kCamposLote}, {"Visao", "TspdNFe"}, {"Filtro", "lote=" + platform::FloatToStr(numero)}});
+  f.validaException(resposta);
+  return resposta;
+}
+
 }  // namespace
 
 // ---- the selection -----------------------------------------------------------------------------
@@ -193,16 +207,7 @@ TRetornoManager TF_eDoc::enviarLoteNFe(TQuery& trabalho) {
     lote.insert(lote.end(), r.NFe.begin(), r.NFe.end());
     exibirLog("NFe " + trabalho.FieldByName("NUMERO_DOCUMENTO").AsString() + " adicionado ao lote.", clBlack);
   }
-  exibirLog("Enviando Lote...aguardando retorno da SEFAZ", clBlack);
-  std::string texto;
-  for (const std::string& l : lote) texto += l + "\r\n";
-  validaException(m_conexao->Post("/ManagerAPIWeb/nfe/envia", {{"arquivo", texto}}));
-  exibirLog("Processando retorno...", clBlack);
-  const std::string resposta =
-      m_conexao->Consulta("/ManagerAPIWeb/nfe/consulta", {{"Campos", kCamposLote},
-                                                          {"Visao", "TspdNFe"},
-                                                          {"Filtro", "lote=" + platform::FloatToStr(numeroLote)}});
-  validaException(resposta);
+  const std::string resposta = enviaLote(*this, lote, numeroLote, "Enviando Lote...aguardando retorno da SEFAZ");
   TRetornoManager ultimo;
   for (const std::string& linha : linhas(resposta)) {
     const std::string chave = segundoCampo(linha, m_conexao->Delimitador());
@@ -226,16 +231,7 @@ TRetornoManager TF_eDoc::reenviarNFe(const std::string& id, const std::string& c
   gerarTX2NFe(r);
   lote.insert(lote.end(), r.NFe.begin(), r.NFe.end());
   lote.push_back("ignorarmodo=true");
-  exibirLog("Enviando NFe...aguardando retorno da SEFAZ", clBlack);
-  std::string texto;
-  for (const std::string& l : lote) texto += l + "\r\n";
-  validaException(m_conexao->Post("/ManagerAPIWeb/nfe/envia", {{"arquivo", texto}}));
-  exibirLog("Processando retorno...", clBlack);
-  const std::string resposta =
-      m_conexao->Consulta("/ManagerAPIWeb/nfe/consulta", {{"Campos", kCamposLote},
-                                                          {"Visao", "TspdNFe"},
-                                                          {"Filtro", "lote=" + platform::FloatToStr(numeroLote)}});
-  validaException(resposta);
+  const std::string resposta = enviaLote(*this, lote, numeroLote, "Enviando NFe...aguardando retorno da SEFAZ");
   const std::vector<std::string> l = linhas(resposta);
   if (l.empty()) return {};
   TRetornoManager ret = interpretarRetornoManager(r.id_nota, chave, false, obterFormaEmissaoNFe().second, l.front());
