@@ -173,7 +173,14 @@ CREATE TABLE TALVO_FIN.ESPECIE_COMISSAO (
 CREATE TABLE TALVO_FIN.ESPECIE_COBRANCA (
   ID_ESPECIE_COBRANCA NUMBER(10) PRIMARY KEY,
   DESCRICAO           VARCHAR2(100),
-  TIPO                VARCHAR2(2)
+  TIPO                VARCHAR2(2),
+  ID_CREDENCIADORA    NUMBER(10)
+);
+-- The card acquirers a card species (TIPO 'CT') is settled by.
+CREATE TABLE TALVO_FIN.CREDENCIADORA_CARTAO (
+  ID_CREDENCIADORA NUMBER(10) PRIMARY KEY,
+  NOME             VARCHAR2(60),
+  CNPJ             VARCHAR2(14)
 );
 -- What an entry invoice links to: purchase orders, cattle orders, freight, attachments.
 CREATE TABLE TALVO_FIN.COTACAO_INDICE (
