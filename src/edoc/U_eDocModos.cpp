@@ -65,7 +65,7 @@ void TF_eDoc::montaModos() {
   lblInfoCertificado = core::CriaControle<TLabel>(this, pnlVerificaCertificado, "lblInfoCertificado", 4, 2, 290, 16);
   lblInfoCertificado->SetHint("Certificado Digital");
   lblInfoDataCertificado =
-      core::CriaControle<TLabel>(this, GroupBoxEdoc, "lblInfoDataCertificado", 130, 56, 120, 16);
+      core::CriaControle<TLabel>(this, GroupBoxEdoc, "lblInfoDataCertificado", 200, 58, 90, 16);
   lblInfoDataCertificado->SetHint("Data Certificado");
   comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
   btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
