@@ -232,13 +232,7 @@ TQuery& TF_eDoc::consultaTX2(const std::string& sql) {
 
 void TF_eDoc::montaAbas() {
   PageControl1 = CriaControle<TPageControl>(this, this, "PageControl1", 0, 37, 900, 250);
-  auto aba = [&](const char* nome, const char* caption) {
-    auto* t = new TTabSheet(this);
-    t->SetName(nome);
-    t->SetCaption(caption);
-    t->SetPageControl(PageControl1);
-    return t;
-  };
+  auto aba = [&](const char* nome, const char* caption) { return core::CriaAba(this, PageControl1, nome, caption); };
   TabSheetNFe = aba("TabSheetNFe", "NFe");
   TabSheetCTe = aba("TabSheetCTe", "CTe");
   TabSheetNFSe = aba("TabSheetNFSe", "NFSe");

@@ -13,6 +13,7 @@
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
 #include "core/RotinasTela.h"
+#include "core/forms/CriaControle.h"
 #include "core/forms/Gravacao.h"
 #include "core/forms/Montagem.h"
 #include "core/forms/U_PesquisaGlobal.h"
@@ -352,13 +353,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
 
   PageControl1 = controle(new TPageControl(this), this, "PageControl1", 0, 190, 900, 440);
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
-  auto aba = [&](const char* nome, const char* caption) {
-    auto* t = new TTabSheet(this);
-    t->SetName(nome);
-    t->SetCaption(caption);
-    t->SetPageControl(PageControl1);
-    return t;
-  };
+  auto aba = [&](const char* nome, const char* caption) { return core::CriaAba(this, PageControl1, nome, caption); };
   TabSheet1 = aba("TabSheet1", "Documento");
   TabSheet2 = aba("TabSheet2", "Distribuição Financeira");
   tbFavorecido = aba("tbFavorecido", "Favorecido");

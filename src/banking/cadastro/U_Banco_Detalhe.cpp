@@ -101,13 +101,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   DBCheckBox1->ValueUnchecked = "0";
 
   PageControl1 = CriaControle<TPageControl>(this, this, "PageControl1", 0, 90, 720, 430);
-  auto aba = [&](const char* nome, const char* caption) {
-    auto* t = new TTabSheet(this);
-    t->SetName(nome);
-    t->SetCaption(caption);
-    t->SetPageControl(PageControl1);
-    return t;
-  };
+  auto aba = [&](const char* nome, const char* caption) { return core::CriaAba(this, PageControl1, nome, caption); };
   TabSheet1 = aba("TabSheet1", "Pagamento Eletrônico");
   TabSheet2 = aba("TabSheet2", "Cheque");
   TabSheet3 = aba("TabSheet3", "Tipos de Códigos de Barra");
