@@ -22,6 +22,7 @@
 #include "core/RotinasBanco.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "platform/oracle/Session.h"
 #include "platform/xml/XMLDocument.h"
 
@@ -543,35 +544,45 @@ void CancelarViagemMonitoramento(int IdViagem, const std::string& Identificador,
   }
 }
 
+namespace {
+
+/// One statement on the main connection, through the dataset layer; no transaction of its own.
+void executa(const char* sql, const Binds& binds) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  for (const auto& b : binds) q->ParamByName(b.name).SetValue(b.value);
+  q->ExecSQL();
+}
+
+}  // namespace
+
 void AtualizarEnvioRomaneio(const std::string& XMLEnvio, const std::string& XMLRetorno, int Id,
                             double SEQUENCIAL_ROMANEIO) {
   const bool aceito = Id > 0;
-  Binds b{{"XML_ENVIO_MONITORAMENTO", Variant(XMLEnvio)},
-          {"XML_RETORNO_MONITORAMENTO", Variant(XMLRetorno)},
-          {"STATUS_MONITORAMENTO", Variant(std::string(aceito ? "A" : "P"))},
-          {"DATA_ENVIO_MONITORAMENTO", aceito ? Variant::FromDate(core::BuscaDataServidor()) : Variant::Null()},
-          {"USUARIO_ENVIO_MONITORAMENTO", aceito ? Variant(core::BuscaUsuarioBanco()) : Variant::Null()},
-          {"PROTOCOLO_ENVIO_MONI", aceito ? Variant(std::int64_t(Id)) : Variant::Null()},
-          {"SEQUENCIAL_ROMANEIO", chave(SEQUENCIAL_ROMANEIO)}};
-  principal().Execute(
+  executa(
       "UPDATE TALVO_VEN.ROMANEIO SET XML_ENVIO_MONITORAMENTO = :XML_ENVIO_MONITORAMENTO,"
       "       XML_RETORNO_MONITORAMENTO = :XML_RETORNO_MONITORAMENTO, STATUS_MONITORAMENTO = :STATUS_MONITORAMENTO,"
       "       DATA_ENVIO_MONITORAMENTO = :DATA_ENVIO_MONITORAMENTO,"
       "       USUARIO_ENVIO_MONITORAMENTO = :USUARIO_ENVIO_MONITORAMENTO, PROTOCOLO_ENVIO_MONI = :PROTOCOLO_ENVIO_MONI"
       " WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO",
-      b);
+      {{"XML_ENVIO_MONITORAMENTO", Variant(XMLEnvio)},
+       {"XML_RETORNO_MONITORAMENTO", Variant(XMLRetorno)},
+       {"STATUS_MONITORAMENTO", Variant(std::string(aceito ? "A" : "P"))},
+       {"DATA_ENVIO_MONITORAMENTO", aceito ? Variant::FromDate(core::BuscaDataServidor()) : Variant::Null()},
+       {"USUARIO_ENVIO_MONITORAMENTO", aceito ? Variant(core::BuscaUsuarioBanco()) : Variant::Null()},
+       {"PROTOCOLO_ENVIO_MONI", aceito ? Variant(std::int64_t(Id)) : Variant::Null()},
+       {"SEQUENCIAL_ROMANEIO", chave(SEQUENCIAL_ROMANEIO)}});
 }
 
 void AtualizarCancelamentoRomaneio(int Id, double SEQUENCIAL_ROMANEIO) {
   if (Id <= 0) return;
-  Binds b{{"DATA_CANCELAMENTO_MONI", Variant::FromDate(core::BuscaDataServidor())},
-          {"USUARIO_CANCELAMENTO_MONI", Variant(core::BuscaUsuarioBanco())},
-          {"SEQUENCIAL_ROMANEIO", chave(SEQUENCIAL_ROMANEIO)}};
-  principal().Execute(
+  executa(
       "UPDATE TALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'C', DATA_CANCELAMENTO_MONI = :DATA_CANCELAMENTO_MONI,"
       "       USUARIO_CANCELAMENTO_MONI = :USUARIO_CANCELAMENTO_MONI"
       " WHERE SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO",
-      b);
+      {{"DATA_CANCELAMENTO_MONI", Variant::FromDate(core::BuscaDataServidor())},
+       {"USUARIO_CANCELAMENTO_MONI", Variant(core::BuscaUsuarioBanco())},
+       {"SEQUENCIAL_ROMANEIO", chave(SEQUENCIAL_ROMANEIO)}});
 }
 
 }  // namespace integrations
