@@ -473,8 +473,10 @@ struct Ajustes {
   std::string url, usuario, senha, cancelamento;
 };
 
-/// The settings gate: nullopt with Mensagem set ("" when monitoring is off).
-std::optional<Ajustes> gate(double CODIGO_EMPRESA, std::string& Mensagem) {
+/// The settings gate, after clearing the outputs: nullopt with Mensagem set ("" when monitoring is off).
+std::optional<Ajustes> gate(double CODIGO_EMPRESA, int& Codigo, std::string& Mensagem) {
+  Mensagem.clear();
+  Codigo = -1;
   Binds b{{"CODIGO_EMPRESA", chave(CODIGO_EMPRESA)}};
   auto c = principal().Query(
       "SELECT UTILIZA_MONITORAMENTO_VIAGEM, LAYOUT_INTEGRACAO, WEB_SERVICE_URL, WEB_SERVICE_USUARIO,"
@@ -493,7 +495,13 @@ std::optional<Ajustes> gate(double CODIGO_EMPRESA, std::string& Mensagem) {
   return std::nullopt;
 }
 
-std::string mensagemRetorno(const Retorno2& r) { return std::to_string(r.Id) + " - " + r.Mensagem.value_or(""); }
+/// The reply's copy, code and message.
+void resposta(TServico servico, const Retorno2& r, const Ajustes& a, std::string& XMLRetorno, int& Codigo,
+              std::string& Mensagem) {
+  XMLRetorno = GerarXMLViagem(servico, r, a.url);
+  Codigo = r.Id;
+  Mensagem = std::to_string(r.Id) + " - " + r.Mensagem.value_or("");
+}
 
 }  // namespace
 
@@ -501,9 +509,7 @@ void EnviarViagemMonitoramento(std::string& XMLEnvio, std::string& XMLRetorno, i
                                double SEQUENCIAL_ROMANEIO, bool Gravar, std::string& Mensagem) {
   XMLEnvio.clear();
   XMLRetorno.clear();
-  Mensagem.clear();
-  Codigo = -1;
-  const std::optional<Ajustes> a = gate(CODIGO_EMPRESA, Mensagem);
+  const std::optional<Ajustes> a = gate(CODIGO_EMPRESA, Codigo, Mensagem);
   if (!a) return;
   try {
     auto servico = GetSiviraFullWebServiceSoap(a->url);
@@ -515,9 +521,7 @@ void EnviarViagemMonitoramento(std::string& XMLEnvio, std::string& XMLRetorno, i
     }
     XMLEnvio = GerarXMLViagem(TServico::ImportarViagem, viagem, a->url, a->usuario);
     const Retorno2 r = servico->ImportarViagem(a->usuario, a->senha, viagem);
-    XMLRetorno = GerarXMLViagem(TServico::ImportarViagem, r, a->url);
-    Codigo = r.Id;
-    Mensagem = mensagemRetorno(r);
+    resposta(TServico::ImportarViagem, r, *a, XMLRetorno, Codigo, Mensagem);
     if (Gravar) AtualizarEnvioRomaneio(XMLEnvio, XMLRetorno, r.Id, SEQUENCIAL_ROMANEIO);
   } catch (const std::exception& e) {
     Mensagem = kFalha + std::string(e.what());
@@ -528,16 +532,12 @@ void CancelarViagemMonitoramento(int IdViagem, const std::string& Identificador,
                                  double CODIGO_EMPRESA, std::string& XMLRetorno, int& Codigo, bool Gravar,
                                  std::string& Mensagem) {
   XMLRetorno.clear();
-  Mensagem.clear();
-  Codigo = -1;
-  const std::optional<Ajustes> a = gate(CODIGO_EMPRESA, Mensagem);
+  const std::optional<Ajustes> a = gate(CODIGO_EMPRESA, Codigo, Mensagem);
   if (!a) return;
   try {
     auto servico = GetSiviraFullWebServiceSoap(a->url);
     const Retorno2 r = servico->CancelarViagem(a->usuario, a->senha, IdViagem, Identificador, Cnpj, a->cancelamento);
-    XMLRetorno = GerarXMLViagem(TServico::CancelarViagem, r, a->url);
-    Codigo = r.Id;
-    Mensagem = mensagemRetorno(r);
+    resposta(TServico::CancelarViagem, r, *a, XMLRetorno, Codigo, Mensagem);
     if (Gravar) AtualizarCancelamentoRomaneio(r.Id, platform::StrToFloat(Identificador));
   } catch (const std::exception& e) {
     Mensagem = kFalha + std::string(e.what());

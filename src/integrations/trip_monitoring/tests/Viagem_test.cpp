@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -257,6 +258,7 @@ TEST(MensagemViagem, CamposEmOrdemOpcionaisNulos) {
   EXPECT_EQ(xpath(arq, "count(" + E + "[2]/*[local-name()=\"NotasFiscais\"])"), "0");
   EXPECT_EQ(xpath(arq, "count(" + E + "[1]/*[local-name()=\"NotasFiscais\"]/*[local-name()=\"NotaFiscal\"]"
                        "/*[local-name()=\"Itens\"]/*[local-name()=\"Item\"])"), "1");
+  std::remove(arq.c_str());
 }
 
 TEST(CopiaViagem, LeiauteDaCopia) {
@@ -282,6 +284,7 @@ TEST(CopiaViagem, LeiauteDaCopia) {
   const std::string E = V + "/*[local-name()=\"Entregas\"]/*[local-name()=\"Entrega\"]";
   EXPECT_EQ(xpath(arq, "count(" + E + "[2]/*[local-name()=\"NotasFiscais\"])"), "1");  // empty element
   EXPECT_EQ(xpath(arq, "count(" + E + "[2]/*)"), "21");
+  std::remove(arq.c_str());
 }
 
 TEST(CopiaViagem, Resposta) {
@@ -295,6 +298,7 @@ TEST(CopiaViagem, Resposta) {
   EXPECT_EQ(nomes(arq, R), "Id Mensagem Identificador");
   EXPECT_EQ(xpath(arq, "string(" + R + "/*[1])"), "42");
   EXPECT_EQ(xpath(arq, "string(" + R + "/*[2])"), "Viagem importada");
+  std::remove(arq.c_str());
 }
 
 }  // namespace
