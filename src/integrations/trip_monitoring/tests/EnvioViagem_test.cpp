@@ -7,6 +7,7 @@
 #include "platform/SysUtils.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/http/tests/ServidorFalso.h"
+#include "platform/os/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,14 @@ class EnvioViagem : public teste::MonitoramentoSuite {
  protected:
   void SetUp() override {
     MonitoramentoSuite::SetUp();
-    ::setenv("TALVO_PERMITESENHAHTTPSEMTLS", "1", 1);
-    ::setenv("TALVO_TEMPOLIMITEHTTP", "1", 1);
-    ::setenv("TALVO_CERTIFICADOSCA", (platform::http::teste::DadosTeste() + "/ca.pem").c_str(), 1);
+    platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
+    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
+    platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
     platform::RestoreDefaultFormatSettings();
   }
   void TearDown() override {
-    for (const char* v : {"TALVO_PERMITESENHAHTTPSEMTLS", "TALVO_TEMPOLIMITEHTTP", "TALVO_CERTIFICADOSCA"}) ::unsetenv(v);
+    for (const char* n : {"PermiteSenhaHttpSemTLS", "TempoLimiteHttp", "CertificadosCA"})
+      platform::os::SetSettingForTest(n, std::nullopt);
     platform::RestoreDefaultFormatSettings();
     MonitoramentoSuite::TearDown();
   }
@@ -151,7 +153,7 @@ TEST_F(EnvioViagem, EnvelopeAcaoESenha) {
 }
 
 TEST_F(EnvioViagem, SenhaSoComTls) {
-  ::unsetenv("TALVO_PERMITESENHAHTTPSEMTLS");
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::nullopt);
   {
     ServidorFalso plano;
     aponta(plano);
