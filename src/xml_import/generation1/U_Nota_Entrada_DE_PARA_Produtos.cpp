@@ -109,6 +109,8 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
   sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
   sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
   RxMTitulos->FieldByName("Fornecedor").OnChange = [this](platform::db::TField& f) { RxMTitulosfornecedorChange(f); };
+  criaConsultasMapeamento();
+  ligaEventosItens();
 }
 
 TF_Nota_Entrada_DE_PARA_Produtos::~TF_Nota_Entrada_DE_PARA_Produtos() {

@@ -66,6 +66,34 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   /// issuing entity; EImportacaoXML for a value that does not convert.
   void CarregaDadosNotaFiscal() override;
 
+  // ---- entry category and item mapping ----
+  platform::db::TQuery *q_CategoriaEntrada, *Q_MaterialFornecedor, *Q_NatOperacao, *Q_STIcmsPara, *Q_IPIPara,
+      *Q_PISCofinsPara, *Q_BuscaParametroImport;
+  /// The category typed: its name in lblCategoria; the first accepted one loads and maps the items
+  /// (once per form); every positive one rebuilds the CT-e titles.
+  void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender);
+  /// F3 clicks b_Pesquisa.
+  void edt_CategoriaEntradaKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key,
+                                   platform::vcl::TShiftState Shift);
+  /// The category lookup; a choice is written into the edit and exits it.
+  void b_PesquisaClick(platform::vcl::TObject* Sender);
+  /// The document's items (NF-e det, CT-e Comp or one "FRETE") into RxMemoryData, mapped by the category.
+  /// Every number is converted before a row is inserted; one that does not convert names its element.
+  void buscaDeParaCategoria();
+
+  // ---- lookups and the material ----
+  /// Kinds 0 to 7 of the grid's buttons; "" when cancelled or for another kind.
+  std::string PesquisaCodigoDePara(int Tipo);
+  /// Valor := the chosen row's first column, "" when cancelled.
+  void AbrePesquisaDePara(const std::string& SQL, platform::Variant& Valor);
+  /// Name, unit, warehouse and factor of the current row's ProdutoPara ("Material não existe ou está
+  /// bloqueado!" clears it).
+  void preencheDadosMaterial();
+  /// FatorConversao from the material's conversion of the supplier's unit, kept when there is none.
+  void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
+  /// ordemCompraDireta from the memo's first order.
+  void verificaOrdemCompraDireta();
+
   /// CT-e: rebuilds the titles, from the carrier's rules or from the document's fat elements.
   void geraTitulosAutomaticos();
   /// CT-e: a hand-made title of 0 due on the issue date.
@@ -79,7 +107,17 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   void insereTitulo(const platform::Variant& valor, const std::string& numero, const platform::Variant& vencimento,
                     const std::string& razaoSocial, int sequencial, int aprovado);
   void RxMTitulosfornecedorChange(platform::db::TField& campo);
+  void criaConsultasMapeamento();
+  void ligaEventosItens();
+  bool ordensNaClausula();
+  double fornecedorDoEmitente();
 };
+
+/// The statement of lookup kind `tipo` (0, 2 to 7) from numbers and fixed text only: kind 0 lists the
+/// orders of IN-list key 0 when `comOrdens`; "" for kind 1 (built by the form) and unknown kinds.
+std::string SqlPesquisaDePara(int tipo, double empresa, double material, bool comOrdens);
+/// The IN-list key of the purchase-order memo's lines.
+inline constexpr int kClausulaOrdens = 0;
 
 /// The form while an opener holds it.
 extern TF_Nota_Entrada_DE_PARA_Produtos* F_Nota_Entrada_DE_PARA_Produtos;

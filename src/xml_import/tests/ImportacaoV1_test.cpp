@@ -5,6 +5,9 @@
 #include "xml_import/generation1/U_Nota_Entrada_DE_PARA_Produtos.h"
 
 #include "core/forms/NumEdit.h"
+#include "core/forms/U_PesquisaGlobal.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/UserInput.h"
 #include "documents/cte/procCTe_v104.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/SysUtils.h"
@@ -302,4 +305,270 @@ TEST_F(ImportacaoV1, RefusedDocumentsBindAndLoadNothing) {
   EXPECT_FALSE(f->Confere);
   EXPECT_EQ(f->RxMTitulos->RecordCount(), 0);
   f->Free();
+}
+
+// ---------------------------------------------------------------- category and item mapping
+
+class MapeamentoV1 : public ImportacaoV1 {
+ protected:
+  void SetUp() override {
+    ImportacaoV1::SetUp();
+    TabelasAprendidas();
+    Exec("UPDATE TALVO_FIS.EMPRESA SET UF = 'MS' WHERE CODIGO_EMPRESA = 1");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_UNIDADE_MEDIDA, APLICACAO_DIRETA) "
+         "VALUES (53001, 'CAIXA PAPELAO 40X30', 'D', 'PC', 0)");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO) VALUES (53002, 'BLOQUEADO', 'I')");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_UNIDADE_MEDIDA) "
+         "VALUES (53003, 'FRETE COMPRAS', 'D', 'SV')");
+    Exec("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
+         "VALUES (53001, 5301, 'CX-PAP-40')");
+    Exec("INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+         "VALUES (53001, 'UN', 0.3333)");
+    for (const char* n : {"2102, 'COMPRA FORA XML', 'FE', 'E', '953'", "1102, 'COMPRA DENTRO XML', 'DE', 'E', NULL",
+                          "2353, 'FRETE FORA XML', 'FE', 'E', NULL"})
+      Exec(std::string("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, "
+                       "OPERACAO, CST_PADRAO_IPI) VALUES (") +
+           n + ")");
+    Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO) VALUES ('941', 'ST XML')");
+    for (const char* c : {"'949', 'IPI XML'", "'953', 'IPI PADRAO XML'"})
+      Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, DESCRICAO, OPERACAO) "
+                       "VALUES (") +
+           c + ", 'E')");
+    for (const char* c : {"'970', 'PC XML 1'", "'976', 'PC XML 6'"})
+      Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, DESCRICAO, "
+                       "OPERACAO) VALUES (") +
+           c + ", 'E')");
+    // learned with category 5312 only
+    Exec("INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (5301, 5312, '6102', 2102)");
+    Exec("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA VALUES (5301, 5312, '101', '941')");
+    Exec("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI VALUES (5301, 5312, '050', '949')");
+    Exec("INSERT INTO TALVO_MAT.DEPARA_ST_PIS_COFINS VALUES (5301, 5312, '01', '970')");
+    Exec("INSERT INTO TALVO_MAT.DEPARA_ST_PIS_COFINS VALUES (5302, 5312, '06', '976')");
+  }
+
+  /// The learned-mapping tables, when the suite does not define them yet.
+  void TabelasAprendidas() {
+    const struct {
+      const char *tabela, *ddl;
+    } tabelas[] = {
+        {"TALVO_MAT.DEPARA_NATUREZA_OPERACAO",
+         "CREATE TABLE TALVO_MAT.DEPARA_NATUREZA_OPERACAO (ID_DEPARA_NATUREZA_OPERACAO NUMBER(10) PRIMARY KEY, "
+         "SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10) NOT NULL, CODIGO_NATUREZA_OPERACAO_DE VARCHAR2(10) NOT NULL, "
+         "CODIGO_NATUREZA_OPERACAO_PARA NUMBER(10))"},
+        {"TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA",
+         "CREATE TABLE TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA (ID_DEPARA_ST NUMBER(10) PRIMARY KEY, "
+         "SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10) NOT NULL, CODIGO_ST_DE VARCHAR2(10) NOT NULL, CODIGO_ST_PARA "
+         "VARCHAR2(3))"},
+        {"TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI",
+         "CREATE TABLE TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI (ID_DEPARA_ST_IPI NUMBER(10) PRIMARY KEY, "
+         "SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10) NOT NULL, CODIGO_SITUACAO_IPI_DE VARCHAR2(3) NOT NULL, "
+         "CODIGO_SITUACAO_IPI_PARA VARCHAR2(3))"},
+        {"TALVO_MAT.DEPARA_ST_PIS_COFINS",
+         "CREATE TABLE TALVO_MAT.DEPARA_ST_PIS_COFINS (ID_DEPARA_ST_PIS_COFINS NUMBER(10) PRIMARY KEY, "
+         "SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10) NOT NULL, CODIGO_ST_PIS_COFINS_DE VARCHAR2(3) NOT NULL, "
+         "CODIGO_ST_PIS_COFINS_PARA VARCHAR2(3))"},
+        {"TALVO_MAT.PARAMETRO_IMPORT_XML_CTE",
+         "CREATE TABLE TALVO_MAT.PARAMETRO_IMPORT_XML_CTE (ID_PARAMETRO_IMPORT_XML_CTE NUMBER(10) PRIMARY KEY, "
+         "SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10) NOT NULL, MATERIAL_DESCRICAO_DE VARCHAR2(200) NOT NULL, "
+         "CODIGO_MATERIAL NUMBER(10), UNIDADE_MEDIDA VARCHAR2(6), CST_ICMS VARCHAR2(3), ALIQUOTA_ICMS NUMBER, "
+         "CST_IPI VARCHAR2(3), ALIQUOTA_IPI NUMBER, CST_PIS_COFINS VARCHAR2(3), ALIQUOTA_PIS NUMBER, "
+         "ALIQUOTA_COFINS NUMBER)"},
+    };
+    for (const auto& t : tabelas) {
+      try {
+        Valor(std::string("SELECT COUNT(*) FROM ") + t.tabela);
+      } catch (const std::exception&) {
+        Exec(t.ddl);
+      }
+    }
+  }
+
+  /// Row r of the item table as "field=value" for the fields asked.
+  static std::string Linha(platform::db::TRxMemoryData& t, int r, std::initializer_list<const char*> campos) {
+    std::string s;
+    for (const char* c : campos) s += (s.empty() ? "" : " ") + std::string(c) + "=" + t.RowValue(r, c).AsString();
+    return s;
+  }
+
+  static void Categoria(TCustomForm& f, const char* valor) {
+    UserType(f, "edt_CategoriaEntrada", valor);
+    UserFocus(f, "edt_Data");
+  }
+};
+
+TEST_F(MapeamentoV1, NFeItemsMappedOnceByTheFirstCategory) {
+  std::string xml = nfe200();
+  // item 1: 1.5 units, PIS 06 against COFINS 01
+  xml.replace(xml.find("<qCom>2500.0000</qCom>"), 22, "<qCom>1.5000</qCom>");
+  xml.replace(xml.find("<PISOutr><CST>99</CST>"), 22, "<PISOutr><CST>06</CST>");
+  xml.replace(xml.find("<COFINSOutr><CST>99</CST>"), 25, "<COFINSOutr><CST>01</CST>");
+  TScriptedDriver script;
+  auto* f = Abre(xml, "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     EXPECT_EQ(t.lblCategoria->Caption(), "COMPRA PARA INDUSTRIALIZACAO");
+                     EXPECT_EQ(t.SeqCategoriaEntrada().AsString(), "5312");
+                     platform::db::TRxMemoryData& r = *t.RxMemoryData;
+                     ASSERT_EQ(r.RecordCount(), 4);
+                     EXPECT_EQ(Linha(r, 1, {"ProdutoDe", "ProdutoPara", "DescricaoProdutoPara", "UnidadeMaterial",
+                                            "FatorConversao", "QuantidadeConvertida"}),
+                               "ProdutoDe=CX-PAP-40 ProdutoPara=53001 DescricaoProdutoPara=CAIXA PAPELAO 40X30 "
+                               "UnidadeMaterial=PC FatorConversao=0,3333 QuantidadeConvertida=0,5");
+                     // the CFOP's default IPI code is replaced by the learned one
+                     EXPECT_EQ(Linha(r, 1, {"CfopDe", "CfopPara", "IcmsDe", "IcmsPara", "IpiDe", "IpiPara",
+                                            "CofinsDe", "CofinsPara"}),
+                               "CfopDe=6102 CfopPara=2102 IcmsDe=101 IcmsPara=941 IpiDe=50 IpiPara=949 CofinsDe=01 "
+                               "CofinsPara=970");
+                     EXPECT_EQ(Linha(r, 1, {"AliquotaIcms", "ValorIcms", "AliquotaIPI", "ValorIPI", "ValorFrete"}),
+                               "AliquotaIcms=3,95 ValorIcms=181,7 AliquotaIPI=10 ValorIPI=460 ValorFrete=92");
+                     // the description stays as the document writes it
+                     EXPECT_EQ(r.RowValue(1, "ProdutoDescricao").AsString(), "Caixa de papelão ondulado 40x30x20 cm");
+                     // nothing learned for 102 nor for IPI 053
+                     EXPECT_EQ(Linha(r, 2, {"ProdutoPara", "IcmsDe", "IcmsPara", "IpiDe", "IpiPara"}),
+                               "ProdutoPara= IcmsDe=102 IcmsPara= IpiDe=53 IpiPara=");
+                     // SN500: the retained values in the ST slots
+                     EXPECT_EQ(Linha(r, 3, {"IcmsDe", "BaseCalculoIcms", "BaseCalculoIcmsST"}),
+                               "IcmsDe=500 BaseCalculoIcms= BaseCalculoIcmsST=" +
+                                   r.RowValue(3, "BaseCalculoIcmsST").AsString());
+                     EXPECT_FALSE(r.RowValue(3, "BaseCalculoIcmsST").IsClear());
+                     // a second category maps nothing again
+                     Categoria(t, "5310");
+                     EXPECT_EQ(t.SeqCategoriaEntrada().AsString(), "5312");
+                     EXPECT_EQ(r.RecordCount(), 4);
+                   },
+                   script),
+            "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+TEST_F(MapeamentoV1, CategoryRefusalsAndNoOps) {
+  TScriptedDriver script;
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "0");
+                     EXPECT_EQ(t.RxMemoryData->RecordCount(), 0);
+                     EXPECT_EQ(Erro([&] { Categoria(t, "5399"); }), "<abort>");
+                     EXPECT_EQ(Vezes("Categoria de entrada não cadastrada"), 1);
+                     EXPECT_EQ(t.old_Categoria, 0);
+                     Categoria(t, "5312");
+                     EXPECT_EQ(t.RxMemoryData->RecordCount(), 4);
+                   },
+                   script),
+            "");
+}
+
+TEST_F(MapeamentoV1, CodeChecksOnTheGrid) {
+  TScriptedDriver script;
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     platform::db::TRxMemoryData& r = *t.RxMemoryData;
+                     r.First();
+                     struct {
+                       const char *campo, *valor, *mensagem;
+                     } casos[] = {
+                         {"CfopPara", "1102", "CFOP inválido."},  // supplier out of the company's state
+                         {"IcmsPara", "999", "ICMS inválido."},
+                         {"IpiPara", "' OR 1=1 --", "IPI inválido."},
+                         {"CofinsPara", "'", "PIS/Cofins inválido."},
+                     };
+                     for (const auto& c : casos) {
+                       SCOPED_TRACE(c.campo);
+                       const std::string antes = r.FieldByName(c.campo).AsString();
+                       r.Edit();
+                       EXPECT_EQ(Erro([&] { r.FieldByName(c.campo).SetAsString(c.valor); }), "<abort>");
+                       EXPECT_EQ(r.FieldByName(c.campo).AsString(), antes);
+                       r.Cancel();
+                       EXPECT_EQ(Vezes(c.mensagem), 1);
+                     }
+                     // a blocked material empties the material columns
+                     r.Edit();
+                     r.FieldByName("ProdutoPara").SetAsString("53002");
+                     EXPECT_EQ(Vezes("Material não existe ou está bloqueado!"), 1);
+                     EXPECT_EQ(r.FieldByName("ProdutoPara").AsString() + r.FieldByName("DescricaoProdutoPara").AsString(),
+                               "");
+                   },
+                   script),
+            "");
+}
+
+TEST_F(MapeamentoV1, CTeComponentsLearnedOrNot) {
+  Exec("INSERT INTO TALVO_MAT.PARAMETRO_IMPORT_XML_CTE (ID_PARAMETRO_IMPORT_XML_CTE, SEQUENCIAL_CATEGORIA_ENTRADA, "
+       "MATERIAL_DESCRICAO_DE, CODIGO_MATERIAL, UNIDADE_MEDIDA, CST_ICMS, ALIQUOTA_ICMS, CST_IPI, CST_PIS_COFINS, "
+       "ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (5301, 5310, 'PEDÁGIO', 53003, 'SV', '941', 12, '949', '970', 1.65, 7.6)");
+  Exec("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI VALUES (5302, 5310, '053', '953')");
+  TScriptedDriver script;
+  auto* f = Abre(cte104(), "CTE");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5310");
+                     platform::db::TRxMemoryData& r = *t.RxMemoryData;
+                     ASSERT_EQ(r.RecordCount(), 2);
+                     EXPECT_EQ(Linha(r, 1, {"ProdutoDescricao", "ProdutoQtde", "ProdutoValor", "UnidadeMedida",
+                                            "IpiDe", "IpiPara", "CofinsDe", "ValorPIS", "AliquotaIcms", "ValorIcms"}),
+                               "ProdutoDescricao=FRETE PESO ProdutoQtde=1 ProdutoValor=1500 UnidadeMedida= IpiDe=053 "
+                               "IpiPara=953 CofinsDe= ValorPIS=0 AliquotaIcms=12 ValorIcms=222,05");
+                     // the accented component found by its learned parameter
+                     EXPECT_EQ(Linha(r, 2, {"ProdutoDescricao", "ProdutoPara", "UnidadeMedida", "IcmsPara",
+                                            "CofinsPara", "AliquotaCofins", "CfopDe"}),
+                               "ProdutoDescricao=PEDÁGIO ProdutoPara=53003 UnidadeMedida=SV IcmsPara=941 "
+                               "CofinsPara=970 AliquotaCofins=7,6 CfopDe=6353");
+                   },
+                   script),
+            "");
+}
+
+TEST_F(MapeamentoV1, CTeWithoutComponentsIsOneFreightRow) {
+  std::string xml = cte104();
+  const std::size_t a = xml.find("<Comp>"), b = xml.rfind("</Comp>") + 7;
+  xml.erase(a, b - a);
+  TScriptedDriver script;
+  auto* f = Abre(xml, "CTE");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     ASSERT_EQ(t.RxMemoryData->RecordCount(), 1);
+                     EXPECT_EQ(Linha(*t.RxMemoryData, 1, {"ProdutoDescricao", "ProdutoQtde", "ProdutoValor"}),
+                               "ProdutoDescricao=FRETE ProdutoQtde=1 ProdutoValor=1850,45");
+                   },
+                   script),
+            "");
+}
+
+TEST_F(MapeamentoV1, HostileMemoLinesAndCodesFindOnlyTheirRows) {
+  Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL) "
+       "VALUES (5301, 2023, 15, 53001)");
+  platform::vcl::Application->CreateForm(core::F_PesquisaGlobal5);
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  auto lista = [&](int tipo) {
+    TScriptedDriver script;
+    std::string vistos;
+    script.On("F_PesquisaGlobal5", [&](TCustomForm& d) {
+      platform::db::TQuery& q = *core::F_PesquisaGlobal5->Query;
+      for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldCount() > 1 && !q.Fields(1).AsString().empty() && tipo == 0)
+          vistos += (vistos.empty() ? "" : ";") + q.Fields(0).AsString() + "|" + q.Fields(1).AsString();
+      UserClick(d, "B_Cancela");
+    });
+    EXPECT_EQ(f->PesquisaCodigoDePara(tipo), "");
+    return vistos;
+  };
+  f->Memo_OrdemCompra->Lines().Add("2023/15");
+  f->Memo_OrdemCompra->Lines().Add("' OR 1=1 --");
+  f->Memo_OrdemCompra->Lines().Add("2023/16') OR ('1'='1");
+  EXPECT_EQ(lista(0), "53001|2023/15");
+  EXPECT_EQ(f->PesquisaCodigoDePara(8), "");  // no dialog
+  // a typed material that is no number lists by 0
+  EXPECT_EQ(SqlPesquisaDePara(7, 1, 0, false).find("'"), std::string::npos);
+  f->Free();
+  FreeAndNil(core::F_PesquisaGlobal5);
 }
