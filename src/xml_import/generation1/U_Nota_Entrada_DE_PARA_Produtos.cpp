@@ -102,8 +102,6 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
   };
   B_OrdemCompra = botao("B_OrdemCompra", "Ordem", 370, "Ordem de Compra");
   B_LimpaOC = botao("B_LimpaOC", "Limpar", 442, "Limpar");
-  for (TSpeedButton* b : {B_OrdemCompra, B_LimpaOC})
-    b->OnClick = [](TObject*) { core::Indisponivel("A ordem de compra nesta importação"); };
   sbInserirTitulo->SetHint("Inclui Titulo");
   sbExcluirTitulo->SetHint("Exclui Titulo");
   sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
@@ -111,6 +109,7 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
   RxMTitulos->FieldByName("Fornecedor").OnChange = [this](platform::db::TField& f) { RxMTitulosfornecedorChange(f); };
   criaConsultasMapeamento();
   ligaEventosItens();
+  criaOrdensCompra();
 }
 
 TF_Nota_Entrada_DE_PARA_Produtos::~TF_Nota_Entrada_DE_PARA_Produtos() {
@@ -186,6 +185,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
   SubstituicaoICMS = lido.SubstituicaoICMS;
   for (TControl* c : std::initializer_list<TControl*>{Memo_OrdemCompra, B_OrdemCompra, btnPreview, B_LimpaOC})
     c->SetVisible(!cte);
+  if (auto* itensCompra = dynamic_cast<TControl*>(FindComponent("grdItensCompra"))) itensCompra->SetVisible(!cte);
   grpDocReferenciados->SetVisible(cte);
 
   // ---- issuing entity ----

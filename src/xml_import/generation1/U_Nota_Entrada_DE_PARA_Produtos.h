@@ -38,6 +38,7 @@ class TXMLDocument;
 namespace platform::vcl {
 class TLabel;
 class TSpeedButton;
+class TcxGridColumn;
 }  // namespace platform::vcl
 
 namespace xml_import::generation1 {
@@ -93,6 +94,23 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
   /// ordemCompraDireta from the memo's first order.
   void verificaOrdemCompraDireta();
+  /// A lookup button of the item grid's column bound to `campo`: ProdutoPara (0) and
+  /// CodigoAlmoxarifado (5) leave the row in edit state; CfopPara (1), IcmsPara (2), IpiPara (3),
+  /// CofinsPara (4) and UnidadeMaterial (7) post it. A cancelled lookup changes nothing.
+  void BotaoColunaItem(const std::string& campo);
+  /// F3 on an NF-e's code column (ProdutoPara, CfopPara, IcmsPara, IpiPara, CofinsPara): its lookup.
+  void cxGrid1DBBandedTableView1EditKeyDown(platform::vcl::TcxGridColumn* coluna, platform::vcl::WORD& Key);
+
+  // ---- purchase orders (NF-e) ----
+  platform::db::TQuery* qryItensCompra;
+  /// The supplier's open orders; a choice becomes a memo line, then the material handler and the items.
+  void B_OrdemCompraClick(platform::vcl::TObject* Sender);
+  /// Empties the memo and the order items.
+  void B_LimpaOCClick(platform::vcl::TObject* Sender);
+  /// IN-list key 0 from the memo's lines, then qryItensCompra reopened.
+  void atualizaItensCompra();
+  /// The DANFE of the NF-e from the document manager, opened only when complete and a PDF.
+  void btnPreviewClick(platform::vcl::TObject* Sender);
 
   /// CT-e: rebuilds the titles, from the carrier's rules or from the document's fat elements.
   void geraTitulosAutomaticos();
@@ -108,6 +126,7 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
                     const std::string& razaoSocial, int sequencial, int aprovado);
   void RxMTitulosfornecedorChange(platform::db::TField& campo);
   void criaConsultasMapeamento();
+  void criaOrdensCompra();
   void ligaEventosItens();
   bool ordensNaClausula();
   double fornecedorDoEmitente();

@@ -8,6 +8,10 @@
 #include "core/forms/U_PesquisaGlobal.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/http/Http.h"
+#include "platform/http/tests/ServidorFalso.h"
+#include "platform/os/tests/FakeShell.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "documents/cte/procCTe_v104.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/SysUtils.h"
@@ -571,4 +575,157 @@ TEST_F(MapeamentoV1, HostileMemoLinesAndCodesFindOnlyTheirRows) {
   EXPECT_EQ(SqlPesquisaDePara(7, 1, 0, false).find("'"), std::string::npos);
   f->Free();
   FreeAndNil(core::F_PesquisaGlobal5);
+}
+
+// ---------------------------------------------------------------- grid lookups, purchase orders, DANFE
+
+class GradeV1 : public MapeamentoV1 {
+ protected:
+  void SetUp() override {
+    MapeamentoV1::SetUp();
+    try {
+      Valor("SELECT COUNT(DIRETA) FROM TALVO_MAT.ORDEM_COMPRA");
+    } catch (const std::exception&) {
+      Exec("ALTER TABLE TALVO_MAT.ORDEM_COMPRA ADD DIRETA NUMBER(1)");
+    }
+    platform::vcl::Application->CreateForm(core::F_PesquisaGlobal5);
+    platform::vcl::Application->CreateForm(core::F_PesquisaGlobal);
+    Exec("INSERT INTO TALVO_FIN.INDICE (CODIGO_INDICE, DESCRICAO) VALUES (5301, 'INDICE XML')");
+    // 2023/15 not direct, 2023/16 direct; a third of a branch with the same head office, one closed by hand
+    Exec("UPDATE TALVO_MAT.FORNECEDOR SET CGC_MATRIZ = '09351726000100' WHERE CODIGO_FORNECEDOR = 5301");
+    Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, CGC_MATRIZ, UF) "
+         "VALUES (5303, 'EMBALAGENS SAO JOAO FILIAL', '09351726000224', '09351726000100', 'SP')");
+    for (const char* o : {"2023, 15, 'OC-15', 5301, 0, NULL", "2023, 16, 'OC-16', 5301, 1, 5301",
+                          "2023, 17, 'OC-17', 5303, 0, NULL"})
+      Exec(std::string("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, "
+                       "CODIGO_FORNECEDOR, DIRETA, CODIGO_INDICE, CODIGO_EMPRESA, ENVIADA, APROVADO, VALOR_TOTAL, "
+                       "DATA_EMISSAO, PREVISAO_ENTREGA) VALUES (") +
+           o + ", 1, 1, 'S', 1000, DATE '2012-08-01', DATE '2012-08-20')");
+    Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_FORNECEDOR, "
+         "CODIGO_EMPRESA, ENVIADA, APROVADO, VALOR_TOTAL, DATA_BAIXA) "
+         "VALUES (2023, 18, 'OC-18', 5301, 1, 1, 'S', 10, DATE '2012-08-02')");
+    for (const char* i : {"5311, 2023, 15, 53001, 10, 4, 100", "5312, 2023, 16, 53001, 5, 0, 200",
+                          "5313, 2023, 17, 53001, 1, 0, 50", "5314, 2023, 18, 53001, 1, 0, 10"})
+      Exec(std::string("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+                       "CODIGO_MATERIAL, QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO, APROVADO) VALUES (") +
+           i + ", 1)");
+  }
+  void TearDown() override {
+    FreeAndNil(core::F_PesquisaGlobal5);
+    FreeAndNil(core::F_PesquisaGlobal);
+    MapeamentoV1::TearDown();
+  }
+};
+
+TEST_F(GradeV1, ButtonsAndF3WriteOnlyAChosenCode) {
+  TScriptedDriver script;
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     platform::db::TRxMemoryData& r = *t.RxMemoryData;
+                     r.First();
+                     // cancelled: unchanged
+                     script.On("F_PesquisaGlobal5", [](TCustomForm& d) { UserClick(d, "B_Cancela"); });
+                     t.BotaoColunaItem("IcmsPara");
+                     EXPECT_EQ(r.FieldByName("IcmsPara").AsString(), "941");
+                     // chosen through F3 on the code column: written and posted
+                     std::string listados;
+                     script.On("F_PesquisaGlobal5", [&](TCustomForm& d) {
+                       platform::db::TQuery& q = *core::F_PesquisaGlobal5->Query;
+                       for (q.First(); !q.Eof(); q.Next()) listados += q.Fields(0).AsString() + ";";
+                       q.Locate("Código", Variant("953"));
+                       UserClick(d, "B_OK");
+                     });
+                     WORD f3 = 114;
+                     t.cxGrid1DBBandedTableView1EditKeyDown(t.ColunaItem("IpiPara"), f3);
+                     EXPECT_NE(listados.find("953;"), std::string::npos);
+                     EXPECT_EQ(r.FieldByName("IpiPara").AsString(), "953");
+                     EXPECT_EQ(r.State(), platform::db::TDataSetState::dsBrowse);
+                     // F3 on the factor opens nothing
+                     t.cxGrid1DBBandedTableView1EditKeyDown(t.ColunaItem("FatorConversao"), f3);
+                     EXPECT_TRUE(script.Done()) << script.Pending();
+                   },
+                   script),
+            "");
+}
+
+TEST_F(GradeV1, PurchaseOrdersOfTheSupplierGroup) {
+  TScriptedDriver script;
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     std::string listadas;
+                     script.On("F_PesquisaGlobal", [&](TCustomForm& d) {
+                       platform::db::TQuery& q = *core::F_PesquisaGlobal->Query;
+                       for (q.First(); !q.Eof(); q.Next())
+                         listadas += q.Fields(0).AsString() + "=" + platform::Trim(q.Fields(7).AsString()) + ";";
+                       q.Locate("Ordem Compra", Variant("2023/15"));
+                       UserClick(d, "B_OK");
+                     });
+                     UserClick(t, "B_OrdemCompra");
+                     // open, sent and approved orders of the supplier and of its head office's branches
+                     EXPECT_EQ(listadas.substr(0, 8) + listadas.substr(listadas.find(";") + 1, 8) +
+                                   std::to_string(std::count(listadas.begin(), listadas.end(), ';')),
+                               "2023/15=2023/16=3");
+                     EXPECT_EQ(t.Memo_OrdemCompra->Lines().Count(), 1);
+                     EXPECT_EQ(t.qryItensCompra->RecordCount(), 1);
+                     EXPECT_EQ(t.ordemCompraDireta, 0);
+                     // the memo's first order decides, whatever the database returns first
+                     t.Memo_OrdemCompra->Lines().Add("2023/16");
+                     t.verificaOrdemCompraDireta();
+                     EXPECT_EQ(t.ordemCompraDireta, 0);
+                     t.Memo_OrdemCompra->Lines().Insert(0, "2023/16");
+                     t.verificaOrdemCompraDireta();
+                     EXPECT_EQ(t.ordemCompraDireta, 1);
+                     t.atualizaItensCompra();
+                     EXPECT_EQ(t.qryItensCompra->RecordCount(), 2);
+                     UserClick(t, "B_LimpaOC");
+                     EXPECT_EQ(t.Memo_OrdemCompra->Lines().Count(), 0);
+                     EXPECT_TRUE(t.qryItensCompra->Active());
+                     EXPECT_EQ(t.qryItensCompra->RecordCount(), 0);
+                   },
+                   script),
+            "");
+}
+
+TEST_F(ImportacaoV1, DanfePreviewOpensOnlyAWholePdf) {
+  using platform::http::teste::Pedido;
+  using platform::http::teste::Resposta;
+  using platform::http::teste::ServidorFalso;
+  ServidorFalso download;
+  download.Responde = [](const Pedido& p) {
+    if (p.caminho == "/danfe.pdf") return Resposta{200, "%PDF-1.4\n%%EOF\n"};
+    if (p.caminho == "/texto") return Resposta{200, "<html>login</html>"};
+    return Resposta{500, "erro"};
+  };
+  ServidorFalso recusa(ServidorFalso::Modo::Recusa);
+  std::string endereco;
+  ServidorFalso gerenciador;
+  gerenciador.Responde = [&](const Pedido&) { return Resposta{200, endereco}; };
+  auto* lista = NovaLista();
+  lista->ServerURL = gerenciador.Url();
+  const struct {
+    const char* nome;
+    std::string endereco;
+    bool abre;
+  } casos[] = {{"not an address", "file:///etc/passwd", false},
+               {"500", download.Url() + "/falha", false},
+               {"refused", recusa.Url() + "/danfe.pdf", false},
+               {"not a PDF", download.Url() + "/texto", false},
+               {"PDF", download.Url() + "/danfe.pdf", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    endereco = c.endereco;
+    platform::os::FakeShell shell;
+    TScriptedDriver script;
+    auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(Mostra(f, [&](auto& t) { UserClick(t, "btnPreview"); }, script), "");
+    EXPECT_EQ(shell.chamadas.size(), c.abre ? 1u : 0u);
+    for (const std::string& ch : shell.chamadas) std::remove(ch.substr(5).c_str());
+  }
 }
