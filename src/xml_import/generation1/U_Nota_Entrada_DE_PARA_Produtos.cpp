@@ -296,7 +296,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
   Confere = true;
   if (edt_DataEmi->CanFocus())
     edt_DataEmi->SetFocus();
-  else
+  else if (edt_Data->CanFocus())
     edt_Data->SetFocus();
 }
 
