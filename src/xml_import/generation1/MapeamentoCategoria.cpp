@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace xml_import::generation1 {
@@ -253,11 +254,17 @@ void TF_Nota_Entrada_DE_PARA_Produtos::edt_CategoriaEntradaExit(TObject*) {
 
 void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
   const double seq = core::TextoParaValor(SeqCategoriaEntrada().AsString(), 0);
+  // one lookup per table and DE code: the items of a document repeat their codes
+  std::map<std::pair<const TQuery*, std::string>, Variant> aprendidos;
   auto mapeia = [&](TQuery& q, const std::string& de) {
-    q.Close();
-    q.ParamByName("SEQUENCIAL").SetAsFloat(seq);
-    q.ParamByName("DE").SetAsString(de);
-    return primeiro(q);
+    auto [it, novo] = aprendidos.try_emplace({&q, de});
+    if (novo) {
+      q.Close();
+      q.ParamByName("SEQUENCIAL").SetAsFloat(seq);
+      q.ParamByName("DE").SetAsString(de);
+      it->second = primeiro(q);
+    }
+    return it->second;
   };
   auto texto = [](const Variant& v) { return v.IsNull() ? std::string() : v.AsString(); };
   platform::db::TRxMemoryData& t = *RxMemoryData;
