@@ -575,6 +575,8 @@ bool existe(const std::string& sql, std::initializer_list<std::pair<const char*,
 
 void TF_Nota_Entrada_DE_PARA_Produtos::ligaEventosItens() {
   platform::db::TRxMemoryData& t = *RxMemoryData;
+  for (const char* c : {"AliquotaIcms", "AliquotaIPI", "AliquotaPis", "AliquotaCofins"})
+    t.FieldByName(c).DisplayFormat = ",00.00";
   t.FieldByName("ProdutoPara").OnChange = [this](platform::db::TField&) { preencheDadosMaterial(); };
   t.FieldByName("FatorConversao").OnChange = [this](platform::db::TField& f) {
     if (f.IsNull()) return;

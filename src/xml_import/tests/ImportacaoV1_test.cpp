@@ -8,6 +8,7 @@
 #include "core/forms/U_PesquisaGlobal.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/UserInput.h"
+#include "platform/print/ppReport.h"
 #include "platform/http/Http.h"
 #include "platform/http/tests/ServidorFalso.h"
 #include "platform/os/tests/FakeShell.h"
@@ -728,4 +729,32 @@ TEST_F(ImportacaoV1, DanfePreviewOpensOnlyAWholePdf) {
     EXPECT_EQ(shell.chamadas.size(), c.abre ? 1u : 0u);
     for (const std::string& ch : shell.chamadas) std::remove(ch.substr(5).c_str());
   }
+}
+
+TEST_F(ImportacaoV1, InsRunsTheDivergenceReportOfToday) {
+  Exec("INSERT INTO TALVO_MAT.DIVERGENCIAS_SEFAZ VALUES (217, 'NF-e não consta na base de dados da SEFAZ')");
+  // recorded with its time: still one of today's; yesterday's is not
+  Exec("INSERT INTO TALVO_MAT.DIVERGENCIA_XML VALUES (SYSDATE, 'DEMO', :k, 1, 217)",
+       {{"k", Variant("35120809351726000143550020000918531602718351")}});
+  Exec("INSERT INTO TALVO_MAT.DIVERGENCIA_XML VALUES (SYSDATE - 1, 'DEMO', :k, 1, 217)",
+       {{"k", Variant("35120809351726000143550020000918531602718352")}});
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  F_Nota_Entrada_DE_PARA_Produtos = f;
+  TScriptedDriver script;
+  int linhas = -1;
+  script.On(kForm, [](TCustomForm& t) {
+    EXPECT_FALSE(dynamic_cast<TF_Nota_Entrada_DE_PARA_Produtos&>(t).B_Novo->Visible());
+    UserKey(t, "Ins");
+    t.Close();
+  });
+  script.On("F_Preview", [&](TCustomForm& p) {
+    linhas = F_Nota_Entrada_DE_PARA_Produtos->ppRDivergencia->DataPipeline->DataSource->DataSet()->RecordCount();
+    p.Close();
+  });
+  EXPECT_EQ(Erro([&] { f->ShowModal(); }), "");
+  f->Free();
+  EXPECT_EQ(linhas, 1);
+  EXPECT_EQ(F_Nota_Entrada_DE_PARA_Produtos, nullptr);
+  EXPECT_TRUE(script.Done()) << script.Pending();
 }
