@@ -44,6 +44,17 @@ Variant dataDe(const std::string& texto) {
   return Variant::FromDate(d);
 }
 
+/// The carrier's installment rules, the rows of Q_VerificaTransportadora in their order.
+std::vector<RegraParcela> regrasDaTransportadora(TQuery& q) {
+  std::vector<RegraParcela> regras;
+  for (q.First(); !q.Eof(); q.Next())
+    regras.push_back({q.FieldByName("NUMERO").AsInteger(), q.FieldByName("PERCENTUAL").AsFloat(),
+                      q.FieldByName("DIAS_VENCIMENTO").AsInteger(),
+                      q.FieldByName("CRITERIO_APROVACAO_PARCELAS").AsString(),
+                      q.FieldByName("ULTIMA_PARCELA").AsInteger()});
+  return regras;
+}
+
 void reabreVazia(platform::db::TRxMemoryData& t) {
   t.Close();
   t.Open();
@@ -245,13 +256,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
     } else {
       sbInserirTitulo->SetEnabled(false);
       sbExcluirTitulo->SetEnabled(false);
-      std::vector<RegraParcela> regras;
-      for (q.First(); !q.Eof(); q.Next())
-        regras.push_back({q.FieldByName("NUMERO").AsInteger(), q.FieldByName("PERCENTUAL").AsFloat(),
-                          q.FieldByName("DIAS_VENCIMENTO").AsInteger(),
-                          q.FieldByName("CRITERIO_APROVACAO_PARCELAS").AsString(),
-                          q.FieldByName("ULTIMA_PARCELA").AsInteger()});
-      for (const TituloFrete& t : TitulosFrete(regras, lido.nValotTotalNF, true)) {
+      for (const TituloFrete& t : TitulosFrete(regrasDaTransportadora(q), lido.nValotTotalNF, true)) {
         Variant vence = dataDe(DataEmissao);
         if (!vence.IsNull()) vence = Variant::FromDate(vence.AsDateTime() + t.diasVencimento);
         insereTitulo(t.valor, NumeroNota, vence, nome, sequencia++, t.aprovado ? 1 : 0);
@@ -352,12 +357,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::geraTitulosAutomaticos() {
   sbInserirTitulo->SetEnabled(false);
   sbExcluirTitulo->SetEnabled(false);
   cxGrid2DBTableView1->OptionsData.Editing = false;
-  std::vector<RegraParcela> regras;
-  for (q.First(); !q.Eof(); q.Next())
-    regras.push_back({q.FieldByName("NUMERO").AsInteger(), q.FieldByName("PERCENTUAL").AsFloat(),
-                      q.FieldByName("DIAS_VENCIMENTO").AsInteger(),
-                      q.FieldByName("CRITERIO_APROVACAO_PARCELAS").AsString(),
-                      q.FieldByName("ULTIMA_PARCELA").AsInteger()});
+  const std::vector<RegraParcela> regras = regrasDaTransportadora(q);
   std::optional<double> total = NumeroXML(ValorTotal);
   if (!total) throw EImportacaoXML(MensagemErroImportacao("valor inválido em vPrest/vTPrest: \"" + ValorTotal + "\"",
                                                           nChaveAcesso));
