@@ -368,6 +368,15 @@ void TF_Nota_Entrada_DE_PARA_Produtos::geraTitulosAutomaticos() {
   }
 }
 
+void TF_Nota_Entrada_DE_PARA_Produtos::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+  if (Key == VK_INSERT && Shift == 0 && ActiveControl() == cxGrid2) {
+    Key = 0;
+    sbInserirTituloClick(sbInserirTitulo);
+    return;
+  }
+  TF_ImportacaoXML::FormKeyDown(Sender, Key, Shift);
+}
+
 void TF_Nota_Entrada_DE_PARA_Produtos::sbInserirTituloClick(TObject*) {
   if (TipoDocumentoXML != "CTe") return;
   insereTitulo(0.0, "0", dataDe(DataEmissao), L_Remetente->Caption(), RxMTitulos->RecordCount(), 0);

@@ -112,6 +112,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   /// The DANFE of the NF-e from the document manager, opened only when complete and a PDF.
   void btnPreviewClick(platform::vcl::TObject* Sender);
 
+  /// Ins in the titles grid adds a title (its popup's "&Adiciona"); anywhere else it runs the divergence report.
+  void FormKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift) override;
+
   /// CT-e: rebuilds the titles, from the carrier's rules or from the document's fat elements.
   void geraTitulosAutomaticos();
   /// CT-e: a hand-made title of 0 due on the issue date.

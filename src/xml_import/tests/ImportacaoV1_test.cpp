@@ -217,8 +217,9 @@ TEST_F(ImportacaoV1, CTe104LoadsPartyTitlesAndRelatedDocuments) {
                      EXPECT_EQ(r.RowValue(3, "especie").AsString() + "|" + r.RowValue(3, "serie").AsString() + "|" +
                                    r.RowValue(3, "DataEmissao").AsString() + "|" + r.RowValue(3, "Nota").AsString(),
                                "NFe|2|27/08/2012|91853");
-                     // hand-made titles: added and deleted
-                     t.sbInserirTituloClick(t.sbInserirTitulo);
+                     // hand-made titles: added (Ins in the titles grid) and deleted
+                     UserFocus(t, "cxGrid2");
+                     UserKey(t, "Ins");
                      EXPECT_EQ(Titulos(*t.RxMTitulos), "452:1850.45 0:0.00");
                      t.sbExcluirTituloClick(t.sbExcluirTitulo);
                      EXPECT_EQ(t.RxMTitulos->RecordCount(), 1);
