@@ -522,21 +522,50 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
   t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
   verificaOrdemCompraDireta();
-  // warehouse: the material's when it is the company's, else the lowest stocked one of the company's
+  // warehouse and direct application: by the memo's orders, else the material's own
   Variant almox = q->FieldByName("CODIGO_ALMOXARIFADO").Value();
-  auto empresa = core::NovaQuery();
-  empresa->SQL.Add("SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A");
-  empresa->SQL.Add(" WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = :M");
-  empresa->SQL.Add("   AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)");
-  empresa->SQL.Add("   AND (:A IS NULL OR NOT EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X");
-  empresa->SQL.Add("        WHERE X.CODIGO_ALMOXARIFADO = :A AND X.CODIGO_EMPRESA = :E))");
-  empresa->ParamByName("M").SetAsFloat(material);
-  empresa->ParamByName("E").SetAsFloat(CodigoEmpresa);
-  empresa->ParamByName("A").SetValue(almox);
-  empresa->Open();
-  if (!empresa->Fields(0).IsNull()) almox = empresa->Fields(0).Value();
+  Variant aplicacao = q->FieldByName("APLICACAO_DIRETA").Value();
+  if (ordensNaClausula()) {
+    auto o = core::NovaQuery();
+    const std::string ordens = " AND I.ANO_ORDEM_COMPRA||'/'||I.NUMERO_ORDEM_COMPRA IN (SELECT C.CARACTER FROM "
+                               "TALVO.CLAUSULA_IN C WHERE C.CHAVE = " +
+                               std::to_string(kClausulaOrdens) + ")";
+    if (ordemCompraDireta == 1) {
+      o->SQL.Add("SELECT DECODE(I.TIPO_APLICACAO, 'A', 1, 'E', 0, MT.APLICACAO_DIRETA) APLICACAO, "
+                 "MT.CODIGO_ALMOXARIFADO ALMOX FROM TALVO_MAT.ITEM_COMPRA I, TALVO_MAT.MATERIAL MT, "
+                 "TALVO_MAT.V_ALMOXARIFADO A WHERE MT.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
+                 "AND A.CODIGO_ALMOXARIFADO = MT.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :E "
+                 "AND I.CODIGO_MATERIAL = :M" + ordens);
+    } else {
+      o->SQL.Add("SELECT DECODE(S.TIPO, NULL, MT.APLICACAO_DIRETA, 2, 1, 0) APLICACAO, "
+                 "NVL(S.CODIGO_ALMOXARIFADO, MT.CODIGO_ALMOXARIFADO) ALMOX FROM TALVO_MAT.ITEM_COMPRA I, "
+                 "TALVO_MAT.MATERIAL MT, TALVO_MAT.SOLICITACAO_COMPRA S WHERE MT.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
+                 "AND S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA AND I.CODIGO_MATERIAL = :M" + ordens);
+    }
+    o->ParamByName("M").SetAsFloat(material);
+    if (ordemCompraDireta == 1) o->ParamByName("E").SetAsFloat(CodigoEmpresa);
+    o->Open();
+    if (!o->IsEmpty()) {
+      almox = o->FieldByName("ALMOX").Value();
+      aplicacao = o->FieldByName("APLICACAO").Value();
+    } else if (ordemCompraDireta == 1) {
+      almox = aplicacao = Variant(0);
+    }
+  } else {
+    auto empresa = core::NovaQuery();
+    empresa->SQL.Add("SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A");
+    empresa->SQL.Add(" WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = :M");
+    empresa->SQL.Add("   AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)");
+    empresa->SQL.Add("   AND (:A IS NULL OR NOT EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X");
+    empresa->SQL.Add("        WHERE X.CODIGO_ALMOXARIFADO = :A AND X.CODIGO_EMPRESA = :E))");
+    empresa->ParamByName("M").SetAsFloat(material);
+    empresa->ParamByName("E").SetAsFloat(CodigoEmpresa);
+    empresa->ParamByName("A").SetValue(almox);
+    empresa->Open();
+    if (!empresa->Fields(0).IsNull()) almox = empresa->Fields(0).Value();
+  }
   t.FieldByName("CodigoAlmoxarifado").SetValue(almox);
-  t.FieldByName("AplicacaoDireta").SetValue(q->FieldByName("APLICACAO_DIRETA").Value());
+  t.FieldByName("AplicacaoDireta").SetValue(aplicacao);
   t.Post();
   AtualizaFatorConversao(material, t.FieldByName("UnidadeMedida").AsString());
 }

@@ -759,3 +759,41 @@ TEST_F(ImportacaoV1, InsRunsTheDivergenceReportOfToday) {
   EXPECT_EQ(F_Nota_Entrada_DE_PARA_Produtos, nullptr);
   EXPECT_TRUE(script.Done()) << script.Pending();
 }
+
+TEST_F(GradeV1, WarehouseAndDirectApplicationByTheMemosOrders) {
+  const Variant almox = Valor("SELECT MIN(CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1");
+  const Variant outro = Valor("SELECT MAX(CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ALMOXARIFADO WHERE CODIGO_EMPRESA = 1");
+  Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = :a, APLICACAO_DIRETA = 0 WHERE CODIGO_MATERIAL = 53001",
+       {{"a", almox}});
+  Exec("INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, TIPO, CODIGO_MATERIAL, ID_ITEM_COMPRA, "
+       "CODIGO_ALMOXARIFADO) VALUES (5311, 2, 53001, 5311, :a)",
+       {{"a", outro}});
+  Exec("UPDATE TALVO_MAT.ITEM_COMPRA SET TIPO_APLICACAO = 'A' WHERE ID_ITEM_COMPRA = 5312");
+  TScriptedDriver script;
+  auto* f = Abre(nfe200(), "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     platform::db::TRxMemoryData& r = *t.RxMemoryData;
+                     r.First();
+                     EXPECT_EQ(r.FieldByName("CodigoAlmoxarifado").AsString(), almox.AsString());
+                     auto material = [&] {
+                       r.Edit();
+                       r.FieldByName("ProdutoPara").SetAsString("53001");
+                       t.preencheDadosMaterial();
+                       return r.FieldByName("AplicacaoDireta").AsString() + "/" +
+                              r.FieldByName("CodigoAlmoxarifado").AsString();
+                     };
+                     // not direct: the purchase request's type and warehouse
+                     t.Memo_OrdemCompra->Lines().Add("2023/15");
+                     EXPECT_EQ(material(), "1/" + outro.AsString());
+                     // a direct order: the order item's application, the material's warehouse
+                     t.Memo_OrdemCompra->Lines().Clear();
+                     t.Memo_OrdemCompra->Lines().Add("2023/16");
+                     EXPECT_EQ(material(), "1/" + almox.AsString());
+                     EXPECT_EQ(t.ordemCompraDireta, 1);
+                   },
+                   script),
+            "");
+}
