@@ -117,7 +117,12 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
   sbExcluirTitulo->SetHint("Exclui Titulo");
   sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
   sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
-  RxMTitulos->FieldByName("Fornecedor").OnChange = [this](platform::db::TField& f) { RxMTitulosfornecedorChange(f); };
+  // the supplier is checked before the value is taken, so a refused code leaves the one before
+  RxMTitulos->FieldByName("Fornecedor").OnValidate = [this](platform::db::TField& f) { RxMTitulosfornecedorChange(f); };
+  if (TcxGridColumn* fornecedor = cxGrid2DBTableView1->GetColumnByFieldName("Fornecedor"))
+    fornecedor->Properties.OnButtonClick = [this](TObject* s, int) {
+      cxGrid2DBTableView1FornedeorPropertiesButtonClick(s);
+    };
   criaConsultasMapeamento();
   ligaEventosItens();
   criaOrdensCompra();
@@ -380,6 +385,14 @@ void TF_Nota_Entrada_DE_PARA_Produtos::FormKeyDown(TObject* Sender, WORD& Key, T
 void TF_Nota_Entrada_DE_PARA_Produtos::sbInserirTituloClick(TObject*) {
   if (TipoDocumentoXML != "CTe") return;
   insereTitulo(0.0, "0", dataDe(DataEmissao), L_Remetente->Caption(), RxMTitulos->RecordCount(), 0);
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos::cxGrid2DBTableView1FornedeorPropertiesButtonClick(TObject*) {
+  if (!RxMTitulos->Active() || RxMTitulos->IsEmpty()) return;
+  const std::string codigo = PesquisaCodigoDePara(6);
+  if (codigo.empty()) return;
+  if (RxMTitulos->State() == platform::db::TDataSetState::dsBrowse) RxMTitulos->Edit();
+  RxMTitulos->FieldByName("Fornecedor").SetAsString(codigo);
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos::sbExcluirTituloClick(TObject*) {

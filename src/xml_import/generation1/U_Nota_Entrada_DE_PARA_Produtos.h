@@ -119,6 +119,8 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   void geraTitulosAutomaticos();
   /// CT-e: a hand-made title of 0 due on the issue date.
   void sbInserirTituloClick(platform::vcl::TObject* Sender);
+  /// The titles grid's supplier lookup (kind 6): a chosen code goes into Fornecedor, the row left in edit state.
+  void cxGrid2DBTableView1FornedeorPropertiesButtonClick(platform::vcl::TObject* Sender);
   /// CT-e: deletes the current title.
   void sbExcluirTituloClick(platform::vcl::TObject* Sender);
 

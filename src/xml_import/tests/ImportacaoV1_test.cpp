@@ -797,3 +797,27 @@ TEST_F(GradeV1, WarehouseAndDirectApplicationByTheMemosOrders) {
                    script),
             "");
 }
+
+TEST_F(GradeV1, TitleSupplierChosenOrRefused) {
+  TScriptedDriver script;
+  auto* f = Abre(cte104(), "CTE");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     platform::db::TRxMemoryData& r = *t.RxMTitulos;
+                     script.On("F_PesquisaGlobal5", [](TCustomForm& d) {
+                       core::F_PesquisaGlobal5->Query->Locate("Código", Variant(5301));
+                       UserClick(d, "B_OK");
+                     });
+                     t.cxGrid2DBTableView1FornedeorPropertiesButtonClick(t.cxGrid2DBTableView1);
+                     EXPECT_EQ(r.FieldByName("Fornecedor").AsString() + " " + r.FieldByName("RazaoSocial").AsString(),
+                               "5301 EMBALAGENS SAO JOAO LTDA");
+                     // a code that is no supplier is refused and the name stays
+                     EXPECT_EQ(Erro([&] { r.FieldByName("Fornecedor").SetAsFloat(999999); }), "<abort>");
+                     EXPECT_EQ(Vezes("Fornecedor não existe!"), 1);
+                     r.Post();
+                     EXPECT_EQ(r.FieldByName("Fornecedor").AsString(), "5301");
+                   },
+                   script),
+            "");
+}
