@@ -5,8 +5,9 @@
 // read) and the category's mapping of every item, against the very
 // statements they sent, captured from the connection and replayed through
 // the raw SQLite API as bench::Reproducao runs it, beside the document's
-// leaves read through the binding alone. V1_* / (Sqlite_* + Leitura) is the
-// form's overhead (aim: within 1.5x).
+// leaves read through the binding alone. V1_Importa / (Sqlite_Importa +
+// Leitura) is the form's overhead (aim: within 1.5x); V1_Form is the form's
+// creation and release alone.
 //     xml_import_v1_bench --benchmark_filter=V1
 #include "BancoBench.h"
 #include "EscritaXml.h"
@@ -215,6 +216,13 @@ void V1_Importa(benchmark::State& st) {
   for (auto _ : st) importa();
 }
 BENCHMARK(V1_Importa)->Unit(benchmark::kMillisecond);
+
+/// The form alone, created and released: the part of V1_Importa that sends no statement.
+void V1_Form(benchmark::State& st) {
+  dados();
+  for (auto _ : st) platform::vcl::Create<TF_Nota_Entrada_DE_PARA_Produtos>(nullptr)->Free();
+}
+BENCHMARK(V1_Form)->Unit(benchmark::kMillisecond);
 
 /// The statements one import sent, replayed (bench::Reproducao).
 void Sqlite_Importa(benchmark::State& st) {

@@ -158,7 +158,7 @@ std::string SqlPesquisaDePara(int tipo, double empresa, double material, bool co
 
 void TF_Nota_Entrada_DE_PARA_Produtos::criaConsultasMapeamento() {
   struct Consultas {
-    TQuery categoria, material, natureza, icms, ipi, piscofins, parametro;
+    TQuery categoria, material, natureza, icms, ipi, piscofins, parametro, materialPara, almoxarifado, fator;
   };
   auto* c = new Consultas;
   struct Dono : TComponent {
@@ -173,6 +173,22 @@ void TF_Nota_Entrada_DE_PARA_Produtos::criaConsultasMapeamento() {
   Q_IPIPara = &c->ipi;
   Q_PISCofinsPara = &c->piscofins;
   Q_BuscaParametroImport = &c->parametro;
+  m_material = &c->materialPara;
+  m_almoxarifado = &c->almoxarifado;
+  m_fator = &c->fator;
+  defineSql(*m_material, "Q_Material",
+            {"SELECT M.NOME, M.CODIGO_UNIDADE_MEDIDA, M.APLICACAO_DIRETA, MT.CODIGO_ALMOXARIFADO",
+             "  FROM TALVO_MAT.V_MATERIAL M, TALVO_MAT.MATERIAL MT",
+             " WHERE M.CODIGO_MATERIAL = MT.CODIGO_MATERIAL AND M.SITUACAO = 'D' AND M.CODIGO_MATERIAL = :CODIGO"});
+  defineSql(*m_almoxarifado, "Q_Almoxarifado",
+            {"SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A",
+             " WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = :M",
+             "   AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)",
+             "   AND (:A IS NULL OR NOT EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X",
+             "        WHERE X.CODIGO_ALMOXARIFADO = :A AND X.CODIGO_EMPRESA = :E))"});
+  defineSql(*m_fator, "Q_FatorConversao",
+            {"SELECT FATOR_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE",
+             " WHERE CODIGO_MATERIAL = :M AND UNIDADE_MEDIDA_CONVERSAO = :U"});
   defineSql(*q_CategoriaEntrada, "q_CategoriaEntrada",
             {"SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\", RELACIONAR_DOCUMENTOS, DEVOLUCAO",
              "  FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA", " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL"});
@@ -450,6 +466,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos::AbrePesquisaDePara(const std::string& SQL
 }
 
 bool TF_Nota_Entrada_DE_PARA_Produtos::ordensNaClausula() {
+  const platform::TStringList& memo = Memo_OrdemCompra->Lines();
+  bool vazio = true;
+  for (int i = 0; i < memo.Count() && vazio; ++i) vazio = platform::Trim(memo[i]).empty();
+  // false reads no key 0 (qryItensCompra rebuilds it itself): nothing to fill
+  if (vazio) return false;
   core::LimpaClausulaIn(kClausulaOrdens);
   bool alguma = false;
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
@@ -504,10 +525,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   platform::db::TRxMemoryData& t = *RxMemoryData;
   const std::string codigo = t.FieldByName("ProdutoPara").AsString();
   if (codigo.empty()) return;
-  auto q = core::NovaQuery();
-  q->SQL.Add("SELECT M.NOME, M.CODIGO_UNIDADE_MEDIDA, M.APLICACAO_DIRETA, MT.CODIGO_ALMOXARIFADO");
-  q->SQL.Add("  FROM TALVO_MAT.V_MATERIAL M, TALVO_MAT.MATERIAL MT");
-  q->SQL.Add(" WHERE M.CODIGO_MATERIAL = MT.CODIGO_MATERIAL AND M.SITUACAO = 'D' AND M.CODIGO_MATERIAL = :CODIGO");
+  TQuery* q = m_material;
+  q->Close();
   const double material = core::TextoParaValor(codigo, 0);
   q->ParamByName("CODIGO").SetAsFloat(material);
   q->Open();
@@ -552,12 +571,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
       almox = aplicacao = Variant(0);
     }
   } else {
-    auto empresa = core::NovaQuery();
-    empresa->SQL.Add("SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A");
-    empresa->SQL.Add(" WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = :M");
-    empresa->SQL.Add("   AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)");
-    empresa->SQL.Add("   AND (:A IS NULL OR NOT EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X");
-    empresa->SQL.Add("        WHERE X.CODIGO_ALMOXARIFADO = :A AND X.CODIGO_EMPRESA = :E))");
+    TQuery* empresa = m_almoxarifado;
+    empresa->Close();
     empresa->ParamByName("M").SetAsFloat(material);
     empresa->ParamByName("E").SetAsFloat(CodigoEmpresa);
     empresa->ParamByName("A").SetValue(almox);
@@ -571,9 +586,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos::AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE) {
-  auto q = core::NovaQuery();
-  q->SQL.Add("SELECT FATOR_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE");
-  q->SQL.Add(" WHERE CODIGO_MATERIAL = :M AND UNIDADE_MEDIDA_CONVERSAO = :U");
+  TQuery* q = m_fator;
+  q->Close();
   q->ParamByName("M").SetAsFloat(CodigoMaterial);
   q->ParamByName("U").SetAsString(UnidadeDANFE);
   q->Open();

@@ -133,7 +133,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   void criaConsultasMapeamento();
   void criaOrdensCompra();
   void ligaEventosItens();
+  /// The memo's lines into IN-list key 0; false when there are none.
   bool ordensNaClausula();
+  platform::db::TQuery *m_material = nullptr, *m_almoxarifado = nullptr, *m_fator = nullptr;
   double fornecedorDoEmitente();
 };
 
