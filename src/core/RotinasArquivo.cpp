@@ -121,15 +121,6 @@ bool ImprimeArquivo(std::string_view Arquivo) {
 
 namespace {
 
-/// Nobody but this account (or the administrator) could have written it, nor
-/// what holds it: owner us or root, no write bit for group or others, no link.
-bool soNosso(const std::string& caminho, bool pasta) {
-  struct stat st {};
-  if (::lstat(caminho.c_str(), &st) != 0) return false;
-  if (pasta ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
-  return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
-}
-
 /// Copies origem to destino unless something is already there (a link included); silent, as the platform's copy.
 void copiaSeFaltar(const std::string& origem, const std::string& destino) {
   struct stat st {};
@@ -161,6 +152,13 @@ void copiaSeFaltar(const std::string& origem, const std::string& destino) {
 
 }  // namespace
 
+bool ArquivoSoNosso(const std::string& caminho, bool pasta) {
+  struct stat st {};
+  if (::lstat(caminho.c_str(), &st) != 0) return false;
+  if (pasta ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+  return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
+}
+
 void InstalaComponentePDF(bool MostraMensagem) {
   const std::string comum = platform::os::Setting("PastaDadosComuns", "/var/lib");
   const std::string pasta = platform::os::JoinPath(comum, "Brivanta");
@@ -170,7 +168,7 @@ void InstalaComponentePDF(bool MostraMensagem) {
   copiaSeFaltar(platform::os::HostFile("pdfkit.dll"), platform::os::JoinPath(pasta, "pdfkit.DLL"));
   struct stat st {};
   if (::lstat(dll.c_str(), &st) != 0) return;  // nothing to register: as a file that does not load
-  if (!soNosso(pasta, true) || !soNosso(dll, false))
+  if (!ArquivoSoNosso(pasta, true) || !ArquivoSoNosso(dll, false))
     throw EArquivoError("O componente PDF em " + pasta +
                         " pode ter sido alterado por outro usuário e não foi registrado.");
   RegistraDLL(dll, true, MostraMensagem);

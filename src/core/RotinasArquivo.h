@@ -43,6 +43,10 @@ void RegistraDLL(std::string_view Arquivo, bool Registra, bool MostraMensagem);
 /// Starts the program elevated and waits, keeping the screens alive, until it
 /// ends or the application closes; false when it did not start (always here).
 bool ExecutaComoAdministrador(std::string_view Programa, const std::vector<std::string>& Parametros);
+/// Nobody but this account (or the administrator) could have written it:
+/// owner us or root, no write bit for group or others, not a link; a folder
+/// when pasta, else a regular file. False when it is not there.
+bool ArquivoSoNosso(const std::string& caminho, bool pasta);
 /// True when the file loads as a shared library (it is unloaded at once).
 bool DLLDisponivel(std::string_view Arquivo);
 /// Asks for a file and writes the grid's focused view to it as .xlsx or .xls.

@@ -9,6 +9,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
+#include "core/forms/Montagem.h"
 #include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Custo_Novo.h"
@@ -17,6 +18,7 @@
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -47,6 +49,11 @@ core::TContrato<TCustomForm*()>& CriaEditorItem() {
   return c;
 }
 
+core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&, const std::string&)>& AcaoVencimento() {
+  static core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo&, const std::string&)> c("Os vencimentos");
+  return c;
+}
+
 namespace {
 
 template <class T>
@@ -73,8 +80,8 @@ TMenuItem* item(TComponent* owner, TPopupMenu& menu, const char* nome, const cha
 
 /// A button of an area built later: it says so when clicked.
 TSpeedButton* adiado(TComponent* owner, TWinControl* parent, const char* nome, const char* caption,
-                     const char* oQue, int x = 0, int y = 0) {
-  auto* b = comTexto<TSpeedButton>(owner, parent, nome, caption, x, y, 70, 24);
+                     const char* oQue, int x = 0, int y = 0, int largura = 70) {
+  auto* b = comTexto<TSpeedButton>(owner, parent, nome, caption, x, y, largura, 24);
   b->OnClick = [oQue](TObject*) { core::Indisponivel(oQue); };
   return b;
 }
@@ -297,15 +304,16 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   cxDB_RegraFinanceira->Properties.Items.Add("Reembolso");
   cxDB_RegraFinanceira->Properties.Items.Add("Compensação");
   groupOrdemCompraAnimais = comTexto<TGroupBox>(this, r, "groupOrdemCompraAnimais", "Ordem Compra Animais", 0, 172, 126, 46);
-  btnAdicionaOc = adiado(this, groupOrdemCompraAnimais, "btnAdicionaOc", "+", "As ordens de compra de animais", 4, 16);
-  btnExcluiOc = adiado(this, groupOrdemCompraAnimais, "btnExcluiOc", "-", "As ordens de compra de animais", 60, 16);
+  // The "+" and "-" of each order group side by side, each as wide as its sign.
+  btnAdicionaOc = adiado(this, groupOrdemCompraAnimais, "btnAdicionaOc", "+", "As ordens de compra de animais", 4, 16, 24);
+  btnExcluiOc = adiado(this, groupOrdemCompraAnimais, "btnExcluiOc", "-", "As ordens de compra de animais", 30, 16, 24);
   GroupBox1 = comTexto<TGroupBox>(this, r, "GroupBox1", "Ordem Compra", 126, 172, 126, 46);
-  b_add_ordem = adiado(this, GroupBox1, "b_add_ordem", "+", "As ordens de compra", 4, 16);
-  b_exclui_ordem = adiado(this, GroupBox1, "b_exclui_ordem", "-", "As ordens de compra", 60, 16);
+  b_add_ordem = adiado(this, GroupBox1, "b_add_ordem", "+", "As ordens de compra", 4, 16, 24);
+  b_exclui_ordem = adiado(this, GroupBox1, "b_exclui_ordem", "-", "As ordens de compra", 30, 16, 24);
   panel_Solicitante = comTexto<TPanel>(this, GroupBox1, "panel_Solicitante", "Solicitante", 0, 40, 120, 20);
   gbOrdemAbastecimento = comTexto<TGroupBox>(this, r, "gbOrdemAbastecimento", "Ordem Abastecimento", 252, 172, 126, 46);
   btnExcluiOrdemAbastecimento =
-      adiado(this, gbOrdemAbastecimento, "btnExcluiOrdemAbastecimento", "-", "As ordens de abastecimento", 4, 16);
+      adiado(this, gbOrdemAbastecimento, "btnExcluiOrdemAbastecimento", "-", "As ordens de abastecimento", 4, 16, 24);
 
   // the lower page control
   pnlPageControl2 = novo<TPanel>(this, this, "pnlPageControl2", 0, 257, 1024, 80);
@@ -325,11 +333,30 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   campo(PnlPeso, "DBEdit_PesoBruto", "PESO_BRUTO", 0, 4, 100);
   campo(PnlPeso, "DBEdit_PesoLiquido", "PESO_LIQUIDO", 110, 4, 100);
   PnlQuantVol = novo<TPanel>(this, pnBottom, "PnlQuantVol", 700, 30, 320, 30);
-  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 4, 90);
-  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 104, 4, 90);
-  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 40, 680, 56);
+  // The totals one row under their captions, the notes below them.
+  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 18, 90);
+  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 104, 18, 90);
+  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 44, 680, 52);
   DBMemoObservacoes->SetDataSource(ds);
   DBMemoObservacoes->SetDataField("OBSERVACOES");
+  // The words of the header's and the bottom's boxes that no label names.
+  SetDataCaptions({{DBEdit5, "Empresa"},
+                   {DBDateEdit1, "Data Entrada"},
+                   {DBEdtCNPJPessoa, "CNPJ"},
+                   {edtCNPJTransparente, "CNPJ"},
+                   {DBEdit28, "Categoria"},
+                   {DBEdit_ChaveAcessoNFe, "Chave de Acesso"},
+                   {DBEdit31, "Moeda"},
+                   {DBEdit2, "Espécie"},
+                   {DBEdit3, "Série"},
+                   {DBEdtModeloDocumento, "Modelo"},
+                   {dbDataEmissao, "Emissão"},
+                   {DBEdit4, "Documento"},
+                   {static_cast<TControl*>(FindComponent("DBEdit_PesoBruto")), "Peso Bruto"},
+                   {static_cast<TControl*>(FindComponent("DBEdit_PesoLiquido")), "Peso Líquido"},
+                   {DBEdit27, "Valor IPI"},
+                   {DBEdit8, "Descontos"},
+                   {DBMemoObservacoes, "Observações"}});
 
   for (auto [edit, botao] : {std::pair{DBEdit1, b_fornecedor}, std::pair{DBEdtCNPJPessoa, b_fornecedor},
                              std::pair{DBEdit5, b_empresa}, std::pair{DBEdit28, b_categoria},
@@ -374,6 +401,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   cbCampoPesq->OnChange = [this](TObject* s) { cbCampoPesqChange(s); };
   edtPesq = novo<TEdit>(this, GroupBox2, "edtPesq", 108, 6, 280);
   edtPesq->OnChange = [this](TObject* s) { edtPesqChange(s); };
+  SetDataCaptions({{cbCampoPesq, "Pesquisar por"}, {edtPesq, "Texto"}});
   grd_ItensEntrada = novo<TcxGrid>(this, TabSheetItens, "grd_ItensEntrada", 0, 30, 1000, 240);
   view_ItensEntrada = new TcxGridDBBandedTableView(this);
   view_ItensEntrada->SetName("view_ItensEntrada");
@@ -479,6 +507,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   // taxes
   Panel8 = novo<TPanel>(this, TabSheetImpostos, "Panel8", 0, 0, 1000, 30);
   Edit1 = novo<TComboBox>(this, Panel8, "Edit1", 4, 4, 80);
+  Edit1->SetDataCaption("Natureza de Operação");
   SpeedButton1 = adiado(this, Panel8, "SpeedButton1", "", "A natureza de operação dos impostos", 86, 4);
   Label32 = novo<TLabel>(this, Panel8, "Label32", 112, 6, 300, 16);
   GrIcmsIpi = comTexto<TGroupBox>(this, TabSheetImpostos, "GrIcmsIpi", "ICMS/IPI/PIS/COFINS/ISS", 0, 30, 1000, 120);
@@ -509,9 +538,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   // financial
   montaDistribuicao();
   auto* painelTitulos = novo<TPanel>(this, TabSheetCusto, "PanelVencimentos", 0, 150, 1000, 26);
-  b_add_vencimento = adiado(this, painelTitulos, "b_add_vencimento", "Adiciona", "Os vencimentos", 0, 0);
-  b_modifica_vencimento = adiado(this, painelTitulos, "b_modifica_vencimento", "Modifica", "Os vencimentos", 72, 0);
-  b_exclui_vencimento = adiado(this, painelTitulos, "b_exclui_vencimento", "Exclui", "Os vencimentos", 144, 0);
+  b_add_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_add_vencimento", "Adiciona", 0, 0, 70, 24);
+  b_modifica_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_modifica_vencimento", "Modifica", 72, 0, 70, 24);
+  b_exclui_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_exclui_vencimento", "Exclui", 144, 0, 70, 24);
+  for (auto [b, acao] : {std::pair{b_add_vencimento, "Adiciona"}, std::pair{b_modifica_vencimento, "Modifica"},
+                         std::pair{b_exclui_vencimento, "Exclui"}})
+    b->OnClick = [this, acao = acao](TObject*) { AcaoVencimento()(*this, acao); };
   grd_Titulo_Pagar = novo<TcxGrid>(this, TabSheetCusto, "grd_Titulo_Pagar", 0, 176, 1000, 90);
   auto* menuTitulos = new TPopupMenu(this);
   menuTitulos->SetName("PopupMenuTitulos");
@@ -544,13 +576,8 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
 
 TSpeedButton* TF_Nota_Entrada_Detalhe_Novo::NovoBotaoBarra(const char* nome, const char* caption,
                                                             const char* dica) {
-  auto* b = new TSpeedButton(this);
-  b->SetName(nome);
-  b->SetParent(ToolBar1);
-  b->SetCaption(caption);
-  b->SetHint(dica);
-  b->SetShowHint(true);
-  b->SetBounds(ToolBar1->ControlCount() * 80, 0, 80, 26);
+  TSpeedButton* b = core::forms::NovoBotao(*this, *ToolBar1, nome, caption, dica, 80);
+  b->Flat = false;
   return b;
 }
 

@@ -85,6 +85,9 @@ struct TRetornoNFOrigem {
 /// comes back to an invoice already visited stops there, with the last new one.
 TRetornoNFOrigem BuscaNFOrigem(const TRetornoNFOrigem& origem);
 
+/// A sales-return report linked to the entry invoice belongs to a sales order paid by card (species TIPO 'CT').
+bool BOPedidoCartao(double SequencialNota);
+
 class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
  public:
   /// The owner is the list whose Q_Nota_Entrada the editor edits.
@@ -546,6 +549,10 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// 'S' when the next commit must report to the webhook service.
   std::string EnviaWebHooks = "N";
   std::string Log_Talvo, Usuario;
+  /// "Adiciona" while a due date is added, "Modifica" while one is changed; read by the payable editor.
+  std::string flag;
+  /// "S" when the added title's due date was proposed, "" otherwise; read by the payable editor.
+  std::string InsereDataVencimentoTitulo;
   void B_GravaClick(platform::vcl::TObject* Sender) override;
   void B_NovoClick(platform::vcl::TObject* Sender) override;
   /// The save sequence, with the webhook connector's log written once the save's transaction has ended.
@@ -797,5 +804,9 @@ extern platform::vcl::TCustomForm* F_Nota_Entrada_Detalhe_Anexos_Novo;
 
 /// The item editor (its area registers it); created without owner.
 core::TContrato<platform::vcl::TCustomForm*()>& CriaEditorItem();
+
+/// A due-date action of the financial tab ("Adiciona", "Modifica", "Exclui") on the
+/// editor's current title; the payables area registers it.
+core::TContrato<void(TF_Nota_Entrada_Detalhe_Novo& editor, const std::string& acao)>& AcaoVencimento();
 
 }  // namespace entry_invoice

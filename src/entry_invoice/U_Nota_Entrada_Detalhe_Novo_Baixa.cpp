@@ -127,6 +127,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaBaixa() {
   DBText8 = texto(Panel36, "DBText8", ds, "USUARIO_BAIXA_DIVERGENCIA", 4);
   DBText9 = texto(Panel36, "DBText9", ds, "DATA_BAIXA_DIVERGENCIA", 22);
   DBMemo2 = memo(Panel36, "DBMemo2", ds, "JUSTIFICATIVA_BAIXA_DIVERGEN");
+  DBMemo2->SetDataCaption("Justificativa");
   pnlWorkflow = painel("pnlWorkflow", 4);
   pnlWorkflow->SetVisible(false);
   f.dsWorkflow.Name = "dsWorkflow";

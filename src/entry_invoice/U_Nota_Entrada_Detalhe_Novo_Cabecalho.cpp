@@ -14,6 +14,7 @@
 #include "entry_invoice/ConsultaSefaz.h"
 #include "entry_invoice/CriaControle.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Cabecalho_p.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -251,12 +252,18 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCamposCabecalho() {
   DBText16 = texto(panel_Solicitante, "DBText16", "NOME", 66, 2, 60);
 
   // the amounts, beside IPI and discounts
-  DBEdit7 = campo(pnBottom, "DBEdit7", "TOTAL_PRODUTOS", 200, 4, 90);
-  DBEdit6 = campo(pnBottom, "DBEdit6", "FRETE", 296, 4, 70);
-  DBEdit29 = campo(pnBottom, "DBEdit29", "VALOR_SERVICO", 372, 4, 80);
-  DBEdit9 = campo(pnBottom, "DBEdit9", "DESPESAS_ACESSORIAS", 458, 4, 80);
-  DBEdit26 = campo(pnBottom, "DBEdit26", "SUBSTITUICAO_ICMS", 544, 4, 70);
-  DBEdit10 = campo(pnBottom, "DBEdit10", "VALOR_TOTAL", 620, 4, 76);
+  DBEdit7 = campo(pnBottom, "DBEdit7", "TOTAL_PRODUTOS", 200, 18, 90);
+  DBEdit6 = campo(pnBottom, "DBEdit6", "FRETE", 296, 18, 70);
+  DBEdit29 = campo(pnBottom, "DBEdit29", "VALOR_SERVICO", 372, 18, 80);
+  DBEdit9 = campo(pnBottom, "DBEdit9", "DESPESAS_ACESSORIAS", 458, 18, 80);
+  DBEdit26 = campo(pnBottom, "DBEdit26", "SUBSTITUICAO_ICMS", 544, 18, 70);
+  DBEdit10 = campo(pnBottom, "DBEdit10", "VALOR_TOTAL", 620, 18, 76);
+  SetDataCaptions({{DBEdit7, "Total Produtos"},
+                   {DBEdit6, "Frete"},
+                   {DBEdit29, "Valor Serviço"},
+                   {DBEdit9, "Despesas Acessórias"},
+                   {DBEdit26, "Substituição ICMS"},
+                   {DBEdit10, "Valor Total"}});
 
   // taxes and reception groups
   GrOutrosImpostos = novo<TGroupBox>(this, TabSheetImpostos, "GrOutrosImpostos", 0, 150, 1000, 110);

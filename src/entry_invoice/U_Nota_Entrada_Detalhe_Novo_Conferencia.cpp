@@ -248,6 +248,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaConferencia() {
   DBMemoComoResolver->SetDataSource(&f.dsRecepcaoFisica);
   DBMemoComoResolver->SetDataField("COMO_RESOLVER");
   DBMemoComoResolver->SetReadOnly(true);
+  DBMemoComoResolver->SetDataCaption("Como Resolver");
 
   grd_Conferencia = grade(tbsDivergenciaNota, "grd_Conferencia", 164, 100);
   grd_Conferencia->SetWidth(590);

@@ -355,7 +355,8 @@ void TF_Nota_Entrada_Detalhe_Novo::montaVinculos() {
   };
 
   btnAdicionaOrdemAbastecimento =
-      botao(this, gbOrdemAbastecimento, "btnAdicionaOrdemAbastecimento", "+", "Adiciona registro ", 60, 16);
+      botao(this, gbOrdemAbastecimento, "btnAdicionaOrdemAbastecimento", "+", "Adiciona registro ", 30, 16);
+  btnAdicionaOrdemAbastecimento->SetWidth(24);
   btnAdicionaOrdemAbastecimento->OnClick = [this](TObject* s) { btnAdicionaOrdemAbastecimentoClick(s); };
   btnExcluiOrdemAbastecimento->SetHint("Exclui registro ");
   btnExcluiOrdemAbastecimento->OnClick = [this](TObject* s) { btnExcluiOrdemAbastecimentoClick(s); };

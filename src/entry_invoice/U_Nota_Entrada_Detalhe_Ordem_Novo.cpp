@@ -8,6 +8,7 @@
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -141,6 +142,7 @@ TF_Nota_Entrada_Detalhe_Ordem_Novo::TF_Nota_Entrada_Detalhe_Ordem_Novo(TF_Nota_E
     (*e)->SetReadOnly(true);
   }
   Edit4->SetAlignment(TAlignment::taRightJustify);
+  SetDataCaptions({{Edit1, "Data"}, {Edit2, "Processo Compra"}, {Edit4, "Valor"}});
 }
 
 void TF_Nota_Entrada_Detalhe_Ordem_Novo::limpaRotulos() {

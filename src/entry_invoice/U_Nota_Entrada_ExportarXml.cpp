@@ -209,6 +209,7 @@ TF_Nota_Entrada_ExportarXml::TF_Nota_Entrada_ExportarXml(TComponent* owner, TF_N
   DataFinalEd->SetName("DataFinalEd");
   DataFinalEd->SetParent(Panel_Topo);
   DataFinalEd->SetBounds(805, 20, 100, 21);
+  DataFinalEd->SetDataCaption("até");
   for (TcxDateEdit* e : {DataInicialEd, DataFinalEd})
     e->OnEditValueChanged = [this](TObject*) {
       if (!d->ajustando) AtualizaDados();

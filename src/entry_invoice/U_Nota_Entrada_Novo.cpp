@@ -20,6 +20,7 @@
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
 #include "platform/UndoGuard.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -285,11 +286,14 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   btnExportaExcel->OnClick = [this](TObject* s) { btnExportaExcelClick(s); };
   redtResultado = novo<TRichEdit>(this, tsImportacaoXML, "redtResultado", 4, 380, 988, 170);
   redtResultado->SetReadOnly(true);
+  // The period's end boxes and the import log: no label names them.
+  SetDataCaptions({{DataFinalEd, "até"}, {cxDataFinal, "até"}, {redtResultado, "Resultado"}});
 
   // "Multi CTe": its period and what its search reports.
   lbPeriodoMultiCTE = rotulo(this, tsMultiCTe, "lbPeriodoMultiCTE", "Período Emissão", 8, 10);
   cxDataInicialMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataInicialMultiCTE", 100, 6, 100, 21);
   cxDataFinalMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataFinalMultiCTE", 205, 6, 100, 21);
+  cxDataFinalMultiCTE->SetDataCaption("até");
   lbMultiCTe = rotulo(this, tsMultiCTe, "lbMultiCTe", "", 8, 40, 600);
 
   OpenDialog1 = new TOpenDialog(this);

@@ -10,6 +10,7 @@
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -183,6 +184,21 @@ TF_Nota_entrada_Detalhe_Documento_Referenciados_Novo::TF_Nota_entrada_Detalhe_Do
   edtSerie = campo(TabNFP, "edtSerie", "SERIE", 8, 160, true, 40);
   Editvalor = campo(TabNFP, "Editvalor", "VALOR_TOTAL", 54, 160, true);
   DBTextValor = texto(TabNFP, "DBTextValor", "VALOR_FRETE", 150, 162);
+  SetDataCaptions({{edt_fornecedor_cliente_ne, "Fornecedor/Cliente"},
+                   {edt_numero_nota_ne, "Número Nota"},
+                   {edt_serie_ne, "Série"},
+                   {edt_especie_ne, "Espécie"},
+                   {DBEditChaveAcessoNE, "Chave de Acesso"},
+                   {edt_romaneio_ns, "Romaneio"},
+                   {edt_numero_nota_ns, "Número Nota"},
+                   {edt_serie_ns, "Série"},
+                   {edt_especie_ns, "Espécie"},
+                   {dbeditChaveAcessoNS, "Chave de Acesso"},
+                   {edtforn, "Fornecedor"},
+                   {EDTnfp, "Nota Fiscal Produtor"},
+                   {edtRecebimento, "Recebimento Gado"},
+                   {edtSerie, "Série"},
+                   {Editvalor, "Valor Total"}});
   sai(edtforn, &Self::edtfornExit);
   sai(EDTnfp, &Self::EDTnfpExit);
   sai(edtRecebimento, &Self::edtRecebimentoExit);

@@ -43,6 +43,10 @@ struct Desenho {
   std::ostringstream out;
 
   bool ligado(int i) const { return habilitado(f, i); }
+  /// A data control by its name, after the words that name it when no label of the form shows them.
+  static std::string rotulado(const ControlView& c) {
+    return c.ownLabel && !c.label.empty() ? semAtalho(c.label) + " (" + c.name + ")" : c.name;
+  }
 
   void controle(int i, int nivel) {
     const ControlView& c = f.controls[std::size_t(i)];
@@ -66,15 +70,15 @@ struct Desenho {
         break;
       case WidgetKind::Edit:
       case WidgetKind::DatePicker:
-        out << recuo << foco << c.name << ": " << c.text << off << "\n";
+        out << recuo << foco << rotulado(c) << ": " << c.text << off << "\n";
         break;
       case WidgetKind::ComboBox:
-        out << recuo << foco << c.name << ": " << c.text << off;
+        out << recuo << foco << rotulado(c) << ": " << c.text << off;
         if (!c.items.empty()) out << "  " << itens(c.items, [&](std::size_t k) { return int(k) == c.itemIndex; });
         out << "\n";
         break;
       case WidgetKind::ListBox:
-        out << recuo << foco << c.name << ":" << off << " "
+        out << recuo << foco << rotulado(c) << ":" << off << " "
             << itens(c.items, [&](std::size_t k) {
                  return k < c.selected.size() ? bool(c.selected[k]) : int(k) == c.itemIndex;
                })
@@ -89,7 +93,7 @@ struct Desenho {
       }
       case WidgetKind::Memo:
       case WidgetKind::RichEdit: {
-        out << recuo << foco << c.name << ":\n";
+        out << recuo << foco << rotulado(c) << ":\n";
         std::istringstream linhas(c.text);
         for (std::string l; std::getline(linhas, l);) {
           if (!l.empty() && l.back() == '\r') l.pop_back();

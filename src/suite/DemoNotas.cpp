@@ -179,6 +179,7 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoItens(s);
   LoadDemoAreas(s);
   LoadDemoBancos(s);
+  LoadDemoTitulos(s);
 }
 
 void UpdateDemoInvoices(Session& s) {

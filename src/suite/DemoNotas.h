@@ -22,6 +22,8 @@ void LoadDemoDistribuicao(platform::oracle::Session& s);
 /// Categories with automatic tax rules and asset control, materials, a warehouse, accounts and a
 /// trip's expenses for typing items (DemoItens.cpp).
 void LoadDemoItens(platform::oracle::Session& s);
+/// The payable titles of company 2's invoices 2001 to 2003 and what the payable screens read (DemoTitulos.cpp).
+void LoadDemoTitulos(platform::oracle::Session& s);
 /// Company 2's invoices, categories and parameters that show the record editor's optional areas, and the
 /// cost system's start (DemoAreas.cpp); a database that holds them keeps them.
 void LoadDemoAreas(platform::oracle::Session& s);

@@ -25,6 +25,7 @@ constexpr Package kPackages[] = {
     PkgItemEntradaBem,
     PkgImpressaoNota,
     PkgAdiantamento,
+    PkgTituloPagar,
 };
 
 }  // namespace

@@ -65,5 +65,7 @@ void PkgImpressaoNota(RoutineList& list);
 /// TALVO_FIN.PKG_TITULO_PAGAR.ValorCompensacaoAdiantamento, PKG_ADIANTAMENTO_FORNECEDOR.VALOR_RESSARCIMENTO,
 /// PKG_TITULO_RECEBER.VALOR_ABERTO
 void PkgAdiantamento(RoutineList& list);
+/// The payable titles: PKG_TITULO_PAGAR's values, DESCRICAO_TITULO, SITUACAO_FORNECEDOR, their cost rows
+void PkgTituloPagar(RoutineList& list);
 
 }  // namespace suite

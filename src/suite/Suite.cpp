@@ -66,6 +66,9 @@ const SecaoDdl kSchemas[] = {
     {"TALVO_MAN",
 #include "suite/ddl/TALVO_MAN.ddl.h"
     },
+    {"TALVO_ACAD",
+#include "suite/ddl/TALVO_ACAD.ddl.h"
+    },
 };
 
 }  // namespace
@@ -197,6 +200,7 @@ void LoadDemoData(platform::oracle::Session& s) {
         LoadDemoItens(s);
         LoadDemoAreas(s);
         LoadDemoBancos(s);
+        LoadDemoTitulos(s);
       }
       s.Commit();
     } catch (...) {

@@ -111,9 +111,9 @@ void TF_DetailGrid2::B_GravaClick(TObject*) {
 }
 
 void TF_DetailGrid2::B_SairClick(TObject*) { Close(); }
-void TF_DetailGrid2::Novo1Click(TObject*) { B_Novo->Click(); }
-void TF_DetailGrid2::Grava1Click(TObject*) { B_Grava->Click(); }
-void TF_DetailGrid2::Sair1Click(TObject*) { B_Sair->Click(); }
+void TF_DetailGrid2::Novo1Click(TObject*) { forms::ClicaComoBotao(*B_Novo); }
+void TF_DetailGrid2::Grava1Click(TObject*) { forms::ClicaComoBotao(*B_Grava); }
+void TF_DetailGrid2::Sair1Click(TObject*) { forms::ClicaComoBotao(*B_Sair); }
 void TF_DetailGrid2::FormCreate(TObject*) {}
 
 void TF_DetailGrid2::FormShow(TObject*) {

@@ -132,6 +132,10 @@ void CancelaPendente(platform::db::TQuery& tabela) {
     tabela.Cancel();
 }
 
+void ClicaComoBotao(TControl& botao) {
+  if (botao.Visible() && botao.EnabledChain()) botao.Click();
+}
+
 void ExecutaOnExit(TCustomForm& form, bool qualquerControle) {
   TWinControl* ativo = form.ActiveControl();
   const bool edicao = ativo && ativo->InheritsFrom("TDBEdit");

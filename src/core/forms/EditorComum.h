@@ -16,6 +16,7 @@ namespace platform::db {
 class TQuery;
 }
 namespace platform::vcl {
+class TControl;
 class TCustomForm;
 class TMenuItem;
 class TPopupMenu;
@@ -51,6 +52,10 @@ TComponentesEditor MontaEditor(platform::vcl::TCustomForm& form, const char* con
 
 /// Cancels a pending insert or edit of the table.
 void CancelaPendente(platform::db::TQuery& tabela);
+
+/// A menu item's click reaches its toolbar button only as a person's would: when the button shows and
+/// is enabled (a form that hides "Novo" hides its Ctrl+N too).
+void ClicaComoBotao(platform::vcl::TControl& botao);
 
 /// The value being typed reaches its field and its exit validation runs:
 /// generation 2 only when the active control is a data-aware edit (TDBEdit

@@ -17,7 +17,6 @@ using namespace platform::vcl;
 
 namespace {
 
-constexpr int kLarguraBotao = 60;
 constexpr int kLarguraDivisor = 8;
 
 /// Left edge after the controls already on the toolbar.
@@ -25,6 +24,23 @@ int proximaPosicao(const TToolBar& barra) {
   int x = 0;
   for (int i = 0; i < barra.ControlCount(); ++i) x += barra.Controls(i)->Width();
   return x;
+}
+
+/// The toolbar and the panels that hold it grow to the control just placed on it: a toolbar is as wide
+/// as its buttons, whatever the form's width was when it was made. The strips that spanned a panel
+/// (its top line, its bevel) still span it.
+void cabeNaBarra(TToolBar& barra, const TControl& novo) {
+  int direita = novo.Left() + novo.Width();
+  for (TControl* c = &barra; c && !dynamic_cast<TCustomForm*>(c); c = c->Parent()) {
+    const int antes = c->Width();
+    if (antes < direita) {
+      c->SetWidth(direita);
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && c != &barra)
+        for (int i = 0; i < w->ControlCount(); ++i)
+          if (TControl* f = w->Controls(i); f->Left() == 0 && f->Width() == antes) f->SetWidth(direita);
+    }
+    direita = c->Left() + c->Width();
+  }
 }
 
 }  // namespace
@@ -53,15 +69,16 @@ TBarraFerramentas MontaBarra(TCustomForm& form, int altura) {
 }
 
 TSpeedButton* NovoBotao(TCustomForm& form, TToolBar& barra, const char* nome, const char* caption,
-                        const char* hint) {
+                        const char* hint, int largura) {
   auto* b = new TSpeedButton(&form);
   b->SetName(nome);
   b->SetCaption(caption);
   b->SetHint(hint);
   b->SetShowHint(true);
   b->Flat = true;
-  b->SetBounds(proximaPosicao(barra), 0, kLarguraBotao, 26);
+  b->SetBounds(proximaPosicao(barra), 0, largura, 26);
   b->SetParent(&barra);
+  cabeNaBarra(barra, *b);
   return b;
 }
 
@@ -71,6 +88,7 @@ TToolButton* NovoDivisor(TCustomForm& form, TToolBar& barra, const char* nome) {
   d->Style = TToolButtonStyle::tbsDivider;
   d->SetBounds(proximaPosicao(barra), 0, kLarguraDivisor, 26);
   d->SetParent(&barra);
+  cabeNaBarra(barra, *d);
   return d;
 }
 

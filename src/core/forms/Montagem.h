@@ -50,10 +50,11 @@ void RecebeBarra(F& form, int altura = 37) {
   form.Bevel_Panel = b.Bevel_Panel;
 }
 
-/// A speed button on the toolbar, after the ones already there.
+/// A speed button on the toolbar, after the ones already there (60 pixels unless `largura`); the
+/// toolbar grows to hold it.
 platform::vcl::TSpeedButton* NovoBotao(platform::vcl::TCustomForm& form,
                                        platform::vcl::TToolBar& barra, const char* nome,
-                                       const char* caption, const char* hint);
+                                       const char* caption, const char* hint, int largura = 60);
 /// A divider on the toolbar, after the buttons already there.
 platform::vcl::TToolButton* NovoDivisor(platform::vcl::TCustomForm& form,
                                         platform::vcl::TToolBar& barra, const char* nome);

@@ -53,11 +53,19 @@ TF_Erro::TF_Erro(TComponent* owner) : TForm(owner) {
   Memo1->SetParent(this);
   Memo1->SetReadOnly(true);
   Memo1->SetPopupMenu(PopupMenu1);
+  Memo1->SetDataCaption("Mensagem");
   SpeedButton1 = new TSpeedButton(this);
   SpeedButton1->SetName("SpeedButton1");
   SpeedButton1->SetParent(this);
   SpeedButton1->SetCaption("&OK");
   SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+  // The banner across the top, the icon at the left of the message under its caption, OK below it:
+  // wide and tall enough for a worded error of a few lines.
+  SetBounds(0, 0, 480, 212);
+  Image1->SetBounds(0, 0, 480, 36);
+  Image2->SetBounds(12, 60, 32, 32);
+  Memo1->SetBounds(56, 60, 412, 108);
+  SpeedButton1->SetBounds(388, 178, 80, 25);
 }
 
 TF_Erro::~TF_Erro() = default;

@@ -19,6 +19,7 @@
 #include "platform/SysUtils.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -67,6 +68,7 @@ TPainelPesquisa MontaPainel(TCustomForm& form, Geracao geracao) {
   p.ComboBox2->Style = TComboBoxStyle::csDropDownList;
   for (const char* op : geracao == Geracao::G2 ? kOperadores2 : kOperadores5) p.ComboBox2->Items().Add(op);
   p.Word_Search = novo<TEdit>(form, *p.Panel1, "Word_Search", 284, 8, 240, 21);
+  SetDataCaptions({{p.ComboBox1, "Campo"}, {p.ComboBox2, "Operador"}, {p.Word_Search, "Pesquisa"}});
   p.RadioMaiuscula = novo<TRadioButton>(form, *p.Panel1, "RadioMaiuscula", 8, 38, 100, 17);
   p.RadioMaiuscula->SetCaption("&Maiúsculas");
   p.RadioMinuscula = novo<TRadioButton>(form, *p.Panel1, "RadioMinuscula", 116, 38, 100, 17);

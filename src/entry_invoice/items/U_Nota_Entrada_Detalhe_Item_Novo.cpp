@@ -314,6 +314,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   DBLookupComboBox1->ListSource = DS_Unidade;
   DBLookupComboBox1->KeyField = "CODIGO_UNIDADE_MEDIDA";
   DBLookupComboBox1->ListField = "DESCRICAO";
+  DBLookupComboBox1->SetDataCaption("Unidade");
   DBTxtQdtEstoque = edit(pnlValores, "DBTxtQdtEstoque", "QUANTIDADE_UND", "Quantidade Estoque", 8, 140);
   DBTxtDescUnidadeEntrada = texto(pnlValores, "DBTxtDescUnidadeEntrada", "DESC_UNIDADE_ENTRADA", 100, 142, 120);
   DBEdit3 = edit(pnlValores, "DBEdit3", "VALOR_UNITARIO_ITEM", "Valor Unitário", 8, 180);
@@ -334,6 +335,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   Label10 = rotulo(GroupBox2, "Label10", "Custo Médio Unitário", 8, 68);
   DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", nullptr, 120, 64);
   DBEdit10->SetEnabled(false);
+  Label10->FocusControl = DBEdit10;
   cbIpi = caixa(GroupBox2, "cbIpi", "CREDITA_IPI", "IPI (-)", 8, 16, 70);
   cbIcms = caixa(GroupBox2, "cbIcms", "CREDITA_ICMS", "ICMS (-)", 80, 16, 70);
   cbPis = caixa(GroupBox2, "cbPis", "CREDITA_PIS", "PIS (-)", 152, 16, 70);

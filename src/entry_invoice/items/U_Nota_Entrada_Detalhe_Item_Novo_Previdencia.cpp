@@ -14,6 +14,7 @@
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Processos.h"
 #include "platform/Exception.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace entry_invoice {
@@ -126,6 +127,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaPrevidencia() {
   edtAliq15Anos = edit(tbAdicional, "edtAliq15Anos", "PREV_ALIQUOTA_15_ANOS", nullptr, 104, 24, false, 60);
   edtAliq20Anos = edit(tbAdicional, "edtAliq20Anos", "PREV_ALIQUOTA_20_ANOS", nullptr, 104, 64, false, 60);
   edtAliq25Anos = edit(tbAdicional, "edtAliq25Anos", "PREV_ALIQUOTA_25_ANOS", nullptr, 104, 104, false, 60);
+  SetDataCaptions({{edtAliq15Anos, "Alíquota 15 anos"}, {edtAliq20Anos, "Alíquota 20 anos"},
+                   {edtAliq25Anos, "Alíquota 25 anos"}});
   edtAdicionalApurada =
       edit(tbAdicional, "edtAdicionalApurada", "PREV_RETENCAO_ADICIONAL", "Retenção Apurada (+)", 170, 64, false);
   chkLiberaRetencaoAdicional = campo(novo<TDBCheckBox>(this, tbAdicional, "chkLiberaRetencaoAdicional", 262, 66, 17, 17),

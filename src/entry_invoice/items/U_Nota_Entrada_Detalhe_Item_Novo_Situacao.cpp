@@ -10,6 +10,7 @@
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo_p.h"
 #include "platform/Exception.h"
 #include "platform/UndoGuard.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/Forms.h"
 
 #include <cstdio>
@@ -127,6 +128,14 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaSituacao() {
   DBEdit57 = edit(TabSheet13, "DBEdit57", "VALOR_COFINS_NFE", 100, 100);
   DBEdit59 = edit(TabSheet14, "DBEdit59", "ALIQUOTA_ISS", 8, 60);
   DBEdit60 = edit(TabSheet14, "DBEdit60", "VALOR_ISS", 100, 60);
+  SetDataCaptions({{DBEdit5, "Alíquota IPI"},
+                   {DBEdit48, "Valor IPI NF-e"},
+                   {DBEdit53, "Alíquota PIS"},
+                   {DBEdit56, "Valor PIS NF-e"},
+                   {DBEdit54, "Alíquota COFINS"},
+                   {DBEdit57, "Valor COFINS NF-e"},
+                   {DBEdit59, "Alíquota ISS"},
+                   {DBEdit60, "Valor ISS"}});
 
   cbIcms->OnClick = [this](TObject* s) { cbIcmsClick(s); };
   cbIpi->OnClick = [this](TObject* s) { cbIpiClick(s); };

@@ -140,6 +140,8 @@ TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo::TF_Nota_Entrada_Detalhe_
   DBEdit1 = edit(GroupBox1, "DBEdit1", "CODIGO_OBJETO_CUSTO", 100, 76);
   b_objeto_custo = lupa(GroupBox1, "b_objeto_custo", 192, 75);
   DBText1 = texto(GroupBox1, "DBText1", ds, "DESCRICAO_OBJETO_CUSTO", 220, 80);
+  Label2->FocusControl = DBEdit2;
+  Label1->FocusControl = DBEdit1;
 
   gpbFrotas = CriaControle<TGroupBox>(this, this, "gpbFrotas", 4, 245, 550, 70);
   gpbFrotas->SetCaption("Frotas");

@@ -255,6 +255,7 @@ TEST_F(Distribuicao, RightsToChangeAndDelete) {
     for (const char* acao : {"alterar", "excluir"}) {
       SCOPED_TRACE(std::string(c.nome) + ", " + acao);
       Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_CUSTO");
+      Exec("DELETE FROM TALVO_FIN.PAGAMENTO_TITULO");
       Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR");
       Linha(1, kNota, Variant(101), Variant(11), Variant(9101), 100, "M");
       int n = 0;

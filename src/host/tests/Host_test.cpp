@@ -389,8 +389,8 @@ TEST_F(Host, TheEditorShowsStoredDatesAndFollowsTheClosingAtOnce) {
   const std::string emissao = colunas[11].substr(1, 10), entrada = colunas[12].substr(1, 10);
   const std::size_t editor = s.texto.find("=== Detalhes Nota Entrada", linha);
   ASSERT_NE(editor, std::string::npos) << s.texto;
-  EXPECT_NE(s.texto.find("DBDateEdit1: " + entrada, editor), std::string::npos) << s.texto.substr(editor);
-  EXPECT_NE(s.texto.find("dbDataEmissao: " + emissao, editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("Data Entrada (DBDateEdit1): " + entrada, editor), std::string::npos) << s.texto.substr(editor);
+  EXPECT_NE(s.texto.find("Emissão (dbDataEmissao): " + emissao, editor), std::string::npos) << s.texto.substr(editor);
   EXPECT_NE(s.texto.find("[Fechar Nota] (b_conferir_nota) [Protocolo (off)] (btnProtocolo)", editor), std::string::npos) << s.texto.substr(editor);
   EXPECT_NE(s.texto.find("[Reabrir Nota] (b_conferir_nota) [Protocolo] (btnProtocolo)", editor), std::string::npos) << s.texto.substr(editor);
 }

@@ -195,6 +195,23 @@ struct DataSetOps {
       d.pos = std::clamp(oldPos, 0, n - 1);
     if (n == 0) d.bof = d.eof = true;
   }
+  /// After Post wrote row rowIndex (inserted: at that index, the rows after it
+  /// moved up one). With no filter the visible rows are every row not deleted,
+  /// in order: the list is mended in place to what rebuildVisible would make.
+  void placeRow(std::size_t rowIndex, bool inserted) {
+    std::vector<std::uint32_t>& v = d.visible;
+    const auto at = static_cast<std::uint32_t>(rowIndex);
+    if (d.filtered || d.dense || (inserted ? v.size() + 1 : v.size()) > d.rows.size())
+      return rebuildVisible(static_cast<std::int64_t>(rowIndex));
+    auto it = std::lower_bound(v.begin(), v.end(), at);
+    if (inserted) {
+      for (auto j = it; j != v.end(); ++j) ++*j;
+      it = v.insert(it, at);
+    } else if (it == v.end() || *it != at) {
+      return rebuildVisible(static_cast<std::int64_t>(rowIndex));
+    }
+    d.pos = static_cast<int>(it - v.begin());
+  }
   void computeCalc() {
     if (d.calcSlots == 0) return;
     d.calc.assign(static_cast<std::size_t>(d.calcSlots), Variant::Null());
@@ -920,9 +937,9 @@ void TDataSet::Post() {
   d->modified = false;
   ops.clearFieldFlags();
   d->state = TDataSetState::dsBrowse;
-  // A changed row that the filter still accepts keeps its place: the visible
-  // list stays as it is (marking every row of a long list stays linear).
-  if (inserting || d->dense || !ops.accept(rowIndex)) ops.rebuildVisible(static_cast<std::int64_t>(rowIndex));
+  // A changed row that the filter still accepts keeps its place (marking every
+  // row of a long filtered list stays linear); any other row is placed again.
+  if (inserting || !d->filtered || d->dense || !ops.accept(rowIndex)) ops.placeRow(rowIndex, inserting);
   d->bof = d->eof = d->visible.empty();
   d->state = inserting ? TDataSetState::dsInsert : TDataSetState::dsEdit;
   ops.setState(TDataSetState::dsBrowse);

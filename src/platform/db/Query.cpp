@@ -34,6 +34,17 @@ struct ParsedSql {
   std::vector<std::string> names;  ///< one per distinct name, in order of first use
 };
 
+/// What f gives for a statement's text, kept per thread for the texts seen
+/// last: screens build the same queries again and again. f depends on the text alone.
+template <class T, T (*f)(std::string_view)>
+const T& remembered(const std::string& text) {
+  thread_local std::unordered_map<std::string, T> seen;
+  auto it = seen.find(text);
+  if (it != seen.end()) return it->second;
+  if (seen.size() >= 2048) seen.clear();
+  return seen.emplace(text, f(text)).first->second;
+}
+
 /// Finds the parameters of a statement; quoted text and names are left alone.
 ParsedSql parseSql(std::string_view sql) {
   ParsedSql out;
@@ -248,6 +259,9 @@ struct TQuery::Impl {
   std::vector<std::string> openedLines;  ///< SQL of the open result
   bool parsedOnce = false;
   std::string text;
+  /// literalSizes of text, read at the first open with an untyped column.
+  std::vector<int> sizes;
+  bool sizesRead = false;
   bool prepared = false;
   std::int64_t rowsAffected = -1;
   std::unordered_map<std::string, ParsedSql> updateCache;
@@ -255,7 +269,7 @@ struct TQuery::Impl {
   /// Re-parses when the SQL changed, keeping the values of names that remain.
   void Sync(const TStringList& sql) {
     if (parsedOnce && sql.Lines() == parsedLines) return;
-    ParsedSql p = parseSql(sql.Text());
+    const ParsedSql& p = remembered<ParsedSql, parseSql>(sql.Text());
     TParams next;
     for (const std::string& n : p.names) {
       if (const TParam* old = params.FindParam(n)) {
@@ -267,7 +281,9 @@ struct TQuery::Impl {
       }
     }
     params = std::move(next);
-    text = std::move(p.text);
+    text = p.text;
+    sizes.clear();
+    sizesRead = false;
     parsedLines = sql.Lines();
     parsedOnce = true;
   }
@@ -398,7 +414,11 @@ void TQuery::OpenCursor() {
       untyped = untyped || c.type == oracle::ColumnType::Unknown;
     }
     if (untyped) {
-      const std::vector<int> sizes = literalSizes(q->text);
+      if (!q->sizesRead) {
+        q->sizes = remembered<std::vector<int>, literalSizes>(q->text);
+        q->sizesRead = true;
+      }
+      const std::vector<int>& sizes = q->sizes;
       for (std::size_t i = 0; i < columns.size() && i < sizes.size(); ++i)
         if (sizes[i] > 0 && columns[i].type == TFieldType::ftUnknown) {
           columns[i].type = TFieldType::ftString;

@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 
 namespace platform::db {
@@ -84,17 +85,68 @@ namespace {
 
 constexpr std::size_t kMapped = std::size_t(256) << 10;
 
+/// Mapped chunks a closed store gave back, kept for the next store to write
+/// into: its pages already made, so an open that follows a close neither
+/// maps, zeroes nor unmaps them. Bounded; a chunk over the bound is unmapped.
+class ChunkPool {
+ public:
+  static constexpr std::size_t kKeep = std::size_t(128) << 20;
+
+  /// Never destroyed: a store freed at exit may still give its chunks back.
+  static ChunkPool& Instance() {
+    static ChunkPool* const pool = new ChunkPool;
+    return *pool;
+  }
+  /// A kept chunk of exactly n bytes, or nullptr.
+  void* Take(std::size_t n) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::size_t i = m_kept.size(); i-- > 0;)
+      if (m_kept[i].size == n) {
+        void* p = m_kept[i].at;
+        m_kept[i] = m_kept.back();
+        m_kept.pop_back();
+        m_bytes -= n;
+        return p;
+      }
+    return nullptr;
+  }
+  /// Only chunks of the sizes stores grow by are kept: another size (a long
+  /// text's own) would seldom be asked for again.
+  void Give(void* p, std::size_t n) {
+    if (n <= kLastChunk) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_bytes + n <= kKeep) {
+        m_kept.push_back({p, n});
+        m_bytes += n;
+        return;
+      }
+    }
+    munmap(p, n);
+  }
+
+ private:
+  ChunkPool() = default;
+  struct Kept {
+    void* at;
+    std::size_t size;
+  };
+  std::mutex m_mutex;
+  std::vector<Kept> m_kept;
+  std::size_t m_bytes = 0;
+};
+
 }  // namespace
 
 void RowStore::ChunkFree::operator()(std::uint8_t* p) const {
   if (mapped)
-    munmap(p, mapped);
+    ChunkPool::Instance().Give(p, mapped);
   else
     delete[] p;
 }
 
 RowStore::Chunk RowStore::Allocate(std::size_t n) {
   if (n >= kMapped) {
+    if (void* kept = ChunkPool::Instance().Take(n)) return Chunk(static_cast<std::uint8_t*>(kept), ChunkFree{n});
     void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p != MAP_FAILED) return Chunk(static_cast<std::uint8_t*>(p), ChunkFree{n});
   }

@@ -463,7 +463,8 @@ class RowStore {
   // memory: records and texts in chunks of their own, each a bump allocator
   std::vector<std::unique_ptr<const std::uint8_t*[]>> m_index;
   /// A chunk: large ones are mapped with their pages made at once (cheaper
-  /// than taking each page on its first touch) and unmapped on Reset.
+  /// than taking each page on its first touch) and given back on Reset to a
+  /// bounded pool the next store takes them from.
   struct ChunkFree {
     std::size_t mapped = 0;  ///< bytes mapped; 0 for one of new[]
     void operator()(std::uint8_t* p) const;

@@ -112,7 +112,7 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
     if (!sequence.empty()) ForgetMark(sequence);  // a new sequence starts where it says
     m_cache.clear();
     m_native.clear();
-    m_tablesLoaded = false;
+    ForgetTables();
   }
   return r;
 }
@@ -177,17 +177,19 @@ void Engine::MakeTemporaryTables() {
     ExecRaw(definition);
     ConversionTriggers(name);
   }
-  m_tablesLoaded = false;
+  ForgetTables();
 }
 
 void Engine::DefineTemporaryTable(const std::string& mapped, const std::string& definition) {
   Binds b{{"N", Variant(mapped)}, {"D", Variant(definition)}};
   RunNative("INSERT OR REPLACE INTO main.ORA__TEMP_TABLES (NAME, DEFINITION) VALUES (:N, :D)", b, false);
+  ForgetTables();
 }
 
 void Engine::ForgetTemporaryTable(const std::string& mapped) {
   Binds b{{"N", Variant(mapped)}};
   RunNative("DELETE FROM main.ORA__TEMP_TABLES WHERE NAME = :N", b, false);
+  ForgetTables();
 }
 
 void Engine::LoadTables() const {
@@ -214,14 +216,43 @@ bool Engine::IsSchema(const std::string& name) const {
   return it != m_tables.end() && it->rfind(prefix, 0) == 0;
 }
 
+std::array<std::int64_t, 3> Engine::SchemaKey() {
+  static const char* const kPragmas[] = {"PRAGMA data_version", "PRAGMA main.schema_version",
+                                         "PRAGMA temp.schema_version"};
+  std::array<std::int64_t, 3> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    sqlite3_stmt*& st = m_schemaKey[i];
+    if (!st && sqlite3_prepare_v3(m_db, kPragmas[i], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      st = nullptr;
+    }
+    // Unread, the key differs from any kept one: nothing is taken as absent.
+    key[i] = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : --m_watchFailures;
+    if (st) sqlite3_reset(st);
+  }
+  return key;
+}
+
 bool Engine::IsTable(const std::string& mapped) {
   if (!m_tablesLoaded) LoadTables();
   if (m_tables.count(mapped)) return true;
+  // A name found absent stays so until another session commits or a schema
+  // changes (a routine's name is asked for at each call of it).
+  const std::array<std::int64_t, 3> key = SchemaKey();
+  if (key != m_absentKey) {
+    m_absent.clear();
+    m_absentKey = key;
+  } else if (m_absent.count(mapped)) {
+    return false;
+  }
   // Another session may have created it since, or defined a temporary table.
   LoadTables();
   if (m_tables.count(mapped)) return true;
   Binds b{{"N", Variant(mapped)}};
-  if (RunNative("SELECT 1 FROM main.ORA__TEMP_TABLES WHERE NAME = :N", b, true).rows.empty()) return false;
+  if (RunNative("SELECT 1 FROM main.ORA__TEMP_TABLES WHERE NAME = :N", b, true).rows.empty()) {
+    m_absent.insert(mapped);
+    return false;
+  }
   MakeTemporaryTables();
   LoadTables();
   return m_tables.count(mapped) > 0;

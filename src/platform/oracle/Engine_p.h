@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <map>
 #include <set>
 #include <memory>
@@ -138,6 +139,9 @@ class Engine : public RewriteCatalog {
   bool IsTable(const std::string& mapped) override;
   bool IsRoutine(const std::string& name) const override;
   std::string TableFunction(const std::string& name) override;
+  std::string LinkSchema(const std::string& link) const override;
+  /// Attaches path as the schema LINK_<LINK> (see Session::AttachLink).
+  void AttachLink(const std::string& link, const std::string& path);
 
   void Register(const Routine& r);
   const Routine* FindRoutine(const std::string& name) const;
@@ -173,6 +177,14 @@ class Engine : public RewriteCatalog {
   /// Before a table's columns change: its conversion triggers name them.
   void DropConversionTriggers(const std::string& table);
   void LoadTables() const;
+  /// The table list read again at its next use, and no name known absent.
+  void ForgetTables() {
+    m_tablesLoaded = false;
+    m_absent.clear();
+  }
+  /// What tells whether a table may have come since: the data version (other
+  /// connections' commits) and the schema versions of main and temp.
+  std::array<std::int64_t, 3> SchemaKey();
   /// Makes this connection's copy of every global temporary table it lacks.
   void MakeTemporaryTables();
   void DefineTemporaryTable(const std::string& mapped, const std::string& definition);
@@ -204,6 +216,8 @@ class Engine : public RewriteCatalog {
   /// Set by a sandbox's commit hook: its holding transaction ended.
   bool m_sandboxBroken = false;
   bool m_trusted = false;
+  /// Database links (upper case) and the attached schema each reads.
+  std::map<std::string, std::string> m_links;
   /// The file had sequences (and so a marks file) before this session opened it.
   bool m_hadSequences = false;
   sqlite3* m_db = nullptr;
@@ -229,6 +243,10 @@ class Engine : public RewriteCatalog {
   std::map<std::string, std::int64_t> m_currval;
   mutable std::set<std::string> m_tables;
   mutable bool m_tablesLoaded = false;
+  /// Mapped names IsTable found to be no table, while SchemaKey stays m_absentKey.
+  std::set<std::string> m_absent;
+  std::array<std::int64_t, 3> m_absentKey{};
+  sqlite3_stmt* m_schemaKey[3] = {nullptr, nullptr, nullptr};
   int m_depth = 0;
   /// Bumped by every transaction started; tells a savepoint's transaction from a later one.
   std::uint64_t m_txSerial = 0;

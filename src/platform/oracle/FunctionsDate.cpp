@@ -292,8 +292,21 @@ void fnToChar(sqlite3_context* c, int n, sqlite3_value** v) {
     resultError(c, "ORA-01722: invalid number: " + valueText(v[0]));
     return;
   }
+  // The third argument may name the separators: NLS_NUMERIC_CHARACTERS = '.,'.
+  char separators[2] = {0, 0};
+  if (n > 2 && !isNull(v[2])) {
+    const std::string nls = UpperCase(text(v[2]));
+    const auto q = nls.find('\'');
+    if (nls.find("NLS_NUMERIC_CHARACTERS") == std::string::npos || q == std::string::npos ||
+        q + 3 >= nls.size() || nls[q + 3] != '\'') {
+      resultError(c, "ORA-12702: invalid NLS parameter string used in SQL function");
+      return;
+    }
+    separators[0] = nls[q + 1];
+    separators[1] = nls[q + 2];
+  }
   std::string out;
-  formatNumber(x, fmt, out);
+  formatNumber(x, fmt, out, separators[0] ? separators : nullptr);
   resultText(c, out);
 }
 
@@ -384,6 +397,7 @@ void fnMonthsBetween(sqlite3_context* c, int, sqlite3_value** v) {
 
 const FunctionDef kFunctions[] = {
     {"TO_CHAR", 1, fnToChar, true},       {"TO_CHAR", 2, fnToChar, true},
+    {"TO_CHAR", 3, fnToChar, true},
     {"TO_DATE", 1, fnToDate, true},       {"TO_DATE", 2, fnToDate, true},
     {"ADD_MONTHS", 2, fnAddMonths, true}, {"LAST_DAY", 1, fnLastDay, true},
     {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},

@@ -3,7 +3,8 @@
 //
 // Rounding is decimal, half away from zero, on the value's shortest decimal
 // form (ROUND(1.005, 2) is 1.01). TO_CHAR masks: FM, 9, 0, D and G (the
-// settings' separators), '.', ',', '$' and a trailing MI; a value wider
+// settings' separators, or those of a third argument
+// 'NLS_NUMERIC_CHARACTERS = ''dg'''), '.', ',', '$' and a trailing MI; a value wider
 // than the mask gives '#'s. TRUNC and ROUND of a date go to dateUnit.
 #include "platform/oracle/Functions_p.h"
 
@@ -47,7 +48,7 @@ double truncDecimal(double x, int digits) {
 
 }  // namespace
 
-bool formatNumber(double v, const std::string& fmtIn, std::string& out) {
+bool formatNumber(double v, const std::string& fmtIn, std::string& out, const char* separators) {
   std::string fmt = UpperCase(fmtIn);
   bool fm = false;
   if (fmt.rfind("FM", 0) == 0) {
@@ -59,7 +60,11 @@ bool formatNumber(double v, const std::string& fmtIn, std::string& out) {
     trailingMinus = true;
     fmt.resize(fmt.size() - 2);
   }
-  const auto& fs = FormatSettings();
+  const auto& settings = FormatSettings();
+  struct {
+    char DecimalSeparator, ThousandSeparator;
+  } fs{separators ? separators[0] : settings.DecimalSeparator,
+       separators ? separators[1] : settings.ThousandSeparator};
   std::size_t dec = fmt.find_first_of("D.");
   const std::string intMask = fmt.substr(0, dec);
   const std::string fracMask = dec == std::string::npos ? "" : fmt.substr(dec + 1);

@@ -71,7 +71,8 @@ bool dateUnit(TDateTime dt, const std::string& fmt, bool round, TDateTime& out);
 
 // ---- numbers (FunctionsNumber.cpp)
 
-/// TO_CHAR of a number with a mask of FM 9 0 D G . , $ and a trailing MI.
-bool formatNumber(double v, const std::string& fmt, std::string& out);
+/// TO_CHAR of a number with a mask of FM 9 0 D G . , $ and a trailing MI;
+/// D and G are separators[0] and [1] when given (NLS_NUMERIC_CHARACTERS), else the settings'.
+bool formatNumber(double v, const std::string& fmt, std::string& out, const char* separators = nullptr);
 
 }  // namespace platform::oracle

@@ -24,6 +24,7 @@
 namespace platform::oracle {
 
 RewriteCatalog::~RewriteCatalog() = default;
+std::string RewriteCatalog::LinkSchema(const std::string&) const { return {}; }
 
 std::string MapName(std::string_view schema, std::string_view object) {
   return UpperCase(schema) + "__" + UpperCase(object);
@@ -179,7 +180,8 @@ struct NamePass {
       routine = !cat.IsTable(mapped);
     }
     if (!routine) {
-      out.push_back(word(mapped));
+      const std::string anexo = link.empty() ? std::string() : cat.LinkSchema(link);
+      out.push_back(word(anexo.empty() ? mapped : anexo + "." + mapped));
       for (std::size_t k = 2; k < chain.size(); ++k) {
         out.push_back(op("."));
         out.push_back(word(raw[k]));
@@ -222,6 +224,7 @@ struct NamePass {
 
   std::string pendingName;
   bool pendingEmpty = false;
+  std::string link;  ///< the @LINK of the name being emitted, upper case; empty for none
 };
 
 // ---- pass 2: structure --------------------------------------------------------
@@ -804,7 +807,11 @@ static Toks names(const Toks& in, RewriteCatalog& cat) {
       raw.push_back(foldedName(in[j + 2].text));
       j += 2;
     }
-    if (j + 2 < in.size() && in[j + 1].IsOp("@") && in[j + 2].kind == TokenKind::Word) j += 2;
+    p.link.clear();
+    if (j + 2 < in.size() && in[j + 1].IsOp("@") && in[j + 2].kind == TokenKind::Word) {
+      p.link = in[j + 2].upper;
+      j += 2;
+    }
     const std::size_t after = nextSig(in, j + 1);
     const bool callParens = after < in.size() && in[after].IsOp("(");
     const Token* antes = lastSig(out);

@@ -28,6 +28,9 @@ class RewriteCatalog {
   virtual bool IsRoutine(const std::string& name) const = 0;
   /// Name of the table-valued function serving a routine; empty when it has none.
   virtual std::string TableFunction(const std::string& name) = 0;
+  /// The attached database that a database link (upper case) names; empty
+  /// when none is attached, and the link is then dropped (the local table).
+  virtual std::string LinkSchema(const std::string& link) const;
 };
 
 struct Rewritten {

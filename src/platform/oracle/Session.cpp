@@ -197,6 +197,10 @@ void Engine::Close() {
   m_watch = nullptr;
   m_cache.clear();
   m_native.clear();
+  for (sqlite3_stmt*& st : m_schemaKey) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
   sqlite3_finalize(m_takeMark);
   sqlite3_finalize(m_forgetMark);
   sqlite3_close_v2(m_marks);
@@ -215,6 +219,7 @@ void Engine::Deserialize(const std::string& image) {
   if (sqlite3_deserialize(m_db, "main", bytes, size, size,
                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
     throw OracleError(TranslateError(sqlite3_errmsg(m_db)));
+  ForgetTables();
 }
 
 std::string Engine::Serialize() {
@@ -224,6 +229,36 @@ std::string Engine::Serialize() {
   std::string image(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
   sqlite3_free(bytes);
   return image;
+}
+
+void Engine::AttachLink(const std::string& link, const std::string& path) {
+  const std::string nome = UpperCase(link);
+  bool ok = !nome.empty() && nome.size() <= 30 && nome[0] >= 'A' && nome[0] <= 'Z';
+  for (char c : nome) ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  if (!ok) throw OracleError("ORA-02019: connection description for remote database not found: " + link);
+  if (m_links.count(nome)) return;
+  if (InTx()) throw OracleError("ORA-02019: a database link cannot be opened inside a transaction: " + link);
+  const std::string schema = "LINK_" + nome;
+  sqlite3_stmt* st = nullptr;
+  const bool trusted = std::exchange(m_trusted, true);
+  int rc = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+  }
+  const std::string msg = sqlite3_errmsg(m_db);
+  sqlite3_finalize(st);
+  m_trusted = trusted;
+  if (rc != SQLITE_DONE) throw OracleError("ORA-02019: " + link + ": " + msg);
+  m_links[nome] = schema;
+  // Statements rewritten before, with the link dropped, read the file from now on.
+  std::erase_if(m_cache, [](const auto& e) { return e.first.find('@') != std::string::npos; });
+}
+
+std::string Engine::LinkSchema(const std::string& link) const {
+  const auto it = m_links.find(link);
+  return it == m_links.end() ? std::string() : it->second;
 }
 
 void Engine::ExecRaw(const std::string& sql) {
@@ -566,7 +601,7 @@ bool Engine::ResetSandbox() {
   sqlite3_exec(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS", nullptr, nullptr, nullptr);
   m_inTx = false;
   m_cache.clear();
-  m_tablesLoaded = false;
+  ForgetTables();
   m_pendingError.clear();
   m_state.clear();
   m_enabledRoles.clear();
@@ -633,6 +668,8 @@ class SqliteSession final : public Session {
     m_engine.uid = uid;
   }
   const std::string& User() const override { return m_engine.user; }
+  void AttachLink(const std::string& link, const std::string& path) override { m_engine.AttachLink(link, path); }
+  bool LinkAttached(const std::string& link) const override { return !m_engine.LinkSchema(UpperCase(link)).empty(); }
   std::string Snapshot() override { return m_engine.Serialize(); }
   std::string NativeText(std::string_view sql) override { return m_engine.NativeText(sql); }
   sqlite3* NativeHandle() override { return m_engine.db(); }

@@ -149,6 +149,14 @@ class Session {
   /// The database user (USER in SQL); "TALVO" until set.
   virtual void SetUser(const std::string& user, std::int64_t uid) = 0;
   virtual const std::string& User() const = 0;
+
+  /// Attaches the database file path under the database link's name (a plain
+  /// identifier), so that SCHEMA.TABLE@LINK reads that file's table; a name
+  /// without a file keeps reading the local table. Outside a transaction;
+  /// OracleError when the name is not an identifier or the file cannot be attached.
+  virtual void AttachLink(const std::string& link, const std::string& path) = 0;
+  /// True once AttachLink attached a file under the link's name (any case).
+  virtual bool LinkAttached(const std::string& link) const = 0;
 };
 
 }  // namespace platform::oracle

@@ -70,6 +70,7 @@ struct TControl::Impl {
   bool visible = true;
   std::string text;
   std::string hint;
+  std::string dataCaption;
   bool showHint = false;
   int left = 0, top = 0, width = 0, height = 0;
   TColor color = clBtnFace;
@@ -130,6 +131,8 @@ void TControl::SetText(std::string_view s) {
 
 const std::string& TControl::Hint() const { return d->hint; }
 void TControl::SetHint(std::string_view s) { d->hint = std::string(s); }
+const std::string& TControl::DataCaption() const { return d->dataCaption; }
+void TControl::SetDataCaption(std::string_view s) { d->dataCaption = std::string(s); }
 bool TControl::ShowHint() const { return d->showHint; }
 void TControl::SetShowHint(bool on) { d->showHint = on; }
 int TControl::Left() const { return d->left; }

@@ -81,6 +81,10 @@ class TControl : public TComponent {
 
   const std::string& Hint() const;
   void SetHint(std::string_view s);
+  /// The words a person reads beside a data control ("Data Entrada", "Total Produtos") where no label
+  /// of the form names it; the renderers draw it with the control (CaptionFor in StdCtrls.h).
+  const std::string& DataCaption() const;
+  void SetDataCaption(std::string_view s);
   bool ShowHint() const;
   void SetShowHint(bool on);
 

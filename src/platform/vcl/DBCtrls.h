@@ -188,7 +188,7 @@ class TRxDBRichEdit : public TDBRichEdit {
 
 class TDBText : public TDataBound<TCustomLabel> {
  public:
-  using TDataBound<TCustomLabel>::TDataBound;
+  explicit TDBText(TComponent* owner = nullptr) : TDataBound<TCustomLabel>(owner) { AutoSize = false; }
   VCL_CLASS(TDBText, TCustomLabel)
   /// The field's display text ("" when unbound).
   const std::string& Text() const override;

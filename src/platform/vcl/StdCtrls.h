@@ -30,6 +30,8 @@ class TCustomLabel : public TGraphicControl {
   TWinControl* FocusControl = nullptr;
   bool Transparent = false;
   bool WordWrap = false;
+  /// The label is as wide as its text (the platform's default); a data text (TDBText) keeps its box.
+  bool AutoSize = true;
 };
 class TLabel : public TCustomLabel {
  public:

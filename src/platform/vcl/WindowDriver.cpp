@@ -11,6 +11,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -122,6 +123,11 @@ class Describer {
       v.font = c.Font();
       v.alignment = c.Alignment();
       if (TPopupMenu* m = c.PopupMenu()) v.popupMenu = menuIndex(m);
+      if (IsDataControl(c)) {
+        const ControlCaption legenda = CaptionFor(c);
+        v.label = legenda.text;
+        v.ownLabel = legenda.source == CaptionSource::Own;
+      }
     }
     const bool container = classify(c, at);
     if (!container) return;
@@ -271,6 +277,7 @@ class Describer {
       v().kind = WidgetKind::Label;
       v().wordWrap = l->WordWrap;
       v().transparent = l->Transparent;
+      v().autoSize = l->AutoSize && !l->WordWrap;
       return false;
     }
     if (dynamic_cast<TBevel*>(&c)) {

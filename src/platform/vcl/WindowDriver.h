@@ -53,10 +53,15 @@ struct ControlView {
   std::string caption;    ///< with its accelerator marks ("&Grava")
   std::string text;       ///< what an edit, combo or picker shows; a status bar's text
   std::string hint;
+  /// Data controls: the words that name the value (Captions.h); "" when nothing names it.
+  std::string label;
+  /// The label is the control's own (no label control of the form shows it): the renderer draws it.
+  bool ownLabel = false;
   bool visible = true, enabled = true, readOnly = false, focused = false;
   bool isDefault = false; ///< a default button (Enter)
   bool wholeText = false; ///< typing is handed over whole (combos, pickers, grid editors)
   bool password = false, wordWrap = false, transparent = false;
+  bool autoSize = false;  ///< labels: as wide as their text in the renderer's face
   TColor color = clBtnFace;
   TFont font;
   TAlignment alignment = TAlignment::taLeftJustify;

@@ -64,4 +64,19 @@ CREATE TABLE TALVO_GER.ALCADA_HIERARQUIA (
   CODIGO_FUNCIONARIO NUMBER(10) NOT NULL,
   TIPO               VARCHAR2(1)
 );
+-- Invoice payments of payable titles awaiting approval in the workflow (SITUACAO "P" pending).
+CREATE TABLE TALVO_GER.PAGAMENTO_FATURA_WF (
+  ID_PAGAMENTO_FATURA_WF  NUMBER(10) PRIMARY KEY,
+  SEQUENCIAL_TITULO_PAGAR NUMBER(10) NOT NULL,
+  SITUACAO                VARCHAR2(1),
+  DATA                    DATE,
+  CODIGO_TIPO_BAIXA       NUMBER(10),
+  USUARIO                 VARCHAR2(30),
+  DATA_CRIACAO            DATE,
+  ACRESCIMOS              NUMBER(15,2),
+  DESCONTOS               NUMBER(15,2),
+  VALOR_LIQUIDO           NUMBER(15,2),
+  VALOR_BRUTO             NUMBER(15,2),
+  OBSERVACAO              VARCHAR2(4000)
+);
 )SQL"

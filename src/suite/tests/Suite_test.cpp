@@ -610,6 +610,11 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_FIN.CONFIG_BOLETO", "ID_TIPO_CODBAR", "TALVO_FIN.TIPO_CODBAR", "NO ACTION"},
       {"TALVO_FIN.HISTORICO_BANCARIO", "CODIGO_ESPECIE_MOVIMENTO", "TALVO_FIN.ESPECIE_MOVIMENTO", "NO ACTION"},
       {"TALVO_FIN.HISTORICO_CONCILIACAO_EXTRATO", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
+      // a payable title takes its cost rows and approvals
+      {"TALVO_FIN.CUSTO_TITULO_PAGAR", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      {"TALVO_FIN.TITULO_PAGAR_APROVACAO", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
+      // a paid title cannot go: its payments refuse the delete
+      {"TALVO_FIN.PAGAMENTO_TITULO", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "NO ACTION"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)

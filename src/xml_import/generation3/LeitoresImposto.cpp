@@ -86,7 +86,7 @@ TributoLido leTributo(TXMLNode* pai, const GrupoTributo* grupos, std::size_t n) 
 
 }  // namespace
 
-ICMSLido retornaICMSNFe(documents::nfe400::TXMLICMS& icms) {
+ICMSLido retornaICMSNFe(TXMLNode& icms) {
   constexpr std::size_t n = std::size(kGruposNFe);
   for (std::size_t i = 0; i < n; ++i) {
     const GrupoICMS& t = kGruposNFe[i];
@@ -114,12 +114,12 @@ ICMSLido retornaICMSCTe(documents::cte200::TXMLImp& imp) {
   return {};
 }
 
-TributoLido retornaIPI(documents::nfe400::TXMLTIpi& ipi) {
+TributoLido retornaIPI(TXMLNode& ipi) {
   static constexpr GrupoTributo kGrupos[] = {{"IPINT", nullptr, nullptr, nullptr}, {"IPITrib", "pIPI", "vBC", "vIPI"}};
   return leTributo(&ipi, kGrupos, std::size(kGrupos));
 }
 
-TributoLido retornaCOFINS(documents::nfe400::TXMLCOFINS& cofins) {
+TributoLido retornaCOFINS(TXMLNode& cofins) {
   static constexpr GrupoTributo kGrupos[] = {{"COFINSAliq", "pCOFINS", "vBC", "vCOFINS"},
                                              {"COFINSNT", nullptr, nullptr, nullptr},
                                              {"COFINSOutr", "pCOFINS", "vBC", "vCOFINS"},
@@ -127,7 +127,7 @@ TributoLido retornaCOFINS(documents::nfe400::TXMLCOFINS& cofins) {
   return leTributo(&cofins, kGrupos, std::size(kGrupos));
 }
 
-TributoLido retornaPIS(documents::nfe400::TXMLPIS& pis) {
+TributoLido retornaPIS(TXMLNode& pis) {
   static constexpr GrupoTributo kGrupos[] = {{"PISAliq", "pPIS", "vBC", "vPIS"},
                                              {"PISNT", nullptr, nullptr, nullptr},
                                              {"PISOutr", "pPIS", "vBC", "vPIS"},

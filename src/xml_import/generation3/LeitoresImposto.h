@@ -10,12 +10,9 @@
 
 #include <string>
 
-namespace documents::nfe400 {
-class TXMLICMS;
-class TXMLTIpi;
-class TXMLCOFINS;
-class TXMLPIS;
-}  // namespace documents::nfe400
+namespace platform::xml {
+class TXMLNode;
+}
 namespace documents::cte200 {
 class TXMLImp;
 }
@@ -35,15 +32,15 @@ struct TributoLido {
   bool operator==(const TributoLido&) const = default;
 };
 
-/// det/imposto/ICMS of an NF-e item; ICMSPart and ICMSST are not read.
-ICMSLido retornaICMSNFe(documents::nfe400::TXMLICMS& icms);
+/// det/imposto/ICMS of an NF-e item (layouts 3.10 and 4.00); ICMSPart and ICMSST are not read.
+ICMSLido retornaICMSNFe(platform::xml::TXMLNode& icms);
 /// infCte/imp of a CT-e; ICMS90 fills no ST output, ICMSOutraUF and ICMSSN are not read.
 ICMSLido retornaICMSCTe(documents::cte200::TXMLImp& imp);
 /// IPINT (situation only) before IPITrib.
-TributoLido retornaIPI(documents::nfe400::TXMLTIpi& ipi);
+TributoLido retornaIPI(platform::xml::TXMLNode& ipi);
 /// COFINSAliq, COFINSNT, COFINSOutr, COFINSQtde; COFINSST is not read.
-TributoLido retornaCOFINS(documents::nfe400::TXMLCOFINS& cofins);
+TributoLido retornaCOFINS(platform::xml::TXMLNode& cofins);
 /// PISAliq, PISNT, PISOutr, PISQtde; PISST is not read.
-TributoLido retornaPIS(documents::nfe400::TXMLPIS& pis);
+TributoLido retornaPIS(platform::xml::TXMLNode& pis);
 
 }  // namespace xml_import::generation3

@@ -5,6 +5,7 @@
 
 #include "documents/cte/procCTe_v200.h"
 #include "documents/nfe400/procNFe_v400.h"
+#include "documents/nfe_legacy/procNFe_v310.h"
 
 #include <algorithm>
 #include <numeric>
@@ -48,9 +49,9 @@ void irmaosDoMesmoNome(TXMLNode* primeiro, const char* nome, F&& f) {
 
 std::string indice(const char* caminho, int i) { return std::string(caminho) + "[" + std::to_string(i) + "]"; }
 
-}  // namespace
-
-LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLido& out) {
+/// Both NF-e layouts: the same element names under their own bindings.
+template <class Raiz>
+LeituraResult leNFe(Raiz& raiz, DocumentoLido& out) {
   out = DocumentoLido();
   out.tipo = TipoDocumento::NFe;
   try {
@@ -95,6 +96,41 @@ LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLid
   }
   return {};
 }
+
+template <class Raiz>
+std::vector<ItemLido> leItensNFe(Raiz& raiz) {
+  std::vector<ItemLido> itens;
+  auto* dets = raiz.Get_NFe()->Get_infNFe()->Get_det();
+  const int n = dets->Count();
+  itens.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    auto* det = dets->Get_Item(i);
+    auto* prod = det->Get_prod();
+    ItemLido it;
+    it.ProdutoDe = prod->Get_cProd();
+    it.ProdutoDescricao = prod->Get_xProd();
+    it.CfopDe = prod->Get_CFOP();
+    it.UnidadeMedida = prod->Get_uCom();
+    it.ProdutoQtde = prod->Get_qCom();
+    it.ProdutoUnitario = prod->Get_vUnCom();
+    it.ProdutoValor = prod->Get_vProd();
+    it.DescontoItem = texto(prod, "vDesc");
+    it.ValorFrete = texto(prod, "vFrete");
+    it.DespesasAcessorias = texto(prod, "vOutro");
+    auto* imposto = det->Get_imposto();
+    it.icms = retornaICMSNFe(*imposto->Get_ICMS());
+    it.ipi = retornaIPI(*imposto->Get_IPI());
+    it.cofins = retornaCOFINS(*imposto->Get_COFINS());
+    it.pis = retornaPIS(*imposto->Get_PIS());
+    itens.push_back(std::move(it));
+  }
+  return itens;
+}
+
+}  // namespace
+
+LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLido& out) { return leNFe(raiz, out); }
+LeituraResult LeDocumentoNFe(documents::nfe310::TXMLTNfeProc& raiz, DocumentoLido& out) { return leNFe(raiz, out); }
 
 LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido& out) {
   out = DocumentoLido();
@@ -160,34 +196,8 @@ LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido
   return {};
 }
 
-std::vector<ItemLido> LeItensNFe(documents::nfe400::TXMLTNfeProc& raiz) {
-  std::vector<ItemLido> itens;
-  auto* dets = raiz.Get_NFe()->Get_infNFe()->Get_det();
-  const int n = dets->Count();
-  itens.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    auto* det = dets->Get_Item(i);
-    auto* prod = det->Get_prod();
-    ItemLido it;
-    it.ProdutoDe = prod->Get_cProd();
-    it.ProdutoDescricao = prod->Get_xProd();
-    it.CfopDe = prod->Get_CFOP();
-    it.UnidadeMedida = prod->Get_uCom();
-    it.ProdutoQtde = prod->Get_qCom();
-    it.ProdutoUnitario = prod->Get_vUnCom();
-    it.ProdutoValor = prod->Get_vProd();
-    it.DescontoItem = texto(prod, "vDesc");
-    it.ValorFrete = texto(prod, "vFrete");
-    it.DespesasAcessorias = texto(prod, "vOutro");
-    auto* imposto = det->Get_imposto();
-    it.icms = retornaICMSNFe(*imposto->Get_ICMS());
-    it.ipi = retornaIPI(*imposto->Get_IPI());
-    it.cofins = retornaCOFINS(*imposto->Get_COFINS());
-    it.pis = retornaPIS(*imposto->Get_PIS());
-    itens.push_back(std::move(it));
-  }
-  return itens;
-}
+std::vector<ItemLido> LeItensNFe(documents::nfe400::TXMLTNfeProc& raiz) { return leItensNFe(raiz); }
+std::vector<ItemLido> LeItensNFe(documents::nfe310::TXMLTNfeProc& raiz) { return leItensNFe(raiz); }
 
 void DeduzAdiantamentos(std::vector<ParcelaLida>& parcelas, double totalAdiantamentos) {
   std::vector<std::size_t> ordem(parcelas.size());

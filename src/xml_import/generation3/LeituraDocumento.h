@@ -23,6 +23,9 @@
 namespace documents::nfe400 {
 class TXMLTNfeProc;
 }
+namespace documents::nfe310 {
+class TXMLTNfeProc;
+}
 namespace documents::cte200 {
 class TXMLCteProc;
 }
@@ -67,12 +70,14 @@ struct LeituraResult {
   explicit operator bool() const { return motivo.empty(); }
 };
 
-/// nfeProc/NFe/infNFe into out.
+/// nfeProc/NFe/infNFe into out (the 3.10 layout reads the same paths).
 LeituraResult LeDocumentoNFe(documents::nfe400::TXMLTNfeProc& raiz, DocumentoLido& out);
+LeituraResult LeDocumentoNFe(documents::nfe310::TXMLTNfeProc& raiz, DocumentoLido& out);
 /// cteProc/CTe/infCte into out.
 LeituraResult LeDocumentoCTe(documents::cte200::TXMLCteProc& raiz, DocumentoLido& out);
 /// Every det of the NF-e, in document order.
 std::vector<ItemLido> LeItensNFe(documents::nfe400::TXMLTNfeProc& raiz);
+std::vector<ItemLido> LeItensNFe(documents::nfe310::TXMLTNfeProc& raiz);
 
 /// Takes the advances' total from the installments that have a value, the
 /// earliest due first ("//" last, document order among equals), none below 0.

@@ -17,8 +17,10 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "platform/xml/XMLDocument.h"
+#include "xml_import/EmitenteDocumento.h"
 #include "xml_import/PreviewDocumento.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
@@ -166,7 +168,11 @@ struct TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::Impl {
 };
 
 TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo(TComponent* owner)
-    : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()) {
+    : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()),
+      m_consultas(std::make_unique<ConsultasCategoria>()) {
+  m_consultas->Define(*this);
+  ligaRegrasGrade();
+  criaDocumentosVinculados();
   Q_FormatoST = &d->formatoST;
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;
@@ -198,6 +204,9 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
              "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",
              "   AND t.codigo_empresa = :codigo_empresa"});
   btnPreview->OnClick = [this](TObject* s) { btnPreviewClick(s); };
+  sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
+  sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
+  RxMTitulos->FieldByName("Fornecedor").OnChange = [this](platform::db::TField&) { RxMTitulosfornecedorChange(); };
   Q_Titulo_Adiantamento->Name = "Q_Titulo_Adiantamento";
   Q_Titulo_Adiantamento->DatabaseName = "Data_Base";
   for (const char* l : kTituloAdiantamento) Q_Titulo_Adiantamento->SQL.Add(l);
@@ -305,43 +314,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::CarregaDadosNotaFiscal() {
   grpDocReferenciados->SetVisible(cte);
 
   // ---- issuer entity ----
-  auto entidade = core::NovaQuery();
-  entidade->SQL.Add(
-      "SELECT E.ID_ENTIDADE, E.NOME, E.UF, E.CODIGO_ENTIDADE, F.CODIGO_FORNECEDOR, "
-      "NVL(F.NATUREZA_ESTABELECIMENTO,0) NATUREZA_ESTABELECIMENTO, ");
-  entidade->SQL.Add("    CASE WHEN NVL(E.SIMPLES_NACIONAL,0) = 1 THEN 2 ELSE ");
-  entidade->SQL.Add("      CASE WHEN NVL(C.CONSUMIDOR_FINAL,0) = 1 THEN 1 ELSE 0 END ");
-  entidade->SQL.Add("    END ENQUADRAMENTO_CLIENTE, ");
-  entidade->SQL.Add("    CASE WHEN NVL(E.SIMPLES_NACIONAL,0) = 1 THEN 2 ELSE 0 END ENQUADRAMENTO_FORNECEDOR ");
-  entidade->SQL.Add("  FROM TALVO_VEN.ENTIDADE E, TALVO_MAT.FORNECEDOR F, TALVO_FIN.CLIENTE C ");
-  entidade->SQL.Add(" WHERE E.ID_ENTIDADE = F.ID_ENTIDADE(+)   ");
-  entidade->SQL.Add("   AND E.ID_ENTIDADE = C.ID_ENTIDADE(+)   ");
-  if (codigo_fornecedor != 0) {
-    entidade->SQL.Add("AND F.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
-    entidade->ParamByName("CODIGO_FORNECEDOR").SetAsFloat(codigo_fornecedor);
-  } else {
-    entidade->SQL.Add("AND E.CPF_CNPJ = :CNPJ");
-    entidade->ParamByName("CNPJ").SetAsString(CNPJEmitente);
-  }
-  entidade->Open();
-  if (entidade->IsEmpty()) throw platform::Exception("Entidade não cadastrada");
-  codFornec = entidade->FieldByName("CODIGO_FORNECEDOR").AsFloat();
-  IdEntidade = entidade->FieldByName("ID_ENTIDADE").AsFloat();
-  codigo_fornecedor = codFornecNf = codFornec;
-  UF = entidade->FieldByName("UF").AsString();
-  const std::string nome = entidade->FieldByName("NOME").AsString();
-  L_Remetente->SetCaption(nome);
-  NaturezaEstabelecimento = entidade->FieldByName("NATUREZA_ESTABELECIMENTO").AsInteger();
-  static const char* const kNatureza[] = {"Nulo", "Distribuidor", "Fabricante", "Operador Logístico", "Importador"};
-  if (NaturezaEstabelecimento >= 0 && NaturezaEstabelecimento <= 4)
-    NaturezaEstabelecimentoDescricao = kNatureza[NaturezaEstabelecimento];
-  static const char* const kEnquadramento[] = {"Nulo", "Consumidor", "Simples Nacional"};
-  EnquadramentoCliente = entidade->FieldByName("ENQUADRAMENTO_CLIENTE").AsInteger();
-  EnquadramentoFornecedor = entidade->FieldByName("ENQUADRAMENTO_FORNECEDOR").AsInteger();
-  if (EnquadramentoCliente >= 0 && EnquadramentoCliente <= 2)
-    EnquadramentoClienteDescricao = kEnquadramento[EnquadramentoCliente];
-  if (EnquadramentoFornecedor >= 0 && EnquadramentoFornecedor <= 2)
-    EnquadramentoFornecedorDescricao = kEnquadramento[EnquadramentoFornecedor];
+  const std::optional<EmitenteLido> emitente = BuscaEmitente(codigo_fornecedor, CNPJEmitente);
+  if (!emitente) throw platform::Exception("Entidade não cadastrada");
+  AplicaEmitente(*this, *emitente);
+  codFornecNf = codFornec;
+  const std::string& nome = emitente->Nome;
   const Variant emissao = dataDe(DataEmissao);
   if (DataEmissao != "//" && !emissao.IsNull()) {
     edt_DataEmi->SetDate(emissao.AsDateTime());
@@ -452,31 +429,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::CarregaDadosNotaFiscal() {
   // ---- related documents ----
   if (cte) {
     reabreVazia(*RxMemoryDocRelacionados);
-    for (const DocumentoRelacionadoLido& r : lido.Relacionados) {
-      RxMemoryDocRelacionados->Append();
-      RxMemoryDocRelacionados->FieldByName("chaveacesso").SetAsString(r.chaveacesso);
-      RxMemoryDocRelacionados->FieldByName("especie").SetAsString(r.especie);
-      RxMemoryDocRelacionados->FieldByName("Mod").SetAsString(r.Mod);
-      if (r.Mod == "NFe") {
-        Q_BuscaNfe->Close();
-        Q_BuscaNfe->ParamByName("chave_acesso").SetAsString(r.chaveacesso);
-        Q_BuscaNfe->ParamByName("codigo_empresa").SetAsFloat(CodigoEmpresa);
-        Q_BuscaNfe->Open();
-        if (!Q_BuscaNfe->IsEmpty()) {
-          const Variant emissaoNfe = Q_BuscaNfe->FieldByName("DATA_EMISSAO").Value();
-          RxMemoryDocRelacionados->FieldByName("DataEmissao")
-              .SetAsString(emissaoNfe.IsClear() ? "" : platform::DateToStr(emissaoNfe.AsDateTime()));
-          RxMemoryDocRelacionados->FieldByName("serie").SetAsString(Q_BuscaNfe->FieldByName("SERIE").AsString());
-          RxMemoryDocRelacionados->FieldByName("Nota").SetValue(Q_BuscaNfe->FieldByName("NUMERO_DOCUMENTO").Value());
-        }
-      } else {
-        RxMemoryDocRelacionados->FieldByName("DataEmissao").SetAsString(r.DataEmissao);
-        RxMemoryDocRelacionados->FieldByName("serie").SetAsString(r.serie);
-        if (!r.Nota.empty()) RxMemoryDocRelacionados->FieldByName("Nota").SetAsFloat(*NumeroXML(r.Nota));
-        RxMemoryDocRelacionados->FieldByName("Valor").SetAsString(r.Valor);
-      }
-      RxMemoryDocRelacionados->Post();
-    }
+    PreencheDocumentosRelacionados(*this, *Q_BuscaNfe, lido.Relacionados);
   }
 
   Confere = true;

@@ -419,10 +419,16 @@ class PesquisasV3 : public ImportacaoV3 {
     FreeAndNil(core::F_PesquisaGlobal5);
     ImportacaoV3::TearDown();
   }
+  /// The row as the grid holds it; the material rules are left out (a hostile code is refused by them).
   void Item(const std::string& material, const std::string& cfopDe, const std::string& cfopPara = "") {
     f->RxMemoryData->EmptyTable();
     f->RxMemoryData->Append();
-    f->RxMemoryData->FieldByName("ProdutoPara").SetAsString(material);
+    platform::db::TField& produto = f->RxMemoryData->FieldByName("ProdutoPara");
+    auto regra = std::exchange(produto.OnChange, nullptr);
+    auto valida = std::exchange(produto.OnValidate, nullptr);
+    produto.SetAsString(material);
+    produto.OnChange = regra;
+    produto.OnValidate = valida;
     f->RxMemoryData->FieldByName("CfopDe").SetAsString(cfopDe);
     f->RxMemoryData->FieldByName("CfopPara").SetAsString(cfopPara);
     f->RxMemoryData->FieldByName("id_item").SetAsInteger(1);

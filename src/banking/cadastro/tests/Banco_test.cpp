@@ -118,7 +118,7 @@ TEST_F(CadastroBanco, OCodigoDigitadoPreencheOuEsvaziaNomeEPagina) {
 // The identity lock follows each branch of the homologation query.
 TEST_F(CadastroBanco, BancoHomologadoAbreComCodigoENomeTravados) {
   // 237's account is the correspondent account of a homologated account of bank 4.
-  Exec("INSERT INTO TALVO_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, NUMERO_AGENCIA) VALUES (9, 4, '1')");
+  Exec("INSERT INTO TALVO_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA) VALUES (9, 4, '1')");
   Exec("INSERT INTO TALVO_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, NUMERO_CONTA, "
        "SEQ_CONTA_CORRESPONDENTE) VALUES (9, 9, '9', 3)");
   Exec("INSERT INTO TALVO_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "

@@ -100,6 +100,35 @@ TEST_F(MemoryTest, BookmarksSurviveInsertsAndDeletes) {
   EXPECT_THROW(t.GotoBookmark(mark), EDatabaseError);
 }
 
+TEST_F(MemoryTest, APostedRowStandsWhereItWasInsertedAmongTheRowsLeft) {
+  t.SetRecNo(2);
+  t.Delete();  // 1 3 4, on 3
+  t.Insert();  // before 3
+  t.FieldByName("CODIGO").SetAsInteger(5);
+  t.Post();
+  EXPECT_EQ(t.RecNo(), 2);
+  EXPECT_EQ(t.FieldByName("CODIGO").AsInteger(), 5);
+  t.Last();
+  t.Edit();
+  t.FieldByName("NOME").SetAsString("editado");
+  t.Post();
+  EXPECT_EQ(t.RecNo(), 4);
+  EXPECT_EQ(t.FieldByName("CODIGO").AsInteger(), 4);
+  t.First();
+  t.Insert();  // before the first
+  t.FieldByName("CODIGO").SetAsInteger(6);
+  t.Post();
+  EXPECT_EQ(t.RecNo(), 1);
+  t.Append();
+  t.FieldByName("CODIGO").SetAsInteger(7);
+  t.Post();
+  EXPECT_EQ(t.RecNo(), 6);
+  EXPECT_EQ(codes(), (std::vector<int>{6, 1, 5, 3, 4, 7}));
+  EXPECT_EQ(t.RecordCount(), 6);
+  EXPECT_TRUE(t.Locate("NOME", Variant("editado"), 0));
+  EXPECT_EQ(t.FieldByName("CODIGO").AsInteger(), 4);
+}
+
 struct LocateCase {
   const char* name;
   const char* fields;

@@ -516,6 +516,37 @@ TEST_F(DbTest, ALaterRowOfAnotherKindOfNumberIsKeptWhole) {
   EXPECT_EQ(w->FieldByName("T").AsString(), "t");
 }
 
+TEST_F(DbTest, AStoreWritingIntoChunksAnotherStoreGaveBackReadsOnlyItsOwnRows) {
+  // Over a megabyte of rows: the store's later chunks are mapped, and given
+  // back when it closes for the next store to write into.
+  exec("CREATE TABLE L (K NUMBER(10), T VARCHAR2(400))");
+  oracle::Binds none;
+  session->StartTransaction();
+  for (int i = 1; i <= 4000; ++i) {
+    oracle::Binds b{{"K", Variant(i)}, {"T", Variant(std::string(300, char('a' + i % 26)))}};
+    session->Execute("INSERT INTO L VALUES (:K, :T)", b);
+  }
+  session->Commit();
+  auto first = query("SELECT K, T FROM L ORDER BY K");
+  first->Open();
+  first->Last();
+  EXPECT_EQ(first->RecNo(), 4000);
+  first->Close();
+  // Shorter rows, some of them Null, where the longer ones were.
+  auto second = query("SELECT K, CASE WHEN MOD(K, 3) = 0 THEN NULL ELSE SUBSTR(T, 1, K / 40) END T FROM L ORDER BY K DESC");
+  second->Open();
+  int k = 4000;
+  for (; !second->Eof(); second->Next(), --k) {
+    ASSERT_EQ(second->FieldByName("K").AsInteger(), k);
+    const TField& t = second->FieldByName("T");
+    if (k % 3 == 0 || k < 40)
+      ASSERT_TRUE(t.IsNull()) << k;
+    else
+      ASSERT_EQ(t.AsString(), std::string(std::size_t(k / 40), char('a' + k % 26))) << k;
+  }
+  EXPECT_EQ(k, 0);
+}
+
 }  // namespace
 
 }  // namespace platform::db::testing

@@ -106,6 +106,10 @@ const Caso kCasos[] = {
     {"to_number and to_char masks", "SELECT TO_NUMBER('12,5'), TO_CHAR(1234.5, 'FM9G990D00'), "
                                     "TO_CHAR(7, 'FM000'), TO_CHAR(0.5, '0D99') FROM DUAL",
      "12,5|1.234,50|007| 0,50"},
+    {"to_char with the numeric characters",
+     "SELECT TO_CHAR(1234.5, '9G990D000', 'NLS_NUMERIC_CHARACTERS = ''.,'''), "
+     "TRIM(TO_CHAR(12.5, '9G990D000', 'nls_numeric_characters=''.,''')) FROM DUAL",
+     " 1,234.500|12.500"},
     // dates and date arithmetic
     {"sysdate", "SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') FROM DUAL", "15/03/2024 10:30:00"},
     {"date minus date is days", "SELECT TO_DATE('10/01/2024','DD/MM/YYYY') - TO_DATE('01/01/2024','DD/MM/YYYY') FROM DUAL",

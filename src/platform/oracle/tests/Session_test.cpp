@@ -152,6 +152,35 @@ TEST(Session, SecondSessionOnFileIsIndependent) {
   removeDb(path);
 }
 
+TEST(Session, DatabaseLinkReadsTheAttachedFile) {
+  const std::string outra = tempDb("link_outra");
+  {
+    auto o = Session::Open(outra);
+    Binds none;
+    o->Execute("CREATE TABLE TALVO_PEC.GTA (ID NUMBER(10), NUMERO VARCHAR2(20))", none);
+    o->Execute("INSERT INTO TALVO_PEC.GTA VALUES (1, 'DE LA')", none);
+  }
+  auto s = Session::Open(":memory:");
+  Binds none;
+  s->Execute("CREATE TABLE TALVO_PEC.GTA (ID NUMBER(10), NUMERO VARCHAR2(20))", none);
+  s->Execute("INSERT INTO TALVO_PEC.GTA VALUES (1, 'DAQUI')", none);
+  // Without a file the link is dropped: the local table.
+  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1").AsString(), "DAQUI");
+  for (const char* mau : {"", "1NORTE", "NO RTE", "N\"X"})
+    EXPECT_THROW(s->AttachLink(mau, outra), OracleError) << mau;
+  s->StartTransaction();
+  EXPECT_THROW(s->AttachLink("NORTE", outra), OracleError);
+  s->Rollback();
+  s->AttachLink("norte", outra);
+  EXPECT_TRUE(s->LinkAttached("NORTE"));
+  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1").AsString(), "DE LA");
+  EXPECT_EQ(scalar(*s, "SELECT MAX(G.NUMERO) FROM TALVO_PEC.GTA@NORTE G, TALVO_PEC.GTA L WHERE L.ID = G.ID")
+                .AsString(),
+            "DE LA");
+  s.reset();
+  removeDb(outra);
+}
+
 TEST(Session, ErrorsCarryOracleWording) {
   auto s = Session::Open(":memory:");
   Binds none;
@@ -473,4 +502,35 @@ TEST(Session, ASandboxUndoesEverythingItRanCommitsIncluded) {
   }
   auto plain = Session::Open(":memory:");
   EXPECT_FALSE(ResetSandbox(*plain));
+}
+
+TEST(Session, ATableMadeAfterItsNameWasFoundAbsentIsSeen) {
+  // A block's call of SCHEMA.NAME is a routine's unless a table has that name;
+  // an absent name is remembered until a schema changes or another session commits.
+  const std::string path = tempDb("ausente");
+  Binds none;
+  auto a = Session::Open(path);
+  auto b = Session::Open(path);
+  auto call = [&](Session& s) -> std::string {
+    try {
+      s.Execute("BEGIN TALVO_MAT.PROVA; END;", none);
+      return "ran";
+    } catch (const OracleError& e) {
+      return std::string(e.what()).substr(0, 9);
+    }
+  };
+  EXPECT_EQ(call(*a), "PLS-00201");
+  EXPECT_EQ(call(*a), "PLS-00201");
+  b->Execute("CREATE TABLE TALVO_MAT.PROVA (ID NUMBER(10))", none);
+  const std::string afterOther = call(*a);
+  EXPECT_NE(afterOther, "PLS-00201") << "made by another session";
+  a->Execute("CREATE TABLE TALVO_MAT.PROVA2 (ID NUMBER(10))", none);
+  try {
+    a->Execute("BEGIN TALVO_MAT.PROVA2; END;", none);
+  } catch (const OracleError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, 9), afterOther.substr(0, 9)) << "made by the session itself";
+  }
+  a.reset();
+  b.reset();
+  removeDb(path);
 }

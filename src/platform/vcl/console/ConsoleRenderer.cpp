@@ -6,6 +6,7 @@
 
 #include "platform/SysUtils.h"
 #include "platform/db/DataSet.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -251,7 +252,12 @@ void renderControl(const TControl& c, int depth, const TCustomForm& form, std::s
   if (dynamic_cast<const TBevel*>(&c) || dynamic_cast<const TImage*>(&c)) return;
   const std::string indent(std::size_t(2 * depth), ' ');
   const bool focused = form.ActiveControl() == &c;
-  std::string line = std::string(focused ? "> " : "  ") + indent + nameOf(c);
+  std::string line = std::string(focused ? "> " : "  ") + indent;
+  // A data control no label names is read by its own caption.
+  if (const ControlCaption legenda = CaptionFor(c); IsDataControl(c) && legenda.source == CaptionSource::Own)
+    line += StripHotkey(legenda.text) + " (" + nameOf(c) + ")";
+  else
+    line += nameOf(c);
   const std::string v = valueOf(c);
   if (!v.empty()) line += " " + v;
   if (!c.Enabled()) line += " (off)";

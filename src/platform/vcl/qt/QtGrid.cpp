@@ -17,6 +17,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace platform::vcl::qtw {
@@ -270,8 +272,12 @@ struct GridWidget::Impl {
   void applyWidths(QTableView& t, const RowModel& m) {
     QHeaderView* h = t.horizontalHeader();
     if (m.offset()) h->resizeSection(0, kExpanderWidth);
-    for (std::size_t c = 0; c < m.view().columns.size(); ++c)
-      h->resizeSection(int(c) + m.offset(), m.view().columns[c].width);
+    // A column is at least as wide as its title, so that the title reads whole.
+    const QFontMetrics fm(h->font());
+    for (std::size_t c = 0; c < m.view().columns.size(); ++c) {
+      const GridColumnView& col = m.view().columns[c];
+      h->resizeSection(int(c) + m.offset(), std::max(col.width, fm.horizontalAdvance(qs(col.caption)) + 10));
+    }
   }
 
   /// The model columns' spans of the bands and of the footer texts.

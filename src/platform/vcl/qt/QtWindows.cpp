@@ -28,13 +28,17 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -50,6 +54,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -81,13 +86,32 @@ QColor toColor(TColor c, const QPalette& pal, QPalette::ColorRole fallback) {
 
 bool explicitColor(TColor c) { return c != clNone && !(c & 0x80000000); }
 
+/// The face the forms were laid out with: Tahoma from Debian's fonts-wine (its MS Sans Serif when
+/// Tahoma is missing), loaded into the application (again after a new application object replaced
+/// the one that had it); "" when neither is installed.
+QString faceDosForms() {
+  static QString face;
+  if (!face.isEmpty() && QFontDatabase::hasFamily(face)) return face;
+  face.clear();
+  const QString pasta = QStringLiteral("/usr/share/wine/fonts/");
+  for (const char* arquivo : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+    const int id = QFontDatabase::addApplicationFont(pasta + arquivo);
+    if (id < 0 || !face.isEmpty()) continue;
+    const QStringList familias = QFontDatabase::applicationFontFamilies(id);
+    if (!familias.isEmpty()) face = familias.front();
+  }
+  return face;
+}
+
 QFont toFont(const TFont& f) {
   QFont q = QApplication::font();
-  // The platform's stock faces are not on this system: the default sans face stands in.
-  if (f.Name != "MS Sans Serif" && f.Name != "Tahoma" && f.Name != "Microsoft Sans Serif" &&
-      !f.Name.empty())
-    q.setFamily(QString::fromStdString(f.Name));
-  if (f.Size > 0) q.setPointSize(f.Size);
+  // The platform's stock faces: the bundled face at the forms' own sizes (points at 96 dpi, as
+  // pixels, so that the forms' positions and widths hold on any screen).
+  const bool estoque = f.Name.empty() || f.Name == "MS Sans Serif" || f.Name == "Tahoma" ||
+                       f.Name == "Microsoft Sans Serif";
+  if (!estoque) q.setFamily(QString::fromStdString(f.Name));
+  else if (const QString face = faceDosForms(); !face.isEmpty()) q.setFamily(face);
+  if (f.Size > 0) q.setPixelSize((f.Size * 96 + 36) / 72);
   q.setBold(f.Style & fsBold);
   q.setItalic(f.Style & fsItalic);
   q.setUnderline(f.Style & fsUnderline);
@@ -252,6 +276,7 @@ struct Entry {
   QWidget* widget = nullptr;
   QWidget* inner = nullptr;  ///< where the children go
   GridWidget* grid = nullptr;
+  QLabel* legenda = nullptr;  ///< a data control's own caption, beside it
   ControlView last;
   bool fresh = true;
 };
@@ -287,6 +312,7 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
 
   TQtWindowSystem& owner;
   std::unique_ptr<QApplication> app;
+  QTranslator traducao;  // after app: removed before the application goes
   std::map<std::uint64_t, std::unique_ptr<FormWindow>> windows;
   std::deque<UserAction> queue;
   QEventLoop* loop = nullptr;
@@ -298,6 +324,11 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
   void start(int& argc, char** argv) {
     if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs and texts in Portuguese, from Debian's translations.
+    if (!traducao.load(QLocale(QLocale::Portuguese, QLocale::Brazil), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      (void)traducao.load("qt_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!traducao.isEmpty()) QCoreApplication::installTranslator(&traducao);
     QCoreApplication::instance()->installEventFilter(this);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
       shutdown = true;
@@ -381,6 +412,10 @@ struct TQtWindowSystem::Impl final : public QObject, public Sink {
   void refresh(FormWindow& w, const FormView& v);
   Entry make(FormWindow& w, const ControlView& c, QWidget* parent, Entry* parentEntry);
   void apply(FormWindow& w, Entry& e, const ControlView& c, int index);
+  /// Makes or hides the data control's own caption.
+  void legenda(Entry& e, const ControlView& c);
+  /// Places each own caption once every control stands where it goes.
+  void placeLegendas(FormWindow& w);
   void mirrorFocus(FormWindow& w);
   QWidget* dialogParent() const;
   void waiting() {
@@ -728,6 +763,63 @@ Entry TQtWindowSystem::Impl::make(FormWindow& w, const ControlView& c, QWidget* 
   return e;
 }
 
+void TQtWindowSystem::Impl::legenda(Entry& e, const ControlView& c) {
+  QWidget* q = e.widget;
+  if (!c.ownLabel || c.label.empty() || !q->parentWidget()) {
+    if (e.legenda) e.legenda->hide();
+    return;
+  }
+  if (!e.legenda) {
+    e.legenda = new QLabel(q->parentWidget());
+    e.legenda->setObjectName(qs(c.name + ":legenda"));
+    QObject::connect(q, &QObject::destroyed, e.legenda, &QObject::deleteLater);
+  }
+  e.legenda->setFont(toFont(c.font));
+  e.legenda->setText(qs(c.label));
+}
+
+void TQtWindowSystem::Impl::placeLegendas(FormWindow& w) {
+  for (std::size_t i = 0; i < w.view.controls.size(); ++i) {
+    const ControlView& c = w.view.controls[i];
+    auto it = w.entries.find(w.keys[i]);
+    if (it == w.entries.end() || !it->second.legenda) continue;
+    Entry& e = it->second;
+    QWidget* q = e.widget;
+    QWidget* pai = q->parentWidget();
+    const bool mostra = c.ownLabel && !c.label.empty() && c.visible && pai;
+    QRect r;
+    if (mostra) {
+      // Above the control, as the forms place their labels, else at its left: where the parent has the
+      // room and no other control of it stands.
+      const QFontMetrics fm(e.legenda->font());
+      const int largura = fm.horizontalAdvance(qs(c.label)) + 2, altura = fm.height();
+      const QRect g = q->geometry();
+      const QRect candidatos[] = {QRect(g.left(), g.top() - altura - 1, largura, altura),
+                                  QRect(g.left() - largura - 4, g.top() + (g.height() - altura) / 2, largura, altura)};
+      for (const QRect& k : candidatos) {
+        if (!pai->rect().contains(k)) continue;
+        bool livre = true;
+        for (QObject* o : pai->children()) {
+          auto* irmao = qobject_cast<QWidget*>(o);
+          if (!irmao || irmao == e.legenda || irmao == q || irmao->isHidden()) continue;
+          if (irmao->geometry().intersects(k)) {
+            livre = false;
+            break;
+          }
+        }
+        if (livre) {
+          r = k;
+          break;
+        }
+      }
+    }
+    if (r.isValid()) e.legenda->setGeometry(r);
+    e.legenda->setVisible(r.isValid());
+    // Nowhere to stand: an empty box shows its caption inside.
+    if (auto* l = qobject_cast<QLineEdit*>(q)) l->setPlaceholderText(mostra && !r.isValid() ? qs(c.label) : QString());
+  }
+}
+
 void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c, int index) {
   QWidget* q = e.widget;
   const ControlView& o = e.last;
@@ -736,13 +828,19 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
   const QPalette& appPal = QApplication::palette();
   if (c.kind != WidgetKind::TabSheet) {
     const QSize def = defaultSize(c.kind);
-    const QRect r(c.left, c.top, c.width > 0 ? c.width : def.width(),
-                  c.height > 0 ? c.height : def.height());
+    int largura = c.width > 0 ? c.width : def.width();
+    // An auto-sized label is as wide as its text in the face it is drawn with.
+    if (c.autoSize && !c.caption.empty())
+      largura = QFontMetrics(toFont(c.font)).horizontalAdvance(withoutHotkey(c.caption)) + 1;
+    const QRect r(c.left, c.top, largura, c.height > 0 ? c.height : def.height());
     if (q->geometry() != r) q->setGeometry(r);
     if (all || c.visible != o.visible) q->setVisible(c.visible);
   }
   if (all || c.enabled != o.enabled) q->setEnabled(c.enabled);
   if (all || c.hint != o.hint) q->setToolTip(hintText(c.hint));
+  if (all || c.label != o.label || c.ownLabel != o.ownLabel || c.left != o.left || c.top != o.top ||
+      c.visible != o.visible || c.font.Size != o.font.Size)
+    legenda(e, c);
   if (all || c.font.Name != o.font.Name || c.font.Size != o.font.Size ||
       c.font.Style != o.font.Style)
     q->setFont(toFont(c.font));
@@ -1047,6 +1145,7 @@ void TQtWindowSystem::Impl::refresh(FormWindow& w, const FormView& v) {
     size = QSize(box.right() + 9, box.bottom() + 9).expandedTo(QSize(120, 40));
   }
   if (w.client->size() != size) w.client->setFixedSize(size);
+  placeLegendas(w);
   w.updating = false;
   mirrorFocus(w);
 }
@@ -1207,8 +1306,9 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
       dlg.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
       dlg.setLabelText(QFileDialog::Accept, open ? "&Abrir" : "&Salvar");
       dlg.setLabelText(QFileDialog::Reject, "Cancelar");
-      dlg.setLabelText(QFileDialog::FileName, "&Nome:");
-      dlg.setLabelText(QFileDialog::FileType, "&Tipo:");
+      // These labels have no buddy: an "&" would show as it stands.
+      dlg.setLabelText(QFileDialog::FileName, "Nome:");
+      dlg.setLabelText(QFileDialog::FileType, "Tipo:");
       const QStringList filtros = nameFilters(r.filter);
       if (!filtros.isEmpty()) dlg.setNameFilters(filtros);
       if (r.filterIndex >= 1 && r.filterIndex <= filtros.size()) dlg.selectNameFilter(filtros[r.filterIndex - 1]);

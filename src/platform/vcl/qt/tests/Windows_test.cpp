@@ -22,6 +22,7 @@
 #include "platform/vcl/qt/QtWindows.h"
 #include "suite/Suite.h"
 
+#include "platform/vcl/qt/QtWindows_p.h"
 #include "platform/vcl/qt/tests/TwoDrivers.h"
 #include "platform/vcl/tests/Fixture.h"
 
@@ -29,12 +30,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QFont>
+#include <QFontInfo>
 #include <QColor>
 #include <QTest>
 
@@ -315,6 +318,28 @@ TEST_F(Windows, AControlReplacedBetweenTurnsGetsItsNewWidget) {
   b->Free();
   ExpectSame(script, window);
   EXPECT_EQ(window.result, mrOk);
+}
+
+// Qt's own texts come in Portuguese (Debian's translations), and a form's stock face is the bundled
+// Tahoma at the form's size in 96-dpi pixels, so that the forms' widths hold.
+TEST_F(Windows, QtsOwnTextsInPortugueseAndTheFormsFace) {
+  TQtWindowSystem windows;
+  QDialogButtonBox caixa(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  EXPECT_EQ(caixa.button(QDialogButtonBox::Cancel)->text().toStdString(), "Cancelar");
+  EXPECT_EQ(caixa.button(QDialogButtonBox::Save)->text().toStdString(), "Salvar");
+  for (const char* face : {"MS Sans Serif", "Tahoma", ""}) {
+    TFont f;
+    f.Name = face;
+    const QFont q = platform::vcl::qtw::toFont(f);
+    EXPECT_EQ(q.family().toStdString(), "Tahoma") << face;
+    EXPECT_EQ(QFontInfo(q).family().toStdString(), "Tahoma") << face;  // the face drawn, not a stand-in
+    EXPECT_EQ(q.pixelSize(), 11) << face;  // 8 points at 96 dpi
+  }
+  TFont arial;
+  arial.Name = "DejaVu Sans";
+  arial.Size = 12;
+  EXPECT_EQ(platform::vcl::qtw::toFont(arial).family().toStdString(), "DejaVu Sans");
+  EXPECT_EQ(platform::vcl::qtw::toFont(arial).pixelSize(), 16);
 }
 
 TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {

@@ -1,0 +1,132 @@
+// Telas.h - every form the library registers, and how a person reaches it on
+// the demo database: the table the crawler (Rastreador_test.cpp) and the
+// legibility test walk.
+//
+// A form is one line: its Name, the export that opens the first form, and
+// the way from there, one entry per form on it, "FORM: command; command",
+// whose commands open the next form (the last entry's the form itself; no
+// entry: the export opens it). The commands are the host console's words:
+//
+//   click NAME            a button, a menu item, a check box
+//   dblclick NAME         a double click (a grid's row opens its editor)
+//   tab SHEET             a tab brought forward
+//   select NAME INDEX     a combo's or list's item, a grid's row
+//   type NAME TEXT        text typed into a control (the rest of the line; "{hoje}" is today's date)
+//   focus NAME            the focus moved to a control (the previous one's exit runs)
+//   key KEY               a key on the focused control ("Enter", "F3", "Ins")
+//   linha GRID COL VALUE  the grid's row whose column COL holds VALUE made current
+//   button GRID FIELD     the "[...]" of the grid's current row in the column of FIELD
+//   marca NAME            a check box ticked (left as it is when it already is)
+//   empresa N             the list's company box set to company N
+//
+// A form of a new area: its export's header below, its library in TELAS_AREAS
+// (src/host/CMakeLists.txt) and one line in kTelas. Both tests then run it:
+// the crawler wants no fault and every data control captioned, the legibility
+// test no finding beyond what janelas/conhecidos.txt still lists for it.
+#pragma once
+
+#include "banking/cadastro/U_Banco.h"
+#include "core/forms/U_Erro.h"
+#include "edoc/U_eDoc.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "platform/db/DBTypes.h"
+#include "platform/vcl/Forms.h"
+
+#include <string>
+#include <vector>
+
+namespace telas {
+
+struct Tela {
+  const char* nome;           ///< the form's Name
+  void (*abre)();             ///< the export a person starts from (it shows its form modally)
+  std::vector<std::string> caminho;  ///< "FORM: commands" for each form on the way
+};
+
+/// The entry-invoice list, as the host opens it, with what the library's other areas register on it (the
+/// e-Doc button's manager, the due-date buttons' payable editor) linked in as the library links them.
+inline void Lista() {
+  static void (*volatile gerenciador)(platform::vcl::TComponent*, int) = &edoc::AbreGerenciador;
+  (void)gerenciador;
+  (void)payables::VencimentosRegistrados();
+  entry_invoice::Ex_F_Nota_Entrada_Novo(true);
+}
+/// The bank registry, as its export opens it.
+inline void Bancos() { banking::AbreCadastroBancos(); }
+/// The error form, as the library's exception handler shows it for a refused delete.
+inline void Erro() {
+  if (!core::F_Erro) platform::vcl::Application->CreateForm(core::F_Erro);
+  core::F_Erro->Translate(nullptr, platform::db::EDatabaseError(
+                                       "ORA-02292: integrity constraint (TALVO_MAT.FK_ITEM_NOTA) violated - "
+                                       "child record found"));
+}
+
+// The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
+// (src/suite/DemoAreas.cpp).
+#define TELAS_NOTA(seq) \
+  "F_Nota_Entrada_Novo: marca CkbFechadas; click btnLocaliza; linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA " #seq "; dblclick cxGrid1"
+#define TELAS_NOTA2(seq) \
+  "F_Nota_Entrada_Novo: empresa 2; marca CkbFechadas; click btnLocaliza; linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA " #seq "; dblclick cxGrid1"
+#define TELAS_EDITOR "F_Nota_Entrada_Detalhe_Novo"
+// A new invoice of company 1, category 71 (stock, a cost distribution per item: src/suite/DemoItens.cpp),
+// its header typed, and a new item of material 7101 typed in its item editor.
+#define TELAS_NOVA_NOTA                                                                                    \
+  "F_Nota_Entrada_Novo: click B_Novo",                                                                   \
+      TELAS_EDITOR ": type DBEdit28 71; focus DBMemo1; type DBEdit1 10; focus DBMemo1; type DBEdit4 9001; " \
+                   "focus DBMemo1; type dbDataEmissao {hoje}; focus DBMemo1; type DBEdit7 100; focus DBMemo1; "  \
+                   "type DBEdit10 100; focus DBMemo1; click b_add_item"
+// The bank registry's editor on bank 341 (an electronic-payment bank with a default barcode type:
+// src/suite/DemoBancos.cpp).
+#define TELAS_BANCO "F_Banco: linha DBGrid1 CODIGO_BANCO 341; click B_Altera"
+#define TELAS_NOVO_ITEM \
+  "F_Nota_Entrada_Detalhe_Item_Novo: type DBEdit1 7101; focus DBEdit13; type DBEdit13 1; type DBEdit3 100; focus DBEdit11"
+
+// clang-format off
+inline const std::vector<Tela> kTelas = {
+    {"F_Nota_Entrada_Novo",                 Lista, {}},
+    {"F_Nota_Entrada_Detalhe_Novo",         Lista, {TELAS_NOTA(1001)}},
+    {"F_Nota_Entrada_Detalhe_Item_Novo",    Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetItens; click b_add_item"}},
+    {"F_Nota_Entrada_ExportarXml",          Lista, {"F_Nota_Entrada_Novo: tab tsImportacaoXML; click b_Exporta_Xml"}},
+    {"F_Nota_entrada_Detalhe_Documento_Referenciados_Novo", Lista,
+     {TELAS_NOTA2(2102), TELAS_EDITOR ": tab tsDocumentosRelacionados; click b_addDocumentosRelacionados"}},
+    {"F_Nota_Entrada_Detalhe_Custo_Novo",   Lista, {TELAS_NOTA2(2110), TELAS_EDITOR ": tab TabSheetCusto; click b_AdicionaCusto"}},
+    {"F_Login_Confirmacao",                 Lista, {TELAS_NOTA2(2111), TELAS_EDITOR ": tab TabSheetConferencia; click b_baixar"}},
+    {"F_FiltroGlobal",                      Lista, {"F_Nota_Entrada_Novo: click B_Filtro"}},
+    {"F_PesquisaGlobal5",                   Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_fornecedor"}},
+    {"F_PesquisaGlobal",                    Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_empresa"}},
+    {"F_Nota_Entrada_Detalhe_Anexos_Novo",  Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": tab tabAnexos; click B_AdicionaAnexos"}},
+    {"F_Nota_Entrada_Detalhe_Outra_Tributacao_Novo", Lista,
+     {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetImpostos; click b_add_tributacao"}},
+    {"F_Nota_Entrada_Detalhe_Historico_Equipamento_Novo", Lista,
+     {TELAS_NOTA2(2103), TELAS_EDITOR ": tab TabSheetEquipamento; click b_AdicionaHistorico"}},
+    {"F_Nota_Entrada_Detalhe_Ordem_Novo",   Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": click b_add_ordem"}},
+    {"F_Nota_Entrada_Detalhe_Item_RegrasImposto", Lista,
+     {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetItens; click b_add_item", "F_Nota_Entrada_Detalhe_Item_Novo: click btnVisualizaRegrasImpostos"}},
+    {"F_Nota_Entrada_Detalhe_Tributacao_Novo", Lista,
+     {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetImpostos; type Edit1 1556; click b_adiciona_tributacao"}},
+    {"F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo", Lista,
+     {TELAS_NOVA_NOTA, TELAS_NOVO_ITEM "; click b_add_obj_custo_empenho"}},
+    {"F_Erro",                              Erro,  {}},
+    {"F_HistoricoManifesto",                Lista,
+     {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
+    {"F_eDoc",                              Lista,
+     {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
+    {"F_Titulo_Pagar_Detalhe",              Lista, {TELAS_NOTA2(2001), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"}},
+    {"F_Banco",                             Bancos, {}},
+    {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
+    {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},
+    {"F_Config_Boleto",                     Bancos,
+     {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_ModificaTpCodBar", "F_TipoCodBar: click b_adiciona"}},
+    {"F_Copia_Config_Boleto",               Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click b_copiaTpCodBar"}},
+    {"F_Banco_Detalhe_Extrato_Bancario",    Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet4; click b_adiciona"}},
+    {"F_Detalhe_Banco_Cheque_Valores",      Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_valor"}},
+    {"F_Detalhe_Banco_Cheque_Extenso",      Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_extenso1"}},
+    {"F_Detalhe_Banco_Cheque_Nominal",      Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_nominal"}},
+    {"F_Detalhe_Banco_Cheque_Data",         Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_cidade"}},
+    {"F_Detalhe_Banco_Cheque_Ano",          Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_ano"}},
+    {"F_Detalhe_Banco_Cheque_Vencimento",   Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click btVencimento"}},
+};
+// clang-format on
+
+}  // namespace telas

@@ -1,0 +1,114 @@
+// U_Titulo_Pagar.h - the payable list form TF_Titulo_Pagar ("Título a Pagar"),
+// host of the one payable title record.
+//
+// The entry-invoice editor creates the form (never shown) for each due-date
+// action, opens Q_TituloPagar on one title and drives the record editor
+// F_Titulo_Pagar_Detalhe, which binds every title control to DS_TituloPagar.
+// Q_TituloPagar holds cached updates written by UpdateSQL1; its events
+// carry the title's defaults, the checks before a post (in their order,
+// each aborting silently after its box), the re-reads after an edit and the
+// delete rules. The list's own search, grid, listing and cheque request come
+// with their later units.
+#pragma once
+
+#include "core/forms/C_EntryGrid2.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::db {
+class TDataSet;
+class TDataSource;
+class TUpdateSQL;
+}  // namespace platform::db
+
+namespace payables {
+
+class TF_Titulo_Pagar_Detalhe;
+
+class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
+ public:
+  explicit TF_Titulo_Pagar(platform::vcl::TComponent* owner = nullptr);
+  ~TF_Titulo_Pagar() override;
+  VCL_CLASS(TF_Titulo_Pagar, TF_EntryGrid2)
+
+  platform::db::TQuery* Q_TituloPagar;  ///< the title list and record, cached
+  platform::db::TUpdateSQL* UpdateSQL1;
+  platform::db::TDataSource* DS_TituloPagar;
+  platform::db::TQuery* Q_Empresa;  ///< the companies the user may see, with 0 "<Todas>"
+  platform::db::TQuery* Q_BloqueiaAlteracaoTitulo;  ///< ALTERA_TITULO_PAGAR for :CODIGO_EMPRESA
+  platform::db::TQuery* Q_Ocorrencias;  ///< the abatement occurrences' sum for :sequencial_titulo_pagar
+  platform::db::TQuery* Q_ValidaEmpresa;  ///< a row when :codigo_empresa is permitted
+
+  /// Q_TituloPagar's SQL as designed, written back before every search.
+  std::string sql_titulo_pagar;
+  /// "O" from creation, "T" once shown; the delete rules apply only when not "O".
+  std::string v_origem = "O";
+  bool titulo = false;
+  bool v_CadastroContrato = false;
+  double v_ValorContrato = 0;
+  bool vCapitalGiro = false;
+  bool v_atualiza_modalidade = false;
+  int utiliza_devolucao = 0;
+  int v_EmpresaDevolucao = 0, v_ClienteDevolucao = 0;
+  double v_ValorDevolucao = 0;
+
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  void FormDestroy(platform::vcl::TObject* Sender) override;
+  void B_NovoClick(platform::vcl::TObject* Sender) override;
+  /// Full editing unless the title is approved or vistado and its company forbids changes.
+  void B_AlteraClick(platform::vcl::TObject* Sender) override;
+  void B_ExcluiClick(platform::vcl::TObject* Sender) override;
+
+  /// True only for a new title of origin "D" while the emission window (days) is above 0.
+  bool habilitarDataEmissao(platform::db::TDataSet& dataSet);
+  /// Writes `log` to TALVO.LOG_TALVO (values bound) when auditing is on, then empties it; never fails.
+  void Registra_Log_Talvo(std::string& log, std::string_view action, std::string_view form);
+  /// Shows "Teste"; nothing else.
+  void InserirTituloPagar(double Id_Titulo_Pagar);
+
+  // Q_TituloPagar's events
+  void Q_TituloPagarBeforeOpen(platform::db::TDataSet& DataSet);
+  void Q_TituloPagarAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_TituloPagarBeforePost(platform::db::TDataSet& DataSet);
+  void Q_TituloPagarAfterPost(platform::db::TDataSet& DataSet);
+  void Q_TituloPagarAfterEdit(platform::db::TDataSet& DataSet);
+  void Q_TituloPagarBeforeDelete(platform::db::TDataSet& DataSet);
+
+  /// VALOR_N of "p$dias_emissao_titulo_avulso"; 0 without a row.
+  static int DiasEmissaoAvulso();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  void origens();
+};
+
+/// The invoice editor's due-date actions are registered (Vencimentos.cpp); a static link of the
+/// area names it so that its registration is linked in.
+bool VencimentosRegistrados();
+
+/// The list of the current due-date action (nil between actions).
+extern TF_Titulo_Pagar* F_Titulo_Pagar;
+/// The record editor of the most recently created list.
+extern TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe;
+/// The payment-date prompt; its unit comes later, so nil.
+extern platform::vcl::TCustomForm* F_Titulo_Pagar_DataPagamento;
+
+namespace sql_titulo {
+/// Q_TituloPagar's statement, every criterion section on.
+std::string TituloPagar();
+std::string Insert();
+std::string Modify();
+std::string Delete();
+/// The twenty criterion sections, all switched off before every open.
+std::vector<std::string> Secoes();
+/// The state sections of the flags ABERTO, LIQUIDADO and VENCIDO ("S" or "N"); none for all titles.
+std::vector<std::string> SecoesEstado(const std::string& aberto, const std::string& liquidado,
+                                      const std::string& vencido);
+}  // namespace sql_titulo
+
+}  // namespace payables

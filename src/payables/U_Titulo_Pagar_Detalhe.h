@@ -1,0 +1,173 @@
+// U_Titulo_Pagar_Detalhe.h - the payable record editor TF_Titulo_Pagar_Detalhe
+// ("Título Pagar Detalhe").
+//
+// Edits the payable list's current row (MainTable is F_Titulo_Pagar's
+// Q_TituloPagar); it never has a row of its own. States of the title at a
+// show, and who enters each:
+//   1. insert  - the entry-invoice editor added a due date (ShowModal)
+//   2. edit    - a changed due date (the list's B_AlteraClick, AlteraRegistro)
+//   3. browse  - an approved or vistado title whose company forbids changes
+//                (AtivaOuDesativa false), read-only
+// The save (B_GravaClick) stores the title in one transaction together with
+// what the show left to it (the invoices unlinked by "Outras Despesas").
+// Tabs whose units come later (cost distribution rows, modalities, payee,
+// occurrences, attachments, information tabs) and their buttons say so.
+#pragma once
+
+#include "core/forms/C_DetailGrid2.h"
+#include "platform/Currency.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::db {
+class TDataSource;
+}
+namespace platform::vcl {
+class TDBDateEdit;
+class TDBEdit;
+class TDBMemo;
+class TDBRadioGroup;
+class TDBComboBox;
+class TDBText;
+class TEdit;
+class TLabel;
+class TPageControl;
+class TTabSheet;
+}  // namespace platform::vcl
+
+namespace payables {
+
+class TF_Titulo_Pagar;
+
+class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
+ public:
+  /// The owner must be the payable list.
+  explicit TF_Titulo_Pagar_Detalhe(platform::vcl::TComponent* owner);
+  ~TF_Titulo_Pagar_Detalhe() override;
+  VCL_CLASS(TF_Titulo_Pagar_Detalhe, TF_DetailGrid2)
+
+  // public fields of the callers
+  bool AtivaOuDesativa = true;
+  bool v_nota_entrada_fechado = false;
+  bool nao_gravou = false;
+  int gerou_parcela = 0;
+  bool altera_distribuicao = false;
+  int plano_contas_unificado = 0;
+  int oldOrigem = -1;
+  std::string sql_baixa;
+  std::string numero;
+  bool AdiantamentoFornecedorDetalhe = false;
+
+  // toolbar and header
+  platform::vcl::TSpeedButton* b_parcela;  ///< "G&erar Parcelas"
+  platform::vcl::TPanel* Panel1;
+  platform::vcl::TDBRadioGroup* RG_Origem;  ///< "Origem": ORIGEM
+  platform::vcl::TDBEdit *DBEdit13, *DBEdit20, *DBEdit15, *DBEdit1, *DBEdit2, *DBEdit18, *dbdtDocumento;
+  platform::vcl::TSpeedButton *B_Local, *b_Empresa, *B_Especie, *b_Fornecedor, *B_Contrato, *b_Matricula;
+  platform::vcl::TLabel *Label32, *Label40, *lblDocumento, *Label6, *Label45;
+  // pages
+  platform::vcl::TPageControl* PageControl1;
+  platform::vcl::TTabSheet *TabSheet1, *TabSheet2, *tbFavorecido, *TabSheet4, *TabSheet3, *TabSheet5, *tabAnexos,
+      *TabSheet6, *TabSheet7, *tbs_Conversao, *tabTitulosAdiantamento, *tbHistoricoCancelamentoBaixa;
+  // the Document tab
+  platform::vcl::TDBDateEdit *DBDateEdit1, *DBDateEdit2, *DBDateEdit3, *DBDateEdit4;
+  platform::vcl::TDBEdit *DBEdit4, *DBEdit7, *dbMultaPerc, *DBEdit8, *dbMoraPerc, *DBEdit9, *DBEdit12,
+      *dbEdtTaxaBoleto, *AdrockDBCalcEdit4, *DBEdit16, *DBEdit10, *DBEdit11, *DBEdit14;
+  platform::vcl::TDBComboBox* DBComboBox1;  ///< "%" or "$": DESC_TIPO_DESCONTO
+  platform::vcl::TDBMemo *edmObservacao, *edmObservacaoPagEletronico;
+  platform::vcl::TSpeedButton *b_indice, *b_Banco;
+  platform::vcl::TDBText *DBText28, *DBText11;
+  platform::vcl::TPanel* pnlFechamentoCambio;
+  // the payment history footer
+  platform::vcl::TLabel *lbMoedaNacional, *lbMoedaEstrangeira, *LbNacional, *LbEstrangeira1, *LbEstrangeira2;
+  // grid buttons of later units
+  platform::vcl::TSpeedButton *b_adiciona, *b_modifica, *b_exclui, *SpeedButton1, *SpeedButton2, *SpeedButton3,
+      *b_imprimir, *b_add_ocorrencia, *b_del_ocorrencia;
+  // the payee tab
+  platform::vcl::TDBEdit* edtFavorecido;  ///< "Favorecido": CODIGO_FAVORECIDO
+  platform::vcl::TSpeedButton* btnFavorecido;
+  platform::vcl::TLabel* lblCNPJ;  ///< "CNPJ" or "CPF" by the account's person type
+  // the distribution table of the cost tab (the unified chart of accounts)
+  platform::vcl::TPanel* Panel12;
+  platform::vcl::TEdit* Edit2;  ///< "Tabela": the table's number, not data-bound
+  platform::vcl::TLabel* Label44;
+  platform::vcl::TSpeedButton *SpeedButton4, *SpeedButton5;
+
+  platform::db::TQuery *Q_Baixa, *Q_ConfigTalvo, *Q_ValorAtualizado, *Q_Cotacao, *Q_Custo_Titulo_Pagar,
+      *Q_Total_Custo, *Q_NotaEntrada, *Q_Total, *Q_Conversao, *Q_Titulo_Modalidade;
+  platform::db::TDataSource *DSQ_Baixa, *DS_Custo_Titulo_Pagar, *DS_NotaEntrada;
+
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
+  void FormDestroy(platform::vcl::TObject* Sender);
+  void AtivaDesativaControle();
+  void B_NovoClick(platform::vcl::TObject* Sender) override;
+  /// "Numero do Titulo Precisa Ser Preenchido !" and the species check, then the base save and close.
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// The title, the invoices an origin change unlinked, in one transaction.
+  void Grava() override;
+  /// Post, apply, commit the cache, back in edit; on failure back in edit and the error again.
+  void Gravar(platform::db::TQuery& Tabela);
+  /// The title's cost rows from its invoice when its value changed; all or nothing.
+  void GeraCustoTituloPagar();
+  void b_parcelaClick(platform::vcl::TObject* Sender);
+  void RG_OrigemClick(platform::vcl::TObject* Sender);
+  void RG_OrigemChange(platform::vcl::TObject* Sender);
+  void PageControl1Change(platform::vcl::TObject* Sender);
+  /// Reopens the updated value; in edit or insert VALOR_ATUALIZADO and VALOR_LIQUIDO.
+  void Calcula_Valor_Liquido();
+  /// The net amount payable today (ValorTitulo.h) from the title row.
+  platform::Currency ValorLiquidoHoje();
+  /// Gross payments not tied to a modality, reversals subtracted.
+  double TotalBaixasSemModalidade();
+  void DefineLocalCobranca();
+  void ExibeFechamentoCambio();
+  void HabilitaDataEmissao();
+  void desabilita_origem_avulso();
+  void habilita_origem_previsao();
+  /// The cost distribution check comes with the cost distribution: says it is not available yet.
+  void Verifica_Rateio();
+  /// Q_Baixa rebuilt from sql_baixa and opened for the title.
+  void AbreBaixas();
+  /// The footer captions of the payment history ("Moeda Nacional (R$) " ...).
+  void CompoeRodape();
+  /// Q_Total reopened for the title.
+  void ReabreTotal();
+  /// The origin rules after a post or an edit (Origem "O" disables the whole group).
+  void AplicaOrigens(const std::string& origem);
+  /// Whether origin item `i` may be chosen now.
+  bool OrigemHabilitada(int i) const;
+  void SetOrigemHabilitada(int i, bool on);
+
+  // exits of the header and Document tab
+  void DBEdit13Exit(platform::vcl::TObject* Sender);
+  void DBEdit20Exit(platform::vcl::TObject* Sender);
+  void DBEdit15Exit(platform::vcl::TObject* Sender);
+  void DBEdit2Exit(platform::vcl::TObject* Sender);
+  void DBEdit4Exit(platform::vcl::TObject* Sender);
+  void DBEdit7Exit(platform::vcl::TObject* Sender);
+  void DBDateEdit3Exit(platform::vcl::TObject* Sender);
+  void dbMultaPercExit(platform::vcl::TObject* Sender);
+  void dbMoraPercExit(platform::vcl::TObject* Sender);
+  /// The payee among the accounts of the title's supplier: its name, document and account shown;
+  /// "Favorecido inválido, ou não ativo no Sistema!" and the payee fields cleared otherwise.
+  void edtFavorecidoExit(platform::vcl::TObject* Sender);
+  /// Origin "T": the contract must be of a payable kind and of the title's supplier (or of none).
+  void DBEdit18Exit(platform::vcl::TObject* Sender);
+  void SpeedButton4Click(platform::vcl::TObject* Sender);
+  void Edit2Exit(platform::vcl::TObject* Sender);
+  /// The title saved, then the table's rows added to its cost distribution, all or none of them.
+  void SpeedButton5Click(platform::vcl::TObject* Sender);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  TF_Titulo_Pagar& m_lista;
+  void monta();
+  void regeneraCusto();
+  void reabreCusto();
+};
+
+}  // namespace payables

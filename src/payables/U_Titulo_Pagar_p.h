@@ -1,0 +1,37 @@
+// U_Titulo_Pagar_p.h - small routines the payable list and its record editor share.
+#pragma once
+
+#include "core/RotinasBanco.h"
+#include "platform/Variant.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/Controls.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace payables::detalhe {
+
+inline bool editando(const platform::db::TDataSet& q) {
+  return q.State() == platform::db::TDataSetState::dsEdit || q.State() == platform::db::TDataSetState::dsInsert;
+}
+
+/// 0 for a null value.
+inline double valorDe(const platform::Variant& v) { return v.IsClear() ? 0.0 : v.AsFloat(); }
+
+/// First column of the first row of `sql` with the binds; Null without a row.
+inline platform::Variant busca(const std::string& sql,
+                               std::initializer_list<std::pair<const char*, platform::Variant>> binds) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  for (const auto& [nome, valor] : binds) q->ParamByName(nome).SetValue(valor);
+  q->Open();
+  return q->IsEmpty() ? platform::Variant::Null() : q->Fields(0).Value();
+}
+
+inline void foca(platform::vcl::TWinControl* c) {
+  if (c && c->CanFocus()) c->SetFocus();
+}
+
+}  // namespace payables::detalhe

@@ -1,0 +1,19 @@
+// TALVO_ACAD schema. Append CREATE statements inside the raw string, each ended by ";".
+R"SQL(
+-- Enrolments of the academic subsystem: what a payable title of origin "C" names in DOCUMENTO.
+CREATE TABLE TALVO_ACAD.CURSO (
+  ID_CURSO       NUMBER(10) PRIMARY KEY,
+  DESCRICAO      VARCHAR2(100),
+  CODIGO_EMPRESA NUMBER(10)
+);
+CREATE TABLE TALVO_ACAD.SERIE (
+  ID_SERIE  NUMBER(10) PRIMARY KEY,
+  ID_CURSO  NUMBER(10),
+  DESCRICAO VARCHAR2(100)
+);
+CREATE TABLE TALVO_ACAD.MATRICULA (
+  ID_MATRICULA NUMBER(10) PRIMARY KEY,
+  ID_SERIE     NUMBER(10),
+  NOME_ALUNO   VARCHAR2(100)
+);
+)SQL"

@@ -1,0 +1,120 @@
+// U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h - the generation-2 supplier-XML
+// import form: an NF-e 3.10, or a CT-e of layout 2.00 or later read through
+// the CT-e 2.00 binding, checked and bound by ExecutaWS and read into the
+// frame's tables by the load that FormShow runs (header, issuer entity and
+// tax profile, installments or the carrier's automatic freight titles, and
+// the CT-e's related documents).
+//
+// Refusals are message boxes that abort silently: the missing issuer
+// ("Entidade não cadastrada"), a title supplier that is not registered
+// (" - Fornecedor não existe!", caption "Títulos") and a document value that
+// does not convert (naming its element). Each is found before any table is
+// touched. The form stays alive when closed; its opener releases it.
+//
+// The save (B_GravaClick, GravacaoV2.cpp) checks the dates and the category
+// before any write, then writes the invoice, its items grouped by material,
+// the distribution rows and the document text in one transaction under the
+// guard; after the commit it opens the new invoice in the list's editor.
+#pragma once
+
+#include "xml_import/U_ImportacaoXML.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace documents::nfe310 {
+class TXMLTNfeProc;
+}
+namespace documents::cte200 {
+class TXMLCteProc;
+class TXMLImp;
+}  // namespace documents::cte200
+namespace platform::db {
+class TQuery;
+}
+namespace platform::xml {
+class TXMLDocument;
+class TXMLNode;
+}  // namespace platform::xml
+
+namespace xml_import::generation2 {
+
+class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
+ public:
+  explicit TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo(platform::vcl::TComponent* owner = nullptr);
+  ~TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo() override;
+  VCL_CLASS(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo, TF_ImportacaoXML)
+
+  documents::nfe310::TXMLTNfeProc* DocXML = nullptr;
+  documents::cte200::TXMLCteProc* DocXMLCTe = nullptr;
+  platform::xml::TXMLDocument& XMLDocument1();
+
+  platform::db::TQuery *Q_ParametrosMateriais, *Q_VerificaTransportadora, *Q_BuscaNfe;
+
+  /// Checks the XML (Triagem.h) and binds it: "NFE" an NF-e 3.10, any other text a CT-e.
+  /// A refused text raises EImportacaoXML with the message for the user.
+  void ExecutaWS(const std::string& sEspecie) override;
+  /// The document load (run by FormShow); its refusals are boxes and a silent abort.
+  void CarregaDadosNotaFiscal() override;
+  /// The DANFE of the NF-e from the document manager.
+  void btnPreviewClick(platform::vcl::TObject* Sender);
+  /// The save: checks, then the invoice, its items and distribution in one transaction
+  /// (a savepoint inside a caller's); a failure rolls back whole and raises
+  /// "Importação não realizada!" + CR + CR + the first message. After the commit the
+  /// new invoice is opened; a failure there names the imported document.
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// The invoice key of the last save that committed (0 before).
+  double UltimaNotaImportada = 0;
+
+ protected:
+  /// After the commit: the list reopened on the new invoice, the editor prepared for it
+  /// (NotaImportadaXML, SequenceNotaEntradaImportacao) and, when an item credits a tax,
+  /// the items' unit costs recomputed by the editor.
+  virtual void AbreNotaImportada(double chave);
+  /// The document text as the opener loaded it into the invoice's ARQUIVO_XML.
+  void GravaXMLNotaEntrada(double chave);
+
+ private:
+  double GravaNota();
+  double categoriaAtual() const;
+  std::unique_ptr<platform::db::TQuery> NovaInsercaoItem();
+  void GravaItem(platform::db::TQuery& insercao, double chave, const std::function<void(platform::db::TQuery&)>& preenche);
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+/// The form while an opener holds it.
+extern TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo* F_Nota_Entrada_DE_PARA_Produtos_V2_Novo;
+/// "NFe" or "CTe", set by the load.
+extern std::string TipoDocumentoXML;
+
+// ---- tax readers: every output emptied, then the first group with a situation ----
+/// det/imposto/ICMS of an NF-e item.
+void leICMSNFe(platform::xml::TXMLNode& icms, std::string& Aliquota, std::string& AliquotaST, std::string& Base,
+               std::string& BaseST, std::string& Valor, std::string& ValorST, std::string& CST);
+/// infCte/imp of a CT-e.
+void leICMSCTe(documents::cte200::TXMLImp& imp, std::string& Aliquota, std::string& AliquotaST, std::string& Base,
+               std::string& BaseST, std::string& Valor, std::string& ValorST, std::string& CST);
+/// det/imposto/IPI, COFINS and PIS of an NF-e item.
+void leIPI(platform::xml::TXMLNode& ipi, std::string& Aliquota, std::string& Base, std::string& Valor,
+           std::string& CST);
+void leCOFINS(platform::xml::TXMLNode& cofins, std::string& Aliquota, std::string& Base, std::string& Valor,
+              std::string& CST);
+void lePIS(platform::xml::TXMLNode& pis, std::string& Aliquota, std::string& Base, std::string& Valor,
+           std::string& CST);
+
+/// What the list's multi-CT-e import hands over for one CT-e of layout 4.00.
+struct TImportacaoCTe {
+  double CodigoEmpresa = 0;
+  std::string UfEmpresa;
+  std::string ChaveAcesso;
+  std::string Xml;
+};
+/// The multi-CT-e road up to the load: creates the form (owner `owner`), binds
+/// the CT-e and runs FormShow without showing. The caller sets the dates and the
+/// category, runs the category exit and the save, and releases the form.
+/// A refused document raises EImportacaoXML and leaves no form.
+TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo* CarregaCTe(platform::vcl::TComponent* owner, const TImportacaoCTe& cte);
+
+}  // namespace xml_import::generation2
