@@ -212,11 +212,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos::criaConsultasMapeamento() {
   defineSql(*Q_BuscaParametroImport, "Q_BuscaParametroImport",
             {"SELECT * FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE",
              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL AND UPPER(MATERIAL_DESCRICAO_DE) = UPPER(:DESCRICAO)"});
-  edt_CategoriaEntrada->OnExit = [this](TObject* s) { edt_CategoriaEntradaExit(s); };
-  edt_CategoriaEntrada->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) {
-    edt_CategoriaEntradaKeyDown(s, k, sh);
-  };
-  b_Pesquisa->OnClick = [this](TObject* s) { b_PesquisaClick(s); };
 }
 
 double TF_Nota_Entrada_DE_PARA_Produtos::fornecedorDoEmitente() {
@@ -228,21 +223,6 @@ double TF_Nota_Entrada_DE_PARA_Produtos::fornecedorDoEmitente() {
 }
 
 // ---- category ------------------------------------------------------------------------------
-
-void TF_Nota_Entrada_DE_PARA_Produtos::edt_CategoriaEntradaKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key == 114) b_PesquisaClick(b_Pesquisa);
-}
-
-void TF_Nota_Entrada_DE_PARA_Produtos::b_PesquisaClick(TObject* Sender) {
-  if (Sender != b_Pesquisa) return;
-  const Variant v = core::F_PesquisaGlobal5->Open(
-      "SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\" FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA "
-      "ORDER BY DESCRICAO",
-      1, 2, 3, core::pgStyle::pgWordSearch, "");
-  if (v.IsNull() || v.AsString().empty()) return;
-  edt_CategoriaEntrada->SetText(v.AsString());
-  edt_CategoriaEntradaExit(this);
-}
 
 void TF_Nota_Entrada_DE_PARA_Produtos::edt_CategoriaEntradaExit(TObject*) {
   const double categoria = static_cast<double>(edt_CategoriaEntrada->Value());

@@ -97,11 +97,6 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
              "   AND t.codigo_empresa = :codigo_empresa"});
 
   auto* cabecalho = L_Documento->Parent();
-  lblCategoria = new TLabel(this);
-  lblCategoria->SetName("lblCategoria");
-  lblCategoria->SetParent(cabecalho);
-  lblCategoria->SetBounds(252, 74, 200, 16);
-  lblCategoria->SetCaption("");
   auto botao = [&](const char* nome, const char* caption, int x, const char* hint) {
     auto* b = new TSpeedButton(this);
     b->SetName(nome);

@@ -57,7 +57,6 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   std::string GValorIPI;                      ///< the document's IPI total
 
   platform::db::TQuery *Q_ParametrosMateriais, *Q_VerificaTransportadora, *Q_BuscaNfe;
-  platform::vcl::TLabel* lblCategoria;
   platform::vcl::TSpeedButton *B_OrdemCompra, *B_LimpaOC;
 
   /// Checks the XML (Triagem.h) and binds it: "NFE" an NF-e 2.00, any other text a CT-e 1.04.
@@ -72,12 +71,8 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
       *Q_PISCofinsPara, *Q_BuscaParametroImport;
   /// The category typed: its name in lblCategoria; the first accepted one loads and maps the items
   /// (once per form); every positive one rebuilds the CT-e titles.
-  void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender);
-  /// F3 clicks b_Pesquisa.
-  void edt_CategoriaEntradaKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key,
-                                   platform::vcl::TShiftState Shift);
-  /// The category lookup; a choice is written into the edit and exits it.
-  void b_PesquisaClick(platform::vcl::TObject* Sender);
+  /// (The frame's b_PesquisaClick and F3 in the field lead here.)
+  void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender) override;
   /// The document's items (NF-e det, CT-e Comp or one "FRETE") into RxMemoryData, mapped by the category.
   /// Every number is converted before a row is inserted; one that does not convert names its element.
   void buscaDeParaCategoria();
