@@ -58,7 +58,7 @@ class TF_Nota_Entrada_Detalhe_Item_RegrasImposto;
 
 namespace xml_import {
 
-enum class Geracao { V2, V3 };
+enum class Geracao { V1, V2, V3 };
 
 /// Numbers a lookup statement is built from (never typed text).
 struct ContextoPesquisa {
