@@ -7,40 +7,17 @@
 #include <map>
 #include <memory>
 
-#include "platform/db/MemoryData.h"
+#include "banking/boleto/tests/LinhaTeste.h"
 
 namespace banking {
 namespace {
 
 using platform::Variant;
-using platform::db::TFieldType;
 using platform::db::TRxMemoryData;
-using Valores = std::map<std::string, Variant>;
+using teste::linha;
+using teste::Valores;
 
 platform::TDateTime dia(int a, int m, int d) { return platform::EncodeDate(a, m, d); }
-
-/// An open one-row table with the columns of base, values replaced by over.
-std::unique_ptr<TRxMemoryData> linha(const Valores& base, const Valores& over = {}) {
-  auto t = std::make_unique<TRxMemoryData>();
-  Valores v = base;
-  for (const auto& [k, x] : over) v[k] = x;
-  std::vector<Variant> valores;
-  for (const auto& [k, x] : v) {
-    const Variant& tipo = base.count(k) ? base.at(k) : x;
-    TFieldType ft = TFieldType::ftString;
-    switch (tipo.Type()) {
-      case platform::VarType::Integer: ft = TFieldType::ftInteger; break;
-      case platform::VarType::Double: ft = TFieldType::ftFloat; break;
-      case platform::VarType::Date: ft = TFieldType::ftDateTime; break;
-      default: break;
-    }
-    t->AddField(k, ft, ft == TFieldType::ftString ? 400 : 0);
-    valores.push_back(x);
-  }
-  t->Open();
-  t->AppendRecord(valores);
-  return t;
-}
 
 Variant nulo() { return Variant::Null(); }
 
