@@ -9,12 +9,16 @@
 #include <filesystem>
 
 #include "banking/boleto/DadosBoleto.h"
+#include "banking/boleto/U_Rel_DivergenciaHomologacao.h"
 #include "banking/boleto/tests/LinhaTeste.h"
 #include "core/tests/TelaSuite.h"
 #include "core/utils/ChaveBoleto.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/oracle/Session.h"
+#include "platform/print/ppReport.h"
+#include "platform/print/tests/LeituraPdf.h"
 #include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
 
 namespace banking::teste {
 namespace {
@@ -211,6 +215,51 @@ TEST_F(Homologacao, GravacaoDaChaveTudoOuNada) {
               "--");
     EXPECT_EQ(Historicos(), 0);
   }
+}
+
+// A homologated account whose payment place changed: one divergence, and
+// the report as the generation run previews it.
+TEST_F(Homologacao, LocalAlteradoNoRelatorio) {
+  Exec("INSERT INTO TALVO_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+       "SELECT 1, 'COBRANÇA SIMPLES', 'CO' FROM DUAL WHERE NOT EXISTS "
+       "(SELECT 1 FROM TALVO_FIN.ESPECIE_COBRANCA WHERE ID_ESPECIE_COBRANCA = 1)");
+  Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, CODIGO_BANCO) "
+       "VALUES (501, 1, 100, 1)");
+  ChaveHomologada();
+  {
+    TScriptedDriver s;
+    Verifica({{"LOCAL_PAGAMENTO", Variant("SOMENTE NO BANCO DO BRASIL")}});
+    EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  }
+  ASSERT_TRUE(ExisteDivergenciaHomologacao());
+  const std::filesystem::path pdf =
+      std::filesystem::temp_directory_path() / ("homologacao-" + std::to_string(::getpid()) + ".pdf");
+  F_Rel_DivergenciaHomologacao = Create<TF_Rel_DivergenciaHomologacao>(nullptr);
+  TScriptedDriver s;
+  int linhas = 0;
+  s.On("F_Preview", [&](TCustomForm& f) {
+    auto* r = F_Rel_DivergenciaHomologacao->ppR_DivergenciaHomologacao;
+    linhas = F_Rel_DivergenciaHomologacao->Q_DivergenciaHomologacaoBoleto->RecordCount();
+    r->DeviceType = "PDFFile";
+    r->ShowPrintDialog = false;
+    r->TextFileName = pdf.string();
+    r->Print();
+    r->DeviceType = "Screen";
+    UserClick(f, "B_Sair");
+  });
+  F_Rel_DivergenciaHomologacao->Pr_ImprimeDivergenciaHomologacao();
+  EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  EXPECT_FALSE(F_Rel_DivergenciaHomologacao->Q_DivergenciaHomologacaoBoleto->Active());
+  F_Rel_DivergenciaHomologacao->Free();
+  F_Rel_DivergenciaHomologacao = nullptr;
+  EXPECT_EQ(linhas, 1);
+  const std::string texto = platform::print::teste::PdfText(pdf);
+  std::filesystem::remove(pdf);
+  for (const std::string& t : std::initializer_list<std::string>{"Divergências Homologação Boleto", "Empresa:", "(01)", "Banco:", "1 - ", "Agência:", "3064 - AGÊNCIA CENTRO",
+        "Conta Corrente:", "45123-9 - BB COBRANÇA", "Espécie Cobrança:", "Campo Alterado", "Valor Antigo",
+        "Valor Novo", "Local Pagamento", "PAGÁVEL EM QUALQUER BANCO", "SOMENTE NO BANCO DO BRASIL",
+        "BRIVANTA Software", "Usuário:", std::string(suite::kDemoUser), "Emissão:"})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
 }
 
 // Two sessions on one database file: each check keeps its own divergences.
