@@ -148,7 +148,7 @@ TEST_F(Homologacao, EmHomologacaoGravaChaveEHistorico) {
 TEST_F(Homologacao, ComparaComAChaveHomologada) {
   ChaveHomologada({{"LOCAL_PAGAMENTO", Variant("PAGÁVEL – ATÉ O VENCIMENTO “SEMPRE”")}});
   const int historicos = Historicos();
-  const std::string guardada = Texto("SELECT CHAVE_BOLETO FROM TALVO_FIN.HOMOLOGACAO_BOLETO");
+  const std::string guardada = Texto("SELECT CHAVE_BOLETO FROM TALVO_FIN.HOMOLOGACAO_BOLETO WHERE SEQUENCIAL_CONTA_CORRENTE = 1");
   struct Caso {
     const char* nome;
     Valores over;
@@ -181,7 +181,7 @@ TEST_F(Homologacao, ComparaComAChaveHomologada) {
     EXPECT_EQ(ExisteDivergenciaHomologacao(), !c.divergencias.empty());
   }
   // a homologated account's key is never rewritten by the check
-  EXPECT_EQ(Texto("SELECT CHAVE_BOLETO FROM TALVO_FIN.HOMOLOGACAO_BOLETO"), guardada);
+  EXPECT_EQ(Texto("SELECT CHAVE_BOLETO FROM TALVO_FIN.HOMOLOGACAO_BOLETO WHERE SEQUENCIAL_CONTA_CORRENTE = 1"), guardada);
   EXPECT_EQ(Historicos(), historicos);
 }
 
@@ -211,7 +211,8 @@ TEST_F(Homologacao, GravacaoDaChaveTudoOuNada) {
     platform::db::FailNthWrite(n);
     EXPECT_THROW(Verifica(), platform::Exception);
     platform::db::FailNthWrite(0);
-    EXPECT_EQ(Texto("SELECT NVL(TO_CHAR(HOMOLOGADO), '-') || NVL(CHAVE_BOLETO, '-') FROM TALVO_FIN.HOMOLOGACAO_BOLETO"),
+    EXPECT_EQ(Texto("SELECT NVL(TO_CHAR(HOMOLOGADO), '-') || NVL(CHAVE_BOLETO, '-') FROM TALVO_FIN.HOMOLOGACAO_BOLETO "
+                    "WHERE SEQUENCIAL_CONTA_CORRENTE = 1"),
               "--");
     EXPECT_EQ(Historicos(), 0);
   }
