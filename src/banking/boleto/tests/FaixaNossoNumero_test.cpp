@@ -27,9 +27,10 @@ class FaixaNossoNumero : public core::teste::TelaSuite {
   }
 };
 
+/// The lines joined by carriage returns.
 std::string linhas(std::initializer_list<const char*> l) {
   std::string r;
-  for (const char* x : l) r += (r.empty() && x == *l.begin() ? "" : "\r") + std::string(x);
+  for (const char* x : l) r += (x == *l.begin() ? "" : "\r") + std::string(x);
   return r;
 }
 
