@@ -21,7 +21,10 @@ CREATE TABLE TALVO_FIS.EMPRESA (
   SIF                        VARCHAR2(20),
   CIDADE                     VARCHAR2(100),
   CODIGO_INDICE              NUMBER(10),
-  CEP                            VARCHAR2(8),
+  ENDERECO                   VARCHAR2(100),
+  NUMERO                     VARCHAR2(10),
+  BAIRRO                     VARCHAR2(60),
+  CEP                        VARCHAR2(8),
   TIPO_PESSOA                VARCHAR2(1)
 );
 CREATE TABLE TALVO_FIS.SITUACAO_TRIBUTARIA (
