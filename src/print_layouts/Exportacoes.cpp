@@ -5,6 +5,8 @@
 // not available yet.
 #include "print_layouts/Exportacoes.h"
 
+#include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
+
 #include "platform/Exception.h"
 #include "platform/print/RDprint.h"
 #include "platform/vcl/Dialogs.h"
@@ -52,7 +54,10 @@ entry_invoice::TProcedimentoImpressao ProcuraExportacao(std::string_view nome) {
   return nullptr;
 }
 
-void InstalaExportacoes() { entry_invoice::DefineExportacoes(&ProcuraExportacao); }
+void InstalaExportacoes() {
+  entry_invoice::DefineExportacoes(&ProcuraExportacao);
+  entry_invoice::DefineDialogoImpressao(&MostraDialogoImpressao);
+}
 
 void ExecutaExportacao(std::string_view nome, void* Owner, void* RDprint, double SequencialNota) {
   try {

@@ -4,6 +4,7 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/UserInput.h"
 #include "print_layouts/tests/ImpressaoSuite.h"
 
 #include <string>
@@ -139,6 +140,7 @@ TEST_F(Exportacoes, ComandoDeImpressaoDaLista) {
   platform::SetClock({});  // the list shows the demo's last 60 days
   Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
   entry_invoice::DefineExportacoes(&procuraTeste);
+  entry_invoice::DefineDialogoImpressao(nullptr);  // the dialog's own steps: Dialogo_test.cpp
   platform::vcl::Application->CreateForm(entry_invoice::F_Nota_Entrada_Novo);
   entry_invoice::TF_Nota_Entrada_Novo* lista = entry_invoice::F_Nota_Entrada_Novo;
   lista->Show();
@@ -183,6 +185,19 @@ TEST_F(Exportacoes, ComandoDeImpressaoDaLista) {
     lista->ImprimeNotaEntrada();
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(chamada().vezes, antes + (ambiente == 2 ? 1 : 0));
+  }
+  // with the print dialog: Cancel prints nothing, OK prints
+  lista->utiliza_nfe = 0;
+  InstalaExportacoes();
+  entry_invoice::DefineExportacoes(&procuraTeste);
+  for (const char* botao : {"B_Cancela", "B_OK"}) {
+    SCOPED_TRACE(botao);
+    const int antes = chamada().vezes;
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Impressao", [&](platform::vcl::TCustomForm& f) { platform::vcl::UserClick(f, botao); });
+    lista->ImprimeNotaEntrada();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(chamada().vezes, antes + (std::string_view(botao) == "B_OK" ? 1 : 0));
   }
   lista->Free();
   entry_invoice::F_Nota_Entrada_Novo = nullptr;
