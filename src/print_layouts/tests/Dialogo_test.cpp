@@ -157,5 +157,82 @@ TEST_F(Dialogo, Pesquisas) {
   EXPECT_EQ(Gravado("SEQUENCIAL_TRANSPORTADORA"), "30");
 }
 
+// METODO_C: a customer of no client stops OK with the dialog open; an empty box clears the property.
+TEST_F(Dialogo, MetodoCClienteInexistenteECaixaVazia) {
+  Modo("METODO_C");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CODIGO_CLIENTE = 999999 WHERE SEQUENCIAL_NOTA_ENTRADA = :n",
+       {{"n", Variant(nota)}});
+  Q().Close();
+  Q().Open();
+  Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(nota));
+  TScriptedDriver script;
+  script.On(kDialogo, [&](TCustomForm& f) {
+    EXPECT_THROW(UserClick(f, "B_OK"), platform::EAbort);  // the silent abort
+    EXPECT_TRUE(f.Visible());
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CODIGO_CLIENTE = 20 WHERE SEQUENCIAL_NOTA_ENTRADA = :n",
+         {{"n", Variant(nota)}});
+    Q().FieldByName("CODIGO_CLIENTE").SetAsFloat(20);
+    UserType(f, "Edit_Propriedade", "");
+    UserKey(f, VK_BACK);
+    ASSERT_EQ(D(f).Edit_Propriedade->Text(), "");
+    UserClick(f, "B_OK");
+  });
+  script.Reply(mrOk, "Cliente não cadastrado !");
+  EXPECT_TRUE(MostraDialogoImpressao(*lista));
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Gravado("ID_PROPRIEDADE_RURAL"), "<null>");
+}
+
+// A box that is no number: the message, nothing stored; an empty customer CGC takes, in the row only,
+// the CGC of a client with the supplier's CGC.
+TEST_F(Dialogo, CaixaNaoNumericaECgcDoFornecedor) {
+  Modo("METODO_A");
+  const std::string cgcFornecedor = Q().FieldByName("CGC_FORNECEDOR").AsString();
+  Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC) VALUES (77, 'O FORNECEDOR', :c)",
+       {{"c", Variant(cgcFornecedor)}});
+  Exec("UPDATE TALVO_FIN.CLIENTE SET CGC = NULL WHERE CODIGO_CLIENTE = 20");
+  Q().Close();
+  Q().Open();
+  Q().Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(nota));
+  ASSERT_TRUE(Q().FieldByName("CGC_CLIENTE").AsString().empty());
+  TScriptedDriver script;
+  script.On(kDialogo, [&](TCustomForm& f) {
+    UserType(f, "Edit_Propriedade", "6x");
+    try {
+      UserClick(f, "B_OK");
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::Exception& e) {
+      EXPECT_STREQ(e.what(), "Informe um código de propriedade numérico.");
+    }
+    EXPECT_EQ(Gravado("ID_PROPRIEDADE_RURAL"), "61");
+    UserType(f, "Edit_Propriedade", "62");
+    UserClick(f, "B_OK");
+  });
+  EXPECT_TRUE(MostraDialogoImpressao(*lista));
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Gravado("ID_PROPRIEDADE_RURAL"), "62");
+  EXPECT_EQ(Q().FieldByName("CGC_CLIENTE").AsString(), cgcFornecedor.empty() ? "" : cgcFornecedor);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.CLIENTE WHERE CODIGO_CLIENTE = 20 AND CGC IS NULL").AsInteger(), 1);
+}
+
+// A failed apply: the error passes on, the dialog stays open, nothing stored; a second OK saves.
+TEST_F(Dialogo, FalhaAoGravar) {
+  Modo("METODO_A");
+  TScriptedDriver script;
+  script.On(kDialogo, [&](TCustomForm& f) {
+    UserType(f, "Edit_Propriedade", "62");
+    platform::db::FailNthWrite(1);
+    EXPECT_THROW(UserClick(f, "B_OK"), platform::Exception);
+    platform::db::FailNthWrite(0);
+    EXPECT_TRUE(f.Visible());
+    EXPECT_EQ(Gravado("ID_PROPRIEDADE_RURAL"), "61");
+    EXPECT_EQ(D(f).Edit_Propriedade->Text(), "62");
+    UserClick(f, "B_OK");
+  });
+  EXPECT_TRUE(MostraDialogoImpressao(*lista));
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(Gravado("ID_PROPRIEDADE_RURAL"), "62");
+}
+
 }  // namespace
 }  // namespace print_layouts::teste
