@@ -5,15 +5,15 @@
 // not available yet.
 #include "print_layouts/Exportacoes.h"
 
-#include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
-
 #include "platform/Exception.h"
 #include "platform/print/RDprint.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Felisca.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Sorvel.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Taquen.h"
+#include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
 
 #include <memory>
 #include <string>

@@ -80,7 +80,7 @@ TEST_F(Exportacoes, DezoitoNomesEOsDeDepoisAindaNaoDisponiveis) {
       ++futuras;
     }
   }
-  EXPECT_EQ(futuras, 15);
+  EXPECT_EQ(futuras, 13);
   EXPECT_TRUE(shell.chamadas.empty());
 }
 

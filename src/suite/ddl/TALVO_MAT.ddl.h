@@ -108,7 +108,8 @@ CREATE TABLE TALVO_MAT.NOTA_ENTRADA (
   DATA_CRIACAO                 DATE,
   SITUACAO_ANTERIOR            VARCHAR2(1),
   SEQUENCIAL_CARTA_FRETE       NUMBER(10),
-  USO_INTERNO                  VARCHAR2(1)
+  USO_INTERNO                  VARCHAR2(1),
+  SEQUENCIAL_LANCAMENTO        NUMBER(10)
 );
 -- The supplier document an import read, stored whole as received.
 ALTER TABLE TALVO_MAT.NOTA_ENTRADA ADD ARQUIVO_XML CLOB;
