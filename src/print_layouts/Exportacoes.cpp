@@ -10,6 +10,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Felisca.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Palvoreto.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Sorvel.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Taquen.h"

@@ -73,14 +73,19 @@ TEST_F(Exportacoes, DezoitoNomesEOsDeDepoisAindaNaoDisponiveis) {
     SCOPED_TRACE(e.nome);
     EXPECT_EQ(ProcuraExportacao(e.nome), e.procedimento);
     platform::vcl::ClearTranscript();
+    // the layout that opens the printer dialog first: cancelled, nothing printed
+    const bool dialogo = std::string_view(e.nome) == "ex_imprime_nota_entrada_palvoreto";
+    TScriptedDriver script;
+    if (dialogo) script.Reply(platform::vcl::mrCancel);
     ExecutaExportacao(e.nome, nullptr, rd.get(), 999999);
+    EXPECT_TRUE(script.Done());
     const auto& t = platform::vcl::Transcript();
-    if (!t.empty()) {
+    if (!t.empty() && !dialogo) {
       EXPECT_NE(t[0].text.find("ainda não está disponível nesta versão."), std::string::npos) << t[0].text;
       ++futuras;
     }
   }
-  EXPECT_EQ(futuras, 13);
+  EXPECT_EQ(futuras, 12);
   EXPECT_TRUE(shell.chamadas.empty());
 }
 
