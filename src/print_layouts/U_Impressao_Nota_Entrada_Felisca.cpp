@@ -106,9 +106,6 @@ std::string sqlItens(bool novo) {
 
 std::string texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 double numero(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsFloat(); }
-std::string direita(const char* formato, double v, int largura) {
-  return core::AlinhaDireita(platform::FormatFloat(formato, v), largura);
-}
 /// A district, city or state the property lacks comes back as "null": printed blank.
 std::string semNull(const std::string& t) { return t == "null" ? std::string() : t; }
 
@@ -148,21 +145,21 @@ struct Impressao {
   }
 
   void item(const TQuery& i, int l) {
-    rd.Imp(l, 24, direita("######", numero(i, "codigo_material"), 7));
+    rd.Imp(l, 24, Alinhado("######", numero(i, "codigo_material"), 7));
     rd.Imp(l, 33, Trecho(texto(i, "nome"), 1, 34));
     rd.Imp(l, novo ? 80 : 89, texto(i, "codigo_situacao_tributaria"));
     rd.Imp(l, novo ? 88 : 93, texto(i, "unidade_entrada"));
-    rd.Imp(l, novo ? 89 : 95, direita("##0.000#", numero(i, "quantidade_und"), 10));
-    rd.Imp(l, novo ? 96 : 107, direita("###,###,##0.00", numero(i, "valor_unitario"), 10));
-    rd.Imp(l, novo ? 111 : 122, direita("###,###,##0.00", numero(i, "valor_total"), 11));
+    rd.Imp(l, novo ? 89 : 95, Alinhado("##0.000#", numero(i, "quantidade_und"), 10));
+    rd.Imp(l, novo ? 96 : 107, Alinhado("###,###,##0.00", numero(i, "valor_unitario"), 10));
+    rd.Imp(l, novo ? 111 : 122, Alinhado("###,###,##0.00", numero(i, "valor_total"), 11));
     auto taxa = [&](const char* campo, int largura) {
       const bool nula = i.FieldByName(campo).IsNull();
-      return direita(nula ? "###%" : "0%", numero(i, campo), largura);
+      return Alinhado(nula ? "###%" : "0%", numero(i, campo), largura);
     };
     rd.Imp(l, novo ? 123 : 133, taxa("aliquota_icms", novo ? 3 : 5));
     if (novo) {
       rd.Imp(l, 127, taxa("aliquota_ipi", 3));
-      rd.Imp(l, 129, direita("###,##0.00", numero(i, "valor_ipi"), 9));
+      rd.Imp(l, 129, Alinhado("###,##0.00", numero(i, "valor_ipi"), 9));
     }
   }
 
@@ -193,15 +190,15 @@ struct Impressao {
     rd.Imp(37, 33, Trecho(obs, 81, 80));
     rd.Imp(38, 33, platform::Trim(Trecho(obs, 161, 80)));
     const char* kValor = "###,###,##0.00";
-    rd.Imp(41, 24, direita(kValor, numero(cab, "base_icms"), 15));
-    rd.Imp(41, 41, direita(kValor, numero(cab, "imposto_icms"), 15));
+    rd.Imp(41, 24, Alinhado(kValor, numero(cab, "base_icms"), 15));
+    rd.Imp(41, 41, Alinhado(kValor, numero(cab, "imposto_icms"), 15));
     rd.Imp(41, 72, "0,00");
     rd.Imp(41, 94, "0,00");
-    rd.Imp(41, 105, direita(kValor, numero(cab, "total_produtos"), 21));
-    rd.Imp(43, 24, direita(kValor, numero(cab, "frete"), 15));
+    rd.Imp(41, 105, Alinhado(kValor, numero(cab, "total_produtos"), 21));
+    rd.Imp(43, 24, Alinhado(kValor, numero(cab, "frete"), 15));
     rd.Imp(43, 52, "0,00");
     rd.Imp(43, 94, "0,00");
-    rd.Imp(43, 105, direita(kValor, numero(cab, "valor_total"), 21));
+    rd.Imp(43, 105, Alinhado(kValor, numero(cab, "valor_total"), 21));
     rd.Imp(46, 24, texto(cab, "razao_social_transportadora"));
     rd.Imp(46, 91, texto(cab, "tipo_frete"));
     rd.Imp(46, 109, texto(cab, "uf_transportadora"));
@@ -210,8 +207,8 @@ struct Impressao {
     rd.Imp(48, 81, texto(cab, "cidade_transportadora"));
     rd.Imp(50, 30, texto(cab, "quantidade_volumes"));
     rd.Imp(50, 46, texto(cab, "especie_volumes"));
-    rd.Imp(50, 102, direita("#,##0.000", numero(cab, "Peso_Bruto"), 9));
-    rd.Imp(50, 119, direita("#,##0.000", numero(cab, "Peso_Liquido"), 9));
+    rd.Imp(50, 102, Alinhado("#,##0.000", numero(cab, "Peso_Bruto"), 9));
+    rd.Imp(50, 119, Alinhado("#,##0.000", numero(cab, "Peso_Liquido"), 9));
     postoFiscal();
   }
 };
@@ -244,10 +241,7 @@ void imprimeFelisca(platform::vcl::TComponent* Owner, TRDprint* RDprint, double 
   cab.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
   cab.Open();
 
-  rd.FonteTamanhoPadrao = TTamanhoFonte::S17cpp;
-  rd.TamanhoQteColunas = 80;
-  rd.TamanhoQteLinhas = 68;
-  rd.TamanhoQteLPP = TQteLpp::Oito;
+  AplicaGeometria(rd, {80, 68, TQteLpp::Oito, TTamanhoFonte::S17cpp, std::nullopt});
   rd.Abrir();
   TCancelaImpressao cancela(rd);
   // No customer or no invoice: nothing to print and nothing numbered.

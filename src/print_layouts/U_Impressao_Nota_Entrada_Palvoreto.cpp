@@ -82,9 +82,6 @@ std::string sqlItens() {
 
 std::string texto(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsString(); }
 double numero(const TQuery& q, const char* campo) { return q.FieldByName(campo).AsFloat(); }
-std::string direita(const char* formato, double v, int largura) {
-  return core::AlinhaDireita(platform::FormatFloat(formato, v), largura);
-}
 
 void cabecalho(TRDprint& rd, const TQuery& q) {
   rd.Imp(2, 75, "XX");
@@ -108,10 +105,10 @@ void item(TRDprint& rd, const TQuery& i, int l) {
   rd.Imp(l, 7, Trecho(texto(i, "NOME"), 1, 35));
   rd.Imp(l, 48, texto(i, "CODIGO_SITUACAO_TRIBUTARIA"));
   rd.Imp(l, 52, texto(i, "UNIDADE_ENTRADA"));
-  rd.Imp(l, 55, direita("00#.###", numero(i, "QUANTIDADE_UND"), 6));
-  rd.Imp(l, 65, direita(",##0.0000", numero(i, "VALOR_UNITARIO"), 10));
-  rd.Imp(l, 79, direita(",##0.00", numero(i, "VALOR_TOTAL"), 11));
-  rd.Imp(l, 91, direita("0%", numero(i, "ALIQUOTA_ICMS"), 6));
+  rd.Imp(l, 55, Alinhado("00#.###", numero(i, "QUANTIDADE_UND"), 6));
+  rd.Imp(l, 65, Alinhado(",##0.0000", numero(i, "VALOR_UNITARIO"), 10));
+  rd.Imp(l, 79, Alinhado(",##0.00", numero(i, "VALOR_TOTAL"), 11));
+  rd.Imp(l, 91, Alinhado("0%", numero(i, "ALIQUOTA_ICMS"), 6));
 }
 
 void asteriscos(TRDprint& rd) {
@@ -133,14 +130,14 @@ void asteriscos(TRDprint& rd) {
 
 void rodape(TRDprint& rd, const TQuery& q) {
   const char* kValor = "###,###,##0.00";
-  rd.Imp(42, 8, direita(kValor, numero(q, "BASE_ICMS"), 12));
-  rd.Imp(42, 24, direita(kValor, numero(q, "IMPOSTO_ICMS"), 11));
+  rd.Imp(42, 8, Alinhado(kValor, numero(q, "BASE_ICMS"), 12));
+  rd.Imp(42, 24, Alinhado(kValor, numero(q, "IMPOSTO_ICMS"), 11));
   rd.Imp(42, 50, "0,00");
   rd.Imp(42, 70, "0,00");
-  rd.Imp(42, 80, direita(kValor, numero(q, "TOTAL_PRODUTOS"), 16));
-  rd.Imp(44, 8, direita(kValor, numero(q, "FRETE"), 12));
+  rd.Imp(42, 80, Alinhado(kValor, numero(q, "TOTAL_PRODUTOS"), 16));
+  rd.Imp(44, 8, Alinhado(kValor, numero(q, "FRETE"), 12));
   for (int c : {24, 50, 70}) rd.Imp(44, c, "0,00");
-  rd.Imp(44, 80, direita(kValor, numero(q, "VALOR_TOTAL"), 16));
+  rd.Imp(44, 80, Alinhado(kValor, numero(q, "VALOR_TOTAL"), 16));
   rd.Imp(47, 4, texto(q, "RAZAO_SOCIAL_TRANSPORTADORA"));
   rd.Imp(47, 58, texto(q, "TIPO_FRETE"));
   rd.Imp(47, 75, texto(q, "CGC_TRANSPORTADORA"));
@@ -150,8 +147,8 @@ void rodape(TRDprint& rd, const TQuery& q) {
   rd.Imp(49, 75, texto(q, "INSCRICAO_ESTADUAL_TRANSP"));
   rd.Imp(51, 10, texto(q, "QUANTIDADE_VOLUMES"));
   rd.Imp(51, 20, texto(q, "ESPECIE_VOLUMES"));
-  rd.Imp(51, 72, direita("#,##0.000", numero(q, "PESO_BRUTO"), 11));
-  rd.Imp(51, 85, direita("#,##0.000", numero(q, "PESO_LIQUIDO"), 11));
+  rd.Imp(51, 72, Alinhado("#,##0.000", numero(q, "PESO_BRUTO"), 11));
+  rd.Imp(51, 85, Alinhado("#,##0.000", numero(q, "PESO_LIQUIDO"), 11));
 }
 
 /// The observation text's lines, split at its line breaks ("\r\n" or "\n"); none for an empty text.
@@ -188,11 +185,7 @@ void imprime_nota_entrada_palvoreto(platform::vcl::TComponent* Owner, TRDprint* 
   cab.ParamByName("TRANSPORTADORA").SetAsFloat(daLista("sequencial_transportadora"));
   cab.Open();
 
-  rd.FonteTamanhoPadrao = TTamanhoFonte::S12cpp;
-  rd.TamanhoQteLPP = TQteLpp::Seis;
-  rd.TamanhoQteLinhas = 66;
-  rd.TamanhoQteColunas = 166;
-  rd.UsaGerenciadorImpr = true;
+  AplicaGeometria(rd, {166, 66, TQteLpp::Seis, TTamanhoFonte::S12cpp, true});
   rd.Abrir();
   TCancelaImpressao cancela(rd);
   if (!rd.Setup()) platform::Abort();

@@ -88,6 +88,7 @@ TF_Nota_Entrada_Impressao::TF_Nota_Entrada_Impressao(TQuery& nota, platform::db:
   Lb_Propriedade = rotulo("Lb_Propriedade", "-", 210, 112, 300);
   DBEdit1->SetHint("Cliente");
   DBEdit2->SetHint("Transportadora");
+  DBText1->SetHint("Razão Social");
 
   OnShow = [this](TObject* s) { FormShow(s); };
   b_Cliente->OnClick = [this](TObject* s) { b_ClienteClick(s); };

@@ -193,5 +193,16 @@ TEST_F(Felisca, NumeroDeSeteDigitos) {
   EXPECT_NE(l.Linha(1, 64).find("234567"), std::string::npos);
 }
 
+// An error after the numbering cancels the open job; the number taken stays on the invoice.
+TEST_F(Felisca, ErroDepoisDaNumeracaoCancelaOTrabalho) {
+  Lista();
+  Exec("DROP TABLE TALVO_MAT.ESTADO");  // the item query fails
+  EXPECT_THROW(Imprime(), platform::Exception);
+  EXPECT_FALSE(rd->Aberto());
+  EXPECT_TRUE(shell.impressos.empty());
+  EXPECT_EQ(Numero(), "1234");
+  EXPECT_EQ(Marca(), "I");
+}
+
 }  // namespace
 }  // namespace print_layouts::teste
