@@ -9,6 +9,10 @@
 
 #include <optional>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace print_layouts::teste {
 namespace {
 
@@ -178,6 +182,43 @@ TEST_F(Numeracao, NaoConfirmaOQueOChamadorTemAberto) {
   EXPECT_EQ(NumeraNotaEntrada(static_cast<platform::db::TDataSet*>(nullptr), *cab, std::nullopt, {}), 1235);
   db->Rollback();
   EXPECT_EQ(Estado(), "4520/-/- seq 1234 doc 11,11,11");
+}
+
+// Two connections on one database file number one invoice each: the second takes the next number.
+TEST(NumeracaoDuasConexoes, ASegundaTomaOProximoNumero) {
+  const std::string path = "/tmp/numeracao_" + std::to_string(::getpid()) + ".db";
+  auto apaga = [&] {
+    for (const char* x : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"}) std::remove((path + x).c_str());
+  };
+  apaga();
+  {
+    auto a = suite::CreateDatabase(path);
+    auto b = platform::oracle::Session::Open(path);
+    platform::oracle::Binds none;
+    a->Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (1, 100)", none);
+    for (const char* n : {"1", "2"})
+      a->Execute(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA) "
+                             "VALUES (") + n + ", 1, 7)",
+                 none);
+    platform::db::TDatabase database;
+    database.DatabaseName = "Data_Base";
+    auto numera = [&](platform::oracle::Session& s, double nota) {
+      database.SetHandle(&s);
+      auto cab = AbreConsulta(nullptr,
+                              "SELECT uso_interno, nota_entrada, codigo_empresa, sequencial_nota_entrada FROM "
+                              "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                              nota);
+      const double r = NumeraNotaEntrada(static_cast<platform::db::TDataSet*>(nullptr), *cab, std::nullopt, {});
+      database.SetHandle(nullptr);
+      return r;
+    };
+    EXPECT_EQ(numera(*a, 1), 101);
+    EXPECT_EQ(numera(*b, 2), 102);
+    auto c = a->Query("SELECT SEQUENCIA_NOTA FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA", none);
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->Value(0).AsInteger(), 102);
+  }
+  apaga();
 }
 
 TEST(NumeracaoSql, Textos) {
