@@ -1,4 +1,4 @@
-// deps: xml_import documents
+// deps: xml_import documents suite platform_vcl platform_db platform_oracle platform_base
 // xml_import_bench.cpp - the generation-3 import's document road on a
 // supplier NF-e 4.00 of 500 items (about 1 MB, indented as issuers send
 // it): the check before any read, the binding, the header and installment
@@ -6,7 +6,20 @@
 // the same leaves read through the typed bindings alone. The import side
 // should stay within 1.5 times the bindings side.
 //     xml_import_bench --benchmark_filter=Nfe500
+//
+// Categoria_Nfe500 / Sqlite_Categoria: the category exit of that NF-e on
+// the generation-3 form (the items mapped by the category's tables, with
+// the grid rules of each mapped material) over 100,000 learned rows in each
+// DE-PARA table and in MATERIAL_FORNECEDOR, against the statements it sent
+// replayed through the raw SQLite API (aim: within 1.5x).
+#include "BancoBench.h"
+
+#include "core/forms/NumEdit.h"
 #include "documents/nfe400/procNFe_v400.h"
+#include "platform/db/MemoryData.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/cxGrid.h"
+#include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 #include "platform/xml/XMLDocument.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation3/LeituraDocumento.h"
@@ -190,6 +203,119 @@ void Nfe500_Bindings(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(texto.size()));
 }
 BENCHMARK(Nfe500_Bindings)->Unit(benchmark::kMillisecond);
+
+// ---- the category exit -----------------------------------------------------------------------
+
+const int kAprendidas = bench::Tamanho(100000, 2000);
+
+struct Aprendido : bench::BancoBench {
+  Aprendido() : BancoBench("xml_import_category_bench", false) {
+    using platform::Variant;
+    using platform::oracle::Binds;
+    Binds none;
+    session->StartTransaction();
+    for (const char* l : {
+             "INSERT INTO TALVO_FIS.EMPRESA (CODIGO_EMPRESA, UF) VALUES (1, 'SP')",
+             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ) "
+             "VALUES (1, 'FRIGORIFICO EXEMPLO LTDA', 'PR', '12345678000195')",
+             "INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+             "VALUES (1, 'FRIGORIFICO EXEMPLO LTDA', '12345678000195', 'PR', 1)",
+             "INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
+             "VALUES (1, 'COMPRA')",
+             "INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA) VALUES (1)",
+             "INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+             "VALUES (2101, 'COMPRA PARA INDUSTRIALIZACAO', 'FE', 'E')",
+             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO) "
+             "VALUES ('000', 1)",
+             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, OPERACAO, CODIGO_TIPO_TRIBUTACAO) "
+             "VALUES ('00', 'E', 1)",
+             "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, OPERACAO, "
+             "CODIGO_TIPO_TRIBUTACAO, ALIQ_PIS_NAO_CUMULATIVO, ALIQ_COFINS_NAO_CUMULATIVO) "
+             "VALUES ('50', 'E', 1, 1.65, 7.6)",
+         })
+      session->Execute(l, none);
+    for (int m = 1; m <= 500; ++m) {
+      Binds b{{"m", Variant(m)}};
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO, "
+                       "APLICACAO_DIRETA) VALUES (:m, 'CORTE BOVINO', 'KG', 'D', 0)",
+                       b);
+      session->Execute("INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, "
+                       "FATOR_CONVERSAO) VALUES (:m, 'KG', 1)",
+                       b);
+    }
+    // the document's pairs under category 1, the rest learned under other categories and for other codes
+    for (int i = 0; i < kAprendidas; ++i) {
+      const int categoria = i < 1 ? 1 : 2 + i % 97;
+      Binds b{{"i", Variant(i + 1)}, {"c", Variant(categoria)}, {"de", Variant(i < 1 ? "6101" : std::to_string(i))},
+              {"st", Variant(i < 1 ? "000" : std::to_string(1000 + i))},
+              {"ipi", Variant(i < 1 ? "050" : std::to_string(100 + i % 900))},
+              {"pis", Variant(i < 1 ? "01" : std::to_string(100 + i % 900))}};
+      session->Execute("INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (:i, :c, :de, 2101)", b);
+      session->Execute("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA VALUES (:i, :c, :st, '000')", b);
+      // three-character codes repeat every 900 rows: each run of 900 under categories of its own
+      session->Execute("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI SELECT :i, :c + " +
+                           std::to_string(i / 900 * 100) + ", :ipi, '00' FROM DUAL",
+                       b);
+      session->Execute("INSERT INTO TALVO_MAT.DEPARA_ST_PIS_COFINS SELECT :i, :c + " +
+                           std::to_string(i / 900 * 100) + ", :pis, '50' FROM DUAL",
+                       b);
+      Binds m{{"m", Variant(1 + i % 500)}, {"cod", Variant("PRD-" + std::to_string(i + 1))},
+              {"f", Variant(i < 500 ? 1 : 2 + i % 50)}};
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+                       "CODIGO_MATERIAL_FORNECEDOR) VALUES (:m, :f, :cod)",
+                       m);
+    }
+    session->Commit();
+    Liga();
+  }
+};
+
+Aprendido& aprendido() {
+  static Aprendido d;
+  return d;
+}
+
+using xml_import::generation3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
+
+/// The form bound to the NF-e and loaded, the category and the entry date typed.
+TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* formCarregado() {
+  aprendido();
+  auto* f = platform::vcl::Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+  f->CodigoEmpresa = 1;
+  f->UfEmpresa = "SP";
+  f->nEspecie = "NFE";
+  f->nChaveAcesso = "35241112345678000195550010000123451876543219";
+  f->CarregaXML(nfe500());
+  f->ExecutaWS("NFE");
+  f->CarregaDadosNotaFiscal();
+  f->edt_Data->SetDate(platform::EncodeDate(2024, 11, 20));
+  f->edt_CategoriaEntrada->SetText("1");
+  return f;
+}
+
+void Categoria_Nfe500(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* f = formCarregado();
+    state.ResumeTiming();
+    f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada);
+    state.PauseTiming();
+    if (f->RxMemoryData->RecordCount() != 500) state.SkipWithError("not mapped");
+    f->Free();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(Categoria_Nfe500)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Categoria(benchmark::State& state) {
+  auto* f = formCarregado();
+  const auto replay = bench::Captura(*aprendido().session, [f] { f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada); });
+  f->Free();
+  for (auto _ : state)
+    if (!bench::Executa(state, *replay)) break;
+  bench::Conta(state, *replay);
+}
+BENCHMARK(Sqlite_Categoria)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,7 +14,7 @@ trap '[ -n "$pid" ] && kill $pid 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' E
 
 inicia() {
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -nolisten unix 3>"$dir/display" 2>"$dir/log" &
   pid=$!
   n=0
   until grep -q '^[0-9][0-9]*$' "$dir/display" 2>/dev/null; do

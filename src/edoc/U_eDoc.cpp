@@ -22,6 +22,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
+#include <map>
 #include <vector>
 
 namespace edoc {
@@ -112,7 +113,7 @@ constexpr const char* kSqlParametros =
     "SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_SERIE_SCAN,\n"
     "       P.EDOC_MOTIVOS_CONTINGENCIA, P.EDOC_DELIMITADOR, TALVO.SO_NUMERO(E.CGC) CNPJ,\n"
     "       P.IMPRESSORAS_EDOC, P.VERSAO_CTE_MODAL,\n"
-    "       CASE WHEN E.UF IN ('AM', 'BA', 'GO', 'MA', 'MS', 'MT', 'PA', 'PE', 'PI', 'PR')\n"
+    "       CASE WHEN E.UF IN ('AM', 'BA', 'CE', 'GO', 'MA', 'MS', 'MT', 'PA', 'PE', 'PI', 'PR')\n"
     "            THEN 'SVC-RS' ELSE 'SVC-AN' END SVC,\n"
     "       NVL(P.QTD_DIAS_NOTIFICACAO, 50) QTD_DIAS_NOTIFICACAO, E.CIDADE,\n"
     "       NVL(FP.ENVIAR_EMAIL_BOLETO, 0) ENVIAR_EMAIL_BOLETO, E.CODIGO_EMPRESA,\n"
@@ -153,6 +154,7 @@ bool visivel(TTabSheet* t) { return t->TabVisible(); }
 
 struct TF_eDoc::Impl {
   platform::http::TIdHTTP http;
+  std::map<std::string, std::unique_ptr<TQuery>> tx2;  ///< the TX2 builder's queries by text
 };
 
 TF_eDoc::TF_eDoc(TComponent* owner)
@@ -210,22 +212,27 @@ TF_eDoc::TF_eDoc(TComponent* owner)
   DS_Observacoes->SetDataSet(Q_Observacoes.get());
   montaAbas();
   montaBotoes();
+  montaModos();
   OnClose = [this](TObject* s, TCloseAction&) { FormClose(s); };
 }
 
 TF_eDoc::~TF_eDoc() = default;
 
+TQuery& TF_eDoc::consultaTX2(const std::string& sql) {
+  std::unique_ptr<TQuery>& q = d->tx2[sql];
+  if (!q) {
+    q = core::NovaQuery();
+    q->SQL.SetText(sql);
+  }
+  q->Close();
+  return *q;
+}
+
 // ---- controls -----------------------------------------------------------------------------
 
 void TF_eDoc::montaAbas() {
   PageControl1 = CriaControle<TPageControl>(this, this, "PageControl1", 0, 37, 900, 250);
-  auto aba = [&](const char* nome, const char* caption) {
-    auto* t = new TTabSheet(this);
-    t->SetName(nome);
-    t->SetCaption(caption);
-    t->SetPageControl(PageControl1);
-    return t;
-  };
+  auto aba = [&](const char* nome, const char* caption) { return core::CriaAba(this, PageControl1, nome, caption); };
   TabSheetNFe = aba("TabSheetNFe", "NFe");
   TabSheetCTe = aba("TabSheetCTe", "CTe");
   TabSheetNFSe = aba("TabSheetNFSe", "NFSe");
@@ -396,18 +403,28 @@ void TF_eDoc::montaBotoes() {
                 {"Situação SEFAZ", "lblSefaz", 36, &lblSefaz},
                 {"Situação SCAN", "lblScan", 56, &lblScan}};
   for (const auto& s : status) {
-    rotulo(GroupBoxEdoc, (std::string(s.nome) + "Titulo").c_str(), s.caption, 8, s.y);
-    *s.alvo = rotulo(GroupBoxEdoc, s.nome, "", 130, s.y);
+    rotulo(GroupBoxEdoc, (std::string(s.nome) + "Titulo").c_str(), s.caption, 8, s.y)->SetWidth(88);
+    *s.alvo = rotulo(GroupBoxEdoc, s.nome, "", 98, s.y);
+    (*s.alvo)->SetWidth(94);
   }
-  rotulo(GroupBoxEdoc, "lblModo", "Modo", 200, 16);
-  comboModo = CriaControle<TComboBox>(this, GroupBoxEdoc, "comboModo", 230, 14, 60, 21);
+  rotulo(GroupBoxEdoc, "lblModo", "Modo", 200, 16)->SetWidth(90);
+  comboModo = CriaControle<TComboBox>(this, GroupBoxEdoc, "comboModo", 200, 34, 90, 21);
   comboModo->SetHint("Modo");
+  comboModo->SetDataCaption("Modo");
+  GroupBoxMotivoContingencia =
+      CriaControle<TGroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", 8, 76, 280, 40);
+  GroupBoxMotivoContingencia->SetCaption("Motivo da Contingência");
+  GroupBoxMotivoContingencia->SetVisible(false);
+  cbMotivoContingencia =
+      CriaControle<TComboBox>(this, GroupBoxMotivoContingencia, "cbMotivoContingencia", 4, 16, 270, 21);
+  cbMotivoContingencia->SetHint("Motivo da Contingência");
 
   GroupBoxProgresso = CriaControle<TGroupBox>(this, this, "GroupBoxProgresso", 300, 427, 600, 140);
   GroupBoxProgresso->SetCaption("Progresso");
   RichProgresso = CriaControle<TRichEdit>(this, GroupBoxProgresso, "RichProgresso", 4, 16, 590, 120);
   RichProgresso->SetReadOnly(true);
   RichProgresso->SetHint("Progresso");
+  RichProgresso->SetDataCaption("Progresso");
 
   pnlStatusComunicacaoManager = CriaControle<TPanel>(this, this, "pnlStatusComunicacaoManager", 0, 567, 900, 20);
   pnlStatusComunicacaoManager->SetVisible(false);
@@ -431,6 +448,15 @@ void TF_eDoc::FormShow(TObject* Sender) {
   pnlAlerta->SetVisible(false);
   pnlAlerta->SetEnabled(false);
   if (Panel1->Visible()) verificarModoManager();
+  if (Panel1->Visible() && !FSemControle) {
+    try {
+      HabilitarControleContingenciaEPEC(true);
+      TrataIndicadoresContingencia(obterFormaEmissaoNFe());
+      vPermiteContigenciaFSDA = permiteContingenciaFSDA(campo(*Q_NFe, "CODIGO_EMPRESA"));
+    } catch (const platform::EAbort&) {
+      // no EPEC interval: the rest of the set-up is skipped
+    }
+  }
   const bool nfe = visivel(TabSheetNFe);
   BtnCertificados->SetVisible(nfe && campo(*Q_NFe, "ORIGEM").AsString() == "A" &&
                               campo(*Q_NFe, "SITUACAO").AsString() == "A");
@@ -515,6 +541,10 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
   }
   GroupCancelamento->SetVisible(Q_NFe->FieldByName("SITUACAO").AsString() == "C");
   preparaPaineis(empresa, 605);
+  if (Panel1->Visible()) {
+    carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
+    VerificaVencimentoCertificado("nfe");
+  }
   V_ExistGuiaRecolhimento = false;
   if (Q_NFe->FieldByName("ORIGEM").AsString() == "FE") {
     const Variant ordem = core::BuscaValorCampo(
@@ -724,7 +754,9 @@ void TF_eDoc::btnEnviaClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
-  core::Indisponivel("O envio de NF-e");
+  if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
+    core::Indisponivel("O envio deste documento");
+  enviarNFe(selecionarNFe());
 }
 
 void TF_eDoc::btnResolveClick(TObject*) {
@@ -733,7 +765,9 @@ void TF_eDoc::btnResolveClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
-  core::Indisponivel("O evento de resolver");
+  if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
+    core::Indisponivel("O evento de resolver deste documento");
+  resolverNFeFacade(selecionarNFe());
 }
 
 void TF_eDoc::DBText4Click(TObject*) { ppChaveAcesso->Popup(DBText4); }

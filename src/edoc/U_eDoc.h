@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -54,6 +55,7 @@ class TPanel;
 class TPopupMenu;
 class TRichEdit;
 class TTabSheet;
+class TTimer;
 }  // namespace platform::vcl
 
 namespace edoc {
@@ -215,6 +217,126 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
   int geraDocSemValidadeFiscal(int id_nota_fiscal);
 
+  // ---- the NF-e TX2 builder (U_eDocTX2NFe.cpp)
+  /// The current row's field lines; null columns and the last (key) column are not written.
+  static void adicionarCamposTX2(std::vector<std::string>& lista, platform::db::TDataSet& q);
+  /// Appends "NumLote=" + the next batch number, and gives it.
+  double gerarNumeroLote(std::vector<std::string>& lista);
+  /// One complete INCLUIR .. SALVAR block in r.NFe, r.chave_acesso set, the
+  /// block stored on the note; a check that refuses raises (the 16-19 payment
+  /// check sets the note back to typing and aborts silently).
+  void gerarTX2NFe(TNFe& r);
+  void gerarReferenciasTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarCobrancaTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarExportacaoTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarObservacaoContribuinteTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarAutorizadosXMLTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarItensTX2NFe(std::vector<std::string>& lista, int id);
+  void gerarDITX2NFe(std::vector<std::string>& lista, int item);
+  void gerarAdicoesTX2NFe(std::vector<std::string>& lista, int item);
+  void gerarExportacaoItemTX2NFe(std::vector<std::string>& lista, int item);
+  void gerarDetExportTX2NFe(std::vector<std::string>& lista, int item);
+  void gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id);
+  /// Stores the block in ARQUIVO_TX2; a failure is ignored.
+  void gravarTX2NFe(const TNFe& r);
+  /// Refuses an entry note (tpNF 0) whose category lacks the reversal movement type.
+  void validarCategoriaNotaEntrada(int tpNF, int id);
+  /// Refuses a series outside 920..969 for an individual issuer.
+  void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
+  /// "55" when the note has no model.
+  std::string buscarModeloDocumentoNFe(int id);
+  std::string buscarCNPJIntermediador(int id);
+  std::string buscarIdentificacaoPerfil(int id);
+  /// 0 entry, 1 outgoing.
+  int buscarTipoDocumento(int id);
+  /// From when the technical note applies; 0 when the database gives none.
+  double buscarVigenciaNotaTecnica(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
+                                   const std::string& versao, int empresa);
+
+  // ---- NF-e transmission and state (U_eDocEnvioNFe.cpp)
+  /// The send action over the work set; every error ends as red log lines.
+  void enviarNFe(platform::db::TQuery& trabalho);
+  /// "E" send or "R" resolve: false (after its warning) when the work set may not go.
+  bool validarSelecaoNFe(platform::db::TQuery& trabalho, const std::string& operacao);
+  /// Builds, sends and applies one batch; the last reply applied.
+  TRetornoManager enviarLoteNFe(platform::db::TQuery& trabalho);
+  /// One note once more with "ignorarmodo=true"; its reply applied.
+  TRetornoManager reenviarNFe(const std::string& id, const std::string& chave);
+  /// One converted reply applied to its note (A, G, C, P, D; any other word changes nothing).
+  void atualizarSituacaoNFe(const TRetornoManager& r, bool reenviaEPEC);
+  void setarNFeProcessamento(double id);
+  /// A with protocol and date, and the XML, in one transaction; an XML
+  /// that cannot be fetched is left unset with a red line.
+  void setarNFeAutorizada(const TRetornoManager& r);
+  /// The authorised XML of the reply, else fetched; "" when the manager has none.
+  std::string buscarXMLNFe(const TRetornoManager& r);
+  void gravarXMLNFe(const TRetornoManager& r);
+  /// The builder's query of this SQL text, kept by the form and closed; its parameters are the caller's.
+  platform::db::TQuery& consultaTX2(const std::string& sql);
+  /// The note back to typing (D).
+  void setarNFeDigitacao(double id);
+  void setarNFeDenegada(double id);
+  void validarRegraTransportadora(double id);
+  /// Consults, resolves at the manager when the note is still open there, applies; errors only logged.
+  TRetornoManager consultarResolverNFe(int id, const std::string& chave);
+  /// The resolve action over the work set.
+  void resolverNFeFacade(platform::db::TQuery& Q_Notas);
+  /// Raises "Problemas ao descartar NFe do Manager e-Doc!" + the error.
+  void descartarNFe(const std::string& chave);
+  /// The NF-e service status into the labels and the selector.
+  void consultarStatusNFe();
+  /// Fills the status labels and the selector; gives the mode word.
+  std::string validarStatus(const std::string& status);
+  /// NumeroAutomatico of the manager's configuration for "NFE", "NFCE", "MDFE" or "CTE"; "" when absent.
+  std::string consultarNumeracaoAutomatica(const std::string& tipo);
+  /// The selector's mode: (1 "Normal"), (5 "FS-DA"), (6 "SVC-AN"), (7 "SVC-RS"), (4 "EPEC").
+  std::pair<int, std::string> obterFormaEmissaoNFe();
+  /// Items Normal, FS-DA, the company's SVC, EPEC; Normal chosen.
+  void carregarModosNFe();
+  /// talvo_nfe.pkg_nota_fiscal.setarformaemissao with the current reason.
+  void setarFormaEmissaoNota(double id, int forma, const std::string& justificativa);
+  void aplicarFormaEmissaoNFe(TNFe& r, const std::pair<int, std::string>& forma);
+  /// One log line of a document's reply, coloured by its situation.
+  void exibirRetornoDocumento(const std::string& prefixo, const TRetornoManager& r);
+  /// The chosen contingency reason ("" for none).
+  std::string obterMotivoContingencia();
+  platform::vcl::TComboBox* cbMotivoContingencia;  ///< "Motivo da Contingência"
+  platform::vcl::TGroupBox* GroupBoxMotivoContingencia;
+
+  // ---- emission modes and contingency (U_eDocModos.cpp)
+  /// The ';'-separated reasons, blanks dropped, trimmed, none chosen.
+  void carregarMotivosContingencia(const std::string& motivos);
+  /// nvl(permite_contigencia_FSDA, 1) of the company is 1.
+  bool permiteContingenciaFSDA(const platform::Variant& empresa);
+  /// The selector's choice: FS-DA guard, the question, the switch; No goes back to the previous item.
+  void comboModoCloseUp(platform::vcl::TObject* Sender);
+  /// Switches the NF-e mode at the manager; errors become the error box and a new status reading.
+  void alterarModoNFe(const std::string& Modo);
+  /// Logs the reply's text after its first delimiter.
+  void validarModo(const std::string& resposta);
+  /// The stand-by timer by the company's EPEC control (warning and silent abort without interval).
+  void HabilitarControleContingenciaEPEC(bool Habilitar);
+  /// Under normal mode with the control on: the banner of EPEC notes not yet authorised.
+  void TrataIndicadoresContingencia(const std::pair<int, std::string>& forma);
+  void TimerStandByTimer(platform::vcl::TObject* Sender);
+  void TimerAtualizaStatusTimer(platform::vcl::TObject* Sender);
+  void btnAtualizaStatusClick(platform::vcl::TObject* Sender);
+  void btnContingenciaClick(platform::vcl::TObject* Sender);
+  /// The expiry warning of the certificate for "nfe", "cte", "mdfe" or "nfse"; never stops the form.
+  void VerificaVencimentoCertificado(const std::string& tipo);
+  /// "CERTIFICADO VENCIDO EM" in the reply: the failure panel with its text, true.
+  bool verificaCertificadoVencido(const std::string& resposta);
+  void exibirPainelFalhaComunicacao(bool Exibir, const std::string& mensagem);
+  /// 108 or 109 with "PARALISADO": the red line, true.
+  bool verificaServicoParalisado(const std::string& resposta);
+  platform::vcl::TTimer* TimerAtualizaStatus;  ///< 180000 ms: the status button again
+  platform::vcl::TTimer* TimerStandBy;         ///< controle_epec_intervalo minutes
+  platform::vcl::TLabel* lblTextoDocumentosPendentes;
+  platform::vcl::TLabel* lblInfoCertificado;
+  platform::vcl::TLabel* lblInfoDataCertificado;  ///< "Data Certificado"
+  platform::vcl::TBitBtn* btnContingencia;
+  bool vPermiteContigenciaFSDA = false;
+
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;
   bool FSemControle = false;
@@ -250,6 +372,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void abreParametros(const platform::Variant& empresa);
   void preparaPaineis(const platform::Variant& empresa, int alturaNFe);
   void verificarModoManager();
+  void montaModos();
+  int m_modoAnterior = 0;
   void marca(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, int valor, bool reabre, bool limite);
   void inverte(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v);
 };

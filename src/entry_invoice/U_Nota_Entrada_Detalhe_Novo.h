@@ -85,6 +85,9 @@ struct TRetornoNFOrigem {
 /// comes back to an invoice already visited stops there, with the last new one.
 TRetornoNFOrigem BuscaNFOrigem(const TRetornoNFOrigem& origem);
 
+/// A sales-return report linked to the entry invoice belongs to a sales order paid by card (species TIPO 'CT').
+bool BOPedidoCartao(double SequencialNota);
+
 class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
  public:
   /// The owner is the list whose Q_Nota_Entrada the editor edits.

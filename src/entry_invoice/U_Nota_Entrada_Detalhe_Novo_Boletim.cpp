@@ -161,6 +161,10 @@ void TF_Nota_Entrada_Detalhe_Novo::PreencherDados(bool Adiciona, double BO) {
 }
 
 bool TF_Nota_Entrada_Detalhe_Novo::VerificaBOPedidoCartao(double SequencialNota) {
+  return BOPedidoCartao(SequencialNota);
+}
+
+bool BOPedidoCartao(double SequencialNota) {
   auto q = core::NovaQuery();
   q->SQL.SetText(
       "SELECT /*PRG #1754*/ COUNT(*) QTDE\n"

@@ -13,7 +13,9 @@
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
 #include "core/RotinasTela.h"
+#include "core/forms/CriaControle.h"
 #include "core/forms/Gravacao.h"
+#include "core/forms/Montagem.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -298,9 +300,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
     return b;
   };
 
-  b_parcela = controle(new TSpeedButton(this), ToolBar1, "b_parcela", 160, 0, 100, 24);
-  b_parcela->SetCaption("G&erar Parcelas");
-  b_parcela->SetHint("Gera as parcelas do Título");
+  b_parcela = core::forms::NovoBotao(*this, *ToolBar1, "b_parcela", "G&erar Parcelas", "Gera as parcelas do Título", 100);
   b_parcela->OnClick = [this](TObject* s) { b_parcelaClick(s); };
 
   Panel1 = controle(new TPanel(this), this, "Panel1", 0, 40, 900, 150);
@@ -353,13 +353,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
 
   PageControl1 = controle(new TPageControl(this), this, "PageControl1", 0, 190, 900, 440);
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
-  auto aba = [&](const char* nome, const char* caption) {
-    auto* t = new TTabSheet(this);
-    t->SetName(nome);
-    t->SetCaption(caption);
-    t->SetPageControl(PageControl1);
-    return t;
-  };
+  auto aba = [&](const char* nome, const char* caption) { return core::CriaAba(this, PageControl1, nome, caption); };
   TabSheet1 = aba("TabSheet1", "Documento");
   TabSheet2 = aba("TabSheet2", "Distribuição Financeira");
   tbFavorecido = aba("tbFavorecido", "Favorecido");

@@ -119,6 +119,7 @@ void LoadDemoBancos(platform::oracle::Session& s) {
           "HISTORICO_CORRESPONDENTE, CODIGO_HISTORICO_BANCARIO, CODIGO_HISTORICO_BANCARIO_DEB, ATUALIZA_EXTRATO, "
           "FORMA_BUSCA_HIST_BANCARIO) VALUES (TALVO_FIN.SQ_HISTOR_CONCILIACAO_EXTRATO.NEXTVAL, 341, 'TAR PACOTE', "
           "NULL, 20, 1, 1)");
+  LoadDemoBoletos(s);
 }
 
 }  // namespace suite

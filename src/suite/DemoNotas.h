@@ -29,6 +29,9 @@ void LoadDemoTitulos(platform::oracle::Session& s);
 void LoadDemoAreas(platform::oracle::Session& s);
 /// The bank registry's demo rows (DemoBancos.cpp); nothing when banks exist.
 void LoadDemoBancos(platform::oracle::Session& s);
+/// The receivables, ranges, homologation row and parameters the boleto screens read (DemoBoletos.cpp);
+/// loaded by LoadDemoBancos.
+void LoadDemoBoletos(platform::oracle::Session& s);
 /// A printable invoice for the dot-matrix layouts, on a company of its own (DemoImpressao.cpp): loaded by
 /// the host's demo and the print tests, not by LoadDemoData; a database that holds it keeps it.
 void LoadDemoImpressao(platform::oracle::Session& s);

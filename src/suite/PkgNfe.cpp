@@ -14,9 +14,30 @@
 //       boleto data of outgoing notes is not kept here: always NULL).
 //   DESCRICAO_FORMA_EMISSAO(FORMA)
 //       the NF-e emission mode (tpEmis) by its number; unknown: NULL.
+//   PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(ID_NOTA)
+//       the carrier rule before a send: a note whose freight is by a carrier
+//       (MODALIDADE_FRETE not 9) names one; this suite keeps no freight data
+//       on the note, so every note passes.
+//   PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE(ID_NOTA)
+//       the note denied (SITUACAO 'G'); ORA-20001 for an unknown note.
+//   PKG_NOTA_FISCAL.SETARFORMAEMISSAO(ID_NOTA, FORMA, JUSTIFICATIVA)
+//       the emission mode and its reason on the note (the reason only for a
+//       contingency mode); ORA-20001 for an unknown note.
+//   PKG_NOTA_FISCAL.GERAR_NFE(SEQUENCIAL_NOTA, ORIGEM, FLAG)
+//       rebuilds the note's header from its source: an entry invoice (ORIGEM
+//       'ES') gives its issue date and total; other origins keep the row.
+//   PKG_ITEM_NOTA.GERAR_ITEM_NFE(ITEM, ORIGEM, FLAG)
+//       the same for one source item; the NF-e items keep their rows here
+//       (no item of this suite links back to its source item).
+//   TALVO_PDV.DATAVIGENCIANOTATECNICA(CODIGO, EMPRESA, MODELO, VERSAO, AMBIENTE)
+//       from when a technical note applies (TALVO_PDV.VIGENCIA_NOTA_TECNICA):
+//       the company's own row, else the row of every company (EMPRESA NULL);
+//       NULL when the note is not registered.
 #include "suite/Registry.h"
 
 #include "platform/SysUtils.h"
+#include "platform/Exception.h"
+#include "platform/oracle/Session.h"
 
 namespace suite {
 
@@ -98,6 +119,43 @@ void PkgNfe(RoutineList& list) {
   }));
   list.push_back(Function("TALVO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA",
                           [](Session&, Args&) { return Variant::Null(); }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA", [](Session&, Args&) {}));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE", [](Session& s, Args& a) {
+    platform::oracle::Binds b{{"id", a.empty() ? Variant::Null() : a[0]}};
+    if (s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'G' WHERE ID_NOTA_FISCAL = :id", b) == 0)
+      throw platform::Exception("ORA-20001: NF-e não encontrada");
+  }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO", [](Session& s, Args& a) {
+    if (a.size() < 3) throw platform::Exception("ORA-06553: PLS-306: wrong number or types of arguments");
+    const bool normal = !a[1].IsClear() && a[1].AsInteger() == 1;
+    platform::oracle::Binds b{{"id", a[0]}, {"f", a[1]}, {"j", normal ? Variant::Null() : a[2]}};
+    if (s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :f, JUSTIFICATIVA_CONTINGENCIA = :j "
+                  "WHERE ID_NOTA_FISCAL = :id",
+                  b) == 0)
+      throw platform::Exception("ORA-20001: NF-e não encontrada");
+  }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.GERAR_NFE", [](Session& s, Args& a) {
+    if (a.size() < 2 || a[1].IsClear() || platform::Trim(a[1].AsString()) != "ES") return;
+    platform::oracle::Binds b{{"seq", a[0]}};
+    s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET "
+              "DATA_EMISSAO = (SELECT NE.DATA_EMISSAO FROM TALVO_MAT.NOTA_ENTRADA NE "
+              "WHERE NE.SEQUENCIAL_NOTA_ENTRADA = :seq), "
+              "VALOR_TOTAL = (SELECT NE.VALOR_TOTAL FROM TALVO_MAT.NOTA_ENTRADA NE "
+              "WHERE NE.SEQUENCIAL_NOTA_ENTRADA = :seq) "
+              "WHERE SEQUENCIAL_NOTA = :seq AND ORIGEM = 'ES'",
+              b);
+  }));
+  list.push_back(Procedure("TALVO_NFE.PKG_ITEM_NOTA.GERAR_ITEM_NFE", [](Session&, Args&) {}));
+  list.push_back(Function("TALVO_PDV.DATAVIGENCIANOTATECNICA", [](Session& s, Args& a) {
+    if (a.size() < 5) return Variant::Null();
+    platform::oracle::Binds b{{"c", a[0]}, {"e", a[1]}, {"m", a[2]}, {"v", a[3]}, {"a", a[4]}};
+    auto c = s.Query(
+        "SELECT DATA_VIGENCIA FROM TALVO_PDV.VIGENCIA_NOTA_TECNICA WHERE CODIGO_TECNICO = :c AND MODELO_DOCUMENTO = :m"
+        " AND VERSAO = :v AND AMBIENTE = :a AND (CODIGO_EMPRESA = :e OR CODIGO_EMPRESA IS NULL)"
+        " ORDER BY CODIGO_EMPRESA NULLS LAST",
+        b);
+    return c->Next() ? c->Value(0) : Variant::Null();
+  }));
   list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", [](Session&, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant::Null();
     const char* t = procura(kFormaEmissao, platform::IntToStr(a[0].AsInteger()));

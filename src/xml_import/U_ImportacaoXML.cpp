@@ -351,6 +351,14 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
   lbCategoria->FocusControl = edt_CategoriaEntrada;
   b_Pesquisa = controle<TSpeedButton>(this, cabecalho, "b_Pesquisa", "...", 334, 50, 22, 21);
   b_Pesquisa->SetHint("Pesquisa Categoria de Entrada");
+  lblCategoria = controle<TLabel>(this, cabecalho, "lblCategoria", "", 252, 74, 110, 16);
+  edt_CategoriaEntrada->OnExit = [this](TObject* s) { edt_CategoriaEntradaExit(s); };
+  edt_CategoriaEntrada->OnChange = [this](TObject*) { AtualizaPreenchimento(); };
+  edt_CategoriaEntrada->OnKeyDown = [this](TObject*, WORD& k, TShiftState) {
+    if (k == VK_F3) b_Pesquisa->Click();
+  };
+  edt_Data->OnChange = [this](TObject*) { AtualizaPreenchimento(); };
+  edt_Data->OnEditValueChanged = [this](TObject* s) { edt_DataPropertiesEditValueChanged(s); };
   auto* lbOrdemCompra = controle<TLabel>(this, cabecalho, "lbOrdemCompra", "Ordem Compra", 370, 32, 120, 16);
   Memo_OrdemCompra = controle<TMemo>(this, cabecalho, "Memo_OrdemCompra", nullptr, 370, 50, 140, 60);
   lbOrdemCompra->FocusControl = Memo_OrdemCompra;
@@ -365,9 +373,7 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
                          RxMemoryData->FieldByName("id_parametro_imp_ent_IPI").AsFloat(),
                          RxMemoryData->FieldByName("id_parametro_imp_ent_PISCOFINS").AsFloat());
   };
-  // The category's lookup and the hand-made installments come with the category handling.
-  for (TSpeedButton* b : {b_Pesquisa})
-    b->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de categoria de entrada"); };
+  b_Pesquisa->OnClick = [this](TObject* s) { b_PesquisaClick(s); };
   lbPreenchimento = controle<TLabel>(this, cabecalho, "lbPreenchimento",
                                      "* Preencher a Data de Entrada e Categoria para os ítens serem exibidos", 8, 112,
                                      520, 16);
@@ -638,6 +644,27 @@ void TF_ImportacaoXML::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
 }
 
 void TF_ImportacaoXML::B_GravaClick(TObject*) { core::Indisponivel("A importação da nota"); }
+
+void TF_ImportacaoXML::edt_CategoriaEntradaExit(TObject*) {}
+
+void TF_ImportacaoXML::b_PesquisaClick(TObject*) {
+  const Variant v = abrePesquisa(
+      "SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\" "
+      "FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA ORDER BY DESCRICAO");
+  if (v.AsString().empty()) return;
+  edt_CategoriaEntrada->SetText(v.AsString());
+  edt_CategoriaEntradaExit(edt_CategoriaEntrada);
+}
+
+void TF_ImportacaoXML::AtualizaPreenchimento() {
+  lbPreenchimento->SetVisible(edt_Data->Text().empty() || platform::StrToIntDef(edt_CategoriaEntrada->Text(), 0) == 0);
+}
+
+void TF_ImportacaoXML::edt_DataPropertiesEditValueChanged(TObject*) {
+  AtualizaPreenchimento();
+  // Both generations decide the mode again, so the mapping reads the date the clerk typed.
+  HabilitaDesabilitaImpostoEntradaAutomatico();
+}
 
 void TF_ImportacaoXML::HabilitaDesabilitaImpostoEntradaAutomatico() {
   vImpostoEntradaAutomatico = entry_invoice::ImpostoEntradaAutomatico();

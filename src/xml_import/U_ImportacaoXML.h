@@ -58,7 +58,7 @@ class TF_Nota_Entrada_Detalhe_Item_RegrasImposto;
 
 namespace xml_import {
 
-enum class Geracao { V2, V3 };
+enum class Geracao { V1, V2, V3 };
 
 /// Numbers a lookup statement is built from (never typed text).
 struct ContextoPesquisa {
@@ -140,7 +140,7 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   platform::db::TRxMemoryData* RxMemoryOcAnimais;  ///< V3 only
 
   // ---- controls ----
-  platform::vcl::TLabel *L_Documento, *L_Remetente, *L_Valor, *lbPreenchimento;
+  platform::vcl::TLabel *L_Documento, *L_Remetente, *L_Valor, *lbPreenchimento, *lblCategoria;
   platform::vcl::TcxDateEdit *edt_DataEmi, *edt_Data;
   core::TNumEdit* edt_CategoriaEntrada;
   platform::vcl::TSpeedButton *b_Pesquisa, *btnPreview, *btnVisualizaRegrasImpostos, *sbInserirTitulo,
@@ -176,6 +176,14 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   void B_NovoClick(platform::vcl::TObject* Sender) override;
   /// The save is a later step: says so.
   void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// The category field's exit: the generation checks the category and maps the items (the frame does nothing).
+  virtual void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender);
+  /// The category search (ordered by description); a choice becomes the field's text and runs the exit.
+  void b_PesquisaClick(platform::vcl::TObject* Sender);
+  /// The hint stays visible while the entry date or a non-zero category is missing.
+  void AtualizaPreenchimento();
+  /// The entry date's value changed: the hint and the automatic mode are decided again.
+  void edt_DataPropertiesEditValueChanged(platform::vcl::TObject* Sender);
   /// The automatic entry-tax mode, by the entry date; the rules button and the tax columns follow it.
   virtual void HabilitaDesabilitaImpostoEntradaAutomatico();
   void HabilitaDesabilitaColunasImpostoAuto();

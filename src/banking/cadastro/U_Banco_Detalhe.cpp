@@ -86,7 +86,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
     : TF_DetailGrid2(owner), d(std::make_unique<Impl>()), m_lista(lista) {
   SetName("F_Banco_Detalhe");
   SetCaption("Detalhes do Banco");
-  SetBounds(0, 0, 720, 520);
+  SetBounds(0, 0, 760, 520);
   platform::db::TDataSource* ds = lista.DS_Banco;
 
   DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", ds, "CODIGO_BANCO", 8, 60, 60);
@@ -95,19 +95,13 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   CriaRotulo(this, this, "Label2", "Nome", 76, 44, DBEdit2);
   DBEdit3 = CampoDe<TDBEdit>(this, this, "DBEdit3", ds, "HOME_PAGE", 384, 60, 200);
   CriaRotulo(this, this, "Label3", "Página Web", 384, 44, DBEdit3);
-  DBCheckBox1 = CampoDe<TDBCheckBox>(this, this, "DBCheckBox1", ds, "BANCO_CORRESPONDENTE", 592, 60, 120);
+  DBCheckBox1 = CampoDe<TDBCheckBox>(this, this, "DBCheckBox1", ds, "BANCO_CORRESPONDENTE", 592, 60, 150);
   DBCheckBox1->SetCaption("Banco Correspondente");
   DBCheckBox1->ValueChecked = "1";
   DBCheckBox1->ValueUnchecked = "0";
 
   PageControl1 = CriaControle<TPageControl>(this, this, "PageControl1", 0, 90, 720, 430);
-  auto aba = [&](const char* nome, const char* caption) {
-    auto* t = new TTabSheet(this);
-    t->SetName(nome);
-    t->SetCaption(caption);
-    t->SetPageControl(PageControl1);
-    return t;
-  };
+  auto aba = [&](const char* nome, const char* caption) { return core::CriaAba(this, PageControl1, nome, caption); };
   TabSheet1 = aba("TabSheet1", "Pagamento Eletrônico");
   TabSheet2 = aba("TabSheet2", "Cheque");
   TabSheet3 = aba("TabSheet3", "Tipos de Códigos de Barra");

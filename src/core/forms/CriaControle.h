@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
 #include <initializer_list>
@@ -29,6 +30,16 @@ T* CriaCampo(platform::vcl::TComponent* owner, platform::vcl::TWinControl* paren
   c->SetDataSource(ds);
   c->SetDataField(field);
   return c;
+}
+
+/// A tab sheet named nome, captioned, added as the last page of pages.
+inline platform::vcl::TTabSheet* CriaAba(platform::vcl::TComponent* owner, platform::vcl::TPageControl* pages,
+                                         const char* nome, const char* caption) {
+  auto* t = new platform::vcl::TTabSheet(owner);
+  t->SetName(nome);
+  t->SetCaption(caption);
+  t->SetPageControl(pages);
+  return t;
 }
 
 /// A grid's table view over ds with read-only columns (caption, field), named

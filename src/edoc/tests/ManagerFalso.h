@@ -7,9 +7,16 @@
 //        Filtro=chave=K (or lote=N), the fields of Campos in their order,
 //        joined by Delimitador; xml* fields as "<![CDATA[" + XML + "]]>"
 //   POST .../envia   arquivo = TX2; each INCLUIR..SALVAR block becomes a
-//        document (key from Id_A03 without "NFe", or ChaveAcesso) with the
-//        outcome scripted in Desfechos for its key (authorised by default)
-//   GET  .../modo    Modo; .../status  Status
+//        document (key from Id_A03 without "NFe", or ChaveAcesso, names in
+//        any case) with the outcome scripted in Desfechos for its key
+//        (authorised by default); a batch ending "ignorarmodo=true" is counted
+//   POST .../resolve chaveNota: the scripted resolution of the key applied;
+//        an unknown key answers EspdManNFeHandleNotFoundException
+//   POST .../descarta chaveNota: the document dropped, the key recorded
+//   GET  .../xml     ChaveNota: the document's XML; EXCEPTION without one
+//   GET  .../modo    Modo; Config for GetConfig=1; Certificado for
+//        GETVENCIMENTOCERTIFICADO; Modo=W switches to W ("OK" D text)
+//   GET  .../status  Status
 //   anything else    "OK"
 //
 // Excecao set: every request answers "EXCEPTION" D name D message. Modo of
@@ -30,6 +37,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <strings.h>
 
 namespace edoc::teste {
 
@@ -89,6 +97,10 @@ class ManagerFalso {
     std::lock_guard<std::mutex> g(m_mutex);
     m_documentos[d.chave] = d;
   }
+  void Esquece(const std::string& chave) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_documentos.erase(chave);
+  }
   std::optional<DocumentoFalso> Documento(const std::string& chave) const {
     std::lock_guard<std::mutex> g(m_mutex);
     auto it = m_documentos.find(chave);
@@ -99,6 +111,41 @@ class ManagerFalso {
   void Desfecho(const std::string& chave, const DocumentoFalso& d) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_desfechos[chave] = d;
+  }
+  /// What a resolve of the key turns its document into.
+  void Resolucao(const std::string& chave, const DocumentoFalso& d) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_resolucoes[chave] = d;
+  }
+  /// The reply to modo?GetConfig=1.
+  void Config(std::string texto) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_config = std::move(texto);
+  }
+  /// The certificate's expiry date-time the manager gives ("" for none).
+  void Certificado(std::string texto) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_certificado = std::move(texto);
+  }
+  /// The mode words switched to, in order.
+  std::vector<std::string> Trocas() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_trocas;
+  }
+  /// Keys discarded so far, in order.
+  std::vector<std::string> Descartados() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_descartados;
+  }
+  /// Batches sent with "ignorarmodo=true".
+  int IgnorouModo() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_ignorouModo;
+  }
+  /// The TX2 text of every batch, in order.
+  std::vector<std::string> Lotes() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_lotes;
   }
   void Ajusta(std::string delimitador, std::string modo, std::string status) {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -179,11 +226,14 @@ class ManagerFalso {
       }
       if (linha == "SALVAR" && bloco) {
         DocumentoFalso d;
-        std::string chave = atual.count("Id_A03") ? atual["Id_A03"] : atual["ChaveAcesso"];
+        std::string chave = valor(atual, "Id_A03");
+        if (chave.empty()) chave = valor(atual, "ChaveAcesso");
         if (chave.rfind("NFe", 0) == 0) chave = chave.substr(3);
         if (m_desfechos.count(chave)) d = m_desfechos[chave];
         d.chave = chave;
         d.lote = lote;
+        if (d.numero.empty()) d.numero = valor(atual, "nNF_B08");
+        if (d.serie.empty()) d.serie = valor(atual, "serie_B07");
         d.tx2 = atual;
         m_documentos[chave] = d;
         bloco = nullptr;
@@ -192,9 +242,52 @@ class ManagerFalso {
       const std::size_t igual = linha.find('=');
       if (igual == std::string::npos) continue;
       if (!bloco && linha.compare(0, igual, "NumLote") == 0) lote = linha.substr(igual + 1);
+      if (!bloco && linha == "ignorarmodo=true") ++m_ignorouModo;
       if (bloco) (*bloco)[linha.substr(0, igual)] = linha.substr(igual + 1);
     }
+    m_lotes.push_back(tx2);
     return {200, "Lote" + m_delimitador + lote};
+  }
+
+  static std::string valor(const std::map<std::string, std::string>& m, const std::string& nome) {
+    for (const auto& [n, v] : m)
+      if (strcasecmp(n.c_str(), nome.c_str()) == 0) return v;
+    return {};
+  }
+  std::string parametro(const Pedido& p, const std::string& nome) const {
+    auto it = p.parametros.find(nome);
+    return it == p.parametros.end() ? std::string() : it->second;
+  }
+  Resposta excecao(const std::string& nome, const std::string& mensagem) const {
+    return {200, "EXCEPTION" + m_delimitador + nome + m_delimitador + mensagem};
+  }
+
+  Resposta resolve(const Pedido& p) {
+    const std::string chave = parametro(p, "chaveNota");
+    auto it = m_documentos.find(chave);
+    if (it == m_documentos.end()) return excecao("EspdManNFeHandleNotFoundException", "Handle não encontrado");
+    if (m_resolucoes.count(chave)) {
+      DocumentoFalso d = m_resolucoes[chave];
+      d.chave = chave;
+      d.lote = it->second.lote;
+      d.tx2 = it->second.tx2;
+      it->second = d;
+    }
+    return {200, "OK"};
+  }
+
+  Resposta descarta(const Pedido& p) {
+    const std::string chave = parametro(p, "chaveNota");
+    m_descartados.push_back(chave);
+    m_documentos.erase(chave);
+    return {200, "OK"};
+  }
+
+  Resposta xml(const Pedido& p) {
+    auto it = m_documentos.find(parametro(p, "ChaveNota"));
+    if (it == m_documentos.end() || it->second.xml.empty())
+      return excecao("EspdManNFeXmlNotFoundException", "XML não encontrado");
+    return {200, it->second.xml};
   }
 
   Resposta atende(const Pedido& p) {
@@ -205,7 +298,19 @@ class ManagerFalso {
       return {200, "EXCEPTION" + m_delimitador + m_excecao + m_delimitador + m_mensagemExcecao};
     if (termina(p.caminho, "/consulta")) return consulta(p);
     if (termina(p.caminho, "/envia")) return envia(p);
-    if (termina(p.caminho, "/modo")) return {200, m_modo};
+    if (termina(p.caminho, "/resolve")) return resolve(p);
+    if (termina(p.caminho, "/descarta")) return descarta(p);
+    if (termina(p.caminho, "/xml")) return xml(p);
+    if (termina(p.caminho, "/modo")) {
+      if (p.parametros.count("GetConfig")) return {200, m_config};
+      if (p.parametros.count("GETVENCIMENTOCERTIFICADO")) return {200, m_certificado};
+      if (p.parametros.count("Modo")) {
+        m_modo = p.parametros.at("Modo");
+        m_trocas.push_back(m_modo);
+        return {200, "OK" + m_delimitador + "Modo alterado para " + m_modo};
+      }
+      return {200, m_modo};
+    }
     if (termina(p.caminho, "/status")) return {200, m_status};
     return {};
   }
@@ -214,6 +319,12 @@ class ManagerFalso {
   mutable std::mutex m_mutex;
   std::map<std::string, DocumentoFalso> m_documentos;
   std::map<std::string, DocumentoFalso> m_desfechos;
+  std::map<std::string, DocumentoFalso> m_resolucoes;
+  std::vector<std::string> m_descartados, m_lotes;
+  int m_ignorouModo = 0;
+  std::vector<std::string> m_trocas;
+  std::string m_certificado = "31/12/2099 23:59:59";
+  std::string m_config = "NumeroAutomatico=0";
   std::string m_delimitador = "|";
   std::string m_modo = "NORMAL";
   std::string m_status = "AMBIENTE=2|MODOATUAL=NORMAL|SCAN=Inativo|NORMAL=Ativo";

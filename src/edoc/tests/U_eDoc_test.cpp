@@ -86,10 +86,16 @@ TEST_F(Gerenciador, PelaListaNaNota1010) {
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_EQ(F_eDoc, nullptr) << "released";
   const auto pedidos = fake.Pedidos();
-  ASSERT_EQ(pedidos.size(), 1u);
+  // the certificate's expiry before the form shows, then the communication check
+  ASSERT_EQ(pedidos.size(), 2u);
   EXPECT_EQ(pedidos[0].caminho, "/ManagerAPIWeb/nfe/modo");
-  EXPECT_EQ(pedidos[0].Cabecalho("Cookie"),
-            std::string("ManagerAPIWeb=cnpj=12345678000195&grupo=G1&usuario=fiscal&senha=") + kSenha + ";");
+  EXPECT_EQ(pedidos[0].parametros.count("GETVENCIMENTOCERTIFICADO"), 1u);
+  EXPECT_EQ(pedidos[0].parametros.at("CNPJ"), "12345678000195");
+  EXPECT_EQ(pedidos[1].caminho, "/ManagerAPIWeb/nfe/modo");
+  EXPECT_TRUE(pedidos[1].parametros.empty());
+  for (const auto& p : pedidos)
+    EXPECT_EQ(p.Cabecalho("Cookie"),
+              std::string("ManagerAPIWeb=cnpj=12345678000195&grupo=G1&usuario=fiscal&senha=") + kSenha + ";");
 }
 
 TEST_F(Gerenciador, CanceladaMostraOGrupoEORegistroAoFechar) {

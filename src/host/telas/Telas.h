@@ -25,8 +25,11 @@
 // test no finding beyond what janelas/conhecidos.txt still lists for it.
 #pragma once
 
+#include "banking/cadastro/U_Banco.h"
 #include "core/forms/U_Erro.h"
+#include "edoc/U_eDoc.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "payables/U_Titulo_Pagar.h"
 #include "platform/db/DBTypes.h"
 #include "platform/vcl/Forms.h"
 
@@ -41,8 +44,16 @@ struct Tela {
   std::vector<std::string> caminho;  ///< "FORM: commands" for each form on the way
 };
 
-/// The entry-invoice list, as the host opens it.
-inline void Lista() { entry_invoice::Ex_F_Nota_Entrada_Novo(true); }
+/// The entry-invoice list, as the host opens it, with what the library's other areas register on it (the
+/// e-Doc button's manager, the due-date buttons' payable editor) linked in as the library links them.
+inline void Lista() {
+  static void (*volatile gerenciador)(platform::vcl::TComponent*, int) = &edoc::AbreGerenciador;
+  (void)gerenciador;
+  (void)payables::VencimentosRegistrados();
+  entry_invoice::Ex_F_Nota_Entrada_Novo(true);
+}
+/// The bank registry, as its export opens it.
+inline void Bancos() { banking::AbreCadastroBancos(); }
 /// The error form, as the library's exception handler shows it for a refused delete.
 inline void Erro() {
   if (!core::F_Erro) platform::vcl::Application->CreateForm(core::F_Erro);
@@ -65,6 +76,9 @@ inline void Erro() {
       TELAS_EDITOR ": type DBEdit28 71; focus DBMemo1; type DBEdit1 10; focus DBMemo1; type DBEdit4 9001; " \
                    "focus DBMemo1; type dbDataEmissao {hoje}; focus DBMemo1; type DBEdit7 100; focus DBMemo1; "  \
                    "type DBEdit10 100; focus DBMemo1; click b_add_item"
+// The bank registry's editor on bank 341 (an electronic-payment bank with a default barcode type:
+// src/suite/DemoBancos.cpp).
+#define TELAS_BANCO "F_Banco: linha DBGrid1 CODIGO_BANCO 341; click B_Altera"
 #define TELAS_NOVO_ITEM \
   "F_Nota_Entrada_Detalhe_Item_Novo: type DBEdit1 7101; focus DBEdit13; type DBEdit13 1; type DBEdit3 100; focus DBEdit11"
 
@@ -96,6 +110,22 @@ inline const std::vector<Tela> kTelas = {
     {"F_Erro",                              Erro,  {}},
     {"F_HistoricoManifesto",                Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
+    {"F_eDoc",                              Lista,
+     {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
+    {"F_Titulo_Pagar_Detalhe",              Lista, {TELAS_NOTA2(2001), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"}},
+    {"F_Banco",                             Bancos, {}},
+    {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
+    {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},
+    {"F_Config_Boleto",                     Bancos,
+     {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_ModificaTpCodBar", "F_TipoCodBar: click b_adiciona"}},
+    {"F_Copia_Config_Boleto",               Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click b_copiaTpCodBar"}},
+    {"F_Banco_Detalhe_Extrato_Bancario",    Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet4; click b_adiciona"}},
+    {"F_Detalhe_Banco_Cheque_Valores",      Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_valor"}},
+    {"F_Detalhe_Banco_Cheque_Extenso",      Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_extenso1"}},
+    {"F_Detalhe_Banco_Cheque_Nominal",      Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_nominal"}},
+    {"F_Detalhe_Banco_Cheque_Data",         Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_cidade"}},
+    {"F_Detalhe_Banco_Cheque_Ano",          Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_ano"}},
+    {"F_Detalhe_Banco_Cheque_Vencimento",   Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click btVencimento"}},
 };
 // clang-format on
 

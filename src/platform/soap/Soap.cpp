@@ -3,6 +3,7 @@
 // resolved), a WSDL's address, and the remote-invocation object over TIdHTTP.
 #include "platform/soap/Soap.h"
 
+#include "platform/SysUtils.h"
 #include "platform/http/Http.h"
 
 #include <pugixml.hpp>
@@ -188,6 +189,41 @@ std::string SoapEnvelope(const TSoapInterface& intf, std::string_view operation,
   return s;
 }
 
+namespace {
+void escreveLiteral(std::string& s, const TSoapElemento& e) {
+  s += "<" + e.Name;
+  if (e.Nil) {
+    s += " xsi:nil=\"true\"/>";
+    return;
+  }
+  s += ">";
+  if (e.Registro)
+    for (const TSoapElemento& i : e.Items) escreveLiteral(s, i);
+  else
+    escape(s, e.Text);
+  s += "</" + e.Name + ">";
+}
+}  // namespace
+
+std::string SoapEnvelopeLiteral(const TSoapInterface& intf, std::string_view operation,
+                                std::span<const TSoapElemento> params) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<soap:Envelope xmlns:soap=\"";
+  s += kEnvelopeNs;
+  s += "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body><";
+  s += operation;
+  s += " xmlns=\"";
+  escape(s, intf.Namespace);
+  s += "\">";
+  for (const TSoapElemento& p : params) escreveLiteral(s, p);
+  s += "</";
+  s += operation;
+  s += "></soap:Body></soap:Envelope>";
+  return s;
+}
+
 TSoapValue LeRespostaSoap(std::string_view xml, std::string_view operation) {
   const pugi::xml_document doc = parse(xml, "a resposta");
   const pugi::xml_node b = body(doc);
@@ -242,8 +278,22 @@ std::string THTTPRIO::Endpoint() {
 
 TSoapValue THTTPRIO::Invoke(const TSoapInterface& intf, std::string_view operation,
                             std::span<const TSoapParam> params) {
+  return post(intf, operation, SoapEnvelope(intf, operation, params));
+}
+
+TSoapValue THTTPRIO::InvokeLiteral(const TSoapInterface& intf, std::string_view operation,
+                                   std::span<const TSoapElemento> params, bool Credenciais) {
+  const std::string envelope = SoapEnvelopeLiteral(intf, operation, params);
   const std::string url = Endpoint();
-  const std::string envelope = SoapEnvelope(intf, operation, params);
+  const bool tls = url.size() >= 8 && platform::SameText(url.substr(0, 8), "https://");
+  if (Credenciais && !tls && !d->http.AllowCredentialsOverHttp)
+    throw platform::http::ECredenciaisSemTLS("credenciais não são enviadas sem TLS (http) ao serviço " +
+                                             std::string(operation));
+  return post(intf, operation, envelope);
+}
+
+TSoapValue THTTPRIO::post(const TSoapInterface& intf, std::string_view operation, const std::string& envelope) {
+  const std::string url = Endpoint();
   std::string acao = intf.SoapAction;
   if (const std::size_t p = acao.find("%operationName%"); p != std::string::npos)
     acao.replace(p, 15, operation);

@@ -1,4 +1,9 @@
-// Soap.h - SOAP 1.1 calls in RPC style with SOAP encoding, over TIdHTTP.
+// Soap.h - SOAP 1.1 calls in RPC style with SOAP encoding, or in document
+// style with literal parts, over TIdHTTP.
+//
+// Document/literal (InvokeLiteral): the body holds <operation xmlns="namespace">
+// with one element per parameter; a record holds its fields as elements, a
+// nil one is <name xsi:nil="true"/>. Its reply is read as below.
 //
 // A call is one POST of an envelope to the endpoint, with the interface's
 // SOAP action in the SOAPAction header:
@@ -76,6 +81,15 @@ struct TSoapValue {
   std::string ChildText(std::string_view name) const;
 };
 
+/// One element of a document/literal body: a leaf's text, nil, or a record's elements.
+struct TSoapElemento {
+  std::string Name;
+  std::string Text;
+  bool Nil = false;
+  bool Registro = false;  ///< holds Items (possibly none) instead of text
+  std::vector<TSoapElemento> Items;
+};
+
 /// How an interface is addressed (the invokable registration).
 struct TSoapInterface {
   std::string Namespace;     ///< the operation element's namespace
@@ -85,6 +99,9 @@ struct TSoapInterface {
 /// The request envelope of a call (pure).
 std::string SoapEnvelope(const TSoapInterface& intf, std::string_view operation,
                          std::span<const TSoapParam> params);
+/// The document/literal request envelope of a call (pure).
+std::string SoapEnvelopeLiteral(const TSoapInterface& intf, std::string_view operation,
+                                std::span<const TSoapElemento> params);
 /// The result of an operation's reply text (pure); throws as the header says.
 TSoapValue LeRespostaSoap(std::string_view xml, std::string_view operation);
 /// The address of a WSDL's service and port (soap:address location); ESOAPReplyError otherwise.
@@ -111,7 +128,13 @@ class THTTPRIO {
   TSoapValue Invoke(const TSoapInterface& intf, std::string_view operation,
                     std::span<const TSoapParam> params);
 
+  /// Posts a document/literal call; with Credenciais (a password in the body) only over
+  /// https unless the HTTP client allows plain http (ECredenciaisSemTLS, nothing sent).
+  TSoapValue InvokeLiteral(const TSoapInterface& intf, std::string_view operation,
+                           std::span<const TSoapElemento> params, bool Credenciais);
+
  private:
+  TSoapValue post(const TSoapInterface& intf, std::string_view operation, const std::string& envelope);
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -20,6 +20,7 @@
 #include "xml_import/EmitenteDocumento.h"
 #include "xml_import/PreviewDocumento.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
@@ -167,7 +168,11 @@ struct TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::Impl {
 };
 
 TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo(TComponent* owner)
-    : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()) {
+    : TF_ImportacaoXML(owner, Geracao::V3), d(std::make_unique<Impl>()),
+      m_consultas(std::make_unique<ConsultasCategoria>()) {
+  m_consultas->Define(*this);
+  ligaRegrasGrade();
+  criaDocumentosVinculados();
   Q_FormatoST = &d->formatoST;
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;
@@ -199,6 +204,9 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
              "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",
              "   AND t.codigo_empresa = :codigo_empresa"});
   btnPreview->OnClick = [this](TObject* s) { btnPreviewClick(s); };
+  sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
+  sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
+  RxMTitulos->FieldByName("Fornecedor").OnChange = [this](platform::db::TField&) { RxMTitulosfornecedorChange(); };
   Q_Titulo_Adiantamento->Name = "Q_Titulo_Adiantamento";
   Q_Titulo_Adiantamento->DatabaseName = "Data_Base";
   for (const char* l : kTituloAdiantamento) Q_Titulo_Adiantamento->SQL.Add(l);

@@ -4,6 +4,12 @@
 // by CarregaDadosNotaFiscal (header, issuer entity and tax profile, the
 // supplier's open advances, installments and the CT-e's related documents).
 //
+// The category exit (CategoriaEntradaV3.cpp) checks the entry category,
+// maps the items once per form (buscaDeParaCategoria: the category's
+// DE-PARA tables, or the automatic entry-tax rules when the mode is on)
+// and applies the category's flags; linked documents chosen so far are
+// dropped only when the category changes.
+//
 // Installments lose the advances taken in due order, none below zero; a
 // CT-e's installments are its fat elements only. Each document value that
 // does not convert refuses the whole load, naming its element, before any
@@ -31,6 +37,20 @@ class TXMLDocument;
 }
 
 namespace xml_import::generation3 {
+
+struct ConsultasCategoria;
+
+/// What the save wrote for one CT-e item, remembered for its component under the category.
+struct ParametroCteItem {
+  std::string ProdutoDescricao;  ///< the component's name as the grid holds it
+  double CodigoMaterial = 0;
+  std::string UnidadeMedida, CstIcms;
+  double AliquotaIcms = 0;
+  std::string CstIpi;
+  double AliquotaIpi = 0;
+  std::string CstPisCofins;
+  double AliquotaPis = 0, AliquotaCofins = 0;
+};
 
 class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
  public:
@@ -61,6 +81,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   platform::db::TQuery *Q_FormatoST, *Q_ParametrosMateriais, *Q_VerificaTransportadora, *Q_BuscaNfe,
       *Q_Titulo_Adiantamento;
   platform::db::TDataSource* DS_Titulo_Adiantamento;
+  /// The category row and the mapping's lookups.
+  platform::db::TQuery *q_CategoriaEntrada, *Q_SituacaoTributaria, *Q_MaterialFornecedor, *Q_NatOperacao,
+      *Q_STIcmsPara, *Q_IPIPara, *Q_PISCofinsPara, *Q_UltimoLancamento, *Q_BuscaParametroImport, *Q_parametros_cte;
 
   /// Checks the XML (Triagem.h) and binds it: "NFE" an NF-e 4.00, any other text a CT-e.
   /// A refused text raises EImportacaoXML with the message for the user.
@@ -69,6 +92,57 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void CarregaDadosNotaFiscal() override;
   /// The frame's creation; the multi-CT-e flag is cleared (its import sets it afterwards).
   void FormCreate(platform::vcl::TObject* Sender) override;
+  /// Checks the category ("Categoria de entrada não cadastrada"), maps the items the first time,
+  /// applies the category's flags and decides the automatic mode again.
+  void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender) override;
+  /// Appends one row per NF-e item or CT-e component, mapped under the category's text.
+  /// A rule not found in automatic mode raises; a document number that does not convert names its element.
+  void buscaDeParaCategoria();
+  /// The "Nota Remessa" column follows vRealizaApontamentoRetornoNotaRemessa.
+  void MostraColunaNotaRemessa();
+  /// Drops the chosen orders, B.O., cattle orders and contract.
+  void LimpaDocumentosVinculados();
+  /// CT-e only: the titles proposed again, by the carrier's installment rules (locked) or from the fat element.
+  void geraTitulosAutomaticos();
+  /// CT-e only: a title of 0 for the supplier, due on the emission date.
+  void sbInserirTituloClick(platform::vcl::TObject* Sender);
+  /// CT-e only: the current title deleted.
+  void sbExcluirTituloClick(platform::vcl::TObject* Sender);
+  /// The title's supplier name; a code that does not exist raises "Fornecedor não existe!".
+  void RxMTitulosfornecedorChange();
+  // ---- grid rules (GradeItensV3.cpp) ----
+  /// The material of the current row: name, units, factors, warehouse; an unknown or blocked one is cleared and
+  /// refused ("Material não existe ou está bloqueado!").
+  void rxmDataProdutoChange();
+  /// FatorConversao of the current row from the material's conversion to `UnidadeDANFE` (upper-cased), when any.
+  void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
+  /// The material resolution on every row with a material; the current row is kept.
+  void atualizaMateriaisItens();
+  /// The warehouse stocks the material; otherwise says so (raises during the multi-CT-e import).
+  bool verificaAlmoxarifadoMaterial(double Almoxarifado, double Material);
+  /// Raises "Unidade de Medida informada não existe! Por Favor verifique!" for an unknown unit.
+  void validaUnidadeMedida(const std::string& unidade_medida);
+  /// The auxiliary quantity: the purchase factor × the quantity, or the converted quantity when the category asks.
+  double retornaQtd(const std::string& unidade, double codigoMaterial, double produtoQtde, double qtdeConvertida);
+  // ---- linked documents (DocumentosVinculadosV3.cpp) ----
+  platform::vcl::TGroupBox *gbOrdemCompra, *gbBoletimOcorrencia, *gbOrdemCompraAnimais, *gbContratoDespesas,
+      *GRB_RegraFinanceira;
+  /// ordemCompraDireta from the memo's first line that names an order (0 when none does).
+  void verificaOrdemCompraDireta();
+  /// The order's NUMERO_ORDEM for "year/number"; "" when there is none.
+  void BuscaNumeroOrdemCompra(const std::string& Ordem, std::string& Numero);
+  bool CategoriaExigeOrdemCompra(double Categoria);
+  /// The boxes and switches of the category row: returns, contract, purchase orders (NF-e) or cattle orders.
+  void ConfiguraDocumentosCategoria();
+  bool NovaDevolucaoFinanceira();
+  bool BOPedidoVendaCartao(double Nota);
+  double SomaTitulosAdiantamento() { return TotalAdiantamentos(); }
+  /// Called by the save: one NOTA_ENTRADA_DOCUMENTOS row per referenced document, when the category relates them.
+  void GravaDocumentosReferenciados(double Nota);
+  /// Called by the save, inside its transaction, after each CT-e item is written: a component the
+  /// category does not remember yet is remembered with that item's values (upper-cased name).
+  /// A rolled-back save leaves nothing, so the next one learns it again.
+  void gravaParametrosCte(const ParametroCteItem& item);
   /// Frees the form.
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
   /// Sum of Valor over the advance rows of RxMTitulos.
@@ -83,8 +157,13 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void btnPreviewClick(platform::vcl::TObject* Sender);
 
  private:
+  void ligaRegrasGrade();
+  void criaDocumentosVinculados();
+  void mapeiaNFe(double categoria);
+  void mapeiaCTe(double categoria);
   struct Impl;
   std::unique_ptr<Impl> d;
+  std::unique_ptr<ConsultasCategoria> m_consultas;
 };
 
 /// The form while an opener holds it; read by the supplier-advance picker.

@@ -419,10 +419,16 @@ class PesquisasV3 : public ImportacaoV3 {
     FreeAndNil(core::F_PesquisaGlobal5);
     ImportacaoV3::TearDown();
   }
+  /// The row as the grid holds it; the material rules are left out (a hostile code is refused by them).
   void Item(const std::string& material, const std::string& cfopDe, const std::string& cfopPara = "") {
     f->RxMemoryData->EmptyTable();
     f->RxMemoryData->Append();
-    f->RxMemoryData->FieldByName("ProdutoPara").SetAsString(material);
+    platform::db::TField& produto = f->RxMemoryData->FieldByName("ProdutoPara");
+    auto regra = std::exchange(produto.OnChange, nullptr);
+    auto valida = std::exchange(produto.OnValidate, nullptr);
+    produto.SetAsString(material);
+    produto.OnChange = regra;
+    produto.OnValidate = valida;
     f->RxMemoryData->FieldByName("CfopDe").SetAsString(cfopDe);
     f->RxMemoryData->FieldByName("CfopPara").SetAsString(cfopPara);
     f->RxMemoryData->FieldByName("id_item").SetAsInteger(1);
@@ -774,7 +780,8 @@ TEST_F(ImportacaoV3, OpenAdvancesOfTheSupplierGroupAndTheCompany) {
   Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA VALUES (:n, 5, 200)", {{"n", Variant(nota)}});
   Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA VALUES (:n, 6, 500)", {{"n", Variant(nota)}});
   Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_FORNECEDOR VALUES (7, 7, 0)");
-  Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER VALUES (7, 1, 100, 60)");
+  Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, VALOR_RECEBIDO) "
+       "VALUES (7, 1, 100, 60)");
   Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_RESARCIMENTO VALUES (7, 7, 7, 100)");
   auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
   core::LimpaClausulaIn(1);

@@ -169,3 +169,40 @@ TEST(Soap, EndpointFromTheWsdlOrNoneAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoapLiteral, RecordsNilsAndThePasswordOnlyOverTls) {
+  ServidorFalso fake;
+  fake.Responde = [](const Pedido&) {
+    return Resposta{200, envelope("<GravaResponse xmlns=\"urn:doc\"><GravaResult><Id>5</Id></GravaResult></GravaResponse>")};
+  };
+  THTTPRIO rio;
+  rio.URL = fake.Url() + "/Service.asmx";
+  TSoapElemento registro{"Registro"};
+  registro.Registro = true;
+  registro.Items.push_back({"Nome", "a&b"});
+  TSoapElemento nulo{"Peso"};
+  nulo.Nil = true;
+  registro.Items.push_back(nulo);
+  TSoapElemento vazia{"Lista"};
+  vazia.Registro = true;
+  registro.Items.push_back(vazia);
+  const TSoapElemento params[] = {{"Login", "u"}, {"Senha", "s"}, registro};
+  const TSoapInterface intf{"urn:doc", "urn:doc/%operationName%"};
+  // plain http: refused before anything is sent
+  EXPECT_THROW(rio.InvokeLiteral(intf, "Grava", params, true), platform::http::ECredenciaisSemTLS);
+  EXPECT_TRUE(fake.Pedidos().empty());
+  rio.HTTP().AllowCredentialsOverHttp = true;
+  EXPECT_EQ(rio.InvokeLiteral(intf, "Grava", params, true).ChildText("Id"), "5");
+  const auto pedidos = fake.Pedidos();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_EQ(pedidos[0].Cabecalho("SOAPAction"), "\"urn:doc/Grava\"");
+  EXPECT_NE(pedidos[0].corpo.find("<soap:Body><Grava xmlns=\"urn:doc\"><Login>u</Login><Senha>s</Senha><Registro>"
+                                  "<Nome>a&amp;b</Nome><Peso xsi:nil=\"true\"/><Lista></Lista></Registro></Grava>"
+                                  "</soap:Body>"),
+            std::string::npos)
+      << pedidos[0].corpo;
+}
+
+}  // namespace

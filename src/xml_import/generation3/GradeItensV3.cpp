@@ -1,0 +1,344 @@
+// GradeItensV3.cpp - the generation-3 item grid rules: what follows a
+// change of a row's material, unit, factor or tax situations, and the item
+// checks the save calls. Only the outermost rule posts the row, and only when
+// it found the row browsing: a row its caller edits or inserts is the caller's.
+#include "core/RotinasBanco.h"
+#include "core/utils/Valores.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
+#include "platform/db/MemoryData.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/cxGrid.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
+#include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace xml_import::generation3 {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TField;
+using platform::db::TQuery;
+using platform::db::TRxMemoryData;
+
+namespace {
+
+int g_profundidade = 0;
+
+/// The row in edit mode for a rule; the outermost rule that found it browsing posts it.
+class EdicaoLinha {
+ public:
+  explicit EdicaoLinha(TRxMemoryData& t) : m_t(t), m_externa(g_profundidade++ == 0) {
+    // A row its caller put in edit or insert mode is posted by that caller.
+    m_posta = m_externa && t.State() == TDataSetState::dsBrowse;
+    if (t.State() == TDataSetState::dsBrowse) t.Edit();
+  }
+  ~EdicaoLinha() { --g_profundidade; }
+  void posta() {
+    if (m_posta && m_t.State() == TDataSetState::dsEdit) m_t.Post();
+  }
+
+ private:
+  TRxMemoryData& m_t;
+  bool m_externa, m_posta = false;
+};
+
+/// A material code as the lookups bind it: -1 (no material) for a text that is not a number.
+double codigo(const std::string& texto) { return core::TextoParaValor(texto, -1); }
+
+/// Three decimals, halves to the even digit.
+double tresCasasPar(double v) {
+  const int modo = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double r = std::nearbyint(v * 1000.0) / 1000.0;
+  std::fesetround(modo);
+  return r;
+}
+
+std::string numeroSimples(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  return platform::FloatToStr(v);
+}
+
+}  // namespace
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
+  TRxMemoryData& t = *RxMemoryData;
+  t.FieldByName("ProdutoPara").OnChange = [this](TField&) { rxmDataProdutoChange(); };
+  // A typed material's direct application before it is stored; its distribution panel follows it.
+  t.FieldByName("ProdutoPara").OnValidate = [this](TField& f) {
+    const std::string texto = f.AsString();
+    if (texto.empty()) return;
+    TQuery* q = m_consultas->Regra(
+        "SELECT APLICACAO_DIRETA FROM TALVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL");
+    q->ParamByName("CODIGO_MATERIAL").SetAsFloat(platform::StrToFloat(texto));
+    q->Open();
+    const int aplicacao = q->IsEmpty() ? 0 : q->FieldByName("APLICACAO_DIRETA").AsInteger();
+    RxMemoryData->FieldByName("AplicacaoDireta").SetAsInteger(aplicacao);
+    if (aplicacao == 1) {
+      RxMDistribuicaoCusto->SetFilter("ProdutoPara = '" + numeroSimples(platform::StrToFloat(texto)) + "'");
+      RxMDistribuicaoCusto->SetFiltered(true);
+    }
+    GBDistribuicao->SetVisible(aplicacao == 1);
+  };
+  // The storage-remittance note the item returns: an outgoing one of the supplier's entity with the material.
+  t.FieldByName("NotaRemessa").OnValidate = [this](TField& f) {
+    TRxMemoryData& t = *RxMemoryData;
+    if (f.AsString().empty()) {
+      t.FieldByName("SequencialNotaSaida").Clear();
+      return;
+    }
+    TQuery* q = m_consultas->Regra(
+        "SELECT NS.SEQUENCIAL_NOTA_SAIDA FROM TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.CATEGORIA_PEDIDO CP, "
+        "TALVO_FIN.CLIENTE CL, TALVO_MAT.FORNECEDOR FO, TALVO_VEN.ITEM_SAIDA_PRODUTO IT, TALVO_VEN.PRODUTO P "
+        " WHERE NS.SITUACAO = 'I' AND CP.SEQUENCIAL_CATEGORIA_PEDIDO = NS.SEQUENCIAL_CATEGORIA_PEDIDO "
+        "   AND CP.REMESSA_ARMAZENAGEM = 1 AND CL.CODIGO_CLIENTE = NS.CODIGO_CLIENTE "
+        "   AND FO.ID_ENTIDADE = CL.ID_ENTIDADE AND FO.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR "
+        "   AND IT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA AND P.CODIGO_PRODUTO = IT.CODIGO_PRODUTO "
+        "   AND P.CODIGO_MATERIAL = :CODIGO_MATERIAL AND NS.NOTA_SAIDA = :NOTA_SAIDA");
+    q->ParamByName("CODIGO_FORNECEDOR").SetAsFloat(codigo_fornecedor);
+    q->ParamByName("CODIGO_MATERIAL").SetAsFloat(codigo(t.FieldByName("ProdutoPara").AsString()));
+    q->ParamByName("NOTA_SAIDA").SetAsFloat(f.AsFloat());
+    q->Open();
+    if (q->IsEmpty()) {
+      t.FieldByName("SequencialNotaSaida").Clear();
+      throw platform::Exception("Nota Remessa inválido ou não localizada.");
+    }
+    t.FieldByName("SequencialNotaSaida").SetValue(q->FieldByName("SEQUENCIAL_NOTA_SAIDA").Value());
+  };
+  // The CFOP must be an entry CFOP of the item's scope (or of the supplier's state) once the grid is filled.
+  t.FieldByName("CfopPara").OnValidate = [this](TField& f) {
+    TQuery* fornecedor =
+        m_consultas->Regra("SELECT CODIGO_FORNECEDOR, UF FROM TALVO_MAT.FORNECEDOR WHERE CGC = :CGC");
+    fornecedor->ParamByName("CGC").SetAsString(CNPJEmitente);
+    fornecedor->Open();
+    if (!Confere) return;
+    DefineRegraCFOP();
+    std::string sql;
+    if (ExisteRegraNFE) {
+      sql = SQLRegraCFOPNFE;
+    } else {
+      ContextoPesquisa c;
+      c.CodigoEmpresa = CodigoEmpresa;
+      c.CodigoFornecedor = fornecedor->IsEmpty() ? 0 : fornecedor->FieldByName("CODIGO_FORNECEDOR").AsFloat();
+      c.UfFornecedor = fornecedor->IsEmpty() ? "" : fornecedor->FieldByName("UF").AsString();
+      sql = SqlNaturezaOperacaoEntrada(c);
+    }
+    sql += " AND CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO ";
+    auto q = core::NovaQuery();
+    q->SQL.SetText(sql);
+    q->ParamByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(core::TextoParaValor(f.AsString(), -1));
+    q->Open();
+    if (!q->IsEmpty() || f.AsString().empty()) return;
+    ValidaCFOPPara();
+    throw platform::Exception("CFOP Inválido, ou não cadastrado!");
+  };
+  t.FieldByName("UnidadeMaterial").OnValidate = [this](TField& f) {
+    const std::string unidade = f.AsString();
+    const std::string material = RxMemoryData->FieldByName("ProdutoPara").AsString();
+    if (unidade.empty() || material.empty()) return;
+    TQuery* q = m_consultas->Regra(
+        "SELECT 1 FROM TALVO_MAT.Conversao_Unidade WHERE Codigo_Material = :CODIGO_MATERIAL "
+        "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
+    q->ParamByName("CODIGO_MATERIAL").SetAsFloat(codigo(material));
+    q->ParamByName("UNIDADE").SetAsString(unidade);
+    q->Open();
+    if (q->IsEmpty()) throw platform::Exception("Unidade de Medida não cadastrada para este material!");
+  };
+  t.FieldByName("FatorConversao").OnChange = [this](TField& f) {
+    if (f.AsString().empty()) return;
+    TRxMemoryData& t = *RxMemoryData;
+    EdicaoLinha e(t);
+    t.FieldByName("QuantidadeCompra").SetValue(t.FieldByName("ProdutoQtde").Value());
+    t.FieldByName("QuantidadeConvertida")
+        .SetAsFloat(tresCasasPar(f.AsFloat() * t.FieldByName("ProdutoQtde").AsFloat()));
+    e.posta();
+  };
+  // The tax situations: checked against their tables once the load has filled the grid.
+  struct Situacao {
+    const char* campo;
+    const char* sql;
+    const char* erro;
+  };
+  static const Situacao kSituacoes[] = {
+      {"IcmsPara",
+       "SELECT CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = :CST",
+       "ICMS inválido."},
+      {"IpiPara",
+       "SELECT CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE codigo_situacao_ipi = :CST "
+       "AND Operacao = 'E'",
+       "IPI inválido."},
+      {"CofinsPara",
+       "SELECT CODIGO_TIPO_TRIBUTACAO, CASE WHEN NVL(CODIGO_TIPO_TRIBUTACAO, 0) <> 1 THEN 0 "
+       "ELSE NVL(ALIQ_PIS_NAO_CUMULATIVO, ALIQ_PIS_CUMULATIVO) END aliq_pis, "
+       "CASE WHEN NVL(CODIGO_TIPO_TRIBUTACAO, 0) <> 1 THEN 0 "
+       "ELSE NVL(ALIQ_COFINS_NAO_CUMULATIVO, ALIQ_COFINS_CUMULATIVO) END aliq_cofins "
+       "FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE codigo_situacao_pis_cofins = :CST AND Operacao = 'E'",
+       "PIS/Cofins inválido."},
+  };
+  for (const Situacao& s : kSituacoes) {
+    const std::string campo = s.campo;
+    auto consulta = [this, s](const std::string& cst) {
+      TQuery* q = m_consultas->Regra(s.sql);
+      q->ParamByName("CST").SetAsString(cst);
+      q->Open();
+      return q;
+    };
+    t.FieldByName(s.campo).OnValidate = [this, s, campo, consulta](TField& f) {
+      if (!Confere || f.AsString().empty()) return;
+      auto q = consulta(f.AsString());
+      if (q->IsEmpty()) throw platform::Exception(s.erro);
+      if (campo != "CofinsPara") return;
+      TRxMemoryData& t = *RxMemoryData;
+      auto taxa = [&](const char* coluna, const char* aliquota, const char* base) {
+        const Variant a = q->FieldByName(coluna).Value();
+        if (a.IsClear()) return;
+        t.FieldByName(aliquota).SetAsFloat(a.AsFloat());
+        const Variant b = t.FieldByName(base).Value();
+        if ((b.IsClear() || b.AsFloat() == 0) && a.AsFloat() > 0)
+          t.FieldByName(base).SetValue(t.FieldByName("ProdutoValorLiquido").Value());
+      };
+      taxa("aliq_pis", "AliquotaPis", "BaseCalculoPIS");
+      taxa("aliq_cofins", "AliquotaCofins", "BaseCalculoCofins");
+    };
+    t.FieldByName(s.campo).OnChange = [this, campo, consulta](TField& f) {
+      if (campo == "IpiPara" && !Confere) return;
+      const std::vector<const char*> aliquotas =
+          campo == "IcmsPara"  ? std::vector<const char*>{"AliquotaIcms"}
+          : campo == "IpiPara" ? std::vector<const char*>{"AliquotaIPI"}
+                               : std::vector<const char*>{"AliquotaPis", "AliquotaCofins"};
+      bool editavel = false;
+      if (TipoDocumentoXML == "CTe") {
+        auto q = consulta(f.AsString());
+        editavel = !q->IsEmpty() && q->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsString() == "1";
+        if (!editavel)
+          for (const char* a : aliquotas) f.DataSet().FieldByName(a).SetAsFloat(0);
+      }
+      for (const char* a : aliquotas)
+        if (TcxGridColumn* c = ColunaItem(a)) c->Options.Editing = editavel;
+      if (permiteAlterarAliqPISCOFINS)
+        for (const char* a : {"AliquotaPis", "AliquotaCofins"})
+          if (TcxGridColumn* c = ColunaItem(a)) c->Options.Editing = true;
+    };
+  }
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double CodigoMaterial,
+                                                                     const std::string& UnidadeDANFE) {
+  TQuery* q = m_consultas->Regra(
+      "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
+      "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
+  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
+  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(UnidadeDANFE));
+  q->Open();
+  if (q->IsEmpty()) return;
+  EdicaoLinha e(*RxMemoryData);
+  RxMemoryData->FieldByName("FatorConversao").SetValue(q->FieldByName("FATOR_CONVERSAO").Value());
+  e.posta();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
+  TRxMemoryData& t = *RxMemoryData;
+  const std::string material = t.FieldByName("ProdutoPara").AsString();
+  if (material.empty()) return;
+  const double cod = codigo(material);
+  const std::string unidadeDoc = t.FieldByName("UnidadeMedida").AsString();
+  TQuery* q = m_consultas->Regra(
+      "SELECT V.NOME, V.CODIGO_UNIDADE_MEDIDA UNIDADE_MEDIDA_PRINCIPAL, "
+      "NVL((SELECT C.UNIDADE_MEDIDA_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE C, TALVO_MAT.UNIDADE_MEDIDA U "
+      "WHERE C.CODIGO_MATERIAL = V.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :UNIDADE "
+      "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
+      "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
+  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidadeDoc));
+  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
+  q->Open();
+  EdicaoLinha e(t);
+  if (q->IsEmpty()) {
+    t.FieldByName("ProdutoPara").Clear();
+    t.FieldByName("DescricaoProdutoPara").Clear();
+    throw platform::Exception("Material não existe ou está bloqueado!");
+  }
+  t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
+  t.FieldByName("UnidadeEstoque").SetAsString(q->FieldByName("UNIDADE_MEDIDA_PRINCIPAL").AsString());
+  t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
+  if (!t.FieldByName("UnidadeMaterial").AsString().empty())
+    AtualizaFatorConversao(cod, t.FieldByName("UnidadeMaterial").AsString());
+  // Warehouse and direct application: the material's own warehouse when it is the company's, else the
+  // company's lowest (or a company-less one) that stocks it, else the material's.
+  TQuery* a = m_consultas->Regra(
+      "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
+      "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
+      "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
+      "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
+      "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
+      "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
+  a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+  a->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
+  a->Open();
+  t.FieldByName("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->FieldByName("CODIGO_ALMOXARIFADO").AsFloat());
+  t.FieldByName("AplicacaoDireta").SetAsInteger(a->IsEmpty() ? 0 : a->FieldByName("APLICACAO_DIRETA").AsInteger());
+  if (!unidadeDoc.empty()) AtualizaFatorConversao(cod, unidadeDoc);
+  e.posta();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {
+  TRxMemoryData& t = *RxMemoryData;
+  if (!t.Active() || t.IsEmpty() || t.FieldByName("ProdutoPara").AsString().empty()) return;
+  const int atual = t.RecNo();
+  platform::UndoGuard volta([&t, atual] {
+    if (t.State() == TDataSetState::dsBrowse && atual >= 1 && atual <= t.RecordCount()) t.SetRecNo(atual);
+  });
+  for (int r = 1; r <= t.RecordCount(); ++r) {
+    t.SetRecNo(r);
+    if (t.FieldByName("ProdutoPara").AsString().empty()) continue;
+    try {
+      rxmDataProdutoChange();
+    } catch (const platform::Exception& e) {
+      if (entry_invoice::ImportacaoMultiCTe) throw;
+      if (t.State() == TDataSetState::dsEdit) t.Post();
+      MessageDlg(e.Message(), TMsgDlgType::mtInformation, mbOK);
+      continue;
+    }
+    if (t.FieldByName("AplicacaoDireta").AsInteger() == 1)
+      carregaDistribuicaoOrdemCompra(codigo(t.FieldByName("ProdutoPara").AsString()));
+  }
+}
+
+bool TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaAlmoxarifadoMaterial(double Almoxarifado, double Material) {
+  TQuery* q = m_consultas->Regra(
+      "SELECT 1 FROM TALVO_MAT.ESTOQUE WHERE codigo_almoxarifado = :ALMOXARIFADO AND codigo_material = :MATERIAL");
+  q->ParamByName("ALMOXARIFADO").SetAsFloat(Almoxarifado);
+  q->ParamByName("MATERIAL").SetAsFloat(Material);
+  q->Open();
+  if (!q->IsEmpty()) return true;
+  const std::string texto = "ATENÇÃO: O almoxarifado " + numeroSimples(Almoxarifado) +
+                            " não está permitido para o material/produto " + numeroSimples(Material) + "!\r\n" +
+                            "Verifique no Cadastro de Materiais, aba Estoque, os almoxarifados permitidos.";
+  if (entry_invoice::ImportacaoMultiCTe) throw platform::Exception(texto);
+  MessageDlg(texto, TMsgDlgType::mtInformation, mbOK);
+  return false;
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::validaUnidadeMedida(const std::string& unidade_medida) {
+  TQuery* q = m_consultas->Regra("SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE codigo_unidade_medida = :UNIDADE");
+  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidade_medida));
+  q->Open();
+  if (q->IsEmpty()) throw platform::Exception("Unidade de Medida informada não existe! Por Favor verifique!");
+}
+
+double TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::retornaQtd(const std::string& unidade, double codigoMaterial,
+                                                           double produtoQtde, double qtdeConvertida) {
+  if (calcula_qtd != 0) return qtdeConvertida;
+  TQuery* q = m_consultas->Regra("SELECT talvo_mat.f_fator_conversao_compra(:MATERIAL, :UNIDADE) FATOR FROM DUAL");
+  q->ParamByName("MATERIAL").SetAsFloat(codigoMaterial);
+  q->ParamByName("UNIDADE").SetAsString(unidade);
+  q->Open();
+  return q->FieldByName("FATOR").AsFloat() * produtoQtde;
+}
+
+}  // namespace xml_import::generation3
