@@ -23,6 +23,8 @@ class TRDprint;
 
 namespace entry_invoice {
 
+class TF_Nota_Entrada_Novo;
+
 /// A print procedure named by a configuration column could not be resolved; always "erro tratado".
 class ErroCarregandoDll : public platform::Exception {
  public:
@@ -36,6 +38,11 @@ using TProcuraExportacao = TProcedimentoImpressao (*)(std::string_view nome);
 
 /// Installs the library's export table; nullptr takes it away (the library has no module then).
 void DefineExportacoes(TProcuraExportacao procura);
+
+/// The print dialog the list shows before it prints: true when confirmed.
+using TDialogoImpressao = bool (*)(TF_Nota_Entrada_Novo& lista);
+/// Installs the print dialog; nullptr: the list prints without one.
+void DefineDialogoImpressao(TDialogoImpressao dialogo);
 
 /// The procedure of the export `nome` (blanks around it ignored): ErroCarregandoDll
 /// "erro tratado" when the name is empty, no export table is installed or the name is not exported.

@@ -1,7 +1,8 @@
 // U_Nota_Entrada_Novo_Impressao.cpp - the list's print command and the
 // lookup of the print procedures by name.
 //
-// ImprimeNotaEntrada runs after the print dialog (a later form). A company
+// ImprimeNotaEntrada shows the print dialog first (installed by the print
+// layouts); a dialog not confirmed prints nothing. A company
 // that issues NF-e gets its NF-e text file (not available yet) and, only in
 // the test environment, the layout too. The layout: the export named by
 // TALVO.CONFIG_TALVO's imprime_nota_entrada, found in the library's export
@@ -29,11 +30,17 @@ TProcuraExportacao& exportacoes() {
   return p;
 }
 
+TDialogoImpressao& dialogo() {
+  static TDialogoImpressao d = nullptr;
+  return d;
+}
+
 constexpr const char* kErroTratado = "erro tratado";
 
 }  // namespace
 
 void DefineExportacoes(TProcuraExportacao procura) { exportacoes() = procura; }
+void DefineDialogoImpressao(TDialogoImpressao d) { dialogo() = d; }
 
 TProcedimentoImpressao ProcuraProcedimentoImpressao(std::string_view nome) {
   const std::string n = platform::Trim(nome);
@@ -52,6 +59,7 @@ platform::print::TRDprint* NovoRDprint(platform::vcl::TComponent* owner) {
 }
 
 void TF_Nota_Entrada_Novo::ImprimeNotaEntrada() {
+  if (dialogo() && !dialogo()(*this)) return;
   // A company that issues NF-e prints its text file; in the test environment the layout as well.
   if (utiliza_nfe == 1) {
     platform::vcl::MessageDlg("A geração do arquivo texto da NF-e ainda não está disponível nesta versão.",

@@ -9,9 +9,12 @@
 #include "platform/print/RDprint.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Felisca.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Palvoreto.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Sorvel.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Taquen.h"
+#include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
 
 #include <memory>
 #include <string>
@@ -52,7 +55,10 @@ entry_invoice::TProcedimentoImpressao ProcuraExportacao(std::string_view nome) {
   return nullptr;
 }
 
-void InstalaExportacoes() { entry_invoice::DefineExportacoes(&ProcuraExportacao); }
+void InstalaExportacoes() {
+  entry_invoice::DefineExportacoes(&ProcuraExportacao);
+  entry_invoice::DefineDialogoImpressao(&MostraDialogoImpressao);
+}
 
 void ExecutaExportacao(std::string_view nome, void* Owner, void* RDprint, double SequencialNota) {
   try {

@@ -190,6 +190,9 @@ void MarcaImpressa(double sequencial, std::string_view tag) {
 
 std::string Dinheiro(double v) { return platform::FormatFloat("###,###,##0.00", v); }
 std::string DinheiroR10(double v) { return core::AlinhaDireita(Dinheiro(v), 10); }
+std::string Alinhado(std::string_view formato, double v, int largura) {
+  return core::AlinhaDireita(platform::FormatFloat(formato, v), largura);
+}
 std::string Quantidade(double v) { return platform::FormatFloat("00#.###", v); }
 std::string Aliquota(double v) { return platform::FormatFloat("#0.0", v); }
 std::string NumeroFormulario(double v) { return platform::FormatFloat("000000", v); }

@@ -77,6 +77,8 @@ void MarcaImpressa(double sequencial, std::string_view tag);
 std::string Dinheiro(double v);
 /// Dinheiro right-aligned in 10 characters.
 std::string DinheiroR10(double v);
+/// FormatFloat(formato) right-aligned in `largura` characters (a longer text is not cut).
+std::string Alinhado(std::string_view formato, double v, int largura);
 /// "00#.###".
 std::string Quantidade(double v);
 /// "#0.0".

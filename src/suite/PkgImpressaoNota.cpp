@@ -11,6 +11,7 @@
 //   F_BASE_ICMS(SEQ)          sum of the ICMS lines' calculation base (0 without)
 //   F_VALOR_ICMS(SEQ)         sum of the ICMS lines' computed tax (0 without)
 //   F_VALOR_IPI(SEQ)          sum of the IPI lines' computed tax (0 without)
+//   F_ALIQUOTA_ICMS(SEQ)      the highest rate of the ICMS lines (0 without)
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -58,6 +59,15 @@ void PkgImpressaoNota(RoutineList& list) {
                           [](Session& s, Args& a) { return soma(s, primeiro(a), "BASE_CALCULO", "ICMS"); }));
   list.push_back(Function("TALVO_MAT.F_VALOR_ICMS",
                           [](Session& s, Args& a) { return soma(s, primeiro(a), "IMPOSTO_CALCULADO", "ICMS"); }));
+  list.push_back(Function("TALVO_MAT.F_ALIQUOTA_ICMS", [](Session& s, Args& a) {
+    const Variant nota = primeiro(a);
+    if (nota.IsClear()) return Variant(0.0);
+    platform::oracle::Binds b{{"n", nota}};
+    auto c = s.Query("SELECT NVL(MAX(ALIQUOTA), 0) FROM TALVO_MAT.TRIBUTACAO_ENTRADA "
+                     "WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND UPPER(IMPOSTO) = 'ICMS'",
+                     b);
+    return Variant(c->Next() && !c->Value(0).IsClear() ? c->Value(0).AsFloat() : 0.0);
+  }));
   list.push_back(Function("TALVO_MAT.F_VALOR_IPI",
                           [](Session& s, Args& a) { return soma(s, primeiro(a), "IMPOSTO_CALCULADO", "IPI"); }));
 }

@@ -60,6 +60,9 @@ const SecaoDdl kSchemas[] = {
     {"TALVO_PEC",
 #include "suite/ddl/TALVO_PEC.ddl.h"
     },
+    {"TALVO_COOP",
+#include "suite/ddl/TALVO_COOP.ddl.h"
+    },
     {"TALVO_FRO",
 #include "suite/ddl/TALVO_FRO.ddl.h"
     },

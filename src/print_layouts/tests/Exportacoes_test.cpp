@@ -4,6 +4,7 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/UserInput.h"
 #include "print_layouts/tests/ImpressaoSuite.h"
 
 #include <string>
@@ -72,14 +73,19 @@ TEST_F(Exportacoes, DezoitoNomesEOsDeDepoisAindaNaoDisponiveis) {
     SCOPED_TRACE(e.nome);
     EXPECT_EQ(ProcuraExportacao(e.nome), e.procedimento);
     platform::vcl::ClearTranscript();
+    // the layout that opens the printer dialog first: cancelled, nothing printed
+    const bool dialogo = std::string_view(e.nome) == "ex_imprime_nota_entrada_palvoreto";
+    TScriptedDriver script;
+    if (dialogo) script.Reply(platform::vcl::mrCancel);
     ExecutaExportacao(e.nome, nullptr, rd.get(), 999999);
+    EXPECT_TRUE(script.Done());
     const auto& t = platform::vcl::Transcript();
-    if (!t.empty()) {
+    if (!t.empty() && !dialogo) {
       EXPECT_NE(t[0].text.find("ainda não está disponível nesta versão."), std::string::npos) << t[0].text;
       ++futuras;
     }
   }
-  EXPECT_EQ(futuras, 15);
+  EXPECT_EQ(futuras, 12);
   EXPECT_TRUE(shell.chamadas.empty());
 }
 
@@ -139,6 +145,7 @@ TEST_F(Exportacoes, ComandoDeImpressaoDaLista) {
   platform::SetClock({});  // the list shows the demo's last 60 days
   Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
   entry_invoice::DefineExportacoes(&procuraTeste);
+  entry_invoice::DefineDialogoImpressao(nullptr);  // the dialog's own steps: Dialogo_test.cpp
   platform::vcl::Application->CreateForm(entry_invoice::F_Nota_Entrada_Novo);
   entry_invoice::TF_Nota_Entrada_Novo* lista = entry_invoice::F_Nota_Entrada_Novo;
   lista->Show();
@@ -183,6 +190,19 @@ TEST_F(Exportacoes, ComandoDeImpressaoDaLista) {
     lista->ImprimeNotaEntrada();
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(chamada().vezes, antes + (ambiente == 2 ? 1 : 0));
+  }
+  // with the print dialog: Cancel prints nothing, OK prints
+  lista->utiliza_nfe = 0;
+  InstalaExportacoes();
+  entry_invoice::DefineExportacoes(&procuraTeste);
+  for (const char* botao : {"B_Cancela", "B_OK"}) {
+    SCOPED_TRACE(botao);
+    const int antes = chamada().vezes;
+    TScriptedDriver script;
+    script.On("F_Nota_Entrada_Impressao", [&](platform::vcl::TCustomForm& f) { platform::vcl::UserClick(f, botao); });
+    lista->ImprimeNotaEntrada();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(chamada().vezes, antes + (std::string_view(botao) == "B_OK" ? 1 : 0));
   }
   lista->Free();
   entry_invoice::F_Nota_Entrada_Novo = nullptr;

@@ -44,7 +44,12 @@ CREATE TABLE TALVO_FIN.CLIENTE (
   BAIRRO                         VARCHAR2(60),
   CIDADE                         VARCHAR2(60),
   LATITUDE                       NUMBER(12,8),
-  LONGITUDE                      NUMBER(12,8)
+  LONGITUDE                      NUMBER(12,8),
+  CEP                            VARCHAR2(8),
+  FONE                           VARCHAR2(20),
+  FAX                            VARCHAR2(20),
+  TIPO_PESSOA                    VARCHAR2(1),
+  INSCRICAO_ESTADUAL             VARCHAR2(20)
 );
 CREATE TABLE TALVO_FIN.CIDADE (
   ID_CIDADE NUMBER(10) PRIMARY KEY,

@@ -1,0 +1,235 @@
+// Numeracao_test.cpp - the numbering step of pre-printed forms on invoice
+// 1901 of company 3, whose items move stock rows 51 and 52 (53 is another's).
+#include "print_layouts/NumeraNotaEntrada.h"
+
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Query.h"
+#include "print_layouts/ImpressaoNotaEntrada.h"
+#include "print_layouts/tests/ImpressaoSuite.h"
+
+#include <optional>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace print_layouts::teste {
+namespace {
+
+using platform::Variant;
+
+class Numeracao : public ImpressaoSuite {
+ protected:
+  void SetUp() override {
+    ImpressaoSuite::SetUp();
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = 51 WHERE SEQUENCIAL_ITEM_ENTRADA = 190101");
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET SEQUENCIAL_MATERIAL = 52 WHERE SEQUENCIAL_ITEM_ENTRADA = 190102");
+    for (int m : {51, 52, 53})
+      Exec("INSERT INTO TALVO_MAT.CONTA_CORRENTE_ESTOQUE (SEQUENCIAL_MATERIAL, CODIGO_MATERIAL, DOCUMENTO) "
+           "VALUES (:m, 7101, 11)",
+           {{"m", Variant(m)}});
+    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (9, 500)");
+  }
+  void Sequencias(std::initializer_list<double> valores) {
+    Exec("DELETE FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA WHERE CODIGO_EMPRESA = 3");
+    for (double v : valores)
+      Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (3, :v)",
+           {{"v", Variant(v)}});
+  }
+  std::unique_ptr<platform::db::TQuery> Cabecalho() {
+    return AbreConsulta(nullptr,
+                        "SELECT uso_interno, nota_entrada, codigo_empresa, sequencial_nota_entrada "
+                        "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                        kNota);
+  }
+  /// The list row: the invoice in a query with cached updates.
+  std::unique_ptr<platform::db::TQuery> Lista() {
+    auto q = std::make_unique<platform::db::TQuery>();
+    q->DatabaseName = "Data_Base";
+    q->SQL.SetText("SELECT SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");
+    q->SetCachedUpdates(true);
+    q->Open();
+    return q;
+  }
+  /// Invoice number, mark, property; the company's table values; the documents of rows 51, 52, 53.
+  std::string Estado() {
+    auto lista = [&](const std::string& sql) {
+      platform::db::TQuery q;
+      q.DatabaseName = "Data_Base";
+      q.SQL.SetText(sql);
+      q.Open();
+      std::string r;
+      for (; !q.Eof(); q.Next()) {
+        if (!r.empty()) r += ',';
+        r += q.Fields(0).IsNull() ? "<null>" : q.Fields(0).AsString();
+      }
+      return r.empty() ? std::string("<null>") : r;
+    };
+    return lista("SELECT NOTA_ENTRADA || '/' || NVL(USO_INTERNO, '-') || '/' || "
+                 "NVL(TO_CHAR(ID_PROPRIEDADE_RURAL), '-') FROM TALVO_MAT.NOTA_ENTRADA "
+                 "WHERE SEQUENCIAL_NOTA_ENTRADA = 1901") +
+           " seq " +
+           lista("SELECT SEQUENCIA_NOTA FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA WHERE CODIGO_EMPRESA = 3 "
+                 "ORDER BY SEQUENCIA_NOTA") +
+           " doc " + lista("SELECT DOCUMENTO FROM TALVO_MAT.CONTA_CORRENTE_ESTOQUE ORDER BY SEQUENCIAL_MATERIAL");
+  }
+};
+
+struct Caso {
+  const char* nome;
+  std::vector<double> sequencias;  ///< the company's rows in the table
+  const char* usoInterno;          ///< nullptr: never printed
+  std::optional<double> propriedade;
+  bool semItens;
+  double esperado;
+  const char* estado;
+};
+
+const Caso kCasos[] = {
+    // a reprint runs nothing and returns what is stored
+    {"reimpressao", {100}, "I", std::nullopt, false, 4520, "4520/I/- seq 100 doc 11,11,11"},
+    {"reimpressao sem linha", {}, "X", 77, false, 4520, "4520/X/- seq <null> doc 11,11,11"},
+    // first print: max + 1 in the invoice, every row of the company and the invoice's stock rows
+    {"1234", {1234}, nullptr, std::nullopt, false, 1235, "1235/I/- seq 1235 doc 1235,1235,11"},
+    {"varias linhas", {10, 57, 33}, nullptr, std::nullopt, false, 58, "58/I/- seq 58,58,58 doc 58,58,11"},
+    {"999999 salta 1000000", {999999}, nullptr, std::nullopt, false, 1000001,
+     "1000001/I/- seq 1000001 doc 1000001,1000001,11"},
+    {"1999999 salta 2000000", {1999999}, nullptr, std::nullopt, false, 2000001,
+     "2000001/I/- seq 2000001 doc 2000001,2000001,11"},
+    {"99999 de seis digitos fica", {99999}, nullptr, std::nullopt, false, 100000,
+     "100000/I/- seq 100000 doc 100000,100000,11"},
+    {"com propriedade", {1234}, nullptr, 77, false, 1235, "1235/I/77 seq 1235 doc 1235,1235,11"},
+    {"sem itens", {1234}, nullptr, std::nullopt, true, 1235, "1235/I/- seq 1235 doc 11,11,11"},
+};
+
+TEST_F(Numeracao, Tabela) {
+  for (const Caso& c : kCasos) {
+    SCOPED_TRACE(c.nome);
+    Sequencias({});
+    for (double v : c.sequencias)
+      Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (3, :v)",
+           {{"v", Variant(v)}});
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 4520, ID_PROPRIEDADE_RURAL = NULL, USO_INTERNO = :u "
+         "WHERE SEQUENCIAL_NOTA_ENTRADA = 1901",
+         {{"u", c.usoInterno ? Variant(c.usoInterno) : Variant::Null()}});
+    Exec("UPDATE TALVO_MAT.CONTA_CORRENTE_ESTOQUE SET DOCUMENTO = 11");
+    if (c.semItens) Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");  // last case
+    auto cab = Cabecalho();
+    auto lista = Lista();
+    EXPECT_EQ(NumeraNotaEntrada(lista.get(), *cab, c.propriedade, "/*PRG# 1688*/"), c.esperado);
+    EXPECT_EQ(Estado(), c.estado);
+    EXPECT_EQ(lista->FieldByName("NOTA_ENTRADA").AsFloat(), c.usoInterno ? 4520 : c.esperado);
+    EXPECT_FALSE(lista->UpdatesPending());
+    EXPECT_EQ(Valor("SELECT SEQUENCIA_NOTA FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA WHERE CODIGO_EMPRESA = 9").AsFloat(),
+              500);
+  }
+}
+
+// Without a row of the company the invoice would be numbered 0 and marked printed: refused.
+TEST_F(Numeracao, EmpresaSemNumeracaoRecusa) {
+  Sequencias({});
+  auto cab = Cabecalho();
+  auto lista = Lista();
+  const std::string antes = Estado();
+  try {
+    NumeraNotaEntrada(lista.get(), *cab, std::nullopt, {});
+    FAIL() << "numbered";
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "Não há numeração de formulário cadastrada para a empresa 3: a nota não foi numerada nem "
+                           "impressa.");
+  }
+  EXPECT_EQ(Estado(), antes);
+  EXPECT_EQ(lista->FieldByName("NOTA_ENTRADA").AsFloat(), 4520);
+  EXPECT_FALSE(lista->UpdatesPending());
+}
+
+// Each write of the step failing in turn: table, invoice and movements as before, the list row
+// without the number; the first run without a failure numbers.
+TEST_F(Numeracao, FalhaEmCadaEscrita) {
+  Sequencias({1234});
+  const std::string antes = Estado();
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 20);
+    auto cab = Cabecalho();
+    auto lista = Lista();
+    platform::db::FailNthWrite(n);
+    try {
+      EXPECT_EQ(NumeraNotaEntrada(lista.get(), *cab, 77, {}), 1235);
+      platform::db::FailNthWrite(0);
+      break;
+    } catch (const platform::Exception&) {
+      platform::db::FailNthWrite(0);
+      EXPECT_EQ(Estado(), antes);
+      EXPECT_EQ(lista->FieldByName("NOTA_ENTRADA").AsFloat(), 4520);
+      EXPECT_FALSE(lista->UpdatesPending());
+    }
+  }
+  EXPECT_GT(n, 1);
+  EXPECT_EQ(Estado(), "1235/I/77 seq 1235 doc 1235,1235,11");
+}
+
+// The caller's open transaction is not committed by the step.
+TEST_F(Numeracao, NaoConfirmaOQueOChamadorTemAberto) {
+  Sequencias({1234});
+  platform::db::TDatabase* db = platform::db::TDatabase::FindDatabase("Data_Base");
+  ASSERT_NE(db, nullptr);
+  db->StartTransaction();
+  Exec("UPDATE TALVO_MAT.NOTA_SAIDA_SEQUENCIA SET SEQUENCIA_NOTA = 9999 WHERE CODIGO_EMPRESA = 9");
+  auto cab = Cabecalho();
+  EXPECT_EQ(NumeraNotaEntrada(static_cast<platform::db::TDataSet*>(nullptr), *cab, std::nullopt, {}), 1235);
+  db->Rollback();
+  EXPECT_EQ(Estado(), "4520/-/- seq 1234 doc 11,11,11");
+}
+
+// Two connections on one database file number one invoice each: the second takes the next number.
+TEST(NumeracaoDuasConexoes, ASegundaTomaOProximoNumero) {
+  const std::string path = "/tmp/numeracao_" + std::to_string(::getpid()) + ".db";
+  auto apaga = [&] {
+    for (const char* x : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"}) std::remove((path + x).c_str());
+  };
+  apaga();
+  {
+    auto a = suite::CreateDatabase(path);
+    auto b = platform::oracle::Session::Open(path);
+    platform::oracle::Binds none;
+    a->Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (1, 100)", none);
+    for (const char* n : {"1", "2"})
+      a->Execute(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA) "
+                             "VALUES (") + n + ", 1, 7)",
+                 none);
+    platform::db::TDatabase database;
+    database.DatabaseName = "Data_Base";
+    auto numera = [&](platform::oracle::Session& s, double nota) {
+      database.SetHandle(&s);
+      auto cab = AbreConsulta(nullptr,
+                              "SELECT uso_interno, nota_entrada, codigo_empresa, sequencial_nota_entrada FROM "
+                              "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                              nota);
+      const double r = NumeraNotaEntrada(static_cast<platform::db::TDataSet*>(nullptr), *cab, std::nullopt, {});
+      database.SetHandle(nullptr);
+      return r;
+    };
+    EXPECT_EQ(numera(*a, 1), 101);
+    EXPECT_EQ(numera(*b, 2), 102);
+    auto c = a->Query("SELECT SEQUENCIA_NOTA FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA", none);
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->Value(0).AsInteger(), 102);
+  }
+  apaga();
+}
+
+TEST(NumeracaoSql, Textos) {
+  EXPECT_EQ(SqlProximaNota("/*PRG# 1688*/"),
+            "Select /*PRG# 1688*/ Max(sequencia_nota) + 1 proxima_nota\n  from talvo_mat.nota_saida_sequencia \n"
+            " where codigo_empresa = :empresa \n");
+  const std::string sem = SqlNumeracao({}, false);
+  EXPECT_NE(sem.find(" UPDATE TALVO_MAT.NOTA_SAIDA_SEQUENCIA \n"), std::string::npos);
+  EXPECT_EQ(sem.find("ID_PROPRIEDADE_RURAL"), std::string::npos);
+  EXPECT_NE(SqlNumeracao({}, true).find("ID_PROPRIEDADE_RURAL = :id_propriedade_rural"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace print_layouts::teste
