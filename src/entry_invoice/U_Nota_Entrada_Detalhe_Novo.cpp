@@ -541,9 +541,18 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   b_add_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_add_vencimento", "Adiciona", 0, 0, 70, 24);
   b_modifica_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_modifica_vencimento", "Modifica", 72, 0, 70, 24);
   b_exclui_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_exclui_vencimento", "Exclui", 144, 0, 70, 24);
-  for (auto [b, acao] : {std::pair{b_add_vencimento, "Adiciona"}, std::pair{b_modifica_vencimento, "Modifica"},
-                         std::pair{b_exclui_vencimento, "Exclui"}})
-    b->OnClick = [this, acao = acao](TObject*) { AcaoVencimento()(*this, acao); };
+  b_add_vencimento->SetHint("Adiciona um novo registro");
+  b_modifica_vencimento->SetHint("Edita o registro corrente");
+  b_exclui_vencimento->SetHint("Exclui o registro corrente");
+  b_add_vencimento->OnClick = [this](TObject* s) { b_add_vencimentoClick(s); };
+  b_modifica_vencimento->OnClick = [this](TObject* s) { b_modifica_vencimentoClick(s); };
+  b_exclui_vencimento->OnClick = [this](TObject* s) { b_exclui_vencimentoClick(s); };
+  Q_Titulo_Pagar->AfterScroll = [this](platform::db::TDataSet& t) { Q_Titulo_PagarAfterScroll(t); };
+  Q_Titulo_Pagar->AfterOpen = [](platform::db::TDataSet& t) {
+    for (const char* c : {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_TOTAL", "DESPESAS", "ABATIMENTO", "DESCONTO",
+                          "MULTA", "MORA_DIARIA"})
+      t.FieldByName(c).DisplayFormat = ",0.00";
+  };
   grd_Titulo_Pagar = novo<TcxGrid>(this, TabSheetCusto, "grd_Titulo_Pagar", 0, 176, 1000, 90);
   auto* menuTitulos = new TPopupMenu(this);
   menuTitulos->SetName("PopupMenuTitulos");
@@ -941,6 +950,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   if (aba == TabSheetCusto) {
     reabreComChave(*Q_Titulo_Pagar);
     abreAbaFinanceiro();
+    controlaBotoesTitulosPagar();  // 13
   }
   if (aba == tsDocumentosRelacionados) MostraDocumentosRelacionados();  // 14
   if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {

@@ -721,6 +721,24 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void AjustaDiferencaRateioNota(double DescontoNota, double AcrescimoNota, double SequencialNota);
   /// Refuses, before payables are added, items whose cost distribution does not add up.
   void verificaDivergenciaRateioItem();
+  // due dates (the group " Títulos a Pagar ")
+  /// Adds a due date: the remaining value less the withheld taxes, as the carrier's installments or one title.
+  void b_add_vencimentoClick(platform::vcl::TObject* Sender);
+  void b_modifica_vencimentoClick(platform::vcl::TObject* Sender);
+  /// Detaches an advance or contract title, deletes any other; a carrier rule takes all of the invoice's titles.
+  void b_exclui_vencimentoClick(platform::vcl::TObject* Sender);
+  /// False, after its box, when a withheld tax type of the invoice has no title parameters for its company.
+  bool Valida_GeracaoTitPagar_ImpostosRetidos(double sequencialNota);
+  /// The three due-date buttons restricted by category.
+  void controlaBotoesTitulosPagar();
+  void Q_Titulo_PagarAfterScroll(platform::db::TDataSet& DataSet);
+  /// What the add leaves to the payable forms for the one title they create.
+  struct TituloProposto {
+    double restante = 0, retido = 0;
+    platform::Variant credor, empresaLocal;
+    /// Set by the payable forms: the title the automatic insertion saved and its editor left unsaved.
+    platform::Variant naoGravado;
+  } tituloProposto;
   /// The header amounts' exits: every item's shares and ICMS again, in one transaction.
   void RecalculaImpostoItens();
   void RecalculaItensNota();
