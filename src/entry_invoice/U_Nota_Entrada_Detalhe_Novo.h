@@ -736,8 +736,6 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   struct TituloProposto {
     double restante = 0, retido = 0;
     platform::Variant credor, empresaLocal;
-    /// Set by the payable forms: the title the automatic insertion saved and its editor left unsaved.
-    platform::Variant naoGravado;
   } tituloProposto;
   /// The header amounts' exits: every item's shares and ICMS again, in one transaction.
   void RecalculaImpostoItens();

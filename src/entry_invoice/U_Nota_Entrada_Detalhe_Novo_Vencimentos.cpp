@@ -251,7 +251,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
     Q_Titulo_Pagar->Last();
     return fim();
   }
-  tituloProposto = TituloProposto{restante, retido, credor, local, Variant::Null()};
+  tituloProposto = TituloProposto{restante, retido, credor, local};
   AcaoVencimento()(*this, "Adiciona");
   fim();
 }

@@ -15,7 +15,10 @@
 #include "core/forms/Contratos.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar_p.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -27,6 +30,7 @@ namespace payables {
 
 using namespace platform::vcl;
 using platform::Variant;
+using detalhe::valorDe;
 
 namespace {
 
@@ -56,6 +60,63 @@ Variant vencimentoBase(const Variant& empresa, const Variant& entrada) {
   q->Open();
   if (!q->IsEmpty() && !q->Fields(0).IsNull() && q->Fields(0).AsFloat() > 0) return q->Fields(1).Value();
   return entrada;
+}
+
+/// The title and its cost rows deleted, in one transaction.
+void removeTitulo(const Variant& chave) {
+  platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
+  for (const char* sql : {"DELETE /*PRG #1754*/ FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :t",
+                          "DELETE /*PRG #1754*/ FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :t"}) {
+    auto q = core::NovaQuery();
+    q->SQL.SetText(sql);
+    q->ParamByName("t").SetValue(chave);
+    q->ExecSQL();
+  }
+  tx.Commit();
+}
+
+/// The new title saved at once and reopened in edit; its cost row from a delivered purchase order when the
+/// invoice is of the cost system. Returns the title's key.
+Variant insereAutomatico(platform::db::TQuery& t, platform::db::TQuery& cab) {
+  auto N = [&](const char* c) { return cab.FieldByName(c).Value(); };
+  const Variant chave = t.FieldByName("SEQUENCIAL_TITULO_PAGAR").Value();
+  // The record editor's save stores the title (and the cost rows it makes from the invoice) and commits;
+  // when what follows fails, the title goes again with its cost rows, so a failure leaves neither.
+  F_Titulo_Pagar_Detalhe->Grava();
+  try {
+    const Variant custoNE = core::BuscaConfiguracao("DATA_SISTEMA_CUSTO_NE");
+    const Variant entrada = N("DATA_ENTRADA");
+    if (!custoNE.IsClear() && !entrada.IsClear() && entrada.AsDateTime() >= custoNE.AsDateTime() &&
+        valorDe(N("VALOR_TOTAL")) > 0) {
+      auto q = core::NovaQuery();
+      q->SQL.SetText(
+          "INSERT /*PRG #1754*/ INTO TALVO_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
+          "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR)\n"
+          "SELECT TALVO_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, T.SEQUENCIAL_TITULO_PAGAR, E.CODIGO_OBJETO_CUSTO, "
+          "OC.CODIGO_EMPENHO,\n"
+          "       ROUND(OC.VALOR_TOTAL * DECODE(NVL(TALVO_FIN.VALOR_INDICE(OC.CODIGO_INDICE, N.DATA_EMISSAO), 0), 0, 1,\n"
+          "             TALVO_FIN.VALOR_INDICE(OC.CODIGO_INDICE, N.DATA_EMISSAO)) / N.VALOR_TOTAL * T.VALOR, 2)\n"
+          "  FROM TALVO_FIN.TITULO_PAGAR T, TALVO_FIS.EMPRESA E, TALVO_MAT.NOTA_ENTRADA N,\n"
+          "       TALVO_MAT.ORDEM_COMPRA_ENTREGUE OE, TALVO_MAT.ORDEM_COMPRA OC\n"
+          " WHERE T.SEQUENCIAL_TITULO_PAGAR = :titulo AND E.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
+          "   AND E.CODIGO_OBJETO_CUSTO IS NOT NULL AND N.SEQUENCIAL_NOTA_ENTRADA = :nota\n"
+          "   AND OE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND OC.ANO_ORDEM_COMPRA = OE.ANO_ORDEM_COMPRA\n"
+          "   AND OC.NUMERO_ORDEM_COMPRA = OE.NUMERO_ORDEM_COMPRA AND OC.CODIGO_EMPENHO IS NOT NULL\n"
+          "   AND ROWNUM = 1");
+      q->ParamByName("titulo").SetValue(chave);
+      q->ParamByName("nota").SetValue(N("SEQUENCIAL_NOTA_ENTRADA"));
+      q->ExecSQL();
+    }
+    if (t.State() != platform::db::TDataSetState::dsBrowse) t.Cancel();
+    t.Close();
+    t.ParamByName("CHAVE").SetValue(chave);
+    t.Open();
+    t.Edit();
+  } catch (...) {
+    removeTitulo(chave);
+    throw;
+  }
+  return chave;
 }
 
 void editorDaNota(TF_Titulo_Pagar_Detalhe& editor) {
@@ -92,10 +153,20 @@ void adiciona(entry_invoice::TF_Nota_Entrada_Detalhe_Novo& nota, TF_Titulo_Pagar
     F("RAZAO_SOCIAL_FORNECEDOR").SetValue(core::BuscaValorCampo("TALVO_MAT.FORNECEDOR", "RAZAO_SOCIAL",
                                                                 "CODIGO_FORNECEDOR", "", F("CODIGO_FORNECEDOR").Value()));
   t.MarkNewRecordValues();
+  Variant gravado;  // the title the automatic insertion saved
+  if (valorDe(core::BuscaConfiguracao("INSERE_TITULO_AUTOMATICO_NF")) == 1) {
+    if (valorDe(F("VALOR").Value()) <= 0) {
+      t.Cancel();
+      return;
+    }
+    gravado = insereAutomatico(t, cab);
+  }
   TF_Titulo_Pagar_Detalhe& editor = *F_Titulo_Pagar_Detalhe;
   editor.AtivaOuDesativa = true;
   editorDaNota(editor);
   editor.ShowModal();
+  // a title saved before its editor opened goes again, with its cost row, when the editor was left unsaved
+  if (!gravado.IsClear() && editor.nao_gravou) removeTitulo(gravado);
 }
 
 void acao(entry_invoice::TF_Nota_Entrada_Detalhe_Novo& nota, const std::string& qual) {

@@ -278,5 +278,126 @@ TEST_F(VencimentosNota, TituloDaNotaExcluidoPeloEditor) {
   EXPECT_EQ(Orfaos(), "");
 }
 
+// ---- the automatic insertion ---------------------------------------------------------------------------
+
+TEST_F(VencimentosNota, InsercaoAutomatica) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET INSERE_TITULO_AUTOMATICO_NF = 1");
+  Nota(2001, 1000.00, 300.00);
+  const std::string antes = Foto();
+  for (bool grava : {false, true}) {
+    SCOPED_TRACE(grava);
+    NaNota(2001, [&](TCustomForm& f) {
+      TScriptedDriver titulo;
+      titulo.On(kEditor, [&](TCustomForm& e) {
+        // already stored when its editor opens, and edited there
+        EXPECT_EQ(Novos(2001).substr(0, 4), "700:");
+        EXPECT_EQ(F_Titulo_Pagar->Q_TituloPagar->State(), platform::db::TDataSetState::dsEdit);
+        UserType(e, "edmObservacao", "automático");
+        if (grava) {
+          UserClick(e, "B_Grava");
+        } else {
+          titulo.Reply(mrNo, "Dados alterados");
+          UserClick(e, "B_Sair");
+        }
+      });
+      UserClick(f, "b_add_vencimento");
+      EXPECT_TRUE(titulo.Done()) << titulo.Pending() << titulo.Error() << TranscriptText();
+    });
+    if (!grava) EXPECT_EQ(Foto(), antes);  // left unsaved: the title goes again
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 2001 "
+                  "AND OBSERVACAO = 'automático'").AsInteger(),
+            1);
+  EXPECT_EQ(Orfaos(), "");
+}
+
+TEST_F(VencimentosNota, InsercaoAutomaticaComCustoDoPedido) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET INSERE_TITULO_AUTOMATICO_NF = 1, DATA_SISTEMA_CUSTO_NE = TRUNC(SYSDATE) - 30");
+  Exec("UPDATE TALVO_FIS.EMPRESA SET CODIGO_OBJETO_CUSTO = 11 WHERE CODIGO_EMPRESA = 2");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, CODIGO_EMPENHO, "
+       "CODIGO_INDICE, VALOR_TOTAL) VALUES (2026, 99001, 2, 9202, 1, 500)");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+       "VALUES (2001, 2026, 99001)");
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR, "
+       "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, ORIGEM) VALUES (99001, 2001, 1000, 11, 9202, 'M')");
+  Nota(2001, 1000.00, 300.00);
+  bool abriu = false;
+  NaNota(2001, [&](TCustomForm& f) {
+    TScriptedDriver titulo;
+    titulo.On(kEditor, [&](TCustomForm& e) {
+      abriu = true;
+      // the order's share of the invoice applied to the title: 500 / 1000 x 700
+      EXPECT_EQ(Coluna("SELECT C.CODIGO_OBJETO_CUSTO || ':' || C.CODIGO_EMPENHO || ':' || C.VALOR FROM "
+                       "TALVO_FIN.CUSTO_TITULO_PAGAR C, TALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = 2001 "
+                       "AND C.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
+                "11:9202:350");
+      UserType(e, "edmObservacao", "automático");
+      titulo.Reply(mrNo, "Dados alterados");
+      UserClick(e, "B_Sair");
+    });
+    UserClick(f, "b_add_vencimento");
+  });
+  ASSERT_TRUE(abriu) << TranscriptText();
+  // left unsaved: the title and its cost row go together
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.CUSTO_TITULO_PAGAR C WHERE NOT EXISTS (SELECT 1 FROM "
+                  "TALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = C.SEQUENCIAL_TITULO_PAGAR)").AsInteger(),
+            0);
+  EXPECT_EQ(Novos(2001), "");
+}
+
+TEST_F(VencimentosNota, InsercaoAutomaticaTudoOuNada) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET INSERE_TITULO_AUTOMATICO_NF = 1, DATA_SISTEMA_CUSTO_NE = TRUNC(SYSDATE) - 30");
+  Exec("UPDATE TALVO_FIS.EMPRESA SET CODIGO_OBJETO_CUSTO = 11 WHERE CODIGO_EMPRESA = 2");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, CODIGO_EMPENHO, "
+       "CODIGO_INDICE, VALOR_TOTAL) VALUES (2026, 99001, 2, 9202, 1, 500)");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+       "VALUES (2001, 2026, 99001)");
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR, "
+       "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, ORIGEM) VALUES (99001, 2001, 1000, 11, 9202, 'M')");
+  Nota(2001, 1000.00, 300.00);
+  Application->OnException = [](TObject*, const std::exception&) {};
+  int falhas = 0;
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    bool falhou = false, abriu = false;
+    NaNota(2001, [&](TCustomForm& f) {
+      auto* editor = dynamic_cast<entry_invoice::TF_Nota_Entrada_Detalhe_Novo*>(&f);
+      ASSERT_NE(editor, nullptr);
+      editor->MainTable->Edit();
+      editor->Grava();
+      editor->MainTable->Edit();
+      const std::string base = Foto();
+      TScriptedDriver titulo;
+      titulo.On(kEditor, [&](TCustomForm& e) {
+        abriu = true;
+        titulo.Reply(mrNo, "Dados alterados");
+        UserClick(e, "B_Sair");
+      });
+      platform::db::FailNthWrite(n + 1);
+      try {
+        UserClick(f, "b_add_vencimento");
+      } catch (const platform::Exception&) {
+        falhou = true;
+      }
+      platform::db::FailNthWrite(0);
+      // failing before its editor opens, nothing is left; failing to remove it once left unsaved, the title
+      // stays whole with its cost row
+      if (falhou && !abriu) EXPECT_EQ(Foto(), base);
+      if (falhou && abriu)
+        EXPECT_EQ(Coluna("SELECT T.VALOR || ':' || C.VALOR FROM TALVO_FIN.TITULO_PAGAR T, TALVO_FIN.CUSTO_TITULO_PAGAR C "
+                         "WHERE T.SEQUENCIAL_NOTA_ENTRADA = 2001 AND C.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
+                  "700:350");
+    });
+    Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 503");
+    if (!falhou) break;
+    ++falhas;
+  }
+  Application->OnException = nullptr;
+  EXPECT_GE(falhas, 2);  // the title and its cost row
+  EXPECT_EQ(Orfaos(), "");
+}
+
 }  // namespace
 }  // namespace payables
