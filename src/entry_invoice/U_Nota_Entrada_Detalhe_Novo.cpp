@@ -559,10 +559,36 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   Adiciona2 = item(this, *menuTitulos, "Adiciona2", "Adiciona");
   Modifica2 = item(this, *menuTitulos, "Modifica2", "Modifica");
   Exclui2 = item(this, *menuTitulos, "Exclui2", "Exclui");
+  Adiciona2->ShortCut = ShortCut(VK_INSERT, {});
+  Modifica2->ShortCut = ShortCut(VK_RETURN, {});
+  Exclui2->ShortCut = ShortCut(VK_DELETE, ssCtrl);
   for (auto [m, b] : {std::pair{Adiciona2, b_add_vencimento}, std::pair{Modifica2, b_modifica_vencimento},
                       std::pair{Exclui2, b_exclui_vencimento}})
-    m->OnClick = [b = b](TObject*) { b->Click(); };
+    m->OnClick = [b = b](TObject*) {
+      if (b->Enabled()) b->Click();
+    };
   grd_Titulo_Pagar->SetPopupMenu(menuTitulos);
+  view_Titulo_Pagar = new TcxGridDBTableView(this);
+  view_Titulo_Pagar->SetName("view_Titulo_Pagar");
+  view_Titulo_Pagar->DataController.DataSource = DS_Titulo_Pagar;
+  view_Titulo_Pagar->DataController.KeyFieldNames = "SEQUENCIAL_TITULO_PAGAR";
+  view_Titulo_Pagar->OptionsData.Editing = false;
+  view_Titulo_Pagar->OptionsData.Inserting = false;
+  view_Titulo_Pagar->OptionsData.Deleting = false;
+  view_Titulo_Pagar->OptionsView.Footer = true;
+  view_Titulo_Pagar->OptionsView.GroupByBox = false;
+  for (auto [campo, caption] : {std::pair{"DATA_VENCIMENTO", "Vencimento"}, std::pair{"NUMERO_TITULO", "Título"},
+                                std::pair{"CIFRA", "Moeda"}, std::pair{"MORA_DIARIA", "Mora Diária"},
+                                std::pair{"MULTA", "Multa"}, std::pair{"VALOR_TITULO", "Valor"}})
+    view_Titulo_Pagar->CreateColumn(std::string("view_Titulo_Pagar") + campo, caption, campo);
+  TcxGridSummaryItem somaTitulos;
+  somaTitulos.Column = view_Titulo_Pagar->Columns(5);
+  somaTitulos.Format = ",0.00";
+  view_Titulo_Pagar->FooterSummaryItems.push_back(somaTitulos);
+  grd_Titulo_Pagar->AddLevel(view_Titulo_Pagar);
+  view_Titulo_Pagar->OnDblClick = [this](TObject*) {
+    if (b_modifica_vencimento->Enabled()) b_modifica_vencimento->Click();
+  };
 
   // referenced documents, attachments, conference
   Panel22 = novo<TPanel>(this, tsDocumentosRelacionados, "Panel22", 0, 0, 1000, 30);

@@ -212,6 +212,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TPopupMenu* PopupMenu8;
   TMenuItem *MenuItem2, *MenuItem4;
   platform::vcl::TcxGridDBTableView* view_DistribuicaoCusto;
+  platform::vcl::TcxGridDBTableView* view_Titulo_Pagar;  ///< the due dates, over DS_Titulo_Pagar
   platform::vcl::TcxGridDBColumn *view_DistribuicaoCustoDESCRICAO_EMPENHO, *view_DistribuicaoCustoCONTA,
       *view_DistribuicaoCustoDESCRICAO_CONTA_CONTABIL;
 

@@ -9,6 +9,7 @@
 #include "payables/tests/NaNota.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,65 @@ TEST_F(VencimentosNota, InsercaoAutomaticaTudoOuNada) {
   Application->OnException = nullptr;
   EXPECT_GE(falhas, 2);  // the title and its cost row
   EXPECT_EQ(Orfaos(), "");
+}
+
+// ---- the grid and its buttons ---------------------------------------------------------------------------
+
+TEST_F(VencimentosNota, GradeEBotoesPorTitulo) {
+  // 2001: title 502 linked, 300 of it used; a withheld-tax title of its own
+  Nota(2001, 1000.00, 300.00);
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, "
+       "CODIGO_FORNECEDOR, NUMERO_TITULO, VALOR, ORIGEM, CODIGO_INDICE, DATA_VENCIMENTO, SEQUENCIAL_TRIBUTACAO_ENTRADA) "
+       "VALUES (9001, 2001, 2, 12, 'IRRF', 15, 'M', 1, TRUNC(SYSDATE) + 60, 77)");
+  NaNota(2001, [&](TCustomForm& f) {
+    auto& e = dynamic_cast<entry_invoice::TF_Nota_Entrada_Detalhe_Novo&>(f);
+    TQuery& t = *e.Q_Titulo_Pagar;
+    ASSERT_EQ(t.RecordCount(), 2);
+    // by due date: 502 (linked, its used part) before the tax title (its whole value)
+    EXPECT_EQ(e.view_Titulo_Pagar->RecordCount(), 2);
+    EXPECT_EQ(e.view_Titulo_Pagar->FooterSummaryText(0), "315,00");
+    t.First();
+    EXPECT_EQ(t.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsInteger(), 502);
+    EXPECT_TRUE(e.b_modifica_vencimento->Enabled());
+    EXPECT_TRUE(e.b_exclui_vencimento->Enabled());
+    t.Next();
+    EXPECT_EQ(t.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsInteger(), 9001);
+    EXPECT_TRUE(e.b_modifica_vencimento->Enabled());
+    EXPECT_FALSE(e.b_exclui_vencimento->Enabled());  // a withheld tax's title is not deleted here
+    // categories: no titles allowed, then expense contracts
+    e.vObrigatorioTituloPagar = 2;
+    e.controlaBotoesTitulosPagar();
+    for (TControl* b : {static_cast<TControl*>(e.b_add_vencimento), static_cast<TControl*>(e.b_modifica_vencimento),
+                        static_cast<TControl*>(e.b_exclui_vencimento)})
+      EXPECT_FALSE(b->Enabled());
+    e.vObrigatorioTituloPagar = 0;
+    e.contrato_despesa = 1;
+    e.b_add_vencimento->SetEnabled(true);
+    e.controlaBotoesTitulosPagar();
+    EXPECT_FALSE(e.b_add_vencimento->Enabled());
+    EXPECT_TRUE(e.b_modifica_vencimento->Enabled());
+    EXPECT_FALSE(e.b_exclui_vencimento->Enabled());
+    e.contrato_despesa = 0;
+  });
+}
+
+TEST_F(VencimentosNota, TituloQueOUsuarioNaoVe) {
+  // 501 of a species the user does not hold: the payable list returns nothing
+  Exec("INSERT INTO TALVO_FIN.ESPECIE_TITULO (SEQUENCIAL_ESPECIE_TITULO, CODIGO_ESPECIE, DESCRICAO) "
+       "VALUES (999, 'RES', 'RESTRITA')");
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET SEQUENCIAL_ESPECIE_TITULO = 999 WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  const std::string antes = Foto();
+  for (const char* botao : {"b_modifica_vencimento", "b_exclui_vencimento"}) {
+    SCOPED_TRACE(botao);
+    ClearTranscript();
+    NaNota(2002, [&](TCustomForm& f) { UserClick(f, botao); });
+    EXPECT_EQ(Vezes(std::string("Usuário não possui direitos para ") +
+                    (std::string(botao) == "b_modifica_vencimento" ? "alterar" : "excluir") + " este vencimento !"),
+              1)
+        << TranscriptText();
+    EXPECT_EQ(Foto(), antes);
+    EXPECT_EQ(F_Titulo_Pagar, nullptr);
+  }
 }
 
 }  // namespace
