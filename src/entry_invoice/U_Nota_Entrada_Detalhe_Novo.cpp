@@ -541,19 +541,54 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   b_add_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_add_vencimento", "Adiciona", 0, 0, 70, 24);
   b_modifica_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_modifica_vencimento", "Modifica", 72, 0, 70, 24);
   b_exclui_vencimento = comTexto<TSpeedButton>(this, painelTitulos, "b_exclui_vencimento", "Exclui", 144, 0, 70, 24);
-  for (auto [b, acao] : {std::pair{b_add_vencimento, "Adiciona"}, std::pair{b_modifica_vencimento, "Modifica"},
-                         std::pair{b_exclui_vencimento, "Exclui"}})
-    b->OnClick = [this, acao = acao](TObject*) { AcaoVencimento()(*this, acao); };
+  b_add_vencimento->SetHint("Adiciona um novo registro");
+  b_modifica_vencimento->SetHint("Edita o registro corrente");
+  b_exclui_vencimento->SetHint("Exclui o registro corrente");
+  b_add_vencimento->OnClick = [this](TObject* s) { b_add_vencimentoClick(s); };
+  b_modifica_vencimento->OnClick = [this](TObject* s) { b_modifica_vencimentoClick(s); };
+  b_exclui_vencimento->OnClick = [this](TObject* s) { b_exclui_vencimentoClick(s); };
+  Q_Titulo_Pagar->AfterScroll = [this](platform::db::TDataSet& t) { Q_Titulo_PagarAfterScroll(t); };
+  Q_Titulo_Pagar->AfterOpen = [](platform::db::TDataSet& t) {
+    for (const char* c : {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_TOTAL", "DESPESAS", "ABATIMENTO", "DESCONTO",
+                          "MULTA", "MORA_DIARIA"})
+      t.FieldByName(c).DisplayFormat = ",0.00";
+  };
   grd_Titulo_Pagar = novo<TcxGrid>(this, TabSheetCusto, "grd_Titulo_Pagar", 0, 176, 1000, 90);
   auto* menuTitulos = new TPopupMenu(this);
   menuTitulos->SetName("PopupMenuTitulos");
   Adiciona2 = item(this, *menuTitulos, "Adiciona2", "Adiciona");
   Modifica2 = item(this, *menuTitulos, "Modifica2", "Modifica");
   Exclui2 = item(this, *menuTitulos, "Exclui2", "Exclui");
+  Adiciona2->ShortCut = ShortCut(VK_INSERT, {});
+  Modifica2->ShortCut = ShortCut(VK_RETURN, {});
+  Exclui2->ShortCut = ShortCut(VK_DELETE, ssCtrl);
   for (auto [m, b] : {std::pair{Adiciona2, b_add_vencimento}, std::pair{Modifica2, b_modifica_vencimento},
                       std::pair{Exclui2, b_exclui_vencimento}})
-    m->OnClick = [b = b](TObject*) { b->Click(); };
+    m->OnClick = [b = b](TObject*) {
+      if (b->Enabled()) b->Click();
+    };
   grd_Titulo_Pagar->SetPopupMenu(menuTitulos);
+  view_Titulo_Pagar = new TcxGridDBTableView(this);
+  view_Titulo_Pagar->SetName("view_Titulo_Pagar");
+  view_Titulo_Pagar->DataController.DataSource = DS_Titulo_Pagar;
+  view_Titulo_Pagar->DataController.KeyFieldNames = "SEQUENCIAL_TITULO_PAGAR";
+  view_Titulo_Pagar->OptionsData.Editing = false;
+  view_Titulo_Pagar->OptionsData.Inserting = false;
+  view_Titulo_Pagar->OptionsData.Deleting = false;
+  view_Titulo_Pagar->OptionsView.Footer = true;
+  view_Titulo_Pagar->OptionsView.GroupByBox = false;
+  for (auto [campo, caption] : {std::pair{"DATA_VENCIMENTO", "Vencimento"}, std::pair{"NUMERO_TITULO", "Título"},
+                                std::pair{"CIFRA", "Moeda"}, std::pair{"MORA_DIARIA", "Mora Diária"},
+                                std::pair{"MULTA", "Multa"}, std::pair{"VALOR_TITULO", "Valor"}})
+    view_Titulo_Pagar->CreateColumn(std::string("view_Titulo_Pagar") + campo, caption, campo);
+  TcxGridSummaryItem somaTitulos;
+  somaTitulos.Column = view_Titulo_Pagar->Columns(5);
+  somaTitulos.Format = ",0.00";
+  view_Titulo_Pagar->FooterSummaryItems.push_back(somaTitulos);
+  grd_Titulo_Pagar->AddLevel(view_Titulo_Pagar);
+  view_Titulo_Pagar->OnDblClick = [this](TObject*) {
+    if (b_modifica_vencimento->Enabled()) b_modifica_vencimento->Click();
+  };
 
   // referenced documents, attachments, conference
   Panel22 = novo<TPanel>(this, tsDocumentosRelacionados, "Panel22", 0, 0, 1000, 30);
@@ -941,6 +976,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PageControl1Change(TObject*) {
   if (aba == TabSheetCusto) {
     reabreComChave(*Q_Titulo_Pagar);
     abreAbaFinanceiro();
+    controlaBotoesTitulosPagar();  // 13
   }
   if (aba == tsDocumentosRelacionados) MostraDocumentosRelacionados();  // 14
   if (m_lista->Q_Nota_Entrada->State() == TDataSetState::dsInsert) {

@@ -215,6 +215,7 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   platform::vcl::TPopupMenu* PopupMenu8;
   TMenuItem *MenuItem2, *MenuItem4;
   platform::vcl::TcxGridDBTableView* view_DistribuicaoCusto;
+  platform::vcl::TcxGridDBTableView* view_Titulo_Pagar;  ///< the due dates, over DS_Titulo_Pagar
   platform::vcl::TcxGridDBColumn *view_DistribuicaoCustoDESCRICAO_EMPENHO, *view_DistribuicaoCustoCONTA,
       *view_DistribuicaoCustoDESCRICAO_CONTA_CONTABIL;
 
@@ -724,6 +725,22 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void AjustaDiferencaRateioNota(double DescontoNota, double AcrescimoNota, double SequencialNota);
   /// Refuses, before payables are added, items whose cost distribution does not add up.
   void verificaDivergenciaRateioItem();
+  // due dates (the group " Títulos a Pagar ")
+  /// Adds a due date: the remaining value less the withheld taxes, as the carrier's installments or one title.
+  void b_add_vencimentoClick(platform::vcl::TObject* Sender);
+  void b_modifica_vencimentoClick(platform::vcl::TObject* Sender);
+  /// Detaches an advance or contract title, deletes any other; a carrier rule takes all of the invoice's titles.
+  void b_exclui_vencimentoClick(platform::vcl::TObject* Sender);
+  /// False, after its box, when a withheld tax type of the invoice has no title parameters for its company.
+  bool Valida_GeracaoTitPagar_ImpostosRetidos(double sequencialNota);
+  /// The three due-date buttons restricted by category.
+  void controlaBotoesTitulosPagar();
+  void Q_Titulo_PagarAfterScroll(platform::db::TDataSet& DataSet);
+  /// What the add leaves to the payable forms for the one title they create.
+  struct TituloProposto {
+    double restante = 0, retido = 0;
+    platform::Variant credor, empresaLocal;
+  } tituloProposto;
   /// The header amounts' exits: every item's shares and ICMS again, in one transaction.
   void RecalculaImpostoItens();
   void RecalculaItensNota();

@@ -24,6 +24,10 @@
 //   TALVO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR(table, title)
 //       adds one cost row (ORIGEM 'M') per item of the distribution table:
 //       its PERCENTUAL of the title's VALOR, the rest on the largest share
+//   TALVO_FIN.PKG_TITULO_PAGAR.ATUALIZAIMPOSTOTITULODATAPGTO(invoice, tax, company)
+//       the invoice's withheld-tax titles of the company (those of the tax
+//       entry, or all of them for a null one) due on the latest due date of
+//       the invoice's other titles; untouched when it has none
 // None commits: the caller's block does.
 #include "suite/Registry.h"
 
@@ -193,6 +197,17 @@ void PkgTituloPagar(RoutineList& list) {
                 "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ORIGEM) "
                 "VALUES (TALVO_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :t, :o, :e, :v, 'A')", bi);
     }
+  }));
+  list.push_back(Procedure("TALVO_FIN.PKG_TITULO_PAGAR.ATUALIZAIMPOSTOTITULODATAPGTO", [](Session& s, Args& a) {
+    if (arg(a, 0).IsClear()) return;
+    Binds b{{"n", a[0]}, {"t", arg(a, 1)}, {"e", arg(a, 2)}};
+    s.Execute("UPDATE TALVO_FIN.TITULO_PAGAR SET DATA_VENCIMENTO = (SELECT MAX(O.DATA_VENCIMENTO) "
+              "  FROM TALVO_FIN.TITULO_PAGAR O WHERE O.SEQUENCIAL_NOTA_ENTRADA = :n "
+              "   AND O.SEQUENCIAL_TRIBUTACAO_ENTRADA IS NULL) "
+              " WHERE SEQUENCIAL_NOTA_ENTRADA = :n AND SEQUENCIAL_TRIBUTACAO_ENTRADA IS NOT NULL "
+              "   AND (:t IS NULL OR SEQUENCIAL_TRIBUTACAO_ENTRADA = :t) AND (:e IS NULL OR CODIGO_EMPRESA = :e) "
+              "   AND EXISTS (SELECT 1 FROM TALVO_FIN.TITULO_PAGAR O WHERE O.SEQUENCIAL_NOTA_ENTRADA = :n "
+              "                  AND O.SEQUENCIAL_TRIBUTACAO_ENTRADA IS NULL AND O.DATA_VENCIMENTO IS NOT NULL)", b);
   }));
   list.push_back(Procedure("TALVO_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR", [](Session& s, Args& a) {
     if (arg(a, 0).IsClear() || arg(a, 1).IsClear())

@@ -3,6 +3,7 @@
 // (invoice 2002, open), 502 (two payments, one reversed) and 503 (approved).
 #include "entry_invoice/tests/NotaSuite.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/tests/NaNota.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "core/RotinasBanco.h"
 #include "platform/SysUtils.h"
@@ -799,34 +800,6 @@ TEST_F(Titulos, RodapeComMoedasEstrangeiras) {
 }
 
 // ---- from the entry-invoice list, as the clerk reaches the titles ---------------------------------------
-
-/// Company 2's invoice `nota` double-clicked in the list, its financial tab shown, `acao` run there.
-void NaNota(int nota, const std::function<void(TCustomForm&)>& acao) {
-  TScriptedDriver script;
-  script.AutoOk = true;
-  script.On("F_Nota_Entrada_Novo", [&](TCustomForm& lista) {
-    UserSelect(lista, "Combo_Empresa", 1);
-    ASSERT_TRUE(entry_invoice::F_Nota_Entrada_Novo->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(nota)));
-    TScriptedDriver editor;
-    editor.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& f) {
-      UserSelectTab(f, "TabSheetCusto");
-      acao(f);
-      TScriptedDriver talvez;
-      talvez.Reply(mrNo, "Dados alterados");
-      UserClick(f, "B_Sair");
-    });
-    UserDblClick(lista, "cxGrid1");
-    EXPECT_TRUE(editor.Done()) << editor.Pending() << editor.Error() << TranscriptText();
-    UserClick(lista, "B_Sair");
-  });
-  try {
-    entry_invoice::Ex_F_Nota_Entrada_Novo(true);
-  } catch (...) {
-    ADD_FAILURE() << TranscriptText();
-    throw;
-  }
-  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << TranscriptText();
-}
 
 TEST_F(Titulos, ModificaVencimentoDaNota) {
   NaNota(2001, [&](TCustomForm& nota) {

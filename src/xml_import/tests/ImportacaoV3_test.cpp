@@ -777,8 +777,8 @@ TEST_F(ImportacaoV3, OpenAdvancesOfTheSupplierGroupAndTheCompany) {
   titulo(7, "A", 4801, 1, 500);  // 100 reimbursed, 40 of it still to receive
   titulo(8, "A", 4801, 1, 500);  // already taken into this import (IN-list set 1)
   const int nota = Valor("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger();
-  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA VALUES (:n, 5, 200)", {{"n", Variant(nota)}});
-  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA VALUES (:n, 6, 500)", {{"n", Variant(nota)}});
+  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:n, 5, 200)", {{"n", Variant(nota)}});
+  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:n, 6, 500)", {{"n", Variant(nota)}});
   Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_FORNECEDOR VALUES (7, 7, 0)");
   Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, VALOR_RECEBIDO) "
        "VALUES (7, 1, 100, 60)");

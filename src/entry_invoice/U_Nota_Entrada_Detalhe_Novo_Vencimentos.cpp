@@ -1,0 +1,373 @@
+// U_Nota_Entrada_Detalhe_Novo_Vencimentos.cpp - the due dates of an entry
+// invoice (the group " Títulos a Pagar " of the financial tab).
+//
+// Adding works out the value still to be paid (the invoice's total less the
+// linked titles, less the withheld taxes) and then either writes the
+// carrier's freight installments itself, all in one transaction, or leaves
+// the one title to the payable forms (AcaoVencimento "Adiciona", reading
+// tituloProposto). Modifying is theirs entirely; deleting detaches advance
+// and contract titles here and leaves any other to them ("Exclui").
+//
+// A carrier installment takes its share of the value after the withheld
+// taxes (the last one the rest), so the installments add up to what is owed.
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+
+#include "core/RotinasBanco.h"
+#include "core/forms/Contratos.h"
+#include "core/utils/Valores.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <utility>
+
+namespace entry_invoice {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TQuery;
+
+namespace {
+
+using Binds = std::initializer_list<std::pair<const char*, Variant>>;
+
+std::unique_ptr<TQuery> consulta(const std::string& sql, Binds binds) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  for (const auto& [nome, valor] : binds) q->ParamByName(nome).SetValue(valor);
+  q->Open();
+  return q;
+}
+
+Variant primeiro(const std::string& sql, Binds binds) {
+  auto q = consulta(sql, binds);
+  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
+}
+
+double valor(const Variant& v) { return v.IsClear() ? 0.0 : v.AsFloat(); }
+
+void executa(const std::string& sql, Binds binds) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(sql);
+  for (const auto& [nome, v] : binds) q->ParamByName(nome).SetValue(v);
+  q->ExecSQL();
+}
+
+std::string usuarioMaiusculo() {
+  std::string u = core::BuscaUsuarioBanco();
+  u.erase(0, u.find_first_not_of(' '));
+  u.erase(u.find_last_not_of(' ') + 1);
+  std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return u;
+}
+
+platform::db::TDatabase& base() { return *platform::db::TDatabase::FindDatabase("Data_Base"); }
+
+/// The carrier installment rule of the invoice's supplier: one row per installment, at least one.
+std::unique_ptr<TQuery> verificaTransportadora(double nota) {
+  return consulta(
+      "SELECT /*PRG #1754*/ CASE WHEN NVL(C.FRETE, 0) = 1 AND NVL(T.ID_TRANSP_PARAMETROS_REGRAS, 0) > 0\n"
+      "                          AND NVL(CT.UTILIZA_FECHAMENTO_FIN_FRETE, 0) = 1 THEN 1 ELSE 0 END GERA_TITULO_FRETE_AUTO,\n"
+      "       P.NUMERO, P.PERCENTUAL, P.DIAS_VENCIMENTO, NVL(T.CRITERIO_APROVACAO_PARCELAS, 'T') CRITERIO_APROVACAO_PARCELAS,\n"
+      "       (SELECT MAX(P2.NUMERO) FROM TALVO_VEN.TRANSP_PARAMETROS_PARCELAS P2\n"
+      "         WHERE P2.ID_TRANSP_PARAMETROS_REGRAS = T.ID_TRANSP_PARAMETROS_REGRAS) ULTIMA_PARCELA\n"
+      "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_MAT.CATEGORIA_NOTA_ENTRADA C, TALVO_MAT.FORNECEDOR F,\n"
+      "       TALVO_VEN.TRANSPORTADORA T, TALVO_VEN.TRANSP_PARAMETROS_PARCELAS P, TALVO.CONFIG_TALVO CT\n"
+      " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
+      "   AND C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA\n"
+      "   AND F.CODIGO_FORNECEDOR(+) = N.CODIGO_FORNECEDOR\n"
+      "   AND T.ID_ENTIDADE(+) = F.ID_ENTIDADE\n"
+      "   AND P.ID_TRANSP_PARAMETROS_REGRAS(+) = T.ID_TRANSP_PARAMETROS_REGRAS\n"
+      " ORDER BY P.NUMERO",
+      {{"sequencial_nota_entrada", Variant(nota)}});
+}
+
+bool freteAutomatico(TQuery& q) { return !q.IsEmpty() && valor(q.FieldByName("GERA_TITULO_FRETE_AUTO").Value()) != 0; }
+
+const char* const kEspecieUsuario =
+    "SELECT E.SEQUENCIAL_ESPECIE_TITULO FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA E, TALVO_FIN.ESPECIE_TITULO_USUARIO U\n"
+    " WHERE U.ID_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND UPPER(TRIM(U.USUARIO)) = :usuario\n"
+    "   AND E.SEQUENCIAL_CATEGORIA_ENTRADA = :categoria";
+
+}  // namespace
+
+bool TF_Nota_Entrada_Detalhe_Novo::Valida_GeracaoTitPagar_ImpostosRetidos(double sequencialNota) {
+  auto q = consulta(
+      "SELECT /*PRG #1754*/ TI.CODIGO_TIPO_IMPOSTO, TI.DESCRICAO\n"
+      "  FROM TALVO_MAT.TRIBUTACAO_ENTRADA TE, TALVO_FIS.TIPO_IMPOSTO TI, TALVO_MAT.NOTA_ENTRADA N\n"
+      " WHERE TE.SEQUENCIAL_NOTA_ENTRADA = :nota AND N.SEQUENCIAL_NOTA_ENTRADA = TE.SEQUENCIAL_NOTA_ENTRADA\n"
+      "   AND TI.CODIGO_TIPO_IMPOSTO = TE.CODIGO_TIPO_IMPOSTO AND TI.RETENCAO_FONTE = 1 AND TI.GERA_TITULO_PAGAR = 1\n"
+      "   AND NOT EXISTS (SELECT 1 FROM TALVO_FIS.TIPO_IMPOSTO_TITULO X\n"
+      "                    WHERE X.CODIGO_TIPO_IMPOSTO = TI.CODIGO_TIPO_IMPOSTO AND X.CODIGO_EMPRESA = N.CODIGO_EMPRESA)\n"
+      " GROUP BY TI.CODIGO_TIPO_IMPOSTO, TI.DESCRICAO ORDER BY TI.CODIGO_TIPO_IMPOSTO",
+      {{"nota", Variant(sequencialNota)}});
+  if (q->IsEmpty()) return true;
+  std::string texto = "Configure os parâmetros para Geração do Título a Pagar Em Detalhes do Cadastro Tipo Imposto!\r"
+                      "Tipo Imposto: ";
+  for (q->First(); !q->Eof(); q->Next())
+    texto += "\r" + q->Fields(0).AsString() + "-" + q->Fields(1).AsString();
+  Application->MessageBox(texto, "Atenção", MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
+  verificaDivergenciaRateioItem();
+  if (!b_add_vencimento->Enabled()) return;
+  const double nota = chaveNota();
+  if (!Valida_GeracaoTitPagar_ImpostosRetidos(nota)) return;
+  // 3: the invoice saved first
+  flag = "Adiciona";
+  if (MainTable->State() != TDataSetState::dsEdit && MainTable->State() != TDataSetState::dsInsert) MainTable->Edit();
+  Grava();
+  MainTable->Edit();
+  TQuery& cab = *m_lista->Q_Nota_Entrada;
+  auto N = [&](const char* c) { return cab.FieldByName(c).Value(); };
+  const double total = valor(N("VALOR_TOTAL"));
+  // 5: the supplier's advances come with their picker
+  // 6
+  const double vinculado = valor(primeiro(
+      "SELECT /*PRG #1754*/ NVL(SUM(VN.VALOR_PAGO), 0) FROM TALVO_MAT.VENCIMENTOS_NOTA VN, TALVO_FIN.TITULO_PAGAR T\n"
+      " WHERE VN.SEQUENCIAL_NOTA_ENTRADA = :nota AND T.SEQUENCIAL_TITULO_PAGAR = VN.SEQUENCIAL_TITULO_PAGAR\n"
+      "   AND T.SEQUENCIAL_TRIBUTACAO_ENTRADA IS NULL",
+      {{"nota", Variant(nota)}}));
+  if (vinculado == 0 && total == 0) {
+    MessageDlg("Atenção! Não é possível adicionar título, pois o valor total da nota é igual a zero!",
+               TMsgDlgType::mtWarning, mbOK);
+    return;
+  }
+  if (total < vinculado) {
+    MessageDlg("Atenção! Não é possível adicionar título, pois a somatória dos títulos é superior ao valor total da nota!",
+               TMsgDlgType::mtWarning, mbOK);
+    return;
+  }
+  const double restante = total - vinculado;
+  // 7
+  const double retido = valor(primeiro(
+      "SELECT /*PRG #1754*/ SUM(TE.IMPOSTO_CREDITADO) FROM TALVO_MAT.TRIBUTACAO_ENTRADA TE, TALVO_FIS.TIPO_IMPOSTO TI\n"
+      " WHERE TE.SEQUENCIAL_NOTA_ENTRADA = :nota AND TI.CODIGO_TIPO_IMPOSTO = TE.CODIGO_TIPO_IMPOSTO\n"
+      "   AND TI.RETENCAO_FONTE = 1\n"
+      "   AND ((TI.GERA_TITULO_PAGAR = 1 AND TI.CONSIDERA_VALOR_FINANCEIRO = 1) OR TI.GERA_TITULO_PAGAR = 0)",
+      {{"nota", Variant(nota)}}));
+  auto fim = [&] {
+    MainTable = m_lista->Q_Nota_Entrada;
+    reabreComChave(*Q_Titulo_Pagar);
+    habilitaDesabilitaCampos();
+  };
+  // 8
+  if (core::TruncaDecimais(restante, 2) - core::TruncaDecimais(retido, 2) <= 0) return fim();
+  // 9
+  Variant local = primeiro("SELECT CODIGO_EMPRESA_LOCAL_TIT_PAGAR FROM TALVO_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :e",
+                           {{"e", core::BuscaEmpresaAtual()}});
+  if (local.IsClear())
+    local = primeiro("SELECT CODIGO_EMPRESA_LOCAL FROM TALVO_FIN.PARAMETRO_LOCAL_COBRANCA WHERE USUARIO = TRIM(USER) "
+                     "AND CODIGO_EMPRESA = :e",
+                     {{"e", N("CODIGO_EMPRESA")}});
+  if (local.IsClear()) local = core::BuscaEmpresaAtual();
+  // 10
+  Variant credor = N("CODIGO_FORNECEDOR");
+  if (credor.IsClear() || credor.AsFloat() == 0) {
+    credor = N("CODIGO_CLIENTE");
+    const Variant fornecedor = primeiro(
+        "SELECT E.CODIGO_ENTIDADE FROM TALVO_VEN.ENTIDADE E, TALVO_VEN.RELACIONAMENTO_ENTIDADE R, TALVO_VEN.TIPO_ENTIDADE T\n"
+        " WHERE E.CODIGO_ENTIDADE = :cliente AND R.ID_ENTIDADE = E.ID_ENTIDADE\n"
+        "   AND T.ID_TIPO_ENTIDADE = R.ID_TIPO_ENTIDADE AND T.CODIGO_TIPO_ENTIDADE = 3",
+        {{"cliente", credor}});
+    if (fornecedor.IsClear()) {
+      MessageDlg("Atenção! Este cliente não é um fornecedor!", TMsgDlgType::mtWarning, mbOK);
+      return;
+    }
+  }
+  // 11
+  auto regra = verificaTransportadora(nota);
+  if (freteAutomatico(*regra)) {
+    if (primeiro(kEspecieUsuario, {{"usuario", Variant(usuarioMaiusculo())}, {"categoria", N("SEQUENCIAL_CATEGORIA_ENTRADA")}})
+            .IsClear()) {
+      MessageDlg("Espécie de Título não permitida para o usuário! Por favor, verifique!", TMsgDlgType::mtWarning, mbOK);
+      return;
+    }
+    const double entrada = N("DATA_ENTRADA").AsDateTime();
+    const double devido = restante - core::TruncaDecimais(retido, 2);
+    const Variant especie = primeiro("SELECT SEQUENCIAL_ESPECIE_DEFAULT FROM TALVO_MAT.PARAMETRO_MATERIAIS "
+                                     "WHERE CODIGO_EMPRESA = :e",
+                                     {{"e", N("CODIGO_EMPRESA")}});
+    const std::string numero = N("NOTA_ENTRADA").IsClear() ? "" : cab.FieldByName("NOTA_ENTRADA").AsString();
+    {
+      platform::db::TransactionGuard tx(base());
+      double acumulado = 0;
+      for (regra->First(); !regra->Eof(); regra->Next()) {
+        auto R = [&](const char* c) { return valor(regra->FieldByName(c).Value()); };
+        const double parcela = R("NUMERO"), ultima = R("ULTIMA_PARCELA");
+        double parte;
+        if (parcela != ultima) {
+          parte = core::TruncaDecimais(R("PERCENTUAL") * devido / 100, 2);
+          acumulado += parte;
+        } else {
+          parte = core::TruncaDecimais(devido - acumulado, 2);
+        }
+        const double titulo = core::BuscaSequencia("TALVO_FIN.SQ_TITULO_PAGAR");
+        const double vence = entrada + R("DIAS_VENCIMENTO");
+        executa("INSERT /*PRG #1754*/ INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_FORNECEDOR, "
+                "DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, VALOR, NUMERO_TITULO, CODIGO_EMPRESA, "
+                "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA_LOCAL, MULTA, MORA_DIARIA, DESCONTO, VALOR_PAGO, ABATIMENTO, "
+                "DESPESAS, DESCONTO_DIARIO, JUROS_MULTA, JUROS_MORA, SEQUENCIAL_ESPECIE_TITULO, ORIGEM, CODIGO_INDICE, "
+                "NUMERO_TITULO_BANCO) VALUES (:titulo, :fornecedor, :emissao, :vence, :vence, :valor, :numero, "
+                ":empresa, :nota, :local, 0, 0, 0, 0, 0, 0, 0, 0, 0, :especie, 'M', :indice, '.')",
+                {{"titulo", Variant(titulo)},
+                 {"fornecedor", credor},
+                 {"emissao", Variant(platform::TDateTime(entrada))},
+                 {"vence", Variant(platform::TDateTime(vence))},
+                 {"valor", Variant(parte)},
+                 {"numero", Variant(numero)},
+                 {"empresa", N("CODIGO_EMPRESA")},
+                 {"nota", Variant(nota)},
+                 {"local", local},
+                 {"especie", especie},
+                 {"indice", N("CODIGO_INDICE")}});
+        executa("BEGIN\n TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:nota, :titulo);\nEND;",
+                {{"nota", Variant(nota)}, {"titulo", Variant(titulo)}});
+        if (regra->FieldByName("CRITERIO_APROVACAO_PARCELAS").AsString() == "S" && parcela == 1 && ultima > 1)
+          executa("BEGIN\n TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
+                  " UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'A'\n"
+                  "  WHERE SEQUENCIAL_TITULO_PAGAR = :titulo AND NVL(SITUACAO_APROVACAO, 'N') <> 'A';\n"
+                  " TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
+                  {{"titulo", Variant(titulo)}});
+      }
+      tx.Commit();
+    }
+    reabreComChave(*Q_Titulo_Pagar);
+    Q_Titulo_Pagar->Last();
+    return fim();
+  }
+  tituloProposto = TituloProposto{restante, retido, credor, local};
+  AcaoVencimento()(*this, "Adiciona");
+  fim();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::b_modifica_vencimentoClick(TObject*) {
+  if (!b_modifica_vencimento->Enabled() || !Q_Titulo_Pagar->Active() || Q_Titulo_Pagar->IsEmpty()) return;
+  flag = "Modifica";
+  NotaImportadaXML = false;
+  platform::UndoGuard fim([&] {
+    MainTable = m_lista->Q_Nota_Entrada;
+    reabreComChave(*Q_Titulo_Pagar);
+  });
+  AcaoVencimento()(*this, "Modifica");
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::b_exclui_vencimentoClick(TObject*) {
+  if (!b_exclui_vencimento->Enabled() || !Q_Titulo_Pagar->Active() || Q_Titulo_Pagar->IsEmpty()) return;
+  b_exclui_vencimento->SetEnabled(false);
+  platform::UndoGuard botao([&] {
+    b_exclui_vencimento->SetEnabled(Q_Titulo_Pagar->Active() && !Q_Titulo_Pagar->IsEmpty() &&
+                                    v_credito_icms_ativo_permanente != 1);
+  });
+  const double nota = chaveNota();
+  const Variant titulo = Q_Titulo_Pagar->FieldByName("SEQUENCIAL_TITULO_PAGAR").Value();
+  auto regra = verificaTransportadora(nota);
+  if (freteAutomatico(*regra)) {
+    // every title of the invoice: advances and contracts detached, the others deleted, all or nothing
+    platform::db::TransactionGuard tx(base());
+    const Binds b{{"nota", Variant(nota)}};
+    const char* const kAnexados =
+        "SELECT SEQUENCIAL_TITULO_PAGAR FROM TALVO_FIN.TITULO_PAGAR WHERE ORIGEM IN ('A', 'T') AND "
+        "(SEQUENCIAL_NOTA_ENTRADA = :nota OR SEQUENCIAL_TITULO_PAGAR IN "
+        "(SELECT SEQUENCIAL_TITULO_PAGAR FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota))";
+    executa(std::string("UPDATE /*PRG #1754*/ TALVO_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL "
+                        "WHERE SEQUENCIAL_TITULO_PAGAR IN (") + kAnexados + ")", b);
+    executa("DELETE /*PRG #1754*/ FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota "
+            "AND SEQUENCIAL_TITULO_PAGAR IN (SELECT SEQUENCIAL_TITULO_PAGAR FROM TALVO_FIN.TITULO_PAGAR "
+            "WHERE ORIGEM IN ('A', 'T'))",
+            b);
+    executa("DELETE /*PRG #1754*/ FROM TALVO_FIN.TITULO_PAGAR WHERE NVL(ORIGEM, ' ') NOT IN ('A', 'T') AND "
+            "(SEQUENCIAL_NOTA_ENTRADA = :nota OR SEQUENCIAL_TITULO_PAGAR IN "
+            "(SELECT SEQUENCIAL_TITULO_PAGAR FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota))",
+            b);
+    tx.Commit();
+    reabreComChave(*Q_Titulo_Pagar);
+    return;
+  }
+  const std::string origem = Q_Titulo_Pagar->FieldByName("ORIGEM").AsString();
+  if (origem == "A" || origem == "T") {
+    if (origem == "A" && MessageDlg("Deseja DESVINCULAR o título de adiantamento da Nota?", TMsgDlgType::mtConfirmation,
+                                    mbYesNo) != mrYes)
+      return;
+    // both statements or neither, so no half-detached title is left
+    platform::db::TransactionGuard tx(base());
+    executa("UPDATE /*PRG #1754*/ TALVO_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL "
+            "WHERE SEQUENCIAL_TITULO_PAGAR = :titulo",
+            {{"titulo", titulo}});
+    executa("DELETE /*PRG #1754*/ FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota "
+            "AND SEQUENCIAL_TITULO_PAGAR = :titulo AND (CODIGO_FORNECEDOR IS NULL OR CODIGO_FORNECEDOR = :fornecedor)",
+            {{"nota", Variant(nota)}, {"titulo", titulo},
+             {"fornecedor", m_lista->Q_Nota_Entrada->FieldByName("CODIGO_FORNECEDOR").Value()}});
+    tx.Commit();
+    reabreComChave(*Q_Titulo_Pagar);
+    return;
+  }
+  const Variant tributacao = Q_Titulo_Pagar->FieldByName("SEQUENCIAL_TRIBUTACAO_ENTRADA").Value();
+  const Variant empresa = Q_Titulo_Pagar->FieldByName("CODIGO_EMPRESA").Value();
+  {
+    platform::UndoGuard depois([&] {
+      MainTable = m_lista->Q_Nota_Entrada;
+      reabreComChave(*Q_Titulo_Pagar);
+    });
+    AcaoVencimento()(*this, "Exclui");
+  }
+  platform::db::TransactionGuard tx(base());
+  executa("BEGIN\n talvo_fin.pkg_titulo_pagar.atualizaimpostotitulodatapgto(:nota, :tributacao, :empresa);\nEND;",
+          {{"nota", Variant(nota)}, {"tributacao", tributacao}, {"empresa", empresa}});
+  tx.Commit();
+  MainTable = m_lista->Q_Nota_Entrada;
+  reabreComChave(*Q_Titulo_Pagar);
+  habilitaDesabilitaCampos();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::Q_Titulo_PagarAfterScroll(platform::db::TDataSet& t) {
+  if (situacao() == "F") return;
+  auto poe = [&](bool modifica, bool exclui) {
+    b_modifica_vencimento->SetEnabled(modifica);
+    b_exclui_vencimento->SetEnabled(exclui);
+    Modifica2->Enabled = modifica;
+    Exclui2->Enabled = exclui;
+  };
+  if (m_lista->v_AprovacaoTituloPagar) return poe(false, false);
+  if (t.IsEmpty()) return poe(false, false);
+  const bool pode = v_credito_icms_ativo_permanente != 1;
+  if (t.FieldByName("SEQUENCIAL_TRIBUTACAO_ENTRADA").IsNull())
+    poe(pode, pode);
+  else
+    poe(pode, false);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::controlaBotoesTitulosPagar() {
+  auto poe = [&](bool adiciona, bool modifica, bool exclui) {
+    b_add_vencimento->SetEnabled(adiciona);
+    b_modifica_vencimento->SetEnabled(modifica);
+    b_exclui_vencimento->SetEnabled(exclui);
+    Adiciona2->Enabled = adiciona;
+    Modifica2->Enabled = modifica;
+    Exclui2->Enabled = exclui;
+  };
+  if (vObrigatorioTituloPagar == 2) return poe(false, false, false);
+  if (contrato_despesa != 1) return;
+  const bool titulos = Q_Titulo_Pagar->Active() && !Q_Titulo_Pagar->IsEmpty();
+  if (titulos)
+    poe(false, v_credito_icms_ativo_permanente != 1, false);
+  else
+    poe(false, false, false);
+}
+
+}  // namespace entry_invoice
