@@ -165,6 +165,7 @@ void ShortCutToKey(TShortCut sc, WORD& key, TShiftState& shift) {
 }
 
 static WORD keyFromName(std::string_view n) {
+  if (n.empty()) return 0;
   if (n.size() == 1) {
     char c = n[0];
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

@@ -276,6 +276,7 @@ TEST(ShortCutText, RoundTrip) {
       {"Alt+F4", TShortCut(scAlt | VK_F4), "Alt+F4"},
       {"Ctrl+", 0, ""},
       {"Hyper+X", 0, ""},
+      {"", 0, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
