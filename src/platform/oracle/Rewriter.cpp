@@ -224,7 +224,7 @@ struct NamePass {
 
   std::string pendingName;
   bool pendingEmpty = false;
-  std::string link;  ///< the @LINK of the name being emitted, upper case; empty for none
+  std::string link{};  ///< the @LINK of the name being emitted, upper case; empty for none
 };
 
 // ---- pass 2: structure --------------------------------------------------------

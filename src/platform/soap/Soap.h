@@ -83,11 +83,11 @@ struct TSoapValue {
 
 /// One element of a document/literal body: a leaf's text, nil, or a record's elements.
 struct TSoapElemento {
-  std::string Name;
-  std::string Text;
+  std::string Name{};
+  std::string Text{};
   bool Nil = false;
   bool Registro = false;  ///< holds Items (possibly none) instead of text
-  std::vector<TSoapElemento> Items;
+  std::vector<TSoapElemento> Items{};
 };
 
 /// How an interface is addressed (the invokable registration).

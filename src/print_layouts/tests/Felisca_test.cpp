@@ -160,10 +160,11 @@ TEST_F(Felisca, Destinatario) {
       EXPECT_EQ(l.Linha(1, 15).find("283001122"), std::string::npos);
       EXPECT_EQ(l.Linha(1, 13).find("79800000"), std::string::npos);
     }
-    if (std::string_view(c.nome) == "propriedade")
+    if (std::string_view(c.nome) == "propriedade") {
       EXPECT_EQ(Valor("SELECT ID_PROPRIEDADE_RURAL FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1901")
                     .AsInteger(),
                 71);
+    }
   }
 }
 

@@ -21,14 +21,14 @@ namespace xml_import::generation3 {
 
 /// The ICMS outputs; a CT-e leaves the two base reductions empty.
 struct ICMSLido {
-  std::string Aliquota, AliquotaST, Base, BaseST, Valor, ValorST, Reducao, ReducaoST;
-  std::string Situacao;  ///< NF-e: orig + CST ("000") or the CSOSN alone; CT-e: the CST
+  std::string Aliquota{}, AliquotaST{}, Base{}, BaseST{}, Valor{}, ValorST{}, Reducao{}, ReducaoST{};
+  std::string Situacao{};  ///< NF-e: orig + CST ("000") or the CSOSN alone; CT-e: the CST
   bool operator==(const ICMSLido&) const = default;
 };
 
 /// The IPI, COFINS or PIS outputs.
 struct TributoLido {
-  std::string Aliquota, Base, Valor, Situacao;
+  std::string Aliquota{}, Base{}, Valor{}, Situacao{};
   bool operator==(const TributoLido&) const = default;
 };
 

@@ -194,7 +194,7 @@ inline LeituraEscP LeEscP(const std::string& b) {
       }
     }
     for (int l = 1; l <= ultima; ++l) {
-      char n[8];
+      char n[16];
       std::snprintf(n, sizeof n, "%04d|", l);
       r.texto += n + r.Linha(p, l) + "\n";
     }
