@@ -28,6 +28,36 @@
 
 namespace xml_import {
 
+void DefineSql(platform::db::TQuery& q, const char* nome, std::initializer_list<const char*> linhas) {
+  q.Name = nome;
+  q.DatabaseName = "Data_Base";
+  q.SQL.Clear();
+  for (const char* l : linhas) q.SQL.Add(l);
+}
+
+void DefineConsultasTransportadora(platform::db::TQuery& parametrosMateriais, platform::db::TQuery& verificaTransportadora,
+                                   platform::db::TQuery& buscaNfe) {
+  DefineSql(parametrosMateriais, "Q_ParametrosMateriais",
+            {"select p.codigo_tipo_ligacao,", "       p.codigo_grupo_tensao", "  from talvo_mat.parametro_materiais p",
+             " where p.codigo_empresa = :codigo_empresa"});
+  DefineSql(verificaTransportadora, "Q_VerificaTransportadora",
+            {"SELECT CASE WHEN NVL(c.frete, 0) = 1 AND NVL(t.id_transp_parametros_regras, 0) > 0 AND "
+             "NVL(cs.utiliza_fechamento_fin_frete, 0) = 1 THEN 1 ELSE 0 END gera_titulo_frete_auto,",
+             "       p.numero,", "       p.percentual,", "       p.dias_vencimento,", "       t.razao_social,",
+             "       nvl(t.criterio_aprovacao_parcelas, 'T') criterio_aprovacao_parcelas,",
+             "       max(p.numero) over() ultima_parcela", "  from talvo_mat.categoria_nota_entrada c,",
+             "       talvo_mat.fornecedor f,", "       talvo_ven.transportadora t,",
+             "       talvo_ven.transp_parametros_parcelas p,", "       talvo.config_talvo cs",
+             " WHERE t.id_transp_parametros_regras = p.id_transp_parametros_regras(+)",
+             "   AND f.id_entidade = t.id_entidade(+)", "   AND f.codigo_fornecedor = :codigo_fornecedor",
+             "   AND c.sequencial_categoria_entrada = :sequencial_categoria_entrada", " ORDER BY p.numero"});
+  DefineSql(buscaNfe, "Q_BuscaNfe",
+            {"SELECT t.id_nota_fiscal,", "       t.tipo_documento,", "       t.sequencial_nota,", "       t.especie,",
+             "       t.serie,", "       t.numero_documento,", "       t.data_emissao",
+             "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",
+             "   AND t.codigo_empresa = :codigo_empresa"});
+}
+
 using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TFieldKind;
@@ -704,7 +734,7 @@ bool TF_ImportacaoXML::ordensDoMemoNaClausula() {
   core::LimpaClausulaIn(kClausulaOrdensMemo);
   bool alguma = false;
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
-  for (int i = 0; i < linhas.Count(); ++i) {
+  for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (linha.empty()) continue;
     core::InsereClausulaIn(kClausulaOrdensMemo, Variant(linha));
@@ -896,7 +926,7 @@ void TF_ImportacaoXML::atualizaOrdensCompra() {
   core::LimpaClausulaIn(99);
   core::LimpaClausulaIn(98);
   platform::TStringList& linhas = Memo_OrdemCompra->Lines();
-  for (int i = 0; i < linhas.Count(); ++i) {
+  for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (!linha.empty()) core::InsereClausulaIn(98, Variant(linha));
   }

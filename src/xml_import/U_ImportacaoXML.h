@@ -26,6 +26,7 @@
 #include "core/forms/C_DetailGrid5.h"
 #include "platform/Variant.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,14 @@ class TF_Nota_Entrada_Detalhe_Item_RegrasImposto;
 namespace xml_import {
 
 enum class Geracao { V1, V2, V3 };
+
+/// q named nome, on "Data_Base", with the lines of its statement.
+void DefineSql(platform::db::TQuery& q, const char* nome, std::initializer_list<const char*> linhas);
+/// The queries the generation-2 and -3 forms share: the company's material parameters
+/// (Q_ParametrosMateriais), the carrier's installment rules for a supplier and category
+/// (Q_VerificaTransportadora) and the company's NF-e of an access key (Q_BuscaNfe).
+void DefineConsultasTransportadora(platform::db::TQuery& parametrosMateriais,
+                                   platform::db::TQuery& verificaTransportadora, platform::db::TQuery& buscaNfe);
 
 /// Numbers a lookup statement is built from (never typed text).
 struct ContextoPesquisa {

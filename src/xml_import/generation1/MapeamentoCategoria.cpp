@@ -33,13 +33,6 @@ namespace {
 
 std::string numeroSql(double v) { return platform::FormatFloat("0.##########", v); }
 
-void defineSql(TQuery& q, const char* nome, std::initializer_list<const char*> linhas) {
-  q.Name = nome;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Clear();
-  for (const char* l : linhas) q.SQL.Add(l);
-}
-
 /// The text with every "-1" removed.
 std::string semMenosUm(std::string s) {
   for (std::size_t p; (p = s.find("-1")) != std::string::npos;) s.erase(p, 2);
@@ -176,40 +169,40 @@ void TF_Nota_Entrada_DE_PARA_Produtos::criaConsultasMapeamento() {
   m_material = &c->materialPara;
   m_almoxarifado = &c->almoxarifado;
   m_fator = &c->fator;
-  defineSql(*m_material, "Q_Material",
+  DefineSql(*m_material, "Q_Material",
             {"SELECT M.NOME, M.CODIGO_UNIDADE_MEDIDA, M.APLICACAO_DIRETA, MT.CODIGO_ALMOXARIFADO",
              "  FROM TALVO_MAT.V_MATERIAL M, TALVO_MAT.MATERIAL MT",
              " WHERE M.CODIGO_MATERIAL = MT.CODIGO_MATERIAL AND M.SITUACAO = 'D' AND M.CODIGO_MATERIAL = :CODIGO"});
-  defineSql(*m_almoxarifado, "Q_Almoxarifado",
+  DefineSql(*m_almoxarifado, "Q_Almoxarifado",
             {"SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A",
              " WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = :M",
              "   AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)",
              "   AND (:A IS NULL OR NOT EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X",
              "        WHERE X.CODIGO_ALMOXARIFADO = :A AND X.CODIGO_EMPRESA = :E))"});
-  defineSql(*m_fator, "Q_FatorConversao",
+  DefineSql(*m_fator, "Q_FatorConversao",
             {"SELECT FATOR_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE",
              " WHERE CODIGO_MATERIAL = :M AND UNIDADE_MEDIDA_CONVERSAO = :U"});
-  defineSql(*q_CategoriaEntrada, "q_CategoriaEntrada",
+  DefineSql(*q_CategoriaEntrada, "q_CategoriaEntrada",
             {"SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\", RELACIONAR_DOCUMENTOS, DEVOLUCAO",
              "  FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA", " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL"});
-  defineSql(*Q_MaterialFornecedor, "Q_MaterialFornecedor",
+  DefineSql(*Q_MaterialFornecedor, "Q_MaterialFornecedor",
             {"SELECT MF.CODIGO_MATERIAL, M.NOME DESCRICAO", "  FROM TALVO_MAT.MATERIAL_FORNECEDOR MF, TALVO_MAT.MATERIAL M",
              " WHERE MF.CODIGO_MATERIAL = M.CODIGO_MATERIAL",
              "   AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR",
              "   AND MF.CODIGO_FORNECEDOR = (SELECT F.CODIGO_FORNECEDOR FROM TALVO_MAT.FORNECEDOR F WHERE F.CGC = :CGC)"});
-  defineSql(*Q_NatOperacao, "Q_NatOperacao",
+  DefineSql(*Q_NatOperacao, "Q_NatOperacao",
             {"SELECT CODIGO_NATUREZA_OPERACAO_PARA FROM TALVO_MAT.DEPARA_NATUREZA_OPERACAO",
              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL AND CODIGO_NATUREZA_OPERACAO_DE = :DE"});
-  defineSql(*Q_STIcmsPara, "Q_STIcmsPara",
+  DefineSql(*Q_STIcmsPara, "Q_STIcmsPara",
             {"SELECT CODIGO_ST_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA",
              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL AND CODIGO_ST_DE = :DE"});
-  defineSql(*Q_IPIPara, "Q_IPIPara",
+  DefineSql(*Q_IPIPara, "Q_IPIPara",
             {"SELECT CODIGO_SITUACAO_IPI_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI",
              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL AND CODIGO_SITUACAO_IPI_DE = :DE"});
-  defineSql(*Q_PISCofinsPara, "Q_PISCofinsPara",
+  DefineSql(*Q_PISCofinsPara, "Q_PISCofinsPara",
             {"SELECT CODIGO_ST_PIS_COFINS_PARA FROM TALVO_MAT.DEPARA_ST_PIS_COFINS",
              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL AND CODIGO_ST_PIS_COFINS_DE = :DE"});
-  defineSql(*Q_BuscaParametroImport, "Q_BuscaParametroImport",
+  DefineSql(*Q_BuscaParametroImport, "Q_BuscaParametroImport",
             {"SELECT * FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE",
              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL AND UPPER(MATERIAL_DESCRICAO_DE) = UPPER(:DESCRICAO)"});
 }

@@ -30,13 +30,6 @@ std::string TipoDocumentoXML;
 
 namespace {
 
-void defineSql(TQuery& q, const char* nome, std::initializer_list<const char*> linhas) {
-  q.Name = nome;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Clear();
-  for (const char* l : linhas) q.SQL.Add(l);
-}
-
 /// "dd/mm/yyyy" as a date value; Null for "//" or text that is not a date.
 Variant dataDe(const std::string& texto) {
   platform::TDateTime d = 0;
@@ -76,10 +69,10 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;
   Q_BuscaNfe = &d->buscaNfe;
-  defineSql(*Q_ParametrosMateriais, "Q_ParametrosMateriais",
+  DefineSql(*Q_ParametrosMateriais, "Q_ParametrosMateriais",
             {"select p.codigo_tipo_ligacao,", "       p.codigo_grupo_tensao", "  from talvo_mat.parametro_materiais p",
              " where p.codigo_empresa = :codigo_empresa"});
-  defineSql(*Q_VerificaTransportadora, "Q_VerificaTransportadora",
+  DefineSql(*Q_VerificaTransportadora, "Q_VerificaTransportadora",
             {"SELECT CASE WHEN NVL(c.frete, 0) = 1 AND NVL(t.id_transp_parametros_regras, 0) > 0 and "
              "NVL(cs.utiliza_fechamento_fin_frete, 0) = 1 THEN 1 ELSE 0 END gera_titulo_frete_auto,",
              "       p.numero,", "       p.percentual,", "       p.dias_vencimento,", "       t.razao_social,",
@@ -90,7 +83,7 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
              " WHERE t.id_transp_parametros_regras = p.id_transp_parametros_regras(+)",
              "   AND f.id_entidade = t.id_entidade(+)", "   AND f.codigo_fornecedor = :codigo_fornecedor",
              "   AND c.sequencial_categoria_entrada = :sequencial_categoria_entrada", " ORDER BY p.numero"});
-  defineSql(*Q_BuscaNfe, "Q_BuscaNfe",
+  DefineSql(*Q_BuscaNfe, "Q_BuscaNfe",
             {"SELECT t.id_nota_fiscal,", "       t.tipo_documento,", "       t.sequencial_nota,", "       t.especie,",
              "       t.serie,", "       t.numero_documento,", "       t.data_emissao",
              "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",

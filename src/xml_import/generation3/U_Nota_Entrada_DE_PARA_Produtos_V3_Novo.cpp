@@ -139,13 +139,6 @@ constexpr const char* kTituloAdiantamento[] = {
     "          T.CODIGO_EMPRESA) TMP WHERE TMP.VALOR_ABERTO > 0",
 };
 
-void defineSql(TQuery& q, const char* nome, std::initializer_list<const char*> linhas) {
-  q.Name = nome;
-  q.DatabaseName = "Data_Base";
-  q.SQL.Clear();
-  for (const char* l : linhas) q.SQL.Add(l);
-}
-
 /// "dd/mm/yyyy" as a date value; Null for "//" or text that is not a date.
 Variant dataDe(const std::string& texto) {
   platform::TDateTime d = 0;
@@ -179,30 +172,12 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
   Q_BuscaNfe = &d->buscaNfe;
   Q_Titulo_Adiantamento = &d->tituloAdiantamento;
   DS_Titulo_Adiantamento = &d->dsTituloAdiantamento;
-  defineSql(*Q_FormatoST, "Q_FormatoST",
+  DefineSql(*Q_FormatoST, "Q_FormatoST",
             {" select null ID, '' DESCRICAO, 0 idx from dual", " union",
              " select 1 ID, 'ICMS Retido por ST' DESCRICAO, 1 idx from dual", " union",
              " select 2 ID, 'ICMS/ST Apurado no Momento da Entrada no Estabelecimento', 2 idxDESCRICAO from dual",
              " order by 3"});
-  defineSql(*Q_ParametrosMateriais, "Q_ParametrosMateriais",
-            {"select p.codigo_tipo_ligacao,", "       p.codigo_grupo_tensao", "  from talvo_mat.parametro_materiais p",
-             " where p.codigo_empresa = :codigo_empresa"});
-  defineSql(*Q_VerificaTransportadora, "Q_VerificaTransportadora",
-            {"SELECT CASE WHEN NVL(c.frete, 0) = 1 AND NVL(t.id_transp_parametros_regras, 0) > 0 AND "
-             "NVL(cs.utiliza_fechamento_fin_frete, 0) = 1 THEN 1 ELSE 0 END gera_titulo_frete_auto,",
-             "       p.numero,", "       p.percentual,", "       p.dias_vencimento,", "       t.razao_social,",
-             "       nvl(t.criterio_aprovacao_parcelas, 'T') criterio_aprovacao_parcelas,",
-             "       max(p.numero) over() ultima_parcela", "  from talvo_mat.categoria_nota_entrada c,",
-             "       talvo_mat.fornecedor f,", "       talvo_ven.transportadora t,",
-             "       talvo_ven.transp_parametros_parcelas p,", "       talvo.config_talvo cs",
-             " WHERE t.id_transp_parametros_regras = p.id_transp_parametros_regras(+)",
-             "   AND f.id_entidade = t.id_entidade(+)", "   AND f.codigo_fornecedor = :codigo_fornecedor",
-             "   AND c.sequencial_categoria_entrada = :sequencial_categoria_entrada", " ORDER BY p.numero"});
-  defineSql(*Q_BuscaNfe, "Q_BuscaNfe",
-            {"SELECT t.id_nota_fiscal,", "       t.tipo_documento,", "       t.sequencial_nota,", "       t.especie,",
-             "       t.serie,", "       t.numero_documento,", "       t.data_emissao",
-             "  FROM talvo_nfe.nota_fiscal t", " WHERE chave_Acesso  = :chave_acesso",
-             "   AND t.codigo_empresa = :codigo_empresa"});
+  DefineConsultasTransportadora(*Q_ParametrosMateriais, *Q_VerificaTransportadora, *Q_BuscaNfe);
   btnPreview->OnClick = [this](TObject* s) { btnPreviewClick(s); };
   sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
   sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };

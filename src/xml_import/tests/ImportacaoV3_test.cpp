@@ -478,8 +478,12 @@ TEST_F(PesquisasV3, KindsList) {
     SCOPED_TRACE(c.tipo);
     const std::string l = Lista(c.tipo);
     EXPECT_NE(l, "<não mostrada>");
-    if (*c.dentro) EXPECT_TRUE(Tem(l, c.dentro)) << l;
-    if (*c.fora) EXPECT_FALSE(Tem(l, c.fora)) << l;
+    if (*c.dentro) {
+      EXPECT_TRUE(Tem(l, c.dentro)) << l;
+    }
+    if (*c.fora) {
+      EXPECT_FALSE(Tem(l, c.fora)) << l;
+    }
   }
   EXPECT_EQ(f->pesquisaCodigo(11), "");  // an unknown kind shows nothing
 }
