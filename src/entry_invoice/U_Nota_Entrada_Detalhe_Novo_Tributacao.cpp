@@ -51,10 +51,6 @@ void formato(TDataSet& q, const char* campo, const char* mascara) {
   if (platform::db::TField* f = q.FindField(campo)) f->DisplayFormat = mascara;
 }
 
-bool editando(const TDataSet& q) {
-  return q.State() == TDataSetState::dsEdit || q.State() == TDataSetState::dsInsert;
-}
-
 /// ORIGEM 'A' or null: a line the package generated.
 bool gerada(const TDataSet& q) {
   const std::string o = q.FieldByName("ORIGEM").AsString();
@@ -692,7 +688,7 @@ void TF_Nota_Entrada_Detalhe_Novo::PesoNota() {
   q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chaveNota());
   q->Open();
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  if (!editando(nota)) nota.Edit();
+  if (!nota.Editing()) nota.Edit();
   nota.FieldByName("PESO_LIQUIDO").SetValue(q->FieldByName("PESO_LIQUIDO").Value());
   nota.FieldByName("PESO_BRUTO").SetValue(q->FieldByName("PESO_BRUTO").Value());
 }

@@ -49,10 +49,6 @@ constexpr const char* kVariasOrdens =
     "Operação não permitida! Está configurado nos Parâmetros Nota Entrada que não permite Várias Ordens de "
     "Compra para a mesma nota fiscal. Por favor verifique.";
 
-bool editando(const TDataSet& q) {
-  return q.State() == TDataSetState::dsEdit || q.State() == TDataSetState::dsInsert;
-}
-
 TSpeedButton* botao(TComponent* owner, TWinControl* parent, const char* nome, const char* caption,
                     const char* dica, int x, int y) {
   auto* b = new TSpeedButton(owner);
@@ -531,7 +527,7 @@ void executaSozinho(std::unique_ptr<TQuery> u) {
 /// The invoice saved as the link buttons save it: edit state, Grava, edit state again.
 void gravaNota(TF_Nota_Entrada_Detalhe_Novo& e) {
   TQuery& nota = *e.MainTable;
-  if (!editando(nota)) nota.Edit();
+  if (!nota.Editing()) nota.Edit();
   e.Grava();
   nota.Edit();
 }
@@ -650,7 +646,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_ItensOrdemCompraAfterScroll(TDataSet&) { Ex
 void TF_Nota_Entrada_Detalhe_Novo::btnAdicionaOcClick(TObject*) {
   if (!btnAdicionaOc->Enabled()) return;
   TQuery& nota = *m_lista->Q_Nota_Entrada;
-  if (!editando(nota)) nota.Edit();
+  if (!nota.Editing()) nota.Edit();
   valida_ordem_compra_animais = false;
   {
     platform::UndoGuard volta([this] { valida_ordem_compra_animais = true; });
@@ -760,7 +756,7 @@ void TF_Nota_Entrada_Detalhe_Novo::SpeedButton7Click(TObject*) {
   sql.replace(n, 9, numero(entidade));
   const Variant v = p->Open(sql, 1, 1, 1, core::pgStyle::pgWordSearch, "");
   if (v.IsClear()) return;
-  if (!editando(nota)) nota.Edit();
+  if (!nota.Editing()) nota.Edit();
   nota.FieldByName("ID_RECEPCAO_PRODUTO").SetValue(v);
   DBEdit16Exit(DBEdit16);
 }
@@ -835,7 +831,7 @@ void anexo(TF_Nota_Entrada_Detalhe_Novo& e, bool propria,
   auto& editor = subForm<TF_Nota_Entrada_Detalhe_Anexos_Novo>(F_Nota_Entrada_Detalhe_Anexos_Novo, "Os anexos");
   TQuery& q = *e.Q_NotaEntradaAnexos;
   if (propria && (!q.Active() || q.IsEmpty() || q.FieldByName("TIPO").AsString() != "N")) return;
-  if (editando(*e.MainTable)) gravaNota(e);
+  if (e.MainTable->Editing()) gravaNota(e);
   if (!q.Active()) e.MostraAbaVinculos(e.tabAnexos);
   entrada(editor, q);
 }

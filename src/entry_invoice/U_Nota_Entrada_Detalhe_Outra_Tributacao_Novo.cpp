@@ -146,10 +146,6 @@ void foca(TWinControl* c) {
   platform::Abort();
 }
 
-bool editando(const TDataSet& q) {
-  return q.State() == TDataSetState::dsEdit || q.State() == TDataSetState::dsInsert;
-}
-
 std::string situacaoNota(TF_Nota_Entrada_Detalhe_Novo& e) {
   return e.Lista().Q_Nota_Entrada->FieldByName("SITUACAO").AsString();
 }
@@ -256,14 +252,14 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::DBEdit4Exit(TObject*) {
   TDataSet& nota = *m_editor.Lista().Q_Nota_Entrada;
   const ot::TTipoImposto t = ot::LeTipoImposto(q.FieldByName("CODIGO_TIPO_IMPOSTO").Value(), nota, ot::Exclusoes::Campo);
   if (t.encontrado) {
-    if (editando(q)) q.FieldByName("NOME_IMPOSTO").SetAsString(t.descricao);
+    if (q.Editing()) q.FieldByName("NOME_IMPOSTO").SetAsString(t.descricao);
     if (!t.permitidoNaCategoria)
       adverte(
           "Atenção! Este tipo de imposto não é permitido para esta operação de entrada! Verifique o cadastro de "
           "Tipo Imposto!");
     if (t.tipoAliquota == "F") {
       liga(DBEdit2, false);
-      if (editando(q)) q.FieldByName("ALIQUOTA").SetAsFloat(t.aliquotaFixa);
+      if (q.Editing()) q.FieldByName("ALIQUOTA").SetAsFloat(t.aliquotaFixa);
     } else {
       const std::string sit = situacaoNota(m_editor);
       liga(DBEdit2, sit != "F" && sit != "C");
@@ -272,7 +268,7 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::DBEdit4Exit(TObject*) {
   const bool focaLiberado = chkLiberadoImposto->Focused();
   if (!t.encontrado || t.incluirDirf != 1) {
     PanelCodigoRetencao->SetVisible(false);
-    if (editando(q)) q.FieldByName("CODIGO_RETENCAO").Clear();
+    if (q.Editing()) q.FieldByName("CODIGO_RETENCAO").Clear();
     if (!focaLiberado) foca(DBEdit1);
   } else {
     PanelCodigoRetencao->SetVisible(true);
@@ -299,7 +295,7 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::b_impostoClick(TObject*) {
   p.ResultField = 1;
   const Variant v = p.Open();
   if (v.IsClear()) return;
-  if (!editando(q)) q.Edit();
+  if (!q.Editing()) q.Edit();
   q.FieldByName("CODIGO_TIPO_IMPOSTO").SetValue(v);
   DBEdit4Exit(DBEdit4);
 }
@@ -313,7 +309,7 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::DBEdit5Exit(TObject*) {
     adverte("Atenção! Código Retenção não localizado. Por favor verifique.");
   const ot::TRetencao r = ot::RetencaoPermitida(q.FieldByName("CODIGO_TIPO_IMPOSTO").Value(), Variant(codigo));
   if (r.id.IsClear()) adverte(ot::kRetencaoNaoPermitida);
-  if (editando(q)) q.FieldByName("DESCRICAO_CODIGO_RETENCAO").SetAsString(r.descricao);
+  if (q.Editing()) q.FieldByName("DESCRICAO_CODIGO_RETENCAO").SetAsString(r.descricao);
 }
 
 void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::b_CodigoRetencaoClick(TObject*) {
@@ -330,14 +326,14 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::b_CodigoRetencaoClick(TObjec
   p.ResultField = 1;
   const Variant v = p.Open();
   if (v.IsClear()) return;
-  if (!editando(q)) q.Edit();
+  if (!q.Editing()) q.Edit();
   q.FieldByName("CODIGO_RETENCAO").SetValue(v);
   DBEdit5Exit(DBEdit5);
 }
 
 void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::recalcula() {
   TQuery& q = *m_editor.Q_Outra_Tributacao;
-  if (!editando(q)) return;
+  if (!q.Editing()) return;
   const double aliquota = q.FieldByName("ALIQUOTA").AsFloat();
   if (aliquota != 0 && !chkLiberadoImposto->Checked())
     q.FieldByName("IMPOSTO_CREDITADO").SetAsFloat(aliquota / 100 * q.FieldByName("BASE_CALCULO").AsFloat());
@@ -365,7 +361,7 @@ void TF_Nota_Entrada_Detalhe_Outra_Tributacao_Novo::chkLiberadoImpostoClick(TObj
   const bool marcado = chkLiberadoImposto->Checked();
   DBEdit3->SetEnabled(marcado);
   DBEdit3->SetColor(marcado ? kAmareloClaro : clBtnFace);
-  if (!editando(q)) return;
+  if (!q.Editing()) return;
   q.FieldByName("LIBERADO_IMPOSTO_CREDITADO").SetAsFloat(marcado ? 1 : 0);
   if (marcado)
     foca(DBEdit3);

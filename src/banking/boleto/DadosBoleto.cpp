@@ -24,8 +24,6 @@ std::string textoDe(const TDataSet* d, std::string_view campo) { return temLinha
 
 Currency dinheiro(double v) { return Currency::FromDouble(v); }
 
-double arredonda2(double v) { return std::round(v * 100.0) / 100.0; }
-
 /// The code as a number, zero-filled to the mask's width.
 std::string codigoMascara(std::string_view mascara, const std::string& codigo) {
   return platform::FormatFloat(mascara, static_cast<long double>(platform::StrToInt64(platform::Trim(codigo))));

@@ -40,10 +40,6 @@ using platform::db::TQuery;
 
 namespace {
 
-bool editando(const TDataSet& q) {
-  return q.State() == TDataSetState::dsInsert || q.State() == TDataSetState::dsEdit;
-}
-
 void prepara(TQuery& q, const char* nome, const std::string& sql, platform::db::TUpdateSQL& upd,
              const std::string& ins, const std::string& mod, const std::string& del) {
   q.Name = nome;
@@ -383,7 +379,7 @@ void TF_Banco_Detalhe::HabilitaCamposBanco(bool Habilita) {
 
 void TF_Banco_Detalhe::DBEdit1Exit(TObject*) {
   TQuery& banco = *m_lista.Q_Banco;
-  if (!editando(banco)) return;
+  if (!banco.Editing()) return;
   const Variant codigo = banco.FieldByName("CODIGO_BANCO").Value();
   const Variant nome = core::BuscaValorCampo("TALVO_FIN.BANCO", "NOME", "CODIGO_BANCO", "", codigo);
   const Variant pagina = core::BuscaValorCampo("TALVO_FIN.BANCO", "HOME_PAGE", "CODIGO_BANCO", "", codigo);
@@ -432,7 +428,7 @@ void TF_Banco_Detalhe::Q_BancoBeforePost(TDataSet& q) {
 
 void TF_Banco_Detalhe::GravaBancoAntes() {
   TQuery& banco = *m_lista.Q_Banco;
-  if (!editando(banco)) return;
+  if (!banco.Editing()) return;
   MainTable = &banco;
   Grava();
   banco.Edit();

@@ -170,6 +170,8 @@ class TDataSet {
   bool Active() const;
   void SetActive(bool on) { on ? Open() : Close(); }
   TDataSetState State() const;
+  /// The dataset is in dsEdit or dsInsert.
+  bool Editing() const { return State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert; }
 
   // ---- fields ---------------------------------------------------------------
   int FieldCount() const;
