@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -294,6 +295,9 @@ class Reproducao {
   }
 
   std::vector<Comando> comandos;
+  /// Runs of statements inside another one (a routine's, a table function's;
+  /// a trigger's lines not counted): the outer one's run runs them again.
+  std::int64_t aninhados = 0;
   std::string erro;
 
  private:
@@ -313,11 +317,19 @@ class Reproducao {
 
 /// The statements the session's connection ran during f, ready to run again
 /// (with TALVO_BENCH_SQL set, each on stderr with the rows read from it).
-template <class F>
-std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f) {
+/// f runs once before, as the screen's own loop runs it: what its first run
+/// alone sends (the engine's catalog lookups while it translates a text, a
+/// temporary table made) is no part of the run the screen repeats. prepara
+/// runs before each of the two, as the screen's loop runs it between rounds.
+template <class F, class P>
+std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f, P&& prepara) {
+  prepara();
+  f();
+  prepara();
   struct Rastro {
     std::vector<Comando> comandos;
     std::unordered_map<sqlite3_stmt*, std::size_t> ultimo;  ///< a statement's latest run
+    std::int64_t aninhados = 0;
     std::string erro;
   } r;
   sqlite3* db = s.NativeHandle();
@@ -333,7 +345,10 @@ std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f) {
         // Inside another statement SQLite writes "-- " before the text (a trigger's "-- TRIGGER name").
         const char* texto = static_cast<const char*>(x);
         if (std::strncmp(texto, "--", 2) == 0) {
-          if (std::strncmp(texto, "-- TRIGGER ", 11) != 0) r.ultimo.erase(st);
+          if (std::strncmp(texto, "-- TRIGGER ", 11) != 0) {
+            r.ultimo.erase(st);
+            ++r.aninhados;
+          }
           return 0;
         }
         try {
@@ -353,9 +368,19 @@ std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f) {
   }
   sqlite3_trace_v2(db, 0, nullptr, nullptr);
   if (!r.erro.empty()) throw std::runtime_error(r.erro);
-  if (std::getenv("TALVO_BENCH_SQL"))
-    for (const Comando& c : r.comandos) std::fprintf(stderr, "%s\n-- %lld rows\n", c.texto.c_str(), (long long)c.linhas);
-  return std::make_unique<Reproducao>(db, std::move(r.comandos));
+  if (std::getenv("TALVO_BENCH_SQL")) {
+    for (const Comando& c : r.comandos)
+      std::fprintf(stderr, "%s\n-- %lld rows\n", c.texto.c_str(), (long long)c.linhas);
+    std::fprintf(stderr, "-- and %lld runs of statements inside these\n", (long long)r.aninhados);
+  }
+  auto replay = std::make_unique<Reproducao>(db, std::move(r.comandos));
+  replay->aninhados = r.aninhados;
+  return replay;
+}
+
+template <class F>
+std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f) {
+  return Captura(s, std::forward<F>(f), [] {});
 }
 
 /// One run of the replay inside a benchmark's loop; a failure ends the benchmark with its message.
@@ -369,6 +394,7 @@ inline bool Executa(benchmark::State& state, Reproducao& r) {
 inline void Conta(benchmark::State& state, const Reproducao& r) {
   state.counters["comandos"] = double(r.size());
   state.counters["linhas"] = double(r.Linhas());
+  state.counters["aninhados"] = double(r.aninhados);
 }
 
 }  // namespace bench

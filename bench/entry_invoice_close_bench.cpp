@@ -151,8 +151,7 @@ void Editor_Fecha500Itens(benchmark::State& state) {
 BENCHMARK(Editor_Fecha500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Fecha500Itens(benchmark::State& state) {
-  dados().reabre();
-  const auto replay = bench::Captura(*dados().session, fecha);
+  const auto replay = bench::Captura(*dados().session, fecha, [] { dados().reabre(); });
   for (auto _ : state)
     if (!bench::Executa(state, *replay)) break;
   bench::Conta(state, *replay);

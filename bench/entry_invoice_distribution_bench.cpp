@@ -113,8 +113,7 @@ void Editor_GravaLinhaDistribuicao(benchmark::State& state) {
 BENCHMARK(Editor_GravaLinhaDistribuicao)->Unit(benchmark::kMillisecond);
 
 void Sqlite_GravaLinhaDistribuicao(benchmark::State& state) {
-  novaLinha();
-  const auto replay = bench::Captura(*dados().session, grava);
+  const auto replay = bench::Captura(*dados().session, grava, novaLinha);
   for (auto _ : state) {
     state.PauseTiming();
     apagaLinhas();  // the captured insert's key is free again

@@ -114,8 +114,7 @@ BENCHMARK(Editor_Nota500ItensPeloNovo)->Unit(benchmark::kMillisecond)->Iteration
 
 void Sqlite_Nota500ItensPeloNovo(benchmark::State& state) {
   Dados& d = dados();
-  d.Limpa();
-  const auto replay = bench::Captura(*d.session, digitaNota);
+  const auto replay = bench::Captura(*d.session, digitaNota, [&d] { d.Limpa(); });
   for (auto _ : state) {
     state.PauseTiming();
     d.Limpa();

@@ -132,7 +132,7 @@ void Editor_Romaneio500Notas(benchmark::State& state) {
 BENCHMARK(Editor_Romaneio500Notas)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Romaneio500Notas(benchmark::State& state) {
-  const auto replay = bench::Captura(*dados().session, gravaRomaneio);
+  const auto replay = bench::Captura(*dados().session, gravaRomaneio, limpaRomaneio);
   limpaRomaneio();
   for (auto _ : state) {
     if (!bench::Executa(state, *replay)) break;

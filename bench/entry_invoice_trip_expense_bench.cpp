@@ -100,9 +100,12 @@ void Lista_ImportaMilDespesas(benchmark::State& state) {
 BENCHMARK(Lista_ImportaMilDespesas)->Unit(benchmark::kMillisecond);
 
 void Sqlite_ImportaMilDespesas(benchmark::State& state) {
-  desfaz();
-  auto* f = lista();
-  const auto replay = bench::Captura(*dados().session, [f] { f->btnGravarClick(nullptr); });
+  TF_Nota_Entrada_Detalhe_Item_Despesa_Novo* f = nullptr;
+  const auto replay = bench::Captura(*dados().session, [&f] { f->btnGravarClick(nullptr); }, [&f] {
+    if (f) f->Free();
+    desfaz();
+    f = lista();
+  });
   f->Free();
   desfaz();
   for (auto _ : state) {

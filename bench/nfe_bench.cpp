@@ -1,37 +1,45 @@
 // deps: documents pugixml::static
 // nfe_bench.cpp - loading authorised NF-e documents and reading every leaf
 // of every item through the typed bindings, beside raw pugixml doing the same
-// loads and the same reads. Layouts 4.00 and 3.10; a document of 40 items
+// loads and the same reads. Layouts 4.00, 3.10 and 2.00; a document of 40 items
 // (about 70 KB) and one of 500 items (about 1 MB), indented as many issuers
 // send them. Each benchmark iteration is one document of a run of imports:
 // one document object per side, reloaded, every leaf copied into a
 // std::string as a reader does. The raw side parses with pugixml's default
 // flags, which keep no white space between elements either.
 //
-// The process keeps the C library's allocator as it comes: no mallopt, no
-// tunables. The heap therefore carries over from one benchmark to the next;
-// compare each pair in a process of its own:
-//     nfe_bench --benchmark_filter='400/large'
+// The heap keeps its top (bench::GuardaTopoDoHeap): left as it comes, the C
+// library hands the pages of a freed 1 MB document back to the system and
+// the next load faults them in again, for one side or the other as the
+// heap's history falls (the raw side ran 15x slower in a process of its own).
 #include "documents/nfe400/procNFe_v400.h"
+#include "documents/nfe_legacy/procNFe_v200.h"
 #include "documents/nfe_legacy/procNFe_v310.h"
 
 #include "EscritaXml.h"
+#include "Heap.h"
+#include "LeituraXml.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <initializer_list>
 #include <type_traits>
 #include <utility>
 #include <string>
 
 namespace {
 
+const bool g_topo = bench::GuardaTopoDoHeap();
+
 // ------------------------------------------------------------ documents
 
 using bench::Writer;
+using bench::Leaves;
+using bench::RawLeaves;
 
-void item(Writer& w, int i, bool v400) {
+/// versao: 400, 310 or 200 (the layout's version without its dot).
+void item(Writer& w, int i, int versao) {
+  const bool v400 = versao == 400;
   const std::string n = std::to_string(i);
   w.open("det", " nItem=\"" + n + "\"");
   w.open("prod");
@@ -40,7 +48,7 @@ void item(Writer& w, int i, bool v400) {
   w.leaf("xProd", "CORTE BOVINO CONGELADO " + n + " - CONTRAFILE EMBALADO A VACUO");
   w.leaf("NCM", "02023000");
   if (v400) w.leaf("CEST", "1709900");
-  else w.leaf("NVE", "AA0001");
+  else if (versao == 310) w.leaf("NVE", "AA0001");
   w.leaf("CFOP", "6101");
   w.leaf("uCom", "KG");
   w.leaf("qCom", "1250.0000");
@@ -64,12 +72,12 @@ void item(Writer& w, int i, bool v400) {
       w.leaf("dVal", "2025-11-04");
       w.close("rastro");
     }
-  } else {
+  } else if (versao == 310) {
     w.leaf("nFCI", "B01F70AF-10BF-4B1F-848C-65FF57F616FE");
   }
   w.close("prod");
   w.open("imposto");
-  w.leaf("vTotTrib", "1125.00");
+  if (versao != 200) w.leaf("vTotTrib", "1125.00");
   w.open("ICMS");
   w.open("ICMS00");
   w.leaf("orig", "0");
@@ -105,8 +113,8 @@ void item(Writer& w, int i, bool v400) {
   w.close("det");
 }
 
-std::string document(bool v400, int items) {
-  const std::string versao = v400 ? "4.00" : "3.10";
+std::string document(int layout, int items) {
+  const std::string versao = layout == 400 ? "4.00" : layout == 310 ? "3.10" : "2.00";
   Writer w;
   w.s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   w.open("nfeProc", " xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"" + versao + "\"");
@@ -125,7 +133,7 @@ std::string document(bool v400, int items) {
   w.leaf("CNPJ", "76543210000198");
   w.leaf("xNome", "DISTRIBUIDORA EXEMPLO SA");
   w.close("dest");
-  for (int i = 1; i <= items; ++i) item(w, i, v400);
+  for (int i = 1; i <= items; ++i) item(w, i, layout);
   w.open("total");
   w.open("ICMSTot");
   w.leaf("vNF", "1.00");
@@ -137,20 +145,14 @@ std::string document(bool v400, int items) {
   return w.s;
 }
 
-const std::string& text(bool v400, int items) {
-  static const std::string docs[2][2] = {{document(false, 40), document(false, 500)},
-                                         {document(true, 40), document(true, 500)}};
-  return docs[v400][items > 40];
+const std::string& text(int layout, int items) {
+  static const std::string docs[3][2] = {{document(200, 40), document(200, 500)},
+                                         {document(310, 40), document(310, 500)},
+                                         {document(400, 40), document(400, 500)}};
+  return docs[layout == 200 ? 0 : layout == 310 ? 1 : 2][items > 40];
 }
 
 // --------------------------------------------------------------- readers
-
-template <class T>
-std::size_t leaves(T* node, std::initializer_list<std::string (T::*)()> getters) {
-  std::size_t sum = 0;
-  for (auto get : getters) sum += (node->*get)().size();
-  return sum;
-}
 
 /// Every leaf of every item through the bindings of the root's layout.
 template <class Root>
@@ -164,7 +166,7 @@ std::size_t readItems(Root* root) {
     Det* det = dets->Get_Item(i);
     sum += det->Get_nItem().size() + det->Get_infAdProd().size();
     Prod* p = det->Get_prod();
-    sum += leaves(p, {&Prod::Get_cProd, &Prod::Get_cEAN, &Prod::Get_xProd, &Prod::Get_NCM, &Prod::Get_CFOP,
+    sum += Leaves(p, {&Prod::Get_cProd, &Prod::Get_cEAN, &Prod::Get_xProd, &Prod::Get_NCM, &Prod::Get_CFOP,
                       &Prod::Get_uCom, &Prod::Get_qCom, &Prod::Get_vUnCom, &Prod::Get_vProd, &Prod::Get_cEANTrib,
                       &Prod::Get_uTrib, &Prod::Get_qTrib, &Prod::Get_vUnTrib, &Prod::Get_vFrete, &Prod::Get_vDesc,
                       &Prod::Get_indTot, &Prod::Get_xPed, &Prod::Get_nItemPed});
@@ -175,11 +177,11 @@ std::size_t readItems(Root* root) {
         auto* r = rastro->Get_Item(k);
         sum += r->Get_nLote().size() + r->Get_qLote().size() + r->Get_dFab().size() + r->Get_dVal().size();
       }
-    } else {
+    } else if constexpr (requires { p->Get_nFCI(); }) {
       sum += p->Get_NVE()->Get_Item(0).size() + p->Get_nFCI().size();
     }
     Imposto* imp = det->Get_imposto();
-    sum += imp->Get_vTotTrib().size();
+    if constexpr (requires { imp->Get_vTotTrib(); }) sum += imp->Get_vTotTrib().size();
     auto* g = imp->Get_ICMS()->Get_ICMS00();
     sum += g->Get_orig().size() + g->Get_CST().size() + g->Get_modBC().size() + g->Get_vBC().size() +
            g->Get_pICMS().size() + g->Get_vICMS().size();
@@ -195,70 +197,69 @@ std::size_t readItems(Root* root) {
   return sum;
 }
 
-std::size_t raw(pugi::xml_node n, std::initializer_list<const char*> names) {
-  std::size_t sum = 0;
-  for (const char* name : names) sum += std::string(n.child(name).child_value()).size();
-  return sum;
-}
-
-std::size_t rawReadItems(pugi::xml_document& doc, bool v400) {
+std::size_t rawReadItems(pugi::xml_document& doc, int layout) {
   pugi::xml_node inf = doc.child("nfeProc").child("NFe").child("infNFe");
   std::size_t sum = 0;
   for (pugi::xml_node det = inf.child("det"); det; det = det.next_sibling("det")) {
-    sum += std::string(det.attribute("nItem").value()).size() + raw(det, {"infAdProd"});
+    sum += std::string(det.attribute("nItem").value()).size() + RawLeaves(det, {"infAdProd"});
     pugi::xml_node p = det.child("prod");
-    sum += raw(p, {"cProd", "cEAN", "xProd", "NCM", "CFOP", "uCom", "qCom", "vUnCom", "vProd", "cEANTrib", "uTrib",
-                   "qTrib", "vUnTrib", "vFrete", "vDesc", "indTot", "xPed", "nItemPed"});
-    if (v400) {
-      sum += raw(p, {"CEST"});
+    sum += RawLeaves(p, {"cProd", "cEAN", "xProd", "NCM", "CFOP", "uCom", "qCom", "vUnCom", "vProd", "cEANTrib",
+                         "uTrib", "qTrib", "vUnTrib", "vFrete", "vDesc", "indTot", "xPed", "nItemPed"});
+    if (layout == 400) {
+      sum += RawLeaves(p, {"CEST"});
       for (pugi::xml_node r = p.child("rastro"); r; r = r.next_sibling("rastro"))
-        sum += raw(r, {"nLote", "qLote", "dFab", "dVal"});
-    } else {
-      sum += raw(p, {"NVE", "nFCI"});
+        sum += RawLeaves(r, {"nLote", "qLote", "dFab", "dVal"});
+    } else if (layout == 310) {
+      sum += RawLeaves(p, {"NVE", "nFCI"});
     }
     pugi::xml_node imp = det.child("imposto");
-    sum += raw(imp, {"vTotTrib"});
-    sum += raw(imp.child("ICMS").child("ICMS00"), {"orig", "CST", "modBC", "vBC", "pICMS", "vICMS"});
+    if (layout != 200) sum += RawLeaves(imp, {"vTotTrib"});
+    sum += RawLeaves(imp.child("ICMS").child("ICMS00"), {"orig", "CST", "modBC", "vBC", "pICMS", "vICMS"});
     pugi::xml_node ipi = imp.child("IPI");
-    sum += raw(ipi, {"cEnq"}) + raw(ipi.child("IPITrib"), {"CST", "vBC", "pIPI", "vIPI"});
-    sum += raw(imp.child("PIS").child("PISAliq"), {"CST", "vBC", "pPIS", "vPIS"});
-    sum += raw(imp.child("COFINS").child("COFINSAliq"), {"CST", "vBC", "pCOFINS", "vCOFINS"});
+    sum += RawLeaves(ipi, {"cEnq"}) + RawLeaves(ipi.child("IPITrib"), {"CST", "vBC", "pIPI", "vIPI"});
+    sum += RawLeaves(imp.child("PIS").child("PISAliq"), {"CST", "vBC", "pPIS", "vPIS"});
+    sum += RawLeaves(imp.child("COFINS").child("COFINSAliq"), {"CST", "vBC", "pCOFINS", "vCOFINS"});
   }
   return sum;
 }
 
 // ------------------------------------------------------------ benchmarks
 
-void BM_Bindings(benchmark::State& state, bool v400, int items) {
-  const std::string& xml = text(v400, items);
+void BM_Bindings(benchmark::State& state, int layout, int items) {
+  const std::string& xml = text(layout, items);
   platform::xml::TXMLDocument doc;
   for (auto _ : state) {
     doc.LoadFromXML(xml);
-    if (v400) benchmark::DoNotOptimize(readItems(documents::nfe400::GetnfeProc(doc)));
-    else benchmark::DoNotOptimize(readItems(documents::nfe310::GetnfeProc(doc)));
+    if (layout == 400) benchmark::DoNotOptimize(readItems(documents::nfe400::GetnfeProc(doc)));
+    else if (layout == 310) benchmark::DoNotOptimize(readItems(documents::nfe310::GetnfeProc(doc)));
+    else benchmark::DoNotOptimize(readItems(documents::nfe200::GetnfeProc(doc)));
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(xml.size()));
   state.counters["KB"] = double(xml.size()) / 1024;
 }
 
-void BM_RawPugixml(benchmark::State& state, bool v400, int items) {
-  const std::string& xml = text(v400, items);
+void BM_RawPugixml(benchmark::State& state, int layout, int items) {
+  const std::string& xml = text(layout, items);
   pugi::xml_document doc;
   for (auto _ : state) {
     doc.load_buffer(xml.data(), xml.size());
-    benchmark::DoNotOptimize(rawReadItems(doc, v400));
+    benchmark::DoNotOptimize(rawReadItems(doc, layout));
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(xml.size()));
   state.counters["KB"] = double(xml.size()) / 1024;
 }
 
-BENCHMARK_CAPTURE(BM_RawPugixml, 400/small, true, 40)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Bindings, 400/small, true, 40)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RawPugixml, 400/large, true, 500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Bindings, 400/large, true, 500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RawPugixml, 310/small, false, 40)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Bindings, 310/small, false, 40)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_RawPugixml, 310/large, false, 500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Bindings, 310/large, false, 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RawPugixml, 400/small, 400, 40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bindings, 400/small, 400, 40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RawPugixml, 400/large, 400, 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bindings, 400/large, 400, 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RawPugixml, 310/small, 310, 40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bindings, 310/small, 310, 40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RawPugixml, 310/large, 310, 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bindings, 310/large, 310, 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RawPugixml, 200/small, 200, 40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bindings, 200/small, 200, 40)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RawPugixml, 200/large, 200, 500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Bindings, 200/large, 200, 500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -308,8 +308,13 @@ void Categoria_Nfe500(benchmark::State& state) {
 BENCHMARK(Categoria_Nfe500)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Categoria(benchmark::State& state) {
-  auto* f = formCarregado();
-  const auto replay = bench::Captura(*aprendido().session, [f] { f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada); });
+  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* f = nullptr;
+  const auto replay = bench::Captura(
+      *aprendido().session, [&f] { f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada); },
+      [&f] {
+        if (f) f->Free();
+        f = formCarregado();
+      });
   f->Free();
   for (auto _ : state)
     if (!bench::Executa(state, *replay)) break;

@@ -7,20 +7,31 @@
 // the raw SQLite API as bench::Reproducao runs it, beside the document's
 // leaves read through the binding alone. V1_Importa / (Sqlite_Importa +
 // Leitura) is the form's overhead (aim: within 1.5x); V1_Form is the form's
-// creation and release alone.
+// creation and release alone. V1_Grava is the save of the same document
+// mapped onto 500 materials (checks, header, supplier codes, 500 items with
+// their tax-situation lookups and learned codes, item taxes, the title, the
+// document text, the commit); Sqlite_Grava replays the statements of such a
+// save, captured in the steady state (the codes already learned), in its one
+// transaction (aim: within 1.5x).
 //     xml_import_v1_bench --benchmark_filter=V1
 #include "BancoBench.h"
 #include "EscritaXml.h"
 
 #include "core/forms/NumEdit.h"
 #include "documents/nfe_legacy/procNFe_v200.h"
+#include "platform/SysUtils.h"
 #include "platform/db/MemoryData.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/cxGrid.h"
 #include "platform/xml/XMLDocument.h"
 #include "xml_import/generation1/U_Nota_Entrada_DE_PARA_Produtos.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -104,8 +115,8 @@ struct Dados : bench::BancoBench {
     session->SetUser(suite::kDemoUser, 1);
     Binds none;
     session->StartTransaction();
-    session->Execute("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ) "
-                     "VALUES (95301, 'EMBALAGENS BENCH', 'SP', '09351726000143')",
+    session->Execute("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ, ATIVA) "
+                     "VALUES (95301, 'EMBALAGENS BENCH', 'SP', '09351726000143', 1)",
                      none);
     session->Execute("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
                      "VALUES (95301, 'EMBALAGENS BENCH', '09351726000143', 'SP', 95301)",
@@ -142,9 +153,21 @@ struct Dados : bench::BancoBench {
            [](int i) { return i == kCategoria ? std::string("050") : std::to_string(100 + i / kCategorias); });
     depara("INSERT INTO TALVO_MAT.DEPARA_ST_PIS_COFINS VALUES (:i, :c, :d, NULL)", kPisCofins,
            [](int i) { return i == kCategoria ? std::string("01") : std::to_string(100 + i / kCategorias); });
+    // the save's own materials, one per item, with their unit and warehouse
+    session->Execute("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'UN', 'UNIDADE' "
+                     "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'UN')",
+                     none);
+    for (int i = 1; i <= kItens; ++i) {
+      Binds b{{"m", Variant(kMaterialGravacao + i)}};
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_UNIDADE_MEDIDA, "
+                       "CODIGO_ALMOXARIFADO) VALUES (:m, 'MATERIAL BENCH', 'D', 'UN', 71)",
+                       b);
+      session->Execute("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (71, :m)", b);
+    }
     session->Commit();
     Liga();
   }
+  static constexpr int kMaterialGravacao = 96000;
 };
 
 Dados& dados() {
@@ -152,8 +175,8 @@ Dados& dados() {
   return d;
 }
 
-/// One import: created, bound, loaded, mapped by the category, released.
-void importa() {
+/// The form created, bound and loaded as the XML data dialog leaves it.
+TF_Nota_Entrada_DE_PARA_Produtos* carregada() {
   auto* f = platform::vcl::Create<TF_Nota_Entrada_DE_PARA_Produtos>(nullptr);
   f->CodigoEmpresa = 1;
   f->nEspecie = "NFE";
@@ -161,6 +184,12 @@ void importa() {
   f->ExecutaWS("NFE");
   f->codigo_fornecedor = 95301;
   f->CarregaDadosNotaFiscal();
+  return f;
+}
+
+/// One import: created, bound, loaded, mapped by the category, released.
+void importa() {
+  auto* f = carregada();
   f->edt_CategoriaEntrada->SetText(std::to_string(900000 + kCategoria));
   f->edt_CategoriaEntradaExit(f);
   if (f->RxMemoryData->RecordCount() != kItens) throw std::runtime_error("items not mapped");
@@ -220,6 +249,97 @@ void Leitura(benchmark::State& st) {
   benchmark::DoNotOptimize(soma);
 }
 BENCHMARK(Leitura)->Unit(benchmark::kMillisecond);
+
+/// The document loaded and its 500 items mapped, each onto a material of its own, as a clerk leaves the grid.
+TF_Nota_Entrada_DE_PARA_Produtos* mapeada() {
+  auto* f = carregada();
+  f->edt_Data->SetDate(platform::Date());
+  f->edt_CategoriaEntrada->SetText(std::to_string(900000 + kCategoria));
+  f->SetSeqCategoriaEntrada(Variant(900000 + kCategoria));
+  auto& t = *f->RxMemoryData;
+  if (!t.Active()) t.Open();
+  // the codes as a clerk confirmed them: their checks are not what is measured
+  f->Confere = false;
+  for (int i = 1; i <= kItens; ++i) {
+    t.Append();
+    const std::string n = std::to_string(i);
+    t.FieldByName("UnidadeMedida").SetAsString("UN");
+    // the material handler fills its name, unit and warehouse and posts the row
+    t.FieldByName("ProdutoPara").SetAsString(std::to_string(Dados::kMaterialGravacao + i));
+    if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
+    for (auto [campo, valor] : {std::pair<const char*, std::string>{"ProdutoDe", "PRD-" + n},
+                                {"CfopDe", "6102"}, {"CfopPara", "2102"},
+                                {"IcmsDe", "000"}, {"IcmsPara", "000"}, {"IpiDe", "50"}, {"IpiPara", "50"},
+                                {"CofinsDe", "01"}, {"CofinsPara", "50"}})
+      t.FieldByName(campo).SetAsString(valor);
+    for (auto [campo, valor] : {std::pair{"ProdutoQtde", 10.0}, {"QuantidadeConvertida", 10.0}, {"FatorConversao", 1.0},
+                                {"ProdutoValor", 15.0}, {"ProdutoUnitario", 1.5},
+                                {"AliquotaIcms", 12.0}, {"BaseCalculoIcms", 15.0}, {"ValorIcms", 1.8},
+                                {"AliquotaIPI", 5.0}, {"BaseCalculoIPI", 15.0}, {"ValorIPI", 0.75}})
+      t.FieldByName(campo).SetAsFloat(valor);
+    t.Post();
+  }
+  f->Confere = true;
+  return f;
+}
+
+void grava(TF_Nota_Entrada_DE_PARA_Produtos& f) {
+  platform::vcl::TScriptedDriver script;
+  try {
+    f.B_GravaClick(f.B_Grava);
+  } catch (const platform::EAbort&) {
+    throw std::runtime_error("save refused: " + platform::vcl::TranscriptText());
+  }
+  if (f.UltimaNotaImportada == 0) throw std::runtime_error("not saved");
+}
+
+void V1_Grava(benchmark::State& st) {
+  dados();
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto* f = mapeada();
+    st.ResumeTiming();
+    grava(*f);
+    st.PauseTiming();
+    f->Free();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(V1_Grava)->Unit(benchmark::kMillisecond);
+
+void Sqlite_Grava(benchmark::State& st) {
+  dados();
+  // a first save learns the codes; the second, in the steady state, is the one replayed
+  {
+    auto* f = mapeada();
+    grava(*f);
+    f->Free();
+  }
+  auto* f = mapeada();
+  const auto replay = bench::Captura(*dados().session, [&] { grava(*f); });
+  const std::string chave = std::to_string(static_cast<long long>(f->UltimaNotaImportada));
+  f->Free();
+  sqlite3* db = dados().session->NativeHandle();
+  for (auto _ : st) {
+    st.PauseTiming();
+    // the captured invoice's keys are free again
+    for (const char* sql : {"DELETE FROM TALVO_FIN__CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR IN (SELECT "
+                            "SEQUENCIAL_TITULO_PAGAR FROM TALVO_FIN__TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = ?)",
+                            "DELETE FROM TALVO_FIN__TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = ?",
+                            "DELETE FROM TALVO_MAT__TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = ?",
+                            "DELETE FROM TALVO_MAT__ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = ?",
+                            "DELETE FROM TALVO_MAT__NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = ?"}) {
+      std::string texto = sql;
+      for (std::size_t p; (p = texto.find('?')) != std::string::npos;) texto.replace(p, 1, chave);
+      if (sqlite3_exec(db, texto.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "delete: %s\n", sqlite3_errmsg(db));
+    }
+    st.ResumeTiming();
+    if (!bench::Executa(st, *replay)) break;
+  }
+  bench::Conta(st, *replay);
+}
+BENCHMARK(Sqlite_Grava)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

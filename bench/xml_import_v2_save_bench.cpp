@@ -81,6 +81,13 @@ struct Dados : bench::BancoBench {
     session->Execute("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
                      "VALUES (5191, 'COMPRA')",
                      none);
+    // the materials the items are mapped onto (the grid's material rule needs them registered)
+    for (int i = 1; i <= kItens; ++i) {
+      platform::oracle::Binds b{{"m", Variant(10000 + i)}};
+      session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_UNIDADE_MEDIDA, "
+                       "CODIGO_ALMOXARIFADO) VALUES (:m, 'MATERIAL BENCH', 'D', 'UN', 3)",
+                       b);
+    }
     session->Commit();
     Liga();
     xml = documento();
@@ -142,8 +149,11 @@ void Form_Nfe310Grava500Itens(benchmark::State& state) {
 BENCHMARK(Form_Nfe310Grava500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Nfe310Grava500Itens(benchmark::State& state) {
-  auto* f = mapeada();
-  const auto replay = bench::Captura(*dados().session, [&] { grava(*f); });
+  TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo* f = nullptr;
+  const auto replay = bench::Captura(*dados().session, [&f] { grava(*f); }, [&f] {
+    if (f) f->Free();
+    f = mapeada();
+  });
   const std::string chave = std::to_string(static_cast<long long>(f->UltimaNotaImportada));
   f->Free();
   sqlite3* db = dados().session->NativeHandle();

@@ -263,4 +263,8 @@ std::string TConexaoManager::Post(std::string_view caminho,
   return m_http.Post(m_serverUrl + std::string(caminho), CorpoFormulario(campos), "text/html");
 }
 
+std::string TConexaoManager::PostTexto(std::string_view caminho, std::string_view texto) {
+  return m_http.Post(m_serverUrl + std::string(caminho), CodificaCampo(texto), "text/html");
+}
+
 }  // namespace edoc

@@ -139,6 +139,8 @@ class TConexaoManager {
                        const std::vector<std::pair<std::string, std::string>>& parametros);
   /// POST of pre-encoded form fields as "text/html"; the body.
   std::string Post(std::string_view caminho, const std::vector<std::pair<std::string, std::string>>& campos);
+  /// POST of a whole text encoded as one form line (CodificaCampo), "text/html"; the body.
+  std::string PostTexto(std::string_view caminho, std::string_view texto);
 
  private:
   platform::http::TIdHTTP& m_http;

@@ -5,6 +5,7 @@
 // documents of the same number are each marked once. The set-up keeps the
 // password in the cookie only (ClienteManager.h); no log line names it.
 #include "edoc/U_eDoc.h"
+#include "edoc/printing/U_eDocComprovantes.h"
 
 #include "core/ConexaoEDoc.h"
 #include "core/RotinasBanco.h"
@@ -131,7 +132,13 @@ constexpr const char* kSqlObservacoes =
     "  FROM TALVO_MAT.NOTA_ENTRADA NE WHERE NE.ID_NOTA_FISCAL = :ID_NE\n"
     "UNION ALL\n"
     "SELECT 'ns' TIPO, NS.OBSERVACOES_CORPO OBSERVACOES, NS.ID_NOTA_FISCAL ID\n"
-    "  FROM TALVO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = :ID_NS";
+    "  FROM TALVO_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = :ID_NS\n"
+    "UNION ALL\n"
+    "SELECT 'ct' TIPO, CT.OBSERVACOES_GERAIS OBSERVACOES, CT.ID_CTE ID\n"
+    "  FROM TALVO_FIS.CTE CT WHERE CT.ID_CTE = :ID_CTE\n"
+    "UNION ALL\n"
+    "SELECT 'mdf' TIPO, M.INFORMACAO_COMPLEMENTAR OBSERVACOES, M.ID_MDFE ID\n"
+    "  FROM TALVO_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE";
 
 /// SEL, the list's columns, `extra` (", column ...") and the FROM part.
 std::string lista(const char* corpo, const char* extra = "") {
@@ -183,7 +190,8 @@ TF_eDoc::TF_eDoc(TComponent* owner)
     std::string sql;
   } consultas[] = {
       {Q_NFe.get(), "Q_NFe", kSqlNFe},
-      {Q_Romaneio.get(), "Q_Romaneio", lista(kSqlRomaneio, ",\n       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA")},
+      {Q_Romaneio.get(), "Q_Romaneio",
+       lista(kSqlRomaneio, ",\n       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA, NS.SEQUENCIAL_ROMANEIO")},
       {Q_OrdemCompra.get(), "Q_OrdemCompra", lista(kSqlOrdemCompra)},
       {Q_NFeSelecionada.get(), "Q_NFeSelecionada", kSqlSelecionada},
       {Q_Parametros.get(), "Q_Parametros", kSqlParametros},
@@ -211,7 +219,9 @@ TF_eDoc::TF_eDoc(TComponent* owner)
   DS_OrdemCompra->SetDataSet(Q_OrdemCompra.get());
   DS_Observacoes->SetDataSet(Q_Observacoes.get());
   montaAbas();
+  montaListasDocumentos();
   montaBotoes();
+  montaImpressao();
   montaModos();
   OnClose = [this](TObject* s, TCloseAction&) { FormClose(s); };
 }
@@ -268,7 +278,7 @@ void TF_eDoc::montaAbas() {
     t->SetHint(r.caption);
     if (std::string_view(r.nome) == "DBText4") DBText4 = t;
   }
-  GroupCancelamento = CriaControle<TGroupBox>(this, TabSheetNFe, "GroupCancelamento", 450, 120, 420, 70);
+  GroupCancelamento = CriaControle<TGroupBox>(this, TabSheetNFe, "GroupCancelamento", 450, 120, 420, 60);
   GroupCancelamento->SetCaption("Cancelamento");
   const struct {
     const char* caption;
@@ -292,37 +302,17 @@ void TF_eDoc::montaAbas() {
   DBText4->SetPopupMenu(ppChaveAcesso);
   DBText4->OnClick = [this](TObject* s) { DBText4Click(s); };
 
-  // The manifest and purchase-order grids: SEL editable, the rest read-only.
-  auto grade = [&](TTabSheet* aba, const char* nomeGrid, const char* nomeVisao, TDataSource* ds, bool reentrega,
-                   TcxGrid*& grid) {
-    grid = CriaControle<TcxGrid>(this, aba, nomeGrid, 0, 0, 890, 220);
-    auto* v = new TcxGridDBTableView(this);
-    v->SetName(nomeVisao);
-    v->DataController.DataSource = ds;
-    v->OptionsView.GroupByBox = false;
-    v->OptionsData.Inserting = false;
-    v->OptionsData.Deleting = false;
-    const std::string n = nomeVisao;
-    v->CreateColumn(n + "SEL", "Sel", "SEL", true);
-    v->CreateColumn(n + "ID_NOTA_FISCAL", "ID", "ID_NOTA_FISCAL");
-    v->CreateColumn(n + "NUMERO_DOCUMENTO", "Documento", "NUMERO_DOCUMENTO");
-    v->CreateColumn(n + "SERIE", "Série", "SERIE");
-    v->CreateColumn(n + "SITUACAO_NOTA", "Situação", "SITUACAO_NOTA");
-    v->CreateColumn(n + "NOME_DEST", "Razão Social", "NOME_DEST");
-    v->CreateColumn(n + "DATA_EMISSAO", "Data Emissão", "DATA_EMISSAO");
-    v->CreateColumn(n + "VALOR_TOTAL", "Valor", "VALOR_TOTAL");
-    if (reentrega) v->CreateColumn(n + "REENTREGA", "Reentrega", "REENTREGA");
-    grid->AddLevel(v);
-    return v;
-  };
-  DBTVRomaneio = grade(TabSheetRomaneio, "cxGridRomaneio", "DBTVRomaneio", DS_Romaneio.get(), true, cxGridRomaneio);
-  DBTVOrdemCompra = grade(TabSheetOrdemCompra, "cxGridOrdemCompra", "DBTVOrdemCompra", DS_OrdemCompra.get(), false,
-                          cxGridOrdemCompra);
-  // The CT-e, NFS-e, trip and MDF-e lists come with their operations.
-  for (TTabSheet* t : {TabSheetCTe, TabSheetNFSe, TabSheetViagem, TabSheetMDFe}) {
-    auto* l = CriaControle<TLabel>(this, t, (t->Name() + "Aviso").c_str(), 10, 10, 600, 16);
-    l->SetCaption(core::TextoIndisponivel(std::string("A lista ") + t->Caption()));
-  }
+  // the manifest's and the purchase order's invoices, the manifest's with its re-delivery flag
+  std::vector<ColunaGrade> notas = {{"SEL", "Sel"},          {"ID_NOTA_FISCAL", "ID"},
+                                    {"NUMERO_DOCUMENTO", "Documento"}, {"SERIE", "Série"},
+                                    {"SITUACAO_NOTA", "Situação"}, {"NOME_DEST", "Razão Social"},
+                                    {"DATA_EMISSAO", "Data Emissão"}, {"VALOR_TOTAL", "Valor"}};
+  DBTVOrdemCompra = montaGrade(TabSheetOrdemCompra, "cxGridOrdemCompra", "DBTVOrdemCompra", DS_OrdemCompra.get(),
+                               notas, cxGridOrdemCompra);
+  notas.push_back({"REENTREGA", "Reentrega"});
+  DBTVRomaneio = montaGrade(TabSheetRomaneio, "cxGridRomaneio", "DBTVRomaneio", DS_Romaneio.get(), notas,
+                            cxGridRomaneio);
+  PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
 }
 
 void TF_eDoc::montaBotoes() {
@@ -362,14 +352,17 @@ void TF_eDoc::montaBotoes() {
                             indisponivel("A consulta de status do serviço"));
   btnAtualizaStatus->SetHint("Consulta e Atualiza Status Serviço");
   btnEncerra = botao(Panel1, "btnEncerra", "Encerra", 424, 20, 80, indisponivel("O encerramento de MDF-e"));
-  btnImprime = botao(Panel1, "btnImprime", "Imprime", 4, 66, 80, indisponivel("A impressão pelo gerenciador e-Doc"));
-  btnPreview = botao(Panel1, "btnPreview", "Preview", 88, 66, 80, indisponivel("A visualização pelo gerenciador e-Doc"));
-  btnReenvia = botao(Panel1, "btnReenvia", "Reenvia Email", 172, 66, 90, indisponivel("O reenvio de e-mail"));
-  btnExporta = botao(Panel1, "btnExporta", "Exporta XML", 266, 66, 90, indisponivel("A exportação de XML"));
+  btnImprime = botao(Panel1, "btnImprime", "Imprime", 4, 66, 80, [this](TObject*) { imprimeFacade(); });
+  btnPreview = botao(Panel1, "btnPreview", "Preview", 88, 66, 80, [this](TObject*) { previewFacade(); });
+  btnReenvia = botao(Panel1, "btnReenvia", "Reenvia Email", 172, 66, 90, [this](TObject* s) { btnReenviaClick(s); });
+  btnExporta = botao(Panel1, "btnExporta", "Exporta XML", 266, 66, 90, [this](TObject* s) { btnExportaClick(s); });
+  siSelecionaPasta = new TFolderDialog(this);
+  siSelecionaPasta->SetName("siSelecionaPasta");
   btnDocumentos = botao(Panel1, "btnDocumentos", "Documentos", 450, 66, 90, indisponivel("Os documentos da seleção"));
   BtnCertificados = botao(Panel1, "BtnCertificados", "Certificados", 544, 66, 90,
                           indisponivel("A impressão de certificados sanitários"));
-  btnComprovante = botao(Panel1, "btnComprovante", "Comprovantes", 638, 66, 90, indisponivel("Os comprovantes"));
+  btnComprovante = botao(Panel1, "btnComprovante", "Comprovantes", 638, 66, 90,
+                         [this](TObject* s) { ImprimeComprovantes(*this, s); });
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", "Observações", 732, 66, 80,
                                  [this](TObject* s) { observacoes(s); });
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", "Observações", 732, 66, 80,
@@ -410,7 +403,6 @@ void TF_eDoc::montaBotoes() {
   rotulo(GroupBoxEdoc, "lblModo", "Modo", 200, 16)->SetWidth(90);
   comboModo = CriaControle<TComboBox>(this, GroupBoxEdoc, "comboModo", 200, 34, 90, 21);
   comboModo->SetHint("Modo");
-  comboModo->SetDataCaption("Modo");
   GroupBoxMotivoContingencia =
       CriaControle<TGroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", 8, 76, 280, 40);
   GroupBoxMotivoContingencia->SetCaption("Motivo da Contingência");
@@ -424,7 +416,6 @@ void TF_eDoc::montaBotoes() {
   RichProgresso = CriaControle<TRichEdit>(this, GroupBoxProgresso, "RichProgresso", 4, 16, 590, 120);
   RichProgresso->SetReadOnly(true);
   RichProgresso->SetHint("Progresso");
-  RichProgresso->SetDataCaption("Progresso");
 
   pnlStatusComunicacaoManager = CriaControle<TPanel>(this, this, "pnlStatusComunicacaoManager", 0, 567, 900, 20);
   pnlStatusComunicacaoManager->SetVisible(false);
@@ -448,7 +439,7 @@ void TF_eDoc::FormShow(TObject* Sender) {
   pnlAlerta->SetVisible(false);
   pnlAlerta->SetEnabled(false);
   if (Panel1->Visible()) verificarModoManager();
-  if (Panel1->Visible() && !FSemControle) {
+  if (Panel1->Visible() && !FSemControle && !abaCTeAtiva() && !abaMDFeAtiva() && !abaNFSeAtiva()) {
     try {
       HabilitarControleContingenciaEPEC(true);
       TrataIndicadoresContingencia(obterFormaEmissaoNFe());
@@ -466,15 +457,16 @@ void TF_eDoc::FormShow(TObject* Sender) {
   btnObservacoesRomaneio->SetVisible(visivel(TabSheetRomaneio));
   btnObservacoesCompraGado->SetVisible(visivel(TabSheetOrdemCompra));
   btnDesfazer->SetVisible(visivel(TabSheetRomaneio));
+  carregarPreferenciasImpressao();
   btnImprimeNota->SetEnabled(true);
   BtnMonitoramento->SetVisible(utilizaSistemaMonitoramento);
 }
 
-// The communication check: the current mode of the manager (NF-e here; the
-// CT-e tabs ask theirs with their operations). The reply is not read.
+// The communication check: the manager's current NF-e mode, or CT-e mode on
+// the CT-e tabs. The reply is not read.
 void TF_eDoc::verificarModoManager() {
   try {
-    m_conexao->Get("/ManagerAPIWeb/nfe/modo");
+    m_conexao->Get(abaCTeAtiva() ? "/ManagerAPIWeb/cte/modo" : "/ManagerAPIWeb/nfe/modo");
     pnlStatusComunicacaoManager->SetVisible(false);
     habilitarBotoesManager(true, false);
   } catch (const std::exception&) {
@@ -485,7 +477,10 @@ void TF_eDoc::verificarModoManager() {
   }
 }
 
-void TF_eDoc::FormClose(TObject*) { RichProgresso->Clear(); }
+void TF_eDoc::FormClose(TObject*) {
+  gravarPreferenciasImpressao();
+  RichProgresso->Clear();
+}
 
 // ---- entry points -----------------------------------------------------------------------------
 
@@ -501,21 +496,42 @@ void TF_eDoc::abreParametros(const Variant& empresa) {
 
 // A company that does not issue NF-e gets the print-only panel and no
 // connection; one that does, the operations and the manager's connection.
-void TF_eDoc::preparaPaineis(const Variant& empresa, int alturaNFe) {
+void TF_eDoc::preparaPaineis(const Variant& empresa, int alturaNFe, bool conecta) {
   const Variant v = core::BuscaValorCampo("TALVO_VEN.PARAMETROS", "UTILIZA_NFE", "CODIGO_EMPRESA", "", empresa);
   if (v.IsClear() || v.AsInteger() != 1) {
     Panel1->SetVisible(false);
     pnlVerificaCertificado->SetVisible(false);
     Pnl_Impressao->SetVisible(true);
+    dispoePaineis();
     SetHeight(607 - Panel1->Height());
     BtnCancelaFormulario->SetEnabled(false);
     return;
   }
-  configurarConexaoManager(Variant::Null());
+  if (conecta) configurarConexaoManager(Variant::Null());
   pnlVerificaCertificado->SetVisible(true);
   Panel1->SetVisible(true);
   Pnl_Impressao->SetVisible(false);
+  dispoePaineis();
   SetHeight(alturaNFe);
+}
+
+// The form is shorter by the operations panel's height when the print panel stands in its place. The
+// certificate line is hidden then, so the e-Doc group moves into its place and the page control gives up
+// only the rest of the print panel's height; everything below moves up.
+void TF_eDoc::dispoePaineis() {
+  const bool impressao = !Panel1->Visible();
+  const int corte = impressao ? Panel1->Height() : 0;
+  const int certificado = impressao ? pnlVerificaCertificado->Height() : 0;
+  const int pagina = impressao ? Pnl_Impressao->Height() - certificado : 0;
+  PageControl1->SetHeight(250 - pagina);
+  Panel4->SetTop(287 - pagina);
+  Panel1->SetTop(317 - pagina);
+  Pnl_Impressao->SetTop(317 - pagina);
+  GroupBoxEdoc->SetTop(427 - corte + certificado);
+  GroupBoxProgresso->SetTop(427 - corte + certificado);
+  pnlVerificaCertificado->SetTop(507 - corte);
+  pnlAlerta->SetTop(527 - corte);
+  pnlStatusComunicacaoManager->SetTop(567 - corte);
 }
 
 TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
@@ -550,13 +566,7 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
     const Variant ordem = core::BuscaValorCampo(
         "TALVO_PEC.ACERTO A, TALVO_PEC.ACERTO_NOTA_FISCAL AN", "A.ID_ORDEM_COMPRA_GADO", "AN.SEQUENCIAL_NOTA_ENTRADA",
         "A.ID_ACERTO = AN.ID_ACERTO", Q_NFe->FieldByName("SEQUENCIAL_NOTA").Value());
-    if (!ordem.IsClear()) {
-      const Variant informa = core::BuscaValorCampo("TALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO",
-                                                    "NVL(INFORMAR_GUIA_RECOLHIMENTO, 0)", "CODIGO_EMPRESA", "", empresa);
-      const Variant guia = core::BuscaValorCampo("TALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS", "COUNT(NUMERO_GUIA)",
-                                                 "ID_ORDEM_COMPRA_GADO", "", ordem);
-      V_ExistGuiaRecolhimento = !informa.IsClear() && informa.AsInteger() == 1 && guia.AsInteger() > 0;
-    }
+    if (!ordem.IsClear()) V_ExistGuiaRecolhimento = existeGuiaRecolhimento(ordem, empresa);
   }
   ShowModal();
   r.id_nota = Q_NFe->FieldByName("ID_NOTA_FISCAL").AsInteger();
@@ -582,10 +592,25 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
     MessageDlg("Nenhum documento eletrônico (Próprio) a ser gerenciado", TMsgDlgType::mtWarning, mbOK);
     return;
   }
-  abreParametros(campo(*Q_OrdemCompra, "CODIGO_EMPRESA"));
+  const Variant empresa = campo(*Q_OrdemCompra, "CODIGO_EMPRESA");
+  abreParametros(empresa);
   configurarConexaoManager(Variant::Null());
+  VerificaVencimentoCertificado("nfe");
+  carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
+  V_ExistGuiaRecolhimento = existeGuiaRecolhimento(Variant(id_ordem_compra), empresa);
   ShowModal();
+  if (Q_OrdemCompra->Active() && !Q_OrdemCompra->IsEmpty()) Q_OrdemCompra->Edit();
+  carregarModosNFe();
   V_ExistGuiaRecolhimento = false;
+}
+
+// The company asks for the tax-collection guide of its cattle purchases and the order has one.
+bool TF_eDoc::existeGuiaRecolhimento(const Variant& ordem, const Variant& empresa) {
+  const Variant informa = core::BuscaValorCampo("TALVO_PEC.PARAMETRO_ORDEM_COMPRA_GADO",
+                                                "NVL(INFORMAR_GUIA_RECOLHIMENTO, 0)", "CODIGO_EMPRESA", "", empresa);
+  const Variant guia = core::BuscaValorCampo("TALVO_PEC.ORDEM_COMPRA_GUIA_REC_ICMS", "COUNT(NUMERO_GUIA)",
+                                             "ID_ORDEM_COMPRA_GADO", "", ordem);
+  return !informa.IsClear() && informa.AsInteger() == 1 && !guia.IsClear() && guia.AsInteger() > 0;
 }
 
 void TF_eDoc::gerenciarRomaneio() {
@@ -611,7 +636,21 @@ void TF_eDoc::gerenciarRomaneio() {
   if (Q_Romaneio->IsEmpty()) return;
   const Variant empresa = campo(*Q_Romaneio, "CODIGO_EMPRESA");
   preparaPaineis(empresa, 600);
+  if (Panel1->Visible()) carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
+  // the manifest's trip CT-e and its MDF-e on their tabs
+  const int romaneio = inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
+  Q_VerificaFat_NFe_CTe->Close();
+  Q_VerificaFat_NFe_CTe->ParamByName("SEQUENCIAL_ROMANEIO").SetAsInteger(romaneio);
+  Q_VerificaFat_NFe_CTe->Open();
+  if (!Q_VerificaFat_NFe_CTe->IsEmpty()) {
+    v_id_viagem_romaneio = inteiro(*Q_VerificaFat_NFe_CTe, "ID_CTE_VIAGEM");
+    v_sequencial_romaneio_viagem = romaneio;
+    habilitaEdoc_Nfe_Cte(romaneio);
+  }
+  verificarMDFeRomaneioViagem(romaneio, 0);
   ShowModal();
+  if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty()) Q_Romaneio->Edit();
+  carregarModosNFe();
 }
 
 // ---- the connection and the log -------------------------------------------------------------
@@ -790,29 +829,33 @@ TQuery* TF_eDoc::retornarQueryAtiva() {
   if (a == TabSheetNFe) return Q_NFe.get();
   if (a == TabSheetRomaneio) return Q_Romaneio.get();
   if (a == TabSheetOrdemCompra) return Q_OrdemCompra.get();
+  if (a == TabSheetCTe) return Q_Cte.get();
+  if (a == TabSheetViagem) return Q_Viagem.get();
+  if (a == TabSheetNFSe) return Q_NFSe.get();
+  if (a == TabSheetMDFe) return Q_MDFe.get();
   return nullptr;
 }
 
 namespace {
 
-/// The shown rows in view order as (record number, invoice id).
-std::vector<std::pair<int, Variant>> mostradas(TQuery& q, TcxGridTableView& v) {
+/// The shown rows in view order as (record number, document id in `chave`).
+std::vector<std::pair<int, Variant>> mostradas(TQuery& q, TcxGridTableView& v, const char* chave) {
   const int n = v.RecordCount();
   for (int i = 0; i < n; ++i) v.SetExpanded(i, true);
   std::vector<std::pair<int, Variant>> r;
   r.reserve(std::size_t(n));
-  for (int i : v.ViewOrder()) r.emplace_back(i + 1, q.RowValue(i + 1, "ID_NOTA_FISCAL"));
+  for (int i : v.ViewOrder()) r.emplace_back(i + 1, q.RowValue(i + 1, chave));
   return r;
 }
 
-/// Goes to the row of that invoice: at its shown position when it is still
+/// Goes to the row of that document: at its shown position when it is still
 /// there, else wherever it is; false when it is gone.
-bool vaiPara(TQuery& q, const std::pair<int, Variant>& linha) {
-  if (linha.first <= q.RecordCount() && q.RowValue(linha.first, "ID_NOTA_FISCAL") == linha.second) {
+bool vaiPara(TQuery& q, const std::pair<int, Variant>& linha, const char* chave) {
+  if (linha.first <= q.RecordCount() && q.RowValue(linha.first, chave) == linha.second) {
     q.SetRecNo(linha.first);
     return true;
   }
-  return q.Locate("ID_NOTA_FISCAL", linha.second);
+  return q.Locate(chave, linha.second);
 }
 
 void defineSel(TQuery& q, int valor) {
@@ -823,16 +866,16 @@ void defineSel(TQuery& q, int valor) {
 
 }  // namespace
 
-// Marks the shown rows in view order, each found by its invoice id; with
+// Marks the shown rows in view order, each found by its document id; with
 // `limite` (the manifest's select-all) past 50 shown rows, asks whether to
 // mark only the first 50 and, on Yes, clears every row first, hidden ones too.
-void TF_eDoc::marca(TQuery& q, TcxGridTableView& v, int valor, bool reabre, bool limite) {
+void TF_eDoc::marca(TQuery& q, TcxGridTableView& v, int valor, bool reabre, bool limite, const char* chave) {
   if (reabre) {
     q.Close();
     q.Open();
   }
   q.First();
-  std::vector<std::pair<int, Variant>> linhas = mostradas(q, v);
+  std::vector<std::pair<int, Variant>> linhas = mostradas(q, v, chave);
   if (limite && valor == 1 && int(linhas.size()) > kLimiteRomaneio &&
       Application->MessageBox("Deseja selecionar apenas as 50 primeiras NFe´s ?", "Atenção",
                               MB_ICONQUESTION | MB_YESNO) == IDYES) {
@@ -843,14 +886,14 @@ void TF_eDoc::marca(TQuery& q, TcxGridTableView& v, int valor, bool reabre, bool
     linhas.resize(kLimiteRomaneio);
   }
   for (const auto& l : linhas)
-    if (vaiPara(q, l)) defineSel(q, valor);
+    if (vaiPara(q, l, chave)) defineSel(q, valor);
   q.First();
 }
 
-void TF_eDoc::inverte(TQuery& q, TcxGridTableView& v) {
+void TF_eDoc::inverte(TQuery& q, TcxGridTableView& v, const char* chave) {
   q.First();
-  for (const auto& l : mostradas(q, v))
-    if (vaiPara(q, l)) defineSel(q, q.FieldByName("SEL").AsInteger() == 1 ? 0 : 1);
+  for (const auto& l : mostradas(q, v, chave))
+    if (vaiPara(q, l, chave)) defineSel(q, q.FieldByName("SEL").AsInteger() == 1 ? 0 : 1);
   q.First();
 }
 
@@ -879,25 +922,29 @@ void TF_eDoc::inverterSelecaoRomaneio() {
   inverte(*Q_Romaneio, *DBTVRomaneio);
 }
 
+// The first visible list in this order takes the selection buttons.
 void TF_eDoc::b_SelecionarTodosClick(TObject*) {
   if (visivel(TabSheetOrdemCompra)) marcarSelecaoOrdemCompra(1);
   else if (visivel(TabSheetRomaneio)) marcarSelecaoRomaneio(1);
-  else if (visivel(TabSheetViagem) || visivel(TabSheetCTe) || visivel(TabSheetMDFe))
-    core::Indisponivel("A seleção de CT-e e MDF-e");
+  else if (visivel(TabSheetViagem)) marcarSelecaoViagem(1);
+  else if (visivel(TabSheetCTe)) marcarSelecaoCTe(1);
+  else if (visivel(TabSheetMDFe)) marcarSelecaoMDFe(1);
 }
 
 void TF_eDoc::b_DesmarcarTodosClick(TObject*) {
   if (visivel(TabSheetOrdemCompra)) marcarSelecaoOrdemCompra(0);
   else if (visivel(TabSheetRomaneio)) marcarSelecaoRomaneio(0);
-  else if (visivel(TabSheetViagem) || visivel(TabSheetCTe) || visivel(TabSheetMDFe))
-    core::Indisponivel("A seleção de CT-e e MDF-e");
+  else if (visivel(TabSheetViagem)) marcarSelecaoViagem(0);
+  else if (visivel(TabSheetCTe)) marcarSelecaoCTe(0);
+  else if (visivel(TabSheetMDFe)) marcarSelecaoMDFe(0);
 }
 
 void TF_eDoc::b_InverterSelecaoClick(TObject*) {
   if (visivel(TabSheetOrdemCompra)) inverterSelecaoOrdemCompra();
   else if (visivel(TabSheetRomaneio)) inverterSelecaoRomaneio();
-  else if (visivel(TabSheetViagem) || visivel(TabSheetCTe) || visivel(TabSheetMDFe))
-    core::Indisponivel("A seleção de CT-e e MDF-e");
+  else if (visivel(TabSheetViagem)) inverterSelecaoViagem();
+  else if (visivel(TabSheetCTe)) inverterSelecaoCTe();
+  else if (visivel(TabSheetMDFe)) inverterSelecaoMDFe();
 }
 
 TQuery& TF_eDoc::selecionarNFe() {
@@ -917,6 +964,13 @@ TQuery& TF_eDoc::selecionarNFe() {
   };
   if (visivel(TabSheetNFe)) {
     if (!Q_NFe->IsEmpty()) core::InsereClausulaIn(kChaveSelecao, Variant(inteiro(*Q_NFe, "ID_NOTA_FISCAL")));
+  } else if (visivel(TabSheetNFSe)) {
+    // the current row and its receivable
+    if (Q_NFSe->Active() && !Q_NFSe->IsEmpty()) {
+      core::InsereClausulaIn(kChaveSelecao, Variant(inteiro(*Q_NFSe, "ID_NOTA_FISCAL")));
+      if (!campo(*Q_NFSe, "SEQUENCIAL_TITULO_RECEBER").IsClear())
+        core::InsereClausulaIn(kChaveTitulos, Variant(inteiro(*Q_NFSe, "SEQUENCIAL_TITULO_RECEBER")));
+    }
   } else if (visivel(TabSheetOrdemCompra)) {
     pelaGrade(*DBTVOrdemCompra, false);
   } else if (visivel(TabSheetRomaneio)) {
@@ -987,9 +1041,17 @@ void TF_eDoc::observacoes(TObject*) {
     platform::Abort();
   }
   w.First();
+  abreObservacoes(w.FieldByName("ID_NOTA_FISCAL").Value(), Variant::Null(), Variant::Null());
+}
+
+// Q_Observacoes on the first selected document of one kind (the others
+// null), and the dialog shown modally and released.
+void TF_eDoc::abreObservacoes(const Variant& nota, const Variant& cte, const Variant& mdfe) {
   Q_Observacoes->Close();
-  Q_Observacoes->ParamByName("ID_NE").SetValue(w.FieldByName("ID_NOTA_FISCAL").Value());
-  Q_Observacoes->ParamByName("ID_NS").SetValue(w.FieldByName("ID_NOTA_FISCAL").Value());
+  Q_Observacoes->ParamByName("ID_NE").SetValue(nota);
+  Q_Observacoes->ParamByName("ID_NS").SetValue(nota);
+  Q_Observacoes->ParamByName("ID_CTE").SetValue(cte);
+  Q_Observacoes->ParamByName("ID_MDFE").SetValue(mdfe);
   Q_Observacoes->Open();
   F_eDocObservacao = Create<TF_eDocObservacao>(*this);
   struct Libera {

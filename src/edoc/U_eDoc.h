@@ -24,6 +24,7 @@
 #include "edoc/ClienteManager.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,11 +43,13 @@ class TIdHTTP;
 }
 namespace platform::vcl {
 class TBitBtn;
+class TCheckBox;
 class TcxGrid;
 class TcxGridDBTableView;
 class TcxGridTableView;
 class TComboBox;
 class TDBText;
+class TFolderDialog;
 class TGroupBox;
 class TLabel;
 class TMenuItem;
@@ -122,6 +125,25 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The invoices of one cattle purchase order (ID_ORDEM_COMPRA_GADO).
   std::unique_ptr<platform::db::TQuery> Q_OrdemCompra;
   std::unique_ptr<platform::db::TDataSource> DS_OrdemCompra;
+  /// The closed CT-e of key 15; SEL preset for P and D outside a hand-typed category.
+  std::unique_ptr<platform::db::TQuery> Q_Cte;
+  std::unique_ptr<platform::db::TDataSource> DS_Cte;
+  /// The closed CT-e of the trips of key 14 (or, with Q_ViagemCteNfe's text, of one manifest).
+  std::unique_ptr<platform::db::TQuery> Q_Viagem;
+  std::unique_ptr<platform::db::TDataSource> DS_Viagem;
+  /// The outgoing service invoices whose ids stand under the key given as ID_NOTA_FISCAL.
+  std::unique_ptr<platform::db::TQuery> Q_NFSe;
+  std::unique_ptr<platform::db::TDataSource> DS_NFSe;
+  /// The closed MDF-e of key 16 (or, with Q_MDFeRomaneioViagem's text, of a manifest or trip).
+  std::unique_ptr<platform::db::TQuery> Q_MDFe;
+  std::unique_ptr<platform::db::TDataSource> DS_MDFe;
+  /// The CT-e and MDF-e work sets (key 1).
+  std::unique_ptr<platform::db::TQuery> Q_CTeSelecionado;
+  std::unique_ptr<platform::db::TQuery> Q_MDFeSelecionado;
+  /// The trips of the CT-e that carry one manifest's invoices (SEQUENCIAL_ROMANEIO).
+  std::unique_ptr<platform::db::TQuery> Q_VerificaFat_NFe_CTe;
+  /// The MDF-e of a manifest (or its master) or of a trip.
+  std::unique_ptr<platform::db::TQuery> Q_VerificaFatVia_MDFe;
   /// The work set: the notes of key 1 with company and sales settings.
   std::unique_ptr<platform::db::TQuery> Q_NFeSelecionada;
   /// The manager's settings of one company (CODIGO_EMPRESA).
@@ -135,6 +157,14 @@ class TF_eDoc : public core::TF_Single_Form5 {
   platform::vcl::TcxGridDBTableView* DBTVRomaneio;
   platform::vcl::TcxGrid* cxGridOrdemCompra;
   platform::vcl::TcxGridDBTableView* DBTVOrdemCompra;
+  platform::vcl::TcxGrid* cxGridCTe;
+  platform::vcl::TcxGridDBTableView* cxGridDBTCTeAvulso;
+  platform::vcl::TcxGrid* cxGridViagem;
+  platform::vcl::TcxGridDBTableView* cxGridDBTViagem;
+  platform::vcl::TcxGrid* cxGridNFSe;
+  platform::vcl::TcxGridDBTableView* cxGridNFSeDBTb;
+  platform::vcl::TcxGrid* cxGridMDFe;
+  platform::vcl::TcxGridDBTableView* cxGridDBTVMDFe;
 
   // ---- the NF-e tab's labels
   platform::vcl::TDBText* DBText4;  ///< CHAVE_ACESSO, with ppChaveAcesso
@@ -163,6 +193,9 @@ class TF_eDoc : public core::TF_Single_Form5 {
       *btnTermoCompromisso, *btnObservacoesCompraGado, *btnComprovante, *BtnCertificados, *btnDesfazer,
       *BtnMonitoramento, *btnExportaRomaneioExcel, *btnImprimeNota, *BtnCancelaIntegral,
       *BtnCancelaFormulario, *b_SelecionarTodos, *b_DesmarcarTodos, *b_InverterSelecao;
+  // the CT-e, trip and MDF-e tabs' own buttons
+  platform::vcl::TBitBtn *btnAverbarSeguroManual, *btnObservacoesViagem, *btnDesfazerFaturamentoCTe,
+      *btnAverbarSeguro, *btnObservacaoMDFe, *btnInserirCondutor;
 
   // ---- entry points
   /// Shows the NF-e tab on one note modally; the record holds its id, letter
@@ -172,6 +205,33 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void gerenciarOrdemCompra(int id_ordem_compra);
   /// The invoices of the manifests in key 14; the key is emptied in every case.
   void gerenciarRomaneio();
+  /// The CT-e of key 15 on the CT-e tab.
+  void gerenciarCTe();
+  /// The CT-e of the trips of key 14 on the trip tab, with the first trip's MDF-e.
+  void gerenciarViagem();
+  /// The service invoices standing under key `chave`.
+  void gerenciarNFSe(int chave);
+  /// The MDF-e of key 16.
+  void gerenciarMDFe();
+  /// The trip tab on the CT-e of one manifest, shown when there are any.
+  void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+  /// The MDF-e tab on the MDF-e of a manifest or trip, when it has any.
+  void verificarMDFeRomaneioViagem(int sequencial_romaneio, int id_cte_viagem);
+  void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
+  /// The CT-e work set of the visible CT-e grid (key 1), reopened.
+  platform::db::TQuery& selecionarCTe();
+  /// The MDF-e work set (key 1), reopened.
+  platform::db::TQuery& selecionarMDFe();
+  /// The NFS-e work set: the ticked rows of the NFS-e grid (key 1), reopened.
+  platform::db::TQuery& selecionarNFSe();
+  void PageControl1Change(platform::vcl::TObject* Sender);
+  /// The CT-e tab is the visible page, or the trip tab is visible and showing.
+  bool abaCTeAtiva();
+  bool abaMDFeAtiva();
+  bool abaNFSeAtiva();
+  int v_id_viagem_romaneio = 0;
+  int v_sequencial_romaneio_viagem = 0;
+  int v_sequencial_viagem_selecionada = 0;
 
   /// Refuses (warning, silent abort) a work set, walked from its current row,
   /// that holds a note neither authorised nor issued in contingency, or no note.
@@ -337,6 +397,64 @@ class TF_eDoc : public core::TF_Single_Form5 {
   platform::vcl::TBitBtn* btnContingencia;
   bool vPermiteContigenciaFSDA = false;
 
+  // ---- printing through the manager (printing/U_eDocImpressao.cpp)
+  platform::vcl::TLabel* lblImpressao;                  ///< "Impressão"
+  platform::vcl::TCheckBox* CheckUtilizaImpressaoEdoc;  ///< "Utilizar Gerenciador eDoc"
+  platform::vcl::TComboBox* ComboBoxImpressoras;        ///< item 0 "Impressora Padrão eDoc": no name sent
+  /// The user's printer preference (ID_ENTIDADE), edited in memory; written on close.
+  std::unique_ptr<platform::db::TQuery> Q_UsuarioPreferencias;
+  /// "Imprime": the selection of the visible tab printed by the manager, or
+  /// its PDFs downloaded, merged and printed; the three closing messages.
+  void imprimeFacade();
+  /// "Preview": the tab's documents' PDFs downloaded, merged and opened; errors logged in red.
+  void previewFacade();
+  void previewNFe();
+  void previewNFSe();
+  void previewCTe();
+  void previewMDFe();
+  /// The "IMPRESSORA=" line of an NFS-e's TX2 from the user's preference; none for the manager's default.
+  void gerarLinhaImpressoraNFSe(std::vector<std::string>& lista);
+  /// The chosen manager printer; "" for the manager's default.
+  std::string impressoraSelecionada();
+  /// Whether the DANFE shows taxable units: 1 for an item of set 1 whose unit differs from its taxable one.
+  void configurarImpressaoUnidadeTributada();
+  void carregarPreferenciasImpressao();
+  void CheckUtilizaImpressaoEdocClick(platform::vcl::TObject* Sender);
+  /// The ';'-separated names after item 0; the saved one chosen (item 0 when absent).
+  void carregarImpressorasEdoc(const std::string& lista, const std::string& salva);
+  void ComboBoxImpressorasCloseUp(platform::vcl::TObject* Sender);
+  /// The preference written (updated or inserted) in one transaction; a failure is logged in red.
+  void gravarPreferenciasImpressao();
+  /// The preferred printer for the TX2, unless the manager's default is chosen; null without one.
+  platform::Variant impressoraPreferida();
+  /// The manager's reply `endereco` downloaded as `nome` into the user's temporary folder:
+  /// http(s) only, the cookie only to the manager's own host, a PDF only; raises otherwise.
+  std::string baixarPdf(const std::string& endereco, const std::string& nome);
+
+  // ---- the NF-e e-mail and XML export (U_eDocEmailXml.cpp)
+  platform::vcl::TFolderDialog* siSelecionaPasta;
+  void btnReenviaClick(platform::vcl::TObject* Sender);
+  void btnExportaClick(platform::vcl::TObject* Sender);
+  void reenviarEmailFacade();
+  void exportarXmlFacade();
+  /// Refuses (warning, silent abort) a selection empty or holding a note neither authorised nor cancelled.
+  void verificaSelecaoReenviarEmail(platform::db::TDataSet& q);
+  void verificaSelecaoExportaXml(platform::db::TDataSet& q);
+  void gerenciaReenvioemails(platform::db::TDataSet& q);
+  /// One request per FA address of the recipient; an error skips the note's other addresses.
+  void reenviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero, int entidade);
+  void gerenciaExportacao(platform::db::TDataSet& q, const std::string& pasta);
+  /// The FA addresses of the note's recipient and of its carrier, each joined with ',' in the
+  /// rows' order; the note's number when it has any.
+  struct EmailsNota {
+    std::string destinatario, numero, transportadora;
+  };
+  EmailsNota buscarEmailsNota(int id_nota_fiscal);
+  /// The e-mail lines of the note's TX2 block (none when it has no address), before its SALVAR.
+  void incluirEmailsTX2NFe(std::vector<std::string>& lista, int id_nota_fiscal);
+  /// The manager's XML of the key, bytes as served, as pasta/key.xml (written whole or not at all).
+  void exportarXmlNFe(const std::string& chave, const std::string& pasta, int id);
+
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;
   bool FSemControle = false;
@@ -357,11 +475,21 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void btnEnviaClick(platform::vcl::TObject* Sender);
   void btnResolveClick(platform::vcl::TObject* Sender);
   void observacoes(platform::vcl::TObject* Sender);
+  void btnObservacoesViagemClick(platform::vcl::TObject* Sender);
+  void btnObservacaoMDFeClick(platform::vcl::TObject* Sender);
+  /// A tick in the CT-e or trip grid: the actions the last ticked CT-e allows.
+  void cxGridDBTCTeSelPropertiesEditValueChanged(platform::vcl::TObject* Sender);
 
   void marcarSelecaoOrdemCompra(int valor);
   void marcarSelecaoRomaneio(int valor);
   void inverterSelecaoOrdemCompra();
   void inverterSelecaoRomaneio();
+  void marcarSelecaoCTe(int valor);
+  void marcarSelecaoViagem(int valor);
+  void marcarSelecaoMDFe(int valor);
+  void inverterSelecaoCTe();
+  void inverterSelecaoViagem();
+  void inverterSelecaoMDFe();
 
  private:
   struct Impl;
@@ -370,12 +498,33 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void montaAbas();
   void montaBotoes();
   void abreParametros(const platform::Variant& empresa);
-  void preparaPaineis(const platform::Variant& empresa, int alturaNFe);
+  void preparaPaineis(const platform::Variant& empresa, int alturaNFe, bool conecta = true);
+  void dispoePaineis();
   void verificarModoManager();
   void montaModos();
   int m_modoAnterior = 0;
-  void marca(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, int valor, bool reabre, bool limite);
-  void inverte(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v);
+  void montaImpressao();
+  int m_entidadePreferencias = 0;
+  struct ColunaGrade {
+    const char* campo;
+    const char* caption;
+    bool visivel = true;
+  };
+  /// A list's grid on its tab: SEL editable, the rest read-only.
+  platform::vcl::TcxGridDBTableView* montaGrade(platform::vcl::TTabSheet* aba, const char* grid, const char* visao,
+                                                platform::db::TDataSource* ds,
+                                                const std::vector<ColunaGrade>& colunas,
+                                                platform::vcl::TcxGrid*& criado, int altura = 220);
+  void montaListasDocumentos();
+  bool existeGuiaRecolhimento(const platform::Variant& ordem, const platform::Variant& empresa);
+  bool abreListaCTe(platform::vcl::TTabSheet* aba, platform::db::TQuery& lista, const char* vazio);
+  void carregarModosCTe();
+  void carregarModosMDFe();
+  void preencherModoNFSe();
+  void abreObservacoes(const platform::Variant& nota, const platform::Variant& cte, const platform::Variant& mdfe);
+  void marca(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, int valor, bool reabre, bool limite,
+             const char* chave = "ID_NOTA_FISCAL");
+  void inverte(platform::db::TQuery& q, platform::vcl::TcxGridTableView& v, const char* chave = "ID_NOTA_FISCAL");
 };
 
 extern TF_eDoc* F_eDoc;

@@ -137,9 +137,23 @@ void TF_eDoc::gerarTX2NFe(TNFe& r) {
     }
   }
 
+  // An item of CST 900 keeps the simple-regime issuer's ICMS totals.
+  const Variant cst900 = abre(*this,
+                              "SELECT MAX(I.ID_NOTA_FISCAL) EXISTE FROM TALVO_NFE.ITEM_NOTA I\n"
+                              " WHERE I.ID_NOTA_FISCAL = :id_nota AND I.CST_ICMS = '900'",
+                              {{"id_nota", Variant(id)}})
+                             ->FieldByName("EXISTE")
+                             .Value();
+  const Variant empresa = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
+                              ? Q_Parametros->FieldByName("CODIGO_EMPRESA").Value()
+                              : daNota(*this, id, "NF.CODIGO_EMPRESA");
+  const Variant naoEnviaTransp = core::BuscaValorCampo(
+      "TALVO_VEN.PARAMETROS", "NVL(NAO_ENVIAR_TRANSP_OP_INTERMUN, 0)", "CODIGO_EMPRESA", "", empresa);
   auto cabecalho = abre(*this, tx2::kSqlTagsNFe, {{"id_nota", Variant(id)},
+                                          {"existeCST900", Variant(cst900.IsClear() ? 0 : 1)},
+                                          {"NAO_ENVIA_TRANSP", naoEnviaTransp.IsClear() ? Variant(0) : naoEnviaTransp},
                                           {"AMBIENTE", Variant(ambiente)},
-                                          {"impressora_edoc", Variant::Null()},
+                                          {"impressora_edoc", impressoraPreferida()},
                                           {"hashCSRT", hash}});
   const std::string id_a03 = cabecalho->IsEmpty() ? std::string() : texto(*cabecalho, "ID_A03");
   r.chave_acesso = id_a03.size() > 3 ? platform::Trim(id_a03.substr(3, 44)) : std::string();
@@ -162,6 +176,7 @@ void TF_eDoc::gerarTX2NFe(TNFe& r) {
   cabecalho->Close();
   gerarItensTX2NFe(r.NFe, id);
   gerarPagamentosTX2NFe(r.NFe, id);
+  incluirEmailsTX2NFe(r.NFe, id);
   r.NFe.push_back("SALVAR");
   gravarTX2NFe(r);
 }
@@ -230,7 +245,12 @@ void TF_eDoc::gerarAutorizadosXMLTX2NFe(std::vector<std::string>& lista, int id)
 }
 
 void TF_eDoc::gerarItensTX2NFe(std::vector<std::string>& lista, int id) {
-  auto itens = abre(*this, tx2::kSqlTagsNFeItem, {{"id_nota_fiscal", Variant(id)}});
+  const Variant empresa = daNota(*this, id, "NF.CODIGO_EMPRESA");
+  auto itens = abre(*this, tx2::kSqlTagsNFeItem,
+                    {{"id_nota_fiscal", Variant(id)},
+                     {"MODELO_DOC", Variant(buscarModeloDocumentoNFe(id))},
+                     {"AMBIENTE", Variant("P")},
+                     {"EMPRESA", empresa}});
   for (; !itens->Eof(); itens->Next()) {
     const int item = itens->FieldByName("ID_ITEM_NOTA").AsInteger();
     lista.push_back("INCLUIRITEM");

@@ -130,6 +130,8 @@ TF_Nota_Entrada_Detalhe_Custo_Novo::TF_Nota_Entrada_Detalhe_Custo_Novo(TF_Nota_E
   DBText5 = texto(Panel2, "DBText5", editor.DS_Total_Custo, "VALOR_DISTRIBUIDO", 200, 22);
   Label6 = rotulo(this, Panel2, "Label6", "A Distribuir R$ ", 380, 4);
   DBText4 = texto(Panel2, "DBText4", editor.DS_Total_Custo, "A_DISTRIBUIR", 380, 22);
+  DBText5->SetWidth(170);  // each total up to the next one's caption
+  DBText4->SetWidth(160);
 
   Q_ContaContabil = &d->contaContabil;
   Q_ConsultaConta = &d->consultaConta;

@@ -214,68 +214,73 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   Protocolo1 = item(this, *PopupMenu1, "Protocolo1", "Protocolo");
   Protocolo1->OnClick = [this](TObject*) { btnProtocolo->Click(); };
 
-  // header, left part
+  // header, left part: five rows, each box under its caption
   Panel1 = novo<TPanel>(this, this, "Panel1", 0, 37, 1024, 220);
   pnTopoEsquerdo = novo<TPanel>(this, Panel1, "pnTopoEsquerdo", 0, 0, 640, 220);
   TPanel* e = pnTopoEsquerdo;
-  DBEdit5 = campo(e, "DBEdit5", "CODIGO_EMPRESA", 8, 20, 50);
-  b_empresa = lupa(e, "b_empresa", 60, 20);
-  DBText2 = texto(e, "DBText2", "RAZAO_SOCIAL_EMPRESA", 88, 22);
-  DBDateEdit1 = data(e, "DBDateEdit1", "DATA_ENTRADA", 520, 20);
-  Label1 = comTexto<TLabel>(this, e, "Label1", "Fornecedor", 8, 44, 80, 16);
-  DBEdit1 = campo(e, "DBEdit1", "CODIGO_FORNECEDOR", 8, 60, 70);
-  DBEdtCNPJPessoa = campo(e, "DBEdtCNPJPessoa", "CGC_FORNECEDOR", 80, 60, 120);
-  b_fornecedor = lupa(e, "b_fornecedor", 202, 60);
-  DBText1 = texto(e, "DBText1", "RAZAO_SOCIAL_FORNECEDOR", 228, 62);
-  edtCodTransparente = comTexto<TEdit>(this, e, "edtCodTransparente", "Código", 8, 60, 70);
-  edtCNPJTransparente = comTexto<TEdit>(this, e, "edtCNPJTransparente", "CNPJ", 80, 60, 120);
+  // company, entry date, currency
+  DBEdit5 = campo(e, "DBEdit5", "CODIGO_EMPRESA", 8, 18, 50);
+  b_empresa = lupa(e, "b_empresa", 60, 18);
+  DBText2 = texto(e, "DBText2", "RAZAO_SOCIAL_EMPRESA", 88, 20, 170);
+  DBDateEdit1 = data(e, "DBDateEdit1", "DATA_ENTRADA", 270, 18);
+  DBEdit31 = campo(e, "DBEdit31", "CODIGO_INDICE", 490, 18, 50);
+  b_moeda = lupa(e, "b_moeda", 542, 18);
+  // party and rural property
+  Label1 = comTexto<TLabel>(this, e, "Label1", "Fornecedor", 8, 44, 80, 13);
+  DBEdit1 = campo(e, "DBEdit1", "CODIGO_FORNECEDOR", 8, 58, 70);
+  DBEdtCNPJPessoa = campo(e, "DBEdtCNPJPessoa", "CGC_FORNECEDOR", 80, 58, 120);
+  b_fornecedor = lupa(e, "b_fornecedor", 202, 58);
+  DBText1 = texto(e, "DBText1", "RAZAO_SOCIAL_FORNECEDOR", 228, 60, 200);
+  edtCodTransparente = comTexto<TEdit>(this, e, "edtCodTransparente", "Código", 8, 58, 70);
+  edtCNPJTransparente = comTexto<TEdit>(this, e, "edtCNPJTransparente", "CNPJ", 80, 58, 120);
   edtCodTransparente->SetVisible(false);
   edtCNPJTransparente->SetVisible(false);
-  DBEdit28 = campo(e, "DBEdit28", "SEQUENCIAL_CATEGORIA_ENTRADA", 8, 100, 50);
-  b_categoria = lupa(e, "b_categoria", 60, 100);
-  dbcategoria = texto(e, "dbcategoria", "NOME_CATEGORIA", 88, 102);
-  Panel25 = novo<TPanel>(this, e, "Panel25", 300, 96, 330, 26);
-  DBEdit_ChaveAcessoNFe = campo(Panel25, "DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE", 0, 2, 300);
-  imgChaveValidaSefaz = novo<TImage>(this, e, "imgChaveValidaSefaz", 632, 98, 22, 22);
+  panel_propriedade = novo<TPanel>(this, e, "panel_propriedade", 432, 42, 206, 40);
+  DBEdit32 = campo(panel_propriedade, "DBEdit32", "ID_PROPRIEDADE_RURAL", 0, 16, 50);
+  b_propriedade = lupa(panel_propriedade, "b_propriedade", 52, 16);
+  DBText15 = texto(panel_propriedade, "DBText15", "DESC_PROPRIEDADE_RURAL", 78, 18, 126);
+  // category and the document
+  DBEdit28 = campo(e, "DBEdit28", "SEQUENCIAL_CATEGORIA_ENTRADA", 8, 98, 50);
+  b_categoria = lupa(e, "b_categoria", 60, 98);
+  dbcategoria = texto(e, "dbcategoria", "NOME_CATEGORIA", 88, 100, 200);
+  Panel19 = novo<TPanel>(this, e, "Panel19", 296, 82, 342, 40);
+  Label63 = comTexto<TLabel>(this, Panel19, "Label63", "UF Destino", 0, 2, 60, 13);
+  DBLookupComboBox1 = novo<TDBLookupComboBox>(this, Panel19, "DBLookupComboBox1", 0, 16, 60);
+  DBLookupComboBox1->SetDataSource(ds);
+  DBLookupComboBox1->SetDataField("UF_DESTINO");
+  DBEdit2 = campo(Panel19, "DBEdit2", "ESPECIE", 66, 16, 50);
+  DBEdit3 = campo(Panel19, "DBEdit3", "SERIE", 122, 16, 40);
+  DBEdtModeloDocumento = campo(Panel19, "DBEdtModeloDocumento", "CODIGO_MODELO_DOCUMENTO", 168, 16, 44);
+  dbDataEmissao = data(Panel19, "dbDataEmissao", "DATA_EMISSAO", 218, 16);
+  // the access key, the tax-authority check beside it
+  Panel25 = novo<TPanel>(this, e, "Panel25", 8, 122, 600, 40);
+  DBEdit_ChaveAcessoNFe = campo(Panel25, "DBEdit_ChaveAcessoNFe", "CHAVE_ACESSO_NFE", 0, 16, 340);
+  imgChaveValidaSefaz = novo<TImage>(this, e, "imgChaveValidaSefaz", 612, 138, 22, 22);
   imgChaveValidaSefaz->SetHint("Nota Importada, válida no SEFAZ");
   imgChaveValidaSefaz->SetShowHint(true);
   imgChaveValidaSefaz->SetVisible(false);
   // The tax-authority check beside the key: its panel, buttons, label and timer.
   ConsultaSefaz = new TConsultaSefaz(this, Panel25, *m_lista->Q_Nota_Entrada);
   PnConsultaChaveAcesso = ConsultaSefaz->PnConsultaChaveAcesso;
-  PnConsultaChaveAcesso->SetLeft(302);
+  PnConsultaChaveAcesso->SetBounds(344, 14, 256, 26);
   LblResultadoSefaz = ConsultaSefaz->LblResultadoSefaz;
+  LblResultadoSefaz->SetWidth(172);
   SBResultadoSefazErro = ConsultaSefaz->SBResultadoSefazErro;
   SBResultadoSefazOk = ConsultaSefaz->SBResultadoSefazOk;
   SBSinconizaSEFAZ = ConsultaSefaz->SBSinconizaSEFAZ;
   SBConsultaSEFAZ = ConsultaSefaz->SBConsultaSEFAZ;
   TimerSefaz = ConsultaSefaz->TimerSefaz;
-  DBEdit31 = campo(e, "DBEdit31", "CODIGO_INDICE", 8, 140, 50);
-  b_moeda = lupa(e, "b_moeda", 60, 140);
-  Panel19 = novo<TPanel>(this, e, "Panel19", 88, 136, 540, 26);
-  Label63 = comTexto<TLabel>(this, Panel19, "Label63", "UF Destino", 0, 4, 60, 16);
-  DBLookupComboBox1 = novo<TDBLookupComboBox>(this, Panel19, "DBLookupComboBox1", 60, 2, 50);
-  DBLookupComboBox1->SetDataSource(ds);
-  DBLookupComboBox1->SetDataField("UF_DESTINO");
-  DBEdit2 = campo(Panel19, "DBEdit2", "ESPECIE", 116, 2, 50);
-  DBEdit3 = campo(Panel19, "DBEdit3", "SERIE", 170, 2, 40);
-  DBEdtModeloDocumento = campo(Panel19, "DBEdtModeloDocumento", "CODIGO_MODELO_DOCUMENTO", 214, 2, 40);
-  dbDataEmissao = data(Panel19, "dbDataEmissao", "DATA_EMISSAO", 258, 2);
-  panel_propriedade = novo<TPanel>(this, e, "panel_propriedade", 8, 166, 300, 24);
-  DBEdit32 = campo(panel_propriedade, "DBEdit32", "ID_PROPRIEDADE_RURAL", 0, 2, 50);
-  b_propriedade = lupa(panel_propriedade, "b_propriedade", 52, 2);
-  DBText15 = texto(panel_propriedade, "DBText15", "DESC_PROPRIEDADE_RURAL", 80, 4);
   // The numbers: DBEdit4, the origin fields, then DOCUMENTO (tab 3) and NUMERO_COMPLEMENTO (tab 4).
-  Panel37 = novo<TPanel>(this, e, "Panel37", 8, 192, 630, 26);
-  DBEdit4 = campo(Panel37, "DBEdit4", "NOTA_ENTRADA", 0, 2, 90);
-  dbNFOrigem = campo(Panel37, "dbNFOrigem", "NOTA_COMPLEMENTO", 400, 2, 80);
-  dbSerieOrigem = campo(Panel37, "dbSerieOrigem", "SERIE_COMPLEMENTO", 520, 2, 40);
-  DBEdit25 = campo(Panel37, "DBEdit25", "DOCUMENTO", 240, 2, 70);
-  DBEdit30 = campo(Panel37, "DBEdit30", "NUMERO_COMPLEMENTO", 316, 2, 70);
-  Label29 = comTexto<TLabel>(this, Panel37, "Label29", "a", 310, 4, 6, 16);
-  LblNFOrigem = comTexto<TLabel>(this, Panel37, "LblNFOrigem", "NF Origem", 400, -12, 60, 14);
-  LblSerieComplemento = comTexto<TLabel>(this, Panel37, "LblSerieComplemento", "Série NF Origem", 520, -12, 90, 14);
-  b_NF_Origem = lupa(Panel37, "b_NF_Origem", 484, 2);
+  Panel37 = novo<TPanel>(this, e, "Panel37", 8, 162, 630, 40);
+  DBEdit4 = campo(Panel37, "DBEdit4", "NOTA_ENTRADA", 0, 16, 90);
+  dbNFOrigem = campo(Panel37, "dbNFOrigem", "NOTA_COMPLEMENTO", 400, 16, 80);
+  dbSerieOrigem = campo(Panel37, "dbSerieOrigem", "SERIE_COMPLEMENTO", 520, 16, 40);
+  DBEdit25 = campo(Panel37, "DBEdit25", "DOCUMENTO", 240, 16, 70);
+  DBEdit30 = campo(Panel37, "DBEdit30", "NUMERO_COMPLEMENTO", 316, 16, 70);
+  Label29 = comTexto<TLabel>(this, Panel37, "Label29", "a", 310, 18, 6, 13);
+  LblNFOrigem = comTexto<TLabel>(this, Panel37, "LblNFOrigem", "NF Origem", 400, 2, 60, 13);
+  LblSerieComplemento = comTexto<TLabel>(this, Panel37, "LblSerieComplemento", "Série NF Origem", 520, 2, 90, 13);
+  b_NF_Origem = lupa(Panel37, "b_NF_Origem", 484, 16);
 
   // header, right part
   pnTopoDireito = novo<TPanel>(this, Panel1, "pnTopoDireito", 640, 0, 384, 220);
@@ -283,11 +288,34 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   PnRecepcao = novo<TPanel>(this, r, "PnRecepcao", 0, 0, 380, 24);
   grbContratoDespesas = comTexto<TGroupBox>(this, r, "grbContratoDespesas", "Contrato Despesas", 0, 24, 380, 60);
   grbContratoDespesas->SetVisible(false);
-  edtContrato = novo<TEdit>(this, grbContratoDespesas, "edtContrato", 4, 16, 60);
-  btnContrato = adiado(this, grbContratoDespesas, "btnContrato", "", "Os contratos de despesa", 66, 16);
-  edtParcela = novo<TEdit>(this, grbContratoDespesas, "edtParcela", 140, 16, 40);
-  btnParcela = adiado(this, grbContratoDespesas, "btnParcela", "", "Os contratos de despesa", 182, 16);
-  edtDataVencimento = novo<TEdit>(this, grbContratoDespesas, "edtDataVencimento", 260, 16, 80);
+  {
+    // the expense contract's installment the invoice pays (Vencimentos.cpp has the handlers)
+    TGroupBox* g = grbContratoDespesas;
+    edtContrato = campo(g, "edtContrato", "ID_CONTRATO", 4, 30, 50);
+    btnContrato = novo<TSpeedButton>(this, g, "btnContrato", 56, 30, 23, 22);
+    txtContrato = texto(g, "txtContrato", "DESCRICAO_CONTRATO", 82, 34, 90);
+    edtParcela = campo(g, "edtParcela", "NUMERO_TITULO", 176, 30, 40);
+    edtParcela->SetEnabled(false);
+    btnParcela = novo<TSpeedButton>(this, g, "btnParcela", 218, 30, 23, 22);
+    txtValor = texto(g, "txtValor", "VALOR_TITULO", 244, 34, 60);
+    edtDataVencimento = data(g, "edtDataVencimento", "VENCIMENTO_PARCELA", 306, 30);
+    edtDataVencimento->SetWidth(70);
+    for (auto [nome, caption, x, alvo] :
+         {std::tuple{"lblContrato", "Contrato", 4, static_cast<TWinControl*>(edtContrato)},
+          std::tuple{"lblParcela", "Parcela", 176, static_cast<TWinControl*>(edtParcela)},
+          std::tuple{"lblValorParcela", "Valor", 244, static_cast<TWinControl*>(nullptr)},
+          std::tuple{"lblVencimentoParcela", "Vencimento", 306, static_cast<TWinControl*>(edtDataVencimento)}})
+      comTexto<TLabel>(this, g, nome, caption, x, 14, 68, 14)->FocusControl = alvo;
+    btnContrato->OnClick = [this](TObject* s) { btnContratoClick(s); };
+    btnParcela->OnClick = [this](TObject* s) { btnParcelaClick(s); };
+    edtContrato->OnExit = [this](TObject* s) { edtContratoExit(s); };
+    edtParcela->OnExit = [this](TObject* s) { edtParcelaExit(s); };
+    edtDataVencimento->OnExit = [this](TObject* s) { edtDataVencimentoExit(s); };
+    for (auto [e, b] : {std::pair{edtContrato, btnContrato}, std::pair{edtParcela, btnParcela}})
+      e->OnKeyDown = [b = b](TObject*, WORD& key, TShiftState) {
+        if (key == VK_F3 && b->Enabled()) b->Click();
+      };
+  }
   PnlContaCorrente = comTexto<TPanel>(this, r, "PnlContaCorrente", "Fechamento Comissão Venda", 0, 84, 380, 24);
   Pnl_FechamentoComissaEntidade = novo<TPanel>(this, r, "Pnl_FechamentoComissaEntidade", 0, 108, 380, 24);
   Lb_ComissaoEntidade = novo<TLabel>(this, Pnl_FechamentoComissaEntidade, "Lb_ComissaoEntidade", 0, 4, 200, 16);
@@ -327,16 +355,16 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
   pnlNotaEnergiaEletrica = novo<TPanel>(this, tbsEnergia, "pnlNotaEnergiaEletrica", 0, 0, 1000, 50);
   tbsEnergia->SetTabVisible(false);  // shown for energy invoices (their document fields)
 
-  // bottom
+  // bottom: the totals a row under their captions (each box as wide as its caption), the weights and
+  // volumes at the right, the notes below with their caption at their left
   pnBottom = novo<TPanel>(this, this, "pnBottom", 0, 640, 1024, 100);
-  PnlPeso = novo<TPanel>(this, pnBottom, "PnlPeso", 700, 0, 320, 30);
-  campo(PnlPeso, "DBEdit_PesoBruto", "PESO_BRUTO", 0, 4, 100);
-  campo(PnlPeso, "DBEdit_PesoLiquido", "PESO_LIQUIDO", 110, 4, 100);
-  PnlQuantVol = novo<TPanel>(this, pnBottom, "PnlQuantVol", 700, 30, 320, 30);
-  // The totals one row under their captions, the notes below them.
-  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 18, 90);
-  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 104, 18, 90);
-  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 8, 44, 680, 52);
+  PnlPeso = novo<TPanel>(this, pnBottom, "PnlPeso", 764, 0, 256, 44);
+  campo(PnlPeso, "DBEdit_PesoBruto", "PESO_BRUTO", 0, 18, 100);
+  campo(PnlPeso, "DBEdit_PesoLiquido", "PESO_LIQUIDO", 106, 18, 100);
+  PnlQuantVol = novo<TPanel>(this, pnBottom, "PnlQuantVol", 700, 46, 320, 30);
+  DBEdit27 = campo(pnBottom, "DBEdit27", "VALOR_IPI", 8, 18, 86);
+  DBEdit8 = campo(pnBottom, "DBEdit8", "DESCONTOS", 100, 18, 86);
+  DBMemoObservacoes = novo<TDBMemo>(this, pnBottom, "DBMemo1", 76, 44, 614, 52);
   DBMemoObservacoes->SetDataSource(ds);
   DBMemoObservacoes->SetDataField("OBSERVACOES");
   // The words of the header's and the bottom's boxes that no label names.
@@ -352,6 +380,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCabecalho() {
                    {DBEdtModeloDocumento, "Modelo"},
                    {dbDataEmissao, "Emissão"},
                    {DBEdit4, "Documento"},
+                   {DBEdit32, "Propriedade Rural"},
                    {static_cast<TControl*>(FindComponent("DBEdit_PesoBruto")), "Peso Bruto"},
                    {static_cast<TControl*>(FindComponent("DBEdit_PesoLiquido")), "Peso Líquido"},
                    {DBEdit27, "Valor IPI"},
@@ -387,22 +416,23 @@ void TF_Nota_Entrada_Detalhe_Novo::montaPaginas() {
   TabInvoice->SetTabVisible(false);  // shown for export invoices (their area)
 
   // items
-  Panel7 = novo<TPanel>(this, TabSheetItens, "Panel7", 0, 0, 1000, 30);
-  b_add_item = adiado(this, Panel7, "b_add_item", "Adiciona", kItens, 0, 2);
-  b_modifica_item = adiado(this, Panel7, "b_modifica_item", "Modifica", kItens, 72, 2);
-  b_exclui_item = adiado(this, Panel7, "b_exclui_item", "Exclui", kItens, 144, 2);
-  b_Historico_OC = adiado(this, Panel7, "b_Historico_OC", "Histórico OC", "O histórico de ordens de compra", 216, 2);
-  GroupBox2 = comTexto<TGroupBox>(this, TabSheetItens, "GroupBox2", " Pesquisa ", 600, 0, 400, 30);
-  cbCampoPesq = novo<TComboBox>(this, GroupBox2, "cbCampoPesq", 4, 6, 100);
+  Panel7 = novo<TPanel>(this, TabSheetItens, "Panel7", 0, 0, 600, 40);
+  b_add_item = adiado(this, Panel7, "b_add_item", "Adiciona", kItens, 0, 8);
+  b_modifica_item = adiado(this, Panel7, "b_modifica_item", "Modifica", kItens, 72, 8);
+  b_exclui_item = adiado(this, Panel7, "b_exclui_item", "Exclui", kItens, 144, 8);
+  b_Historico_OC = adiado(this, Panel7, "b_Historico_OC", "Histórico OC", "O histórico de ordens de compra", 216, 8);
+  GroupBox2 = comTexto<TGroupBox>(this, TabSheetItens, "GroupBox2", " Pesquisa ", 600, 0, 400, 40);
+  // Under the group's title, their captions at their left.
+  cbCampoPesq = novo<TComboBox>(this, GroupBox2, "cbCampoPesq", 76, 14, 96);
   cbCampoPesq->Items().Add("Código");
   cbCampoPesq->Items().Add("Descrição");
   cbCampoPesq->SetItemIndex(0);
   cbCampoPesq->OnKeyPress = [this](TObject* s, char& k) { cbCampoPesqKeyPress(s, k); };
   cbCampoPesq->OnChange = [this](TObject* s) { cbCampoPesqChange(s); };
-  edtPesq = novo<TEdit>(this, GroupBox2, "edtPesq", 108, 6, 280);
+  edtPesq = novo<TEdit>(this, GroupBox2, "edtPesq", 212, 14, 182);
   edtPesq->OnChange = [this](TObject* s) { edtPesqChange(s); };
   SetDataCaptions({{cbCampoPesq, "Pesquisar por"}, {edtPesq, "Texto"}});
-  grd_ItensEntrada = novo<TcxGrid>(this, TabSheetItens, "grd_ItensEntrada", 0, 30, 1000, 240);
+  grd_ItensEntrada = novo<TcxGrid>(this, TabSheetItens, "grd_ItensEntrada", 0, 40, 1000, 202);
   view_ItensEntrada = new TcxGridDBBandedTableView(this);
   view_ItensEntrada->SetName("view_ItensEntrada");
   view_ItensEntrada->DataController.DataSource = DS_Item_Entrada;
@@ -901,6 +931,12 @@ void TF_Nota_Entrada_Detalhe_Novo::FormShow(TObject* Sender) {
     b_conferir_nota->SetCaption("&Fechar Nota");
     FecharNota1->Caption = "Fechar Nota";
     b_EnviarAnalise->SetEnabled(true);  // sending to analysis stays possible
+  }
+  // 41: an invoice the XML import generates pays the installment it names
+  if (NotaImportadaXML && contrato_despesa == 1) {
+    if (!nota.Editing()) nota.Edit();
+    nota.FieldByName("NUMERO_TITULO").SetAsString(m_lista->v_numero_titulo);
+    edtParcelaExit(edtParcela);
   }
   // A new invoice as the show prepared it is untouched: closing it asks nothing until the user changes it.
   nota.MarkNewRecordValues();

@@ -146,7 +146,9 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   TSpeedButton* b_NF_Origem;
   TPanel* PnRecepcao;
   TGroupBox* grbContratoDespesas;
-  platform::vcl::TEdit *edtContrato, *edtParcela, *edtDataVencimento;
+  platform::vcl::TDBEdit *edtContrato, *edtParcela;  ///< ID_CONTRATO, NUMERO_TITULO (the installment)
+  platform::vcl::TDBDateEdit* edtDataVencimento;      ///< VENCIMENTO_PARCELA
+  platform::vcl::TDBText *txtContrato, *txtValor;     ///< DESCRICAO_CONTRATO, VALOR_TITULO
   TSpeedButton *btnContrato, *btnParcela;
   TPanel *PnlContaCorrente, *Pnl_FechamentoComissaEntidade;
   TLabel* Lb_ComissaoEntidade;
@@ -335,6 +337,8 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   void estadoTelaPorSituacao();
   /// pnlPageControl2 shown while one of its tabs is.
   void exibePageControlInferior();
+  /// The header's parts and the bands under it placed for what is shown (Panel1's height, the lower tabs).
+  void dispoeTela();
   void PageControl1Change(platform::vcl::TObject* Sender);
   /// Supplier mode (0) or customer mode (other): Label1 and the party fields' binding.
   void HabilitaFornecedorOuCliente(int Devolucao);
@@ -736,10 +740,30 @@ class TF_Nota_Entrada_Detalhe_Novo : public core::TF_DetailGrid2 {
   /// The three due-date buttons restricted by category.
   void controlaBotoesTitulosPagar();
   void Q_Titulo_PagarAfterScroll(platform::db::TDataSet& DataSet);
+  /// The supplier's expense contracts with a pending value; the chosen one checked.
+  void btnContratoClick(platform::vcl::TObject* Sender);
+  void edtContratoExit(platform::vcl::TObject* Sender);
+  /// The contract's open installments no other invoice took; the chosen one checked.
+  void btnParcelaClick(platform::vcl::TObject* Sender);
+  void edtParcelaExit(platform::vcl::TObject* Sender);
+  /// The installment's due date may not come before the invoice's entry.
+  void edtDataVencimentoExit(platform::vcl::TObject* Sender);
+  /// Q_Titulo_Pagar read again (the advance picker attached titles).
+  void ReabreTitulosPagar();
+  /// A due date from the payment terms: Origem 1 the purchase orders delivered with the invoice (their
+  /// schedule's payment forms), 0 the sales orders of IN-list key 70 (their condition's installments); the
+  /// first candidate on or after the invoice's emission, as text in the short date format; empty for none.
+  void BuscaVencimentoCondicaoPagamento(int Origem, std::string& Data);
+  /// The number of the invoice's next payable title (TALVO_FIN.COMPLEMENTO_TITULO with the company's kind).
+  std::string NumeroTituloComplemento();
   /// What the add leaves to the payable forms for the one title they create.
   struct TituloProposto {
     double restante = 0, retido = 0;
     platform::Variant credor, empresaLocal;
+    /// The payment terms' due date (BuscaVencimentoCondicaoPagamento); "" when none.
+    std::string dataProposta;
+    /// The supplier's commitment (Q_Empenho).
+    platform::Variant empenho;
   } tituloProposto;
   /// The header amounts' exits: every item's shares and ICMS again, in one transaction.
   void RecalculaImpostoItens();

@@ -7,6 +7,7 @@
 // a report. A workflow request commits with its justification or not at all.
 // The newest request of an invoice decides the screen.
 #include "core/RotinasBanco.h"
+#include "core/forms/Montagem.h"
 #include "core/forms/U_Login_Confirmacao.h"
 #include "entry_invoice/U_Consulta_Divergencia_Baixar.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_Fechamento_p.h"
@@ -281,6 +282,7 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
     b_reabrir->SetEnabled(false);
     b_reabrir->SetVisible(false);
     btnProtocolo->SetLeft(510);
+    core::forms::CabeNaBarra(*ToolBar1, *btnProtocolo);
     ReabrirDivergncias1->Enabled = false;
     Panel36->SetVisible(true);
     pnlWorkflow->SetVisible(false);
@@ -288,6 +290,7 @@ void TF_Nota_Entrada_Detalhe_Novo::verificaWorkflow() {
   }
   // 3
   btnProtocolo->SetLeft(646);
+  core::forms::CabeNaBarra(*ToolBar1, *btnProtocolo);
   b_reabrir->SetVisible(true);
   Panel36->SetVisible(false);
   pnlWorkflow->SetVisible(true);

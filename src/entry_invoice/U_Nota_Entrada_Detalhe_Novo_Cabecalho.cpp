@@ -241,7 +241,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCamposCabecalho() {
                          "CODIGO", "DESCRICAO", 210, 4, 260);
 
   // currency, commissions, requester
-  DBText10 = texto(pnTopoEsquerdo, "DBText10", "DESCRICAO_INDICE", 8, 164, 80);
+  DBText10 = texto(pnTopoEsquerdo, "DBText10", "DESCRICAO_INDICE", 568, 20, 70);
   DBContaCorrente = campo(PnlContaCorrente, "DBContaCorrente", "ID_CONTA_CORRENTE_AGENTE", 170, 2, 80);
   SbtContaCorrente = lupa(PnlContaCorrente, "SbtContaCorrente", 252, 2);
   DBE_ComissaoEntidade = campo(Pnl_FechamentoComissaEntidade, "DBE_ComissaoEntidade", "ID_CONTA_CORRENTE_ENTIDADE",
@@ -252,12 +252,12 @@ void TF_Nota_Entrada_Detalhe_Novo::montaCamposCabecalho() {
   DBText16 = texto(panel_Solicitante, "DBText16", "NOME", 66, 2, 60);
 
   // the amounts, beside IPI and discounts
-  DBEdit7 = campo(pnBottom, "DBEdit7", "TOTAL_PRODUTOS", 200, 18, 90);
-  DBEdit6 = campo(pnBottom, "DBEdit6", "FRETE", 296, 18, 70);
-  DBEdit29 = campo(pnBottom, "DBEdit29", "VALOR_SERVICO", 372, 18, 80);
-  DBEdit9 = campo(pnBottom, "DBEdit9", "DESPESAS_ACESSORIAS", 458, 18, 80);
-  DBEdit26 = campo(pnBottom, "DBEdit26", "SUBSTITUICAO_ICMS", 544, 18, 70);
-  DBEdit10 = campo(pnBottom, "DBEdit10", "VALOR_TOTAL", 620, 18, 76);
+  DBEdit7 = campo(pnBottom, "DBEdit7", "TOTAL_PRODUTOS", 192, 18, 90);
+  DBEdit6 = campo(pnBottom, "DBEdit6", "FRETE", 288, 18, 76);
+  DBEdit29 = campo(pnBottom, "DBEdit29", "VALOR_SERVICO", 370, 18, 80);
+  DBEdit9 = campo(pnBottom, "DBEdit9", "DESPESAS_ACESSORIAS", 456, 18, 104);
+  DBEdit26 = campo(pnBottom, "DBEdit26", "SUBSTITUICAO_ICMS", 566, 18, 96);
+  DBEdit10 = campo(pnBottom, "DBEdit10", "VALOR_TOTAL", 668, 18, 90);
   SetDataCaptions({{DBEdit7, "Total Produtos"},
                    {DBEdit6, "Frete"},
                    {DBEdit29, "Valor Serviço"},

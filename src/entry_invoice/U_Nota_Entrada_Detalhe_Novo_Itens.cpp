@@ -94,7 +94,7 @@ void LigaEditorItem(TF_Nota_Entrada_Detalhe_Novo& e) {
   e.view_ItensEntrada->OnDblClick = [&e](TObject*) { e.b_modifica_item->Click(); };
   e.view_ItensEntrada->OnRecordCollapsed = [&e](TcxGridTableView&, int) { e.b_Historico_OC->SetVisible(false); };
   e.b_Historico_OC->SetVisible(false);
-  e.Panel28 = CriaControle<TPanel>(&e, e.TabSheetItens, "Panel28", 0, 270, 1000, 30);
+  e.Panel28 = CriaControle<TPanel>(&e, e.TabSheetItens, "Panel28", 0, 242, 1000, 30);
   e.b_MarcarTodos = CriaControle<TSpeedButton>(&e, e.Panel28, "b_MarcarTodos", 0, 2, 110, 24);
   e.b_MarcarTodos->SetCaption("Selecionar Todos");
   e.b_MarcarTodos->OnClick = [&e](TObject* s) { e.b_MarcarTodosClick(s); };

@@ -290,6 +290,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_fornecedorClick(TObject*) {
   }
   // 5
   Panel1->SetHeight(grbContratoDespesas->Visible() ? 320 : 220);
+  dispoeTela();
 }
 
 // ---- placeholders ------------------------------------------------------------------------------

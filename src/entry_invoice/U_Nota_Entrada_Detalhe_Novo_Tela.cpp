@@ -10,6 +10,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
+#include <algorithm>
+
 namespace entry_invoice {
 
 void BotoesPorSituacao(TF_Nota_Entrada_Detalhe_Novo& e, const std::string& sit) {
@@ -165,6 +167,48 @@ void TF_Nota_Entrada_Detalhe_Novo::HabilitaTela(bool Habilita) {
 void TF_Nota_Entrada_Detalhe_Novo::exibePageControlInferior() {
   pnlPageControl2->SetVisible(tbsTransporte->TabVisible() || tbsContabil->TabVisible() ||
                               tbsEnergia->TabVisible());
+  dispoeTela();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::dispoeTela() {
+  // The header's two parts as high as the header; at the right its visible panels one under the
+  // other, then the freight-letter and occurrence-report groups side by side, and the order groups side
+  // by side in what is left, each grid under its buttons.
+  const int altura = Panel1->Height();
+  pnTopoEsquerdo->SetHeight(altura);
+  pnTopoDireito->SetHeight(altura);
+  int y = 0;
+  for (TControl* c : std::initializer_list<TControl*>{PnRecepcao, grbContratoDespesas, PnlContaCorrente,
+                                                      Pnl_FechamentoComissaEntidade})
+    if (c->Visible()) {
+      c->SetTop(y);
+      y += c->Height();
+    }
+  int linha = 0;
+  for (TControl* c : std::initializer_list<TControl*>{gbCartaFrete, GroupBox6, GRB_RegraFinanceira})
+    if (c->Visible()) {
+      c->SetTop(y);
+      linha = std::max(linha, c->Height());
+    }
+  y += linha;
+  const int ordens = std::max(altura - y, 46);
+  for (auto [grupo, grade] : {std::pair<TControl*, TControl*>{groupOrdemCompraAnimais, grd_OrdCompAnimais},
+                              std::pair<TControl*, TControl*>{GroupBox1, grd_OC},
+                              std::pair<TControl*, TControl*>{gbOrdemAbastecimento, grd_OrdemAbastecimento}}) {
+    grupo->SetTop(altura - ordens);
+    grupo->SetHeight(ordens);
+    grade->SetHeight(std::max(ordens - grade->Top() - 4, 0));
+    grade->SetVisible(grade->Height() >= 20);
+  }
+  // The bands under the header: the lower page control when shown, the main one down to the totals.
+  pnlPageControl2->SetTop(Panel1->Top() + altura);
+  const int topo = pnlPageControl2->Top() + (pnlPageControl2->Visible() ? pnlPageControl2->Height() : 0);
+  PageControl1->SetTop(topo);
+  PageControl1->SetHeight(pnBottom->Top() - topo);
+  // The items' grid down to its selection buttons at the foot of the sheet (below its tab row).
+  const int folha = PageControl1->Height() - 28;
+  Panel28->SetTop(folha - Panel28->Height());
+  grd_ItensEntrada->SetHeight(Panel28->Top() - grd_ItensEntrada->Top());
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::HabilitaFornecedorOuCliente(int Devolucao) {

@@ -14,8 +14,10 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/Valores.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Titulo_Adiantamento.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -23,12 +25,14 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <initializer_list>
 #include <utility>
@@ -136,7 +140,19 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
   TQuery& cab = *m_lista->Q_Nota_Entrada;
   auto N = [&](const char* c) { return cab.FieldByName(c).Value(); };
   const double total = valor(N("VALOR_TOTAL"));
-  // 5: the supplier's advances come with their picker
+  // 5: the supplier's open advances offered while the linked titles leave part of the total
+  {
+    const double ligado = valor(primeiro(
+        "SELECT /*PRG #1754*/ NVL(SUM(VALOR_PAGO), 0) FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota",
+        {{"nota", Variant(nota)}}));
+    if (total > ligado) {
+      auto* picker = Create<TF_Nota_Entrada_Detalhe_Titulo_Adiantamento>(*this);
+      F_Nota_Entrada_Detalhe_Titulo_Adiantamento = picker;
+      platform::UndoGuard libera([picker] { picker->Free(); });
+      picker->Abre();
+      if (!picker->Q_Titulo_Adiantamento->IsEmpty()) picker->ShowModal();
+    }
+  }
   // 6
   const double vinculado = valor(primeiro(
       "SELECT /*PRG #1754*/ NVL(SUM(VN.VALOR_PAGO), 0) FROM TALVO_MAT.VENCIMENTOS_NOTA VN, TALVO_FIN.TITULO_PAGAR T\n"
@@ -203,7 +219,6 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
     const Variant especie = primeiro("SELECT SEQUENCIAL_ESPECIE_DEFAULT FROM TALVO_MAT.PARAMETRO_MATERIAIS "
                                      "WHERE CODIGO_EMPRESA = :e",
                                      {{"e", N("CODIGO_EMPRESA")}});
-    const std::string numero = N("NOTA_ENTRADA").IsClear() ? "" : cab.FieldByName("NOTA_ENTRADA").AsString();
     {
       platform::db::TransactionGuard tx(base());
       double acumulado = 0;
@@ -219,6 +234,7 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
         }
         const double titulo = core::BuscaSequencia("TALVO_FIN.SQ_TITULO_PAGAR");
         const double vence = entrada + R("DIAS_VENCIMENTO");
+        const std::string numero = NumeroTituloComplemento();
         executa("INSERT /*PRG #1754*/ INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_FORNECEDOR, "
                 "DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, VALOR, NUMERO_TITULO, CODIGO_EMPRESA, "
                 "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA_LOCAL, MULTA, MORA_DIARIA, DESCONTO, VALOR_PAGO, ABATIMENTO, "
@@ -251,9 +267,91 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
     Q_Titulo_Pagar->Last();
     return fim();
   }
-  tituloProposto = TituloProposto{restante, retido, credor, local};
+  // 11b.1: the category's species, else the company's default one, held by the user
+  const Variant especie =
+      primeiro(kEspecieUsuario, {{"usuario", Variant(usuarioMaiusculo())}, {"categoria", N("SEQUENCIAL_CATEGORIA_ENTRADA")}});
+  if (especie.IsClear() || especie.AsFloat() == 0) {
+    const Variant padrao = primeiro(
+        "SELECT P.SEQUENCIAL_ESPECIE_DEFAULT FROM TALVO_MAT.PARAMETRO_MATERIAIS P, TALVO_FIN.ESPECIE_TITULO_USUARIO U\n"
+        " WHERE P.CODIGO_EMPRESA = :empresa AND U.ID_ESPECIE_TITULO = P.SEQUENCIAL_ESPECIE_DEFAULT\n"
+        "   AND UPPER(TRIM(U.USUARIO)) = :usuario",
+        {{"empresa", N("CODIGO_EMPRESA")}, {"usuario", Variant(usuarioMaiusculo())}});
+    if (padrao.IsClear()) {
+      MessageDlg("Espécie de Título não permitida para o usuário! Verifique!", TMsgDlgType::mtError, mbOK);
+      return;
+    }
+  }
+  // 11b.2: the payment terms' due date, of the return reports' sales orders or of the delivered purchase orders
+  std::string data;
+  core::LimpaClausulaIn(70);
+  if (Q_BO->Active() && !Q_BO->IsEmpty()) {
+    for (Q_BO->First(); !Q_BO->Eof(); Q_BO->Next()) core::InsereClausulaIn(70, Q_BO->FieldByName("SEQUENCIAL_PEDIDO").Value());
+    BuscaVencimentoCondicaoPagamento(0, data);
+  } else if (Q_Ordem_Compra_Entregue->Active() && !Q_Ordem_Compra_Entregue->IsEmpty()) {
+    BuscaVencimentoCondicaoPagamento(1, data);
+  }
+  const Variant empenho = primeiro("SELECT CODIGO_EMPENHO FROM TALVO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :f",
+                                   {{"f", Variant(DBEdit1->Text())}});
+  tituloProposto = TituloProposto{restante, retido, credor, local, data, empenho};
   AcaoVencimento()(*this, "Adiciona");
   fim();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::ReabreTitulosPagar() { reabreComChave(*Q_Titulo_Pagar); }
+
+void TF_Nota_Entrada_Detalhe_Novo::BuscaVencimentoCondicaoPagamento(int Origem, std::string& Data) {
+  Data.clear();
+  TQuery& cab = *m_lista->Q_Nota_Entrada;
+  const Variant emissao = cab.FieldByName("DATA_EMISSAO").Value();
+  if (emissao.IsClear()) return;
+  const Binds b{{"nota", cab.FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value()}, {"emissao", emissao}};
+  Variant data;
+  if (Origem == 1) {
+    data = primeiro(
+        "SELECT X.CANDIDATA FROM (SELECT :emissao + NVL(F.DIAS, 0) CANDIDATA, P.DATA_VENCIMENTO\n"
+        "  FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE E, TALVO_MAT.ORDEM_COMPRA O, TALVO_MAT.PAGAMENTO_COMPRA P,\n"
+        "       TALVO_MAT.FORMA_PAGAMENTO F\n"
+        " WHERE E.SEQUENCIAL_NOTA_ENTRADA = :nota AND O.ANO_ORDEM_COMPRA = E.ANO_ORDEM_COMPRA\n"
+        "   AND O.NUMERO_ORDEM_COMPRA = E.NUMERO_ORDEM_COMPRA AND P.CODIGO_FORNECEDOR = O.CODIGO_FORNECEDOR\n"
+        "   AND P.ANO_PROCESSO = O.ANO_PROCESSO_COMPRA AND P.NUMERO_PROCESSO = O.NUMERO_PROCESSO_COMPRA\n"
+        "   AND F.CODIGO_FORMA_PAGAMENTO = P.CODIGO_FORMA_PAGAMENTO) X\n"
+        " WHERE X.CANDIDATA >= :emissao ORDER BY X.DATA_VENCIMENTO, X.CANDIDATA",
+        b);
+    if (data.IsClear()) {
+      const Variant dias = primeiro("SELECT DIAS_MINIMO_VENCIMENTO FROM TALVO_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :e",
+                                    {{"e", cab.FieldByName("CODIGO_EMPRESA").Value()}});
+      if (!dias.IsClear() && dias.AsFloat() > 0) data = Variant(platform::TDateTime(emissao.AsDateTime() + dias.AsFloat()));
+    }
+  } else {
+    data = primeiro(
+        "SELECT :emissao + PC.QUANTIDADE_DIAS FROM TALVO_VEN.PEDIDO P, TALVO_VEN.CONDICAO_PAGAMENTO C,\n"
+        "       TALVO_VEN.PARCELA_CONDICAO PC\n"
+        " WHERE P.SEQUENCIAL_PEDIDO IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 70)\n"
+        "   AND C.CODIGO_CONDICAO_PAGAMENTO = P.CODIGO_CONDICAO_PAGAMENTO\n"
+        "   AND PC.CODIGO_CONDICAO_PAGAMENTO = C.CODIGO_CONDICAO_PAGAMENTO\n"
+        " ORDER BY PC.QUANTIDADE_DIAS",
+        {{"emissao", emissao}});
+  }
+  if (!data.IsClear()) Data = platform::DateToStr(data.AsDateTime());
+}
+
+std::string TF_Nota_Entrada_Detalhe_Novo::NumeroTituloComplemento() {
+  TQuery& cab = *m_lista->Q_Nota_Entrada;
+  platform::db::TStoredProc sp;
+  sp.DatabaseName = "Data_Base";
+  sp.StoredProcName = "TALVO_FIN.COMPLEMENTO_TITULO";
+  using platform::db::TFieldType;
+  using platform::db::TParamType;
+  sp.Params.CreateParam(TFieldType::ftFloat, "P_SEQUENCIAL_NOTA_ENTRADA", TParamType::ptInput)
+      .SetValue(cab.FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+  sp.Params.CreateParam(TFieldType::ftFloat, "P_COMPLEMENTO_TITULO", TParamType::ptInput)
+      .SetValue(primeiro("SELECT COMPLEMENTO_TITULO FROM TALVO_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = :e",
+                         {{"e", cab.FieldByName("CODIGO_EMPRESA").Value()}}));
+  sp.Params.CreateParam(TFieldType::ftString, "p_numero_complemento", TParamType::ptInput)
+      .SetValue(cab.FieldByName("NUMERO_COMPLEMENTO").Value());
+  sp.Params.CreateParam(TFieldType::ftString, "P_COMPLEMENTO_TITULO_NUMERO", TParamType::ptOutput);
+  sp.ExecProc();
+  return sp.ParamByName("P_COMPLEMENTO_TITULO_NUMERO").AsString();
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::b_modifica_vencimentoClick(TObject*) {
@@ -368,6 +466,170 @@ void TF_Nota_Entrada_Detalhe_Novo::controlaBotoesTitulosPagar() {
     poe(false, v_credito_icms_ativo_permanente != 1, false);
   else
     poe(false, false, false);
+}
+
+}  // namespace entry_invoice
+
+// ---- the expense contract's installment ("Contrato Despesas") ------------------------------------------
+
+namespace entry_invoice {
+
+namespace {
+
+/// A key read from the database as an SQL number ("NULL" for none): the lookups take their statement as text.
+std::string numeroSql(const Variant& v) {
+  if (v.IsClear()) return "NULL";
+  const double d = v.AsFloat();
+  if (!std::isfinite(d)) return "NULL";
+  return platform::FormatFloat("0", d);
+}
+
+/// The contract's open titles no other invoice than `nota` (an SQL number) took.
+std::string parcelasLivres(const std::string& nota) {
+  return "T.DATA_BAIXA IS NULL\n"
+         "   AND NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA NX WHERE NX.SEQUENCIAL_TITULO_PAGAR = "
+         "T.SEQUENCIAL_TITULO_PAGAR\n"
+         "                      AND NX.SEQUENCIAL_NOTA_ENTRADA <> NVL(" + nota + ", -1))";
+}
+
+/// The pending value of contract C: its free installments' values.
+std::string pendente(const std::string& nota) {
+  return "NVL((SELECT SUM(T.VALOR) FROM TALVO_FIN.TITULO_PAGAR T WHERE T.ID_CONTRATO = C.ID_CONTRATO AND " +
+         parcelasLivres(nota) + "), 0)";
+}
+
+bool contratoEditavel(TQuery& nota) {
+  const std::string s = nota.FieldByName("SITUACAO").AsString();
+  return s == "A" || s == "D";
+}
+
+void limpa(TQuery& nota, std::initializer_list<const char*> campos) {
+  if (!nota.Editing()) nota.Edit();
+  for (const char* c : campos) nota.FieldByName(c).Clear();
+}
+
+}  // namespace
+
+void TF_Nota_Entrada_Detalhe_Novo::btnContratoClick(TObject*) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (edtContrato->CanFocus()) edtContrato->SetFocus();
+  if (nota.FieldByName("CODIGO_FORNECEDOR").IsNull()) {
+    limpa(nota, {"ID_CONTRATO", "DESCRICAO_CONTRATO", "VALOR_TITULO", "NUMERO_TITULO", "VENCIMENTO_PARCELA"});
+    MessageDlg("É necessário informar o fornecedor!", TMsgDlgType::mtWarning, mbOK);
+    return;
+  }
+  if (!core::F_PesquisaGlobal5) core::F_PesquisaGlobal5 = Create<core::TF_PesquisaGlobal5>(nullptr);
+  const std::string chave = numeroSql(nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+  const Variant escolha = core::F_PesquisaGlobal5->Open(
+      "SELECT /*PRG #1754*/ C.ID_CONTRATO \"Contrato\", C.DESCRICAO \"Descrição\", C.ID_TIPO_CONTRATO \"Tipo\",\n"
+      "       TC.DESCRICAO \"Descrição Tipo\", TO_CHAR(" + pendente(chave) + ", 'FM999G999G990D90') \"Valor Pendente\"\n"
+      "  FROM TALVO_FIN.CONTRATO C, TALVO_FIN.TIPO_CONTRATO TC\n"
+      " WHERE TC.ID_TIPO_CONTRATO = C.ID_TIPO_CONTRATO\n"
+      "   AND C.CODIGO_FORNECEDOR = " + numeroSql(nota.FieldByName("CODIGO_FORNECEDOR").Value()) + "\n"
+      "   AND " + pendente(chave) + " > 0\n"
+      " ORDER BY C.ID_CONTRATO",
+      1, 1, 1, core::pgStyle::pgWordSearch, "");
+  if (escolha.IsClear()) return;
+  if (!nota.Editing()) nota.Edit();
+  nota.FieldByName("ID_CONTRATO").SetValue(escolha);
+  edtContratoExit(edtContrato);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::edtContratoExit(TObject*) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (!contratoEditavel(nota)) return;
+  auto F = [&](const char* c) -> platform::db::TField& { return nota.FieldByName(c); };
+  if (F("ID_CONTRATO").IsNull()) {
+    if (!F("DESCRICAO_CONTRATO").IsNull() || !F("SEQUENCIAL_TITULO_PAGAR").IsNull() || !F("NUMERO_TITULO").IsNull())
+      limpa(nota, {"ID_CONTRATO", "DESCRICAO_CONTRATO", "VALOR_TITULO", "NUMERO_TITULO", "VENCIMENTO_PARCELA",
+                   "SEQUENCIAL_TITULO_PAGAR"});
+    return;
+  }
+  if (F("CODIGO_FORNECEDOR").IsNull()) {
+    limpa(nota, {"ID_CONTRATO", "DESCRICAO_CONTRATO", "VALOR_TITULO", "NUMERO_TITULO", "VENCIMENTO_PARCELA"});
+    MessageDlg("É necessário informar o fornecedor!", TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+  const Variant descricao = primeiro(
+      "SELECT /*PRG #1754*/ C.DESCRICAO FROM TALVO_FIN.CONTRATO C WHERE C.ID_CONTRATO = :contrato AND " +
+          pendente(":nota") + " > 0",
+      {{"contrato", F("ID_CONTRATO").Value()}, {"nota", F("SEQUENCIAL_NOTA_ENTRADA").Value()}});
+  if (!nota.Editing()) nota.Edit();
+  F("DESCRICAO_CONTRATO").SetValue(descricao);
+  if (edtParcela->CanFocus()) edtParcela->SetFocus();
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::btnParcelaClick(TObject*) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (edtParcela->CanFocus()) edtParcela->SetFocus();
+  if (nota.FieldByName("ID_CONTRATO").IsNull()) {
+    limpa(nota, {"NUMERO_TITULO"});
+    MessageDlg("É necessário informar o contrato antes de pesquisar a parcela!", TMsgDlgType::mtWarning, mbOK);
+    return;
+  }
+  if (!core::F_PesquisaGlobal5) core::F_PesquisaGlobal5 = Create<core::TF_PesquisaGlobal5>(nullptr);
+  const std::string chave = numeroSql(nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+  const Variant escolha = core::F_PesquisaGlobal5->Open(
+      "SELECT /*PRG #1754*/ T.SEQUENCIAL_TITULO_PAGAR \"Sequencial\", T.NUMERO_TITULO \"Número Título\",\n"
+      "       T.DATA_VENCIMENTO \"Data Vencimento\", TO_CHAR(T.VALOR, 'FM999G999G990D90') \"Valor\"\n"
+      "  FROM TALVO_FIN.TITULO_PAGAR T\n"
+      " WHERE T.ID_CONTRATO = " + numeroSql(nota.FieldByName("ID_CONTRATO").Value()) + "\n"
+      "   AND " + parcelasLivres(chave) + "\n"
+      " ORDER BY T.DATA_VENCIMENTO DESC",
+      1, 2, 1, core::pgStyle::pgWordSearch, "");
+  if (escolha.IsClear()) return;
+  if (!nota.Editing()) nota.Edit();
+  nota.FieldByName("SEQUENCIAL_TITULO_PAGAR").SetValue(escolha);
+  const Variant numero = primeiro("SELECT NUMERO_TITULO FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :t",
+                                  {{"t", escolha}});
+  nota.FieldByName("NUMERO_TITULO").SetAsString(numero.IsClear() ? "" : numero.AsString());
+  edtParcelaExit(edtParcela);
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::edtParcelaExit(TObject*) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (!contratoEditavel(nota)) return;
+  auto F = [&](const char* c) -> platform::db::TField& { return nota.FieldByName(c); };
+  if (F("NUMERO_TITULO").IsNull() || F("NUMERO_TITULO").AsString().empty()) {
+    if (!F("SEQUENCIAL_TITULO_PAGAR").IsNull() || !F("VALOR_TITULO").IsNull())
+      limpa(nota, {"SEQUENCIAL_TITULO_PAGAR", "NUMERO_TITULO", "VALOR_TITULO"});
+    return;
+  }
+  if (F("ID_CONTRATO").IsNull()) {
+    limpa(nota, {"SEQUENCIAL_TITULO_PAGAR", "NUMERO_TITULO", "VALOR_TITULO"});
+    MessageDlg("É necessário informar o contrato!", TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+  const bool porChave = !F("SEQUENCIAL_TITULO_PAGAR").IsNull();
+  auto q = consulta(
+      "SELECT /*PRG #1754*/ T.SEQUENCIAL_TITULO_PAGAR, T.NUMERO_TITULO, T.DATA_VENCIMENTO, T.VALOR\n"
+      "  FROM TALVO_FIN.TITULO_PAGAR T\n"
+      " WHERE " + std::string(porChave ? "T.SEQUENCIAL_TITULO_PAGAR = :chave"
+                                        : "T.ID_CONTRATO = :chave AND T.NUMERO_TITULO = :numero") +
+          "\n   AND " + parcelasLivres(":nota") + "\n ORDER BY T.DATA_VENCIMENTO, T.NUMERO_TITULO DESC",
+      porChave ? Binds{{"chave", F("SEQUENCIAL_TITULO_PAGAR").Value()}, {"nota", F("SEQUENCIAL_NOTA_ENTRADA").Value()}}
+               : Binds{{"chave", F("ID_CONTRATO").Value()},
+                       {"numero", F("NUMERO_TITULO").Value()},
+                       {"nota", F("SEQUENCIAL_NOTA_ENTRADA").Value()}});
+  if (q->IsEmpty()) return;
+  if (!nota.Editing()) nota.Edit();
+  F("SEQUENCIAL_TITULO_PAGAR").SetValue(q->FieldByName("SEQUENCIAL_TITULO_PAGAR").Value());
+  F("VENCIMENTO_PARCELA").SetValue(q->FieldByName("DATA_VENCIMENTO").Value());
+  F("NUMERO_TITULO").SetValue(q->FieldByName("NUMERO_TITULO").Value());
+  F("VALOR_TITULO").SetValue(q->FieldByName("VALOR").Value());
+}
+
+void TF_Nota_Entrada_Detalhe_Novo::edtDataVencimentoExit(TObject*) {
+  TQuery& nota = *m_lista->Q_Nota_Entrada;
+  if (contrato_despesa != 1) return;
+  const platform::db::TField& vence = nota.FieldByName("VENCIMENTO_PARCELA");
+  const platform::db::TField& entrada = nota.FieldByName("DATA_ENTRADA");
+  if (vence.IsNull() || (!entrada.IsNull() && vence.AsDateTime() < entrada.AsDateTime())) {
+    MessageDlg("Atenção! A data de entrada da nota não pode ser maior que a data de vencimento da parcela do título do "
+               "contrato!",
+               TMsgDlgType::mtError, mbOK);
+    platform::Abort();
+  }
 }
 
 }  // namespace entry_invoice

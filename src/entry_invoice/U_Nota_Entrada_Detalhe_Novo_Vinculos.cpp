@@ -30,10 +30,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 
 namespace entry_invoice {
 
@@ -98,16 +96,6 @@ void configura(TQuery& q, const char* nome, const std::string& sql, platform::db
   }
 }
 
-/// The whole content of a file; EInOutError naming it when it cannot be read.
-std::string leArquivo(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  if (!f) throw platform::os::EInOutError("Não foi possível ler o arquivo " + caminho);
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) throw platform::os::EInOutError("Não foi possível ler o arquivo " + caminho);
-  return std::move(s).str();
-}
-
 std::string sqlOrdemCompraEntregue() {
   return "SELECT /*PRG #1754*/ V.*,\n       " + sql_vinculos::PrazoPagamento("O") +
          " PRAZO_PAGAMENTO\n"
@@ -118,40 +106,6 @@ std::string sqlOrdemCompraEntregue() {
          " ORDER BY V.ANO_ORDEM_COMPRA, V.NUMERO_ORDEM_COMPRA";
 }
 
-// The four sources of the attachments tab; the content is read only to open one.
-std::string sqlAnexos() {
-  const char* titulo =
-      "SELECT 'T' TIPO, 'Título' || ' - ' || T.NUMERO_TITULO ORIGEM, A.DESCRICAO, A.NOME_ARQUIVO,\n"
-      "       NULL ID_NOTA_ENTRADA_ANEXOS, NULL SEQUENCIAL_NOTA_ENTRADA, A.ID_TITULO_PAGAR_ANEXOS ID_ANEXO\n"
-      "  FROM TALVO_FIN.TITULO_PAGAR_ANEXOS A, TALVO_FIN.TITULO_PAGAR T";
-  return std::string(
-             "SELECT /*PRG #1754*/ 'N' TIPO, 'Nota Entrada' ORIGEM, A.DESCRICAO, A.NOME_ARQUIVO,\n"
-             "       A.ID_NOTA_ENTRADA_ANEXOS, A.SEQUENCIAL_NOTA_ENTRADA, A.ID_NOTA_ENTRADA_ANEXOS ID_ANEXO\n"
-             "  FROM TALVO_MAT.NOTA_ENTRADA_ANEXOS A\n"
-             " WHERE A.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-             "UNION ALL\n") +
-         titulo +
-         "\n WHERE T.SEQUENCIAL_TITULO_PAGAR = A.SEQUENCIAL_TITULO_PAGAR\n"
-         "   AND T.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-         "   AND NOT EXISTS (SELECT 1 FROM TALVO_MAT.VENCIMENTOS_NOTA VN\n"
-         "                    WHERE VN.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA)\n"
-         "   AND NOT EXISTS (SELECT 1 FROM TALVO_PEC.ACERTO_FORMA_PAGAMENTO AF\n"
-         "                    WHERE AF.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)\n"
-         "UNION ALL\n" +
-         titulo +
-         ", TALVO_MAT.VENCIMENTOS_NOTA VN\n"
-         " WHERE T.SEQUENCIAL_TITULO_PAGAR = A.SEQUENCIAL_TITULO_PAGAR\n"
-         "   AND VN.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n"
-         "   AND VN.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
-         "UNION ALL\n" +
-         titulo +
-         ", TALVO_PEC.ACERTO_FORMA_PAGAMENTO AF, TALVO_PEC.ACERTO AC, TALVO_PEC.ACERTO_NOTA_FISCAL AN\n"
-         " WHERE T.SEQUENCIAL_TITULO_PAGAR = A.SEQUENCIAL_TITULO_PAGAR\n"
-         "   AND AF.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n"
-         "   AND AC.ID_ACERTO = AF.ID_ACERTO\n"
-         "   AND AN.ID_ACERTO = AC.ID_ACERTO\n"
-         "   AND AN.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA";
-}
 
 }  // namespace
 
@@ -272,7 +226,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaVinculos() {
   Q_Frete_Nota->AfterOpen = [](TDataSet& ds) { formato(ds, "VALOR_TOTAL", "###,###,##0.00"); };
 
   // attachments
-  configura(*Q_NotaEntradaAnexos, "Q_NotaEntradaAnexos", sqlAnexos(), UPD_NotaEntradaAnexos);
+  configura(*Q_NotaEntradaAnexos, "Q_NotaEntradaAnexos", SqlAnexosNota(), UPD_NotaEntradaAnexos);
   UPD_NotaEntradaAnexos->Name = "UPD_NotaEntradaAnexos";
   UPD_NotaEntradaAnexos->InsertSQL.SetText(
       "INSERT INTO TALVO_MAT.NOTA_ENTRADA_ANEXOS (DESCRICAO, NOME_ARQUIVO, ID_NOTA_ENTRADA_ANEXOS,\n"
@@ -385,6 +339,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaVinculos() {
   SpeedButton7 = botao(this, PnRecepcao, "SpeedButton7", "", "", 186, 2);
   SpeedButton7->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
   SpeedButton5 = botao(this, r, "SpeedButton5", "", "", 356, 0);
+  SpeedButton5->SetWidth(24);
   SpeedButton5->OnClick = [this](TObject* s) { SpeedButton7Click(s); };
   DBEdit16->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == VK_F3 && SpeedButton7->Enabled()) SpeedButton7->Click();
@@ -881,7 +836,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaAnexosAfterPost(TDataSet& ds) {
   Q_NotaEntradaAnexos->ApplyUpdates();
   if (editor && !editor->arquivoAnexado.empty()) {
     // An unreadable file fails the whole save: the row is not kept without its content.
-    std::string conteudo = leArquivo(editor->arquivoAnexado);
+    std::string conteudo = LeAnexo(editor->arquivoAnexado);
     auto u = core::NovaQuery();
     u->SQL.SetText("UPDATE TALVO_MAT.NOTA_ENTRADA_ANEXOS SET ARQUIVO = :ARQUIVO WHERE ID_NOTA_ENTRADA_ANEXOS = :ID");
     platform::db::TParam& p = u->ParamByName("ARQUIVO");
@@ -896,19 +851,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_NotaEntradaAnexosAfterPost(TDataSet& ds) {
 
 void TF_Nota_Entrada_Detalhe_Novo::cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(TObject*) {
   if (!Q_NotaEntradaAnexos->Active() || Q_NotaEntradaAnexos->IsEmpty()) return;
-  const bool daNota = Q_NotaEntradaAnexos->FieldByName("TIPO").AsString() == "N";
-  auto q = core::NovaQuery();
-  q->SQL.SetText(daNota ? "SELECT NOME_ARQUIVO, ARQUIVO FROM TALVO_MAT.NOTA_ENTRADA_ANEXOS\n"
-                          " WHERE ID_NOTA_ENTRADA_ANEXOS = :ID"
-                        : "SELECT NOME_ARQUIVO, ARQUIVO FROM TALVO_FIN.TITULO_PAGAR_ANEXOS\n"
-                          " WHERE ID_TITULO_PAGAR_ANEXOS = :ID");
-  q->ParamByName("ID").SetValue(Q_NotaEntradaAnexos->FieldByName("ID_ANEXO").Value());
-  q->Open();
-  if (q->IsEmpty()) return;
-  std::string outro;
-  const std::string caminho = GravaAnexoTemporario(q->FieldByName("NOME_ARQUIVO").AsString(),
-                                                   q->FieldByName("ARQUIVO").AsStringView(outro));
-  platform::os::Shell().Open(caminho);
+  AbreAnexo(Q_NotaEntradaAnexos->FieldByName("TIPO").AsString() == "N", Q_NotaEntradaAnexos->FieldByName("ID_ANEXO").Value());
 }
 
 }  // namespace entry_invoice

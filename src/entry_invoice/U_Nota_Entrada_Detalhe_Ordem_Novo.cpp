@@ -133,12 +133,12 @@ TF_Nota_Entrada_Detalhe_Ordem_Novo::TF_Nota_Entrada_Detalhe_Ordem_Novo(TF_Nota_E
   b_pesquisa->SetBounds(130, 60, 23, 22);
   b_pesquisa->OnClick = [this](TObject* s) { b_pesquisaClick(s); };
   const std::pair<TEdit**, std::pair<const char*, int>> rotulos[] = {
-      {&Edit1, {"Edit1", 160}}, {&Edit2, {"Edit2", 240}}, {&Edit4, {"Edit4", 320}}};
+      {&Edit1, {"Edit1", 160}}, {&Edit2, {"Edit2", 244}}, {&Edit4, {"Edit4", 332}}};
   for (const auto& [e, def] : rotulos) {
     *e = new TEdit(this);
     (*e)->SetName(def.first);
     (*e)->SetParent(this);
-    (*e)->SetBounds(def.second, 60, 78, 21);
+    (*e)->SetBounds(def.second, 60, 80, 21);  // each as wide as "Processo Compra"
     (*e)->SetReadOnly(true);
   }
   Edit4->SetAlignment(TAlignment::taRightJustify);

@@ -122,7 +122,13 @@ void TF_Nota_Entrada_Frete_Novo::b_NotaClick(TObject*) {
 void TF_Nota_Entrada_Frete_Novo::ObtemSequencialNota() {
   TQuery& q = *m_editor.Q_Frete_Nota;
   const std::string texto = platform::Trim(DBEdit2->Text());
-  const long long numero = platform::StrToInt64(texto);  // not an integer: the conversion's error
+  std::int64_t numero = 0;
+  if (!platform::TryStrToInt64(texto, numero)) {
+    // Nothing (or no whole number) typed: the link would be saved without the invoice it names.
+    MessageDlg("Informe o número da nota de entrada do rateio (somente algarismos)!", TMsgDlgType::mtWarning, mbOK);
+    if (DBEdit2->CanFocus()) DBEdit2->SetFocus();
+    platform::Abort();
+  }
   auto c = core::NovaQuery();
   c->SQL.SetText(
       "SELECT /*PRG #1754*/ NOTA_ENTRADA \"Nota Entrada\", SERIE \"Série\", ESPECIE \"Espécie\",\n"

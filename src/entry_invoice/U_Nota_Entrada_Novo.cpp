@@ -253,7 +253,7 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   // "Notas de Entrada": period, situation boxes, the grid, its export.
   Label5 = rotulo(this, tsNotasEntrada, "Label5", "Período Entrada", 8, 10);
   DataInicialEd = novo<TcxDateEdit>(this, tsNotasEntrada, "DataInicialEd", 100, 6, 100, 21);
-  DataFinalEd = novo<TcxDateEdit>(this, tsNotasEntrada, "DataFinalEd", 205, 6, 100, 21);
+  DataFinalEd = novo<TcxDateEdit>(this, tsNotasEntrada, "DataFinalEd", 228, 6, 100, 21);
   Label6 = rotulo(this, tsNotasEntrada, "Label6", "Situação", 8, 36, 60);
   TCheckBox** caixas[] = {&CkbAbertas,  &CkbDivergentes, &CkbAdvertencia, &CkbCanceladas,
                           &CkbDenegadas, &ChkAgAnalise,  &ChkAnalisado,   &CkbFechadas};
@@ -274,15 +274,15 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   // "Importação XML": its period, the result log and the list form's buttons of that tab.
   Label4 = rotulo(this, tsImportacaoXML, "Label4", "Período Emissão", 8, 10);
   cxDataInicial = novo<TcxDateEdit>(this, tsImportacaoXML, "cxDataInicial", 100, 6, 100, 21);
-  cxDataFinal = novo<TcxDateEdit>(this, tsImportacaoXML, "cxDataFinal", 205, 6, 100, 21);
+  cxDataFinal = novo<TcxDateEdit>(this, tsImportacaoXML, "cxDataFinal", 228, 6, 100, 21);
   SpeedButton3 = botao(this, tsImportacaoXML, "SpeedButton3", "Carga XML",
-                       "Fazer carga do XML manualmente", 320, 4, 90);
+                       "Fazer carga do XML manualmente", 340, 4, 90);
   SpeedButton3->OnClick = [this](TObject* s) { SpeedButton3Click(s); };
   b_Exporta_Xml = botao(this, tsImportacaoXML, "b_Exporta_Xml", "Exportar XML",
-                        "Exportar XML em pasta local", 415, 4, 100);
+                        "Exportar XML em pasta local", 435, 4, 100);
   b_Exporta_Xml->OnClick = [this](TObject* s) { b_Exporta_XmlClick(s); };
   btnExportaExcel = botao(this, tsImportacaoXML, "btnExportaExcel", "Excel", "Exportar para Excel",
-                          520, 4, 80);
+                          540, 4, 80);
   btnExportaExcel->OnClick = [this](TObject* s) { btnExportaExcelClick(s); };
   redtResultado = novo<TRichEdit>(this, tsImportacaoXML, "redtResultado", 4, 380, 988, 170);
   redtResultado->SetReadOnly(true);
@@ -292,7 +292,7 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   // "Multi CTe": its period and what its search reports.
   lbPeriodoMultiCTE = rotulo(this, tsMultiCTe, "lbPeriodoMultiCTE", "Período Emissão", 8, 10);
   cxDataInicialMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataInicialMultiCTE", 100, 6, 100, 21);
-  cxDataFinalMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataFinalMultiCTE", 205, 6, 100, 21);
+  cxDataFinalMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataFinalMultiCTE", 228, 6, 100, 21);
   cxDataFinalMultiCTE->SetDataCaption("até");
   lbMultiCTe = rotulo(this, tsMultiCTe, "lbMultiCTe", "", 8, 40, 600);
 

@@ -7,6 +7,7 @@
 #include "platform/vcl/console/ConsoleText.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -31,6 +32,23 @@ std::string itens(const std::vector<std::string>& lista, Escolhido escolhido) {
 }
 
 /// Control i is enabled, and so is every container of it.
+/// The words for a row's text colour, as a note after the row; "" for the
+/// ordinary colours (and white, the colour of a selected row).
+std::string notaCor(TColor c) {
+  static const std::pair<TColor, const char*> nomes[] = {
+      {clBlue, "azul"},     {clNavy, "azul-marinho"}, {clRed, "vermelho"}, {clMaroon, "grená"},
+      {clGreen, "verde"},   {clLime, "verde-limão"},  {clOlive, "oliva"},  {clTeal, "azul-petróleo"},
+      {clPurple, "roxo"},   {clFuchsia, "fúcsia"},    {clGray, "cinza"},  {clSilver, "prata"},
+      {clYellow, "amarelo"}, {clAqua, "ciano"},       {clGrayText, "cinza"}};
+  if (c == clWindowText || c == clBlack || c == clWhite || c == clHighlightText) return {};
+  for (const auto& [cor, nome] : nomes)
+    if (cor == c) return nome;
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "#%02X%02X%02X", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF),
+                unsigned((c >> 16) & 0xFF));
+  return std::string("cor ") + rgb;
+}
+
 bool habilitado(const FormView& f, int i) {
   for (; i >= 0; i = f.controls[std::size_t(i)].parent)
     if (!f.controls[std::size_t(i)].enabled) return false;
@@ -203,18 +221,29 @@ struct Desenho {
       }
       out << "|\n";
     }
-    auto linha = [&](const std::vector<std::string>& textos) {
+    auto linha = [&](const std::vector<std::string>& textos, const std::string& nota = {}) {
       for (std::size_t k = 0; k < textos.size(); ++k)
         out << "| " << (bandas && k < largura.size() ? FitText(textos[k], largura[k]) : textos[k]) << " ";
-      out << "|\n";
+      out << "|" << (nota.empty() ? "" : " (" + nota + ")") << "\n";
     };
     out << recuo << "    ";
     linha(titulos);
     for (const GridRow& r : linhas) {
+      if (!r.group.empty()) {  // a group row: its state and text, indented by its depth
+        out << recuo << (r.current ? "  > " : "    ") << std::string(std::size_t(2 * r.groupLevel), ' ')
+            << (r.expanded ? "▾ " : "▸ ") << r.group << "\n";
+        continue;
+      }
       out << recuo << (r.current ? "  > " : "    ");
       std::vector<std::string> textos;
       for (const GridCell& c : r.cells) textos.push_back(celula(c));
-      linha(textos);
+      // A row drawn in one colour other than the ordinary ones says so.
+      std::string nota;
+      if (!r.cells.empty() && std::all_of(r.cells.begin(), r.cells.end(), [&](const GridCell& c) {
+            return c.textColor == r.cells.front().textColor;
+          }))
+        nota = notaCor(r.cells.front().textColor);
+      linha(textos, nota);
     }
     if (g.more)
       out << recuo << "    ... mais\n";

@@ -18,6 +18,12 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
+#include "core/forms/CriaControle.h"
+
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <tuple>
 
 namespace payables {
 
@@ -35,6 +41,16 @@ struct TF_Titulo_Pagar::Impl {
   TQuery tituloPagar, empresa, bloqueia, ocorrencias, validaEmpresa;
   platform::db::TUpdateSQL update;
   platform::db::TDataSource ds{&tituloPagar};
+  /// The server's day of the last opening, which the grid's colours compare with.
+  platform::TDateTime hoje = 0;
+  /// The company of each item of Combo_Empresa.
+  std::vector<double> empresas;
+  /// The search value of the last B_Pesquisa, applied by each opening until the next.
+  struct Pesquisa {
+    int campo;
+    std::string valor;
+  };
+  std::optional<Pesquisa> pesquisa;
 };
 
 using namespace detalhe;
@@ -112,7 +128,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* owner) : TF_EntryGrid2(owner), d(st
   Q_Ocorrencias->SQL.SetText(
       "SELECT /*PRG #4043*/ SUM(TO_NUMBER(H.COMPLEMENTO)) COMPLEMENTO\n"
       "  FROM TALVO_FIN.HISTORICO_OCORRENCIA H, TALVO_FIN.OCORRENCIA_PAGAR O\n"
-      " WHERE H.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR AND O.CODIGO_OCORRENCIA = H.CODIGO_OCORRENCIA\n"
+      " WHERE H.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR AND O.ID_OCORRENCIA_PAGAR = H.ID_OCORRENCIA_PAGAR\n"
       "   AND O.TIPO_COMPLEMENTO = 'N' AND O.CAMPO_MODIFICACAO = 'A' AND O.TIPO_MODIFICACAO = 'A'\n"
       "   AND O.ATUALIZA_TITULO = 1");
   Q_ValidaEmpresa->SQL.SetText(
@@ -124,6 +140,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* owner) : TF_EntryGrid2(owner), d(st
   Q_TituloPagar->AfterPost = [this](TDataSet& q) { Q_TituloPagarAfterPost(q); };
   Q_TituloPagar->AfterEdit = [this](TDataSet& q) { Q_TituloPagarAfterEdit(q); };
   Q_TituloPagar->BeforeDelete = [this](TDataSet& q) { Q_TituloPagarBeforeDelete(q); };
+  montaPesquisa();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
@@ -152,6 +169,19 @@ void TF_Titulo_Pagar::FormCreate(TObject* Sender) {
 }
 
 void TF_Titulo_Pagar::FormShow(TObject* Sender) {
+  Q_Empresa->Close();
+  Q_Empresa->Open();
+  Combo_Empresa->Items().Clear();
+  d->empresas.clear();
+  for (Q_Empresa->First(); !Q_Empresa->Eof(); Q_Empresa->Next()) {
+    Combo_Empresa->Items().Add(Q_Empresa->FieldByName("RAZAO_SOCIAL").AsString());
+    d->empresas.push_back(valorDe(Q_Empresa->FieldByName("CODIGO_EMPRESA").Value()));
+  }
+  for (std::size_t i = 0; i < d->empresas.size(); ++i)
+    if (d->empresas[i] == 0) Combo_Empresa->SetItemIndex(static_cast<int>(i));
+  ComboBox1->SetItemIndex(0);
+  ComboBox1Change(ComboBox1);
+  B_PesquisaClick(B_Pesquisa);
   v_origem = "T";
   titulo = false;
   v_CadastroContrato = false;
@@ -174,7 +204,8 @@ void TF_Titulo_Pagar::FormDestroy(TObject* Sender) {
 void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(TDataSet&) {
   TQuery& q = *Q_TituloPagar;
   core::AtivaSecoesSQL(q, sql_titulo::Secoes(), false);
-  q.ParamByName("HOJE").SetAsDateTime(platform::DateOf(core::BuscaDataServidor()));
+  d->hoje = platform::DateOf(core::BuscaDataServidor());
+  q.ParamByName("HOJE").SetAsDateTime(d->hoje);
   q.ParamByName("USUARIO").SetAsString(platform::Trim(core::BuscaUsuarioBanco()));
   const Variant ver = busca("SELECT VISUALIZAR_TITULO_PAGAR FROM TALVO_RH.FUNCIONARIO WHERE USERNAME = TRIM(USER)", {});
   std::vector<std::string> on;
@@ -191,6 +222,204 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(TDataSet&) {
       on.push_back(s);
   }
   core::AtivaSecoesSQL(q, on, true);
+  aplicaPesquisa(q);
+}
+
+// ---- the search panel -----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kCampos[] = {"Numero_Titulo", "Sequencial_Titulo_Pagar", "Codigo_Especie",
+                                   "Numero_Titulo_Banco", "Favorecido", "Nome_Fantasia_Fornecedor",
+                                   "Data_Emissao", "Data_Vencimento", "Data_Baixa", "Valor",
+                                   "Código Fornecedor"};
+/// The parameter each field's section binds.
+constexpr const char* kParametros[] = {"NUMERO_TITULO", "CHAVE", "CODIGO_ESPECIE", "NUMERO_TITULO_BANCO",
+                                       "FAVORECIDO", "NOME_FANTASIA", "DATA_EMISSAO", "DATA_VENCIMENTO",
+                                       "DATA_BAIXA", "VALOR", "CODIGO_FORNECEDOR"};
+constexpr const char* kOperadoresTexto[] = {"Contendo", "Iniciado", "Finalizado"};
+constexpr const char* kOperadoresComparacao[] = {"=", "<", "<=", ">", ">=", "<>"};
+
+bool soComparacao(int campo) { return campo == 1 || (campo >= 6 && campo <= 9); }
+
+std::string secaoDoCampo(int campo) {
+  char secao[16];
+  std::snprintf(secao, sizeof secao, "CRITERIO-%02d", campo);
+  return secao;
+}
+
+}  // namespace
+
+void TF_Titulo_Pagar::montaPesquisa() {
+  Panel_Pesquisa = core::CriaControle<TPanel>(this, this, "Panel_Pesquisa", 0, 40, 900, 70);
+  Panel_Pesquisa->SetCaption("");
+  auto rotulo = [&](const char* texto, TWinControl* alvo, int x) {
+    auto* l = core::CriaControle<TLabel>(this, Panel_Pesquisa, "", x, 4, alvo->Width(), 14);
+    l->SetCaption(texto);
+    l->FocusControl = alvo;
+  };
+  Combo_Empresa = core::CriaControle<TComboBox>(this, Panel_Pesquisa, "Combo_Empresa", 4, 20, 200, 21);
+  Combo_Empresa->Style = TComboBoxStyle::csDropDownList;
+  Combo_Empresa->OnChange = [this](TObject* s) { Combo_EmpresaCloseUp(s); };
+  rotulo("E&mpresa", Combo_Empresa, 4);
+  ComboBox1 = core::CriaControle<TComboBox>(this, Panel_Pesquisa, "ComboBox1", 210, 20, 170, 21);
+  ComboBox1->Style = TComboBoxStyle::csDropDownList;
+  for (const char* c : kCampos) ComboBox1->Items().Add(c);
+  ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
+  rotulo("&Campo", ComboBox1, 210);
+  ComboBox2 = core::CriaControle<TComboBox>(this, Panel_Pesquisa, "ComboBox2", 386, 20, 90, 21);
+  ComboBox2->Style = TComboBoxStyle::csDropDownList;
+  rotulo("&Operador", ComboBox2, 386);
+  Word_Search = core::CriaControle<TEdit>(this, Panel_Pesquisa, "Word_Search", 482, 20, 160, 21);
+  rotulo("Co&nteúdo", Word_Search, 482);
+  B_Pesquisa = core::CriaControle<TSpeedButton>(this, Panel_Pesquisa, "B_Pesquisa", 646, 18, 80, 24);
+  B_Pesquisa->SetCaption("&Pesquisa");
+  B_Pesquisa->OnClick = [this](TObject* s) { B_PesquisaClick(s); };
+  RadioMaiuscula = core::CriaControle<TRadioButton>(this, Panel_Pesquisa, "RadioMaiuscula", 4, 46, 100, 17);
+  RadioMaiuscula->SetCaption("&Maiúsculas");
+  RadioMaiuscula->SetChecked(true);
+  RadioMinuscula = core::CriaControle<TRadioButton>(this, Panel_Pesquisa, "RadioMinuscula", 108, 46, 100, 17);
+  RadioMinuscula->SetCaption("Mi&núsculas");
+  RadioIdentico = core::CriaControle<TRadioButton>(this, Panel_Pesquisa, "RadioIdentico", 212, 46, 90, 17);
+  RadioIdentico->SetCaption("&Idêntico");
+  int x = 330;
+  for (auto [c, nome, texto] : {std::tuple{&CheckBox1, "CheckBox1", "Abertos"},
+                                std::tuple{&CheckBox2, "CheckBox2", "Liquidados"},
+                                std::tuple{&CheckBox3, "CheckBox3", "Vencidos"},
+                                std::tuple{&CheckBox4, "CheckBox4", "PagFor"}}) {
+    *c = core::CriaControle<TCheckBox>(this, Panel_Pesquisa, nome, x, 46, 90, 17);
+    (*c)->SetCaption(texto);
+    x += 94;
+  }
+  CheckBox1->SetChecked(true);
+  DBGrid1 = core::CriaControle<TDBGrid>(this, this, "DBGrid1", 0, 112, 900, 420);
+  DBGrid1->SetDataSource(DS_TituloPagar);
+  DBGrid1->ReadOnly = true;
+  DBGrid1->Options = (DBGrid1->Options & ~dgEditing) | dgMultiSelect;
+  for (auto [campo, titulo] : {std::pair{"CODIGO_EMPRESA", "Empresa"}, std::pair{"SEQUENCIAL_TITULO_PAGAR", "Chave"},
+                               std::pair{"CODIGO_ESPECIE", "Espécie"}, std::pair{"NUMERO_TITULO", "Número"},
+                               std::pair{"CODIGO_FORNECEDOR", "Fornecedor"},
+                               std::pair{"RAZAO_SOCIAL_FORNECEDOR", "Favorecido"},
+                               std::pair{"DATA_VENCIMENTO", "Vencimento"}, std::pair{"CIFRA", "Moeda"},
+                               std::pair{"VALOR", "Valor"}, std::pair{"VALOR_ATUALIZADO", "Valor Atualizado"},
+                               std::pair{"NUMERO_TITULO_BANCO", "Nº Título Banco"},
+                               std::pair{"DATA_VENCIMENTO_ORIGINAL", "Vencto Original"},
+                               std::pair{"DATA_BAIXA", "Liquidação"}})
+    DBGrid1->AddColumn(campo, titulo, 90);
+  DBGrid1->OnGetRowStyle = [this](TDBGrid& g, int, bool atual, TDBGridRowStyle& estilo) {
+    TQuery& q = *Q_TituloPagar;
+    if (atual && g.Focused()) {
+      estilo.TextColor = clWhite;
+    } else if (q.FieldByName("DATA_BAIXA").IsNull()) {
+      const platform::db::TField& v = q.FieldByName("DATA_VENCIMENTO");
+      estilo.TextColor = !v.IsNull() && platform::DateOf(v.AsDateTime()) < d->hoje ? clRed : clBlue;
+    }
+  };
+  DBGrid1->OnDblClick = [this](TObject* s) { B_AlteraClick(s); };
+  CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
+  CheckBox4->OnClick = [this](TObject* s) { CheckBox4Click(s); };
+  OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_F9) B_Pesquisa->Click();
+  };
+  KeyPreview = true;
+}
+
+double TF_Titulo_Pagar::EmpresaSelecionada() const {
+  const int i = Combo_Empresa->ItemIndex();
+  return i >= 0 && static_cast<std::size_t>(i) < d->empresas.size() ? d->empresas[static_cast<std::size_t>(i)] : 0;
+}
+
+void TF_Titulo_Pagar::ComboBox1Change(TObject*) {
+  ComboBox2->Items().Clear();
+  if (!soComparacao(ComboBox1->ItemIndex()))
+    for (const char* o : kOperadoresTexto) ComboBox2->Items().Add(o);
+  for (const char* o : kOperadoresComparacao) ComboBox2->Items().Add(o);
+  ComboBox2->SetItemIndex(0);
+}
+
+void TF_Titulo_Pagar::CheckBox4Click(TObject*) {
+  if (!CheckBox4->Checked()) return;
+  CheckBox1->SetChecked(true);
+  CheckBox3->SetChecked(true);
+  CheckBox2->SetChecked(false);
+}
+
+void TF_Titulo_Pagar::CheckBox2Click(TObject*) {
+  if (CheckBox2->Checked()) CheckBox4->SetChecked(false);
+}
+
+void TF_Titulo_Pagar::Combo_EmpresaCloseUp(TObject*) {
+  TQuery& q = *Q_TituloPagar;
+  q.Close();
+  d->pesquisa.reset();
+  abreParaPainel(q);
+}
+
+void TF_Titulo_Pagar::abreParaPainel(TQuery& q) {
+  auto sn = [](TCheckBox* c) { return std::string(c->Checked() ? "S" : "N"); };
+  q.ParamByName("EMPRESA").SetAsFloat(EmpresaSelecionada());
+  q.ParamByName("CHAVE").SetAsFloat(0);
+  q.ParamByName("ABERTO").SetAsString(sn(CheckBox1));
+  q.ParamByName("LIQUIDADO").SetAsString(sn(CheckBox2));
+  q.ParamByName("VENCIDO").SetAsString(sn(CheckBox3));
+  q.ParamByName("RETORNO_PAGFOR").SetAsInteger(CheckBox4->Checked() ? 1 : 0);
+  q.Open();
+}
+
+void TF_Titulo_Pagar::B_PesquisaClick(TObject*) {
+  TQuery& q = *Q_TituloPagar;
+  std::string valor = platform::Trim(Word_Search->Text());
+  const int campo = ComboBox1->ItemIndex();
+  const bool pesquisa = !valor.empty() && campo >= 0 && campo < static_cast<int>(std::size(kCampos));
+  const std::string operador = ComboBox2->Text();
+  const bool texto = operador == "Contendo" || operador == "Iniciado" || operador == "Finalizado";
+  if (pesquisa) {
+    // a value the field cannot take is refused before the list is touched
+    double n = 0;
+    platform::TDateTime data = 0;
+    if (((campo == 1 || campo == 9) && !platform::TryStrToFloat(valor, n)) ||
+        (campo >= 6 && campo <= 8 && !platform::TryStrToDate(valor, data))) {
+      MessageDlg("O valor informado (" + valor + ") não serve ao campo " + kCampos[campo] + "!",
+                 TMsgDlgType::mtError, mbOK);
+      if (Word_Search->CanFocus()) Word_Search->SetFocus();
+      platform::Abort();
+    }
+    if (RadioMaiuscula->Checked()) valor = platform::AnsiUpperCase(valor);
+    else if (RadioMinuscula->Checked()) valor = platform::AnsiLowerCase(valor);
+    if (operador == "Contendo") valor = "%" + valor + "%";
+    else if (operador == "Iniciado") valor += "%";
+    else if (operador == "Finalizado") valor = "%" + valor;
+  }
+  TCursorGuard espera;
+  q.Close();
+  q.SQL.SetText(sql_titulo_pagar);
+  d->pesquisa.reset();
+  if (pesquisa) {
+    d->pesquisa = Impl::Pesquisa{campo, valor};
+    // the field's line compares with the operator (once per search: the text is set back above)
+    const std::string secao = secaoDoCampo(campo);
+    std::string sql;
+    for (std::size_t i = 0; i < q.SQL.Count(); ++i) {
+      std::string l = q.SQL[i];
+      if (l.find(secao) != std::string::npos) l = core::SubstituiTexto(l, "=", texto ? "LIKE" : operador);
+      sql += l + "\n";
+    }
+    q.SQL.SetText(sql);
+  }
+  abreParaPainel(q);
+}
+
+void TF_Titulo_Pagar::aplicaPesquisa(TQuery& q) {
+  if (!d->pesquisa) return;
+  const Impl::Pesquisa& p = *d->pesquisa;
+  core::AtivaSecoesSQL(q, {secaoDoCampo(p.campo)}, true);
+  platform::db::TParam& par = q.ParamByName(kParametros[p.campo]);
+  if (p.campo == 1 || p.campo == 9)
+    par.SetAsFloat(platform::StrToFloat(p.valor));
+  else if (p.campo >= 6 && p.campo <= 8)
+    par.SetAsDateTime(platform::StrToDate(p.valor));
+  else
+    par.SetAsString(p.valor);
 }
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(TDataSet& t) {

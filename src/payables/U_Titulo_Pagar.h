@@ -7,8 +7,10 @@
 // Q_TituloPagar holds cached updates written by UpdateSQL1; its events
 // carry the title's defaults, the checks before a post (in their order,
 // each aborting silently after its box), the re-reads after an edit and the
-// delete rules. The list's own search, grid, listing and cheque request come
-// with their later units.
+// delete rules. Shown, the list has its search panel (company, field,
+// operator, letter case, state boxes; the value bound, the field's section
+// comparing with the operator) over its coloured grid; the listing and the
+// cheque request come with their later units.
 #pragma once
 
 #include "core/forms/C_EntryGrid2.h"
@@ -23,6 +25,13 @@ class TDataSet;
 class TDataSource;
 class TUpdateSQL;
 }  // namespace platform::db
+
+namespace platform::vcl {
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TRadioButton;
+}  // namespace platform::vcl
 
 namespace payables {
 
@@ -41,6 +50,19 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   platform::db::TQuery* Q_BloqueiaAlteracaoTitulo;  ///< ALTERA_TITULO_PAGAR for :CODIGO_EMPRESA
   platform::db::TQuery* Q_Ocorrencias;  ///< the abatement occurrences' sum for :sequencial_titulo_pagar
   platform::db::TQuery* Q_ValidaEmpresa;  ///< a row when :codigo_empresa is permitted
+
+  // the search panel
+  platform::vcl::TPanel* Panel_Pesquisa;
+  platform::vcl::TComboBox* Combo_Empresa;  ///< "E&mpresa": Q_Empresa's names, 0 "<Todas>"
+  platform::vcl::TComboBox* ComboBox1;      ///< "&Campo", the field searched
+  platform::vcl::TComboBox* ComboBox2;      ///< "&Operador"
+  platform::vcl::TEdit* Word_Search;        ///< "Co&nteúdo"
+  platform::vcl::TRadioButton *RadioMaiuscula, *RadioMinuscula, *RadioIdentico;
+  platform::vcl::TSpeedButton* B_Pesquisa;  ///< also F9
+  platform::vcl::TCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;  ///< Abertos, Liquidados, Vencidos, PagFor
+  /// The titles, read-only: red text when due before today and not settled, blue when not settled,
+  /// white on the current row of the focused grid; a double click changes the title.
+  platform::vcl::TDBGrid* DBGrid1;
 
   /// Q_TituloPagar's SQL as designed, written back before every search.
   std::string sql_titulo_pagar;
@@ -62,6 +84,20 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   /// Full editing unless the title is approved or vistado and its company forbids changes.
   void B_AlteraClick(platform::vcl::TObject* Sender) override;
   void B_ExcluiClick(platform::vcl::TObject* Sender) override;
+
+  /// Reopens the list for the panel: company, the state boxes, PagFor and, when Word_Search is
+  /// not empty, the field's section with the operator and the value bound (the value's case as chosen).
+  void B_PesquisaClick(platform::vcl::TObject* Sender);
+  /// The comparison operators only for the key, the dates and the value; the first one selected.
+  void ComboBox1Change(platform::vcl::TObject* Sender);
+  /// "PagFor" ticked: "Abertos" and "Vencidos" ticked, "Liquidados" cleared.
+  void CheckBox4Click(platform::vcl::TObject* Sender);
+  /// "Liquidados" clicked: "PagFor" cleared.
+  void CheckBox2Click(platform::vcl::TObject* Sender);
+  /// The company chosen reopens the list by the state boxes, without the search value.
+  void Combo_EmpresaCloseUp(platform::vcl::TObject* Sender);
+  /// The company of the selector (0 for "<Todas>" or none).
+  double EmpresaSelecionada() const;
 
   /// True only for a new title of origin "D" while the emission window (days) is above 0.
   bool habilitarDataEmissao(platform::db::TDataSet& dataSet);
@@ -85,6 +121,11 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   struct Impl;
   std::unique_ptr<Impl> d;
   void origens();
+  void montaPesquisa();
+  /// Q_TituloPagar opened with the panel's company, state boxes and PagFor.
+  void abreParaPainel(platform::db::TQuery& q);
+  /// The pending search's section, operator and value on the text being opened.
+  void aplicaPesquisa(platform::db::TQuery& q);
 };
 
 /// The invoice editor's due-date actions are registered (Vencimentos.cpp); a static link of the

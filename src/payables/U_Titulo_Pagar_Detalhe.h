@@ -21,16 +21,28 @@
 #include <string>
 
 namespace platform::db {
+class TDataSet;
 class TDataSource;
+class TUpdateSQL;
 }
+namespace platform::print {
+class TppDBText;
+class TppImage;
+class TppLabel;
+class TppReport;
+}  // namespace platform::print
 namespace platform::vcl {
 class TDBDateEdit;
 class TDBEdit;
 class TDBMemo;
 class TDBRadioGroup;
 class TDBComboBox;
+class TDBGrid;
 class TDBText;
 class TEdit;
+class TGroupBox;
+class TcxGrid;
+class TcxGridDBTableView;
 class TLabel;
 class TPageControl;
 class TTabSheet;
@@ -98,6 +110,65 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
       *Q_Total_Custo, *Q_NotaEntrada, *Q_Total, *Q_Conversao, *Q_Titulo_Modalidade;
   platform::db::TDataSource *DSQ_Baixa, *DS_Custo_Titulo_Pagar, *DS_NotaEntrada;
 
+  // the information tabs (read only)
+  platform::db::TQuery *Q_Resumo, *Q_TipoBaixa, *Q_TitulosAdiantamento, *Q_ConversaoOrigem, *Q_ConversaoDestino,
+      *Q_HistoricoCancelamentoPagFor, *Q_HistoricoCancelamento;
+  /// DBGrid1: the payment history, reversals in red.
+  platform::vcl::TcxGrid *DBGrid1, *grdNotaEntrada, *grdTipoBaixa, *grdTitulosAdiantamento, *dbg_Origem,
+      *dbg_Destino, *grdCancelamentoPagFor, *grdCancelamentoBaixa;
+  platform::vcl::TcxGridDBTableView *viewBaixa, *viewNotaEntrada, *viewTipoBaixa, *viewTitulosAdiantamento,
+      *viewOrigem, *viewDestino, *viewCancelamentoPagFor, *viewCancelamentoBaixa;
+  platform::vcl::TPanel *pMoedaNacional, *pLegenda, *pCotacao, *pMoedaEstrangeira, *p_Total, *pnlConversao;
+  platform::vcl::TGroupBox *gbNotaEntrada, *gbTipoBaixa;
+  platform::vcl::TSpeedButton *SpeedButton6, *B_AnexosNotaEntrada;  ///< "&Vencimentos", " &Anexos"
+  /// The payment history's report; the summary's national (13), first foreign (14) and open (19) lines.
+  platform::print::TppReport* RB_Relatorio;
+  platform::print::TppImage* ppImage1;
+  platform::print::TppLabel *ppLabel13, *ppLabel14, *ppLabel19;
+  platform::print::TppDBText *ppDBText14, *ppDBText13, *ppDBText18;
+
+  // occurrences and attachments
+  platform::db::TQuery *Q_HistoricoOcorrencia, *Q_TituloPagarAnexos;
+  platform::db::TUpdateSQL *Upd_HistoricoOcorrencia, *UPD_TituloPagarAnexos;
+  platform::db::TDataSource *DS_HistoricoOcorrencia, *DS_TituloPagarAnexos;
+  platform::vcl::TDBGrid* DBGrid4;  ///< the occurrence history, read only
+  platform::vcl::TcxGrid* cxGridAnexos;
+  platform::vcl::TcxGridDBTableView* cxGridAnexosDBTV;
+  platform::vcl::TSpeedButton *B_AdicionaAnexos, *B_ModificaAnexos, *B_ExcluiAnexos;
+
+  /// The title saved, a new occurrence through its sub-form, the title read again.
+  void b_add_ocorrenciaClick(platform::vcl::TObject* Sender);
+  /// The rights, the logistics link, the order of title-updating occurrences; the title read again.
+  void b_del_ocorrenciaClick(platform::vcl::TObject* Sender);
+  /// A click on the "Descrição" of a row with an observation shows the whole observation.
+  void DBGrid4CellClick(int coluna);
+  void Q_HistoricoOcorrenciaAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_HistoricoOcorrenciaBeforePost(platform::db::TDataSet& DataSet);
+  void Q_HistoricoOcorrenciaAfterPost(platform::db::TDataSet& DataSet);
+  void Q_HistoricoOcorrenciaBeforeDelete(platform::db::TDataSet& DataSet);
+  void B_AdicionaAnexosClick(platform::vcl::TObject* Sender);
+  void B_ModificaAnexosClick(platform::vcl::TObject* Sender);
+  void B_ExcluiAnexosClick(platform::vcl::TObject* Sender);
+  /// The change command (also the invoice and "Tipo Baixa" grids' double click).
+  void cxGridAnexosDBTVDblClick(platform::vcl::TObject* Sender);
+  /// The current attachment copied to the private temporary folder and opened.
+  void cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick(platform::vcl::TObject* Sender);
+  void tabAnexosShow(platform::vcl::TObject* Sender);
+  void Q_TituloPagarAnexosAfterInsert(platform::db::TDataSet& DataSet);
+  void Q_TituloPagarAnexosBeforePost(platform::db::TDataSet& DataSet);
+  /// The sub-form's commit step: the content of the file chosen, read by the before post.
+  void gravaConteudoAnexo(bool exclusao);
+  void Q_TituloPagarAnexosAfterOpen(platform::db::TDataSet& DataSet);
+
+  /// The payment-history panels: quotation and foreign ones only for a foreign currency.
+  void MostraPaineisMoeda(bool Estrangeira);
+  /// The payment history's report ("Não há Dados para Imprimir! " without payments).
+  void b_imprimirClick(platform::vcl::TObject* Sender);
+  /// The due dates of the current invoice of the invoice grid.
+  void SpeedButton6Click(platform::vcl::TObject* Sender);
+  /// The attachments of the current invoice and of its titles.
+  void B_AnexosNotaEntradaClick(platform::vcl::TObject* Sender);
+
   void FormCreate(platform::vcl::TObject* Sender) override;
   void FormShow(platform::vcl::TObject* Sender) override;
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
@@ -127,7 +198,8 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   void HabilitaDataEmissao();
   void desabilita_origem_avulso();
   void habilita_origem_previsao();
-  /// The cost distribution check comes with the cost distribution: says it is not available yet.
+  /// A species that requires a distribution: the stored cost rows must add up to the value, to the cent;
+  /// otherwise the error box, the title in edit and the calling action aborted.
   void Verifica_Rateio();
   /// Q_Baixa rebuilt from sql_baixa and opened for the title.
   void AbreBaixas();
@@ -147,6 +219,16 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   void DBEdit15Exit(platform::vcl::TObject* Sender);
   void DBEdit2Exit(platform::vcl::TObject* Sender);
   void DBEdit4Exit(platform::vcl::TObject* Sender);
+  void DBEdit10Exit(platform::vcl::TObject* Sender);
+  // lookups of the header and Document tab (F3 in their edits)
+  void B_LocalClick(platform::vcl::TObject* Sender);
+  void b_EmpresaClick(platform::vcl::TObject* Sender);
+  void B_EspecieClick(platform::vcl::TObject* Sender);
+  void b_FornecedorClick(platform::vcl::TObject* Sender);
+  void b_BancoClick(platform::vcl::TObject* Sender);
+  void b_indiceClick(platform::vcl::TObject* Sender);
+  /// "Empresa não permitida!" after focusing `c` when the database user may not use the company.
+  void ValidaEmpresaPermitida(double empresa, platform::vcl::TWinControl* c);
   void DBEdit7Exit(platform::vcl::TObject* Sender);
   void DBDateEdit3Exit(platform::vcl::TObject* Sender);
   void dbMultaPercExit(platform::vcl::TObject* Sender);
@@ -166,6 +248,25 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   std::unique_ptr<Impl> d;
   TF_Titulo_Pagar& m_lista;
   void monta();
+  /// A lookup's choice (nothing when cancelled) written into the title's column, then the edit's exit.
+  template <class Escolha>
+  void escolheNoTitulo(const Escolha& escolha, const char* coluna, platform::vcl::TWinControl* edit,
+                       void (TF_Titulo_Pagar_Detalhe::*saida)(platform::vcl::TObject*));
+  void liberaSubForms();
+  void montaInformacoes();
+  void montaRelatorio();
+  void montaOcorrencias();
+  void montaAnexos();
+  void abreOcorrenciasEAnexos();
+  /// The stored title copied into the list's row, nothing written; the cost grid reopened.
+  void RecarregaTitulo();
+  /// Pending header changes stored before an occurrence or attachment command.
+  void gravaAntes(bool tambemInsercao);
+  /// The title stored (Gravar in return mode, else Grava) and back in edit.
+  void gravaTitulo();
+  void abreAnexo(bool novo);
+  /// The read-only datasets of the show: summary, invoices, advances, conversion, cancellations.
+  void abreInformacoes();
   void regeneraCusto();
   void reabreCusto();
 };

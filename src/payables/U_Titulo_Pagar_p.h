@@ -2,10 +2,13 @@
 #pragma once
 
 #include "core/RotinasBanco.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
 #include "platform/Variant.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <initializer_list>
 #include <string>
@@ -32,6 +35,16 @@ inline platform::Variant busca(const std::string& sql,
 
 inline void foca(platform::vcl::TWinControl* c) {
   if (c && c->CanFocus()) c->SetFocus();
+}
+
+/// A typed code must be a number: otherwise the message, the focus kept and the exit aborted.
+inline void exigeNumero(platform::vcl::TWinControl* e, const std::string& texto) {
+  double v = 0;
+  if (platform::TryStrToFloat(platform::Trim(texto), v)) return;
+  platform::vcl::MessageDlg("O código informado (" + texto + ") não é um número válido!",
+                            platform::vcl::TMsgDlgType::mtError, platform::vcl::mbOK);
+  foca(e);
+  platform::Abort();
 }
 
 }  // namespace payables::detalhe

@@ -13,9 +13,11 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
+#include "core/utils/Valores.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_p.h"
+#include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -30,6 +32,7 @@ namespace payables {
 
 using namespace platform::vcl;
 using platform::Variant;
+using detalhe::busca;
 using detalhe::valorDe;
 
 namespace {
@@ -140,7 +143,26 @@ void adiciona(entry_invoice::TF_Nota_Entrada_Detalhe_Novo& nota, TF_Titulo_Pagar
   F("SEQUENCIAL_NOTA_ENTRADA").SetValue(N("SEQUENCIAL_NOTA_ENTRADA"));
   F("CODIGO_EMPRESA").SetValue(N("CODIGO_EMPRESA"));
   F("CODIGO_EMPRESA_LOCAL").SetValue(proposto.empresaLocal);
-  const Variant vence = vencimentoBase(F("CODIGO_EMPRESA").Value(), N("DATA_ENTRADA"));
+  Variant vence = vencimentoBase(F("CODIGO_EMPRESA").Value(), N("DATA_ENTRADA"));
+  // the payment terms' date, when later than the base one (marked even when it is not)
+  if (!proposto.dataProposta.empty()) {
+    nota.InsereDataVencimentoTitulo = "S";
+    platform::TDateTime d = 0;
+    if (!platform::TryStrToDate(proposto.dataProposta, d)) d = platform::Date();
+    if (vence.IsClear() || d > vence.AsDateTime()) vence = Variant(d);
+  }
+  // the commercial agreement's discount of the return reports' sales orders
+  double desconto = 0, taxa = 0;
+  if (valorDe(busca("SELECT GERA_DESC_TIT_ACORDO_COMERCIAL FROM TALVO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :e",
+                    {{"e", N("CODIGO_EMPRESA")}})) == 1) {
+    taxa = valorDe(busca(
+        "SELECT /*PRG #1754*/ MAX(NVL(IP.DESCONTO_CONTRATUAL, 0)) DESCONTO_CONTRATUAL\n"
+        "  FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV B, TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM BI, TALVO_VEN.ITEM_PEDIDO IP\n"
+        " WHERE B.SEQUENCIAL_NOTA_ENTRADA = :nota AND BI.ID_BOLETIM_OCORRENCIA_DEV = B.ID_BOLETIM_OCORRENCIA_DEV\n"
+        "   AND IP.SEQUENCIAL_PEDIDO = B.SEQUENCIAL_PEDIDO AND IP.CODIGO_PRODUTO = BI.CODIGO_PRODUTO",
+        {{"nota", N("SEQUENCIAL_NOTA_ENTRADA")}}));
+    desconto = core::TruncaDecimais(valorDe(N("VALOR_TOTAL")) * taxa / 100, 2);
+  }
   if (!proposto.credor.IsClear()) F("CODIGO_FORNECEDOR").SetValue(proposto.credor);
   F("DATA_EMISSAO").SetValue(N("DATA_ENTRADA"));
   F("DATA_VENCIMENTO_ORIGINAL").SetValue(vence);
@@ -148,7 +170,15 @@ void adiciona(entry_invoice::TF_Nota_Entrada_Detalhe_Novo& nota, TF_Titulo_Pagar
   F("ORIGEM").SetAsString("M");
   F("VALOR").SetAsFloat(proposto.restante - proposto.retido);
   F("NUMERO_TITULO_BANCO").SetAsString(".");
+  F("CODIGO_EMPENHO").SetValue(proposto.empenho);
   F("CODIGO_INDICE").SetValue(N("CODIGO_INDICE"));
+  if (desconto > 0) {
+    F("DESCONTO").SetAsFloat(taxa);
+    F("DESC_TIPO_DESCONTO").SetAsString("%");
+    const platform::TDateTime hoje = platform::DateOf(core::BuscaDataServidor());
+    F("DATA_DESCONTO").SetValue(!vence.IsClear() && vence.AsDateTime() >= hoje ? vence : Variant(hoje));
+  }
+  F("NUMERO_TITULO").SetAsString(nota.NumeroTituloComplemento());
   if (!F("CODIGO_FORNECEDOR").IsNull())
     F("RAZAO_SOCIAL_FORNECEDOR").SetValue(core::BuscaValorCampo("TALVO_MAT.FORNECEDOR", "RAZAO_SOCIAL",
                                                                 "CODIGO_FORNECEDOR", "", F("CODIGO_FORNECEDOR").Value()));

@@ -976,7 +976,18 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AnsiCompareText(a, b) == 0;
+  if (a.size() != b.size()) return false;
+  // Equal bytes fold alike: a byte's folding looks back one byte, and bytes
+  // that fold alike are both the lead byte 0xC3 or neither.
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && upperAt(a, i) != upperAt(b, i)) return false;
+  return true;
+}
+
+std::size_t SameTextHash::operator()(std::string_view s) const noexcept {
+  std::size_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < s.size(); ++i) h = (h ^ upperAt(s, i)) * 1099511628211ull;
+  return h;
 }
 
 std::string QuotedStr(std::string_view s) {

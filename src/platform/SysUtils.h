@@ -119,6 +119,16 @@ std::string AnsiLowerCase(std::string_view s);
 int AnsiCompareText(std::string_view a, std::string_view b);
 /// Equal but for letter case, folded as AnsiUpperCase does ("ação" is "AÇÃO").
 bool SameText(std::string_view a, std::string_view b);
+/// Hash and equality of texts as SameText compares them: a map keyed by a
+/// name in any letter case, looked up without folding the name first.
+struct SameTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept;
+};
+struct SameTextEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameText(a, b); }
+};
 /// 'it''s' quoting.
 std::string QuotedStr(std::string_view s);
 

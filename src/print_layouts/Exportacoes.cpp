@@ -1,19 +1,28 @@
 // Exportacoes.cpp - the table of the print exports (Exportacoes.def), the
 // lookup by name and the body every C export runs.
-//
-// A layout of a later issue is in the table as a procedure that says it is
-// not available yet.
 #include "print_layouts/Exportacoes.h"
 
 #include "platform/Exception.h"
 #include "platform/print/RDprint.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "print_layouts/U_ImpressaoNotaEntradaDravin.h"
+#include "print_layouts/U_ImpressaoNotaEntradaOstrevoKalinde.h"
+#include "print_layouts/U_ImpressaoNotaEntradaVelmora.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Brenhold.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Calvessa.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Felisca.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Jorvessa.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Palvoreto.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_QuenvarCP.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Tesmira.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Vaskerel.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Continuo.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Lumbra.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Sorvel.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Taquen.h"
+#include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Wendal.h"
 #include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
 
 #include <memory>
@@ -21,30 +30,11 @@
 
 namespace print_layouts {
 
-namespace {
-
-void naoDisponivel(const char* layout) {
-  platform::vcl::MessageDlg(std::string("O layout de impressão ") + layout +
-                                " ainda não está disponível nesta versão.",
-                            platform::vcl::TMsgDlgType::mtInformation, platform::vcl::mbOK);
-}
-
-#define IMPRESSAO(exportacao, layout)
-#define IMPRESSAO_FUTURA(exportacao, layout) \
-  void layout(platform::vcl::TComponent*, platform::print::TRDprint*, double) { naoDisponivel(#layout); }
-#include "print_layouts/Exportacoes.def"
-#undef IMPRESSAO
-#undef IMPRESSAO_FUTURA
-
-}  // namespace
-
 const std::vector<TExportacao>& Exportacoes() {
   static const std::vector<TExportacao> t = {
 #define IMPRESSAO(exportacao, layout) {#exportacao, &layout},
-#define IMPRESSAO_FUTURA(exportacao, layout) {#exportacao, &layout},
 #include "print_layouts/Exportacoes.def"
 #undef IMPRESSAO
-#undef IMPRESSAO_FUTURA
   };
   return t;
 }

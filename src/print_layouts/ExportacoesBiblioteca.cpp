@@ -22,7 +22,5 @@ __attribute__((constructor)) void instalaExportacoes() { print_layouts::InstalaE
   NOTAS_ENTRADA_EXPORT void exportacao(void* Owner, void* RDprint, double SequencialNota) { \
     print_layouts::ExecutaExportacao(#exportacao, Owner, RDprint, SequencialNota);        \
   }
-#define IMPRESSAO_FUTURA(exportacao, layout) IMPRESSAO(exportacao, layout)
 #include "print_layouts/Exportacoes.def"
 #undef IMPRESSAO
-#undef IMPRESSAO_FUTURA

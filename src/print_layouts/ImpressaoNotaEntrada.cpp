@@ -36,9 +36,11 @@ void AplicaGeometria(TRDprint& rd, const TGeometria& g) {
 
 namespace {
 
+/// The lines of a statement, each followed by a line break; an empty one is left out.
 std::string linhas(std::initializer_list<std::string_view> ls) {
   std::string r;
-  for (std::string_view l : ls) (r += l) += '\n';
+  for (std::string_view l : ls)
+    if (!l.empty()) (r += l) += '\n';
   return r;
 }
 
@@ -51,7 +53,9 @@ std::string SqlEmpresaNota(std::string_view tag) {
                  "WHERE sequencial_nota_entrada = :nota_entrada"});
 }
 
-std::string SqlComum(std::string_view tag) {
+// The party through the client (the print dialog's customer) or, in the supplier form, the
+// invoice's supplier, without the printing time.
+std::string SqlComum(std::string_view tag, bool fornecedor) {
   return linhas({
       "SELECT " + comTag(tag) + "NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA,",
       "NOTA_ENTRADA.NOTA_ENTRADA,",
@@ -61,7 +65,7 @@ std::string SqlComum(std::string_view tag) {
       "NOTA_ENTRADA.SERIE,",
       "TO_CHAR(NOTA_ENTRADA.DATA_EMISSAO,'DD/MM/YYYY') DATA_EMISSAO,",
       "TO_CHAR(NOTA_ENTRADA.DATA_ENTRADA,'DD/MM/YYYY') DATA_ENTRADA,",
-      "TO_CHAR(SYSDATE,'HH24:MI:SS') HORA_ENTRADA,",
+      fornecedor ? "" : "TO_CHAR(SYSDATE,'HH24:MI:SS') HORA_ENTRADA,",
       "NOTA_ENTRADA.TOTAL_PRODUTOS,",
       "NOTA_ENTRADA.VALOR_TOTAL,",
       "NOTA_ENTRADA.FRETE,",
@@ -111,14 +115,15 @@ std::string SqlComum(std::string_view tag) {
       "TALVO_PEC.PROPRIEDADE_RURAL PR,",
       "TALVO_FIN.CIDADE C,",
       "TALVO_FIN.CEP,",
-      "TALVO_FIN.CLIENTE CL,",
+      fornecedor ? "TALVO_MAT.FORNECEDOR F," : "TALVO_FIN.CLIENTE CL,",
       "TALVO_VEN.TRANSPORTADORA,",
       "TALVO_MAT.NATUREZA_OPERACAO",
       "WHERE EMPRESA.CODIGO_EMPRESA = NOTA_ENTRADA.CODIGO_EMPRESA",
       "AND CATEGORIA_NOTA_ENTRADA.SEQUENCIAL_CATEGORIA_ENTRADA = NOTA_ENTRADA.SEQUENCIAL_CATEGORIA_ENTRADA",
       "AND NOTA_ENTRADA.ID_PROPRIEDADE_RURAL = PR.ID_PROPRIEDADE_RURAL(+)",
-      "AND NOTA_ENTRADA.CODIGO_CLIENTE = CL.CODIGO_CLIENTE",
-      "AND CL.ID_ENTIDADE = E.ID_ENTIDADE",
+      fornecedor ? "AND NOTA_ENTRADA.CODIGO_FORNECEDOR = F.CODIGO_FORNECEDOR"
+                 : "AND NOTA_ENTRADA.CODIGO_CLIENTE = CL.CODIGO_CLIENTE",
+      fornecedor ? "AND F.ID_ENTIDADE = E.ID_ENTIDADE" : "AND CL.ID_ENTIDADE = E.ID_ENTIDADE",
       "AND PR.CEP = CEP.CEP(+)",
       "AND CEP.CODIGO_CIDADE = C.ID_CIDADE(+)",
       "AND NOTA_ENTRADA.SEQUENCIAL_TRANSPORTADORA = TRANSPORTADORA.SEQUENCIAL_TRANSPORTADORA (+)",
@@ -138,11 +143,11 @@ std::string SqlVencimentos(std::string_view tag) {
                  "AND NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"});
 }
 
-std::string SqlItens(std::string_view tag, bool qtdItens) {
+std::string SqlItens(std::string_view tag, bool qtdItens, bool classificacao) {
   return linhas({"SELECT " + comTag(tag) + "I.QUANTIDADE_UND,", "I.UNIDADE_ENTRADA,",
                  "I.VALOR_UNITARIO_ITEM VALOR_UNITARIO,", "I.VALOR_TOTAL,", "M.CODIGO_MATERIAL,",
                  "DECODE(I.DETALHES,NULL,M.NOME,I.DETALHES) DESCRICAO,", "C.CODIGO_NCM,",
-                 "I.CODIGO_SITUACAO_TRIBUTARIA,", "0 DESCONTO,",
+                 "I.CODIGO_SITUACAO_TRIBUTARIA,", classificacao ? "C.CODIGO_CLASSIFICACAO," : "", "0 DESCONTO,",
                  qtdItens ? "I.ICMS ALIQUOTA_ICMS," : "I.ICMS ALIQUOTA_ICMS",
                  qtdItens ? "COUNT(1) OVER() QTD_ITENS" : "", "FROM TALVO_MAT.ITEM_ENTRADA I,",
                  "TALVO_MAT.MATERIAL M,", "TALVO_FIS.CLASSIFICACAO_FISCAL C",
@@ -151,8 +156,10 @@ std::string SqlItens(std::string_view tag, bool qtdItens) {
                  "AND C.ID_CLASSIFICACAO_FISCAL (+) = M.ID_CLASSIFICACAO_FISCAL", "ORDER BY M.NOME"});
 }
 
-std::string SqlMarcacao(std::string_view tag) {
-  return linhas({"BEGIN", " UPDATE " + comTag(tag) + "TALVO_MAT.NOTA_ENTRADA ", "    SET USO_INTERNO = 'I' ",
+std::string SqlMarcacao(std::string_view tag, bool comNumero) {
+  return linhas({"BEGIN", " UPDATE " + comTag(tag) + "TALVO_MAT.NOTA_ENTRADA ",
+                 comNumero ? "    SET USO_INTERNO = 'I', " : "    SET USO_INTERNO = 'I' ",
+                 comNumero ? "        NOTA_ENTRADA = :NOTA_ENTRADA " : "",
                  "  WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA; ", "END; "});
 }
 
@@ -174,14 +181,15 @@ std::unique_ptr<TQuery> AbreConsulta(platform::vcl::TComponent*, const std::stri
   return q;
 }
 
-void MarcaImpressa(double sequencial, std::string_view tag) {
+void MarcaImpressa(double sequencial, std::string_view tag, std::optional<double> numero) {
   platform::db::TDatabase* db = platform::db::TDatabase::FindDatabase("Data_Base");
   if (!db) throw platform::Exception("Banco de dados \"Data_Base\" não encontrado.");
   platform::db::TransactionGuard tx(*db);
   TQuery q;
   q.DatabaseName = "Data_Base";
-  q.SQL.SetText(SqlMarcacao(tag));
+  q.SQL.SetText(SqlMarcacao(tag, numero.has_value()));
   q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(sequencial);
+  if (numero) q.ParamByName("NOTA_ENTRADA").SetAsFloat(*numero);
   q.ExecSQL();
   tx.Commit();
 }
@@ -218,10 +226,31 @@ std::vector<std::string> Pedacos(std::string_view texto, std::size_t tamanho, in
   return r;
 }
 
-std::string ExtensoMaiusculo(double valor) {
+std::vector<std::string> LinhasDoTexto(std::string_view t) {
+  std::vector<std::string> r;
+  if (t.empty()) return r;
+  std::string atual;
+  for (char c : t) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      r.push_back(std::move(atual));
+      atual.clear();
+    } else {
+      atual += c;
+    }
+  }
+  r.push_back(atual);
+  return r;
+}
+
+std::string ExtensoMaiusculo(double valor, bool soAZ) {
   platform::TExtenso extenso;
   extenso.SetValue(valor);
-  return platform::AnsiUpperCase(extenso.Text());
+  if (!soAZ) return platform::AnsiUpperCase(extenso.Text());
+  std::string r = extenso.Text();
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return r;
 }
 
 // ---- closing ---------------------------------------------------------------------
@@ -236,8 +265,7 @@ bool FechaPagina(TRDprint& rd) {
       return false;
     }
   }
-  rd.Fechar();
-  return true;
+  return rd.Fechar();
 }
 
 void ExcedeuItens(TRDprint& rd) {
@@ -249,31 +277,78 @@ void ExcedeuItens(TRDprint& rd) {
 
 // ---- the single-page frame ---------------------------------------------------------
 
-namespace {
-
-void imp(TRDprint& rd, TPos p, std::string_view texto) {
+void Imp(TRDprint& rd, TPos p, std::string_view texto) {
   if (p.linha > 0) rd.Imp(p.linha, p.coluna, texto);
 }
 
-std::string campo(TQuery& q, const char* nome) { return q.FieldByName(nome).AsString(); }
-double numero(TQuery& q, const char* nome) { return q.FieldByName(nome).AsFloat(); }
+namespace {
 
-/// Quantity, unit value and total of the item row at their columns, each only when greater than 0.
-void valoresItem(TRDprint& rd, TQuery& i, int linha, int quantidade, int unitario, int total) {
+std::string campo(const TQuery& q, const char* nome) { return q.FieldByName(nome).AsString(); }
+double numero(const TQuery& q, const char* nome) { return q.FieldByName(nome).AsFloat(); }
+
+}  // namespace
+
+void ValoresItem(TRDprint& rd, const TQuery& i, int linha, int quantidade, int unitario, int total) {
   if (numero(i, "QUANTIDADE_UND") > 0) rd.Imp(linha, quantidade, Quantidade(numero(i, "QUANTIDADE_UND")));
   if (numero(i, "VALOR_UNITARIO") > 0) rd.Imp(linha, unitario, DinheiroR10(numero(i, "VALOR_UNITARIO")));
   if (numero(i, "VALOR_TOTAL") > 0) rd.Imp(linha, total, DinheiroR10(numero(i, "VALOR_TOTAL")));
 }
 
-}  // namespace
+void ImprimeTotais(TRDprint& rd, const TQuery& q, int linha1, const std::array<int, 5>& colunas1, int linha2,
+                   const std::array<int, 5>& colunas2) {
+  const std::array<std::string, 5> l1 = {Dinheiro(numero(q, "BASE_CALCULO_ICMS")), Dinheiro(numero(q, "VALOR_ICMS")),
+                                         "0,00", "0,00", DinheiroR10(numero(q, "TOTAL_PRODUTOS"))};
+  const std::array<std::string, 5> l2 = {Dinheiro(numero(q, "FRETE")), "0,00", "0,00",
+                                         Dinheiro(numero(q, "VALOR_IPI")), DinheiroR10(numero(q, "VALOR_TOTAL"))};
+  for (std::size_t k = 0; k < 5; ++k) {
+    rd.Imp(linha1, colunas1[k], l1[k]);
+    rd.Imp(linha2, colunas2[k], l2[k]);
+  }
+}
+
+void ImprimeParte(TRDprint& rd, const TQuery& q, const TPosParte& p) {
+  auto imp = [&](TPos pos, const char* campo, bool mascara = false) {
+    if (pos.linha <= 0) return;
+    const std::string t = q.FieldByName(campo).AsString();
+    rd.Imp(pos.linha, pos.coluna, mascara ? MascaraDocumento(t) : t);
+  };
+  imp(p.nome, "RAZAO_SOCIAL_FORNECEDOR");
+  imp(p.documento, "CGC_FORNECEDOR", true);
+  imp(p.emissao, "DATA_EMISSAO");
+  imp(p.endereco, "ENDERECO_FORNECEDOR");
+  imp(p.bairro, "BAIRRO_FORNECEDOR");
+  imp(p.cep, "CEP_FORNECEDOR");
+  imp(p.entrada, "DATA_ENTRADA");
+  imp(p.cidade, "CIDADE_FORNECEDOR");
+  imp(p.fone, "FONE_FORNECEDOR");
+  imp(p.uf, "UF_FORNECEDOR");
+  imp(p.inscricao, "IE_FORNECEDOR");
+  imp(p.hora, "HORA_ENTRADA");
+}
+
+void ImprimeTransporte(TRDprint& rd, const TQuery& q, const TPosTransporte& p) {
+  Imp(rd, p.nome, campo(q, "RAZAO_SOCIAL_TRANSPORTADORA"));
+  Imp(rd, p.tipoFrete, campo(q, "TIPO_FRETE"));
+  if (p.placa.linha > 0) rd.ImpF(p.placa.linha, p.placa.coluna, campo(q, "PLACA_CAMINHAO"), platform::print::comp12);
+  Imp(rd, p.documento, MascaraDocumento(campo(q, "CGC_TRANSPORTADORA")));
+  Imp(rd, p.endereco, campo(q, "ENDERECO_TRANSPORTADORA"));
+  Imp(rd, p.cidade, campo(q, "CIDADE_TRANSPORTADORA"));
+  Imp(rd, p.uf, campo(q, "UF_TRANSPORTADORA"));
+  Imp(rd, p.inscricao, campo(q, "IE_TRANSPORTADORA"));
+  Imp(rd, p.volumes, campo(q, "QUANTIDADE_VOLUMES"));
+  Imp(rd, p.especie, campo(q, "ESPECIE_VOLUMES"));
+  Imp(rd, p.pesoBruto, DinheiroR10(numero(q, "PESO_BRUTO")));
+  Imp(rd, p.pesoLiquido, DinheiroR10(numero(q, "PESO_LIQUIDO")));
+}
 
 void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, double SequencialNota,
                         const TMapaPaginaUnica& m) {
   if (!RDprint) throw platform::Exception("Componente de impressão não informado.");
   TRDprint& rd = *RDprint;
-  std::unique_ptr<TQuery> comum = AbreConsulta(Owner, SqlComum(m.tag), SequencialNota);
+  std::unique_ptr<TQuery> comum = AbreConsulta(Owner, SqlComum(m.tag, m.fornecedor), SequencialNota);
   std::unique_ptr<TQuery> vencimentos;
-  if (!m.vencimentos.empty()) vencimentos = AbreConsulta(Owner, SqlVencimentos(m.tagVencimentos), SequencialNota);
+  if (!m.vencimentos.empty() || m.vencimentosCorridos.linha > 0)
+    vencimentos = AbreConsulta(Owner, SqlVencimentos(m.tagVencimentos), SequencialNota);
 
   AplicaGeometria(rd, m.geometria);
   rd.Abrir();
@@ -283,29 +358,19 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
   if (!comum->Eof()) {
     TQuery& q = *comum;
     // header
-    imp(rd, m.xx, "XX");
+    Imp(rd, m.xx, "XX");
     if (m.formulario.linha > 0)
       rd.ImpF(m.formulario.linha, m.formulario.coluna, NumeroFormulario(numero(q, "NOTA_ENTRADA")),
               platform::print::expandido);
-    imp(rd, m.naturezaNome, Trecho(campo(q, "DESCRICAO_NATUREZA_OPERACAO"), 1, 40));
-    imp(rd, m.naturezaCodigo, campo(q, "CODIGO_NATUREZA_OPERACAO"));
-    imp(rd, m.nome, campo(q, "RAZAO_SOCIAL_FORNECEDOR"));
-    imp(rd, m.documento, MascaraDocumento(campo(q, "CGC_FORNECEDOR")));
-    imp(rd, m.emissao, campo(q, "DATA_EMISSAO"));
-    imp(rd, m.endereco, campo(q, "ENDERECO_FORNECEDOR"));
-    imp(rd, m.bairro, campo(q, "BAIRRO_FORNECEDOR"));
-    imp(rd, m.cep, campo(q, "CEP_FORNECEDOR"));
-    imp(rd, m.entrada, campo(q, "DATA_ENTRADA"));
-    imp(rd, m.cidade, campo(q, "CIDADE_FORNECEDOR"));
-    imp(rd, m.fone, campo(q, "FONE_FORNECEDOR"));
-    imp(rd, m.uf, campo(q, "UF_FORNECEDOR"));
-    imp(rd, m.inscricao, campo(q, "IE_FORNECEDOR"));
-    imp(rd, m.hora, campo(q, "HORA_ENTRADA"));
+    Imp(rd, m.naturezaNome, Trecho(campo(q, "DESCRICAO_NATUREZA_OPERACAO"), 1, 40));
+    Imp(rd, m.naturezaCodigo, campo(q, "CODIGO_NATUREZA_OPERACAO"));
+    ImprimeParte(rd, q, m.parte);
 
     // amount in words: the due dates go on from the line it ended on
     int linhaExtenso = m.extenso.linha;
     if (m.extenso.linha > 0) {
-      const std::vector<std::string> pedacos = Pedacos(ExtensoMaiusculo(numero(q, "VALOR_TOTAL")), 80);
+      const std::vector<std::string> pedacos =
+          Pedacos(ExtensoMaiusculo(numero(q, "VALOR_TOTAL"), m.extensoSoAZ), 80, m.extensoPedacos);
       int linha = m.extenso.linha - 1;
       for (const std::string& p : pedacos) {
         if (p.empty()) continue;
@@ -315,8 +380,24 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
       linhaExtenso = std::max(linha, m.extenso.linha);
     }
 
-    // due dates: rows past the map's are read and not printed
-    if (vencimentos) {
+    // due dates: rows past the map's are read and not printed; running entries print every one
+    if (vencimentos && m.vencimentosCorridos.linha > 0) {
+      int linha = m.vencimentosCorridos.linha;
+      int coluna = m.vencimentosCorridos.coluna;
+      for (; !vencimentos->Eof(); vencimentos->Next()) {
+        const std::string entrada = campo(*vencimentos, "NUMERO_TITULO") + "  " +
+                                    campo(*vencimentos, "DATA_VENCIMENTO") + "  " +
+                                    Dinheiro(numero(*vencimentos, "VALOR"));
+        const int tamanho = int(core::ComprimentoTexto(entrada));
+        if (tamanho + coluna > m.vencimentosAte) {
+          ++linha;
+          coluna = 1;
+        }
+        rd.Imp(linha, coluna, entrada);
+        coluna += tamanho + 9;
+      }
+      vencimentos->Close();
+    } else if (vencimentos) {
       std::size_t n = 0;
       for (; !vencimentos->Eof(); vencimentos->Next(), ++n) {
         if (n >= m.vencimentos.size()) continue;
@@ -330,7 +411,8 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
     }
 
     // items and observation lines
-    std::unique_ptr<TQuery> itens = AbreConsulta(Owner, SqlItens(m.tag), SequencialNota);
+    std::unique_ptr<TQuery> itens =
+        AbreConsulta(Owner, SqlItens(m.tagItens ? m.tagItens : m.tag, false, m.itemClassificacao > 0), SequencialNota);
     int linha = m.primeiraLinhaItem - 1;
     int contagem = 0;
     for (; !itens->Eof(); itens->Next()) {
@@ -339,10 +421,13 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
       TQuery& i = *itens;
       rd.Imp(linha, m.itemCodigo, campo(i, "CODIGO_MATERIAL"));
       rd.Imp(linha, m.itemDescricao, Trecho(campo(i, "DESCRICAO"), 1, 40));
+      if (m.itemClassificacao > 0) rd.Imp(linha, m.itemClassificacao, campo(i, "CODIGO_CLASSIFICACAO"));
+      if (m.itemSituacao > 0) rd.Imp(linha, m.itemSituacao, campo(i, "CODIGO_SITUACAO_TRIBUTARIA"));
       rd.Imp(linha, m.itemUnidade, campo(i, "UNIDADE_ENTRADA"));
-      valoresItem(rd, i, linha, m.itemQuantidade, m.itemUnitario, m.itemTotal);
+      ValoresItem(rd, i, linha, m.itemQuantidade, m.itemUnitario, m.itemTotal);
       if (numero(i, "ALIQUOTA_ICMS") > 0) rd.Imp(linha, m.itemAliquota, Aliquota(numero(i, "ALIQUOTA_ICMS")));
     }
+    linha += m.obsSalto;
     for (const std::string& p : Pedacos(core::UneLinhas(campo(q, "OBSERVACOES")), m.obsTamanho)) {
       if (p.empty()) continue;
       ++linha;
@@ -351,29 +436,8 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
     }
     if (contagem > m.limiteItens) ExcedeuItens(rd);
 
-    // totals
-    const std::array<std::string, 5> linha1 = {Dinheiro(numero(q, "BASE_CALCULO_ICMS")), Dinheiro(numero(q, "VALOR_ICMS")),
-                                               "0,00", "0,00", DinheiroR10(numero(q, "TOTAL_PRODUTOS"))};
-    const std::array<std::string, 5> linha2 = {Dinheiro(numero(q, "FRETE")), "0,00", "0,00",
-                                               Dinheiro(numero(q, "VALOR_IPI")), DinheiroR10(numero(q, "VALOR_TOTAL"))};
-    for (std::size_t k = 0; k < 5; ++k) {
-      rd.Imp(m.totaisLinha1, m.totaisColunas[k], linha1[k]);
-      rd.Imp(m.totaisLinha2, m.totaisColunas[k], linha2[k]);
-    }
-
-    // carrier
-    imp(rd, m.transpNome, campo(q, "RAZAO_SOCIAL_TRANSPORTADORA"));
-    imp(rd, m.tipoFrete, campo(q, "TIPO_FRETE"));
-    if (m.placa.linha > 0) rd.ImpF(m.placa.linha, m.placa.coluna, campo(q, "PLACA_CAMINHAO"), platform::print::comp12);
-    imp(rd, m.transpDocumento, MascaraDocumento(campo(q, "CGC_TRANSPORTADORA")));
-    imp(rd, m.transpEndereco, campo(q, "ENDERECO_TRANSPORTADORA"));
-    imp(rd, m.transpCidade, campo(q, "CIDADE_TRANSPORTADORA"));
-    imp(rd, m.transpUf, campo(q, "UF_TRANSPORTADORA"));
-    imp(rd, m.transpInscricao, campo(q, "IE_TRANSPORTADORA"));
-    imp(rd, m.volumes, campo(q, "QUANTIDADE_VOLUMES"));
-    imp(rd, m.especie, campo(q, "ESPECIE_VOLUMES"));
-    imp(rd, m.pesoBruto, DinheiroR10(numero(q, "PESO_BRUTO")));
-    imp(rd, m.pesoLiquido, DinheiroR10(numero(q, "PESO_LIQUIDO")));
+    ImprimeTotais(rd, q, m.totaisLinha1, m.totaisColunas, m.totaisLinha2, m.totaisColunas);
+    ImprimeTransporte(rd, q, m.transporte);
 
     if (m.formularioRodape.linha > 0)
       rd.ImpF(m.formularioRodape.linha, m.formularioRodape.coluna, NumeroFormulario(numero(q, "NOTA_ENTRADA")),
@@ -387,7 +451,7 @@ void ImprimePaginaUnica(platform::vcl::TComponent* Owner, TRDprint* RDprint, dou
         TQuery& i = *itens;
         rd.Imp(l, m.copiaColunas[0], campo(i, "CODIGO_MATERIAL"));
         rd.Imp(l, m.copiaColunas[1], Trecho(campo(i, "DESCRICAO"), 1, 40));
-        valoresItem(rd, i, l, m.copiaColunas[2], m.copiaColunas[3], m.copiaColunas[4]);
+        ValoresItem(rd, i, l, m.copiaColunas[2], m.copiaColunas[3], m.copiaColunas[4]);
       }
     }
 

@@ -11,7 +11,8 @@
 //   7. commit; the list's cached updates committed (its cache emptied)
 //
 // Any failure from 2 on rolls back, cancels the list's cached updates and
-// raises again. The guard nests as a savepoint in a transaction the caller
+// raises again. Another workstation numbering holds the writer lock: the
+// step waits for it up to the connection's busy time, then says so. The guard nests as a savepoint in a transaction the caller
 // has open, so the step never commits the caller's unfinished work; the
 // table lock is then held until the caller ends it.
 #include "print_layouts/NumeraNotaEntrada.h"
@@ -25,6 +26,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <string_view>
 
 namespace print_layouts {
 
@@ -36,6 +39,9 @@ namespace {
 std::string comMarca(std::string_view marca) { return marca.empty() ? std::string(" ") : " " + std::string(marca) + " "; }
 
 double numero(const TDataSet& q, const char* campo) { return q.FieldByName(campo).AsFloat(); }
+
+/// The engine's "resource busy": the lock stayed with another connection past the busy time.
+bool travaOcupada(const std::exception& e) { return std::string_view(e.what()).find("ORA-00054") != std::string_view::npos; }
 
 /// A number whose decimal text is longer than six digits and whose last six are zeros takes one more.
 double saltaZeros(double n) {
@@ -136,6 +142,13 @@ double NumeraNotaEntrada(TDataSet* Lista, TDataSet& Cabecalho, std::optional<dou
           Lista->State() == platform::db::TDataSetState::dsInsert)
         Lista->Cancel();
       Lista->CancelUpdates();
+    }
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      if (travaOcupada(e))
+        throw platform::Exception("A numeração de formulários está em uso por outra estação há mais tempo que o "
+                                  "permitido: a nota não foi numerada nem impressa. Tente imprimir de novo.");
     }
     throw;
   }

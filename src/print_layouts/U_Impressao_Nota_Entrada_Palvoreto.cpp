@@ -151,24 +151,6 @@ void rodape(TRDprint& rd, const TQuery& q) {
   rd.Imp(51, 85, Alinhado("#,##0.000", numero(q, "PESO_LIQUIDO"), 11));
 }
 
-/// The observation text's lines, split at its line breaks ("\r\n" or "\n"); none for an empty text.
-std::vector<std::string> linhasObservacao(const std::string& t) {
-  std::vector<std::string> r;
-  if (t.empty()) return r;
-  std::string atual;
-  for (char c : t) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      r.push_back(atual);
-      atual.clear();
-    } else {
-      atual += c;
-    }
-  }
-  r.push_back(atual);
-  return r;
-}
-
 }  // namespace
 
 void imprime_nota_entrada_palvoreto(platform::vcl::TComponent* Owner, TRDprint* RDprint, double SequencialNota) {
@@ -234,7 +216,7 @@ void imprime_nota_entrada_palvoreto(platform::vcl::TComponent* Owner, TRDprint* 
         naPagina = 0;
       }
     }
-    for (const std::string& l : linhasObservacao(texto(cab, "observacoes_corpo"))) rd.Imp(++linha, 20, l);
+    for (const std::string& l : LinhasDoTexto(texto(cab, "observacoes_corpo"))) rd.Imp(++linha, 20, l);
     rodape(rd, cab);
   }
   cab.Close();

@@ -180,6 +180,7 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoAreas(s);
   LoadDemoBancos(s);
   LoadDemoTitulos(s);
+  LoadDemoNotificacoes(s);
 }
 
 void UpdateDemoInvoices(Session& s) {

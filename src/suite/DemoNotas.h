@@ -27,6 +27,8 @@ void LoadDemoTitulos(platform::oracle::Session& s);
 /// Company 2's invoices, categories and parameters that show the record editor's optional areas, and the
 /// cost system's start (DemoAreas.cpp); a database that holds them keeps them.
 void LoadDemoAreas(platform::oracle::Session& s);
+/// The notification composer's process, texts and parties' addresses (DemoNotificacoes.cpp); once.
+void LoadDemoNotificacoes(platform::oracle::Session& s);
 /// The bank registry's demo rows (DemoBancos.cpp); nothing when banks exist.
 void LoadDemoBancos(platform::oracle::Session& s);
 /// The receivables, ranges, homologation row and parameters the boleto screens read (DemoBoletos.cpp);

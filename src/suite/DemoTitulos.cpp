@@ -9,6 +9,12 @@
 //   502    2001     a title with two payments and the reversal of one
 //   503    2003     an approved title: opens read-only (changes forbidden)
 //
+// The occurrence types: 1 a new due date (a date, updates the title), 2 an
+// abatement (a number), 3 a note (no complement), 4 a new title number (text,
+// the number proposed); DEMO may delete occurrences. Title 502 has a note in its
+// history and a cancelled settlement and electronic payment; title 501 one
+// attachment.
+//
 // Titles typed by hand get the emission window of 5 days
 // (TALVO_FIS.PARAMETRO_CONTABIL "p$dias_emissao_titulo_avulso").
 #include "suite/DemoNotas.h"
@@ -53,6 +59,9 @@ void LoadDemoTitulos(platform::oracle::Session& s) {
           "SELECT 2, 'DOLAR', 'US$', ',0.00' FROM DUAL WHERE NOT EXISTS "
           "(SELECT 1 FROM TALVO_FIN.INDICE WHERE CODIGO_INDICE = 2)");
   exec(s, "UPDATE TALVO.CONFIG_TALVO SET MOEDA_NACIONAL = NVL(MOEDA_NACIONAL, 1)");
+  // DUP is company 2's default species of an invoice's title (its material parameters: DemoAreas.cpp)
+  exec(s, "UPDATE TALVO_MAT.PARAMETRO_MATERIAIS SET SEQUENCIAL_ESPECIE_DEFAULT = 11 "
+          "WHERE CODIGO_EMPRESA = 2 AND SEQUENCIAL_ESPECIE_DEFAULT IS NULL");
   exec(s, "UPDATE TALVO_FIS.EMPRESA SET CODIGO_INDICE = 1 WHERE CODIGO_INDICE IS NULL");
   exec(s, "UPDATE TALVO_RH.FUNCIONARIO SET VISUALIZAR_TITULO_PAGAR = 1 WHERE USERNAME = 'DEMO'");
   // company 2 forbids changes of approved titles (company 1 has no payable parameters)
@@ -114,6 +123,29 @@ void LoadDemoTitulos(platform::oracle::Session& s) {
           "DATA, USUARIO_CRIACAO, DATA_CRIACAO) VALUES (1, 2, 3, TRUNC(SYSDATE), 'DEMO', TRUNC(SYSDATE))");
   exec(s, "INSERT INTO TALVO_FIN.ESTORNO_PAGAMENTO_TITULO (ID_ESTORNO_PAGAMENTO, SEQUENCIAL_TITULO_PAGAR, "
           "VALOR_LIQUIDO, VALOR_BRUTO) VALUES (1, 502, 1000, 1000)");
+  // occurrences, cancellations and an attachment
+  for (const char* o : {"(1, 'PRORROGACAO DE VENCIMENTO', 'D', 'V', 'V', 1, 1)", "(2, 'ABATIMENTO', 'N', 'A', 'A', 1, 1)",
+                        "(3, 'OBSERVACAO', 'C', 'G', NULL, 0, 0)", "(4, 'ALTERACAO DO NUMERO', 'C', 'U', NULL, 0, 1)"})
+    s.Execute(std::string("INSERT INTO TALVO_FIN.OCORRENCIA_PAGAR (ID_OCORRENCIA_PAGAR, DESCRICAO, TIPO_COMPLEMENTO, "
+                          "CAMPO_MODIFICACAO, TIPO_MODIFICACAO, ATUALIZA_TITULO, COMPLEMENTO) VALUES ") + o,
+              none);
+  exec(s, "UPDATE TALVO_RH.FUNCIONARIO SET PERMITE_EXCLUIR_OCORRENCIA = 1 WHERE USERNAME = 'DEMO'");
+  exec(s, "INSERT INTO TALVO_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, SEQUENCIAL_TITULO_PAGAR, "
+          "ID_OCORRENCIA_PAGAR, COMPLEMENTO, DATA, USUARIO, OBSERVACAO, DATA_CRIACAO) "
+          "SELECT TALVO_FIN.SQ_HISTORICO_OCORRENCIA.NEXTVAL, 502, 3, '.', TRUNC(SYSDATE) - 1, 'DEMO', "
+          "'Fornecedor pediu o pagamento em duas partes', SYSDATE - 1 FROM DUAL WHERE EXISTS "
+          "(SELECT 1 FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 502)");
+  exec(s, "INSERT INTO TALVO_FIN.HISTORICO_CANCELAMENTO_LIQUIDA (ID_HISTORICO_CANCELAMENTO, TIPO, ID_DOCUMENTO, DATA, "
+          "VALOR, USUARIO, DATA_CRIACAO) VALUES (1, 'P', 502, TRUNC(SYSDATE) - 5, 500, 'DEMO', TRUNC(SYSDATE) - 4)");
+  exec(s, "INSERT INTO TALVO_FIN.PAGAMENTO_ELETRONICO (ID_PAGAMENTO_ELETRONICO, NUMERO_PAGAMENTO, DATA_PAGAMENTO) "
+          "VALUES (1, 77, TRUNC(SYSDATE) - 6)");
+  exec(s, "INSERT INTO TALVO_FIN.HISTORICO_CANCELAMENTO_PAGFOR (ID_HISTORICO_CANCELAMENTO_PAGFOR, "
+          "SEQUENCIAL_TITULO_PAGAR, ID_PAGAMENTO_ELETRONICO, RETORNO, USUARIO, DATA) "
+          "VALUES (1, 502, 1, 'R', 'DEMO', TRUNC(SYSDATE) - 6)");
+  exec(s, "INSERT INTO TALVO_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, "
+          "NOME_ARQUIVO, ARQUIVO) SELECT TALVO_FIN.SQ_TITULO_PAGAR_ANEXOS.NEXTVAL, 501, 'Boleto do fornecedor', "
+          "'boleto.txt', 'boleto 2210,00' FROM DUAL WHERE EXISTS "
+          "(SELECT 1 FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501)");
 }
 
 }  // namespace suite

@@ -12,6 +12,11 @@
 //   F_VALOR_ICMS(SEQ)         sum of the ICMS lines' computed tax (0 without)
 //   F_VALOR_IPI(SEQ)          sum of the IPI lines' computed tax (0 without)
 //   F_ALIQUOTA_ICMS(SEQ)      the highest rate of the ICMS lines (0 without)
+//
+// and, of a purchase order (year, number), for the materials receipt:
+//
+//   TIPO_ALCADA(ANO, NUM)        the order's approval kind ('N', 'E'; NULL without)
+//   SEQUENCIAL_ALCADA(ANO, NUM)  the key of its approval level (NULL without)
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -68,6 +73,15 @@ void PkgImpressaoNota(RoutineList& list) {
                      b);
     return Variant(c->Next() && !c->Value(0).IsClear() ? c->Value(0).AsFloat() : 0.0);
   }));
+  for (const char* coluna : {"TIPO_ALCADA", "SEQUENCIAL_ALCADA"})
+    list.push_back(Function(std::string("TALVO_MAT.") + coluna, [coluna](Session& s, Args& a) {
+      if (a.size() < 2 || a[0].IsClear() || a[1].IsClear()) return Variant::Null();
+      platform::oracle::Binds b{{"a", a[0]}, {"n", a[1]}};
+      auto c = s.Query(std::string("SELECT ") + coluna +
+                           " FROM TALVO_MAT.ORDEM_COMPRA WHERE ANO_ORDEM_COMPRA = :a AND NUMERO_ORDEM_COMPRA = :n",
+                       b);
+      return c->Next() ? c->Value(0) : Variant::Null();
+    }));
   list.push_back(Function("TALVO_MAT.F_VALOR_IPI",
                           [](Session& s, Args& a) { return soma(s, primeiro(a), "IMPOSTO_CALCULADO", "IPI"); }));
 }

@@ -33,6 +33,15 @@
 //       from when a technical note applies (TALVO_PDV.VIGENCIA_NOTA_TECNICA):
 //       the company's own row, else the row of every company (EMPRESA NULL);
 //       NULL when the note is not registered.
+//   TALVO_FIS.PKG_CTE.DESCRICAO_SITUACAO(SITUACAO), TALVO_FIS.PKG_MDFE.DESCRICAO_SITUACAO(SITUACAO)
+//       the text of a CT-e's or an MDF-e's situation letter (D P A G C, and E
+//       for a closed MDF-e); an unknown letter reads as itself, NULL as NULL.
+//   TALVO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(FORMA), TALVO_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO(FORMA)
+//       the CT-e modes 1 Normal, 5 FS-DA, 7 SVC-RS, 8 SVC-SP; the MDF-e modes
+//       1 Normal, 2 Contingência; unknown: NULL.
+//   TALVO.VALIDA_GTIN(CODIGO)
+//       1 when the code is a GTIN-8, -12, -13 or -14 of digits whose last one
+//       is its GS1 check digit, else 0 (NULL too).
 #include "suite/Registry.h"
 
 #include "platform/SysUtils.h"
@@ -83,11 +92,33 @@ constexpr Texto kFormaEmissao[] = {
     {"7", "Contingência SVC-RS"}, {"9", "Contingência off-line"},
 };
 
+// SITUACAO of TALVO_FIS.CTE and SITUACAO_MDFE of TALVO_FIS.MDFE.
+constexpr Texto kDocumentoTransporte[] = {
+    {"D", "DIGITAÇÃO"}, {"P", "PROCESSAMENTO"}, {"A", "AUTORIZADO"},
+    {"G", "DENEGADO"},  {"C", "CANCELADO"},     {"E", "ENCERRADO"},
+};
+
+constexpr Texto kFormaEmissaoCTe[] = {
+    {"1", "Normal"}, {"5", "Contingência FS-DA"}, {"7", "Contingência SVC-RS"}, {"8", "Contingência SVC-SP"},
+};
+
+constexpr Texto kFormaEmissaoMDFe[] = {{"1", "Normal"}, {"2", "Contingência"}};
+
 template <std::size_t N>
 const char* procura(const Texto (&tabela)[N], const std::string& codigo) {
   for (const Texto& t : tabela)
     if (codigo == t.codigo) return t.texto;
   return nullptr;
+}
+
+/// A mode's text by its number (the first argument); NULL for an unknown or no number.
+template <std::size_t N>
+std::function<Variant(Session&, Args&)> formaEmissao(const Texto (&tabela)[N]) {
+  return [&tabela](Session&, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant::Null();
+    const char* t = procura(tabela, platform::IntToStr(a[0].AsInteger()));
+    return t ? Variant(std::string(t)) : Variant::Null();
+  };
 }
 
 std::string argumento(const Args& a, std::size_t i) {
@@ -156,11 +187,28 @@ void PkgNfe(RoutineList& list) {
         b);
     return c->Next() ? c->Value(0) : Variant::Null();
   }));
-  list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", [](Session&, Args& a) {
-    if (a.empty() || a[0].IsClear()) return Variant::Null();
-    const char* t = procura(kFormaEmissao, platform::IntToStr(a[0].AsInteger()));
-    return t ? Variant(std::string(t)) : Variant::Null();
+  list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", formaEmissao(kFormaEmissao)));
+  list.push_back(Function("TALVO.VALIDA_GTIN", [](Session&, Args& a) {
+    const std::string c = a.empty() || a[0].IsClear() ? std::string() : platform::Trim(a[0].AsString());
+    if (c.size() != 8 && c.size() != 12 && c.size() != 13 && c.size() != 14) return Variant(0);
+    int soma = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      if (c[i] < '0' || c[i] > '9') return Variant(0);
+      // weights 3, 1, 3 ... from the digit left of the check digit
+      if (i + 1 < c.size()) soma += (c[i] - '0') * ((c.size() - 1 - i) % 2 == 1 ? 3 : 1);
+    }
+    return Variant((10 - soma % 10) % 10 == c.back() - '0' ? 1 : 0);
   }));
+  for (const char* pacote : {"TALVO_FIS.PKG_CTE", "TALVO_FIS.PKG_MDFE"}) {
+    list.push_back(Function(std::string(pacote) + ".DESCRICAO_SITUACAO", [](Session&, Args& a) {
+      if (a.empty() || a[0].IsClear()) return Variant::Null();
+      const std::string codigo = argumento(a, 0);
+      const char* t = procura(kDocumentoTransporte, codigo);
+      return Variant(t ? std::string(t) : codigo);
+    }));
+  }
+  list.push_back(Function("TALVO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO", formaEmissao(kFormaEmissaoCTe)));
+  list.push_back(Function("TALVO_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO", formaEmissao(kFormaEmissaoMDFe)));
 }
 
 }  // namespace suite

@@ -28,6 +28,17 @@
 //       the invoice's withheld-tax titles of the company (those of the tax
 //       entry, or all of them for a null one) due on the latest due date of
 //       the invoice's other titles; untouched when it has none
+//   TALVO_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO(occurrence type)   1 when
+//       the session's user may use the type: the type lists no user in
+//       OCORRENCIA_PAGAR_USUARIO, or lists this one; else 0
+//   TALVO_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA(invoice)   the
+//       invoice's delivered purchase orders as "number/year" joined by ", ",
+//       in order; Null for none
+//   TALVO_FIN.COMPLEMENTO_TITULO(invoice, kind, complement number, OUT number)
+//       the number of the invoice's next payable title by the company's kind
+//       (PARAMETRO_MATERIAIS.COMPLEMENTO_TITULO): null or 0 the invoice number;
+//       1 the invoice number, "/" and the invoice's titles so far plus one; 2
+//       the invoice number, "-" and the complement number when there is one
 // None commits: the caller's block does.
 #include "suite/Registry.h"
 
@@ -240,6 +251,46 @@ void PkgTituloPagar(RoutineList& list) {
                 "VALUES (TALVO_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :t, :o, :e, :v, 'M')", bl);
     }
   }));
+  list.push_back(Function("TALVO_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO", [](Session& s, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant(0.0);
+    platform::oracle::Binds b{{"k", a[0]}, {"u", Variant(s.User())}};
+    auto c = s.Query("SELECT COUNT(*), SUM(CASE WHEN UPPER(USUARIO) = UPPER(:u) THEN 1 ELSE 0 END) "
+                     "  FROM TALVO_FIN.OCORRENCIA_PAGAR_USUARIO WHERE ID_OCORRENCIA_PAGAR = :k",
+                     b);
+    if (!c->Next() || c->Value(0).AsFloat() == 0) return Variant(1.0);
+    return Variant(!c->Value(1).IsClear() && c->Value(1).AsFloat() > 0 ? 1.0 : 0.0);
+  }));
+  list.push_back(Function("TALVO_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA", [](Session& s, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant::Null();
+    platform::oracle::Binds b{{"k", a[0]}};
+    auto c = s.Query("SELECT NUMERO_ORDEM_COMPRA || '/' || ANO_ORDEM_COMPRA FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE "
+                     " WHERE SEQUENCIAL_NOTA_ENTRADA = :k ORDER BY ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA",
+                     b);
+    std::string texto;
+    while (c->Next()) texto += (texto.empty() ? "" : ", ") + c->Value(0).AsString();
+    return texto.empty() ? Variant::Null() : Variant(texto);
+  }));
+  list.push_back(Procedure(
+      "TALVO_FIN.COMPLEMENTO_TITULO",
+      [](Session& s, Args& a) {
+        while (a.size() < 4) a.emplace_back();
+        platform::oracle::Binds b{{"k", a[0]}};
+        auto c = s.Query("SELECT N.NOTA_ENTRADA, (SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR T\n"
+                         "  WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)\n"
+                         "  FROM TALVO_MAT.NOTA_ENTRADA N WHERE N.SEQUENCIAL_NOTA_ENTRADA = :k",
+                         b);
+        if (!c->Next()) {
+          a[3] = Variant::Null();
+          return;
+        }
+        const std::string nota = c->Value(0).IsClear() ? std::string() : c->Value(0).AsString();
+        const long tipo = a[1].IsClear() ? 0 : static_cast<long>(a[1].AsFloat());
+        std::string numero = nota;
+        if (tipo == 1) numero += "/" + std::to_string(c->Value(1).AsInteger() + 1);
+        else if (tipo == 2 && !a[2].IsClear() && !a[2].AsString().empty()) numero += "-" + a[2].AsString();
+        a[3] = Variant(numero);
+      },
+      {3}));
 }
 
 }  // namespace suite

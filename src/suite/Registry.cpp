@@ -12,6 +12,7 @@ constexpr Package kPackages[] = {
     PkgRpl,
     PkgInconsistenciaContabil,
     PkgNfe,
+    PkgNfeTexto,
     PkgNotaEntrada,
     PkgItemEntradaDifal,
     PkgNotaEntradaEditor,
@@ -26,6 +27,7 @@ constexpr Package kPackages[] = {
     PkgImpressaoNota,
     PkgAdiantamento,
     PkgTituloPagar,
+    PkgTituloReceber,
 };
 
 }  // namespace

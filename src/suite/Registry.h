@@ -43,6 +43,8 @@ void PkgErro(RoutineList& list);   ///< TALVO.PKG_ERRO
 void PkgRpl(RoutineList& list);    ///< TALVO.PKG_RPL
 void PkgInconsistenciaContabil(RoutineList& list);  ///< TALVO_FIS.PKG_INCONSISTENCIA_CONTABIL
 void PkgNfe(RoutineList& list);          ///< TALVO_NFE's situation and emission-mode texts
+/// The NF-e TXT's access key, IBGE state code, registration, operation-code text and ICMS-ST totals
+void PkgNfeTexto(RoutineList& list);
 void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
 void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_MAT.PKG_ITEM_ENTRADA
 /// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
@@ -67,5 +69,8 @@ void PkgImpressaoNota(RoutineList& list);
 void PkgAdiantamento(RoutineList& list);
 /// The payable titles: PKG_TITULO_PAGAR's values, DESCRICAO_TITULO, SITUACAO_FORNECEDOR, their cost rows
 void PkgTituloPagar(RoutineList& list);
+/// A receivable's boleto: PKG_TITULO_RECEBER.VALOR_ATUALIZADO and GERANOSSONUMERO, TALVO_FIN.PARCELA,
+/// PKG_REMESSA.FORMATA_CODIGO_CEDENTE, TALVO.EXTENSO
+void PkgTituloReceber(RoutineList& list);
 
 }  // namespace suite

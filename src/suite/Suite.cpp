@@ -130,6 +130,7 @@ void UpgradeSchemas(platform::oracle::Session& s) {
 void Install(platform::oracle::Session& s) {
   for (const Routine& r : AllRoutines()) s.Register(r);
   s.SetRolePassword("TALVO_USER", platform::os::Setting("SenhaRoleAplicacao"));
+  if (HasSchemas(s)) InstallEffects(s);
 }
 
 namespace {
@@ -177,9 +178,11 @@ std::unique_ptr<platform::oracle::Session> CreateDatabase(const std::string& pat
   const bool copiado = CopiaParaArquivoNovo(path);
   auto s = platform::oracle::Session::Open(path);
   Install(*s);
-  if (copiado) return s;
-  if (!HasSchemas(*s)) ApplySchemas(*s);
-  else UpgradeSchemas(*s);
+  if (!copiado) {
+    if (!HasSchemas(*s)) ApplySchemas(*s);
+    else UpgradeSchemas(*s);
+  }
+  InstallEffects(*s);
   return s;
 }
 
@@ -204,6 +207,7 @@ void LoadDemoData(platform::oracle::Session& s) {
         LoadDemoAreas(s);
         LoadDemoBancos(s);
         LoadDemoTitulos(s);
+        LoadDemoNotificacoes(s);
       }
       s.Commit();
     } catch (...) {

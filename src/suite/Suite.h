@@ -26,8 +26,12 @@ void ApplySchemas(platform::oracle::Session& s);
 void UpgradeSchemas(platform::oracle::Session& s);
 /// True when the schemas are already in the session's file.
 bool HasSchemas(platform::oracle::Session& s);
-/// Registers the package routines and the role TALVO_USER (password: setting SenhaRoleAplicacao).
+/// Registers the package routines and the role TALVO_USER (password: setting SenhaRoleAplicacao), and,
+/// on a file with the schemas, InstallEffects.
 void Install(platform::oracle::Session& s);
+/// What the database does by itself when rows are written (the server's triggers, Efeitos.cpp), for the
+/// session; the schemas must be there.
+void InstallEffects(platform::oracle::Session& s);
 /// Loads the demo companies (1 and 2), user, configuration row and entry invoices (DemoNotas.cpp);
 /// does nothing when the configuration row exists (but gives an earlier demo file its invoices).
 /// The demo user's password is the setting SenhaBanco (no password, no own logins, when it is empty).

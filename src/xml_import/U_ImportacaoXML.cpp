@@ -932,7 +932,11 @@ void TF_ImportacaoXML::atualizaOrdensCompra() {
   }
   linhas.Clear();
   for (RxMemoryOrdemCompra->First(); !RxMemoryOrdemCompra->Eof(); RxMemoryOrdemCompra->Next()) {
-    const std::string texto = RxMemoryOrdemCompra->FieldByName("NUMERO_ORDEM_COMPRA").AsString();
+    // V3 rows hold the year apart: the same "year/number" text.
+    platform::db::TField* ano = RxMemoryOrdemCompra->FindField("ANO_ORDEM_COMPRA");
+    const std::string numeroOrdem = RxMemoryOrdemCompra->FieldByName("NUMERO_ORDEM_COMPRA").AsString();
+    const std::string texto =
+        ano && !ano->IsNull() ? numeroSql(ano->AsFloat()) + "/" + numeroOrdem : numeroOrdem;
     const std::size_t barra = texto.find('/');
     auto q = core::NovaQuery();
     q->SQL.SetText(
@@ -958,25 +962,38 @@ void TF_ImportacaoXML::carregaDistribuicaoOrdemCompra(double CodigoMaterial) {
   RxMDistribuicaoCusto->SetFiltered(true);
   if (!RxMDistribuicaoCusto->IsEmpty()) return;
   if (!ordensDoMemoNaClausula()) return;
+  // A direct order keeps its costs on the order items' cost split; other orders on their purchase requests.
+  const std::string ordens = "(SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = " +
+                             std::to_string(kClausulaOrdensMemo) + ")";
   auto q = core::NovaQuery();
-  q->SQL.SetText(
-      "SELECT I.CODIGO_MATERIAL, S.CODIGO_EMPENHO, E.DESCRICAO DESC_EMPENHO, S.CODIGO_OBJETO_CUSTO, "
-      "       O.DESCRICAO DESC_OBJETO_CUSTO, SUM(I.VALOR_TOTAL) VALOR, "
-      "       SUM(I.VALOR_TOTAL) / SUM(SUM(I.VALOR_TOTAL)) OVER() RATEIO "
-      "  FROM TALVO_MAT.ITEM_COMPRA I, TALVO_MAT.SOLICITACAO_COMPRA S, TALVO_GER.EMPENHO E, "
-      "       TALVO_GER.OBJETO_CUSTO O "
-      " WHERE S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA AND E.CODIGO_EMPENHO(+) = S.CODIGO_EMPENHO "
-      "   AND O.CODIGO_OBJETO_CUSTO(+) = S.CODIGO_OBJETO_CUSTO AND I.CODIGO_MATERIAL = :material "
-      "   AND TO_CHAR(I.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(I.NUMERO_ORDEM_COMPRA) IN "
-      "       (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = " +
-      std::to_string(kClausulaOrdensMemo) +
-      ") "
-      " GROUP BY I.CODIGO_MATERIAL, S.CODIGO_EMPENHO, E.DESCRICAO, S.CODIGO_OBJETO_CUSTO, O.DESCRICAO");
+  if (ordemCompraDireta != 0)
+    q->SQL.SetText(
+        "SELECT I.CODIGO_MATERIAL, C.CODIGO_EMPENHO, E.DESCRICAO DESC_EMPENHO, C.CODIGO_OBJETO_CUSTO, "
+        "       O.DESCRICAO DESC_OBJETO_CUSTO, SUM(C.VALOR) VALOR, SUM(C.VALOR) / SUM(SUM(C.VALOR)) OVER() RATEIO "
+        "  FROM TALVO_MAT.ITEM_COMPRA_CUSTO C, TALVO_MAT.ITEM_COMPRA I, TALVO_GER.EMPENHO E, TALVO_GER.OBJETO_CUSTO O "
+        " WHERE C.ID_ITEM_COMPRA = I.ID_ITEM_COMPRA AND E.CODIGO_EMPENHO(+) = C.CODIGO_EMPENHO "
+        "   AND O.CODIGO_OBJETO_CUSTO(+) = C.CODIGO_OBJETO_CUSTO AND I.CODIGO_MATERIAL = :material "
+        "   AND TO_CHAR(I.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(I.NUMERO_ORDEM_COMPRA) IN " + ordens +
+        " GROUP BY I.CODIGO_MATERIAL, C.CODIGO_EMPENHO, E.DESCRICAO, C.CODIGO_OBJETO_CUSTO, O.DESCRICAO");
+  else
+    q->SQL.SetText(
+        "SELECT I.CODIGO_MATERIAL, S.CODIGO_EMPENHO, E.DESCRICAO DESC_EMPENHO, S.CODIGO_OBJETO_CUSTO, "
+        "       O.DESCRICAO DESC_OBJETO_CUSTO, SUM(I.VALOR_TOTAL) VALOR, "
+        "       SUM(I.VALOR_TOTAL) / SUM(SUM(I.VALOR_TOTAL)) OVER() RATEIO "
+        "  FROM TALVO_MAT.ITEM_COMPRA I, TALVO_MAT.SOLICITACAO_COMPRA S, TALVO_GER.EMPENHO E, "
+        "       TALVO_GER.OBJETO_CUSTO O "
+        " WHERE S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA AND E.CODIGO_EMPENHO(+) = S.CODIGO_EMPENHO "
+        "   AND O.CODIGO_OBJETO_CUSTO(+) = S.CODIGO_OBJETO_CUSTO AND I.CODIGO_MATERIAL = :material "
+        "   AND TO_CHAR(I.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(I.NUMERO_ORDEM_COMPRA) IN " + ordens +
+        " GROUP BY I.CODIGO_MATERIAL, S.CODIGO_EMPENHO, E.DESCRICAO, S.CODIGO_OBJETO_CUSTO, O.DESCRICAO");
   q->ParamByName("material").SetAsFloat(CodigoMaterial);
   q->Open();
   auto e = [](double x) { return core::TruncaDecimais(x, 2); };
-  for (; !q->Eof(); q->Next()) {
-    const double rateio = q->FieldByName("RATEIO").AsFloat();
+  const int grupos = q->RecordCount();
+  double distribuido = 0;
+  for (int grupo = 1; !q->Eof(); q->Next(), ++grupo) {
+    // The last group takes the rest, so the rows add up to the item (thirds of 100.00: 33.33, 33.33, 33.34).
+    const double rateio = grupo == grupos ? 1 : q->FieldByName("RATEIO").AsFloat();
     auto p = [&](const char* campo) { return e(rateio * RxMemoryData->FieldByName(campo).AsFloat()); };
     RxMDistribuicaoCusto->Append();
     RxMDistribuicaoCusto->FieldByName("Valor").SetAsFloat(0);
@@ -991,6 +1008,8 @@ void TF_ImportacaoXML::carregaDistribuicaoOrdemCompra(double CodigoMaterial) {
     RxMDistribuicaoCusto->FieldByName("ObjetoCusto").SetAsString(q->FieldByName("DESC_OBJETO_CUSTO").AsString());
     double valor = p("ProdutoValor") - p("DescontoItem") + p("DespesasAcessorias") + p("ValorFrete");
     if (m_geracao == Geracao::V3) valor += p("ValorIPI") + p("VALOR_ICMS_ST_RETIDO");
+    if (grupo == grupos) valor = std::round((valor - distribuido) * 100) / 100;
+    distribuido += valor;
     RxMDistribuicaoCusto->FieldByName("Valor").SetAsFloat(valor);
     RxMDistribuicaoCusto->Post();
   }

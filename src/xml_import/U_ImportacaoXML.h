@@ -218,6 +218,28 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   /// Seeds the distribution of `CodigoMaterial` from the memo's purchase orders, once.
   void carregaDistribuicaoOrdemCompra(double CodigoMaterial);
 
+  // ---- steps the generation-2 and -3 saves share, in their transaction (GravacaoComum.cpp) ----
+  /// The header parameters both generations bind alike: key, party (the customer for a return), company,
+  /// number, series, species, dates, password, user, state, the document's amounts as numbers, transport
+  /// and the access key without "NFe".
+  void PreencheCabecalho(platform::db::TQuery& q, double chave, bool devolucao, double codigoCliente);
+  /// The supplier's code of each own material (codFornec's), as written; a code without digits learns nothing.
+  void AprendeCodigosFornecedor();
+  /// The document unit's conversion of each row (V3 refuses a missing one, V2 learns it) and, for rows not
+  /// marked "Agrupar Qtde", the category's four DE-PARA pairs; `ordem` the rows in their order.
+  void AprendeMapeamentos(const std::vector<int>& ordem);
+  /// ORDEM_COMPRA_ENTREGUE for each order of the memo, received by the invoice unless closes receive them.
+  void GravaOrdensCompra(double chave);
+  /// The titles in due-date order, numbered NumeroNota-1, -2 ..., with their cost rows and approval; an advance
+  /// row (V3) links its title to the invoice.
+  void GravaTitulos(double chave);
+  /// One NOTA_ENTRADA_DOCUMENTOS row per referenced document, when the category relates documents: an access
+  /// key found among the company's NF-e (`buscaNfe`, Q_BuscaNfe) names it, else "I" with its key; a paper or
+  /// producer note by its own value only (a value that is not a number names none).
+  void GravaDocumentosRelacionados(double chave, platform::db::TQuery& buscaNfe);
+  /// The items' box quantities.
+  void AtualizaQuantidadeCaixa(double chave);
+
  protected:
   /// The memo's non-blank lines into IN-list set kClausulaOrdensMemo; false when there are none.
   bool ordensDoMemoNaClausula();

@@ -57,6 +57,12 @@ void preencheCarteira(TblTitulo& t, const TDataSet& l, int banco, const std::str
 
 }  // namespace
 
+std::string PrimeirosCaracteres(std::string_view Texto, int Quantidade) {
+  std::size_t pos = 0;
+  for (int n = 0; n < Quantidade && pos < Texto.size(); ++n) pos += core::LeCaractere(Texto, pos).tamanho;
+  return std::string(Texto.substr(0, pos));
+}
+
 TTipoInscricao TipoInscricaoDocumento(std::string_view Documento) {
   return core::SomenteNumeros(Documento).size() == 11 ? TTipoInscricao::tiPessoaFisica
                                                       : TTipoInscricao::tiPessoaJuridica;
@@ -167,14 +173,18 @@ void PreencheBoletoTitulo(TblTitulo& Titulo, const TDataSet& l, const ContextoBo
   // 4
   const std::string nomeCedente = texto(l, "NOME_CEDENTE");
   t.Cedente.Nome = !nomeCedente.empty() ? nomeCedente : textoDe(c.DadosCedente, "CEDENTE");
-  if (banco == 604) t.Cedente.Nome = texto(l, "NOME_BENEFICIARIO");
+  if (banco == 604 && !c.ImpressaoDireta) t.Cedente.Nome = texto(l, "NOME_BENEFICIARIO");
   if (inteiro(l, "IMPRIME_ENDERECO_CEDENTE") == 1) t.Cedente.EnderecoCedente = texto(l, "ENDERECO_CEDENTE");
   t.Cedente.IdentificacaoEmpresa = texto(l, "IDENTIFICACAO_EMPRESA_COBRANCA");
   t.Cedente.CodigoEmpresaBanco = texto(l, "CODIGO_EMPRESA_BANCO");
 
   // 5
   const std::string codigoCedente = texto(l, "CODIGO_CEDENTE");
-  if (banco == 707) {
+  if (c.ImpressaoDireta) {
+    t.Cedente.CodigoCedente = codigoMascara("000000000", codigoCedente);
+    t.Cedente.DigitoCodigoCedente = texto(l, "DIGITO_CEDENTE");
+    t.Cedente.CodigoConvenio = texto(l, "CODIGO_EMPRESA_BANCO");
+  } else if (banco == 707) {
     t.Cedente.CodigoCedente = codigoMascara("000000000", texto(l, "CODIGO_CEDENTE_DAYCOVAL"));
     t.Cedente.DigitoCodigoCedente = texto(l, "DIGITO_CEDENTE_DAYCOVAL");
     t.Cedente.CodigoConvenio = texto(l, "OPERACAO_DAYCOVAL");
@@ -184,7 +194,7 @@ void PreencheBoletoTitulo(TblTitulo& Titulo, const TDataSet& l, const ContextoBo
     t.Cedente.DigitoCodigoCedente = texto(l, "DIGITO_CEDENTE");
     t.Cedente.CodigoConvenio = texto(l, banco == 224 ? "OPERACAO_DAYCOVAL" : "CODIGO_EMPRESA_BANCO");
   }
-  t.Cedente.Cedente7posicoes = banco == 104 && core::ComprimentoTexto(codigoCedente) == 7;
+  if (!c.ImpressaoDireta) t.Cedente.Cedente7posicoes = banco == 104 && core::ComprimentoTexto(codigoCedente) == 7;
 
   // 6
   conta.NumeroConta = texto(l, "CONTA_CORRENTE_DEFAULT");
@@ -232,8 +242,9 @@ void PreencheBoletoTitulo(TblTitulo& Titulo, const TDataSet& l, const ContextoBo
     conta.NumeroContaCorrespondente = textoDe(a, "NUMERO_CONTA_CORRESPONDENTE");
     conta.DigitoContaCorrespondente = textoDe(a, "DIGITO_CONTA_CORRESPONDENTE");
     conta.PostoAgencia = textoDe(a, "POSTO_AGENCIA");
-    Estado.V_PostoAgencia = conta.PostoAgencia;
-    Estado.V_DadosAgenciaBoleto = conta.CodigoAgencia + "|" + conta.DigitoAgencia + "|" +
+    if (!c.ImpressaoDireta) Estado.V_PostoAgencia = conta.PostoAgencia;
+    if (!c.ImpressaoDireta)
+      Estado.V_DadosAgenciaBoleto = conta.CodigoAgencia + "|" + conta.DigitoAgencia + "|" +
                                   conta.CodigoAgenciaCorrespondente + "|" + conta.DigitoAgenciaCorrespondente +
                                   "|" + conta.NumeroContaCorrespondente + "|" + conta.DigitoContaCorrespondente;
   }
@@ -276,7 +287,7 @@ void PreencheBoletoTitulo(TblTitulo& Titulo, const TDataSet& l, const ContextoBo
                                                   c.OpcaoValor, l, c.Consultas, Estado));
     comObservacao = true;
   }
-  Estado.V_ObservacaoBoleto = textoDe(obs, "OBSERVACAO_BOLETO");
+  if (!c.ImpressaoDireta) Estado.V_ObservacaoBoleto = textoDe(obs, "OBSERVACAO_BOLETO");
 
   // 13
   const std::string especie = platform::Trim(texto(l, "ESPECIE_BOLETO"));
@@ -287,9 +298,11 @@ void PreencheBoletoTitulo(TblTitulo& Titulo, const TDataSet& l, const ContextoBo
   const std::string multa = platform::FloatToStr(numero(l, "MULTA"));
   if (metodo == "METODO_B" && inteiro(l, "EMPRESA_LOCAL") == 1) {
     t.Instrucoes.Add("  ");
-    t.Instrucoes.Add(valor > 300 ? "PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO"
-                                 : "PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO");
-    t.Instrucoes.Add("  ");
+    if (!c.ImpressaoDireta) {
+      t.Instrucoes.Add(valor > 300 ? "PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO"
+                                   : "PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO");
+      t.Instrucoes.Add("  ");
+    }
     t.Instrucoes.Add("C.N.P.J./CEDENTE - " + textoDe(c.DadosCedente, "CGC"));
     t.Instrucoes.Add("  ");
     if (!comObservacao) {
@@ -305,7 +318,11 @@ void PreencheBoletoTitulo(TblTitulo& Titulo, const TDataSet& l, const ContextoBo
       t.Instrucoes.Add("Sujeito a protesto apos 05 dias do vencimento");
     } else if (!correspondente320) {
       t.EspecieDocumento = TEspecieDocumento::edFatura;
-      if (banco != 1) {
+      if (c.ImpressaoDireta) {
+        t.Instrucoes.Add("Apos o vencimento cobrar " + multa + "%");
+        if (Estado.FlagProtesto == 0) t.Instrucoes.Add("Sujeito a protesto apos 03 dias do vencimento");
+        t.Instrucoes.Add("***Ordem de pagamento nao quita o boleto***");
+      } else if (banco != 1) {
         if (c.OpcaoValor != 2) t.Instrucoes.Add("Apos o vencimento cobrar " + multa + "%");
         t.Instrucoes.Add("***Ordem de pagamento nao quita o boleto***");
         if (Estado.FlagProtesto == 0) t.Instrucoes.Add("Sujeito a protesto apos 03 dias do vencimento");

@@ -47,6 +47,10 @@ struct ContextoBoletoTitulo {
   std::string CalculoMora;
   int OpcaoValor = 0;
   std::string NumeroBoletoTitulo;  ///< the receivable's nosso número
+  /// The direct print's fill: the account's payee code for every bank (no 604, 707, 224 or 33 rule), no
+  /// form state set, METODO_B without its protest line, METODO_E's lines for every bank (fine, protest,
+  /// the payment-order line).
+  bool ImpressaoDireta = false;
   ConsultasObservacao Consultas;
 };
 
@@ -64,6 +68,9 @@ std::string SubstituiVariaveisObservacao(std::string Texto, int Modo, int OpcaoV
 
 /// The digits as a number of at least 14 digits; "000000000000000" without digits.
 std::string FormataDocumentoAvalista(std::string_view Texto);
+
+/// The text's first `Quantidade` characters (not bytes).
+std::string PrimeirosCaracteres(std::string_view Texto, int Quantidade);
 
 /// Pessoa física for a document of 11 digits, else pessoa jurídica.
 TTipoInscricao TipoInscricaoDocumento(std::string_view Documento);

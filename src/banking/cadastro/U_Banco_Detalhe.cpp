@@ -237,6 +237,9 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(TComponent* owner, TF_Banco& lista)
   DBGrid1->AddColumn("ID_TIPO_CODBAR", "Código", 60);
   DBGrid1->AddColumn("DESCRICAO", "Descrição", 400);
   DBGrid1->OnTitleClick = [](TColumn* c) { core::CliqueTituloGrid(c ? c->Grid() : nullptr, c); };
+  DBGrid1->OnGetRowStyle = [this](TDBGrid&, int recNo, bool selecionada, TDBGridRowStyle& estilo) {
+    estilo.TextColor = DBGrid1DrawColumnCell(recNo, selecionada);
+  };
   bt_AdicionaTpCodBar = CriaBotao(this, TabSheet3, "bt_AdicionaTpCodBar", "Adiciona", 580, 8);
   bt_ModificaTpCodBar = CriaBotao(this, TabSheet3, "bt_ModificaTpCodBar", "Modifica", 580, 40);
   bt_ExcluirTpCodBar = CriaBotao(this, TabSheet3, "bt_ExcluirTpCodBar", "Exclui", 580, 72);

@@ -15,6 +15,7 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <string>
 
@@ -94,16 +95,27 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* owner, TF_Banco_Detalhe& banco)
   q.AfterInsert = [this](TDataSet& t) { Q_Config_BoletoAfterInsert(t); };
   q.BeforePost = [this](TDataSet& t) { Q_Config_BoletoBeforePost(t); };
 
-  // the layout, in the order of its kind ("Tipo", hidden) and its order
-  cxGrid1 = CriaControle<TDBGrid>(this, this, "cxGrid1", 8, 96, 500, 350);
-  cxGrid1->SetDataSource(DS_Config_Boleto);
-  cxGrid1->ReadOnly = true;
-  cxGrid1->AddColumn("DESCRICAO_TIPO", "Tipo", 100).Visible = false;
-  cxGrid1->AddColumn("ORDEM", "Ordem", 50);
-  cxGrid1->AddColumn("NOME_CAMPO", "Campo", 160);
-  cxGrid1->AddColumn("DESCRICAO", "Descrição Campo", 160);
-  cxGrid1->AddColumn("POSICAO", "Posição", 60);
-  cxGrid1->AddColumn("TAMANHO", "Tamanho", 60);
+  // the layout, grouped by its kind ("Tipo", hidden), in its order
+  cxGrid1 = CriaControle<TcxGrid>(this, this, "cxGrid1", 8, 96, 500, 350);
+  cxGrid1DBTableView1 = new TcxGridDBTableView(this);
+  cxGrid1DBTableView1->SetName("cxGrid1DBTableView1");
+  cxGrid1DBTableView1->DataController.DataSource = DS_Config_Boleto;
+  cxGrid1DBTableView1->DataController.KeyFieldNames = "SEQUENCIAL_CONFIG_BOLETO";
+  cxGrid1DBTableView1->OptionsData.Editing = false;
+  cxGrid1DBTableView1->OptionsData.Inserting = false;
+  cxGrid1DBTableView1->OptionsData.Deleting = false;
+  cxGrid1DBTableView1->OptionsView.GroupByBox = false;
+  TcxGridDBColumn* tipo =
+      cxGrid1DBTableView1->CreateColumn("cxGrid1DBTableView1DESCRICAO_TIPO", "Tipo", "DESCRICAO_TIPO");
+  tipo->Visible = false;
+  tipo->GroupIndex = 0;
+  const std::pair<const char*, std::pair<const char*, int>> grade[] = {
+      {"ORDEM", {"Ordem", 50}},      {"NOME_CAMPO", {"Campo", 160}}, {"DESCRICAO", {"Descrição Campo", 160}},
+      {"POSICAO", {"Posição", 60}}, {"TAMANHO", {"Tamanho", 60}}};
+  for (const auto& [campo, def] : grade)
+    cxGrid1DBTableView1->CreateColumn(std::string("cxGrid1DBTableView1") + campo, def.first, campo)->Width =
+        def.second;
+  cxGrid1->AddLevel(cxGrid1DBTableView1);
   b_adiciona = CriaBotao(this, this, "b_adiciona", "Adiciona", 516, 96);
   b_modifica = CriaBotao(this, this, "b_modifica", "Modifica", 516, 128);
   b_exclui = CriaBotao(this, this, "b_exclui", "Exclui", 516, 160);
@@ -132,6 +144,8 @@ void TF_TipoCodBar::AbreCampos() {
   q.Close();
   q.ParamByName("ID_TIPO_CODBAR").SetValue(m_banco.Q_TipoCodBar->FieldByName("ID_TIPO_CODBAR").Value());
   q.Open();
+  // every kind's group open, so a field just added shows
+  if (!q.IsEmpty()) cxGrid1DBTableView1->FullExpand();
 }
 
 void TF_TipoCodBar::FormShow(TObject* Sender) {

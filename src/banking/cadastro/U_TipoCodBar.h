@@ -2,10 +2,11 @@
 //
 // TF_TipoCodBar ("Tipo de CodBar", a TF_DetailGrid2) edits one row of the
 // bank editor's Q_TipoCodBar: description and default flag. Below, the
-// type's layout (Q_Config_Boleto over TALVO_FIN.V_CONFIG_BOLETO, by kind and
-// order) with "Adiciona", "Modifica", "Exclui", which open the field editor
-// F_Config_Boleto (U_Config_Boleto.h); a new type is saved before its first
-// field. Field rows are stored by their own saves.
+// type's layout (Q_Config_Boleto over TALVO_FIN.V_CONFIG_BOLETO, grouped by
+// kind, in order; every group open once read) with "Adiciona", "Modifica",
+// "Exclui", which open the field editor F_Config_Boleto (U_Config_Boleto.h);
+// a new type is saved before its first field. Field rows are stored by
+// their own saves.
 #pragma once
 
 #include "core/forms/C_DetailGrid2.h"
@@ -21,7 +22,8 @@ class TUpdateSQL;
 namespace platform::vcl {
 class TDBCheckBox;
 class TDBEdit;
-class TDBGrid;
+class TcxGrid;
+class TcxGridDBTableView;
 class TDBText;
 }  // namespace platform::vcl
 
@@ -39,7 +41,8 @@ class TF_TipoCodBar : public core::TF_DetailGrid2 {
   platform::vcl::TDBText* DBText1;          ///< "Código": ID_TIPO_CODBAR
   platform::vcl::TDBEdit* DBEdit1;          ///< "Descrição"
   platform::vcl::TDBCheckBox* DBCheckBox1;  ///< "Padrão" ("1"/"0")
-  platform::vcl::TDBGrid* cxGrid1;          ///< the layout, by "Tipo" then "Ordem"
+  platform::vcl::TcxGrid* cxGrid1;          ///< the layout, grouped by "Tipo", by "Ordem"
+  platform::vcl::TcxGridDBTableView* cxGrid1DBTableView1;
   platform::vcl::TSpeedButton *b_adiciona, *b_modifica, *b_exclui;
   platform::db::TQuery* Q_Config_Boleto;
   platform::db::TUpdateSQL* UPD_Config_Boleto;

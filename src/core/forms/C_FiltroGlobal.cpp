@@ -112,10 +112,14 @@ TF_FiltroGlobal::TF_FiltroGlobal(TComponent* owner)
       {B_AbreParentese, "B_AbreParentese", "(", ""},
       {B_FechaParentese, "B_FechaParentese", ")", ""},
   };
+  // The comparisons six a row, the word operators four a row as wide as "Finalizado por", the
+  // connectives and parentheses below.
   int k = 0;
   for (const Op& o : ops) {
-    o.b = novo<TSpeedButton>(*this, GroupBox1, o.nome, o.caption, 4 + (k % 6) * 55,
-                             16 + (k / 6) * 28, 52, 24);
+    const int linha = k < 6 ? 0 : k < 10 ? 1 : 2, coluna = k < 6 ? k : k < 10 ? k - 6 : k - 10;
+    const int largura = linha == 1 ? 80 : 52;
+    o.b = novo<TSpeedButton>(*this, GroupBox1, o.nome, o.caption, 4 + coluna * (largura + 3),
+                             16 + linha * 28, largura, 24);
     o.b->SetHint(o.dica);
     o.b->SetShowHint(*o.dica != 0);
     ++k;
@@ -169,6 +173,8 @@ std::string TF_FiltroGlobal::Filtro(TQuery& MainTable, bool Oculto) {
   ListFieldOrder->Items().Clear();
   const platform::TStringList& escolhidos = ListFieldOrderSelect->Items();
   for (const std::string& c : campos) {
+    // A parameter the statement echoes unnamed (":ELIMINAR_FILTRO_DATA") is no field to filter by.
+    if (!c.empty() && c.front() == ':') continue;
     ListFieldWhere->Items().Add(c);
     if (escolhidos.IndexOf(c) < 0 && escolhidos.IndexOf(c + " desc") < 0)
       ListFieldOrder->Items().Add(c);

@@ -22,6 +22,11 @@ TContrato<void(platform::vcl::TComponent*, int)>& GerenciarNFe() {
   return c;
 }
 
+TContrato<void(platform::vcl::TComponent*, int)>& GerarNFeEntrada() {
+  static TContrato<void(platform::vcl::TComponent*, int)> c("O arquivo NF-e da nota");
+  return c;
+}
+
 TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)>& CriaDadosXML() {
   static TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)> c(
       "O formulário de dados do XML");

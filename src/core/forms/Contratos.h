@@ -59,6 +59,9 @@ class TContrato<R(A...)> {
 
 /// The document manager on an invoice's NF-e (TF_eDoc.gerenciarNFe): shown modally, then released.
 TContrato<void(platform::vcl::TComponent* owner, int idNotaFiscal)>& GerenciarNFe();
+/// The NF-e TXT writer on one entry invoice (TF_NFe.gerarNFe as (invoice, 1, "ES", -1, 1)), for the
+/// entry-invoice print path: created with its owner, shown, released.
+TContrato<void(platform::vcl::TComponent* owner, int sequencialNotaEntrada)>& GerarNFeEntrada();
 /// The supplier-XML data form (TF_Dados_XML_Novo), created with its owner; the owner releases it.
 TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent* owner)>& CriaDadosXML();
 

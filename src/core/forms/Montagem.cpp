@@ -26,10 +26,9 @@ int proximaPosicao(const TToolBar& barra) {
   return x;
 }
 
-/// The toolbar and the panels that hold it grow to the control just placed on it: a toolbar is as wide
-/// as its buttons, whatever the form's width was when it was made. The strips that spanned a panel
-/// (its top line, its bevel) still span it.
-void cabeNaBarra(TToolBar& barra, const TControl& novo) {
+}  // namespace
+
+void CabeNaBarra(TToolBar& barra, const TControl& novo) {
   int direita = novo.Left() + novo.Width();
   for (TControl* c = &barra; c && !dynamic_cast<TCustomForm*>(c); c = c->Parent()) {
     const int antes = c->Width();
@@ -42,8 +41,6 @@ void cabeNaBarra(TToolBar& barra, const TControl& novo) {
     direita = c->Left() + c->Width();
   }
 }
-
-}  // namespace
 
 TBarraFerramentas MontaBarra(TCustomForm& form, int altura) {
   form.Position = TPosition::poScreenCenter;
@@ -78,7 +75,7 @@ TSpeedButton* NovoBotao(TCustomForm& form, TToolBar& barra, const char* nome, co
   b->Flat = true;
   b->SetBounds(proximaPosicao(barra), 0, largura, 26);
   b->SetParent(&barra);
-  cabeNaBarra(barra, *b);
+  CabeNaBarra(barra, *b);
   return b;
 }
 
@@ -88,7 +85,7 @@ TToolButton* NovoDivisor(TCustomForm& form, TToolBar& barra, const char* nome) {
   d->Style = TToolButtonStyle::tbsDivider;
   d->SetBounds(proximaPosicao(barra), 0, kLarguraDivisor, 26);
   d->SetParent(&barra);
-  cabeNaBarra(barra, *d);
+  CabeNaBarra(barra, *d);
   return d;
 }
 

@@ -17,6 +17,7 @@ namespace platform::vcl {
 class TBevel;
 class TColumn;
 class TComponent;
+class TControl;
 class TCustomForm;
 class TObject;
 class TMenuItem;
@@ -55,6 +56,10 @@ void RecebeBarra(F& form, int altura = 37) {
 platform::vcl::TSpeedButton* NovoBotao(platform::vcl::TCustomForm& form,
                                        platform::vcl::TToolBar& barra, const char* nome,
                                        const char* caption, const char* hint, int largura = 60);
+/// The toolbar and the panels that hold it grow to a control placed on it (a button moved along it too):
+/// a toolbar is as wide as its buttons, whatever the form's width was when it was made. The strips that
+/// spanned a panel (its top line, its bevel) still span it.
+void CabeNaBarra(platform::vcl::TToolBar& barra, const platform::vcl::TControl& controle);
 /// A divider on the toolbar, after the buttons already there.
 platform::vcl::TToolButton* NovoDivisor(platform::vcl::TCustomForm& form,
                                         platform::vcl::TToolBar& barra, const char* nome);

@@ -62,18 +62,18 @@ T* novo(TCustomForm& form, TWinControl& pai, const char* nome, int l, int t, int
 TPainelPesquisa MontaPainel(TCustomForm& form, Geracao geracao) {
   TPainelPesquisa p{};
   p.Panel1 = novo<TPanel>(form, form, "Panel1", 0, kTopoPainel, kLargura, kAlturaPainel);
-  p.ComboBox1 = novo<TComboBox>(form, *p.Panel1, "ComboBox1", 8, 8, 160, 21);
+  p.ComboBox1 = novo<TComboBox>(form, *p.Panel1, "ComboBox1", 8, 22, 160, 21);
   p.ComboBox1->Style = TComboBoxStyle::csDropDownList;
-  p.ComboBox2 = novo<TComboBox>(form, *p.Panel1, "ComboBox2", 176, 8, 100, 21);
+  p.ComboBox2 = novo<TComboBox>(form, *p.Panel1, "ComboBox2", 176, 22, 100, 21);
   p.ComboBox2->Style = TComboBoxStyle::csDropDownList;
   for (const char* op : geracao == Geracao::G2 ? kOperadores2 : kOperadores5) p.ComboBox2->Items().Add(op);
-  p.Word_Search = novo<TEdit>(form, *p.Panel1, "Word_Search", 284, 8, 240, 21);
+  p.Word_Search = novo<TEdit>(form, *p.Panel1, "Word_Search", 284, 22, 240, 21);
   SetDataCaptions({{p.ComboBox1, "Campo"}, {p.ComboBox2, "Operador"}, {p.Word_Search, "Pesquisa"}});
-  p.RadioMaiuscula = novo<TRadioButton>(form, *p.Panel1, "RadioMaiuscula", 8, 38, 100, 17);
+  p.RadioMaiuscula = novo<TRadioButton>(form, *p.Panel1, "RadioMaiuscula", 8, 50, 100, 17);
   p.RadioMaiuscula->SetCaption("&Maiúsculas");
-  p.RadioMinuscula = novo<TRadioButton>(form, *p.Panel1, "RadioMinuscula", 116, 38, 100, 17);
+  p.RadioMinuscula = novo<TRadioButton>(form, *p.Panel1, "RadioMinuscula", 116, 50, 100, 17);
   p.RadioMinuscula->SetCaption("Mi&núsculas");
-  p.RadioIdentico = novo<TRadioButton>(form, *p.Panel1, "RadioIdentico", 224, 38, 100, 17);
+  p.RadioIdentico = novo<TRadioButton>(form, *p.Panel1, "RadioIdentico", 224, 50, 100, 17);
   p.RadioIdentico->SetCaption("&Idêntico");
   p.RadioMaiuscula->SetChecked(true);
   return p;
@@ -87,7 +87,7 @@ TSpeedButton* MontaBotao(TCustomForm& form, TPainelPesquisa& p, const char* nome
   b->SetHint(hint);
   b->SetShowHint(*hint != '\0');
   b->SetParent(p.Panel1);
-  b->SetBounds(532, 6, 96, 25);
+  b->SetBounds(532, 20, 96, 25);
   return b;
 }
 

@@ -99,7 +99,7 @@ platform::vcl::TDBGrid* MontaGrade(platform::vcl::TCustomForm& form, platform::d
 /// Caption "Pesquisa " and the dialogs' size.
 void Dimensiona(platform::vcl::TCustomForm& form);
 /// Where the grid goes: below the toolbar and the panel.
-inline constexpr int kLargura = 640, kAltura = 440, kTopoGrade = 101;
+inline constexpr int kLargura = 640, kAltura = 440, kTopoGrade = 112;
 
 /// The query's field at 0-based `posicao`; EListError "List index out of bounds (n)" outside.
 platform::db::TField& Campo(platform::db::TQuery& q, int posicao);

@@ -268,6 +268,47 @@ std::string DigitoContaBancaria(std::string_view Numero) {
   return std::to_string(r <= 1 ? 0 : 11 - r);
 }
 
+namespace {
+
+/// The document's digits, or "" when it holds a character other than a digit or a separator.
+std::string digitosDocumento(std::string_view d) {
+  std::string s;
+  for (char c : d) {
+    if (c >= '0' && c <= '9')
+      s += c;
+    else if (c != '.' && c != '-' && c != '/' && c != ' ')
+      return {};
+  }
+  return s;
+}
+
+bool repetido(const std::string& s) { return s.find_first_not_of(s[0]) == std::string::npos; }
+
+/// Modulus-11 digit of the first `n` digits, weights 2.. from the right up to `pesoMaximo`.
+int digitoDocumento(const std::string& s, std::size_t n, int pesoMaximo) {
+  int soma = 0, peso = 2;
+  for (std::size_t i = n; i-- > 0;) {
+    soma += (s[i] - '0') * peso;
+    peso = peso == pesoMaximo ? 2 : peso + 1;
+  }
+  const int r = soma % 11;
+  return r < 2 ? 0 : 11 - r;
+}
+
+}  // namespace
+
+bool ValidaCPF(std::string_view Documento) {
+  const std::string s = digitosDocumento(Documento);
+  if (s.size() != 11 || repetido(s)) return false;
+  return digitoDocumento(s, 9, 11) == s[9] - '0' && digitoDocumento(s, 10, 11) == s[10] - '0';
+}
+
+bool ValidaCNPJ(std::string_view Documento) {
+  const std::string s = digitosDocumento(Documento);
+  if (s.size() != 14 || repetido(s)) return false;
+  return digitoDocumento(s, 12, 9) == s[12] - '0' && digitoDocumento(s, 13, 9) == s[13] - '0';
+}
+
 LeituraResult LeChaveAcesso(std::string_view Chave) {
   const std::u32string s = CodigosTexto(Chave);
   if (LeituraResult r = somenteDigitos(s, kTamanhoChave); !r) return r;

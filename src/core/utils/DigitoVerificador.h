@@ -31,6 +31,12 @@ bool ValidaCodigoBarrasBoleto(std::string_view Codigo);
 bool ValidaLinhaDigitavel(std::string_view Linha);
 /// Check digit of a bank agency or account number, zero-filled to 7.
 std::string DigitoContaBancaria(std::string_view Numero);
+/// A CPF's two check digits (modulus 11, weights 10..2 then 11..2); dots, dashes and blanks are
+/// ignored, anything else fails; eleven equal digits are no CPF.
+bool ValidaCPF(std::string_view Documento);
+/// A CNPJ's two check digits (modulus 11, weights 2..9 from the right); "./-" and blanks are
+/// ignored, anything else fails; fourteen equal digits are no CNPJ.
+bool ValidaCNPJ(std::string_view Documento);
 
 enum class LeituraStatus { Ok, TamanhoInvalido, CaractereInvalido, DigitoInvalido };
 

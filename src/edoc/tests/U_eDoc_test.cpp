@@ -530,6 +530,19 @@ TEST_F(Gerenciador, OrdemDeCompraDeGado) {
   EXPECT_FALSE(F_eDoc->V_ExistGuiaRecolhimento) << "false again at the end";
   FreeAndNil(F_eDoc);
   EXPECT_TRUE(guia.Done()) << guia.Pending() << guia.Error();
+
+  // the purchase-order entry knows its own order's guide while it shows
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver ordem;
+  ordem.On("F_eDoc", [](TCustomForm& f) {
+    EXPECT_TRUE(F_eDoc->V_ExistGuiaRecolhimento);
+    UserClick(f, "B_Sair");
+  });
+  F_eDoc->gerenciarOrdemCompra(9);
+  EXPECT_FALSE(F_eDoc->V_ExistGuiaRecolhimento);
+  EXPECT_EQ(F_eDoc->comboModo->Items().Count(), 4u) << "the NF-e modes rebuilt";
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(ordem.Done()) << ordem.Pending() << ordem.Error();
 }
 
 }  // namespace

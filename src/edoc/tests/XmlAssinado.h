@@ -43,13 +43,16 @@ inline std::string LeArquivo(const std::string& caminho) {
   return s.str();
 }
 
-/// The signed nfeProc of this 44-digit key, from "<nfeProc" through "</nfeProc>".
-inline std::string XmlAssinado(const std::string& chave) {
+/// The signed nfeProc of this 44-digit key, from "<nfeProc" through "</nfeProc>";
+/// with a recipient's name (UTF-8) when `destinatario` is not empty.
+inline std::string XmlAssinado(const std::string& chave, const std::string& destinatario = {}) {
   const std::string& p = PastaAssinatura();
   const std::string modelo =
       "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe" + chave +
       "\" versao=\"4.00\"><ide><nNF>" + chave.substr(25, 9) +
-      "</nNF></ide></infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
+      "</nNF></ide>" +
+      (destinatario.empty() ? std::string() : "<dest><xNome>" + destinatario + "</xNome></dest>") +
+      "</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
       "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
       "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><Reference URI=\"#NFe" +
       chave +

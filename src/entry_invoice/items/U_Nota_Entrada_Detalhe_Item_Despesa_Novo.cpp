@@ -96,9 +96,9 @@ TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::TF_Nota_Entrada_Detalhe_Item_Despesa_
   for (TControl* c : std::initializer_list<TControl*>{B_Novo, B_Altera, B_Exclui, B_Filtro, B_Print, ToolButton1,
                                                       ToolButton2})
     c->SetVisible(false);
-  btnGravar = CriaControle<TSpeedButton>(this, ToolBar1, "btnGravar", 0, 0, 70, 30);
+  btnGravar = CriaControle<TSpeedButton>(this, ToolBar1, "btnGravar", 0, 0, 70, 26);  // as high as the toolbar
   btnGravar->SetCaption("&Grava");
-  btnLocalizar = CriaControle<TSpeedButton>(this, ToolBar1, "btnLocalizar", 70, 0, 70, 30);
+  btnLocalizar = CriaControle<TSpeedButton>(this, ToolBar1, "btnLocalizar", 70, 0, 70, 26);
   btnLocalizar->SetCaption("&Localizar");
 
   Panel2 = CriaControle<TPanel>(this, this, "Panel2", 0, 40, 900, 48);

@@ -256,7 +256,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   };
   auto edit = [&](TWinControl* pai, const char* nome, const char* nomeCampo, const char* texto, int x, int y,
                   int w = 90) {
-    if (texto) rotulo(pai, ("Label_" + std::to_string(++rotulos)).c_str(), texto, x, y - 15);
+    if (texto) rotulo(pai, ("Label_" + std::to_string(++rotulos)).c_str(), texto, x, y - 14);
     return campo(novo<TDBEdit>(this, pai, nome, x, y, w, 21), nomeCampo);
   };
   auto botao = [this](TWinControl* pai, const char* nome, int x, int y, const char* dica) {
@@ -301,36 +301,36 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   rotulo(Panel1, "Label_Descricao", "Descrição", 8, 48);
   DBMemo1 = campo(novo<TDBMemo>(this, Panel1, "DBMemo1", 8, 63, 1000, 40), "DETALHES");
 
-  // values
+  // values: a row every 35 pixels, each box under its caption, the group "Estoque" filling the rest
   pnlValores = novo<TPanel>(this, Panel1, "pnlValores", 0, 105, 330, 335);
-  DBEdit11 = edit(pnlValores, "DBEdit11", "CODIGO_ALMOXARIFADO", "Almoxarifado", 8, 20, 60);
-  b_almoxarifado = botao(pnlValores, "b_almoxarifado", 70, 19, "Pesquisa de almoxarifados (F3)");
-  DBText3 = texto(pnlValores, "DBText3", "NOME_ALMOXARIFADO", 96, 22, 230);
-  Label23 = rotulo(pnlValores, "Label23", "Quantidade Caixas / Peças", 8, 45);
-  DBEdit19 = edit(pnlValores, "DBEdit19", "QUANTIDADE_CAIXA", nullptr, 8, 60);
-  DBEdit13 = edit(pnlValores, "DBEdit13", "QUANTIDADE_CONVERSAO", "Quantidade Compra", 8, 100);
-  DBLookupComboBox1 = campo(novo<TDBLookupComboBox>(this, pnlValores, "DBLookupComboBox1", 100, 100, 120, 21),
+  DBEdit11 = edit(pnlValores, "DBEdit11", "CODIGO_ALMOXARIFADO", "Almoxarifado", 8, 15, 60);
+  b_almoxarifado = botao(pnlValores, "b_almoxarifado", 70, 14, "Pesquisa de almoxarifados (F3)");
+  DBText3 = texto(pnlValores, "DBText3", "NOME_ALMOXARIFADO", 96, 17, 230);
+  Label23 = rotulo(pnlValores, "Label23", "Quantidade Caixas / Peças", 8, 36);
+  DBEdit19 = edit(pnlValores, "DBEdit19", "QUANTIDADE_CAIXA", nullptr, 8, 50);
+  DBEdit13 = edit(pnlValores, "DBEdit13", "QUANTIDADE_CONVERSAO", "Quantidade Compra", 8, 85);
+  DBLookupComboBox1 = campo(novo<TDBLookupComboBox>(this, pnlValores, "DBLookupComboBox1", 108, 85, 110, 21),
                             "CODIGO_UNIDADE_MEDIDA");
   DBLookupComboBox1->ListSource = DS_Unidade;
   DBLookupComboBox1->KeyField = "CODIGO_UNIDADE_MEDIDA";
   DBLookupComboBox1->ListField = "DESCRICAO";
   DBLookupComboBox1->SetDataCaption("Unidade");
-  DBTxtQdtEstoque = edit(pnlValores, "DBTxtQdtEstoque", "QUANTIDADE_UND", "Quantidade Estoque", 8, 140);
-  DBTxtDescUnidadeEntrada = texto(pnlValores, "DBTxtDescUnidadeEntrada", "DESC_UNIDADE_ENTRADA", 100, 142, 120);
-  DBEdit3 = edit(pnlValores, "DBEdit3", "VALOR_UNITARIO_ITEM", "Valor Unitário", 8, 180);
-  DBEdit17 = edit(pnlValores, "DBEdit17", "VALOR_DESCONTO_ITEM", "Desconto", 100, 180, 70);
-  DBEdit12 = edit(pnlValores, "DBEdit12", "PERCENTUAL_DESCONTO_ITEM", "%", 172, 180, 50);
-  DBEdit14 = edit(pnlValores, "DBEdit14", "VALOR_MERCADORIA", "Valor Total", 8, 220);
-  DBEdit15 = edit(pnlValores, "DBEdit15", "VALOR_IPI", "Valor IPI", 100, 220);
-  DBEdit46 = edit(pnlValores, "DBEdit46", "VALOR_FRETE", "Frete", 192, 220);
-  DBEditDespesas = edit(pnlValores, "DBEditDespesas", "DESPESAS_ACESSORIAS", "Despesas Acessórias", 8, 260);
-  DBEditDescontoNota = edit(pnlValores, "DBEditDescontoNota", "DESCONTO_NOTA", "Desconto Nota", 100, 260);
+  DBTxtQdtEstoque = edit(pnlValores, "DBTxtQdtEstoque", "QUANTIDADE_UND", "Quantidade Estoque", 8, 120);
+  DBTxtDescUnidadeEntrada = texto(pnlValores, "DBTxtDescUnidadeEntrada", "DESC_UNIDADE_ENTRADA", 108, 124, 120);
+  DBEdit3 = edit(pnlValores, "DBEdit3", "VALOR_UNITARIO_ITEM", "Valor Unitário", 8, 155);
+  DBEdit17 = edit(pnlValores, "DBEdit17", "VALOR_DESCONTO_ITEM", "Desconto", 100, 155, 70);
+  DBEdit12 = edit(pnlValores, "DBEdit12", "PERCENTUAL_DESCONTO_ITEM", "%", 172, 155, 50);
+  DBEdit14 = edit(pnlValores, "DBEdit14", "VALOR_MERCADORIA", "Valor Total", 8, 190);
+  DBEdit15 = edit(pnlValores, "DBEdit15", "VALOR_IPI", "Valor IPI", 100, 190);
+  DBEdit46 = edit(pnlValores, "DBEdit46", "VALOR_FRETE", "Frete", 192, 190);
+  DBEditDespesas = edit(pnlValores, "DBEditDespesas", "DESPESAS_ACESSORIAS", "Despesas Acessórias", 8, 225, 100);
+  DBEditDescontoNota = edit(pnlValores, "DBEditDescontoNota", "DESCONTO_NOTA", "Desconto Nota", 116, 225);
   for (TDBEdit* e : {DBEditDespesas, DBEditDescontoNota}) {
     e->SetReadOnly(true);
     e->SetTabStop(false);
   }
 
-  GroupBox2 = novo<TGroupBox>(this, pnlValores, "GroupBox2", 8, 285, 320, 89);
+  GroupBox2 = novo<TGroupBox>(this, pnlValores, "GroupBox2", 8, 246, 320, 89);
   GroupBox2->SetCaption("Estoque");
   Label10 = rotulo(GroupBox2, "Label10", "Custo Médio Unitário", 8, 68);
   DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", nullptr, 120, 64);
@@ -351,7 +351,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaTela() {
   DBEditNCM = edit(GroupBox1, "DBEditNCM", "NCM", "NCM", 350, 30, 90);
   cbNaoConsideraDesconto = caixa(GroupBox1, "cbNaoConsideraDesconto", "NAO_CONSIDERA_DESCONTO",
                                  "Não Considerar Desconto nos Impostos", 445, 32, 230);
-  btnVisualizaRegrasImpostos = botao(GroupBox1, "btnVisualizaRegrasImpostos", 650, 8, "Regras de impostos");
+  btnVisualizaRegrasImpostos = botao(GroupBox1, "btnVisualizaRegrasImpostos", 516, 4, "Regras de impostos");
+  btnVisualizaRegrasImpostos->SetWidth(160);
   PageControl4 = novo<TPageControl>(this, GroupBox1, "PageControl4", 4, 56, 672, 275);
   TabSheet10 = aba(PageControl4, "TabSheet10", "ICMS");
   TSICMSST = aba(PageControl4, "TSICMSST", "ICMS ST");
@@ -933,6 +934,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::AjustaForm() {
   const bool inferior = TabSheet2->TabVisible() || TabLoteValidade->TabVisible() || TabSheet1->TabVisible() ||
                         TS_Importacao->TabVisible();
   SetHeight(inferior ? 742 : 515);
+  PageControl1->SetVisible(inferior);  // no tab to show: the form ends above it
   naTela(*this, 30);
 }
 

@@ -103,20 +103,21 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaICMS() {
   DBText6 = liga(novo<TDBText>(this, icms, "DBText6", 76, 22, 330, 17), "DESCRICAO_SITUACAO_TRIBUTARIA");
   poe(Edt_ValorIcmsDestacadoNfe, icms, nullptr, "ICMS Destacado Nota", 420, 20, 90);
   poe(DBEdit4, icms, nullptr, "Alíquota", 8, 60, 60);
-  poe(DBEdit16, icms, nullptr, "Aliquota Redução", 76, 60, 60);
-  poe(DBEdit43, icms, nullptr, "Base Cálculo", 144, 60, 90);
-  poe(chkLiberadaBaseICMS, icms, nullptr, nullptr, 236, 62, 17);
-  poe(DBEdit44, icms, nullptr, "Valor Imposto", 260, 60, 90);
-  poe(chkLiberadoICMS, icms, nullptr, nullptr, 352, 62, 17);
-  poe(edtIcmsDiferido, icms, nullptr, "ICMS Diferido", 376, 60, 60);
-  poe(Edt_AliquotaDesoneracao, icms, nullptr, "Alíq. Desoneração", 8, 100, 60);
-  poe(Edt_ValorDesoneracao, icms, nullptr, "Valor Desoneração", 76, 100, 90);
-  poe(chkLiberadaValorDesoneracao, icms, nullptr, nullptr, 168, 102, 17);
+  // Each box at least as wide as its caption.
+  poe(DBEdit16, icms, nullptr, "Aliquota Redução", 76, 60, 90);
+  poe(DBEdit43, icms, nullptr, "Base Cálculo", 174, 60, 90);
+  poe(chkLiberadaBaseICMS, icms, nullptr, nullptr, 266, 62, 17);
+  poe(DBEdit44, icms, nullptr, "Valor Imposto", 290, 60, 90);
+  poe(chkLiberadoICMS, icms, nullptr, nullptr, 382, 62, 17);
+  poe(edtIcmsDiferido, icms, nullptr, "ICMS Diferido", 406, 60, 70);
+  poe(Edt_AliquotaDesoneracao, icms, nullptr, "Alíq. Desoneração", 8, 100, 96);
+  poe(Edt_ValorDesoneracao, icms, nullptr, "Valor Desoneração", 112, 100, 100);
+  poe(chkLiberadaValorDesoneracao, icms, nullptr, nullptr, 214, 102, 17);
   dica(chkLiberadaBaseICMS, "Alterar o valor da base de cálculo");
   dica(chkLiberadoICMS, "Alterar o valor do imposto");
   dica(chkLiberadaValorDesoneracao, "Alterar o valor da Desoneração");
   dbCheckImprimeObsLivros =
-      liga(novo<TDBCheckBox>(this, icms, "dbCheckImprimeObsLivros", 200, 102, 200, 17), "IMPRIME_OBS_LIVROS");
+      liga(novo<TDBCheckBox>(this, icms, "dbCheckImprimeObsLivros", 240, 102, 200, 17), "IMPRIME_OBS_LIVROS");
   dbCheckImprimeObsLivros->SetCaption("Imprime na OBS. dos Livros");
   dbCheckImprimeObsLivros->ValueChecked = "1";
   dbCheckImprimeObsLivros->ValueUnchecked = "0";
@@ -125,23 +126,23 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaICMS() {
   DBEditCSTOBS = edit(GPObsIcms, "DBEditCSTOBS", "IMPRIME_OBS_CST_ICMS_NOTA", "CST Nota", 8, 32, 40);
   b_cst_obsicms = botao(GPObsIcms, "b_cst_obsicms", 50, 31);
   DBText20ObsCst = liga(novo<TDBText>(this, GPObsIcms, "DBText20ObsCst", 76, 34, 236, 17), "DESC_CST_OBS_ICMS");
-  DBEditObsAliq = edit(GPObsIcms, "DBEditObsAliq", "IMPRIME_OBS_ALIQUOTA_ICMS", "Alíquota", 8, 76, 60);
+  DBEditObsAliq = edit(GPObsIcms, "DBEditObsAliq", "IMPRIME_OBS_ALIQUOTA_ICMS", "Alíquota", 8, 76, 50);
   DBEditObsAliqRed =
-      edit(GPObsIcms, "DBEditObsAliqRed", "IMPRIME_OBS_ALIQUOTA_REDUCAO", "Alíquota Redução", 76, 76, 60);
-  DBEditObsBase = edit(GPObsIcms, "DBEditObsBase", "IMPRIME_OBS_BASE_CALCULO_ICMS", "Base Cálculo", 144, 76, 80);
-  DBEditObsValor = edit(GPObsIcms, "DBEditObsValor", "IMPRIME_OBS_VALOR_ICMS", "Valor", 230, 76, 80);
+      edit(GPObsIcms, "DBEditObsAliqRed", "IMPRIME_OBS_ALIQUOTA_REDUCAO", "Alíquota Redução", 64, 76, 90);
+  DBEditObsBase = edit(GPObsIcms, "DBEditObsBase", "IMPRIME_OBS_BASE_CALCULO_ICMS", "Base Cálculo", 160, 76, 76);
+  DBEditObsValor = edit(GPObsIcms, "DBEditObsValor", "IMPRIME_OBS_VALOR_ICMS", "Valor", 242, 76, 72);
 
   GroupBox5 = novo<TGroupBox>(this, icms, "GroupBox5", 336, 128, 320, 112);
   GroupBox5->SetCaption("Diferencial de Alíquota");
   poe(DBEditBASEDIFERENCIAL, GroupBox5, nullptr, "Base Cálculo", 8, 32, 80);
   poe(chkLiberaBaseDifal, GroupBox5, nullptr, nullptr, 90, 34, 17);
   dica(chkLiberaBaseDifal, "Alterar o valor da base de cálculo diferencial aliquota");
-  poe(DBEdit45, GroupBox5, nullptr, "Diferencial Aliquota", 112, 32, 60);
+  poe(DBEdit45, GroupBox5, nullptr, "Diferencial Aliquota", 112, 32, 100);
   DBEdit45->SetEnabled(false);
-  poe(DBEdit37, GroupBox5, nullptr, "Aliq. ICMS Interno", 180, 32, 60);
-  poe(Edt_AliquotaEstadoOrigem, GroupBox5, nullptr, "Alíquota Origem", 8, 76, 60);
+  poe(DBEdit37, GroupBox5, nullptr, "Aliq. ICMS Interno", 220, 32, 92);
+  poe(Edt_AliquotaEstadoOrigem, GroupBox5, nullptr, "Alíquota Origem", 8, 76, 84);
   Edt_ValorDiferencialAliquota =
-      edit(GroupBox5, "Edt_ValorDiferencialAliquota", "VALOR_DIFERENCIAL_ALIQUOTA", "Valor Dif. Alíquota", 76, 76, 80);
+      edit(GroupBox5, "Edt_ValorDiferencialAliquota", "VALOR_DIFERENCIAL_ALIQUOTA", "Valor Dif. Alíquota", 100, 76, 96);
   Edt_ValorDiferencialAliquota->SetEnabled(false);
 
   // "ICMS ST": disabled until verifica_situacao opens a group
@@ -151,16 +152,16 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaICMS() {
   com->SetBounds(8, 116, 650, 70);
   poe(DBEditBaseSTRetido, sem, "DbEdtBaseCalculoSAproveitamentoICMSST", "Base Cálculo", 8, 34, 90);
   poe(DBEditAliqSTRetido, sem, "DbEdtAliquotaSAproveitamentoICMSST", "Alíquota", 104, 34, 60);
-  poe(DBEditRedSTRetido, sem, "DbEdtAliquotaRedSAproveitamentoICMSST", "Alíquota Redução", 172, 34, 60);
-  poe(DBEditValorSTRetido, sem, "DbEdtValorSAproveitamentoICMSST", "Valor", 240, 34, 90);
-  poe(DBLCBFormatoICMSST, sem, nullptr, "Formato", 338, 34, 300);
+  poe(DBEditRedSTRetido, sem, "DbEdtAliquotaRedSAproveitamentoICMSST", "Alíquota Redução", 172, 34, 90);
+  poe(DBEditValorSTRetido, sem, "DbEdtValorSAproveitamentoICMSST", "Valor", 270, 34, 90);
+  poe(DBLCBFormatoICMSST, sem, nullptr, "Formato", 368, 34, 276);
   DBLCBFormatoICMSST->ListSource = &d->dsFormatoICMSSTRetido;
   DBLCBFormatoICMSST->KeyField = "CODIGO";
   DBLCBFormatoICMSST->ListField = "DESCRICAO";
   poe(DBEditBaseST, com, "DbEdtBaseCalculoAproveitamentoICMSST", "Base Cálculo", 8, 34, 90);
   poe(DBEditAliqST, com, "DbEdtAliquotaAproveitamentoICMSST", "Alíquota", 104, 34, 60);
-  poe(DBEditRedST, com, "DbEdtAliquotaRedAproveitamentoICMSST", "Alíquota Redução", 172, 34, 60);
-  poe(DBEditValorST, com, "DbEdtValorAproveitamentoICMSST", "Valor", 240, 34, 90);
+  poe(DBEditRedST, com, "DbEdtAliquotaRedAproveitamentoICMSST", "Alíquota Redução", 172, 34, 90);
+  poe(DBEditValorST, com, "DbEdtValorAproveitamentoICMSST", "Valor", 270, 34, 90);
   for (TControl* c : {static_cast<TControl*>(sem), static_cast<TControl*>(com)}) c->SetEnabled(false);
   for (TControl* c : {static_cast<TControl*>(DBEditBaseSTRetido), static_cast<TControl*>(DBEditAliqSTRetido),
                       static_cast<TControl*>(DBEditRedSTRetido), static_cast<TControl*>(DBEditValorSTRetido),

@@ -421,7 +421,10 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
         try {
           aplica();
         } catch (const platform::Exception& e) {
-          MessageDlg(std::string(mensagem) + "\r\n" + e.Message(), TMsgDlgType::mtError, mbOK);
+          // A silent abort was explained where it was raised (the CFOP's exit): its "Operation aborted" is
+          // no reason to show.
+          const std::string porque = dynamic_cast<const platform::EAbort*>(&e) ? std::string() : e.Message();
+          MessageDlg(std::string(mensagem) + "\r\n" + porque, TMsgDlgType::mtError, mbOK);
           LimpaCamposRegraImposto();
           if (focaMaterial) Foca(DBEdit1);
           platform::Abort();

@@ -123,6 +123,8 @@ TF_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo::TF_Nota_Entrada_Detalhe_
   DBText4 = texto(PNtopo, "DBText4", item.DS_Total_Custo, "A_DISTRIBUIR", 372, 8);
   DBText4->Font().Color = clRed;
   DBText4->Font().Style = fsBold;
+  DBText3->SetWidth(170);  // each total up to the next one's caption
+  DBText4->SetWidth(180);
   rotulo(PNtopo, "Label3", "Valor", 8, 40);
   DBEdit3 = edit(PNtopo, "DBEdit3", "VALOR", 8, 56, 120);
 

@@ -61,6 +61,8 @@ constexpr Area kAreas[] = {
      "F_Nota_Entrada_Detalhe_Custo_Novo", "DATA_SISTEMA_CUSTO_NE: o dia em que o banco foi feito"},
     {"confirmação do usuário",       2, 2111, "TabSheetConferencia",      nullptr, "b_baixar",
      "F_Login_Confirmacao", "empresa 2: PERMITE_BAIXAR_DIVERGENCIA_NE; nota com advertências (V)"},
+    {"rateio de frete",              2, 2112, "TabSheetFrete",            nullptr, "B_Adiciona_Nota",
+     "F_Nota_Entrada_Frete_Novo", "categoria 90: FRETE"},
     // the item editor's, on a new item
     {"despesas de viagem",           2, 2108, "TabSheetItens",            "TabSheet2",     "btnDespesa",   nullptr,
      "categoria 88: UTILIZA_DESPESA_VIAGEM; viagem 72"},

@@ -329,7 +329,7 @@ TEST_F(CamposCabecalho, CategoryLookupListsThePermittedCategories) {
   lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
   // by description; the 8x are the categories of the optional areas (src/suite/DemoAreas.cpp)
-  EXPECT_EQ(codigos, "85;88;82;81;72;86;87;89;1;83;71;84;3;") << "category 2 asks for a permission DEMO lacks";
+  EXPECT_EQ(codigos, "85;88;82;81;72;86;87;89;1;83;71;84;3;90;") << "category 2 asks for a permission DEMO lacks";
 }
 
 // ---- the company ------------------------------------------------------------------------------

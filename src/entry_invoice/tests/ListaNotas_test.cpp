@@ -22,7 +22,7 @@ using namespace platform::vcl;
 using platform::Variant;
 
 // Company 2's invoices that show the record editor's optional areas (src/suite/DemoAreas.cpp).
-#define NOTAS_AREAS_EMPRESA_2 "2101;2102;2103;2104;2105;2106;2107;2108;2109;2110;2111"
+#define NOTAS_AREAS_EMPRESA_2 "2101;2102;2103;2104;2105;2106;2107;2108;2109;2110;2111;2112"
 
 class ListaNotas : public teste::NotaSuite {};
 
@@ -162,7 +162,7 @@ TEST_F(ListaNotas, AllCompaniesListButNewRefuses) {
   lista->ShowModal();
   lista->Free();
   EXPECT_TRUE(script.Done()) << script.Pending();
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger(), 30);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger(), 31);
   EXPECT_NE(TranscriptText().find("Informação | Empresa não foi selecionada."), std::string::npos)
       << TranscriptText();
 }

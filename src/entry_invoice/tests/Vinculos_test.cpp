@@ -601,6 +601,8 @@ TEST_F(Vinculos, FreightNumbers) {
   const Caso casos[] = {
       {"desconhecida", "10", "999999",
        [](TScriptedDriver& s) { s.Reply(mrOk, "não encontrada para este Fornecedor"); }, ""},
+      {"sem número", "10", "",
+       [](TScriptedDriver& s) { s.Reply(mrOk, "Informe o número da nota de entrada do rateio"); }, ""},
       {"outro fornecedor", "11", "1501",
        [](TScriptedDriver& s) { s.Reply(mrOk, "não encontrada para este Fornecedor"); }, ""},
       {"mesma data de entrada", "10", "1503", [](TScriptedDriver&) {}, ""},
@@ -627,7 +629,7 @@ TEST_F(Vinculos, FreightNumbers) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Exec("DELETE FROM TALVO_MAT.FRETE_NOTA_ENTRADA");
-    const bool salva = std::string(c.nome) != "desconhecida" && std::string(c.nome) != "outro fornecedor";
+    const bool salva = std::string(c.ligada) != "" || std::string(c.nome) == "mesma data de entrada";
     Sessao(1006, [&](TCustomForm& f) {
       UserSelectTab(f, "TabSheetFrete");
       UserClick(f, "B_Adiciona_Nota");

@@ -25,15 +25,19 @@
 // test no finding beyond what janelas/conhecidos.txt still lists for it.
 #pragma once
 
+#include "banking/boleto/U_MensagemNossoNumero.h"
 #include "banking/cadastro/U_Banco.h"
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "platform/db/DBTypes.h"
 #include "platform/vcl/Forms.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace telas {
@@ -62,6 +66,25 @@ inline void Erro() {
                                        "child record found"));
 }
 
+/// The boleto range warning as the boleto issue checks a range: Bradesco's account 3, near its end
+/// (src/suite/DemoBoletos.cpp).
+inline void FaixaNossoNumero() { (void)banking::VerificaFaixaNossoNumero(platform::Variant(237), platform::Variant(3)); }
+/// The notification composer as a caller opens it: the boleto process 10 (src/suite/DemoNotificacoes.cpp) for
+/// company 1's supplier BOA VISTA and customer JOAO, their names as the texts' <NOME>.
+inline void Notificacoes() {
+  integrations::TListaObjetos<integrations::TEntidade> entidades;
+  for (auto [id, nome] : {std::pair{110, "BOA VISTA"}, std::pair{120, "JOAO"}}) {
+    auto e = std::make_shared<integrations::TEntidade>();
+    e->idEntidade = platform::Variant(id);
+    e->adicionarTag(platform::Variant("<NOME>"), platform::Variant(nome));
+    entidades.Add(std::to_string(id), e);
+  }
+  auto* f = platform::vcl::Create<integrations::TF_Notify>(nullptr);
+  f->gerenciarNotificacoes(10, "TALVO_FIN.TITULO_RECEBER", entidades, 1, true);
+  f->ShowModal();
+  delete f;
+}
+
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -76,6 +99,10 @@ inline void Erro() {
       TELAS_EDITOR ": type DBEdit28 71; focus DBMemo1; type DBEdit1 10; focus DBMemo1; type DBEdit4 9001; " \
                    "focus DBMemo1; type dbDataEmissao {hoje}; focus DBMemo1; type DBEdit7 100; focus DBMemo1; "  \
                    "type DBEdit10 100; focus DBMemo1; click b_add_item"
+// The payable editor on the title of company 2's invoice (src/suite/DemoTitulos.cpp), as its due-date
+// "Modifica" opens it.
+#define TELAS_TITULO(seq) TELAS_NOTA2(seq), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"
+#define TELAS_TITULO_EDITOR "F_Titulo_Pagar_Detalhe"
 // The bank registry's editor on bank 341 (an electronic-payment bank with a default barcode type:
 // src/suite/DemoBancos.cpp).
 #define TELAS_BANCO "F_Banco: linha DBGrid1 CODIGO_BANCO 341; click B_Altera"
@@ -107,12 +134,27 @@ inline const std::vector<Tela> kTelas = {
      {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetImpostos; type Edit1 1556; click b_adiciona_tributacao"}},
     {"F_Nota_Entrada_Detalhe_Item_Objeto_Custo_Detalhe_Novo", Lista,
      {TELAS_NOVA_NOTA, TELAS_NOVO_ITEM "; click b_add_obj_custo_empenho"}},
+    {"F_Nota_Entrada_Frete_Novo",           Lista, {TELAS_NOTA2(2112), TELAS_EDITOR ": tab TabSheetFrete; click B_Adiciona_Nota"}},
+    {"F_Nota_Entrada_Detalhe_Item_Despesa_Novo", Lista,
+     {TELAS_NOTA2(2108), TELAS_EDITOR ": tab TabSheetItens; click b_add_item", TELAS_NOVO_ITEM "; click btnDespesa"}},
+    {"F_Nota_Entrada_Detalhe_Item_Processos", Lista,
+     {TELAS_NOTA2(2108), TELAS_EDITOR ": tab TabSheetItens; click b_add_item",
+      TELAS_NOVO_ITEM "; tab tbPrevidencia; marca chkPossuiContribuicao; click lblPrevProcessoPrincipal"}},
     {"F_Erro",                              Erro,  {}},
     {"F_HistoricoManifesto",                Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
     {"F_eDoc",                              Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
     {"F_Titulo_Pagar_Detalhe",              Lista, {TELAS_NOTA2(2001), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"}},
+    {"F_Notify",                            Notificacoes, {}},
+    {"F_MensagemNossoNumero",               FaixaNossoNumero, {}},
+    {"F_Titulo_Pagar_Detalhe_Ocorrencia",   Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet5; click b_add_ocorrencia"}},
+    {"F_Titulo_Pagar_Detalhe_Anexos",       Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab tabAnexos; click B_AdicionaAnexos"}},
+    {"F_GerarParcelasContasPagar",          Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": click b_parcela"}},
+    {"F_Titulo_Pagar_Vencimentos_Notas_Entrada", Lista,
+     {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet6; click SpeedButton6"}},
+    {"F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada", Lista,
+     {TELAS_TITULO(2002), TELAS_TITULO_EDITOR ": tab TabSheet6; click B_AnexosNotaEntrada"}},
     {"F_Banco",                             Bancos, {}},
     {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
     {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},

@@ -15,6 +15,7 @@
 
 #include "core/RotinasArquivo.h"
 #include "core/RotinasBanco.h"
+#include "core/forms/Montagem.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -215,7 +216,12 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner), d(std::make_
   btnEnviar->SetCaption("&Enviar");
   btnEnviar->SetHint("Enviar Notificação");
   btnEnviar->SetShowHint(true);
-  btnEnviar->SetBounds(ToolBar1->ControlCount() * 80, 0, 80, 26);
+  // After the toolbar's other buttons, the toolbar as wide as they are.
+  int esquerda = 0;
+  for (int i = 0; i < ToolBar1->ControlCount(); ++i)
+    if (TControl* c = ToolBar1->Controls(i); c != btnEnviar) esquerda = std::max(esquerda, c->Left() + c->Width());
+  btnEnviar->SetBounds(esquerda, 0, 80, 26);
+  core::forms::CabeNaBarra(*ToolBar1, *btnEnviar);
   btnEnviar->OnClick = [this](TObject* s) { btnEnviarClick(s); };
 
   const int topo = 40;
@@ -230,7 +236,7 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner), d(std::make_
 
   gbDestinatarios = cria<TGroupBox>(this, this, "gbDestinatarios", 0, topo + 33, 520, 530);
   gbDestinatarios->SetCaption("Destinatários");
-  grdDestinatarios = cria<TcxGrid>(this, gbDestinatarios, "grdDestinatarios", 4, 18, 420, 506);
+  grdDestinatarios = cria<TcxGrid>(this, gbDestinatarios, "grdDestinatarios", 4, 18, 408, 506);
   grdDestinatariosDBTableView1 = new TcxGridDBTableView(this);
   TcxGridDBTableView& v = *grdDestinatariosDBTableView1;
   v.SetName("grdDestinatariosDBTableView1");
@@ -251,7 +257,7 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner), d(std::make_
   v.CreateColumn("grdDestinatariosDBTableView1EMAIL", "e-mail", "EMAIL", true);
   grdDestinatarios->AddLevel(&v);
 
-  btnEmailDestinatario = cria<TSpeedButton>(this, gbDestinatarios, "btnEmailDestinatario", 428, 18, 88, 24);
+  btnEmailDestinatario = cria<TSpeedButton>(this, gbDestinatarios, "btnEmailDestinatario", 416, 18, 100, 24);
   btnEmailDestinatario->SetCaption("Adicionar e-mail");
   btnEmailDestinatario->SetHint("Adicionar um e-mail cadastrado da entidade");
   btnEmailDestinatario->OnClick = [this](TObject* s) { btnEmailDestinatarioClick(s); };
@@ -264,7 +270,7 @@ TF_Notify::TF_Notify(TComponent* AOwner) : TF_Single_Form5(AOwner), d(std::make_
   for (const Selecao& s : {Selecao{&b_SelecionarTodos, "b_SelecionarTodos", "Selecionar Todos", 440},
                            Selecao{&b_DesmarcarTodos, "b_DesmarcarTodos", "Desmarcar Todos", 468},
                            Selecao{&b_InverterSelecao, "b_InverterSelecao", "Inverter Seleção", 496}}) {
-    *s.botao = cria<TSpeedButton>(this, gbDestinatarios, s.nome, 428, s.y, 88, 24);
+    *s.botao = cria<TSpeedButton>(this, gbDestinatarios, s.nome, 416, s.y, 100, 24);  // as wide as "Desmarcar Todos"
     (*s.botao)->SetCaption(s.titulo);
   }
   b_SelecionarTodos->OnClick = [this](TObject* s) { b_SelecionarTodosClick(s); };

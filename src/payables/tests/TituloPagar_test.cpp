@@ -4,8 +4,11 @@
 #include "entry_invoice/tests/NotaSuite.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/tests/NaNota.h"
+#include "payables/tests/Titulos.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "core/RotinasBanco.h"
+#include "core/forms/U_PesquisaGlobal.h"
+#include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -21,49 +24,8 @@ using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TDataSetState;
 using platform::db::TQuery;
-
-constexpr const char* kEditor = "F_Titulo_Pagar_Detalhe";
-
-class Titulos : public entry_invoice::teste::NotaSuite {
- protected:
-  void SetUp() override {
-    NotaSuite::SetUp();
-    ASSERT_TRUE(VencimentosRegistrados());
-  }
-  void TearDown() override {
-    if (F_Titulo_Pagar) F_Titulo_Pagar->Free();
-    NotaSuite::TearDown();
-  }
-  /// The list created as the invoice editor creates it and opened on `chave` (0: by the flags).
-  TF_Titulo_Pagar& Lista(double chave, const char* aberto = "S", const char* liquidado = "S",
-                         const char* vencido = "S") {
-    Application->CreateForm(m_lista);
-    TQuery& q = *m_lista->Q_TituloPagar;
-    q.Close();
-    q.ParamByName("CHAVE").SetAsFloat(chave);
-    q.ParamByName("EMPRESA").SetAsInteger(0);
-    q.ParamByName("ABERTO").SetAsString(aberto);
-    q.ParamByName("LIQUIDADO").SetAsString(liquidado);
-    q.ParamByName("VENCIDO").SetAsString(vencido);
-    q.Open();
-    return *m_lista;
-  }
-  TQuery& T() { return *m_lista->Q_TituloPagar; }
-  std::string Guardado(const std::string& coluna, int titulo) {
-    const Variant v = Valor("SELECT " + coluna + " FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = " +
-                            std::to_string(titulo));
-    return v.IsNull() ? "<null>" : v.AsString();
-  }
-  /// Everything stored of the titles and what hangs on them, to compare before and after.
-  std::string Foto() {
-    return Coluna("SELECT SEQUENCIAL_TITULO_PAGAR || ':' || NVL(TO_CHAR(SEQUENCIAL_NOTA_ENTRADA), '-') || ':' || VALOR "
-                  "|| ':' || NVL(OBSERVACAO, '-') || ':' || ORIGEM FROM TALVO_FIN.TITULO_PAGAR ORDER BY 1") +
-           "|" + Coluna("SELECT SEQUENCIAL_NOTA_ENTRADA || ':' || SEQUENCIAL_TITULO_PAGAR FROM "
-                        "TALVO_MAT.VENCIMENTOS_NOTA ORDER BY 1") +
-           "|" + Coluna("SELECT SEQUENCIAL_TITULO_PAGAR || ':' || VALOR FROM TALVO_FIN.CUSTO_TITULO_PAGAR ORDER BY 1");
-  }
-  TF_Titulo_Pagar* m_lista = nullptr;
-};
+using teste::kEditor;
+using teste::Titulos;
 
 // ---- the list query -------------------------------------------------------------------------------
 
@@ -150,6 +112,7 @@ TEST_F(Titulos, PadroesComEditorDaNota) {
   auto* editor = ListaComEditor(notas);
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(notas->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1001)));
+  Exec("UPDATE TALVO_MAT.PARAMETRO_MATERIAIS SET SEQUENCIAL_ESPECIE_DEFAULT = NULL");
   Lista(1);
   T().Insert();
   EXPECT_EQ(T().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsInteger(), 1001);
@@ -265,10 +228,9 @@ TEST_F(Titulos, AbatimentoEhASomaDasOcorrencias) {
   T().FieldByName("ABATIMENTO").SetAsFloat(99);
   T().Post();
   EXPECT_DOUBLE_EQ(T().FieldByName("ABATIMENTO").AsFloat(), 0);
-  Exec("INSERT INTO TALVO_FIN.OCORRENCIA_PAGAR (CODIGO_OCORRENCIA, TIPO_COMPLEMENTO, CAMPO_MODIFICACAO, "
-       "TIPO_MODIFICACAO, ATUALIZA_TITULO) VALUES (1, 'N', 'A', 'A', 1)");
+  // the demo's abatement occurrence (type 2)
   Exec("INSERT INTO TALVO_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, SEQUENCIAL_TITULO_PAGAR, "
-       "CODIGO_OCORRENCIA, COMPLEMENTO) VALUES (1, 501, 1, '30')");
+       "ID_OCORRENCIA_PAGAR, COMPLEMENTO) VALUES (901, 501, 2, '30')");
   T().Edit();
   T().Post();
   EXPECT_DOUBLE_EQ(T().FieldByName("ABATIMENTO").AsFloat(), 30);
@@ -683,6 +645,92 @@ TEST_F(Titulos, CodigoNaoNumericoRecusado) {
   });
   m_lista->B_Altera->Click();
   EXPECT_EQ(Guardado("CODIGO_EMPRESA_LOCAL", 501), "2");
+}
+
+TEST_F(Titulos, BancoEEmpresaPermitida) {
+  Lista(501);
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserType(f, "DBEdit10", "1");
+    UserFocus(f, "DBEdit1");
+    EXPECT_EQ(T().FieldByName("NOME_BANCO").AsString(), "Banco do Brasil SA");
+    // a company the user may not use is refused with the focus on its edit
+    UserType(f, "DBEdit13", "99");
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { UserFocus(f, "DBEdit1"); }), "<abort>");
+    EXPECT_EQ(Vezes("Empresa não permitida!"), 1) << Mensagens();
+    EXPECT_EQ(f.ActiveControl(), &FindOn(f, "DBEdit13"));
+    UserType(f, "DBEdit13", "2");
+    UserFocus(f, "DBEdit1");
+    script.Reply(mrNo, "Dados alterados");
+    UserClick(f, "B_Sair");
+  });
+  m_lista->B_Altera->Click();
+  EXPECT_EQ(script.Error(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+TEST_F(Titulos, PesquisaDaLista) {
+  // title 503 of the supplier with a quote in its name, settled today
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET CODIGO_FORNECEDOR = 11, DATA_BAIXA = TRUNC(SYSDATE) "
+       "WHERE SEQUENCIAL_TITULO_PAGAR = 503");
+  Application->CreateForm(m_lista);
+  TF_Titulo_Pagar& l = *m_lista;
+  l.FormShow(nullptr);
+  auto chaves = [&] {
+    std::set<int> c;
+    for (T().First(); !T().Eof(); T().Next()) c.insert(T().FieldByName("SEQUENCIAL_TITULO_PAGAR").AsInteger());
+    return c;
+  };
+  // shown: all companies, open titles not yet due
+  EXPECT_EQ(l.Combo_Empresa->Text(), "<Todas>");
+  std::set<int> c = chaves();
+  EXPECT_TRUE(c.count(501) && !c.count(502) && !c.count(503));
+  // company 2, every state, the value above 1000
+  for (std::size_t i = 0; i < l.Combo_Empresa->Items().Count(); ++i)
+    if (l.Combo_Empresa->Items()[i].find("02)") != std::string::npos) l.Combo_Empresa->UserSelect(static_cast<int>(i));
+  EXPECT_EQ(l.EmpresaSelecionada(), 2);
+  l.CheckBox2->SetChecked(true);
+  l.CheckBox3->SetChecked(true);
+  l.ComboBox1->UserSelect(9);
+  ASSERT_EQ(l.ComboBox2->Items().Count(), 6u) << "the value takes the comparisons only";
+  l.ComboBox2->UserSelect(3);  // ">"
+  l.Word_Search->SetText("1000");
+  l.B_PesquisaClick(nullptr);
+  EXPECT_EQ(chaves(), (std::set<int>{501, 502}));
+  auto cor = [&](int chave) {
+    EXPECT_TRUE(T().Locate("SEQUENCIAL_TITULO_PAGAR", Variant(chave)));
+    return l.DBGrid1->RowStyle(T().RecNo()).TextColor;
+  };
+  EXPECT_EQ(cor(501), clBlue) << "open, due in 10 days";
+  EXPECT_EQ(cor(502), clRed) << "open, due 3 days ago";
+  // a value the field cannot take: the message, the list as it was
+  {
+    TScriptedDriver s;
+    s.Reply(mrOk, "O valor informado (abc) não serve ao campo Valor!");
+    l.Word_Search->SetText("abc");
+    EXPECT_THROW(l.B_PesquisaClick(nullptr), platform::EAbort);
+    EXPECT_TRUE(s.Done()) << s.Pending();
+  }
+  EXPECT_EQ(chaves(), (std::set<int>{501, 502}));
+  // the payee's name containing a quote, typed in lower case
+  l.ComboBox1->UserSelect(4);
+  ASSERT_EQ(l.ComboBox2->Items().Count(), 9u);
+  EXPECT_EQ(l.ComboBox2->Text(), "Contendo");
+  l.Word_Search->SetText("d'avila");
+  l.B_PesquisaClick(nullptr);
+  EXPECT_EQ(chaves(), (std::set<int>{503}));
+  EXPECT_EQ(cor(503), clWindowText) << "settled";
+  l.RadioIdentico->SetChecked(true);
+  l.B_PesquisaClick(nullptr);
+  EXPECT_TRUE(chaves().empty()) << "as typed, lower case finds nothing";
+  // "PagFor" ticks the open and due boxes and clears the settled one; "Liquidados" clears it again
+  l.CheckBox1->SetChecked(false);
+  l.CheckBox3->SetChecked(false);
+  l.CheckBox4->SetChecked(true);
+  EXPECT_TRUE(l.CheckBox1->Checked() && l.CheckBox3->Checked() && !l.CheckBox2->Checked());
+  l.CheckBox2->SetChecked(true);
+  EXPECT_FALSE(l.CheckBox4->Checked());
 }
 
 TEST_F(Titulos, RespostasAoFechar) {

@@ -2,16 +2,21 @@
 // financial tab, on the demo database: company 2's invoices 2001 (title 502
 // linked) and 2002 (title 501 linked), both of category 1.
 #include "core/RotinasBanco.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Titulo_Adiantamento.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/tests/NaNota.h"
+#include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace payables {
 namespace {
@@ -86,6 +91,24 @@ class VencimentosNota : public entry_invoice::teste::NotaSuite {
                         "ORDER BY 1") +
            "|" + Coluna("SELECT SEQUENCIAL_TITULO_PAGAR || ':' || VALOR FROM TALVO_FIN.CUSTO_TITULO_PAGAR ORDER BY 1");
   }
+  /// The fields of the title being added as the payable editor shows them ("" each when it does not open),
+  /// and the invoice editor's InsereDataVencimentoTitulo.
+  std::vector<std::string> Campos(int nota, std::initializer_list<const char*> campos, std::string* marca = nullptr) {
+    std::vector<std::string> r(campos.size());
+    NaNota(nota, [&](TCustomForm& f) {
+      TScriptedDriver titulo;
+      titulo.On(kEditor, [&](TCustomForm& e) {
+        std::size_t i = 0;
+        for (const char* c : campos) r[i++] = F_Titulo_Pagar->Q_TituloPagar->FieldByName(c).DisplayText();
+        if (marca) *marca = entry_invoice::F_Nota_Entrada_Detalhe_Novo->InsereDataVencimentoTitulo;
+        titulo.Reply(mrNo, "Dados alterados");
+        UserClick(e, "B_Sair");
+      });
+      UserClick(f, "b_add_vencimento");
+    });
+    return r;
+  }
+  static std::string Dia(int dias) { return platform::DateToStr(platform::Date() + dias); }
   /// The value the payable editor shows for the title being added, or -1 when it does not open.
   double Proposto(int nota) {
     double valor = -1;
@@ -160,6 +183,275 @@ TEST_F(VencimentosNota, TipoRetidoSemParametrosDeTitulo) {
   // with the company's parameters the title is offered, the tax not deducted (it makes a title of its own)
   Exec("INSERT INTO TALVO_FIS.TIPO_IMPOSTO_TITULO (CODIGO_TIPO_IMPOSTO, CODIGO_EMPRESA) VALUES (901, 2)");
   EXPECT_DOUBLE_EQ(Proposto(2001), 1000.00);
+}
+
+// ---- the proposed due date, the agreement discount, the number ---------------------------------------
+
+TEST_F(VencimentosNota, VencimentoDasCondicoesDePagamento) {
+  // 2001 entered and issued two days ago; the company's minimum of 10 days gives the base date
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE) - 2, DATA_EMISSAO = TRUNC(SYSDATE) - 2 "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("UPDATE TALVO_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 10 WHERE CODIGO_EMPRESA = 2");
+  Nota(2001, 1000.00, 0);
+  std::string marca;
+  EXPECT_EQ(Campos(2001, {"DATA_VENCIMENTO"}, &marca)[0], "") << "no payment terms: the clerk types the date";
+  EXPECT_EQ(marca, "");
+  // a delivered purchase order whose process pays in 45 days (and 5, before the emission's day: not taken)
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
+       "ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA) SELECT 2026, 99002, 2, CODIGO_FORNECEDOR, 2026, 5 "
+       "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+       "VALUES (2001, 2026, 99002)");
+  Exec("INSERT INTO TALVO_MAT.FORMA_PAGAMENTO VALUES (1, '45 DIAS', 45)");
+  Exec("INSERT INTO TALVO_MAT.FORMA_PAGAMENTO VALUES (2, 'MENOS 5', -5)");
+  Exec("INSERT INTO TALVO_MAT.PAGAMENTO_COMPRA SELECT 1, CODIGO_FORNECEDOR, 2026, 5, 2, TRUNC(SYSDATE) FROM "
+       "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("INSERT INTO TALVO_MAT.PAGAMENTO_COMPRA SELECT 2, CODIGO_FORNECEDOR, 2026, 5, 1, TRUNC(SYSDATE) + 1 FROM "
+       "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  EXPECT_EQ(Campos(2001, {"DATA_VENCIMENTO_ORIGINAL"}, &marca)[0], Dia(43));
+  EXPECT_EQ(marca, "S");
+  // a proposed date before the base one: the base stays, still marked
+  Exec("UPDATE TALVO_MAT.FORMA_PAGAMENTO SET DIAS = 3 WHERE CODIGO_FORMA_PAGAMENTO = 1");
+  EXPECT_EQ(Campos(2001, {"DATA_VENCIMENTO"}, &marca)[0], Dia(8));
+  EXPECT_EQ(marca, "S");
+  // a return report's sales order wins over the purchase orders: its condition's first installment
+  Exec("INSERT INTO TALVO_VEN.CONDICAO_PAGAMENTO VALUES (7, '20/40')");
+  Exec("INSERT INTO TALVO_VEN.PARCELA_CONDICAO VALUES (7, 2, 40)");
+  Exec("INSERT INTO TALVO_VEN.PARCELA_CONDICAO VALUES (7, 1, 20)");
+  Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CONDICAO_PAGAMENTO) "
+       "VALUES (77001, 77001, 2, 7)");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, NOTA_SAIDA, SEQUENCIAL_PEDIDO) VALUES (77001, 5, 77001)");
+  Exec("INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PEDIDO, "
+       "SEQUENCIAL_NOTA_ENTRADA, OPERACAO, CODIGO_EMPRESA) VALUES (77001, 77001, 2001, 'I', 2)");
+  EXPECT_EQ(Campos(2001, {"DATA_VENCIMENTO"})[0], Dia(18));
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO.CLAUSULA_IN WHERE CHAVE = 70").AsInteger(), 1) << "the report's order";
+}
+
+TEST_F(VencimentosNota, DescontoDoAcordoComercial) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE) - 2, DATA_EMISSAO = TRUNC(SYSDATE) - 2 "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("UPDATE TALVO_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 10 WHERE CODIGO_EMPRESA = 2");
+  Nota(2001, 1000.00, 0);
+  Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA) VALUES (77002, 77002, 2)");
+  Exec("INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_PEDIDO, DESCONTO_CONTRATUAL) "
+       "VALUES (77002, 10, 77002, 2.5)");
+  Exec("INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_PEDIDO, DESCONTO_CONTRATUAL) "
+       "VALUES (77002, 11, 77002, 1.5)");
+  Exec("INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PEDIDO, "
+       "SEQUENCIAL_NOTA_ENTRADA, OPERACAO, CODIGO_EMPRESA) VALUES (77002, 77002, 2001, 'I', 2)");
+  for (int p : {10, 11})
+    Exec("INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+         "CODIGO_PRODUTO) VALUES (:i, 77002, :p)",
+         {{"i", Variant(77000 + p)}, {"p", Variant(p)}});
+  // without the company's switch, no discount
+  EXPECT_EQ(Campos(2001, {"DESCONTO"})[0], "0,00");
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET GERA_DESC_TIT_ACORDO_COMERCIAL = 1 WHERE CODIGO_EMPRESA = 2");
+  const auto c = Campos(2001, {"DESCONTO", "DESC_TIPO_DESCONTO", "DATA_DESCONTO"});
+  EXPECT_EQ(c[0], "2,50") << "the highest item rate, as a percentage";
+  EXPECT_EQ(c[1], "%");
+  EXPECT_EQ(c[2], Dia(8)) << "the due date";
+  // a due date already past: the discount date is the server's day
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET DATA_ENTRADA = TRUNC(SYSDATE) - 30 WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  EXPECT_EQ(Campos(2001, {"DATA_DESCONTO"})[0], Dia(0));
+}
+
+TEST_F(VencimentosNota, NumeroPeloComplemento) {
+  Nota(2001, 1000.00, 0);
+  const std::string nota = Valor("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2001").AsString();
+  EXPECT_EQ(Campos(2001, {"NUMERO_TITULO"})[0], nota);
+  Exec("UPDATE TALVO_MAT.PARAMETRO_MATERIAIS SET COMPLEMENTO_TITULO = 1 WHERE CODIGO_EMPRESA = 2");
+  EXPECT_EQ(Campos(2001, {"NUMERO_TITULO"})[0], nota + "/2") << "the invoice has one title already";
+  Exec("UPDATE TALVO_MAT.PARAMETRO_MATERIAIS SET COMPLEMENTO_TITULO = 2 WHERE CODIGO_EMPRESA = 2");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NUMERO_COMPLEMENTO = 7 WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  EXPECT_EQ(Campos(2001, {"NUMERO_TITULO"})[0], nota + "-7");
+  // the carrier's installments are numbered one by one
+  Exec("UPDATE TALVO_MAT.PARAMETRO_MATERIAIS SET COMPLEMENTO_TITULO = 1 WHERE CODIGO_EMPRESA = 2");
+  Transportadora({50, 50});
+  Nota(2002, 100.00, 0);
+  EXPECT_DOUBLE_EQ(Proposto(2002), -1);
+  const std::string n2 = Valor("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2002").AsString();
+  EXPECT_EQ(Coluna("SELECT NUMERO_TITULO FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 2002 "
+                   "AND SEQUENCIAL_TITULO_PAGAR > 503 ORDER BY DATA_VENCIMENTO"),
+            n2 + "/2;" + n2 + "/3");
+}
+
+TEST_F(VencimentosNota, EspecieDaCategoriaOuPadrao) {
+  Nota(2001, 1000.00, 0);
+  // the default species not granted to the user, the category without one
+  Exec("DELETE FROM TALVO_FIN.ESPECIE_TITULO_USUARIO WHERE ID_ESPECIE_TITULO = 11");
+  ClearTranscript();
+  EXPECT_DOUBLE_EQ(Proposto(2001), -1);
+  EXPECT_NE(Mensagens().find("Espécie de Título não permitida para o usuário! Verifique!"), std::string::npos)
+      << Mensagens();
+  // the category's own species, granted, is enough
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET SEQUENCIAL_ESPECIE_TITULO = 12 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = "
+       "(SELECT SEQUENCIAL_CATEGORIA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2001)");
+  EXPECT_DOUBLE_EQ(Proposto(2001), 1000.00);
+}
+
+// ---- the supplier's advances --------------------------------------------------------------------------
+
+TEST_F(VencimentosNota, AdiantamentosDoFornecedor) {
+  Nota(2001, 1000.00, 0);
+  // advances of 2001's supplier in company 2: 901 settled, 902 not, 903 settled; 904 of 1000 used for 600 by
+  // invoice 2002; 905 of another supplier's family; 906 of company 1, no branch of 2
+  Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC) VALUES (9905, 'OUTRO', '99888777000100')");
+  struct Adiantamento {
+    int seq, empresa;
+    double valor;
+    bool baixado, outro;
+  };
+  for (const Adiantamento& a : {Adiantamento{901, 2, 300, true, false}, Adiantamento{902, 2, 200, false, false},
+                                Adiantamento{903, 2, 100, true, false}, Adiantamento{904, 2, 1000, true, false},
+                                Adiantamento{905, 2, 50, true, true}, Adiantamento{906, 1, 70, true, false}})
+    Exec(std::string("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
+                     "NUMERO_TITULO, VALOR, ORIGEM, DATA_EMISSAO, DATA_VENCIMENTO, DATA_BAIXA) SELECT :s, :e, ") +
+             (a.outro ? "9905" : "N.CODIGO_FORNECEDOR") + ", 'AD' || :s, :v, 'A', TRUNC(SYSDATE) - 9, TRUNC(SYSDATE) - 8, " +
+             (a.baixado ? "TRUNC(SYSDATE) - 8" : "NULL") +
+             " FROM TALVO_MAT.NOTA_ENTRADA N WHERE N.SEQUENCIAL_NOTA_ENTRADA = 2001",
+         {{"s", Variant(a.seq)}, {"e", Variant(a.empresa)}, {"v", Variant(a.valor)}});
+  Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) "
+       "VALUES (2002, 904, 600)");
+  std::string oferecidos, aberto904, mensagens;
+  double proposto = -1;
+  NaNota(2001, [&](TCustomForm& f) {
+    TScriptedDriver s;
+    s.On("F_Nota_Entrada_Detalhe_Titulo_Adiantamento", [&](TCustomForm& p) {
+      auto& picker = *entry_invoice::F_Nota_Entrada_Detalhe_Titulo_Adiantamento;
+      TQuery& q = *picker.Q_Titulo_Adiantamento;
+      for (q.First(); !q.Eof(); q.Next()) {
+        oferecidos += (oferecidos.empty() ? "" : ";") + q.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsString();
+        if (q.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsInteger() == 904)
+          aberto904 = q.FieldByName("VALOR_ABERTO").DisplayText();
+      }
+      // nothing selected
+      ClearTranscript();
+      UserClick(p, "SpeedButton1");
+      mensagens = Mensagens();
+      // 901, 902 (not settled) and 903: the first attached, the message names the second, the third stays
+      for (int t : {901, 902, 903}) {
+        ASSERT_TRUE(q.Locate("SEQUENCIAL_TITULO_PAGAR", Variant(t)));
+        picker.DBGrid1->ToggleCurrentRowSelected();
+      }
+      ClearTranscript();
+      UserClick(p, "SpeedButton1");
+      mensagens += "|" + Mensagens();
+      UserClick(p, "B_Sair");
+    });
+    s.On(kEditor, [&](TCustomForm& e) {
+      proposto = F_Titulo_Pagar->Q_TituloPagar->FieldByName("VALOR").AsFloat();
+      s.Reply(mrNo, "Dados alterados");
+      UserClick(e, "B_Sair");
+    });
+    UserClick(f, "b_add_vencimento");
+    EXPECT_TRUE(s.Done()) << s.Pending();
+  });
+  EXPECT_EQ(oferecidos, "901;902;903;904") << "the supplier's, of the company's group, not used up";
+  EXPECT_EQ(aberto904, "400,00");
+  EXPECT_NE(mensagens.find("ATENÇÃO: É necessário selecionar o(s) Titulo(s) !"), std::string::npos) << mensagens;
+  EXPECT_NE(mensagens.find("liquidação deste título (AD902)"), std::string::npos) << mensagens;
+  EXPECT_EQ(Coluna("SELECT SEQUENCIAL_TITULO_PAGAR || ':' || NVL(TO_CHAR(SEQUENCIAL_NOTA_ENTRADA), '-') FROM "
+                   "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR IN (901, 902, 903) ORDER BY 1"),
+            "901:2001;902:-;903:-");
+  EXPECT_EQ(Valor("SELECT VALOR_PAGO FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_TITULO_PAGAR = 901").AsFloat(),
+            300) << "the database links the advance for its open value";
+  EXPECT_DOUBLE_EQ(proposto, 700.00) << "1000 less the advance of 300";
+  // a branch of the invoice's company offers its advances; 906 becomes one
+  Exec("INSERT INTO TALVO_FIS.FILIAL (CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL) VALUES (2, 1)");
+  NaNota(2001, [&](TCustomForm& f) {
+    TScriptedDriver s;
+    s.On("F_Nota_Entrada_Detalhe_Titulo_Adiantamento", [&](TCustomForm& p) {
+      EXPECT_TRUE(entry_invoice::F_Nota_Entrada_Detalhe_Titulo_Adiantamento->Q_Titulo_Adiantamento->Locate(
+          "SEQUENCIAL_TITULO_PAGAR", Variant(906)));
+      UserClick(p, "B_Sair");
+    });
+    s.On(kEditor, [&](TCustomForm& e) {
+      s.Reply(mrNo, "Dados alterados");
+      UserClick(e, "B_Sair");
+    });
+    UserClick(f, "b_add_vencimento");
+  });
+}
+
+// ---- the expense contract's installment -----------------------------------------------------------------
+
+TEST_F(VencimentosNota, ParcelaDoContratoDeDespesas) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SITUACAO = 'A', DATA_ENTRADA = TRUNC(SYSDATE) WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  Exec("INSERT INTO TALVO_FIN.TIPO_CONTRATO VALUES (3, 'DESPESAS', 'DP')");
+  Exec("INSERT INTO TALVO_FIN.CONTRATO SELECT 31, 'ALUGUEL DO GALPAO', 3, CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
+  // 601 and 602 open, 603 settled, 604 taken by invoice 2002
+  struct Parcela {
+    int seq;
+    const char* numero;
+    double valor;
+    int dias;
+    bool baixada;
+  };
+  for (const Parcela& p : {Parcela{601, "1/4", 100, 30, false}, Parcela{602, "2/4", 200, 60, false},
+                           Parcela{603, "3/4", 300, 90, true}, Parcela{604, "4/4", 400, 120, false}})
+    Exec(std::string("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, NUMERO_TITULO, VALOR, DATA_VENCIMENTO, "
+                     "DATA_BAIXA, CODIGO_EMPRESA, ORIGEM, ID_CONTRATO) VALUES (:s, :n, :v, TRUNC(SYSDATE) + :d, ") +
+             (p.baixada ? "TRUNC(SYSDATE)" : "NULL") + ", 2, 'T', 31)",
+         {{"s", Variant(p.seq)}, {"n", Variant(p.numero)}, {"v", Variant(p.valor)}, {"d", Variant(p.dias)}});
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SEQUENCIAL_TITULO_PAGAR = 604 WHERE SEQUENCIAL_NOTA_ENTRADA = 2002");
+  NaNota(2001, [&](TCustomForm&) {
+    auto& e = *entry_invoice::F_Nota_Entrada_Detalhe_Novo;
+    TQuery& n = *e.MainTable;
+    auto F = [&](const char* c) { return n.FieldByName(c).DisplayText(); };
+    if (!n.Editing()) n.Edit();
+    n.FieldByName("ID_CONTRATO").SetAsInteger(31);
+    e.edtContratoExit(nullptr);
+    EXPECT_EQ(F("DESCRICAO_CONTRATO"), "ALUGUEL DO GALPAO");
+    // the installment by number; one another invoice took is not found
+    n.FieldByName("NUMERO_TITULO").SetAsString("2/4");
+    e.edtParcelaExit(nullptr);
+    EXPECT_EQ(F("SEQUENCIAL_TITULO_PAGAR"), "602");
+    EXPECT_EQ(n.FieldByName("VALOR_TITULO").AsFloat(), 200);
+    EXPECT_EQ(platform::DateToStr(n.FieldByName("VENCIMENTO_PARCELA").AsDateTime()), Dia(60));
+    n.FieldByName("SEQUENCIAL_TITULO_PAGAR").Clear();
+    n.FieldByName("NUMERO_TITULO").SetAsString("4/4");
+    e.edtParcelaExit(nullptr);
+    EXPECT_TRUE(n.FieldByName("SEQUENCIAL_TITULO_PAGAR").IsNull()) << "taken by invoice 2002";
+    // the installment lookup lists the free ones, newest due date first
+    std::string listadas;
+    {
+      TScriptedDriver s;
+      s.On("F_PesquisaGlobal5", [&](TCustomForm& p) {
+        TQuery& q = *core::F_PesquisaGlobal5->Query;
+        for (q.First(); !q.Eof(); q.Next()) listadas += (listadas.empty() ? "" : ";") + q.Fields(0).AsString();
+        ASSERT_TRUE(q.Locate("Sequencial", Variant(601)));
+        UserClick(p, "B_OK");
+      });
+      e.btnParcelaClick(nullptr);
+      EXPECT_TRUE(s.Done()) << s.Pending();
+    }
+    EXPECT_EQ(listadas, "602;601");
+    EXPECT_EQ(F("NUMERO_TITULO"), "1/4");
+    EXPECT_EQ(n.FieldByName("VALOR_TITULO").AsFloat(), 100);
+    // the installment's due date before the entry is refused on a contract category
+    e.contrato_despesa = 1;
+    n.FieldByName("VENCIMENTO_PARCELA").Clear();
+    {
+      TScriptedDriver s;
+      s.Reply(mrOk, "Atenção! A data de entrada da nota não pode ser maior que a data de vencimento da parcela");
+      EXPECT_THROW(e.edtDataVencimentoExit(nullptr), platform::EAbort);
+    }
+    e.contrato_despesa = 0;
+    // leaving the contract empty clears all of it
+    n.FieldByName("ID_CONTRATO").Clear();
+    e.edtContratoExit(nullptr);
+    for (const char* c : {"DESCRICAO_CONTRATO", "NUMERO_TITULO", "VALOR_TITULO", "VENCIMENTO_PARCELA",
+                          "SEQUENCIAL_TITULO_PAGAR"})
+      EXPECT_TRUE(n.FieldByName(c).IsNull()) << c;
+    // the contract lookup without a supplier
+    n.FieldByName("CODIGO_FORNECEDOR").Clear();
+    TScriptedDriver s;
+    s.Reply(mrOk, "É necessário informar o fornecedor!");
+    e.btnContratoClick(nullptr);
+    EXPECT_TRUE(s.Done()) << s.Pending();
+    n.Cancel();
+  });
 }
 
 // ---- the carrier's freight installments ---------------------------------------------------------------

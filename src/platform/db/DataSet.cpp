@@ -15,6 +15,7 @@
 #include <cassert>
 #include <limits>
 #include <numeric>
+#include <unordered_set>
 
 namespace platform::db {
 
@@ -38,8 +39,6 @@ std::vector<std::string> splitNames(std::string_view names) {
 }
 
 }  // namespace
-
-std::string FieldKey(std::string_view name) { return AnsiUpperCase(name); }
 
 std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
   if (!dense && rows[rowIndex].cur) return *rows[rowIndex].cur;
@@ -149,7 +148,7 @@ struct DataSetOps {
     d.byName.clear();
     for (std::size_t i = 0; i < d.fields.size(); ++i) {
       d.fields[i]->m_index = static_cast<int>(i);
-      d.byName.emplace(FieldKey(d.fields[i]->FieldName()), d.fields[i].get());
+      d.byName.emplace(d.fields[i]->FieldName(), d.fields[i].get());
     }
   }
   bool accept(std::size_t rowIndex) {
@@ -486,15 +485,15 @@ void TDataSet::EndResult(bool more) {
     if (!f->Calculated()) anyPersistentData = true;
   std::vector<bool> bound(persistent.size(), false);
   std::vector<std::unique_ptr<TField>> dynamic;
-  std::unordered_map<std::string, bool> used;
-  for (auto& f : persistent) used[FieldKey(f->FieldName())] = true;
+  // Field names compare in any letter case (SameText).
+  std::unordered_set<std::string, SameTextHash, SameTextEqual> used;
+  for (auto& f : persistent) used.insert(f->FieldName());
   std::vector<TFieldType> slotType(ncol);
   for (std::size_t c = 0; c < ncol; ++c) {
-    const std::string key = FieldKey(columns[c].name);
+    const std::string& key = columns[c].name;
     bool took = false;
     for (std::size_t p = 0; p < persistent.size(); ++p) {
-      if (bound[p] || persistent[p]->Calculated() || FieldKey(persistent[p]->FieldName()) != key)
-        continue;
+      if (bound[p] || persistent[p]->Calculated() || !SameText(persistent[p]->FieldName(), key)) continue;
       bound[p] = true;
       persistent[p]->m_slot = static_cast<int>(c);
       slotType[c] = persistent[p]->DataType();
@@ -503,16 +502,16 @@ void TDataSet::EndResult(bool more) {
     }
     if (took) continue;
     std::string name = columns[c].name;
-    if (used.count(FieldKey(name))) {
+    if (used.count(name)) {
       for (int k = 1;; ++k) {
         std::string candidate = columns[c].name + "_" + std::to_string(k);
-        if (!used.count(FieldKey(candidate))) {
+        if (!used.count(candidate)) {
           name = std::move(candidate);
           break;
         }
       }
     }
-    used[FieldKey(name)] = true;
+    used.insert(name);
     auto f = std::unique_ptr<TField>(
         new TField(*this, name, columns[c].type, TFieldKind::fkData, columns[c].size));
     f->m_slot = static_cast<int>(c);
@@ -593,11 +592,11 @@ TField& TDataSet::Fields(int i) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  auto it = d->byName.find(FieldKey(name));
+  auto it = d->byName.find(name);
   if (it != d->byName.end()) return it->second;
   const auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return nullptr;
-  it = d->byName.find(FieldKey(name.substr(dot + 1)));
+  it = d->byName.find(name.substr(dot + 1));
   return it != d->byName.end() ? it->second : nullptr;
 }
 
@@ -614,7 +613,7 @@ std::vector<std::string> TDataSet::GetFieldNames() const {
 
 TField& TDataSet::AddField(std::string name, TFieldType type, int size, TFieldKind kind) {
   if (Active()) throw EDatabaseError(Qualify("Cannot perform this operation on an open dataset"));
-  if (FindField(name) && FieldKey(FindField(name)->FieldName()) == FieldKey(name))
+  if (TField* f = FindField(name); f && SameText(f->FieldName(), name))
     throw EDatabaseError(Qualify("Duplicate field name '" + name + "'"));
   auto f = std::unique_ptr<TField>(new TField(*this, std::move(name), type, kind, size));
   TField& ref = *f;
@@ -1240,9 +1239,35 @@ bool TDataSource::Linked(const TDataLink* link) const {
   return std::find(m_links.begin(), m_links.end(), link) != m_links.end();
 }
 
+namespace {
+
+/// The links a notification goes to, as they stood when it began: a link
+/// may come or go while another is told. A form's field change notifies its
+/// hundred or so controls: the copy is on the stack up to a few hundred.
+class LinksAtStart {
+ public:
+  explicit LinksAtStart(const std::vector<TDataLink*>& links) : m_size(links.size()) {
+    if (m_size > kOnStack) m_heap.assign(links.begin(), links.end());
+    else std::copy(links.begin(), links.end(), m_stack);
+  }
+  LinksAtStart(const LinksAtStart&) = delete;
+  LinksAtStart& operator=(const LinksAtStart&) = delete;
+
+  TDataLink* const* begin() const { return m_size > kOnStack ? m_heap.data() : m_stack; }
+  TDataLink* const* end() const { return begin() + m_size; }
+
+ private:
+  static constexpr std::size_t kOnStack = 256;
+  std::size_t m_size;
+  TDataLink* m_stack[kOnStack];
+  std::vector<TDataLink*> m_heap;
+};
+
+}  // namespace
+
 void TDataSource::NotifyDataChange(TField* field, bool always) {
   if (!Enabled && !always) return;
-  const std::vector<TDataLink*> links = m_links;
+  const LinksAtStart links(m_links);
   const unsigned long long versao = m_linksVersion;
   for (TDataLink* l : links)
     if (m_linksVersion == versao || Linked(l)) l->DataChanged(field);
@@ -1250,7 +1275,7 @@ void TDataSource::NotifyDataChange(TField* field, bool always) {
 }
 
 void TDataSource::NotifyStateChange() {
-  const std::vector<TDataLink*> links = m_links;
+  const LinksAtStart links(m_links);
   const unsigned long long versao = m_linksVersion;
   for (TDataLink* l : links)
     if (m_linksVersion == versao || Linked(l)) l->StateChanged();
@@ -1258,7 +1283,7 @@ void TDataSource::NotifyStateChange() {
 }
 
 void TDataSource::NotifyUpdateData() {
-  const std::vector<TDataLink*> links = m_links;
+  const LinksAtStart links(m_links);
   const unsigned long long versao = m_linksVersion;
   for (TDataLink* l : links)
     if (m_linksVersion == versao || Linked(l)) l->UpdateData();

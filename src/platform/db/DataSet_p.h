@@ -55,7 +55,7 @@ struct TDataSet::Impl {
 
   // fields
   std::vector<std::unique_ptr<TField>> fields;
-  std::unordered_map<std::string, TField*> byName;  ///< upper-case name
+  std::unordered_map<std::string, TField*, SameTextHash, SameTextEqual> byName;  ///< any letter case
   int persistentCount = 0;  ///< the first persistentCount fields were defined in code
   int slots = 0;            ///< data values per row
   int calcSlots = 0;
@@ -177,8 +177,5 @@ bool Evaluate(const Node& n, const std::function<Variant(const TField&)>& value,
 
 /// v converted to a field of type t; "" and Empty become Null for text.
 Variant CoerceToField(const Variant& v, TFieldType t);
-
-/// Upper-case key of a field name.
-std::string FieldKey(std::string_view name);
 
 }  // namespace platform::db

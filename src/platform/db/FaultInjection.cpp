@@ -1,4 +1,4 @@
-// FaultInjection.cpp - the "fail the Nth write" seam and the counted write.
+// FaultInjection.cpp - the "fail the Nth write" and "Nth query" seams, the counted write and query.
 #include "platform/db/FaultInjection.h"
 
 #include "platform/db/DBTypes.h"
@@ -10,6 +10,8 @@ namespace {
 
 int g_failAt = 0;
 int g_seen = 0;
+int g_queryFailAt = 0;
+int g_queriesSeen = 0;
 
 }  // namespace
 
@@ -19,6 +21,21 @@ void FailNthWrite(int n) {
 }
 
 int WritesSeen() { return g_seen; }
+
+void FailNthQuery(int n) {
+  g_queryFailAt = n;
+  g_queriesSeen = 0;
+}
+
+int QueriesSeen() { return g_queriesSeen; }
+
+void CountQuery() {
+  ++g_queriesSeen;
+  if (g_queryFailAt > 0 && g_queriesSeen == g_queryFailAt) {
+    g_queryFailAt = 0;
+    throw EDatabaseError("Simulated query failure");
+  }
+}
 
 std::int64_t ExecuteWrite(oracle::Session& session, std::string_view sql, oracle::Binds& binds) {
   ++g_seen;

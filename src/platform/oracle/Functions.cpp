@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <new>
 
@@ -115,6 +116,11 @@ void registerFunctionTable(Engine& e, const FunctionDef* rows, std::size_t count
     sqlite3_create_function_v2(e.db(), d.name, d.args, flags, new Bound{&e, d.fn}, guarded, nullptr, nullptr,
                                [](void* p) { delete static_cast<Bound*>(p); });
   }
+}
+
+void registerAggregate(Engine& e, const char* name, int args, SqlFunction step, void (*final)(sqlite3_context*)) {
+  sqlite3_create_function_v2(e.db(), name, args, SQLITE_UTF8, new Bound{&e, nullptr}, nullptr, step, final,
+                             [](void* p) { delete static_cast<Bound*>(p); });
 }
 
 namespace {
@@ -311,6 +317,57 @@ void fnLower(sqlite3_context* c, int, sqlite3_value** v) {
   else resultText(c, AnsiLowerCase(valueText(v[0])));
 }
 
+// The character of a code point (CHR(13) a carriage return), as UTF-8; null
+// for a code outside Unicode or a surrogate.
+void fnChr(sqlite3_context* c, int, sqlite3_value** v) {
+  double x = 0;
+  if (isNull(v[0]) || !number(v[0], x)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const std::int64_t n = wholeNumber(x);
+  if (n < 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const auto cp = static_cast<std::uint32_t>(n);
+  std::string r;
+  if (cp < 0x80) {
+    r += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    r += static_cast<char>(0xC0 | (cp >> 6));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    r += static_cast<char>(0xE0 | (cp >> 12));
+    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    r += static_cast<char>(0xF0 | (cp >> 18));
+    r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    r += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  resultText(c, r);
+}
+
+// Each word's first letter upper case, the others lower; a word is a run of
+// letters and digits (any character beyond ASCII counts as a letter).
+void fnInitcap(sqlite3_context* c, int, sqlite3_value** v) {
+  if (isNull(v[0])) {
+    sqlite3_result_null(c);
+    return;
+  }
+  std::string r;
+  bool dentro = false;
+  for (const std::string& ch : chars(valueText(v[0]))) {
+    const unsigned char b = static_cast<unsigned char>(ch[0]);
+    const bool letra = b >= 0x80 || std::isalnum(b);
+    r += letra && !dentro ? AnsiUpperCase(ch) : AnsiLowerCase(ch);
+    dentro = letra;
+  }
+  resultText(c, r);
+}
+
 void trimSide(sqlite3_context* c, int n, sqlite3_value** v, bool left, bool right) {
   if (isNull(v[0]) || (n > 1 && isNull(v[1]))) {
     sqlite3_result_null(c);
@@ -373,7 +430,9 @@ const FunctionDef kFunctions[] = {
     {"INSTR", 3, fnInstr, true},       {"INSTR", 4, fnInstr, true},
     {"REPLACE", 2, fnReplace, true},   {"REPLACE", 3, fnReplace, true},
     {"TRANSLATE", 3, fnTranslate, true}, {"UPPER", 1, fnUpper, true},
-    {"LOWER", 1, fnLower, true},       {"TRIM", 1, fnTrim, true},
+    {"LOWER", 1, fnLower, true},       {"INITCAP", 1, fnInitcap, true},
+    {"CHR", 1, fnChr, true},
+    {"TRIM", 1, fnTrim, true},
     {"LTRIM", 1, fnLtrim, true},       {"LTRIM", 2, fnLtrim, true},
     {"RTRIM", 1, fnRtrim, true},       {"RTRIM", 2, fnRtrim, true},
     {"LPAD", 2, fnLpad, true},         {"LPAD", 3, fnLpad, true},

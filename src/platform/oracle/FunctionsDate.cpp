@@ -88,7 +88,8 @@ std::string capitalize(const std::string& name, const std::string& elem) {
 
 bool dateMask(const std::string& fmt) {
   const std::string u = UpperCase(fmt);
-  for (const char* e : {"YY", "MM", "DD", "HH", "MI", "SS", "MON", "DAY", "RR"})
+  // A lone "Y" (the year's last digit) is a date mask too; no number mask holds a Y.
+  for (const char* e : {"Y", "MM", "DD", "HH", "MI", "SS", "MON", "DAY", "RR"})
     if (u.find(e) != std::string::npos) return true;
   return false;
 }

@@ -3,7 +3,8 @@
 //
 // ORA_CALL (package routines), ORA_NEXTVAL/ORA_CURRVAL (sequences),
 // ORA_ROWNUM_* (ROWNUM counters per query block), ORA_SYSDATE, ORA_USER,
-// ORA_UID, and ORA_TONUM/ORA_TODATE (text bound into number and date
+// ORA_UID, ORA_UM (the one row of a scalar subquery, ORA-01427 on a second),
+// and ORA_TONUM/ORA_TODATE (text bound into number and date
 // columns, read in the session's settings, run by the conversion triggers).
 // A call in named notation reaches ORA_CALL as 'NAME|A|B' for its arguments'
 // names in order ("" for a positional one), placed by ArgumentPositions.
@@ -187,8 +188,33 @@ const FunctionDef kFunctions[] = {
     {"ORA_TODATE", 1, fnToDateCol, true},
 };
 
+/// ORA_UM(x): the value of a scalar subquery's one row; a second row fails as in Oracle.
+struct UmaLinha {
+  sqlite3_value* valor;
+  bool mais;
+};
+void umaLinhaStep(sqlite3_context* c, int, sqlite3_value** v) {
+  auto* s = static_cast<UmaLinha*>(sqlite3_aggregate_context(c, sizeof(UmaLinha)));
+  if (!s) return sqlite3_result_error_nomem(c);
+  if (s->mais || s->valor) {
+    s->mais = true;
+    return resultError(c, "ORA-01427: single-row subquery returns more than one row");
+  }
+  s->valor = sqlite3_value_dup(v[0]);
+  if (!s->valor) sqlite3_result_error_nomem(c);
+}
+void umaLinhaFinal(sqlite3_context* c) {
+  auto* s = static_cast<UmaLinha*>(sqlite3_aggregate_context(c, 0));
+  if (!s || !s->valor) return sqlite3_result_null(c);
+  if (!s->mais) sqlite3_result_value(c, s->valor);
+  sqlite3_value_free(s->valor);
+}
+
 }  // namespace
 
-void registerEngineFunctions(Engine& e) { registerFunctionTable(e, kFunctions); }
+void registerEngineFunctions(Engine& e) {
+  registerFunctionTable(e, kFunctions);
+  registerAggregate(e, "ORA_UM", 1, umaLinhaStep, umaLinhaFinal);
+}
 
 }  // namespace platform::oracle

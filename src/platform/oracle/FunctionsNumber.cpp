@@ -186,6 +186,18 @@ void truncRound(sqlite3_context* c, int n, sqlite3_value** v, bool round) {
 void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) { truncRound(c, n, v, false); }
 void fnRound(sqlite3_context* c, int n, sqlite3_value** v) { truncRound(c, n, v, true); }
 
+/// CEIL and FLOOR: the nearest whole number up or down; null stays null.
+void fnCeil(sqlite3_context* c, int, sqlite3_value** v) {
+  double x = 0;
+  if (!number(v[0], x)) sqlite3_result_null(c);
+  else resultNumber(c, std::ceil(x));
+}
+void fnFloor(sqlite3_context* c, int, sqlite3_value** v) {
+  double x = 0;
+  if (!number(v[0], x)) sqlite3_result_null(c);
+  else resultNumber(c, std::floor(x));
+}
+
 void fnToNumber(sqlite3_context* c, int, sqlite3_value** v) {
   if (isNull(v[0])) {
     sqlite3_result_null(c);
@@ -211,6 +223,7 @@ const FunctionDef kFunctions[] = {
     {"TRUNC", 1, fnTrunc, true},       {"TRUNC", 2, fnTrunc, true},
     {"ROUND", 1, fnRound, true},       {"ROUND", 2, fnRound, true},
     {"TO_NUMBER", 1, fnToNumber, true}, {"TO_NUMBER", 2, fnToNumber, true},
+    {"CEIL", 1, fnCeil, true},         {"FLOOR", 1, fnFloor, true},
 };
 
 }  // namespace

@@ -33,6 +33,8 @@ template <std::size_t N>
 void registerFunctionTable(Engine& e, const FunctionDef (&rows)[N]) {
   registerFunctionTable(e, rows, N);
 }
+/// An aggregate: step per row, final for the result; both may fail the statement through resultError.
+void registerAggregate(Engine& e, const char* name, int args, SqlFunction step, void (*final)(sqlite3_context*));
 void registerDateFunctions(Engine& e);
 void registerNumberFunctions(Engine& e);
 void registerEngineFunctions(Engine& e);

@@ -263,7 +263,10 @@ struct StructurePass {
   int nextSlot = 0;
   std::vector<ColumnType> hints;
 
-  std::string level(const Toks& t, std::size_t b, std::size_t e, bool top) {
+  /// args: the level is a call's argument list (or a VALUES list); scalar: it is a subquery
+  /// whose one row is a value, so that a second row is Oracle's ORA-01427.
+  std::string level(const Toks& t, std::size_t b, std::size_t e, bool top, bool args = false,
+                    bool scalar = false) {
     Pieces p;
     for (std::size_t i = b; i < e; ++i) {
       if (t[i].IsOp("(")) {
@@ -273,9 +276,14 @@ struct StructurePass {
           if (t[j].IsOp("(")) ++d;
           if (t[j].IsOp(")") && --d == 0) break;
         }
-        Piece g{PieceKind::Group, "(" + level(t, i + 1, std::min(j, e), false) + (j < e ? ")" : ""),
-                nullptr, {}};
         const std::size_t f = nextSig(t, i + 1);
+        const bool select = f < j && t[f].Is("SELECT");
+        const std::size_t w = sigBack(p, p.size());
+        const bool call = w > 0 && (p[w - 1].Is("VALUES") || isOperandWord(p[w - 1]));
+        Piece g{PieceKind::Group,
+                "(" + level(t, i + 1, std::min(j, e), false, call, select && scalarContext(p, args)) +
+                    (j < e ? ")" : ""),
+                nullptr, {}};
         if (f < j && t[f].kind == TokenKind::Word) g.firstWord = t[f].upper;
         p.push_back(std::move(g));
         i = j;
@@ -284,7 +292,88 @@ struct StructurePass {
       p.push_back(Piece{t[i].Trivia() ? PieceKind::Trivia : PieceKind::Token, t[i].text, &t[i], {}});
     }
     concat(p);
+    if (scalar) oneRow(p);
     return blocks(p, top);
+  }
+
+  // ---- scalar subqueries
+  /// A subquery opening after the pieces p stands for one value: after a comparison or an
+  /// arithmetic operator, THEN/ELSE/WHEN/RETURN, in a select list or among a call's arguments.
+  static bool scalarContext(const Pieces& p, bool args) {
+    const std::size_t w = sigBack(p, p.size());
+    if (w == 0) return args;
+    const Piece& x = p[w - 1];
+    if (x.kind != PieceKind::Token) return false;
+    static const std::set<std::string> ops{"=", "<>", "!=", "^=", "<", ">", "<=", ">=", "+", "-", "*", "/", "||"};
+    if (x.tok->kind == TokenKind::Op && ops.count(x.tok->text)) return true;
+    if (x.Is("THEN") || x.Is("ELSE") || x.Is("WHEN") || x.Is("RETURN") || x.Is("SELECT")) return true;
+    if (!x.IsOp(",")) return false;
+    // A comma of a select list (not of a FROM list), or between a call's arguments.
+    for (std::size_t k = w - 1; k-- > 0;) {
+      if (p[k].Is("SELECT")) return true;
+      if (p[k].Is("FROM") || p[k].Is("WHERE") || p[k].Is("BY") || p[k].Is("SET") || p[k].Is("INTO")) return false;
+    }
+    return args;
+  }
+  /// SELECT expr FROM ... becomes SELECT ORA_UM(expr) FROM ...: the aggregate gives the one row's
+  /// value (NULL for none) and fails on a second row. Blocks that already give one row per group,
+  /// or whose rows are cut (ROWNUM, DISTINCT, set operators, several columns), are left alone.
+  static void oneRow(Pieces& p) {
+    static const std::set<std::string> aggregates{"COUNT", "SUM", "MIN", "MAX", "AVG", "LISTAGG", "WM_CONCAT",
+                                                  "STDDEV", "VARIANCE", "MEDIAN", "XMLAGG", "COLLECT"};
+    std::size_t sel = sigFwd(p, 0);
+    if (sel >= p.size() || !p[sel].Is("SELECT")) return;
+    std::size_t from = 0;
+    // An aggregate anywhere in the select list (NVL(SUM(x), 0)) already gives one row.
+    auto agrega = [](const std::string& texto) {
+      const std::string u = UpperCase(texto);
+      for (std::size_t k = 0; k < u.size(); ++k) {
+        if (!std::isalpha(static_cast<unsigned char>(u[k])) || (k > 0 && (std::isalnum(static_cast<unsigned char>(u[k - 1])) || u[k - 1] == '_')))
+          continue;
+        std::size_t f = k;
+        while (f < u.size() && (std::isalnum(static_cast<unsigned char>(u[f])) || u[f] == '_')) ++f;
+        std::size_t g = f;
+        while (g < u.size() && std::isspace(static_cast<unsigned char>(u[g]))) ++g;
+        if (g < u.size() && u[g] == '(' && aggregates.count(u.substr(k, f - k))) return true;
+        k = f;
+      }
+      return false;
+    };
+    for (std::size_t i = sel + 1; i < p.size(); ++i) {
+      const Piece& x = p[i];
+      if (x.kind == PieceKind::Expr && x.text.find("ORA_ROWNUM") != std::string::npos) return;
+      if (x.kind != PieceKind::Token && x.kind != PieceKind::Trivia && (agrega(x.text) ||
+          UpperCase(x.text).find("OVER") != std::string::npos) && !from)
+        return;
+      if (!x.IsWord() && !x.IsOp(",") && !x.IsOp("*") && !x.IsOp(";")) continue;
+      if (x.IsWord()) {
+        const std::string& u = x.tok->upper;
+        if (isSetOp(x) || u == "ROWNUM" || u == "GROUP" || u == "HAVING" || u == "CONNECT" || u == "FETCH" ||
+            u == "OFFSET" || u == "OVER" || u == "DISTINCT" || u == "UNIQUE" || u == "LIMIT")
+          return;
+        if (!from && u == "FROM") from = i;
+        if (!from && aggregates.count(u)) return;
+      } else if (!from && x.IsOp(",")) {
+        return;
+      } else if (!from && x.IsOp("*") && sigBack(p, i) == sel + 1) {
+        return;  // SELECT * ...
+      }
+    }
+    if (!from) return;
+    // The expression ends before its alias: "expr AS name" or "expr name".
+    std::size_t end = sigBack(p, from);
+    if (end <= sel + 1) return;
+    const Piece& last = p[end - 1];
+    const bool nome = (last.IsWord() && !keywords().count(last.tok->upper)) ||
+                      (last.kind == PieceKind::Token && last.tok->kind == TokenKind::Quoted);
+    const std::size_t antes = sigBack(p, end - 1);
+    if (nome && antes > sel + 1 && !(p[antes - 1].kind == PieceKind::Token && p[antes - 1].tok->kind == TokenKind::Op)) {
+      end = p[antes - 1].Is("AS") ? antes - 1 : end - 1;
+      end = sigBack(p, end);
+    }
+    if (end <= sel + 1) return;
+    p.insert(p.begin() + static_cast<std::ptrdiff_t>(end), Piece{PieceKind::Trivia, ")", nullptr, {}});
+    p.insert(p.begin() + static_cast<std::ptrdiff_t>(sel + 1), Piece{PieceKind::Trivia, " ORA_UM(", nullptr, {}});
   }
 
   // ---- || chains
@@ -1060,7 +1149,19 @@ void rewriteUpdate(Statement& s, RewriteCatalog& cat, Rewritten& r) {
   // UPDATE name [alias] SET ...
   const std::size_t end = nameEnd(s, 1);
   if (end == 1) fail("ORA-00903: invalid table name");
-  const std::size_t set = aliasAfter(s, end);
+  std::size_t set = 0;
+  if (end >= 4 && s.at(end - 2).IsOp(".") && s.at(end - 1).kind == TokenKind::Word && s.at(end).Is("SET")) {
+    // An unaliased SCHEMA.TABLE is known by its table name, as in Oracle (WHERE TABLE.COL = ...). The
+    // alias goes in only where that name qualifies a column: a trigger's statements may have none.
+    const std::string& tabela = s.at(end - 1).upper;
+    bool qualifica = false;
+    for (std::size_t k = end; k + 1 < s.size() && !qualifica; ++k)
+      qualifica = s.at(k).kind == TokenKind::Word && s.at(k).upper == tabela && s.at(k + 1).IsOp(".");
+    if (qualifica) s.insertBefore(end, word("AS " + s.at(end - 1).text + " "));
+    set = qualifica ? end + 1 : end;
+  } else {
+    set = aliasAfter(s, end);
+  }
   if (!s.at(set).Is("SET")) fail("ORA-00971: missing SET keyword");
   // SET N.COL = ...: the target column is written bare here.
   Toks& t = s.t;

@@ -67,13 +67,17 @@ constexpr int kEsperaSpoolerMs = 120000;
 
 }  // namespace
 
-void SendToPrinter(const TReportDocument& doc, const std::string& printer) {
+void SendToPrinter(const TReportDocument& doc, const std::string& printer, int copies) {
   if (doc.PageCount() == 0) return;
   TempPDF file(RenderPDF(doc));
   // lp is waited for: it has copied the file into the spool when it ends.
   platform::os::TShell& shell = platform::os::Shell();
   std::vector<std::string> args;
   if (!printer.empty()) args = {"-d", printer};
+  if (copies > 1) {
+    args.push_back("-n");
+    args.push_back(std::to_string(copies));
+  }
   args.push_back(file.Path());
   const std::optional<platform::os::ProcessId> lp = shell.Start("lp", args, false);
   if (!lp) throw EPrintError("Não foi possível enviar o relatório à impressora: lp não pôde ser iniciado.");
@@ -86,7 +90,7 @@ void PrintToPrinter(TCustomReport& report, bool dialog) {
     dlg.Title = "Imprimir";
     if (!dlg.Execute()) return;
   }
-  SendToPrinter(report.Generate(), report.PrinterName);
+  SendToPrinter(report.Generate(), report.PrinterName, report.Copies);
 }
 
 namespace {

@@ -28,8 +28,8 @@ void PrintToPDFFile(TCustomReport& report, const std::string& path);
 /// EPrintError when lp cannot be started.
 void PrintToPrinter(TCustomReport& report, bool dialog);
 /// Sends a document already generated to the spooler (no dialog), to
-/// `printer` ("" the spooler's default).
-void SendToPrinter(const TReportDocument& doc, const std::string& printer = {});
+/// `printer` ("" the spooler's default), `copies` times (lp -n).
+void SendToPrinter(const TReportDocument& doc, const std::string& printer = {}, int copies = 1);
 
 /// The spooler's printers in its order ("lpstat -e"); empty when it cannot be asked.
 std::vector<std::string> Printers();

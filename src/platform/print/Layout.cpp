@@ -113,7 +113,9 @@ class Layout {
                 double height);
   void emitItem(Measured::Item& item, double bandTop, double fragmentTop, bool first,
                 std::size_t lineCount);
-  void printBand(TReportBand& band);
+  /// hook false: the band's before-print hook already ran (a sub-report's rows).
+  void printBand(TReportBand& band, bool hook = true);
+  void printSubDetail(TReportBand& band);
   void printAt(TReportBand& band, double y);
   void startPage();
   void finishPage(bool last);
@@ -167,8 +169,11 @@ std::string Layout::textOf(const TReportText& t) {
     case TTextSource::Field: {
       auto it = m_fields.find(&t);
       if (it == m_fields.end()) {
-        db::TDataSet* ds = t.DataSet ? t.DataSet : m_data;
+        db::TDataSet* own = !t.DataSet && t.Band() ? t.Band()->DataSet : nullptr;
+        db::TDataSet* ds = t.DataSet ? t.DataSet : own ? own : m_data;
         db::TField* f = ds && ds->Active() ? ds->FindField(t.DataField) : nullptr;
+        // a sub-report's rows are reopened between its runs: looked up each time
+        if (own) return f && !own->IsEmpty() ? (f->IsBlob() ? f->AsString() : f->DisplayText()) : std::string();
         it = m_fields.emplace(&t, f).first;
       }
       db::TField* f = it->second;
@@ -407,10 +412,26 @@ void Layout::printAt(TReportBand& band, double y) {
   m_y = y + m.height;
 }
 
-void Layout::printBand(TReportBand& band) {
+void Layout::printSubDetail(TReportBand& band) {
+  if (!band.DataSet) return printBand(band);
   bool print = true;
   band.DoBeforePrint(print);
+  if (!print || !band.DataSet->Active()) return;
+  const int rows = band.DataSet->RecordCount();
+  for (int recNo = 1; recNo <= rows; ++recNo) {
+    db::TRowReader row(*band.DataSet, recNo);
+    printBand(band, false);
+  }
+}
+
+void Layout::printBand(TReportBand& band, bool hook) {
+  bool print = true;
+  if (hook) band.DoBeforePrint(print);
   if (!print) return;
+  if (band.NewPage && m_y > m_pageTopY + kEps) {
+    finishPage(false);
+    startPage();
+  }
   Measured m = measure(band);
   const double fresh = m_bodyBottom - m_pageTopY;
   if (m_y + m.height > m_bodyBottom + kEps && m_y > m_pageTopY + kEps) {
@@ -521,12 +542,12 @@ void Layout::Run() {
   const std::vector<TReportBand*> subDetails = bandsOf(TBandKind::SubDetail);
   const auto detail = [&] {
     for (TReportBand* b : details) printBand(*b);
-    for (TReportBand* b : subDetails) printBand(*b);
+    for (TReportBand* b : subDetails) printSubDetail(*b);
   };
   if (!hasData || rows == 0) {
     if (!hasData) detail();
     else
-      for (TReportBand* b : subDetails) printBand(*b);
+      for (TReportBand* b : subDetails) printSubDetail(*b);
   } else if (m_data->State() == db::TDataSetState::dsEdit ||
              m_data->State() == db::TDataSetState::dsInsert) {
     detail();  // only the row being edited can be read

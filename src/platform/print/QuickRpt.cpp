@@ -65,7 +65,7 @@ void TQuickRep::Preview() {
       case qrZoomToWidth: form.Viewer->SetZoomSetting(TZoomSetting::zsPageWidth); break;
       case qrZoom100: form.Viewer->SetZoomSetting(TZoomSetting::zs100Percent); break;
     }
-    form.OnPrint = [this] { SendToPrinter(*Document(), PrinterName); };
+    form.OnPrint = [this] { SendToPrinter(*Document(), PrinterName, Copies); };
   });
 }
 

@@ -37,6 +37,8 @@
 // character (controls included) as '?'.
 #include "platform/print/RDprint.h"
 
+#include "platform/print/Devices.h"
+#include "platform/print/Fonts_p.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Settings.h"
 #include "platform/os/Shell.h"
@@ -92,31 +94,35 @@ char32_t proximoPonto(std::string_view s, std::size_t& i) {
   return p;
 }
 
-/// The UTF-8 characters of a text, one a string.
-std::vector<std::string> caracteres(std::string_view s) {
-  std::vector<std::string> r;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t de = i;
-    proximoPonto(s, i);
-    r.emplace_back(s.substr(de, i - de));
+/// The code point in UTF-8, appended to `r`.
+void acrescentaUtf8(std::string& r, char32_t p) {
+  if (p < 0x80) {
+    r += char(p);
+  } else if (p < 0x800) {
+    r += char(0xC0 | (p >> 6));
+    r += char(0x80 | (p & 0x3F));
+  } else if (p < 0x10000) {
+    r += char(0xE0 | (p >> 12));
+    r += char(0x80 | ((p >> 6) & 0x3F));
+    r += char(0x80 | (p & 0x3F));
+  } else {
+    r += char(0xF0 | (p >> 18));
+    r += char(0x80 | ((p >> 12) & 0x3F));
+    r += char(0x80 | ((p >> 6) & 0x3F));
+    r += char(0x80 | (p & 0x3F));
   }
-  return r;
 }
 
-std::string codigoImpressora(std::string_view texto) {
-  std::string r;
-  for (std::size_t i = 0; i < texto.size();) {
-    const char32_t p = proximoPonto(texto, i);
-    if (p >= 0x20 && p <= 0x7E) {
-      r += char(p);
-      continue;
-    }
-    char c = '?';
-    for (const CodigoPC437& k : kPC437)
-      if (k.ponto == p) c = char(k.codigo);
-    r += c;
-  }
-  return r;
+/// The printer's code of one character.
+char codigoPonto(char32_t p) {
+  if (p >= 0x20 && p <= 0x7E) return char(p);
+  for (const CodigoPC437& k : kPC437)
+    if (k.ponto == p) return char(k.codigo);
+  return '?';
+}
+
+void acrescentaCodigo(std::string& r, std::string_view texto) {
+  for (std::size_t i = 0; i < texto.size();) r += codigoPonto(proximoPonto(texto, i));
 }
 
 std::string passo(TTamanhoFonte f) {
@@ -162,6 +168,26 @@ std::string desligaEstilos(TFonte e, TTamanhoFonte padrao) {
   return r;
 }
 
+/// Calls f(from, end, textEnd, styles) for every run of a line: the cells [from, end) of one style
+/// that do not start with a blank of no style; textEnd leaves out trailing blanks of a run of no style.
+template <class F>
+void paraCadaTrecho(const std::vector<TCelula>& linha, F&& f) {
+  for (std::size_t c = 0; c < linha.size();) {
+    if (linha[c].ponto == U' ' && linha[c].estilos == 0) {
+      ++c;
+      continue;
+    }
+    const TFonte e = linha[c].estilos;
+    std::size_t fim = c;
+    while (fim < linha.size() && linha[fim].estilos == e) ++fim;
+    std::size_t ate = fim;
+    if (e == 0)
+      while (ate > c && linha[ate - 1].ponto == U' ') --ate;
+    f(c, fim, ate, e);
+    c = fim;
+  }
+}
+
 }  // namespace
 
 std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormatoMatricial& formato,
@@ -171,33 +197,118 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
   r += {ESC, 'C', char(std::clamp(formato.linhas, 1, 127))};
   r += passo(formato.fonte);
   const double upc = unidadesPorColuna(formato.fonte);
+  std::size_t celulas = 0;
+  for (const TPaginaMatricial& p : paginas)
+    for (const std::vector<TCelula>& linha : p.linhas) celulas += linha.size() / 2 + 2;
+  r.reserve(r.size() + celulas);
+  std::string texto;
   for (const TPaginaMatricial& p : paginas) {
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
       const std::vector<TCelula>& linha = p.linhas[l];
-      std::size_t c = 0;
-      while (c < linha.size()) {
-        if (linha[c].caractere == " " && linha[c].estilos == 0) {
-          ++c;
-          continue;
-        }
-        const TFonte e = linha[c].estilos;
-        std::size_t fim = c;
-        std::string texto;
-        while (fim < linha.size() && linha[fim].estilos == e) texto += linha[fim++].caractere;
-        if (e == 0)
-          while (!texto.empty() && texto.back() == ' ') texto.pop_back();
+      paraCadaTrecho(linha, [&](std::size_t c, std::size_t, std::size_t ate, TFonte e) {
         const long pos = std::lround(double(c) * upc);
         r += {ESC, '$', char(pos & 0xFF), char((pos >> 8) & 0xFF)};
         r += ligaEstilos(e);
-        r += codigoImpressora(translitera ? translitera(texto) : texto);
+        if (translitera) {
+          texto.clear();
+          for (std::size_t k = c; k < ate; ++k) acrescentaUtf8(texto, linha[k].ponto);
+          acrescentaCodigo(r, translitera(texto));
+        } else {
+          for (std::size_t k = c; k < ate; ++k) r += codigoPonto(linha[k].ponto);
+        }
         r += desligaEstilos(e, formato.fonte);
-        c = fim;
-      }
+      });
       if (l + 1 < p.linhas.size()) r += "\r\n";
     }
     r += '\f';
   }
   return r;
+}
+
+namespace {
+
+double cpi(TTamanhoFonte f) {
+  switch (f) {
+    case TTamanhoFonte::S10cpp: return 10;
+    case TTamanhoFonte::S12cpp: return 12;
+    case TTamanhoFonte::S17cpp: return 120.0 / 7;
+    case TTamanhoFonte::S20cpp: return 20;
+  }
+  return 10;
+}
+
+/// The characters per inch of a run in these styles on a page of `padrao`.
+double cpiDoEstilo(TFonte e, TTamanhoFonte padrao) {
+  double c = cpi(padrao);
+  if (e & comp12) c = 12;
+  if (e & comp15) c = 15;
+  if (e & comp17) c = 120.0 / 7;
+  if (e & comp20) c = 20;
+  return (e & expandido) ? c / 2 : c;
+}
+
+/// The Mono font whose advance is `avanco` design pixels.
+std::uint32_t fonteMono(TReportDocument& doc, double avanco, bool negrito) {
+  static const double kAvanco10pt = FontFor(TFontSpec{TFontFamily::Mono, 10, false, false}).Glyph(U'M').advance;
+  const TFontSpec spec{TFontFamily::Mono, 10 * avanco / kAvanco10pt, negrito, false};
+  for (std::size_t i = 0; i < doc.fonts.size(); ++i)
+    if (doc.fonts[i] == spec) return std::uint32_t(i);
+  doc.fonts.push_back(spec);
+  return std::uint32_t(doc.fonts.size() - 1);
+}
+
+}  // namespace
+
+TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas, const TFormatoMatricial& formato,
+                                   const std::function<std::string(std::string_view)>& translitera) {
+  TReportDocument doc;
+  const double coluna = kPixelsPerInch / cpi(formato.fonte);
+  const double linhaPx = kPixelsPerInch / (formato.lpp == TQteLpp::Oito ? 8 : 6);
+  std::string texto;
+  for (const TPaginaMatricial& p : paginas) {
+    std::size_t largura = std::size_t(std::max(formato.colunas, 1));
+    for (const std::vector<TCelula>& l : p.linhas) {
+      std::size_t fim = l.size();
+      while (fim > 0 && l[fim - 1].ponto == U' ' && l[fim - 1].estilos == 0) --fim;
+      largura = std::max(largura, fim);
+    }
+    TPageLayout& pagina = doc.pages.emplace_back();
+    pagina.widthMM = PixelsToMM(double(largura) * coluna);
+    pagina.heightMM = PixelsToMM(std::max(formato.linhas, 1) * linhaPx);
+    for (std::size_t l = 0; l < p.linhas.size(); ++l) {
+      const std::vector<TCelula>& linha = p.linhas[l];
+      paraCadaTrecho(linha, [&](std::size_t c, std::size_t, std::size_t ate, TFonte e) {
+        texto.clear();
+        for (std::size_t k = c; k < ate; ++k) acrescentaUtf8(texto, linha[k].ponto);
+        if (translitera) texto = translitera(texto);
+        const double avanco = kPixelsPerInch / cpiDoEstilo(e, formato.fonte);
+        TDrawOp op;
+        op.kind = TDrawKind::Text;
+        op.resource = fonteMono(doc, avanco, (e & negrito) != 0);
+        TFontEntry& f = FontFor(doc.fonts[op.resource]);
+        op.x = float(double(c) * coluna);
+        op.y = float(double(l) * linhaPx);
+        op.h = float(linhaPx);
+        op.firstGlyph = std::uint32_t(pagina.glyphs.size());
+        op.textStart = std::uint32_t(pagina.text.size());
+        const double base = op.y + (linhaPx + f.Ascent() - f.Descent()) / 2;
+        double x = op.x;
+        for (std::size_t i = 0; i < texto.size();) {
+          const std::size_t de = i;
+          // blanks too: glyphs and characters one to one, as the text output reads them
+          const TGlyphInfo& g = f.Glyph(NextCodePoint(texto, i));
+          pagina.glyphs.push_back({g.index, x, base});
+          pagina.text.append(texto, de, i - de);
+          x += g.advance;
+        }
+        op.w = float(x - op.x);
+        op.glyphCount = std::uint32_t(pagina.glyphs.size()) - op.firstGlyph;
+        op.textLength = std::uint32_t(pagina.text.size()) - op.textStart;
+        if (op.glyphCount) pagina.ops.push_back(op);
+      });
+    }
+  }
+  return doc;
 }
 
 // ---- the component -------------------------------------------------------------------
@@ -228,10 +339,14 @@ void TRDprint::ImpF(int linha, int coluna, std::string_view texto, TFonte estilo
   TPaginaMatricial& p = d->paginas.back();
   if (p.linhas.size() < std::size_t(linha)) p.linhas.resize(std::size_t(linha));
   std::vector<TCelula>& row = p.linhas[std::size_t(linha) - 1];
-  const std::vector<std::string> cs = caracteres(texto);
-  if (row.size() < std::size_t(coluna) - 1 + cs.size()) row.resize(std::size_t(coluna) - 1 + cs.size());
-  for (std::size_t k = 0; k < cs.size(); ++k) row[std::size_t(coluna) - 1 + k] = {cs[k], estilos};
-  if (!cs.empty()) d->algoColocado = true;
+  std::size_t k = std::size_t(coluna) - 1;
+  for (std::size_t i = 0; i < texto.size(); ++k) {
+    const char32_t ponto = proximoPonto(texto, i);
+    if (row.size() <= k)
+      row.resize(std::max({k + 1, row.size() * 2, std::size_t(std::max(TamanhoQteColunas, 1))}));
+    row[k] = {ponto, estilos};
+  }
+  if (!texto.empty()) d->algoColocado = true;
 }
 
 void TRDprint::Novapagina() {
@@ -285,8 +400,21 @@ bool TRDprint::Fechar() {
   // A page started and left empty at the end (Novapagina before Fechar) is not fed.
   while (!paginas.empty() && paginas.back().linhas.empty()) paginas.pop_back();
   const TFormatoMatricial formato{TamanhoQteColunas, TamanhoQteLinhas, TamanhoQteLPP, FonteTamanhoPadrao};
-  const std::string bytes =
-      GeraEscP(paginas, formato, Acentuacao ? Transliteracao : std::function<std::string(std::string_view)>());
+  const std::function<std::string(std::string_view)> translitera =
+      Acentuacao ? Transliteracao : std::function<std::string(std::string_view)>();
+  if (OpcoesPreview.Preview) {
+    // The window's print button only closes it: the job goes from here, so its errors reach the caller.
+    bool imprimir = false;
+    PreviewDocument(std::make_shared<const TReportDocument>(DocumentoMatricial(paginas, formato, translitera)),
+                    "RDprintPreview", [&imprimir](TReportPreview& janela) {
+                      janela.OnPrint = [&imprimir, &janela] {
+                        imprimir = true;
+                        janela.Close();
+                      };
+                    });
+    if (!imprimir) return false;
+  }
+  const std::string bytes = GeraEscP(paginas, formato, translitera);
   std::string pasta = platform::os::Setting("PastaImpressaoMatricial");
   if (pasta.empty()) pasta = platform::os::PrivateTempDir();
   const std::string arquivo = gravaArquivo(pasta, bytes);

@@ -19,8 +19,13 @@
 //   and hands that file to "lp -o raw", to the queue named by the setting
 //   FilaImpressora<port> (FilaImpressoraLPT1 for "LPT1"), else to the default
 //   queue. UsaGerenciadorImpr is only recorded: lp is the one road.
+//
+// With OpcoesPreview.Preview on, Fechar first shows the pages in the report
+// layer's preview window (DocumentoMatricial); its print button sends the
+// job as above and closes the window, closing it sends nothing.
 #pragma once
 
+#include "platform/print/Document.h"
 #include "platform/vcl/Classes.h"
 
 #include <cstdint>
@@ -53,9 +58,10 @@ using TFonte = std::uint16_t;
 
 enum class TModeloImpressora : std::uint8_t { Epson };
 
-/// One placed cell: a character (UTF-8) and the styles of the text it came with.
+/// One placed cell: a character (its code point; U+FFFD for a broken UTF-8 sequence) and the
+/// styles of the text it came with.
 struct TCelula {
-  std::string caractere = " ";
+  char32_t ponto = U' ';
   TFonte estilos = 0;
   bool operator==(const TCelula&) const = default;
 };
@@ -109,8 +115,8 @@ class TRDprint : public vcl::TComponent {
   /// The printer dialog (the form layer's TPrintDialog); true on OK.
   bool Setup();
   /// Closes the document and sends it: false, and no job, when nothing was placed
-  /// (also when closed). EPrintError when the file cannot be written or lp cannot start;
-  /// the document is closed all the same.
+  /// (also when closed) or when the preview was closed without printing. EPrintError when
+  /// the file cannot be written or lp cannot start; the document is closed all the same.
   bool Fechar();
   /// Drops the open document; nothing reaches the printer. Nothing when closed.
   void Cancelar();
@@ -131,5 +137,14 @@ class TRDprint : public vcl::TComponent {
 /// `translitera` is applied to each line's text first when set.
 std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormatoMatricial& formato,
                      const std::function<std::string(std::string_view)>& translitera);
+
+/// The pages as the preview draws them: paper of the format's columns (or the longest line) at
+/// its pitch by its lines at its spacing; every run of a line in DejaVu Sans Mono from its
+/// column, sized so that a character is as wide as the run's pitch (a compressed style's own,
+/// expandido twice as wide; the glyphs follow the font's own advance, which is that pitch, so
+/// the PDF places no glyph one by one), bold for negrito, as the printer places them.
+/// `translitera` as for GeraEscP.
+TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas, const TFormatoMatricial& formato,
+                                   const std::function<std::string(std::string_view)>& translitera);
 
 }  // namespace platform::print

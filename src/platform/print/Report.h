@@ -19,7 +19,8 @@
 //      band with stretching texts grows with them, and one taller than a
 //      page goes on over the next pages, its texts cut between lines;
 //      each followed by the sub-detail bands, in their order (once, with
-//      the detail, when there is no data or no row);
+//      the detail, when there is no data or no row; a sub-detail with a
+//      dataset of its own once per row of it, read in place);
 //   3. the summary after the last row;
 //   4. the page footer at the bottom of every page (not on the last one
 //      unless LastPageFooter).
@@ -170,6 +171,13 @@ class TReportBand : public vcl::TComponent {
   bool Enabled = true;
   /// clWhite and clNone paint nothing.
   vcl::TColor Color = vcl::clWhite;
+  /// A sub-detail's rows of its own (a sub-report): the band prints once per
+  /// row of this dataset, none when it is closed or empty, its before-print
+  /// hook called once before the first (it may reopen the dataset there);
+  /// its field texts without a dataset of their own read these rows.
+  db::TDataSet* DataSet = nullptr;
+  /// Starts a new page before the band, unless the page has nothing yet.
+  bool NewPage = false;
 
   TCustomReport* Report() const { return m_report; }
   /// Puts the band last on `report`; nullptr takes it off.
@@ -205,6 +213,8 @@ class TCustomReport : public vcl::TComponent {
   std::string Title;
   /// The spooler's printer the report prints on; "" the default one.
   std::string PrinterName;
+  /// Copies the spooler prints (lp -n).
+  int Copies = 1;
 
   int BandCount() const { return int(m_bands.size()); }
   TReportBand* Bands(int i) const { return m_bands.at(std::size_t(i)); }

@@ -6,8 +6,9 @@
 // spooler, after the print dialog when ShowPrintDialog) or "PDFFile" (also
 // "PDF": the file TextFileName, after the print dialog when
 // ShowPrintDialog). Its rows come through a TppDBPipeline over a data
-// source. Bands TppHeaderBand, TppTitleBand, TppDetailBand, TppSummaryBand
-// and TppFooterBand; elements TppLabel, TppDBText, TppMemo, TppDBMemo,
+// source. Bands TppHeaderBand, TppTitleBand, TppDetailBand, TppSummaryBand,
+// TppFooterBand and TppSubReport (a sub-detail over rows of its own);
+// elements TppLabel, TppDBText, TppMemo, TppDBMemo,
 // TppSystemVariable, TppLine, TppShape and TppImage. TppViewer is the
 // engine's viewer bound to a report: PrintToDevices generates into it.
 #pragma once
@@ -81,6 +82,9 @@ PP_BAND(TppHeaderBand, PageHeader)
 PP_BAND(TppDetailBand, Detail)
 PP_BAND(TppSummaryBand, Summary)
 PP_BAND(TppFooterBand, PageFooter)
+/// A sub-report: printed after the detail of each row, once per row of its
+/// own DataSet (once when it has none), in the order of the sub-reports.
+PP_BAND(TppSubReport, SubDetail)
 #undef PP_BAND
 
 class TppLabel : public TReportText {

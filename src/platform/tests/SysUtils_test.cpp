@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace platform;
 
@@ -386,6 +387,15 @@ TEST_F(SysUtilsTest, TextRoutines) {
   EXPECT_TRUE(SameText("Razão Social", "RAZÃO SOCIAL"));
   EXPECT_FALSE(SameText("RAZÃO", "RAZAO"));
   EXPECT_FALSE(SameText("×", "÷")) << "no pair";
+  // a byte equal in both texts folds alike whatever stands before it
+  EXPECT_TRUE(SameText("Ãã", "ãÃ"));
+  EXPECT_FALSE(SameText("aÃ", "Aa"));
+  EXPECT_FALSE(SameText("\xC3\xA3", "\xC4\xA3")) << "ã against another lead byte";
+  for (auto [a, b] : {std::pair{"Razão", "RAZÃO"}, std::pair{"valor_total", "VALOR_TOTAL"}}) {
+    EXPECT_EQ(SameTextHash{}(a), SameTextHash{}(b)) << a;
+    EXPECT_TRUE(SameTextEqual{}(a, b)) << a;
+  }
+  EXPECT_NE(SameTextHash{}("RAZAO"), SameTextHash{}("RAZÃO"));
   EXPECT_EQ(AnsiCompareText("ação", "AÇÃO"), 0);
   EXPECT_LT(AnsiCompareText("ação", "AÇÃOS"), 0);
   EXPECT_LT(AnsiCompareText("b", "Á"), 0) << "bytes of the folded texts: B before 0xC3";

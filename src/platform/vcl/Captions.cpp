@@ -46,6 +46,12 @@ ControlCaption CaptionFor(const TControl& c) {
       if (auto* l = dynamic_cast<const TCustomLabel*>(p->Controls(i));
           l && !dynamic_cast<const TDBText*>(l) && nomeia(*l, c))
         return {l->Caption(), CaptionSource::Label};
+  // A titled group box whose only data control it is: the title names it.
+  if (auto* g = dynamic_cast<const TCustomGroupBox*>(c.Parent()); g && !g->Caption().empty()) {
+    int dados = 0;
+    for (int i = 0; i < g->ControlCount(); ++i) dados += IsDataControl(*g->Controls(i));
+    if (dados == 1) return {g->Caption(), CaptionSource::Label};
+  }
   return {};
 }
 

@@ -5,7 +5,8 @@
 // A data control's caption is, in order: its own DataCaption, the text of a
 // label of the form that points at it (FocusControl), or the text of a label
 // of the same parent that stands just above it or just left of it (the way
-// the forms were laid out). Check boxes, radio buttons and radio groups carry
+// the forms were laid out), or the title of a group box it is the only data
+// control of. Check boxes, radio buttons and radio groups carry
 // their caption in their text; a data text (TDBText) is the description
 // shown beside a code and is read with it.
 #pragma once

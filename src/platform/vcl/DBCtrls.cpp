@@ -505,6 +505,17 @@ std::string TDBGrid::CellText(int recNo, int col) const {
   return f->DisplayText();
 }
 
+TDBGridRowStyle TDBGrid::RowStyle(int recNo) {
+  TDBGridRowStyle style;
+  TDataSet* ds = DataSet();
+  if (!OnGetRowStyle || !ds || !ds->Active()) return style;
+  const bool current = recNo == ds->RecNo() || (recNo == 0 && ds->State() == db::TDataSetState::dsInsert);
+  if (!current && (recNo < 1 || recNo > ds->RecordCount())) return style;
+  db::TRowReader row(*ds, recNo);
+  OnGetRowStyle(*this, recNo, current, style);
+  return style;
+}
+
 void TDBGrid::TitleClick(int col) {
   if (col < 0 || col >= ColumnCount()) return;
   if (OnTitleClick) OnTitleClick(&Columns(col));

@@ -302,6 +302,17 @@ constexpr TDBGridOptions dgEditing = 1, dgTitles = 2, dgIndicator = 4, dgColumnR
 
 using TDBGridClickEvent = std::function<void(TColumn* column)>;
 
+/// The colours a data grid's row is drawn with; OnGetRowStyle changes them per row.
+struct TDBGridRowStyle {
+  TColor TextColor = clWindowText;
+  TColor Color = clWindow;
+  TFontStyles FontStyle = 0;
+};
+/// `recNo` 1-based (0 the row being inserted); the row's fields read that row
+/// meanwhile; `selected`: it is the current row.
+using TDBGridRowStyleEvent =
+    std::function<void(TDBGrid& grid, int recNo, bool selected, TDBGridRowStyle& style)>;
+
 class TCustomDBGrid : public TCustomControl {
  public:
   explicit TCustomDBGrid(TComponent* owner = nullptr);
@@ -346,6 +357,10 @@ class TDBGrid : public TCustomDBGrid {
   /// Text of column `col` in the row `recNo` (1-based) as the grid shows it;
   /// read in place, the dataset does not move.
   std::string CellText(int recNo, int col) const;
+
+  /// The style of row `recNo` after OnGetRowStyle; read in place, the dataset does not move.
+  TDBGridRowStyle RowStyle(int recNo);
+  TDBGridRowStyleEvent OnGetRowStyle;
 
   /// A user's title click: fires OnTitleClick.
   void TitleClick(int col);

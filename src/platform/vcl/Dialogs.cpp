@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/ProcessGlobal.h"
+#include "platform/SysUtils.h"
 
 #include <cctype>
 #include <vector>
@@ -42,6 +43,7 @@ std::string answerText(const DialogRequest& r, const DialogAnswer& a) {
     case DialogKind::InputBox:
     case DialogKind::OpenDialog:
     case DialogKind::SaveDialog:
+    case DialogKind::FolderDialog:
       return a.result == mrOk ? a.value : ModalResultName(a.result);
     case DialogKind::MessageDlg:
     case DialogKind::MessageBox:
@@ -94,6 +96,7 @@ const char* DialogKindName(DialogKind k) {
     case DialogKind::InputBox: return "InputBox";
     case DialogKind::OpenDialog: return "OpenDialog";
     case DialogKind::SaveDialog: return "SaveDialog";
+    case DialogKind::FolderDialog: return "FolderDialog";
     case DialogKind::PrintDialog: return "PrintDialog";
     case DialogKind::ShowModal: return "ShowModal";
     case DialogKind::Clipboard: return "Clipboard";
@@ -212,12 +215,30 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
+bool TFolderDialog::Execute() {
+  DialogRequest r;
+  r.kind = DialogKind::FolderDialog;
+  r.caption = Title;
+  r.text = Title;
+  r.buttons = mbOKCancel;
+  r.value = Directory;
+  DialogAnswer a = ask(r);
+  if (a.result != mrOk) return false;
+  Directory = a.value;
+  return true;
+}
+
 bool TPrintDialog::Execute() {
   DialogRequest r;
   r.kind = DialogKind::PrintDialog;
   r.caption = Title;
   r.buttons = mbOKCancel;
-  return ask(r).result == mrOk;
+  // The answer's value, when it is a number, is the copies chosen.
+  const DialogAnswer a = ask(r);
+  if (a.result != mrOk) return false;
+  int copias = 0;
+  if (!a.value.empty() && platform::TryStrToInt(a.value, copias) && copias > 0) Copies = copias;
+  return true;
 }
 
 static int& beeps() {

@@ -40,7 +40,7 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
               IDNO = 7;
 
 enum class DialogKind { MessageDlg, MessageBox, ShowMessage, InputBox, OpenDialog, SaveDialog,
-                        PrintDialog, ShowModal, Clipboard };
+                        PrintDialog, ShowModal, Clipboard, FolderDialog };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::MessageDlg;
@@ -155,6 +155,16 @@ class TSaveDialog : public TOpenDialog {
 
  protected:
   DialogKind kind() const override { return DialogKind::SaveDialog; }
+};
+
+/// A folder chooser (the shell's "browse for folder"): the request's text is Title, its value the
+/// folder it starts from; on confirmation Directory is the folder chosen.
+class TFolderDialog : public TCommonDialog {
+ public:
+  using TCommonDialog::TCommonDialog;
+  VCL_CLASS(TFolderDialog, TCommonDialog)
+  bool Execute() override;
+  std::string Directory;
 };
 
 class TPrintDialog : public TCommonDialog {

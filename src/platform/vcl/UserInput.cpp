@@ -309,6 +309,18 @@ void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded
   view.SetExpanded(row - 1, expanded);
 }
 
+void UserExpandGroup(TCustomForm& form, std::string_view name, int viewRow, bool expanded) {
+  TControl& c = controlOn(form, name);
+  checkUsable(c);
+  auto* cxg = dynamic_cast<TcxGrid*>(&c);
+  if (!cxg) refuse(c, "has nothing to expand");
+  TcxGridTableView& view = focusedView(*cxg);
+  const std::vector<TcxGridViewRow> rows = view.ViewRows();
+  if (viewRow < 0 || std::size_t(viewRow) >= rows.size() || rows[std::size_t(viewRow)].record >= 0)
+    refuse(c, "has no such group");
+  view.SetGroupExpanded(viewRow, expanded);
+}
+
 TPopupMenu* UserPopup(TCustomForm& form, std::string_view name) {
   TControl& c = controlOn(form, name);
   checkUsable(c);

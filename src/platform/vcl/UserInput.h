@@ -65,6 +65,9 @@ void UserClickCell(TCustomForm& form, std::string_view name, int row, int column
 void UserClickCellButton(TCustomForm& form, std::string_view name, int row, int column);
 /// Expands or collapses record `row` (1-based) of a table grid's focused view.
 void UserExpand(TCustomForm& form, std::string_view name, int row, bool expanded);
+/// Expands or collapses the group row at `viewRow` (0-based, TcxGridTableView::ViewRows) of a
+/// table grid's focused view.
+void UserExpandGroup(TCustomForm& form, std::string_view name, int viewRow, bool expanded);
 /// A right click: the popup menu in force for the control (its own or a
 /// parent's) fires OnPopup and is returned; nullptr when none.
 TPopupMenu* UserPopup(TCustomForm& form, std::string_view name);

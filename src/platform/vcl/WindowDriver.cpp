@@ -42,6 +42,8 @@ struct GridBinding {
   bool more = false;         ///< rows past rowCount may be read (GridView::more)
   bool sorted = false;
   std::vector<int> order;    ///< view order when sorted
+  bool grouped = false;
+  std::vector<TcxGridViewRow> rows;  ///< the rows drawn when grouped
 };
 
 bool editing(const TDataSet& ds) {
@@ -433,7 +435,17 @@ class Describer {
       gv.rowCount = view.RecordCount() + (b.inserting ? 1 : 0);
       const int focused = view.FocusedRecordIndex();
       if (b.sorted) b.order = view.ViewOrder();
-      if (b.inserting) {
+      b.grouped = !view.GroupedColumns().empty();
+      if (b.grouped) {
+        b.rows = view.ViewRows();
+        gv.rowCount = int(b.rows.size()) + (b.inserting ? 1 : 0);
+        gv.current = -1;
+        for (std::size_t p = 0; p < b.rows.size(); ++p) {
+          if (b.rows[p].record < 0) gv.groupRows.push_back(int(p));
+          else if (b.rows[p].record == focused) gv.current = int(p);
+        }
+        if (b.inserting) gv.current = gv.rowCount - 1;
+      } else if (b.inserting) {
         gv.current = gv.rowCount - 1;
       } else if (focused >= 0) {
         gv.current = focused;
@@ -500,11 +512,14 @@ class RowReader final : public TRowSource {
     out.inserting = insertRow;
     out.current = recNo == ds->RecNo();
     out.selected = out.current && b.dbGrid->CurrentRowSelected();
+    const TDBGridRowStyle style = b.dbGrid->RowStyle(recNo);
     for (int c : b.columns) {
       GridCell cell;
       const TColumn& col = b.dbGrid->Columns(c);
       if (db::TField* f = ds->FindField(col.FieldName)) cell.text = f->DisplayText();
-      cell.color = col.Color;
+      cell.color = style.Color != clWindow ? style.Color : col.Color;
+      cell.textColor = style.TextColor;
+      cell.style = style.FontStyle;
       out.cells.push_back(std::move(cell));
     }
     return true;
@@ -527,7 +542,17 @@ class RowReader final : public TRowSource {
     TDataSet* ds = view.DataSet();
     if (!ds || !ds->Active()) return false;
     const bool insertRow = b.inserting && position == b.rowCount - 1;
-    const int record = insertRow ? ds->RecNo() - 1 : b.sorted ? b.order[std::size_t(position)] : position;
+    if (b.grouped && !insertRow && b.rows[std::size_t(position)].record < 0) {
+      const TcxGridViewRow& g = b.rows[std::size_t(position)];
+      out.group = g.text;
+      out.groupLevel = g.level;
+      out.expanded = g.expanded;
+      return true;
+    }
+    const int record = insertRow    ? ds->RecNo() - 1
+                       : b.grouped  ? b.rows[std::size_t(position)].record
+                       : b.sorted   ? b.order[std::size_t(position)]
+                                    : position;
     out.record = record + 1;
     out.inserting = insertRow;
     out.current = insertRow || (!b.inserting && record == view.FocusedRecordIndex());
@@ -580,6 +605,7 @@ void ApplyAction(TCustomForm& form, const UserAction& a) {
     case ActionKind::CellClick: UserClickCell(form, a.name, a.index, a.column, a.shift); return;
     case ActionKind::CellButton: UserClickCellButton(form, a.name, a.index, a.column); return;
     case ActionKind::Expand: UserExpand(form, a.name, a.index, a.on); return;
+    case ActionKind::ExpandGroup: UserExpandGroup(form, a.name, a.index, a.on); return;
     case ActionKind::Popup: UserPopup(form, a.name); return;
     case ActionKind::Close: form.Close(); return;
     case ActionKind::Wait: Application->AdvanceTime(a.index); return;

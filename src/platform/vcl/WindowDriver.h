@@ -107,6 +107,7 @@ struct GridView {
   std::vector<std::string> footer;  ///< per visible column; empty when the view has no footer
   bool expandable = false;  ///< its records expand to show the detail grid
   int detail = -1;        ///< index in FormView::grids, shown while the current record is expanded
+  std::vector<int> groupRows;  ///< grouped views: positions of the group rows
 };
 
 struct GridCell {
@@ -121,8 +122,10 @@ struct GridCell {
 };
 
 struct GridRow {
-  int record = 0;         ///< 1-based record number (what UserSelect and cell clicks take)
+  int record = 0;         ///< 1-based record number (what UserSelect and cell clicks take); 0 a group row
   bool current = false, selected = false, expanded = false, inserting = false;
+  std::string group;      ///< a group row: its caption and value, no cells (expanded: its state)
+  int groupLevel = 0;     ///< a group row's depth
   std::vector<GridCell> cells;  ///< one per GridView::columns
 };
 
@@ -166,6 +169,7 @@ enum class ActionKind : std::uint8_t {
   Popup,       ///< name: a right click
   Close,       ///< the window's close button
   Wait,        ///< index: milliseconds of the timer clock passed
+  ExpandGroup, ///< name, index (view position of a group row), on
 };
 
 struct UserAction {

@@ -356,23 +356,93 @@ std::vector<int> TcxGridTableView::ViewOrder() const {
   const int n = RecordCount();
   std::vector<int> order(std::size_t(n > 0 ? n : 0));
   for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
-  const TcxGridColumn* sortBy = nullptr;
+  // The keys: the grouped columns, then the first sorted one.
+  const std::vector<TcxGridColumn*> grouped = GroupedColumns();
+  std::vector<const TcxGridColumn*> by(grouped.begin(), grouped.end());
   for (TcxGridColumn* c : m_columns)
-    if (c->SortOrder != TcxDataSortOrder::soNone) {
-      sortBy = c;
+    if (c->SortOrder != TcxDataSortOrder::soNone && c->GroupIndex < 0) {
+      by.push_back(c);
       break;
     }
   TDataSet* ds = DataSet();
-  if (!sortBy || !ds || !ds->FindField(sortBy->DataBinding.FieldName)) return order;
-  std::vector<Variant> keys(order.size(), Variant::Null());
-  const TField& key = ds->FieldByName(sortBy->DataBinding.FieldName);
-  for (int recNo = 1; recNo <= n; ++recNo) keys[std::size_t(recNo - 1)] = ds->RowValue(recNo, key);
-  const bool desc = sortBy->SortOrder == TcxDataSortOrder::soDescending;
+  if (!ds) return order;
+  std::vector<std::pair<const TField*, bool>> fields;  // field, descending
+  for (const TcxGridColumn* c : by)
+    if (const TField* f = ds->FindField(c->DataBinding.FieldName))
+      fields.emplace_back(f, c->SortOrder == TcxDataSortOrder::soDescending);
+  if (fields.empty()) return order;
+  std::vector<std::vector<Variant>> keys(order.size());
+  for (int recNo = 1; recNo <= n; ++recNo)
+    for (const auto& f : fields) keys[std::size_t(recNo - 1)].push_back(ds->RowValue(recNo, *f.first));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const int c = compareVariants(keys[std::size_t(a)], keys[std::size_t(b)]);
-    return desc ? c > 0 : c < 0;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      const int c = compareVariants(keys[std::size_t(a)][k], keys[std::size_t(b)][k]);
+      if (c) return fields[k].second ? c > 0 : c < 0;
+    }
+    return false;
   });
   return order;
+}
+
+std::vector<TcxGridColumn*> TcxGridTableView::GroupedColumns() const {
+  std::vector<TcxGridColumn*> out;
+  for (TcxGridColumn* c : m_columns)
+    if (c->GroupIndex >= 0) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TcxGridColumn* a, const TcxGridColumn* b) { return a->GroupIndex < b->GroupIndex; });
+  return out;
+}
+
+std::vector<std::string> TcxGridTableView::groupKeys(int recordIndex,
+                                                     const std::vector<TcxGridColumn*>& by) const {
+  std::vector<std::string> keys;
+  std::string path;
+  for (const TcxGridColumn* c : by) {
+    path += DisplayText(recordIndex, c);
+    path += '\x1f';
+    keys.push_back(path);
+  }
+  return keys;
+}
+
+std::vector<TcxGridViewRow> TcxGridTableView::ViewRows() const { return viewRows(nullptr); }
+
+std::vector<TcxGridViewRow> TcxGridTableView::viewRows(std::vector<std::string>* rowKeys) const {
+  std::vector<TcxGridViewRow> rows;
+  const std::vector<TcxGridColumn*> by = GroupedColumns();
+  std::vector<std::string> previous;
+  for (int record : ViewOrder()) {
+    const std::vector<std::string> keys = groupKeys(record, by);
+    bool open = true;  // every enclosing group expanded
+    for (std::size_t level = 0; level < keys.size(); ++level) {
+      const bool expanded = m_openGroups.count(keys[level]) > 0;
+      if (open && (previous.size() <= level || previous[level] != keys[level])) {
+        rows.push_back({-1, int(level), by[level]->Caption + ": " + DisplayText(record, by[level]), expanded});
+        if (rowKeys) rowKeys->push_back(keys[level]);
+      }
+      open = open && expanded;
+    }
+    previous = keys;
+    if (open) {
+      rows.push_back({record, int(by.size()), {}, false});
+      if (rowKeys) rowKeys->emplace_back();
+    }
+  }
+  return rows;
+}
+
+void TcxGridTableView::SetGroupExpanded(int viewRow, bool on) {
+  std::vector<std::string> keys;
+  const std::vector<TcxGridViewRow> rows = viewRows(&keys);
+  if (viewRow < 0 || std::size_t(viewRow) >= rows.size() || rows[std::size_t(viewRow)].record >= 0) return;
+  if (on) m_openGroups.insert(keys[std::size_t(viewRow)]);
+  else m_openGroups.erase(keys[std::size_t(viewRow)]);
+}
+
+void TcxGridTableView::FullExpand() {
+  const std::vector<TcxGridColumn*> by = GroupedColumns();
+  for (int record = 0; record < RecordCount(); ++record)
+    for (std::string& key : groupKeys(record, by)) m_openGroups.insert(std::move(key));
 }
 
 int TcxGridTableView::FocusedRecordIndex() const {

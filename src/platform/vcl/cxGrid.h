@@ -16,6 +16,11 @@
 // does not move and no scroll event fires; the current record reads as edited.
 // Multi-select and expansion are kept by record index and cleared when the
 // record count changes.
+// Grouping: the columns with a GroupIndex order the records first (by
+// GroupIndex, then the sorted column) and head each run of equal values with
+// a group row ("Caption: value"); a group's records and inner groups show
+// while it is expanded (groups start collapsed, as the component's do), kept
+// by the group's values.
 #pragma once
 
 #include "platform/StringList.h"
@@ -208,6 +213,8 @@ class TcxGridColumn : public TComponent {
   } DataBinding;
   /// Band of a banded view.
   int BandIndex = 0;
+  /// The column's level among the view's groups; -1 when it does not group.
+  int GroupIndex = -1;
   /// The editor of one record's cell: the handler may point `properties` at
   /// another one (an editor repository's item); the column's own otherwise.
   std::function<void(TcxGridColumn* sender, int recordIndex, TcxEditProperties*& properties)>
@@ -260,6 +267,14 @@ struct TcxCellStyle {
   TColor TextColor = clWindowText;
   TColor Color = clWindow;
   TFontStyles FontStyle = 0;
+};
+
+/// A row as a view draws it: a group's row or a record.
+struct TcxGridViewRow {
+  int record = -1;        ///< the record index; -1 on a group row
+  int level = 0;          ///< a group row's depth (0 the outermost)
+  std::string text;       ///< a group row's caption and value
+  bool expanded = false;  ///< a group row's state
 };
 
 using TcxCellStyleEvent = std::function<void(TcxGridTableView& view, int recordIndex,
@@ -317,8 +332,17 @@ class TcxGridTableView : public TComponent {
   platform::Variant Values(int recordIndex, const TcxGridColumn* column) const;
   /// A number through the column's DisplayFormat when it has one, else the field's display text.
   std::string DisplayText(int recordIndex, const TcxGridColumn* column) const;
-  /// Records in view order: by the sorted columns, else dataset order.
+  /// Records in view order: by the grouped, then the sorted column, else dataset order.
   std::vector<int> ViewOrder() const;
+  /// The grouping columns by GroupIndex.
+  std::vector<TcxGridColumn*> GroupedColumns() const;
+  /// The rows drawn: group rows and the records of expanded groups, in view
+  /// order; without grouping, every record.
+  std::vector<TcxGridViewRow> ViewRows() const;
+  /// The group row at `viewRow` of ViewRows() expanded or collapsed; other rows are refused silently.
+  void SetGroupExpanded(int viewRow, bool on);
+  void FullExpand();
+  void FullCollapse() { m_openGroups.clear(); }
 
   /// -1 on an empty view.
   int FocusedRecordIndex() const;
@@ -376,7 +400,12 @@ class TcxGridTableView : public TComponent {
   std::vector<TcxGridColumn*> m_columns;
   mutable std::set<int> m_selected;
   mutable std::set<int> m_expanded;
+  std::set<std::string> m_openGroups;
   mutable int m_knownCount = -1;
+  /// Each group level's key for a record: its group values so far.
+  std::vector<std::string> groupKeys(int recordIndex, const std::vector<TcxGridColumn*>& by) const;
+  /// ViewRows(), with each row's group key ("" for a record) in `keys` when given.
+  std::vector<TcxGridViewRow> viewRows(std::vector<std::string>* keys) const;
 };
 
 class TcxGridDBTableView : public TcxGridTableView {

@@ -241,12 +241,16 @@ std::string XMLLoadResult::Message() const {
 // ------------------------------------------------------------------- Arena
 
 namespace {
-/// Spare arena chunks of this thread, at most kMax (4 MB).
+/// Spare arena chunks of this thread, at most kMax (4 MB). Once the thread's
+/// objects are gone (a static document freed at exit), chunks are freed at once.
+thread_local bool tChunksGone = false;
 struct ChunkCache {
   static constexpr std::size_t kMax = 64;
   std::vector<void*> spare;
   ~ChunkCache() {
     for (void* p : spare) std::free(p);
+    spare.clear();
+    tChunksGone = true;
   }
 };
 thread_local ChunkCache tChunks;
@@ -255,7 +259,7 @@ thread_local ChunkCache tChunks;
 void Arena::release() {
   while (m_blocks) {
     Block* next = m_blocks->next;
-    if (m_blocks->chunk && tChunks.spare.size() < ChunkCache::kMax) tChunks.spare.push_back(m_blocks);
+    if (m_blocks->chunk && !tChunksGone && tChunks.spare.size() < ChunkCache::kMax) tChunks.spare.push_back(m_blocks);
     else std::free(m_blocks);
     m_blocks = next;
   }
@@ -272,7 +276,7 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t align) {
     const std::size_t need = bytes + align + sizeof(Block);
     const bool big = need > kChunk / 4;
     void* mem;
-    if (!big && !tChunks.spare.empty()) {
+    if (!big && !tChunksGone && !tChunks.spare.empty()) {
       mem = tChunks.spare.back();
       tChunks.spare.pop_back();
     } else {
@@ -300,9 +304,11 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t align) {
 
 namespace {
 /// Text buffers of the last document of this thread that went away.
+thread_local bool tSpareGone = false;  ///< the buffers below are gone (at exit)
 struct SpareText {
   static constexpr std::size_t kMax = 16u << 20;  ///< larger buffers are freed
   std::string original, parsed;
+  ~SpareText() { tSpareGone = true; }
 };
 thread_local SpareText tSpare;
 
@@ -314,12 +320,14 @@ void keepLarger(std::string& mine, std::string& spare) {
 
 DocState::DocState() {
   nsPool.emplace_back();
+  if (tSpareGone) return;
   original.swap(tSpare.original);
   parsed.swap(tSpare.parsed);
 }
 
 DocState::~DocState() {
   clear();
+  if (tSpareGone) return;
   keepLarger(original, tSpare.original);
   keepLarger(parsed, tSpare.parsed);
 }

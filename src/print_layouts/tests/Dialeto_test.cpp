@@ -42,6 +42,21 @@ constexpr Caso kCasos[] = {
      "07:08:09"},
     {"SUBSTR desde 0", "SELECT SUBSTR('COMPRA DE MERCADORIAS', 0, 6) FROM DUAL", "COMPRA"},
     {"LPAD do código", "SELECT LPAD(130, 8, '0') || ' - ' || 'X' FROM DUAL", "00000130 - X"},
+    // the paged layouts' item count on every row
+    {"COUNT(1) OVER()",
+     "SELECT MIN(N) || '/' || MAX(N) FROM (SELECT COUNT(1) OVER() N FROM TALVO_MAT.ITEM_ENTRADA I "
+     "WHERE I.SEQUENCIAL_NOTA_ENTRADA = 1901)", "3/3"},
+    // QuenvarCP's next number: two grouped maxima, the chosen one by DECODE, today for no date
+    {"DECODE de dois maximos",
+     "SELECT DECODE(1, 1, B.N, A.N) || ' ' || DECODE(0, 1, B.N, A.N) || ' ' || "
+     "DECODE(A.D, TRUNC(SYSDATE), 'hoje', 'outro') FROM "
+     "(SELECT NVL(MAX(NOTA_ENTRADA), 0) + 1 N, NVL(MAX(DATA_EMISSAO), TRUNC(SYSDATE)) D FROM TALVO_MAT.NOTA_ENTRADA "
+     "WHERE CODIGO_EMPRESA = -1) A, (SELECT NVL(MAX(NOTA_ENTRADA), 0) + 1 N FROM TALVO_MAT.NOTA_ENTRADA "
+     "WHERE SEQUENCIAL_NOTA_ENTRADA = 1901) B", "4521 1 hoje"},
+    // the numbering's next number over no row of the company: null
+    {"Max + 1 sem linha",
+     "SELECT NVL(TO_CHAR(Max(sequencia_nota) + 1), 'nulo') FROM talvo_mat.nota_saida_sequencia "
+     "WHERE codigo_empresa = -1", "nulo"},
 };
 
 class Dialeto : public ImpressaoSuite {};
@@ -55,6 +70,22 @@ TEST_F(Dialeto, FormasDasImpressoes) {
       ADD_FAILURE() << e.what();
     }
   }
+}
+
+// A bound value as a select item (the Felisca property's columns) keeps its text.
+TEST_F(Dialeto, ItemDeSelecaoLigado) {
+  EXPECT_EQ(Valor("SELECT :ENDERECO ENDERECO_CLIENTE FROM DUAL", {{"ENDERECO", platform::Variant("KM 40, 7")}})
+                .AsString(),
+            "KM 40, 7");
+}
+
+// LOCK TABLE inside a block holds the table in the transaction until it ends.
+TEST_F(Dialeto, TravaNumBloco) {
+  session->StartTransaction();
+  Exec("Begin \nlock table talvo_mat.nota_saida_sequencia in exclusive mode; \nEnd; \n");
+  EXPECT_TRUE(session->InTransaction());
+  session->Rollback();
+  EXPECT_THROW(Exec("BEGIN LOCK TABLE TALVO_MAT.NAO_EXISTE IN EXCLUSIVE MODE; END;"), std::exception);
 }
 
 TEST_F(Dialeto, BlocoComCommit) {

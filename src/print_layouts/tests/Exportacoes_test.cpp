@@ -66,26 +66,27 @@ TEST_F(Exportacoes, ProcuraPeloNome) {
   EXPECT_THROW(ProcuraProcedimentoImpressao("ex_imprime_nota_entrada_zentaro"), ErroCarregandoDll);
 }
 
-TEST_F(Exportacoes, DezoitoNomesEOsDeDepoisAindaNaoDisponiveis) {
+// Each of the eighteen names calls its layout: on a key of no invoice none prints or says anything.
+TEST_F(Exportacoes, DezoitoNomesTodosDisponiveis) {
   ASSERT_EQ(print_layouts::Exportacoes().size(), 18u);
-  int futuras = 0;
   for (const TExportacao& e : print_layouts::Exportacoes()) {
     SCOPED_TRACE(e.nome);
     EXPECT_EQ(ProcuraExportacao(e.nome), e.procedimento);
     platform::vcl::ClearTranscript();
-    // the layout that opens the printer dialog first: cancelled, nothing printed
-    const bool dialogo = std::string_view(e.nome) == "ex_imprime_nota_entrada_palvoreto";
+    // the layout that opens the printer dialog first, and the paged ones on the component's first
+    // use (their final part runs also for no invoice): cancelled, nothing printed
+    const std::string_view nome = e.nome;
+    const bool paginado = nome.find("_continuo") != nome.npos || nome.find("_wendal") != nome.npos ||
+                          nome.find("_lumbra") != nome.npos || nome.find("OstrevoKalinde") != nome.npos;
+    const bool dialogo = nome == "ex_imprime_nota_entrada_palvoreto" || nome == "ex_imprime_nota_entrada_tesmira" ||
+                         (paginado && rd->Tag() == 0);
     TScriptedDriver script;
     if (dialogo) script.Reply(platform::vcl::mrCancel);
     ExecutaExportacao(e.nome, nullptr, rd.get(), 999999);
     EXPECT_TRUE(script.Done());
-    const auto& t = platform::vcl::Transcript();
-    if (!t.empty() && !dialogo) {
-      EXPECT_NE(t[0].text.find("ainda não está disponível nesta versão."), std::string::npos) << t[0].text;
-      ++futuras;
-    }
+    for (const auto& d : platform::vcl::Transcript())
+      EXPECT_EQ(d.kind, platform::vcl::DialogKind::PrintDialog) << d.text;
   }
-  EXPECT_EQ(futuras, 12);
   EXPECT_TRUE(shell.chamadas.empty());
 }
 

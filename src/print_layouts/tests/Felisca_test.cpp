@@ -12,53 +12,25 @@ namespace {
 
 using platform::Variant;
 
-class Felisca : public ImpressaoSuite {
+class Felisca : public ImpressaoLista {
  protected:
   void SetUp() override {
-    ImpressaoSuite::SetUp();
-    // the invoice moved to company 1 with the demo's index, so that the list shows it
-    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CODIGO_EMPRESA = 1, CODIGO_INDICE = (SELECT MIN(CODIGO_INDICE) FROM "
-         "TALVO_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 1) WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");
-    Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
-    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (1, 1233)");
-    Exec("UPDATE TALVO_FIN.CLIENTE SET ENDERECO = 'RUA DAS PALMEIRAS', NUMERO = '250', BAIRRO = 'CENTRO', "
-         "CIDADE = 'DOURADOS', CEP = '79800000', FONE = '6734210000', UF = 'MS', INSCRICAO_ESTADUAL = '283001122' "
-         "WHERE CODIGO_CLIENTE = 1921");
+    ImpressaoLista::SetUp();
     Exec("INSERT INTO TALVO_COOP.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, ENDERECO, BAIRRO, CIDADE, CEP, "
          "UF, CNPJ, INSCRICAO_ESTADUAL) VALUES (71, 1930, 'FAZENDA SANTA CLARA, KM 40', 'ZONA RURAL', 'ITAPORA', "
          "'79890000', 'MS', '11222333000181', '283999000')");
-  }
-  void TearDown() override {
-    if (lista) lista->Free();
-    entry_invoice::F_Nota_Entrada_Novo = nullptr;
-    ImpressaoSuite::TearDown();
   }
   /// The list positioned on invoice 1901 with the property `propriedade` (0: none) stored.
   void Lista(double propriedade = 0) {
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_PROPRIEDADE_RURAL = :p WHERE SEQUENCIAL_NOTA_ENTRADA = 1901",
          {{"p", propriedade ? Variant(propriedade) : Variant::Null()}});
-    if (!lista) {
-      platform::vcl::Application->CreateForm(entry_invoice::F_Nota_Entrada_Novo);
-      lista = entry_invoice::F_Nota_Entrada_Novo;
-      lista->Show();
-    }
-    // the list opened on that invoice alone, as the programs that show one invoice open it
-    lista->Q_Nota_Entrada->Close();
-    lista->Q_Nota_Entrada->ParamByName("CHAVE").SetAsFloat(kNota);
-    lista->Q_Nota_Entrada->ParamByName("ELIMINAR_FILTRO_DATA").SetAsInteger(1);
-    lista->Q_Nota_Entrada->Open();
-    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kNota)));
+    ImpressaoLista::Lista();
   }
   void Imprime(bool novo = false) {
     shell.impressos.clear();
     if (novo) ImprimeNotaEntradaFeliscaNovo(lista, rd.get(), kNota);
     else imprime_nota_entrada_felisca(lista, rd.get(), kNota);
   }
-  std::string Numero() {
-    return Valor("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1901").AsString();
-  }
-
-  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
 };
 
 // 20 items on lines 19 to 38 of one page, both twins; the invoice numbered 1234 and marked.

@@ -9,6 +9,8 @@
 
 #include "core/tests/TelaSuite.h"
 #include "entry_invoice/ImpressaoNota.h"
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/vcl/Forms.h"
 #include "platform/SysUtils.h"
 #include "platform/os/Settings.h"
 #include "platform/os/tests/FakeShell.h"
@@ -105,6 +107,46 @@ class ImpressaoSuite : public core::teste::TelaSuite {
 
  private:
   std::string m_pasta;
+};
+
+/// The layouts that read the list row: invoice 1901 moved to company 1 (with the demo's index,
+/// so that the list shows it), the company's form numbers from 1233, the customer 1921 with its
+/// address; Lista() opens the entry-invoice list on that invoice alone.
+class ImpressaoLista : public ImpressaoSuite {
+ protected:
+  void SetUp() override {
+    ImpressaoSuite::SetUp();
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CODIGO_EMPRESA = 1, CODIGO_INDICE = (SELECT MIN(CODIGO_INDICE) FROM "
+         "TALVO_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 1) WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");
+    Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
+    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (1, 1233)");
+    Exec("UPDATE TALVO_FIN.CLIENTE SET ENDERECO = 'RUA DAS PALMEIRAS', NUMERO = '250', BAIRRO = 'CENTRO', "
+         "CIDADE = 'DOURADOS', CEP = '79800000', FONE = '6734210000', UF = 'MS', INSCRICAO_ESTADUAL = '283001122' "
+         "WHERE CODIGO_CLIENTE = 1921");
+  }
+  void TearDown() override {
+    if (lista) lista->Free();
+    entry_invoice::F_Nota_Entrada_Novo = nullptr;
+    ImpressaoSuite::TearDown();
+  }
+  /// The list opened on invoice 1901 alone (as the programs that show one invoice open it), on its row.
+  void Lista() {
+    if (!lista) {
+      platform::vcl::Application->CreateForm(entry_invoice::F_Nota_Entrada_Novo);
+      lista = entry_invoice::F_Nota_Entrada_Novo;
+      lista->Show();
+    }
+    lista->Q_Nota_Entrada->Close();
+    lista->Q_Nota_Entrada->ParamByName("CHAVE").SetAsFloat(kNota);
+    lista->Q_Nota_Entrada->ParamByName("ELIMINAR_FILTRO_DATA").SetAsInteger(1);
+    lista->Q_Nota_Entrada->Open();
+    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", platform::Variant(kNota)));
+  }
+  std::string Numero() {
+    return Valor("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1901").AsString();
+  }
+
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
 };
 
 }  // namespace print_layouts::teste

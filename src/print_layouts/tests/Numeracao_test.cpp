@@ -7,7 +7,11 @@
 #include "print_layouts/ImpressaoNotaEntrada.h"
 #include "print_layouts/tests/ImpressaoSuite.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include <unistd.h>
 
@@ -184,41 +188,96 @@ TEST_F(Numeracao, NaoConfirmaOQueOChamadorTemAberto) {
   EXPECT_EQ(Estado(), "4520/-/- seq 1234 doc 11,11,11");
 }
 
-// Two connections on one database file number one invoice each: the second takes the next number.
-TEST(NumeracaoDuasConexoes, ASegundaTomaOProximoNumero) {
-  const std::string path = "/tmp/numeracao_" + std::to_string(::getpid()) + ".db";
-  auto apaga = [&] {
-    for (const char* x : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"}) std::remove((path + x).c_str());
-  };
-  apaga();
-  {
-    auto a = suite::CreateDatabase(path);
-    auto b = platform::oracle::Session::Open(path);
-    platform::oracle::Binds none;
+// Two connections on one database file: invoices 1 and 2 of company 1, its last number 100.
+class NumeracaoDuasConexoes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    apaga();
+    a = suite::CreateDatabase(path);
+    b = platform::oracle::Session::Open(path);
     a->Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (1, 100)", none);
     for (const char* n : {"1", "2"})
-      a->Execute(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA) "
-                             "VALUES (") + n + ", 1, 7)",
+      a->Execute(std::string("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, "
+                             "NOTA_ENTRADA) VALUES (") + n + ", 1, 7)",
                  none);
-    platform::db::TDatabase database;
     database.DatabaseName = "Data_Base";
-    auto numera = [&](platform::oracle::Session& s, double nota) {
-      database.SetHandle(&s);
-      auto cab = AbreConsulta(nullptr,
-                              "SELECT uso_interno, nota_entrada, codigo_empresa, sequencial_nota_entrada FROM "
-                              "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
-                              nota);
-      const double r = NumeraNotaEntrada(static_cast<platform::db::TDataSet*>(nullptr), *cab, std::nullopt, {});
-      database.SetHandle(nullptr);
-      return r;
-    };
-    EXPECT_EQ(numera(*a, 1), 101);
-    EXPECT_EQ(numera(*b, 2), 102);
-    auto c = a->Query("SELECT SEQUENCIA_NOTA FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA", none);
-    ASSERT_TRUE(c->Next());
-    EXPECT_EQ(c->Value(0).AsInteger(), 102);
   }
-  apaga();
+  void TearDown() override {
+    database.SetHandle(nullptr);
+    a.reset();
+    b.reset();
+    apaga();
+  }
+  void apaga() {
+    for (const char* x : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"}) std::remove((path + x).c_str());
+  }
+  /// Numbers the invoice on the session, as the layouts do on "Data_Base".
+  double Numera(platform::oracle::Session& s, double nota) {
+    database.SetHandle(&s);
+    struct Solta {
+      platform::db::TDatabase& d;
+      ~Solta() { d.SetHandle(nullptr); }
+    } solta{database};
+    auto cab = AbreConsulta(nullptr,
+                            "SELECT uso_interno, nota_entrada, codigo_empresa, sequencial_nota_entrada FROM "
+                            "TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                            nota);
+    return NumeraNotaEntrada(static_cast<platform::db::TDataSet*>(nullptr), *cab, std::nullopt, {});
+  }
+  /// The company's number; invoice 2's number and mark.
+  std::string Estado() {
+    auto c = a->Query("SELECT (SELECT SEQUENCIA_NOTA FROM TALVO_MAT.NOTA_SAIDA_SEQUENCIA) || ' ' || NOTA_ENTRADA "
+                      "|| '/' || NVL(USO_INTERNO, '-') FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 2",
+                      none);
+    return c->Next() ? c->Value(0).AsString() : "<none>";
+  }
+
+  const std::string path = "/tmp/numeracao_" + std::to_string(::getpid()) + ".db";
+  platform::oracle::Binds none;
+  std::unique_ptr<platform::oracle::Session> a, b;
+  platform::db::TDatabase database;
+};
+
+TEST_F(NumeracaoDuasConexoes, ASegundaTomaOProximoNumero) {
+  EXPECT_EQ(Numera(*a, 1), 101);
+  EXPECT_EQ(Numera(*b, 2), 102);
+  EXPECT_EQ(Estado(), "102 102/I");
+}
+
+// The first connection holds the table's lock while it numbers: the second waits for it and
+// reads the number the first wrote.
+TEST_F(NumeracaoDuasConexoes, ASegundaEsperaATrava) {
+  a->StartTransaction();
+  a->Execute("BEGIN LOCK TABLE TALVO_MAT.NOTA_SAIDA_SEQUENCIA IN EXCLUSIVE MODE; END;", none);
+  a->Execute("UPDATE TALVO_MAT.NOTA_SAIDA_SEQUENCIA SET SEQUENCIA_NOTA = 101", none);
+  std::thread primeira([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    a->Commit();
+  });
+  double n = 0;
+  EXPECT_NO_THROW(n = Numera(*b, 2));
+  primeira.join();
+  EXPECT_EQ(n, 102);
+  EXPECT_EQ(Estado(), "102 102/I");
+}
+
+// Past the connection's busy time the second gives up with a clear message, nothing numbered.
+TEST_F(NumeracaoDuasConexoes, PassadoOTempoDeEsperaRecusa) {
+  a->StartTransaction();
+  a->Execute("BEGIN LOCK TABLE TALVO_MAT.NOTA_SAIDA_SEQUENCIA IN EXCLUSIVE MODE; END;", none);
+  sqlite3_busy_timeout(b->NativeHandle(), 50);
+  try {
+    Numera(*b, 2);
+    ADD_FAILURE() << "numbered";
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "A numeração de formulários está em uso por outra estação há mais tempo que o permitido: "
+                           "a nota não foi numerada nem impressa. Tente imprimir de novo.");
+  }
+  a->Rollback();
+  EXPECT_FALSE(b->InTransaction());
+  EXPECT_EQ(Estado(), "100 7/-");
+  // the lock free again, the same connection numbers
+  EXPECT_EQ(Numera(*b, 2), 101);
 }
 
 TEST(NumeracaoSql, Textos) {

@@ -15,36 +15,8 @@ using platform::vcl::mrCancel;
 using platform::vcl::mrOk;
 using platform::vcl::TScriptedDriver;
 
-class Palvoreto : public ImpressaoSuite {
+class Palvoreto : public ImpressaoLista {
  protected:
-  void SetUp() override {
-    ImpressaoSuite::SetUp();
-    // the invoice moved to company 1 with the demo's index, so that the list shows it
-    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CODIGO_EMPRESA = 1, CODIGO_INDICE = (SELECT MIN(CODIGO_INDICE) FROM "
-         "TALVO_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 1) WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");
-    Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;");
-    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA_SEQUENCIA (CODIGO_EMPRESA, SEQUENCIA_NOTA) VALUES (1, 1233)");
-    Exec("UPDATE TALVO_FIN.CLIENTE SET ENDERECO = 'RUA DAS PALMEIRAS', NUMERO = '250', BAIRRO = 'CENTRO', "
-         "CIDADE = 'DOURADOS', CEP = '79800000', FONE = '6734210000', UF = 'MS', INSCRICAO_ESTADUAL = '283001122' "
-         "WHERE CODIGO_CLIENTE = 1921");
-  }
-  void TearDown() override {
-    if (lista) lista->Free();
-    entry_invoice::F_Nota_Entrada_Novo = nullptr;
-    ImpressaoSuite::TearDown();
-  }
-  void Lista() {
-    if (!lista) {
-      platform::vcl::Application->CreateForm(entry_invoice::F_Nota_Entrada_Novo);
-      lista = entry_invoice::F_Nota_Entrada_Novo;
-      lista->Show();
-    }
-    lista->Q_Nota_Entrada->Close();
-    lista->Q_Nota_Entrada->ParamByName("CHAVE").SetAsFloat(kNota);
-    lista->Q_Nota_Entrada->ParamByName("ELIMINAR_FILTRO_DATA").SetAsInteger(1);
-    lista->Q_Nota_Entrada->Open();
-    ASSERT_TRUE(lista->Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(kNota)));
-  }
   /// Prints with the printer dialog answered `resposta`; "<abort>" for the silent abort, else "".
   std::string Imprime(int resposta = mrOk) {
     Lista();
@@ -58,11 +30,6 @@ class Palvoreto : public ImpressaoSuite {
     }
     return "";
   }
-  std::string Numero() {
-    return Valor("SELECT NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = 1901").AsString();
-  }
-
-  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
 };
 
 // The first print numbers the invoice (the number is not printed); a reprint prints the same.
@@ -149,6 +116,22 @@ TEST_F(Palvoreto, Paginas) {
     EXPECT_EQ(l.Linha(l.paginas, 42).find("******"), std::string::npos);
     if (c.golden) ConfereGolden(c.golden, l.texto);
   }
+}
+
+// The carried-forward line only for a running total not 0: items of no value carry nothing, and
+// the next page's first item stands on the carried line's place and the page keeps 14 items.
+TEST_F(Palvoreto, TransporteSoComTotal) {
+  Itens(29);
+  Observacoes("");
+  Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET VALOR_TOTAL = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");
+  EXPECT_EQ(Imprime(), "");
+  const auto l = Leitura();
+  EXPECT_EQ(l.paginas, 3);
+  EXPECT_EQ(l.texto.find("DE TRANSPORTE"), std::string::npos);
+  EXPECT_NE(l.Linha(1, 36).find("A TRANSPORTAR....    0,00"), std::string::npos) << l.Linha(1, 36);
+  EXPECT_NE(l.Linha(2, 23).find("7101"), std::string::npos) << l.Linha(2, 23);
+  EXPECT_NE(l.Linha(2, 36).find("7101"), std::string::npos) << l.Linha(2, 36);
+  EXPECT_NE(l.Linha(2, 37).find("A TRANSPORTAR"), std::string::npos) << l.Linha(2, 37);
 }
 
 }  // namespace

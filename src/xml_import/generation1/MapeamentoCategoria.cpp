@@ -10,6 +10,7 @@
 #include "documents/cte/procCTe_v104.h"
 #include "documents/nfe_legacy/procNFe_v200.h"
 #include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
 #include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
@@ -58,16 +59,16 @@ struct Falha {
   std::string motivo;
 };
 
-/// A required number of the document.
-double numero(const std::string& texto, const std::string& elemento) {
+/// A required number of the document; the element is named (onde + nome) only when it does not convert.
+double numero(const std::string& texto, std::string_view onde, const char* nome) {
   std::optional<double> v = NumeroXML(texto);
-  if (!v) throw Falha{"valor inválido em " + elemento + ": \"" + texto + "\""};
+  if (!v) throw Falha{"valor inválido em " + std::string(onde) + nome + ": \"" + texto + "\""};
   return *v;
 }
 /// An optional number: nullopt for "".
-std::optional<double> opcional(const std::string& texto, const std::string& elemento) {
+std::optional<double> opcional(const std::string& texto, std::string_view onde, const char* nome) {
   if (texto.empty()) return std::nullopt;
-  return numero(texto, elemento);
+  return numero(texto, onde, nome);
 }
 
 /// One item as the mapping writes it, every number already converted.
@@ -81,26 +82,43 @@ struct ItemV1 {
   std::optional<double> frete, desconto, outras;
 };
 
-void converteImpostos(ItemV1& it, const std::string& onde) {
-  it.aliqIcms = opcional(it.icms.Aliquota, onde + "ICMS/Aliquota");
-  it.aliqIcmsST = opcional(it.icms.AliquotaST, onde + "ICMS/AliquotaST");
-  it.baseIcms = opcional(it.icms.Base, onde + "ICMS/vBC");
-  it.baseIcmsST = opcional(it.icms.BaseST, onde + "ICMS/vBCST");
-  it.valorIcms = opcional(it.icms.Valor, onde + "ICMS/vICMS");
-  it.valorIcmsST = opcional(it.icms.ValorST, onde + "ICMS/vICMSST");
-  it.aliqIpi = opcional(it.ipi.Aliquota, onde + "IPI/pIPI");
-  it.baseIpi = opcional(it.ipi.Base, onde + "IPI/vBC");
-  it.valorIpi = opcional(it.ipi.Valor, onde + "IPI/vIPI");
-  it.aliqCofins = opcional(it.cofins.Aliquota, onde + "COFINS/pCOFINS");
-  it.baseCofins = opcional(it.cofins.Base, onde + "COFINS/vBC");
-  it.valorCofins = opcional(it.cofins.Valor, onde + "COFINS/vCOFINS");
-  it.aliqPis = opcional(it.pis.Aliquota, onde + "PIS/pPIS");
-  it.basePis = opcional(it.pis.Base, onde + "PIS/vBC");
-  it.valorPis = opcional(it.pis.Valor, onde + "PIS/vPIS");
+void converteImpostos(ItemV1& it, std::string_view onde) {
+  it.aliqIcms = opcional(it.icms.Aliquota, onde, "ICMS/Aliquota");
+  it.aliqIcmsST = opcional(it.icms.AliquotaST, onde, "ICMS/AliquotaST");
+  it.baseIcms = opcional(it.icms.Base, onde, "ICMS/vBC");
+  it.baseIcmsST = opcional(it.icms.BaseST, onde, "ICMS/vBCST");
+  it.valorIcms = opcional(it.icms.Valor, onde, "ICMS/vICMS");
+  it.valorIcmsST = opcional(it.icms.ValorST, onde, "ICMS/vICMSST");
+  it.aliqIpi = opcional(it.ipi.Aliquota, onde, "IPI/pIPI");
+  it.baseIpi = opcional(it.ipi.Base, onde, "IPI/vBC");
+  it.valorIpi = opcional(it.ipi.Valor, onde, "IPI/vIPI");
+  it.aliqCofins = opcional(it.cofins.Aliquota, onde, "COFINS/pCOFINS");
+  it.baseCofins = opcional(it.cofins.Base, onde, "COFINS/vBC");
+  it.valorCofins = opcional(it.cofins.Valor, onde, "COFINS/vCOFINS");
+  it.aliqPis = opcional(it.pis.Aliquota, onde, "PIS/pPIS");
+  it.basePis = opcional(it.pis.Base, onde, "PIS/vBC");
+  it.valorPis = opcional(it.pis.Valor, onde, "PIS/vPIS");
 }
 
-void poeSe(platform::db::TDataSet& t, const char* campo, const std::optional<double>& v) {
-  if (v) t.FieldByName(campo).SetAsFloat(*v);
+/// The item table's fields by name, each looked up once per fill (names are literals: their address is the key).
+class Campos {
+ public:
+  explicit Campos(platform::db::TDataSet& t) : m_t(t) {}
+  platform::db::TField& operator()(const char* nome) {
+    for (const auto& [n, f] : m_achados)
+      if (n == nome) return *f;
+    platform::db::TField& f = m_t.FieldByName(nome);
+    m_achados.emplace_back(nome, &f);
+    return f;
+  }
+
+ private:
+  platform::db::TDataSet& m_t;
+  std::vector<std::pair<const char*, platform::db::TField*>> m_achados;
+};
+
+void poeSe(Campos& c, const char* campo, const std::optional<double>& v) {
+  if (v) c(campo).SetAsFloat(*v);
 }
 
 }  // namespace
@@ -151,7 +169,7 @@ std::string SqlPesquisaDePara(int tipo, double empresa, double material, bool co
 
 void TF_Nota_Entrada_DE_PARA_Produtos::criaConsultasMapeamento() {
   struct Consultas {
-    TQuery categoria, material, natureza, icms, ipi, piscofins, parametro, materialPara, almoxarifado, fator;
+    TQuery categoria, material, natureza, icms, ipi, piscofins, parametro, materialPara;
   };
   auto* c = new Consultas;
   struct Dono : TComponent {
@@ -167,21 +185,22 @@ void TF_Nota_Entrada_DE_PARA_Produtos::criaConsultasMapeamento() {
   Q_PISCofinsPara = &c->piscofins;
   Q_BuscaParametroImport = &c->parametro;
   m_material = &c->materialPara;
-  m_almoxarifado = &c->almoxarifado;
-  m_fator = &c->fator;
+  // the material, its warehouse in the company (its own when the company holds it, else the lowest of
+  // its stock there) and the factor of the supplier's unit: one statement per material
   DefineSql(*m_material, "Q_Material",
-            {"SELECT M.NOME, M.CODIGO_UNIDADE_MEDIDA, M.APLICACAO_DIRETA, MT.CODIGO_ALMOXARIFADO",
+            {"SELECT M.NOME, M.CODIGO_UNIDADE_MEDIDA, M.APLICACAO_DIRETA, MT.CODIGO_ALMOXARIFADO,",
+             "       CASE WHEN EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X",
+             "                          WHERE X.CODIGO_ALMOXARIFADO = MT.CODIGO_ALMOXARIFADO AND X.CODIGO_EMPRESA = :E)",
+             "            THEN MT.CODIGO_ALMOXARIFADO",
+             "            ELSE NVL((SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A",
+             "                       WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO",
+             "                         AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL",
+             "                         AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)),",
+             "                     MT.CODIGO_ALMOXARIFADO) END ALMOXARIFADO_EMPRESA,",
+             "       (SELECT C.FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE C",
+             "         WHERE C.CODIGO_MATERIAL = M.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :U) FATOR_CONVERSAO",
              "  FROM TALVO_MAT.V_MATERIAL M, TALVO_MAT.MATERIAL MT",
              " WHERE M.CODIGO_MATERIAL = MT.CODIGO_MATERIAL AND M.SITUACAO = 'D' AND M.CODIGO_MATERIAL = :CODIGO"});
-  DefineSql(*m_almoxarifado, "Q_Almoxarifado",
-            {"SELECT MIN(E.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.ESTOQUE E, TALVO_MAT.V_ALMOXARIFADO A",
-             " WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = :M",
-             "   AND (A.CODIGO_EMPRESA = :E OR A.CODIGO_EMPRESA IS NULL)",
-             "   AND (:A IS NULL OR NOT EXISTS (SELECT 1 FROM TALVO_MAT.V_ALMOXARIFADO X",
-             "        WHERE X.CODIGO_ALMOXARIFADO = :A AND X.CODIGO_EMPRESA = :E))"});
-  DefineSql(*m_fator, "Q_FatorConversao",
-            {"SELECT FATOR_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE",
-             " WHERE CODIGO_MATERIAL = :M AND UNIDADE_MEDIDA_CONVERSAO = :U"});
   DefineSql(*q_CategoriaEntrada, "q_CategoriaEntrada",
             {"SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\", RELACIONAR_DOCUMENTOS, DEVOLUCAO",
              "  FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA", " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL"});
@@ -258,6 +277,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
   auto texto = [](const Variant& v) { return v.IsNull() ? std::string() : v.AsString(); };
   platform::db::TRxMemoryData& t = *RxMemoryData;
   if (!t.Active()) t.Open();
+  Campos campo(t);
+  // The grid shows the rows once they are all in.
+  t.DisableControls();
+  platform::UndoGuard mostra([&t] { t.EnableControls(); });
 
   if (TipoDocumentoXML == "NFe") {
     if (!DocXML) return;
@@ -274,18 +297,18 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
         it.ProdutoDescricao = prod->Get_xProd();
         it.UnidadeMedida = prod->Get_uCom();
         it.CfopDe = prod->Get_CFOP();
-        it.ProdutoQtde = numero(prod->Get_qCom(), onde + "prod/qCom");
-        it.ProdutoUnitario = numero(prod->Get_vUnCom(), onde + "prod/vUnCom");
-        it.ProdutoValor = numero(prod->Get_vProd(), onde + "prod/vProd");
+        it.ProdutoQtde = numero(prod->Get_qCom(), onde, "prod/qCom");
+        it.ProdutoUnitario = numero(prod->Get_vUnCom(), onde, "prod/vUnCom");
+        it.ProdutoValor = numero(prod->Get_vProd(), onde, "prod/vProd");
         auto* imposto = det->Get_imposto();
         it.icms = retornaICMSNFe(*imposto->Get_ICMS());
         it.ipi = retornaIPI(*imposto->Get_IPI());
         it.cofins = retornaCOFINS(*imposto->Get_COFINS());
         it.pis = retornaPIS(*imposto->Get_PIS());
         converteImpostos(it, onde + "imposto/");
-        it.frete = opcional(prod->FindChildText("vFrete"), onde + "prod/vFrete");
-        it.desconto = opcional(prod->FindChildText("vDesc"), onde + "prod/vDesc");
-        it.outras = opcional(prod->FindChildText("vOutro"), onde + "prod/vOutro");
+        it.frete = opcional(prod->FindChildText("vFrete"), onde, "prod/vFrete");
+        it.desconto = opcional(prod->FindChildText("vDesc"), onde, "prod/vDesc");
+        it.outras = opcional(prod->FindChildText("vOutro"), onde, "prod/vOutro");
         itens.push_back(std::move(it));
       }
     } catch (const Falha& f) {
@@ -293,58 +316,58 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
     }
     for (const ItemV1& it : itens) {
       t.Append();
-      t.FieldByName("ProdutoDe").SetAsString(it.ProdutoDe);
-      t.FieldByName("ProdutoDescricao").SetAsString(it.ProdutoDescricao);
-      t.FieldByName("ProdutoQtde").SetAsFloat(it.ProdutoQtde);
-      t.FieldByName("UnidadeMedida").SetAsString(it.UnidadeMedida);
-      t.FieldByName("ProdutoUnitario").SetAsFloat(it.ProdutoUnitario);
-      t.FieldByName("ProdutoValor").SetAsFloat(it.ProdutoValor);
-      t.FieldByName("CfopDe").SetAsString(it.CfopDe);
+      campo("ProdutoDe").SetAsString(it.ProdutoDe);
+      campo("ProdutoDescricao").SetAsString(it.ProdutoDescricao);
+      campo("ProdutoQtde").SetAsFloat(it.ProdutoQtde);
+      campo("UnidadeMedida").SetAsString(it.UnidadeMedida);
+      campo("ProdutoUnitario").SetAsFloat(it.ProdutoUnitario);
+      campo("ProdutoValor").SetAsFloat(it.ProdutoValor);
+      campo("CfopDe").SetAsString(it.CfopDe);
+      campo("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, it.CfopDe)));
+      CstICMS = it.icms.Situacao;
+      campo("IcmsDe").SetAsString(semMenosUm(CstICMS));
+      campo("IcmsPara").SetAsString(texto(mapeia(*Q_STIcmsPara, CstICMS)));
+      CstIPI = it.ipi.Situacao;
+      campo("IpiDe").SetAsString(semMenosUm(CstIPI));
+      std::string ipi = CstIPI;
+      ipi.erase(std::remove(ipi.begin(), ipi.end(), '.'), ipi.end());
+      if (ipi.size() < 3) ipi.insert(0, 3 - ipi.size(), '0');
+      campo("IpiPara").SetAsString(texto(mapeia(*Q_IPIPara, ipi)));
+      CstCOFINS = it.cofins.Situacao;
+      CstPIS = it.pis.Situacao;
+      // the column shows the COFINS code, the one the mapping looks up
+      campo("CofinsDe").SetAsString(semMenosUm(CstCOFINS));
+      poeSe(campo, "AliquotaCofins", it.aliqCofins);
+      poeSe(campo, "BaseCalculoCofins", it.baseCofins);
+      poeSe(campo, "ValorCofins", it.valorCofins);
+      poeSe(campo, "AliquotaPis", it.aliqPis);
+      poeSe(campo, "BaseCalculoPIS", it.basePis);
+      poeSe(campo, "ValorPIS", it.valorPis);
+      campo("CofinsPara").SetAsString(texto(mapeia(*Q_PISCofinsPara, CstCOFINS)));
+      poeSe(campo, "AliquotaIcms", it.aliqIcms);
+      poeSe(campo, "AliquotaIcmsST", it.aliqIcmsST);
+      poeSe(campo, "AliquotaIPI", it.aliqIpi);
+      poeSe(campo, "BaseCalculoIcms", it.baseIcms);
+      poeSe(campo, "BaseCalculoIcmsST", it.baseIcmsST);
+      poeSe(campo, "BaseCalculoIPI", it.baseIpi);
+      poeSe(campo, "ValorIcms", it.valorIcms);
+      poeSe(campo, "ValorIcmsST", it.valorIcmsST);
+      poeSe(campo, "ValorIPI", it.valorIpi);
+      poeSe(campo, "ValorFrete", it.frete);
+      poeSe(campo, "DescontoItem", it.desconto);
+      poeSe(campo, "DespesasAcessorias", it.outras);
+      campo("UnidadeMedida").SetAsString(it.UnidadeMedida);
+      // the material last: its handler (name, unit, warehouse, factor) posts the row
       Q_MaterialFornecedor->Close();
       Q_MaterialFornecedor->ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsString(it.ProdutoDe);
       Q_MaterialFornecedor->ParamByName("CGC").SetAsString(CNPJEmitente);
       const Variant material = primeiro(*Q_MaterialFornecedor);
       if (!material.IsNull()) {
-        t.FieldByName("ProdutoPara").SetAsString(material.AsString());
-        if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
+        campo("ProdutoPara").SetAsString(material.AsString());
       } else {
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
-          t.FieldByName(c).Clear();
+          campo(c).Clear();
       }
-      t.FieldByName("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, it.CfopDe)));
-      CstICMS = it.icms.Situacao;
-      t.FieldByName("IcmsDe").SetAsString(semMenosUm(CstICMS));
-      t.FieldByName("IcmsPara").SetAsString(texto(mapeia(*Q_STIcmsPara, CstICMS)));
-      CstIPI = it.ipi.Situacao;
-      t.FieldByName("IpiDe").SetAsString(semMenosUm(CstIPI));
-      std::string ipi = CstIPI;
-      ipi.erase(std::remove(ipi.begin(), ipi.end(), '.'), ipi.end());
-      if (ipi.size() < 3) ipi.insert(0, 3 - ipi.size(), '0');
-      t.FieldByName("IpiPara").SetAsString(texto(mapeia(*Q_IPIPara, ipi)));
-      CstCOFINS = it.cofins.Situacao;
-      CstPIS = it.pis.Situacao;
-      // the column shows the COFINS code, the one the mapping looks up
-      t.FieldByName("CofinsDe").SetAsString(semMenosUm(CstCOFINS));
-      poeSe(t, "AliquotaCofins", it.aliqCofins);
-      poeSe(t, "BaseCalculoCofins", it.baseCofins);
-      poeSe(t, "ValorCofins", it.valorCofins);
-      poeSe(t, "AliquotaPis", it.aliqPis);
-      poeSe(t, "BaseCalculoPIS", it.basePis);
-      poeSe(t, "ValorPIS", it.valorPis);
-      t.FieldByName("CofinsPara").SetAsString(texto(mapeia(*Q_PISCofinsPara, CstCOFINS)));
-      poeSe(t, "AliquotaIcms", it.aliqIcms);
-      poeSe(t, "AliquotaIcmsST", it.aliqIcmsST);
-      poeSe(t, "AliquotaIPI", it.aliqIpi);
-      poeSe(t, "BaseCalculoIcms", it.baseIcms);
-      poeSe(t, "BaseCalculoIcmsST", it.baseIcmsST);
-      poeSe(t, "BaseCalculoIPI", it.baseIpi);
-      poeSe(t, "ValorIcms", it.valorIcms);
-      poeSe(t, "ValorIcmsST", it.valorIcmsST);
-      poeSe(t, "ValorIPI", it.valorIpi);
-      poeSe(t, "ValorFrete", it.frete);
-      poeSe(t, "DescontoItem", it.desconto);
-      poeSe(t, "DespesasAcessorias", it.outras);
-      t.FieldByName("UnidadeMedida").SetAsString(it.UnidadeMedida);
       if (t.State() != platform::db::TDataSetState::dsBrowse) t.Post();
     }
     return;
@@ -362,8 +385,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
     auto* lista = inf->Get_vPrest()->Get_Comp();
     for (int i = 0; i < lista->Count(); ++i)
       comps.push_back({lista->Get_Item(i)->Get_xNome(),
-                       numero(lista->Get_Item(i)->Get_vComp(), "vPrest/Comp[" + std::to_string(i + 1) + "]/vComp")});
-    if (comps.empty()) comps.push_back({"FRETE", numero(inf->Get_vPrest()->Get_vTPrest(), "vPrest/vTPrest")});
+                       numero(lista->Get_Item(i)->Get_vComp(), "vPrest/Comp[" + std::to_string(i + 1) + "]/", "vComp")});
+    if (comps.empty()) comps.push_back({"FRETE", numero(inf->Get_vPrest()->Get_vTPrest(), "vPrest/", "vTPrest")});
     icms.icms = retornaICMSCTe(*inf->Get_imp());
     converteImpostos(icms, "imp/");
   } catch (const Falha& f) {
@@ -372,61 +395,61 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
   const std::string cfop = inf->Get_ide()->Get_CFOP();
   for (const Componente& c : comps) {
     t.Append();
-    t.FieldByName("ProdutoDe").SetAsString("");
-    t.FieldByName("ProdutoDescricao").SetAsString(c.descricao);
-    t.FieldByName("ProdutoUnitario").SetAsFloat(c.valor);
-    t.FieldByName("ProdutoValor").SetAsFloat(c.valor);
+    campo("ProdutoDe").SetAsString("");
+    campo("ProdutoDescricao").SetAsString(c.descricao);
+    campo("ProdutoUnitario").SetAsFloat(c.valor);
+    campo("ProdutoValor").SetAsFloat(c.valor);
     TQuery& p = *Q_BuscaParametroImport;
     p.Close();
     p.ParamByName("SEQUENCIAL").SetAsFloat(seq);
     p.ParamByName("DESCRICAO").SetAsString(maiusculasAscii(c.descricao));
     p.Open();
-    t.FieldByName("ProdutoQtde").SetAsFloat(1);
+    campo("ProdutoQtde").SetAsFloat(1);
     CstICMS = icms.icms.Situacao;
     if (!p.IsEmpty()) {
-      t.FieldByName("UnidadeMedida").SetAsString(p.FieldByName("UNIDADE_MEDIDA").AsString());
-      t.FieldByName("ProdutoPara").SetAsString(p.FieldByName("CODIGO_MATERIAL").AsString());
+      campo("UnidadeMedida").SetAsString(p.FieldByName("UNIDADE_MEDIDA").AsString());
+      campo("ProdutoPara").SetAsString(p.FieldByName("CODIGO_MATERIAL").AsString());
       if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
-      t.FieldByName("DescricaoProdutoPara").SetAsString(p.FieldByName("MATERIAL_DESCRICAO_DE").AsString());
-      t.FieldByName("IcmsPara").SetAsString(p.FieldByName("CST_ICMS").AsString());
-      t.FieldByName("IpiPara").SetAsString(p.FieldByName("CST_IPI").AsString());
-      t.FieldByName("CofinsPara").SetAsString(p.FieldByName("CST_PIS_COFINS").AsString());
-      t.FieldByName("AliquotaIPI").SetValue(p.FieldByName("ALIQUOTA_IPI").Value());
-      t.FieldByName("AliquotaPis").SetValue(p.FieldByName("ALIQUOTA_PIS").Value());
-      t.FieldByName("AliquotaCofins").SetValue(p.FieldByName("ALIQUOTA_COFINS").Value());
-      t.FieldByName("AliquotaIcms").SetValue(p.FieldByName("ALIQUOTA_ICMS").Value());
-      t.FieldByName("CfopDe").SetAsString(cfop);
-      t.FieldByName("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, cfop)));
-      t.FieldByName("IcmsDe").SetAsString(semMenosUm(CstICMS));
+      campo("DescricaoProdutoPara").SetAsString(p.FieldByName("MATERIAL_DESCRICAO_DE").AsString());
+      campo("IcmsPara").SetAsString(p.FieldByName("CST_ICMS").AsString());
+      campo("IpiPara").SetAsString(p.FieldByName("CST_IPI").AsString());
+      campo("CofinsPara").SetAsString(p.FieldByName("CST_PIS_COFINS").AsString());
+      campo("AliquotaIPI").SetValue(p.FieldByName("ALIQUOTA_IPI").Value());
+      campo("AliquotaPis").SetValue(p.FieldByName("ALIQUOTA_PIS").Value());
+      campo("AliquotaCofins").SetValue(p.FieldByName("ALIQUOTA_COFINS").Value());
+      campo("AliquotaIcms").SetValue(p.FieldByName("ALIQUOTA_ICMS").Value());
+      campo("CfopDe").SetAsString(cfop);
+      campo("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, cfop)));
+      campo("IcmsDe").SetAsString(semMenosUm(CstICMS));
       const Variant icmsPara = mapeia(*Q_STIcmsPara, CstICMS);
-      if (!icmsPara.IsNull()) t.FieldByName("IcmsPara").SetAsString(icmsPara.AsString());
+      if (!icmsPara.IsNull()) campo("IcmsPara").SetAsString(icmsPara.AsString());
     } else {
       for (const char* f : {"UnidadeMedida", "ProdutoPara", "DescricaoProdutoPara", "AplicacaoDireta"})
-        t.FieldByName(f).Clear();
-      t.FieldByName("CfopDe").SetAsString(cfop);
-      t.FieldByName("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, cfop)));
-      t.FieldByName("IcmsDe").SetAsString(semMenosUm(CstICMS));
-      t.FieldByName("IcmsPara").SetAsString(texto(mapeia(*Q_STIcmsPara, CstICMS)));
+        campo(f).Clear();
+      campo("CfopDe").SetAsString(cfop);
+      campo("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, cfop)));
+      campo("IcmsDe").SetAsString(semMenosUm(CstICMS));
+      campo("IcmsPara").SetAsString(texto(mapeia(*Q_STIcmsPara, CstICMS)));
       AliquotaIPI = BaseIPI = ValorIPI = "0";
       CstIPI = "053";
-      t.FieldByName("IpiDe").SetAsString("053");
+      campo("IpiDe").SetAsString("053");
       const Variant ipiPara = mapeia(*Q_IPIPara, "053");
-      if (!ipiPara.IsNull()) t.FieldByName("IpiPara").SetAsString(ipiPara.AsString());
+      if (!ipiPara.IsNull()) campo("IpiPara").SetAsString(ipiPara.AsString());
       CstCOFINS.clear();
       CstPIS.clear();
-      t.FieldByName("CofinsDe").SetAsString("");
-      t.FieldByName("CofinsPara").SetAsString("");
+      campo("CofinsDe").SetAsString("");
+      campo("CofinsPara").SetAsString("");
       for (const char* f : {"AliquotaCofins", "BaseCalculoCofins", "ValorCofins", "AliquotaPis", "BaseCalculoPIS",
                             "ValorPIS", "AliquotaIPI", "BaseCalculoIPI", "ValorIPI", "ValorFrete", "DescontoItem",
                             "DespesasAcessorias"})
-        t.FieldByName(f).SetAsFloat(0);
-      poeSe(t, "AliquotaIcms", icms.aliqIcms);
-      poeSe(t, "AliquotaIcmsST", icms.aliqIcmsST);
-      poeSe(t, "BaseCalculoIcms", icms.baseIcms);
-      poeSe(t, "BaseCalculoIcmsST", icms.baseIcmsST);
-      poeSe(t, "ValorIcms", icms.valorIcms);
-      poeSe(t, "ValorIcmsST", icms.valorIcmsST);
-      t.FieldByName("UnidadeMedida").SetAsString("");
+        campo(f).SetAsFloat(0);
+      poeSe(campo, "AliquotaIcms", icms.aliqIcms);
+      poeSe(campo, "AliquotaIcmsST", icms.aliqIcmsST);
+      poeSe(campo, "BaseCalculoIcms", icms.baseIcms);
+      poeSe(campo, "BaseCalculoIcmsST", icms.baseIcmsST);
+      poeSe(campo, "ValorIcms", icms.valorIcms);
+      poeSe(campo, "ValorIcmsST", icms.valorIcmsST);
+      campo("UnidadeMedida").SetAsString("");
     }
     if (t.State() != platform::db::TDataSetState::dsBrowse) t.Post();
   }
@@ -441,13 +464,13 @@ void TF_Nota_Entrada_DE_PARA_Produtos::AbrePesquisaDePara(const std::string& SQL
 bool TF_Nota_Entrada_DE_PARA_Produtos::ordensNaClausula() {
   const platform::TStringList& memo = Memo_OrdemCompra->Lines();
   bool vazio = true;
-  for (int i = 0; i < memo.Count() && vazio; ++i) vazio = platform::Trim(memo[i]).empty();
+  for (std::size_t i = 0; i < memo.Count() && vazio; ++i) vazio = platform::Trim(memo[i]).empty();
   // false reads no key 0 (qryItensCompra rebuilds it itself): nothing to fill
   if (vazio) return false;
   core::LimpaClausulaIn(kClausulaOrdens);
   bool alguma = false;
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
-  for (int i = 0; i < linhas.Count(); ++i) {
+  for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (linha.empty()) continue;
     core::InsereClausulaIn(kClausulaOrdens, Variant(linha));
@@ -481,7 +504,7 @@ std::string TF_Nota_Entrada_DE_PARA_Produtos::PesquisaCodigoDePara(int Tipo) {
 void TF_Nota_Entrada_DE_PARA_Produtos::verificaOrdemCompraDireta() {
   ordemCompraDireta = 0;
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
-  for (int i = 0; i < linhas.Count(); ++i) {
+  for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (linha.empty()) continue;
     // the memo's first order decides
@@ -502,6 +525,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   q->Close();
   const double material = core::TextoParaValor(codigo, 0);
   q->ParamByName("CODIGO").SetAsFloat(material);
+  q->ParamByName("E").SetAsFloat(CodigoEmpresa);
+  q->ParamByName("U").SetAsString(t.FieldByName("UnidadeMedida").AsString());
   q->Open();
   if (q->IsEmpty() || material == 0) {
     Application->MessageBox("Material não existe ou está bloqueado!", "Material", MB_ICONINFORMATION);
@@ -514,10 +539,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
   t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
   verificaOrdemCompraDireta();
-  // warehouse and direct application: by the memo's orders, else the material's own
-  Variant almox = q->FieldByName("CODIGO_ALMOXARIFADO").Value();
+  // warehouse and direct application: by the memo's orders, else the material's own in the company
+  Variant almox = q->FieldByName("ALMOXARIFADO_EMPRESA").Value();
   Variant aplicacao = q->FieldByName("APLICACAO_DIRETA").Value();
   if (ordensNaClausula()) {
+    almox = q->FieldByName("CODIGO_ALMOXARIFADO").Value();
     auto o = core::NovaQuery();
     const std::string ordens = " AND I.ANO_ORDEM_COMPRA||'/'||I.NUMERO_ORDEM_COMPRA IN (SELECT C.CARACTER FROM "
                                "TALVO.CLAUSULA_IN C WHERE C.CHAVE = " +
@@ -543,32 +569,13 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
     } else if (ordemCompraDireta == 1) {
       almox = aplicacao = Variant(0);
     }
-  } else {
-    TQuery* empresa = m_almoxarifado;
-    empresa->Close();
-    empresa->ParamByName("M").SetAsFloat(material);
-    empresa->ParamByName("E").SetAsFloat(CodigoEmpresa);
-    empresa->ParamByName("A").SetValue(almox);
-    empresa->Open();
-    if (!empresa->Fields(0).IsNull()) almox = empresa->Fields(0).Value();
   }
   t.FieldByName("CodigoAlmoxarifado").SetValue(almox);
   t.FieldByName("AplicacaoDireta").SetValue(aplicacao);
+  // the factor of the supplier's unit; without a conversion the row keeps the factor it had
+  const Variant fator = q->FieldByName("FATOR_CONVERSAO").Value();
+  if (!fator.IsNull()) t.FieldByName("FatorConversao").SetValue(fator);
   t.Post();
-  AtualizaFatorConversao(material, t.FieldByName("UnidadeMedida").AsString());
-}
-
-void TF_Nota_Entrada_DE_PARA_Produtos::AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE) {
-  TQuery* q = m_fator;
-  q->Close();
-  q->ParamByName("M").SetAsFloat(CodigoMaterial);
-  q->ParamByName("U").SetAsString(UnidadeDANFE);
-  q->Open();
-  if (q->IsEmpty()) return;
-  platform::db::TRxMemoryData& t = *RxMemoryData;
-  if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
-  t.FieldByName("FatorConversao").SetValue(q->FieldByName("FATOR_CONVERSAO").Value());
-  if (t.State() != platform::db::TDataSetState::dsBrowse) t.Post();
 }
 
 namespace {

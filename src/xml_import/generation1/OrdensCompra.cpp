@@ -111,7 +111,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::criaOrdensCompra() {
 void TF_Nota_Entrada_DE_PARA_Produtos::atualizaItensCompra() {
   core::LimpaClausulaIn(kClausulaOrdens);
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
-  for (int i = 0; i < linhas.Count(); ++i) {
+  for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (!linha.empty()) core::InsereClausulaIn(kClausulaOrdens, Variant(linha));
   }

@@ -194,7 +194,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
 
   // ---- issuing entity ----
   auto entidade = core::NovaQuery();
-  entidade->SQL.Add("SELECT E.ID_ENTIDADE, E.NOME, E.UF");
+  entidade->SQL.Add("SELECT E.ID_ENTIDADE, E.NOME, E.UF, F.CODIGO_FORNECEDOR");
   entidade->SQL.Add("  FROM TALVO_VEN.ENTIDADE E, TALVO_MAT.FORNECEDOR F, TALVO_FIN.CLIENTE C ");
   entidade->SQL.Add(" WHERE E.ID_ENTIDADE = F.ID_ENTIDADE(+)   ");
   entidade->SQL.Add("   AND E.ID_ENTIDADE = C.ID_ENTIDADE(+)   ");
@@ -212,6 +212,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
   }
   codFornec = entidade->FieldByName("ID_ENTIDADE").AsFloat();
   codigo_fornecedor = codFornec;
+  // the titles and the carrier's rules name the issuer's supplier code, not its entity
+  const Variant fornecedor = entidade->FieldByName("CODIGO_FORNECEDOR").Value();
+  m_fornecedorTitulos = fornecedor.IsClear() ? codFornec : fornecedor.AsFloat();
   UF = entidade->FieldByName("UF").AsString();
   const std::string nome = entidade->FieldByName("NOME").AsString();
   L_Remetente->SetCaption(nome);
@@ -234,7 +237,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
   reabreVazia(*RxMTitulos);
   if (cte) {
     Q_VerificaTransportadora->Close();
-    Q_VerificaTransportadora->ParamByName("codigo_fornecedor").SetAsFloat(codFornec);
+    Q_VerificaTransportadora->ParamByName("codigo_fornecedor").SetAsFloat(m_fornecedorTitulos);
     const Variant categoria = SeqCategoriaEntrada();
     Q_VerificaTransportadora->ParamByName("sequencial_categoria_entrada")
         .SetAsFloat(categoria.IsClear() ? 0 : core::TextoParaValor(categoria.AsString(), 0));
@@ -304,7 +307,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::insereTitulo(const Variant& valor, const 
                                                     const Variant& vencimento, const std::string& razaoSocial,
                                                     int sequencial, int aprovado) {
   RxMTitulos->Append();
-  RxMTitulos->FieldByName("Fornecedor").SetAsFloat(codFornec);
+  RxMTitulos->FieldByName("Fornecedor").SetAsFloat(m_fornecedorTitulos);
   RxMTitulos->FieldByName("RazaoSocial").SetAsString(razaoSocial);
   RxMTitulos->FieldByName("Sequencial").SetAsInteger(sequencial);
   RxMTitulos->FieldByName("Valor").SetValue(valor);
@@ -330,7 +333,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::RxMTitulosfornecedorChange(platform::db::
 void TF_Nota_Entrada_DE_PARA_Produtos::geraTitulosAutomaticos() {
   if (TipoDocumentoXML != "CTe") return;
   Q_VerificaTransportadora->Close();
-  Q_VerificaTransportadora->ParamByName("codigo_fornecedor").SetAsFloat(codFornec);
+  Q_VerificaTransportadora->ParamByName("codigo_fornecedor").SetAsFloat(m_fornecedorTitulos);
   Q_VerificaTransportadora->ParamByName("sequencial_categoria_entrada")
       .SetAsFloat(core::TextoParaValor(edt_CategoriaEntrada->Text(), 0));
   Q_VerificaTransportadora->Open();

@@ -19,6 +19,7 @@
 
 #include "xml_import/U_ImportacaoXML.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,18 @@ class TcxGridColumn;
 }  // namespace platform::vcl
 
 namespace xml_import::generation1 {
+
+/// A CT-e component as its item was written: what the next CT-e of the category is mapped with.
+struct ParametroCteV1 {
+  std::string Descricao;
+  double CodigoMaterial = 0;
+  std::string UnidadeMedida, CstIcms;
+  double AliquotaIcms = 0;
+  std::string CstIpi;
+  double AliquotaIpi = 0;
+  std::string CstPisCofins;
+  double AliquotaPis = 0, AliquotaCofins = 0;
+};
 
 class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
  public:
@@ -82,11 +95,10 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   std::string PesquisaCodigoDePara(int Tipo);
   /// Valor := the chosen row's first column, "" when cancelled.
   void AbrePesquisaDePara(const std::string& SQL, platform::Variant& Valor);
-  /// Name, unit, warehouse and factor of the current row's ProdutoPara ("Material não existe ou está
-  /// bloqueado!" clears it).
+  /// Name, unit, warehouse and factor of the current row's ProdutoPara, read in one statement, then the row
+  /// posted ("Material não existe ou está bloqueado!" clears it). FatorConversao is the material's
+  /// conversion of the supplier's unit, kept when there is none.
   void preencheDadosMaterial();
-  /// FatorConversao from the material's conversion of the supplier's unit, kept when there is none.
-  void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
   /// ordemCompraDireta from the memo's first order.
   void verificaOrdemCompraDireta();
   /// A lookup button of the item grid's column bound to `campo`: ProdutoPara (0) and
@@ -119,6 +131,26 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   /// CT-e: deletes the current title.
   void sbExcluirTituloClick(platform::vcl::TObject* Sender);
 
+  // ---- the save ----
+  /// Refusals as boxes before any write; then everything in one transaction (a savepoint inside a
+  /// caller's), the document text included; only after the commit the boxes, AoImportar, the close
+  /// and the unit costs of the new invoice. A failure inside rolls back whole and is raised unchanged.
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// False, after its box, when the warehouse may not hold the material (TALVO_MAT.ESTOQUE).
+  bool validaAlmoxarifadoMaterial(double Almoxarifado, double Material);
+  /// A box and a silent abort when the unit is not registered.
+  void validaUnidadeMedida(const std::string& unidade_medida);
+  /// CT-e: the component learned under its own name for the category, unless it already is.
+  void gravaParametrosCte(const ParametroCteV1& item);
+  /// The documents the CT-e refers to, when the category relates documents.
+  void gravaDocumentosRelacionados(double SequencialNota);
+  /// The text as the opener loaded it, whole, on the invoice.
+  void gravaArquivoXML(double SequencialNota);
+  /// The unit costs of the new invoice's items through the entry-invoice editor (nothing without it).
+  void atualizaDadosCustoMedioUnitario(double SQ_NotaEntrada);
+  std::function<void()> AoImportar;  ///< run after the commit (the XML data dialog clears its key)
+  double UltimaNotaImportada = 0;     ///< the key of the invoice the last save committed
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;
@@ -130,8 +162,19 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   void ligaEventosItens();
   /// The memo's lines into IN-list key 0; false when there are none.
   bool ordensNaClausula();
-  platform::db::TQuery *m_material = nullptr, *m_almoxarifado = nullptr, *m_fator = nullptr;
+  platform::db::TQuery* m_material = nullptr;
   double fornecedorDoEmitente();
+  // the save's steps
+  double gravaCabecalho(bool devolucao, double cliente);
+  void gravaItens(double chave, bool comOrdens, bool& aplicacaoDireta);
+  void gravaRateioCusto(double chave, const std::string& material, double almoxarifado, double valor, double desconto,
+                        double despesas, double frete);
+  void gravaOrdensCompra(double chave);
+  void gravaTitulos(double chave);
+  std::unique_ptr<platform::db::TQuery> m_estoque, m_unidade;  ///< the item checks, prepared once
+  bool m_notaComplemento = false, m_relacionaDocumentos = false;
+  double m_fornecedorCodigos = 0;  ///< the supplier the supplier codes are learned for (0: none)
+  double m_fornecedorTitulos = 0;  ///< the issuer's supplier code (its entity id when it is no supplier)
 };
 
 /// The statement of lookup kind `tipo` (0, 2 to 7) from numbers and fixed text only: kind 0 lists the

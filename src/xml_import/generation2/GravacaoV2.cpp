@@ -1,6 +1,8 @@
 // GravacaoV2.cpp - the generation-2 import save: the checks before any
-// write, then the invoice header, its items grouped by material with their
-// credit decisions, the distribution rows and the stored XML (the text as
+// write, then the invoice header, what the mapping taught (supplier codes,
+// conversions, DE-PARA pairs), its items grouped by material with their
+// credit decisions, the distribution rows, the delivered orders, the payable
+// titles, the box quantities and the stored XML (the text as
 // received, whatever its length), all in one
 // transaction under the guard (a savepoint inside a caller's), and after the
 // commit the opening of the new invoice.
@@ -338,20 +340,7 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
         ":DESPESAS_ACESSORIAS, :VALOR_TOTAL, "
         ":DESCONTOS, :VALOR_IPI, :FRETE, :PESO_BRUTO, :PESO_LIQUIDO, :SUBSTITUICAO_ICMS, :VALOR_SERVICO, "
         ":TOTAL_PRODUTOS, :ESPECIE_VOLUMES, :PLACA_VEICULO, :UF_PLACA, :CHAVE_ACESSO_NFE, 'N', 'A', 'M', 1, 1, 0)");
-    q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(chave);
-    if (devolucao) {
-      q->ParamByName("CODIGO_FORNECEDOR").Clear();
-      q->ParamByName("CODIGO_CLIENTE").SetAsFloat(codigoCliente);
-    } else {
-      q->ParamByName("CODIGO_FORNECEDOR").SetAsFloat(codFornec);
-      q->ParamByName("CODIGO_CLIENTE").Clear();
-    }
-    q->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
-    q->ParamByName("NOTA_ENTRADA").SetAsString(NumeroNota);
-    q->ParamByName("SERIE").SetAsString(Serie);
-    q->ParamByName("ESPECIE").SetAsString(Especie == "55" || Especie == "NFe"   ? "NFe"
-                                          : Especie == "57" || Especie == "CTe" ? "CTe"
-                                                                                : "NF");
+    PreencheCabecalho(*q, chave, devolucao, codigoCliente);
     if (modelo->IsEmpty())
       q->ParamByName("ID_MODELO_DOCUMENTO_EFD").Clear();
     else
@@ -362,32 +351,16 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
       q->ParamByName("CODIGO_TIPO_LIGACAO").SetValue(Q_ParametrosMateriais->FieldByName("CODIGO_TIPO_LIGACAO").Value());
       q->ParamByName("CODIGO_GRUPO_TENSAO").SetValue(Q_ParametrosMateriais->FieldByName("CODIGO_GRUPO_TENSAO").Value());
     }
-    q->ParamByName("DATA_EMISSAO").SetAsDateTime(platform::DateOf(edt_DataEmi->Date()));
-    q->ParamByName("DATA_ENTRADA").SetAsDateTime(edt_Data->Date());
-    q->ParamByName("DATA_LIVRO").SetAsDateTime(platform::DateOf(edt_Data->Date()));
-    q->ParamByName("SENHA").SetAsFloat(core::BuscaSequencia("TALVO_MAT.SQ_SENHA_NOTA"));
-    q->ParamByName("USUARIO").SetAsString(core::BuscaUsuarioBanco());
-    q->ParamByName("UF").SetAsString(UF);
     q->ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoriaAtual());
     q->ParamByName("TIPO_FRETE").SetAsString(cte ? "C" : tipoFrete);
-    q->ParamByName("DESPESAS_ACESSORIAS").SetAsFloat(numeroDoc(DespesasAcessorias));
-    q->ParamByName("VALOR_TOTAL").SetAsFloat(valorTotal);
-    q->ParamByName("DESCONTOS").SetAsFloat(numeroDoc(Descontos));
-    q->ParamByName("VALOR_IPI").SetAsFloat(numeroDoc(ValorIPINota));
-    q->ParamByName("FRETE").SetAsFloat(numeroDoc(ValorFrete));
-    q->ParamByName("PESO_BRUTO").SetAsFloat(numeroDoc(PesoBruto));
-    q->ParamByName("PESO_LIQUIDO").SetAsFloat(numeroDoc(PesoLiquido));
-    q->ParamByName("SUBSTITUICAO_ICMS").SetAsFloat(numeroDoc(SubstituicaoICMS));
     q->ParamByName("VALOR_SERVICO").SetAsFloat(cte ? numeroDoc(valorServico) : 0);
     q->ParamByName("TOTAL_PRODUTOS").SetAsFloat(cte ? 0 : numeroDoc(TotalProdutos));
-    q->ParamByName("ESPECIE_VOLUMES").SetAsString(EspVol);
-    q->ParamByName("PLACA_VEICULO").SetAsString(PlacaTransporte);
-    q->ParamByName("UF_PLACA").SetAsString(UFTransportadora);
-    std::string chaveAcesso = ChaveAcessoNFe;
-    for (std::size_t p; (p = chaveAcesso.find("NFe")) != std::string::npos;) chaveAcesso.erase(p, 3);
-    q->ParamByName("CHAVE_ACESSO_NFE").SetAsString(chaveAcesso);
     q->ExecSQL();
   }
+
+  // 12. and 14. what the mapping taught: the supplier's codes (none for a return), conversions, DE-PARA pairs
+  if (!devolucao) AprendeCodigosFornecedor();
+  AprendeMapeamentos(ordem);
 
   // 15. items; a CT-e's total is shared among its items by value, the last taking the rest
   double somaValores = 0;
@@ -564,6 +537,12 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::GravaNota() {
     q->ParamByName("VALOR").SetValue(dist.RowValue(r, "Valor"));
     q->ExecSQL();
   }
+
+  // 16. the delivered orders and the payable titles; 17. the referenced documents and the box quantities
+  GravaOrdensCompra(chave);
+  GravaTitulos(chave);
+  GravaDocumentosRelacionados(chave, *Q_BuscaNfe);
+  AtualizaQuantidadeCaixa(chave);
 
   // 18. the document as received, whole, with the invoice
   GravaXMLNotaEntrada(chave);

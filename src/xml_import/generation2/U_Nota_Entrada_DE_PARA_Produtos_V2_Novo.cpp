@@ -22,6 +22,7 @@
 #include "xml_import/EmitenteDocumento.h"
 #include "xml_import/PreviewDocumento.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/generation2/MapeamentoV2.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 
 namespace xml_import::generation2 {
@@ -74,7 +75,9 @@ struct TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Impl {
 };
 
 TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo(TComponent* owner)
-    : TF_ImportacaoXML(owner, Geracao::V2), d(std::make_unique<Impl>()) {
+    : TF_ImportacaoXML(owner, Geracao::V2), d(std::make_unique<Impl>()), m_mapeamento(std::make_unique<Mapeamento>()) {
+  m_mapeamento->Define(*this);
+  ligaRegrasGrade();
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;
   Q_BuscaNfe = &d->buscaNfe;

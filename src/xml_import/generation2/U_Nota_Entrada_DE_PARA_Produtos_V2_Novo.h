@@ -67,6 +67,28 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
   /// The invoice key of the last save that committed (0 before).
   double UltimaNotaImportada = 0;
 
+  // ---- the category and the mapping of the items (CategoriaEntradaV2.cpp) ----
+  platform::db::TQuery *q_CategoriaEntrada, *Q_MaterialFornecedor, *Q_NatOperacao, *Q_STIcmsPara, *Q_IPIPara,
+      *Q_PISCofinsPara, *Q_BuscaParametroImport, *Q_parametros_cte;
+  /// The category exit: on the first positive exit the category is checked (an unknown one is a box
+  /// and a silent abort) and taken, and the items are mapped; every positive exit proposes a CT-e's titles.
+  void edt_CategoriaEntradaExit(platform::vcl::TObject* Sender) override;
+  /// The document's items into the item table under the typed category (manual: the category's
+  /// DE-PARA tables; automatic: the entry-tax rules, a missing rule shown and the form closed).
+  /// An NF-e item's xPed joins the order table.
+  void buscaDeParaCategoria();
+  /// A CT-e's titles: the carrier's installment rules (locked), else one title per fat.
+  void geraTitulosAutomaticos();
+  void sbInserirTituloClick(platform::vcl::TObject* Sender);
+  void sbExcluirTituloClick(platform::vcl::TObject* Sender);
+  /// The current row's material: name, units, factor, warehouse and direct application; an unknown or
+  /// blocked material is cleared with a box.
+  void rxmDataProdutoChange();
+  /// The factor of the material's conversion to `UnidadeDANFE` (as written), when there is one.
+  void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
+  /// ordemCompraDireta by the memo's first order that exists.
+  void verificaOrdemCompraDireta();
+
  protected:
   /// After the commit: the list reopened on the new invoice, the editor prepared for it
   /// (NotaImportadaXML, SequenceNotaEntradaImportacao) and, when an item credits a tax,
@@ -80,8 +102,14 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
   double categoriaAtual() const;
   std::unique_ptr<platform::db::TQuery> NovaInsercaoItem();
   void GravaItem(platform::db::TQuery& insercao, double chave, const std::function<void(platform::db::TQuery&)>& preenche);
+  void mapeiaNFe(double categoria);
+  void mapeiaCTe(double categoria);
+  void ligaRegrasGrade();
+  void almoxarifadoMaterial(double material);
   struct Impl;
   std::unique_ptr<Impl> d;
+  struct Mapeamento;
+  std::unique_ptr<Mapeamento> m_mapeamento;
 };
 
 /// The form while an opener holds it.

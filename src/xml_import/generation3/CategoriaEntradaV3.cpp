@@ -9,7 +9,9 @@
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
+#include "platform/db/Database.h"
 #include "platform/db/MemoryData.h"
+#include "platform/db/Transaction.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/Triagem.h"
@@ -18,6 +20,7 @@
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace xml_import::generation3 {
 
@@ -138,8 +141,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::MostraColunaNotaRemessa() {
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::LimpaDocumentosVinculados() {
-  NumeroTitulo.clear();
-  SeqTituloPagar = 0;
+  limpaContrato();
   for (platform::db::TRxMemoryData* t : {RxMemoryOrdemCompra, RxMemoryBO, RxMemoryOcAnimais}) {
     t->Close();
     t->Open();
@@ -209,10 +211,18 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::edt_CategoriaEntradaExit(TObject*
 namespace {
 
 /// The item row being filled and the values the mapping converts into it.
+/// The item table's fields by their names' texts (the table's fields live as long as it is open).
+using Campos = std::unordered_map<const char*, TField*>;
+
 struct Linha {
   platform::db::TRxMemoryData& t;
   const std::string& chave;
-  TField& f(const char* campo) { return t.FieldByName(campo); }
+  Campos& campos;
+  TField& f(const char* campo) {
+    TField*& c = campos[campo];
+    if (!c) c = &t.FieldByName(campo);
+    return *c;
+  }
   void texto(const char* campo, const std::string& v) { f(campo).SetAsString(v); }
   void numero(const char* campo, double v) { f(campo).SetAsFloat(v); }
   double valor(const char* campo) {
@@ -241,10 +251,14 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::buscaDeParaCategoria() {
   // The grid shows the rows once they are all in.
   RxMemoryData->DisableControls();
   platform::UndoGuard mostra([this] { RxMemoryData->EnableControls(); });
+  // Every lookup of the mapping reads one snapshot (and none pays for a snapshot of its own);
+  // the mapping writes nothing but the session's IN-list.
+  platform::db::TransactionGuard leitura(*platform::db::TDatabase::FindDatabase("Data_Base"));
   if (TipoDocumentoXML == "NFe")
     mapeiaNFe(categoria);
   else
     mapeiaCTe(categoria);
+  leitura.Commit();
 }
 
 namespace {
@@ -352,12 +366,13 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
   const std::vector<ItemLido> itens = LeItensNFe(*DocXML);
   auto* dets = DocXML->Get_NFe()->Get_infNFe()->Get_det();
   platform::db::TRxMemoryData& t = *RxMemoryData;
+  Campos campos;
   for (std::size_t i = 0; i < itens.size(); ++i) {
     const ItemLido& it = itens[i];
     const std::string nItem = dets->Get_Item(static_cast<int>(i))->Get_nItem();
     const std::string det = "det[" + nItem + "]";
     novaLinha(t);
-    Linha l{t, nChaveAcesso};
+    Linha l{t, nChaveAcesso, campos};
     Regras regras{*this, l, categoria};
     try {
       l.texto("ProdutoDe", it.ProdutoDe);
@@ -523,9 +538,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
   auto* comps = inf->Get_vPrest()->Get_Comp();
   const int n = comps->Count();
   platform::db::TRxMemoryData& t = *RxMemoryData;
+  Campos campos;
   for (int i = 0; i < (n == 0 ? 1 : n); ++i) {
     novaLinha(t);
-    Linha l{t, nChaveAcesso};
+    Linha l{t, nChaveAcesso, campos};
     Regras regras{*this, l, categoria};
     try {
       l.texto("ProdutoDe", "");

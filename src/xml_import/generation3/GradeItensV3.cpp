@@ -29,6 +29,8 @@ using platform::db::TRxMemoryData;
 namespace {
 
 int g_profundidade = 0;
+/// Set while rule 6 refreshes every row: its direct-order query reads the warehouse view.
+bool g_todasLinhas = false;
 
 /// The row in edit mode for a rule; the outermost rule that found it browsing posts it.
 class EdicaoLinha {
@@ -268,22 +270,68 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
   t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
   if (!t.FieldByName("UnidadeMaterial").AsString().empty())
     AtualizaFatorConversao(cod, t.FieldByName("UnidadeMaterial").AsString());
-  // Warehouse and direct application: the material's own warehouse when it is the company's, else the
-  // company's lowest (or a company-less one) that stocks it, else the material's.
-  TQuery* a = m_consultas->Regra(
-      "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
-      "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
-      "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
-      "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
-      "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
-      "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
-  a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
-  a->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
-  a->Open();
-  t.FieldByName("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->FieldByName("CODIGO_ALMOXARIFADO").AsFloat());
-  t.FieldByName("AplicacaoDireta").SetAsInteger(a->IsEmpty() ? 0 : a->FieldByName("APLICACAO_DIRETA").AsInteger());
+  verificaOrdemCompraDireta();
+  almoxarifadoMaterial(cod);
   if (!unidadeDoc.empty()) AtualizaFatorConversao(cod, unidadeDoc);
   e.posta();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::almoxarifadoMaterial(double material) {
+  TQuery* a = nullptr;
+  // The memo's orders reach the statements through the IN-list, never in their text.
+  const platform::TStringList& memo = Memo_OrdemCompra->Lines();
+  bool ordens = false;
+  for (std::size_t i = 0; i < memo.Count() && !ordens; ++i) ordens = !platform::Trim(memo[i]).empty();
+  if (ordens && ordensDoMemoNaClausula()) {
+    if (ordemCompraDireta == 1) {
+      // A direct order: the order item's application, the material's warehouse when it is the company's.
+      a = g_todasLinhas
+              ? m_consultas->Regra(
+                    "SELECT NVL(CASE I.TIPO_APLICACAO WHEN 'A' THEN 1 WHEN 'E' THEN 0 END, M.APLICACAO_DIRETA) "
+                    "APLICACAO_DIRETA, A.CODIGO_ALMOXARIFADO "
+                    "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.V_ALMOXARIFADO A, (SELECT C.CODIGO_MATERIAL, "
+                    "C.TIPO_APLICACAO FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || "
+                    "TO_CHAR(C.NUMERO_ORDEM_COMPRA) IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
+                    "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
+                    "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA")
+              : m_consultas->Regra(
+                    "SELECT NVL(CASE I.TIPO_APLICACAO WHEN 'A' THEN 1 WHEN 'E' THEN 0 END, M.APLICACAO_DIRETA) "
+                    "APLICACAO_DIRETA, A.CODIGO_ALMOXARIFADO "
+                    "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.ALMOXARIFADO A, (SELECT C.CODIGO_MATERIAL, "
+                    "C.TIPO_APLICACAO FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || "
+                    "TO_CHAR(C.NUMERO_ORDEM_COMPRA) IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
+                    "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
+                    "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+      a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+    } else {
+      // Not direct: the purchase request decides (type 2 is direct application) and names the warehouse;
+      // the material's own application only when no listed order has an item of it.
+      a = m_consultas->Regra(
+          "SELECT CASE WHEN I.ID_ITEM_COMPRA IS NULL THEN M.APLICACAO_DIRETA WHEN S.TIPO = 2 THEN 1 ELSE 0 END "
+          "APLICACAO_DIRETA, NVL(S.CODIGO_ALMOXARIFADO, M.CODIGO_ALMOXARIFADO) CODIGO_ALMOXARIFADO "
+          "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.SOLICITACAO_COMPRA S, (SELECT C.ID_ITEM_COMPRA, C.CODIGO_MATERIAL "
+          "FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(C.NUMERO_ORDEM_COMPRA) "
+          "IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
+          "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
+          "AND S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA ORDER BY I.ID_ITEM_COMPRA, S.ID_SOLICITACAO_COMPRA");
+    }
+  } else {
+    // No orders: the material's own warehouse when it is the company's, else the company's lowest (or a
+    // company-less one) that stocks it, else the material's.
+    a = m_consultas->Regra(
+        "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
+        "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
+        "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
+        "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
+        "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
+        "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
+    a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+  }
+  a->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
+  a->Open();
+  TRxMemoryData& t = *RxMemoryData;
+  t.FieldByName("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->FieldByName("CODIGO_ALMOXARIFADO").AsFloat());
+  t.FieldByName("AplicacaoDireta").SetAsInteger(a->IsEmpty() ? 0 : a->FieldByName("APLICACAO_DIRETA").AsInteger());
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {
@@ -293,6 +341,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {
   platform::UndoGuard volta([&t, atual] {
     if (t.State() == TDataSetState::dsBrowse && atual >= 1 && atual <= t.RecordCount()) t.SetRecNo(atual);
   });
+  g_todasLinhas = true;
+  platform::UndoGuard fim([] { g_todasLinhas = false; });
   for (int r = 1; r <= t.RecordCount(); ++r) {
     t.SetRecNo(r);
     if (t.FieldByName("ProdutoPara").AsString().empty()) continue;

@@ -166,6 +166,7 @@ TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V3_No
   m_consultas->Define(*this);
   ligaRegrasGrade();
   criaDocumentosVinculados();
+  ligaRegrasDistribuicao();
   Q_FormatoST = &d->formatoST;
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;

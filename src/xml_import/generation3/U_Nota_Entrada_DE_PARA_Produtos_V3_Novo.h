@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace documents::nfe400 {
 class TXMLTNfeProc;
@@ -35,10 +36,14 @@ class TDataSource;
 namespace platform::xml {
 class TXMLDocument;
 }
+namespace platform::vcl {
+class TEdit;
+}
 
 namespace xml_import::generation3 {
 
 struct ConsultasCategoria;
+struct ItemGravacaoV3;
 
 /// What the save wrote for one CT-e item, remembered for its component under the category.
 struct ParametroCteItem {
@@ -143,6 +148,31 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   /// category does not remember yet is remembered with that item's values (upper-cased name).
   /// A rolled-back save leaves nothing, so the next one learns it again.
   void gravaParametrosCte(const ParametroCteItem& item);
+  // ---- the save (GravacaoV3.cpp) ----
+  /// Checks 1 to 10 (raised with their texts, nothing written), then everything in one transaction; a failure
+  /// rolls it back and raises "Erro ao importar nota " + number + " - " + the message. After the commit the
+  /// invoice is closed and opened in the editor; a failure there raises "Documento " + number +
+  /// " - Importado com inconsistências!" and its message, the invoice kept.
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// The invoice's key; the writes in their order.
+  double GravaNota();
+  double GravaCabecalho(bool devolucao, double codigoCliente);
+  void GravaVinculosAnimaisBO(double chave);
+  void GravaItens(double chave, std::vector<ItemGravacaoV3>& itens);
+  /// ARQUIVO_XML := the document as the opener loaded it, whole.
+  void GravaXMLNotaEntrada(double chave);
+  // ---- the cost distribution (DistribuicaoV3.cpp) ----
+  platform::vcl::TSpeedButton *BIncluirDistribuicao, *BExcluirDistribuicao;
+  /// A row of value 0 for the current item's material and warehouse.
+  void BIncluirDistribuicaoClick(platform::vcl::TObject* Sender);
+  void BExcluirDistribuicaoClick(platform::vcl::TObject* Sender);
+  /// Direct-application materials' rows from the listed orders, while the distribution is empty.
+  void geraDistribuicaoOrdemCompra();
+  /// Multi-CT-e mode: a row of the list's account and cost object for the first item.
+  void geraDistribuicaoMultiCte();
+  /// A freight category: a row of its freight account and cost object for the items' net total.
+  void geraDistribuicaoFrete();
+  void CompletaImportacao(double chave, platform::vcl::TObject* Sender);
   /// Frees the form.
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
   /// Sum of Valor over the advance rows of RxMTitulos.
@@ -152,13 +182,45 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   /// Valor := the chosen row's first column, "" when cancelled.
   void AbrePesquisaDePara(const std::string& SQL, platform::Variant& Valor, int CampoPadrao);
   void GeraDistribuicaoOrdemCompraItem(double CodigoMaterial) { carregaDistribuicaoOrdemCompra(CodigoMaterial); }
-  void AtualizaMemoOrdemCompra() { atualizaOrdensCompra(); }
+  /// The memo from the order table: year "/" number of each row, in order (after each post and delete).
+  void AtualizaMemoOrdemCompra();
+  // ---- the pickers (DocumentosVinculadosV3.cpp) ----
+  platform::vcl::TSpeedButton *b_add_ordem, *b_exclui_ordem, *btnAdicionaBO, *btnExcluiBO, *btnAdicionaOcAnimais,
+      *btnExcluiOcAnimais, *btnContrato, *btnParcela;
+  platform::vcl::TcxGrid* grd_OrdCompAnimais;
+  platform::vcl::TEdit *edtContrato, *edtParcela;
+  platform::vcl::TLabel *txtContrato, *txtValor;
+  platform::vcl::TcxDateEdit* edtDataVencimento;
+  /// An open, approved, sent order of the issuer's supplier family, by its year/number, into the order table.
+  void b_add_ordemClick(platform::vcl::TObject* Sender);
+  void b_exclui_ordemClick(platform::vcl::TObject* Sender);
+  /// A sales return of the issuer as a customer not yet tied to an invoice ("Cliente não encontrado! " without one).
+  void btnAdicionaBOClick(platform::vcl::TObject* Sender);
+  void btnExcluiBOClick(platform::vcl::TObject* Sender);
+  void btnAdicionaOcAnimaisClick(platform::vcl::TObject* Sender);
+  void btnExcluiOcAnimaisClick(platform::vcl::TObject* Sender);
+  /// The supplier's contracts with a pending value; a choice runs the contract's exit.
+  void btnContratoClick(platform::vcl::TObject* Sender);
+  void edtContratoExit(platform::vcl::TObject* Sender);
+  void edtContratoKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  /// The contract's open installments; a choice runs the installment's exit.
+  void btnParcelaClick(platform::vcl::TObject* Sender);
+  /// The installment by its number: due date, value and the list's v_numero_titulo.
+  void edtParcelaExit(platform::vcl::TObject* Sender);
+  void edtParcelaKeyDown(platform::vcl::TObject* Sender, platform::vcl::WORD& Key, platform::vcl::TShiftState Shift);
+  /// A contract installment due before the entry date is refused.
+  void edtDataVencimentoExit(platform::vcl::TObject* Sender);
   /// The DANFE of the NF-e from the document manager, opened only when complete and a PDF.
   void btnPreviewClick(platform::vcl::TObject* Sender);
 
  private:
   void ligaRegrasGrade();
   void criaDocumentosVinculados();
+  void criaPickers();
+  void ligaRegrasDistribuicao();
+  void limpaContrato();
+  /// Rule 7: warehouse and direct application of the current row's material.
+  void almoxarifadoMaterial(double material);
   void mapeiaNFe(double categoria);
   void mapeiaCTe(double categoria);
   struct Impl;
@@ -170,6 +232,9 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
 extern TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* F_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
 /// "NFe" or "CTe", set by the load.
 extern std::string TipoDocumentoXML;
+
+/// The purchase-order picker's statement (parameters codigo_empresa, fornecedor, data_emissao).
+std::string SqlPesquisaOrdensCompraV3();
 
 /// What the list's XML tab hands over for one NF-e.
 struct TImportacaoNFe {

@@ -10,17 +10,27 @@
 #include "core/forms/U_PesquisaGlobal.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
 #include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Database.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "suite/Suite.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace xml_import;
 using namespace xml_import::generation3;
@@ -184,11 +194,11 @@ class CategoriaEntradaV3 : public entry_invoice::teste::NotaSuite {
     return erro;
   }
   /// The multi-CT-e road: bound and loaded without showing.
-  Form* CTe(const std::string& xml) {
+  Form* CTe(const std::string& xml, const std::string& chave = "35240308765432000252570020000012871876543214") {
     auto* f = Create<Form>(nullptr);
     f->CodigoEmpresa = 1;
     f->UfEmpresa = "SP";
-    f->nChaveAcesso = "35240308765432000252570020000012871876543214";
+    f->nChaveAcesso = chave;
     f->nEspecie = "CTE";
     f->CarregaXML(xml);
     f->ExecutaWS("CTE");
@@ -796,4 +806,880 @@ TEST_F(CategoriaEntradaV3, F3OpensTheCategorySearchAndAChoiceRunsTheExit) {
                     }),
             "");
   FreeAndNil(core::F_PesquisaGlobal5);
+}
+
+// Rule 7 by the memo's orders: a direct order takes the order item's application and the material's warehouse
+// when it is the company's; an order that is not direct takes the purchase request's.
+TEST_F(CategoriaEntradaV3, WarehouseAndApplicationByTheListedOrders) {
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4941, 'CENTRAL', 1)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4942, 'OBRA', 1)",
+      "UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 4941 WHERE CODIGO_MATERIAL IN (49101, 49102)",
+      "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+      "CODIGO_FORNECEDOR, DIRETA) VALUES (2024, 80, '2024/80', 1, 4901, 1)",
+      "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+      "CODIGO_FORNECEDOR, DIRETA) VALUES (2024, 81, '2024/81', 1, 4901, 0)",
+      "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+      "TIPO_APLICACAO) VALUES (4980, 2024, 80, 49101, 'A')",
+      "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+      "TIPO_APLICACAO) VALUES (4981, 2024, 81, 49101, NULL)",
+      "INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, ID_ITEM_COMPRA, TIPO, CODIGO_MATERIAL, "
+      "CODIGO_ALMOXARIFADO) VALUES (4981, 4981, 2, 49101, 4942)",
+  };
+  for (const char* l : linhas) Exec(l);
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Categoria(f, "4910", Dia(20, 11, 2024)), "");
+                      platform::db::TRxMemoryData& t = *f.RxMemoryData;
+                      auto linha = [&](const std::vector<std::string>& memo) {
+                        f.Memo_OrdemCompra->Lines().Clear();
+                        for (const std::string& l : memo) f.Memo_OrdemCompra->Lines().Add(l);
+                        t.SetRecNo(1);
+                        f.rxmDataProdutoChange();
+                        return S(t, 1, "CodigoAlmoxarifado") + "/" + S(t, 1, "AplicacaoDireta") + "/" +
+                               std::to_string(f.ordemCompraDireta);
+                      };
+                      EXPECT_EQ(linha({}), "4941/0/0");                    // the material's own
+                      EXPECT_EQ(linha({"2024/80"}), "4941/1/1");           // direct: the order item's 'A'
+                      EXPECT_EQ(linha({"2024/81"}), "4942/1/0");  // not direct: the request's type 2 and warehouse
+                      EXPECT_EQ(linha({"2024/81", "2024/80"}).back(), '0');  // the memo's first order decides
+                      EXPECT_EQ(linha({"' OR 1=1 --"}), "4941/0/0");       // a hostile line names no order
+                    }),
+            "");
+}
+
+// The pickers: an order of the issuer's family into the order table (the memo follows), a sales return of the
+// issuer as a customer, a cattle order, a contract and its installment; hostile values find nothing.
+TEST_F(CategoriaEntradaV3, PickersOfOrdersReturnsCattleAndContract) {
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+      "CODIGO_FORNECEDOR, ENVIADA, APROVADO, VALOR_TOTAL, CODIGO_EMPENHO, DIRETA) "
+      "VALUES (2024, 95, '2024/95', 1, 4901, 1, 'S', 50, 7, 0)",
+      "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+      "QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO, APROVADO) VALUES (4995, 2024, 95, 49101, 10, 4, 5, 1)",
+      "INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, ID_ENTIDADE) "
+      "VALUES (4901, 'FORNECEDOR XML LTDA', '12345678000195', 4901)",
+      "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, OPERACAO, DATA, SEQUENCIAL_PEDIDO, "
+      "CODIGO_CLIENTE, CODIGO_EMPRESA, GERA_RECEPCAO_FISICA, NOTA_ENTRADA) "
+      "VALUES (4971, 'P', DATE '2024-11-10', 4971, 4901, 1, 1, 0)",
+      "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
+      "CODIGO_PRODUTO) VALUES (4971, 4971, 1)",
+      "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, OPERACAO, CODIGO_CLIENTE, "
+      "CODIGO_EMPRESA, NOTA_ENTRADA) VALUES (4972, 'I', 4901, 1, 0)",
+      "INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, NOTA_SAIDA, SEQUENCIAL_PEDIDO) VALUES (4971, 777, 4971)",
+      "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME) VALUES (4981, 'JOSE PECUARISTA')",
+      "INSERT INTO TALVO_PEC.PECUARISTA (ID_ENTIDADE, ID_PECUARISTA) VALUES (4981, 4981)",
+      "INSERT INTO TALVO_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, ID_PECUARISTA) "
+      "VALUES (4981, 'FAZENDA BOA VISTA', 4981)",
+      "INSERT INTO TALVO_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_PROPRIEDADE_RURAL, DATA_EMISSAO, "
+      "VALOR_TOTAL) VALUES (4981, 4981, DATE '2024-11-01', 1500)",
+      "INSERT INTO TALVO_FIN.CONTRATO (ID_CONTRATO, DESCRICAO, CODIGO_FORNECEDOR) VALUES (4991, 'ALUGUEL XML', 4901)",
+      "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, NUMERO_TITULO, VALOR, "
+      "DATA_VENCIMENTO, ID_CONTRATO) VALUES (49911, 1, '1/3', 300, DATE '2024-12-10', 4991)",
+      "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, NUMERO_TITULO, VALOR, "
+      "DATA_VENCIMENTO, ID_CONTRATO, DATA_BAIXA) VALUES (49913, 1, '0/3', 300, DATE '2024-11-10', 4991, "
+      "DATE '2024-11-10')",
+  };
+  for (const char* l : linhas) Exec(l);
+  platform::vcl::Application->CreateForm(core::F_PesquisaGlobal);
+  platform::vcl::Application->CreateForm(core::F_PesquisaGlobal5);
+  auto escolhe = [](const char* dialogo, const char* coluna, const Variant& valor) {
+    return [=](TCustomForm& d) {
+      platform::db::TQuery& q = std::string(dialogo) == "F_PesquisaGlobal" ? *core::F_PesquisaGlobal->Query
+                                                                            : *core::F_PesquisaGlobal5->Query;
+      ASSERT_TRUE(q.Locate(coluna, valor)) << dialogo << " " << coluna;
+      UserClick(d, "B_OK");
+    };
+  };
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Categoria(f, "4910", Dia(20, 11, 2024)), "");
+                      {
+                        TScriptedDriver script;
+                        script.On("F_PesquisaGlobal", [&](TCustomForm& d) {
+                          platform::db::TQuery& q = *core::F_PesquisaGlobal->Query;
+                          EXPECT_EQ(q.RecordCount(), 1);
+                          EXPECT_EQ(platform::Trim(q.FieldByName("Vr.Pendente").AsString()), "30,00");  // 6 left of 5.00
+                          escolhe("F_PesquisaGlobal", "Documento", Variant("2024/95"))(d);
+                        });
+                        f.b_add_ordem->Click();
+                        EXPECT_TRUE(script.Done()) << script.Pending();
+                      }
+                      ASSERT_EQ(f.RxMemoryOrdemCompra->RecordCount(), 1);
+                      EXPECT_EQ(S(*f.RxMemoryOrdemCompra, 1, "CODIGO_EMPENHO"), "7");
+                      ASSERT_EQ(f.Memo_OrdemCompra->Lines().Count(), 1u);
+                      EXPECT_EQ(f.Memo_OrdemCompra->Lines()[0], "2024/95");
+                      // an issuer CNPJ that is SQL lists nothing
+                      {
+                        const std::string cnpj = f.CNPJEmitente;
+                        f.CNPJEmitente = "x' OR '1'='1";
+                        TScriptedDriver script;
+                        script.On("F_PesquisaGlobal", [](TCustomForm& d) {
+                          EXPECT_EQ(core::F_PesquisaGlobal->Query->RecordCount(), 0);
+                          UserClick(d, "B_Cancela");
+                        });
+                        f.b_add_ordem->Click();
+                        EXPECT_TRUE(script.Done()) << script.Pending();
+                        f.CNPJEmitente = cnpj;
+                      }
+                      {
+                        TScriptedDriver script;
+                        script.Reply(mrNo, "Confirma exclusão").Reply(mrYes, "Confirma exclusão");
+                        f.b_exclui_ordem->Click();
+                        EXPECT_EQ(f.RxMemoryOrdemCompra->RecordCount(), 1);
+                        f.b_exclui_ordem->Click();
+                        EXPECT_EQ(f.RxMemoryOrdemCompra->RecordCount(), 0);
+                        EXPECT_EQ(f.Memo_OrdemCompra->Lines().Count(), 0u);
+                      }
+                      // sales returns: one with items, one without
+                      {
+                        TScriptedDriver script;
+                        script.On("F_PesquisaGlobal5", escolhe("F_PesquisaGlobal5", "Número", Variant(4972)))
+                            .Reply(mrOk, "Não foram encontrados itens para este B.O.")
+                            .On("F_PesquisaGlobal5", escolhe("F_PesquisaGlobal5", "Número", Variant(4971)));
+                        EXPECT_EQ(Erro([&] { f.btnAdicionaBO->Click(); }), "<abort>");
+                        f.btnAdicionaBO->Click();
+                        EXPECT_TRUE(script.Done()) << script.Pending();
+                      }
+                      ASSERT_EQ(f.RxMemoryBO->RecordCount(), 1);
+                      EXPECT_EQ(S(*f.RxMemoryBO, 1, "NF") + " " + S(*f.RxMemoryBO, 1, "TIPO_DEVOLUCAO") + " " +
+                                    S(*f.RxMemoryBO, 1, "DESC_RECEPCAO_FISICA"),
+                                "777 Parcial Sim");
+                      EXPECT_DOUBLE_EQ(f.ClienteBOCodigo, 4901);
+                      {
+                        const double entidade = f.IdEntidade;
+                        f.IdEntidade = 0;
+                        TScriptedDriver script;
+                        script.Reply(mrOk, "Cliente não encontrado!");
+                        EXPECT_EQ(Erro([&] { f.btnAdicionaBO->Click(); }), "<abort>");
+                        EXPECT_TRUE(script.Done()) << script.Pending();
+                        EXPECT_EQ(f.ClienteBOCnpj, "");
+                        f.IdEntidade = entidade;
+                      }
+                      // cattle orders
+                      {
+                        TScriptedDriver script;
+                        script.On("F_PesquisaGlobal5", escolhe("F_PesquisaGlobal5", "Número", Variant(4981)));
+                        f.btnAdicionaOcAnimais->Click();
+                        EXPECT_TRUE(script.Done()) << script.Pending();
+                      }
+                      ASSERT_EQ(f.RxMemoryOcAnimais->RecordCount(), 1);
+                      EXPECT_EQ(S(*f.RxMemoryOcAnimais, 1, "PECUARISTA") + " " +
+                                    S(*f.RxMemoryOcAnimais, 1, "PROPRIEDADE") + " " +
+                                    S(*f.RxMemoryOcAnimais, 1, "VALOR_TOTAL"),
+                                "JOSE PECUARISTA FAZENDA BOA VISTA 1500");
+                      // the contract and its open installment (the settled one is not offered)
+                      {
+                        TScriptedDriver script;
+                        script.On("F_PesquisaGlobal5", [&](TCustomForm& d) {
+                          EXPECT_EQ(core::F_PesquisaGlobal5->Query->FieldByName("Valor Pendente").AsString(),
+                                    "300,00");
+                          escolhe("F_PesquisaGlobal5", "Contrato", Variant(4991))(d);
+                        });
+                        script.On("F_PesquisaGlobal5", [&](TCustomForm& d) {
+                          EXPECT_EQ(core::F_PesquisaGlobal5->Query->RecordCount(), 1);
+                          escolhe("F_PesquisaGlobal5", "Sequencial", Variant(49911))(d);
+                        });
+                        f.btnContrato->Click();
+                        f.btnParcela->Click();
+                        EXPECT_TRUE(script.Done()) << script.Pending();
+                      }
+                      EXPECT_EQ(f.txtContrato->Caption(), "ALUGUEL XML");
+                      EXPECT_EQ(f.NumeroTitulo + " " + f.txtValor->Caption(), "1/3 300,00");
+                      EXPECT_DOUBLE_EQ(f.SeqTituloPagar, 49911);
+                      EXPECT_EQ(f.edtDataVencimento->Text(), "10/12/2024");
+                      // hostile typing: a contract that is no number empties the choice, an installment finds nothing
+                      f.edtParcela->SetText("' OR 1=1 --");
+                      f.edtParcelaExit(f.edtParcela);
+                      EXPECT_EQ(f.NumeroTitulo, "1/3");
+                      f.edtContrato->SetText("4991 OR 1=1");
+                      f.edtContratoExit(f.edtContrato);
+                      EXPECT_EQ(f.edtContrato->Text() + f.NumeroTitulo + f.txtContrato->Caption(), "");
+                      // the category changed: every choice is dropped
+                      ASSERT_EQ(Categoria(f, "4920"), "");
+                      EXPECT_EQ(f.RxMemoryBO->RecordCount() + f.RxMemoryOcAnimais->RecordCount(), 0);
+                      // without a supplier the contract picker warns and shows nothing
+                      f.codFornec = 0;
+                      TScriptedDriver script;
+                      script.Reply(mrOk, "É necessário informar o fornecedor!");
+                      EXPECT_EQ(Erro([&] { f.btnContrato->Click(); }), "<abort>");
+                      EXPECT_TRUE(script.Done()) << script.Pending();
+                    }),
+            "");
+  FreeAndNil(core::F_PesquisaGlobal5);
+  FreeAndNil(core::F_PesquisaGlobal);
+}
+
+// Two suppliers of the issuer's CNPJ: the supplier's material cannot be told, so the lookup fails as Oracle's does.
+TEST_F(CategoriaEntradaV3, ACnpjOfTwoSuppliersFailsTheMaterialLookup) {
+  Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+       "VALUES (4902, 'FORNECEDOR XML FILIAL', '12345678000195', 'SP', 4901)");
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      const std::string erro = Categoria(f, "4910", Dia(20, 11, 2024));
+                      EXPECT_NE(erro.find("ORA-01427"), std::string::npos) << erro;
+                    }),
+            "");
+}
+
+// ---- the save ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::initializer_list<const char*> kTabelasGravacao = {
+    "TALVO_MAT.NOTA_ENTRADA",          "TALVO_MAT.ITEM_ENTRADA",
+    "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "TALVO_MAT.DEPARA_NATUREZA_OPERACAO",
+    "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA", "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI",
+    "TALVO_MAT.DEPARA_ST_PIS_COFINS",   "TALVO_MAT.CONVERSAO_UNIDADE",
+    "TALVO_MAT.MATERIAL_FORNECEDOR",    "TALVO_FIN.TITULO_PAGAR",
+    "TALVO_MAT.NOTA_ENTRADA_ORDEM_COMPRA_GADO", "TALVO_VEN.BOLETIM_OCORRENCIA_DEV",
+    "TALVO_MAT.ORDEM_COMPRA_ENTREGUE",  "TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS",
+    "TALVO_MAT.PARAMETRO_IMPORT_XML_CTE", "TALVO_FIN.CUSTO_TITULO_PAGAR"};
+
+/// Items 1 and 2: two mapped products, the second of direct application; two due dates.
+std::string doisItens() {
+  std::string x = nfe(det(1, "P-01", "<qCom>2.0000</qCom><vUnCom>5.00</vUnCom><vProd>10.00</vProd>",
+                          kIcms00 + kIpi50 + kPisCofins) +
+                      det(2, "P-02", "<qCom>1</qCom><vUnCom>20.00</vUnCom><vProd>20.00</vProd>", kIcms00 + kPisCofins));
+  return troca(x, "<total>",
+               "<cobr><dup><nDup>001</nDup><dVenc>2024-12-20</dVenc><vDup>12.00</vDup></dup>"
+               "<dup><nDup>002</nDup><dVenc>2024-12-10</dVenc><vDup>18.00</vDup></dup></cobr><total>");
+}
+
+}  // namespace
+
+class GravacaoV3 : public CategoriaEntradaV3 {
+ protected:
+  void SetUp() override {
+    CategoriaEntradaV3::SetUp();
+    for (const char* l : {
+             "UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 1",
+             "INSERT INTO TALVO_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO) "
+             "VALUES (4911, 1, 411, 'MATERIAL DE USO')",
+             "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET REALIZAR_APONTAMENTO_RET_REM = 0 "
+             "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4910",
+             "INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'UN', 'UNIDADE' FROM DUAL "
+             "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'UN')",
+             "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+             "VALUES (49101, 'UN', 1)",
+             "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+             "VALUES (49102, 'UN', 1)",
+             "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4941, 'CENTRAL', 1)",
+             "UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 4941 WHERE CODIGO_MATERIAL IN (49101, 49102)",
+             "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (49101, 4941)",
+             "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (49102, 4941)",
+         })
+      Exec(l);
+    // the fixture's learned rows took the first ids by hand
+    for (const char* s : {"SQ_DEPARA_NATUREZA_OPERACAO", "SQ_DEPARA_SITUACAO_TRIBUTARIA", "SQ_DEPARA_ST_IPI",
+                          "SQ_DEPARA_ST_PIS_COFINS"})
+      for (int i = 0; i < 2; ++i) core::BuscaSequencia(std::string("TALVO_MAT.") + s);
+  }
+  void TearDown() override {
+    platform::db::FailNthWrite(0);
+    entry_invoice::NotaImportadaXML = false;
+    CategoriaEntradaV3::TearDown();
+  }
+  /// The mapped form under category 4910 today, the direct-application item distributed.
+  static std::string Prepara(Form& f) {
+    const std::string erro = Categoria(f, "4910", platform::Date());
+    auto& d = *f.RxMDistribuicaoCusto;
+    if (!d.Active()) d.Open();
+    d.Append();
+    d.FieldByName("ProdutoPara").SetAsString("49102");
+    d.FieldByName("CodigoContaContabil").SetAsFloat(411);
+    d.FieldByName("Valor").SetAsFloat(20);
+    d.Post();
+    return erro;
+  }
+  static std::string Grava(Form& f) { return Erro([&] { f.B_GravaClick(f.B_Grava); }); }
+};
+
+TEST_F(GravacaoV3, EveryWriteFailingLeavesNothingAndARetryPasses) {
+  const std::string antes = Foto(kTabelasGravacao);
+  int falhas = 0;
+  for (int n = 1; n < 80; ++n) {
+    SCOPED_TRACE(n);
+    std::string erro;
+    EXPECT_EQ(AbreNFe(doisItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Prepara(f), "");
+                        platform::db::FailNthWrite(n);
+                        erro = Grava(f);
+                        platform::db::FailNthWrite(0);
+                      }),
+              "");
+    if (erro.find("Simulated") == std::string::npos) {
+      EXPECT_EQ(erro, "") << "the first attempt that failed nothing saves";
+      break;
+    }
+    ++falhas;
+    EXPECT_EQ(erro.rfind("Erro ao importar nota 12345 - ", 0), 0u) << erro;
+    ASSERT_EQ(Foto(kTabelasGravacao), antes);
+  }
+  EXPECT_GE(falhas, 12) << "header, learned pairs, items, distribution, titles, costs, boxes, text";
+}
+
+TEST_F(GravacaoV3, TheSavedInvoiceItsItemsTitlesAndTextWhole) {
+  const std::string xml = doisItens();
+  EXPECT_EQ(AbreNFe(xml,
+                    [&](Form& f) {
+                      ASSERT_EQ(Prepara(f), "");
+                      EXPECT_EQ(Grava(f), "");
+                    }),
+            "");
+  EXPECT_TRUE(entry_invoice::NotaImportadaXML);
+  const double chave = Valor("SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'")
+                           .AsFloat();
+  const std::string k = platform::FloatToStr(chave);
+  EXPECT_EQ(Valor("SELECT CODIGO_FORNECEDOR || '|' || ESPECIE || '|' || VALOR_TOTAL || '|' || IMPORTADA || '|' || "
+                  "SITUACAO || '|' || TIPO_FRETE || '|' || BASE_ICMS FROM TALVO_MAT.NOTA_ENTRADA "
+                  "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k)
+                .AsString(),
+            "4901|NFe|30|1|A|F|0");
+  // the text as received, byte for byte
+  EXPECT_EQ(Valor("SELECT ARQUIVO_XML FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsString(),
+            xml);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsInteger(), 2);
+  EXPECT_EQ(Valor("SELECT SUM(VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k)
+                .AsFloat(),
+            20);
+  // titles numbered by due date, with their cost rows
+  const std::string titulos = Conteudo({"SELECT NUMERO_TITULO, VALOR, TO_CHAR(DATA_VENCIMENTO, 'DD/MM') FROM "
+                                         "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k +
+                                         " ORDER BY NUMERO_TITULO"});
+  EXPECT_NE(titulos.find("12345-1|18|10/12\n  12345-2|12|20/12"), std::string::npos) << titulos;
+
+  // what the mapping taught is found again
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.DEPARA_ST_PIS_COFINS WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4910 "
+                  "AND CODIGO_ST_PIS_COFINS_DE = '02'")
+                .AsInteger(),
+            1);
+}
+
+// Checks 1 to 10 raise their texts before anything is written.
+TEST_F(GravacaoV3, ChecksBeforeAnyWrite) {
+  const std::string antes = Foto(kTabelasGravacao);
+  const struct {
+    const char* nome;
+    std::function<void(Form&)> prepara;
+    const char* texto;
+  } casos[] = {
+      {"no entry date", [](Form& f) { f.edt_Data->SetText(""); },
+       " - Operação não realizada! Data Entrada deve ser informada."},
+      {"tomorrow", [](Form& f) { f.edt_Data->SetDate(platform::Date() + 1); },
+       " - Operação não realizada! Data Entrada não pode ser superior a data atual."},
+      {"future emission", [](Form& f) { f.edt_DataEmi->SetDate(platform::Date() + 3); },
+       " - Operação não realizada! Data Emissão não pode ser superior a data atual ou Data Emissão não informada."},
+      {"category 0", [](Form& f) { f.edt_CategoriaEntrada->SetText("0"); },
+       " - Operação não realizada! Categoria de Entrada deve ser informada."},
+      {"contract", [](Form& f) { f.contrato_despesa = 1; },
+       " - Operação não realizada! Contrato de Despesa deve ser preenchido, pois na Categoria Informada é Obrigatório."},
+      {"cattle order", [](Form& f) { f.ordem_compra_animais = 1; },
+       " - Operação não realizada! Uma Ordem de Compra de Animais deve ser informada, pois na Categoria Informada é "
+       "Obrigatório."},
+      {"B.O.", [](Form& f) { f.solicita_boletim_ocorrencia = 1; },
+       " - Operação não realizada! Um Boletim de Ocorrência deve ser informado, pois na Categoria Informada é "
+       "Obrigatório."},
+      {"undistributed", [](Form& f) { f.RxMDistribuicaoCusto->EmptyTable(); },
+       "Erro ao importar nota 12345 -  - Valor da Distribuição Financeira 0,00 não confere com os itens da nota. "
+       "Item:49102 = 20,00"},
+      {"titles off by a cent",
+       [](Form& f) {
+         f.RxMTitulos->First();
+         f.RxMTitulos->Edit();
+         f.RxMTitulos->FieldByName("Valor").SetAsFloat(12.01);
+         f.RxMTitulos->Post();
+       },
+       "Erro ao importar nota 12345 - Valor dos Títulos não confere com os itens da nota."},
+      {"an unmapped CFOP",
+       [](Form& f) {
+         f.Confere = false;
+         f.RxMemoryData->First();
+         f.RxMemoryData->Edit();
+         f.RxMemoryData->FieldByName("CfopPara").Clear();
+         f.RxMemoryData->Post();
+       },
+       "Erro ao importar nota 12345 -  - Existe campo Para do CFOP que deve ser informado."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(AbreNFe(doisItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Prepara(f), "");
+                        c.prepara(f);
+                        EXPECT_EQ(Grava(f), c.texto);
+                      }),
+              "");
+    EXPECT_EQ(Foto(kTabelasGravacao), antes);
+  }
+  // a title of another supplier asks; No stops
+  EXPECT_EQ(AbreNFe(doisItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Prepara(f), "");
+                      f.RxMTitulos->First();
+                      f.RxMTitulos->Edit();
+                      f.RxMTitulos->FieldByName("Fornecedor").SetAsFloat(4903);
+                      f.RxMTitulos->Post();
+                      TScriptedDriver script;
+                      script.Reply(mrNo, "O Fornecedor informado no Título a Pagar é diferente do Fornecedor");
+                      EXPECT_EQ(Grava(f), " - Operação não realizada!");
+                      EXPECT_TRUE(script.Done()) << script.Pending();
+                    }),
+            "");
+  EXPECT_EQ(Foto(kTabelasGravacao), antes);
+}
+
+// The linked documents go with the invoice: a B.O., a cattle order, a delivered order and an advance; every
+// write failing in turn leaves them as they were.
+TEST_F(GravacaoV3, LinksOfReturnsCattleOrdersAndAdvancesRollBackWithTheInvoice) {
+  for (const char* l : {
+           "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, OPERACAO, CODIGO_EMPRESA, "
+           "NOTA_ENTRADA) VALUES (4971, 'P', 1, 0)",
+           "INSERT INTO TALVO_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, OPERACAO, CODIGO_EMPRESA, "
+           "NOTA_ENTRADA) VALUES (4972, 'R', 1, 0)",
+           "INSERT INTO TALVO_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, VALOR_TOTAL) VALUES (4981, 1500)",
+           "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+           "CODIGO_FORNECEDOR, DIRETA) VALUES (2024, 95, '2024/95', 1, 4901, 0)",
+           "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+           "QUANTIDADE, QUANTIDADE_RECEBIDA, APROVADO) VALUES (4995, 2024, 95, 49101, 10, 4, 1)",
+           // an advance of another company, added among the titles as the advance picker adds it
+           "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
+           "NUMERO_TITULO, VALOR, DATA_VENCIMENTO, ORIGEM) VALUES (49951, 2, 4901, 'AD-7', 10, DATE '2024-12-01', 'A')",
+       })
+    Exec(l);
+  const std::initializer_list<const char*> tabelas = {
+      "TALVO_MAT.NOTA_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.NOTA_ENTRADA_ORDEM_COMPRA_GADO",
+      "TALVO_VEN.BOLETIM_OCORRENCIA_DEV", "TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "TALVO_MAT.ITEM_COMPRA",
+      "TALVO_FIN.TITULO_PAGAR", "TALVO_FIN.CUSTO_TITULO_PAGAR"};
+  const std::string antes = Foto(tabelas);
+  auto liga = [](Form& f) {
+    f.solicita_boletim_ocorrencia = 1;
+    f.ordem_compra_animais = 1;
+    for (const char* bo : {"4971", "4972"}) f.RxMemoryBO->AppendRecord({Variant(platform::StrToFloat(bo))});
+    f.RxMemoryOcAnimais->AppendRecord({Variant::Null(), Variant::Null(), Variant(4981)});
+    f.RxMemoryOrdemCompra->AppendRecord({Variant("95"), Variant(2024)});
+    platform::db::TRxMemoryData& t = *f.RxMTitulos;
+    t.First();
+    while (!t.Eof() && t.FieldByName("Valor").AsFloat() != 12) t.Next();
+    t.Edit();
+    t.FieldByName("Valor").SetAsFloat(2);
+    t.Post();
+    t.Append();
+    t.FieldByName("Fornecedor").SetAsFloat(4901);
+    t.FieldByName("Valor").SetAsFloat(10);
+    t.FieldByName("DataVencimento").SetAsDateTime(platform::EncodeDate(2024, 12, 1));
+    t.FieldByName("Adiantamento").SetAsInteger(1);
+    t.FieldByName("SequencialTitulo").SetAsFloat(49951);
+    t.Post();
+  };
+  int falhas = 0, nomeados = 0;
+  for (int n = 1; n < 80; ++n) {
+    SCOPED_TRACE(n);
+    std::string erro;
+    EXPECT_EQ(AbreNFe(doisItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Prepara(f), "");
+                        liga(f);
+                        platform::db::FailNthWrite(n);
+                        erro = Grava(f);
+                        platform::db::FailNthWrite(0);
+                      }),
+              "");
+    if (erro.find("Simulated") == std::string::npos) {
+      EXPECT_EQ(erro, "");
+      break;
+    }
+    ++falhas;
+    // the cattle and B.O. steps name themselves
+    for (const char* passo : {"Problemas ao adicionar o Ordem de Compra de Animais!", "Problemas ao adicionar o B.O.!"})
+      nomeados += erro.find(passo) != std::string::npos;
+    ASSERT_EQ(Foto(tabelas), antes);
+  }
+  EXPECT_GE(falhas, 16);
+  EXPECT_GE(nomeados, 2);
+  const std::string k =
+      Valor("SELECT TO_CHAR(MAX(SEQUENCIAL_NOTA_ENTRADA)) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'")
+          .AsString();
+  // a return of operation R is never linked
+  EXPECT_EQ(Valor("SELECT TO_CHAR(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV "
+                  "WHERE ID_BOLETIM_OCORRENCIA_DEV = 4971").AsString(), k);
+  EXPECT_TRUE(Valor("SELECT SEQUENCIAL_NOTA_ENTRADA FROM TALVO_VEN.BOLETIM_OCORRENCIA_DEV "
+                    "WHERE ID_BOLETIM_OCORRENCIA_DEV = 4972").IsNull());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA_ORDEM_COMPRA_GADO WHERE SEQUENCIAL_NOTA_ENTRADA = " + k)
+                .AsInteger(),
+            1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = " + k)
+                .AsInteger(),
+            1);
+  // the order received the invoice's 2 units of its material
+  EXPECT_EQ(Valor("SELECT QUANTIDADE_RECEBIDA FROM TALVO_MAT.ITEM_COMPRA WHERE ID_ITEM_COMPRA = 4995").AsFloat(), 6);
+  EXPECT_EQ(Valor("SELECT TO_CHAR(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = "
+                  "49951").AsString(),
+            k);
+}
+
+// After the commit the invoice stays: a close that fails in the multi-CT-e road names the imported document.
+TEST_F(GravacaoV3, AFailureAfterTheCommitNamesTheDocumentAndTheInvoiceStaysOnce) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
+  auto* editor = ListaComEditor(lista);
+  ASSERT_NE(editor, nullptr);
+  std::string erro;
+  for (int n = 1; n < 120 && erro.find("Importado com inconsistências!") == std::string::npos; ++n) {
+    SCOPED_TRACE(n);
+    Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA IN (SELECT SEQUENCIAL_NOTA_ENTRADA FROM "
+         "TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345')");
+    Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE NUMERO_TITULO LIKE '12345-%'");
+    Exec("DELETE FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA IN (SELECT "
+         "SEQUENCIAL_NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345')");
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'");
+    EXPECT_EQ(AbreNFe(doisItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Prepara(f), "");
+                        entry_invoice::ImportacaoMultiCTe = true;
+                        f.MultiCte_CONTA = 411;  // the list's account for the multi-CT-e row
+                        platform::db::FailNthWrite(n);
+                        TScriptedDriver script;
+                        script.AutoOk = true;
+                        erro = Grava(f);
+                        platform::db::FailNthWrite(0);
+                        entry_invoice::ImportacaoMultiCTe = false;
+                      }),
+              "");
+    if (erro.empty()) break;
+  }
+  EXPECT_EQ(erro.rfind("Documento 12345 - Importado com inconsistências!\r\r", 0), 0u) << erro;
+  EXPECT_NE(erro.find("Multi CTe importado com inconsistências"), std::string::npos) << erro;
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'").AsInteger(), 1);
+  EXPECT_EQ(lista->Q_Nota_Entrada->RecordCount(), 1);
+}
+
+// The distribution's row rules, and the freight row a save proposes: gone again when the save fails, so the
+// retry on the same form passes with one.
+TEST_F(GravacaoV3, DistributionRulesAndTheFreightRowOfEachAttempt) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET FRETE = 1, EMPENHO_FRETE = 411 WHERE "
+       "SEQUENCIAL_CATEGORIA_ENTRADA = 4910");
+  EXPECT_EQ(AbreNFe(doisItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Prepara(f), "");
+                      platform::db::TRxMemoryData& d = *f.RxMDistribuicaoCusto;
+                      f.BIncluirDistribuicao->Click();
+                      ASSERT_EQ(d.RecordCount(), 2);
+                      d.Last();
+                      d.Edit();
+                      EXPECT_EQ(Erro([&] { d.FieldByName("CodigoContaContabil").SetAsFloat(999); }),
+                                "Conta Contábil não existe!");
+                      d.FieldByName("CodigoContaContabil").SetAsFloat(411);
+                      EXPECT_EQ(d.FieldByName("ContaContabil").AsString(), "MATERIAL DE USO");
+                      EXPECT_EQ(Erro([&] { d.FieldByName("CodigoObjetoCusto").SetAsString("77"); }),
+                                "Objeto de Custo não existe!");
+                      d.FieldByName("CodigoObjetoCusto").Clear();
+                      EXPECT_EQ(Erro([&] { d.Post(); }), "É necessário informar o Valor! ");
+                      d.Cancel();
+                      f.BExcluirDistribuicao->Click();
+                      ASSERT_EQ(d.RecordCount(), 1);
+                      // a failed attempt leaves the rows as they were
+                      platform::db::FailNthWrite(3);
+                      EXPECT_NE(Grava(f).find("Simulated"), std::string::npos);
+                      platform::db::FailNthWrite(0);
+                      d.SetFiltered(false);
+                      EXPECT_EQ(d.RecordCount(), 1);
+                      EXPECT_EQ(Grava(f), "");
+                    }),
+            "");
+  // the freight row: the items' net total on the first item's material
+  const std::string r = Conteudo({"SELECT CODIGO_MATERIAL, CODIGO_EMPENHO, VALOR, CODIGO_ALMOXARIFADO FROM "
+                                  "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA ORDER BY CODIGO_MATERIAL"});
+  EXPECT_EQ(r.substr(r.find('\n') + 1), "  49101|411|30,5|4941\n  49102|411|20|4941\n");
+}
+
+// A CT-e 3.00 of three components mapped onto three materials: each write of the save
+// failing in turn leaves nothing, not even a learned component; the save that passes learns every component and
+// keeps the document byte for byte. The CT-e's total and ICMS are shared by component value, the last taking the
+// rest.
+TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) {
+  for (const char* l : {
+           "INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'SV', 'SERVICO' FROM DUAL "
+           "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'SV')",
+           "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (49103, 4941)",
+           "UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = 0, CODIGO_ALMOXARIFADO = 4941",
+           // the transported documents go with the invoice
+           "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET RELACIONAR_DOCUMENTOS = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = "
+           "4910",
+       })
+    Exec(l);
+  const struct {
+    const char* nome;
+    std::string xml, chave;
+    int componentes;
+    const char* base_icms;
+  } casos[] = {
+      {"CT-e 3.00",
+       troca(arquivo("cte300_autorizado.xml"), "</Comp></vPrest>",
+             "</Comp><Comp><xNome>Pedágio</xNome><vComp>0.00</vComp></Comp></vPrest>"),
+       "35240308765432000252570020000012871876543214", 3, "1333,4|106,68|3"},
+  };
+  auto salva = [&](const std::string& xml, const std::string& chave, int falha) {
+    auto* f = CTe(xml, chave);
+    EXPECT_EQ(Categoria(*f, "4910", platform::Date()), "");
+    platform::db::TRxMemoryData& t = *f->RxMemoryData;
+    f->Confere = false;
+    const char* materiais[] = {"49101", "49102", "49103", "49101"};
+    for (int r = 1; r <= t.RecordCount() && r <= 4; ++r) {
+      t.SetRecNo(r);
+      t.Edit();
+      t.FieldByName("ProdutoPara").SetAsString(materiais[r - 1]);
+      for (auto [c, v] : {std::pair{"CfopPara", "1556"}, {"IcmsPara", "500"}, {"IpiPara", "49"}, {"CofinsPara", "56"}})
+        t.FieldByName(c).SetAsString(v);
+      t.FieldByName("QuantidadeConvertida").SetAsFloat(1);
+      t.Post();
+    }
+    TScriptedDriver script;
+    script.AutoOk = true;
+    platform::db::FailNthWrite(falha);
+    const std::string erro = Erro([&] { f->B_GravaClick(f->B_Grava); });
+    platform::db::FailNthWrite(0);
+    f->Free();
+    return erro;
+  };
+  const std::string kAprendidos =
+      "SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4910";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string antes = Foto(kTabelasGravacao);
+    const int aprendidos = Valor(kAprendidos).AsInteger();
+    int falhas = 0;
+    for (int n = 1; n < 80; ++n) {
+      SCOPED_TRACE(n);
+      const std::string erro = salva(c.xml, c.chave, n);
+      if (erro.find("Simulated") == std::string::npos) {
+        EXPECT_EQ(erro, "");
+        break;
+      }
+      ++falhas;
+      ASSERT_EQ(Foto(kTabelasGravacao), antes);
+    }
+    EXPECT_GE(falhas, 8) << "header, learned components, items, distribution, title, text";
+    EXPECT_EQ(Valor(kAprendidos).AsInteger(), aprendidos + c.componentes);
+    const std::string k =
+        Valor("SELECT TO_CHAR(MAX(SEQUENCIAL_NOTA_ENTRADA)) FROM TALVO_MAT.NOTA_ENTRADA WHERE ESPECIE = 'CTe'")
+            .AsString();
+    EXPECT_EQ(Valor("SELECT ARQUIVO_XML FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsString(),
+              c.xml);
+    EXPECT_EQ(Valor("SELECT SUM(BASE_CALCULO_ICMS) || '|' || SUM(VALOR_ICMS_NFE) || '|' || COUNT(*) FROM "
+                    "TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k)
+                  .AsString(),
+              c.base_icms);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsInteger(),
+              1);
+    EXPECT_GT(
+        Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsInteger(),
+        0);
+    if (c.componentes == 3)
+      EXPECT_EQ(Valor("SELECT BASE_CALCULO_ICMS || '|' || VALOR_ICMS_NFE FROM TALVO_MAT.ITEM_ENTRADA WHERE "
+                      "SEQUENCIAL_NOTA_ENTRADA = " + k + " AND CODIGO_MATERIAL = 49101")
+                    .AsString(),
+                "1200|96,01");
+  }
+}
+
+// A close that fails after the commit warns (the invoice kept once) and still opens the editor on it.
+TEST_F(GravacaoV3, AFailingCloseWarnsAndOpensTheEditorOnTheNewInvoice) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
+  auto* editor = ListaComEditor(lista);
+  ASSERT_NE(editor, nullptr);
+  bool aviso = false, abriu = false;
+  double naLista = 0;
+  for (int n = 1; n < 120 && !aviso; ++n) {
+    SCOPED_TRACE(n);
+    Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE NUMERO_TITULO LIKE '12345-%'");
+    Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'");
+    platform::vcl::ClearTranscript();
+    std::string erro;
+    EXPECT_EQ(AbreNFe(doisItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Prepara(f), "");
+                        TScriptedDriver script;
+                        script.AutoOk = true;
+                        script.On("F_Nota_Entrada_Detalhe_Novo", [&](TCustomForm& e) {
+                          abriu = true;
+                          naLista = lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+                          e.Close();
+                        });
+                        script.Reply(mrNo, "Dados alterados");
+                        platform::db::FailNthWrite(n);
+                        erro = Grava(f);
+                        platform::db::FailNthWrite(0);
+                      }),
+              "");
+    if (erro.find("Simulated") != std::string::npos) continue;  // failed before the commit: nothing kept
+    aviso = Vezes("Documento 12345 - Importado com inconsistências!") == 1;
+    if (!aviso) {
+      // no write after the commit failed: the save passed as a whole
+      EXPECT_EQ(Vezes("Documento 12345 - Dados Importados com sucesso."), 1);
+      break;
+    }
+  }
+  EXPECT_TRUE(aviso);
+  EXPECT_TRUE(abriu);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'").AsInteger(), 1);
+  EXPECT_EQ(naLista, Valor("SELECT SEQUENCIAL_NOTA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'")
+                         .AsFloat());
+}
+
+// An advance among the titles: its own title is linked to the invoice (nothing inserted for it), the others are
+// new titles numbered in due-date order counting the advance; a failed save leaves the advance unlinked.
+TEST_F(GravacaoV3, AnAdvanceTitleIsLinkedWithTheInvoice) {
+  // (of another company, so that the load does not offer it: the row is added as the advance picker adds it)
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_FORNECEDOR, NUMERO_TITULO, "
+       "VALOR, DATA_VENCIMENTO, ORIGEM) VALUES (49951, 2, 4901, 'AD-7', 10, DATE '2024-12-01', 'A')");
+  auto comAdiantamento = [](Form& f) {
+    platform::db::TRxMemoryData& t = *f.RxMTitulos;
+    t.First();
+    while (!t.Eof() && t.FieldByName("Valor").AsFloat() != 12) t.Next();
+    t.Edit();
+    t.FieldByName("Valor").SetAsFloat(2);
+    t.Post();
+    t.Append();
+    t.FieldByName("Fornecedor").SetAsFloat(4901);
+    t.FieldByName("Valor").SetAsFloat(10);
+    t.FieldByName("DataVencimento").SetAsDateTime(platform::EncodeDate(2024, 12, 1));
+    t.FieldByName("Adiantamento").SetAsInteger(1);
+    t.FieldByName("SequencialTitulo").SetAsFloat(49951);
+    t.Post();
+  };
+  for (int falha : {4, 0}) {
+    SCOPED_TRACE(falha);
+    EXPECT_EQ(AbreNFe(doisItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Prepara(f), "");
+                        comAdiantamento(f);
+                        platform::db::FailNthWrite(falha);
+                        const std::string erro = Grava(f);
+                        platform::db::FailNthWrite(0);
+                        EXPECT_EQ(erro.find("Simulated") != std::string::npos, falha != 0) << erro;
+                      }),
+              "");
+    if (falha) {
+      EXPECT_TRUE(Valor("SELECT SEQUENCIAL_NOTA_ENTRADA FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = "
+                        "49951").IsNull());
+    }
+  }
+  const std::string k =
+      Valor("SELECT TO_CHAR(MAX(SEQUENCIAL_NOTA_ENTRADA)) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'")
+          .AsString();
+  EXPECT_EQ(Valor("SELECT TO_CHAR(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = "
+                  "49951").AsString(),
+            k);
+  const std::string r = Conteudo({"SELECT NUMERO_TITULO, VALOR FROM TALVO_FIN.TITULO_PAGAR WHERE "
+                                  "SEQUENCIAL_NOTA_ENTRADA = " + k + " ORDER BY NUMERO_TITULO"});
+  // the advance, due first, is position 1
+  EXPECT_EQ(r.substr(r.find('\n') + 1), "  12345-2|18\n  12345-3|2\n  AD-7|10\n");
+}
+
+// An import in a process of its own, killed at 20 random moments of its save: the database it leaves holds the
+// invoice whole (items, distribution, titles, learned pairs, the text as received) or nothing of it.
+TEST_F(GravacaoV3, AnImportKilledAtRandomMomentsLeavesTheInvoiceWholeOrAbsent) {
+  const std::string xml = doisItens();
+  const std::string antes = Foto(kTabelasGravacao);
+  const std::string imagem = session->Snapshot();
+  const std::string base =
+      (std::filesystem::temp_directory_path() / ("importacao_v3_" + std::to_string(::getpid()))).string();
+  auto apaga = [](const std::string& caminho) {
+    for (const char* sufixo : {"", "-wal", "-shm", "-journal", "-seq", "-seq-wal", "-seq-shm"})
+      std::filesystem::remove(caminho + sufixo);
+  };
+  // One round: the fixture's database as a file, the save in a child killed `espera` after it starts (never
+  // when espera < 0); what the child measured of its save, in microseconds.
+  auto rodada = [&](const std::string& caminho, std::int64_t espera) -> std::int64_t {
+    apaga(caminho);
+    {
+      std::ofstream(caminho, std::ios::binary).write(imagem.data(), static_cast<std::streamsize>(imagem.size()));
+      std::ofstream(caminho + "-seq");  // the sequences' marks start empty: the numbers go on from the image's
+    }
+    int canal[2];
+    if (::pipe(canal) != 0) return -1;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+      ::close(canal[0]);
+      auto arquivo = suite::CreateDatabase(caminho);
+      arquivo->SetUser(suite::kDemoUser, 101);
+      platform::oracle::Binds nenhum;
+      arquivo->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", nenhum);
+      session.swap(arquivo);
+      database.SetHandle(session.get());
+      std::int64_t micros = -1;
+      AbreNFe(xml, [&](Form& f) {
+        if (!Prepara(f).empty()) return;
+        const char pronto = 1;
+        (void)!::write(canal[1], &pronto, 1);
+        const auto inicio = std::chrono::steady_clock::now();
+        if (Grava(f).empty())
+          micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio)
+                       .count();
+      });
+      (void)!::write(canal[1], &micros, sizeof micros);
+      ::_exit(micros >= 0 ? 0 : 3);
+    }
+    ::close(canal[1]);
+    char pronto = 0;
+    std::int64_t micros = -1;
+    if (::read(canal[0], &pronto, 1) == 1) {
+      if (espera >= 0) {
+        ::usleep(static_cast<useconds_t>(espera));
+        ::kill(filho, SIGKILL);
+      } else if (::read(canal[0], &micros, sizeof micros) != static_cast<ssize_t>(sizeof micros)) {
+        micros = -1;
+      }
+    }
+    ::close(canal[0]);
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    return micros;
+  };
+  // What a round left: 0 nothing, 1 the invoice whole; the differences are reported.
+  auto confere = [&](const std::string& caminho) -> int {
+    auto arquivo = platform::oracle::Session::Open(caminho);
+    session.swap(arquivo);
+    database.SetHandle(session.get());
+    platform::UndoGuard volta([&] {
+      session.swap(arquivo);
+      database.SetHandle(session.get());
+    });
+    const std::string k =
+        Valor("SELECT TO_CHAR(MAX(SEQUENCIAL_NOTA_ENTRADA)) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'")
+            .AsString();
+    if (k.empty()) {
+      EXPECT_EQ(Foto(kTabelasGravacao), antes);
+      return 0;
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '12345'").AsInteger(), 1);
+    EXPECT_EQ(Valor("SELECT ARQUIVO_XML FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsString(),
+              xml);
+    EXPECT_EQ(Valor("SELECT COUNT(*) || '|' || (SELECT SUM(VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE "
+                    "SEQUENCIAL_NOTA_ENTRADA = " + k + ") || '|' || (SELECT COUNT(*) || '/' || SUM(VALOR) FROM "
+                    "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k + ") || '|' || (SELECT COUNT(*) "
+                    "FROM TALVO_MAT.DEPARA_ST_PIS_COFINS WHERE CODIGO_ST_PIS_COFINS_DE = '02') FROM "
+                    "TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k)
+                  .AsString(),
+              "2|20|2/30|1");
+    return 1;
+  };
+  const std::string inteira = base + "_inteira.db";
+  const std::int64_t duracao = rodada(inteira, -1);
+  ASSERT_GT(duracao, 0) << "the save that nobody kills passes";
+  EXPECT_EQ(confere(inteira), 1);
+  apaga(inteira);
+  std::mt19937 sorteio(49);
+  std::uniform_int_distribution<std::int64_t> momento(0, duracao);
+  int ausentes = 0;
+  for (int vez = 0; vez < 20; ++vez) {
+    const std::int64_t espera = momento(sorteio);
+    SCOPED_TRACE("killed after " + std::to_string(espera) + " of " + std::to_string(duracao) + " us");
+    const std::string caminho = base + "_" + std::to_string(vez) + ".db";
+    rodada(caminho, espera);
+    ausentes += confere(caminho) == 0;
+    apaga(caminho);
+  }
+  EXPECT_GT(ausentes, 0) << "no round killed the import before its commit";
 }

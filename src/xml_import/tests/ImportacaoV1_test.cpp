@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace xml_import;
@@ -777,4 +778,428 @@ TEST_F(GradeV1, TitleSupplierChosenOrRefused) {
                    },
                    script),
             "");
+}
+
+// ---------------------------------------------------------------- the save
+
+namespace {
+
+constexpr std::initializer_list<const char*> kTabelasGravacao = {
+    "TALVO_MAT.NOTA_ENTRADA",          "TALVO_MAT.ITEM_ENTRADA",
+    "TALVO_MAT.MATERIAL_FORNECEDOR",   "TALVO_MAT.CONVERSAO_UNIDADE",
+    "TALVO_MAT.DEPARA_NATUREZA_OPERACAO", "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA",
+    "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI", "TALVO_MAT.DEPARA_ST_PIS_COFINS",
+    "TALVO_MAT.PARAMETRO_IMPORT_XML_CTE", "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA",
+    "TALVO_MAT.ORDEM_COMPRA_ENTREGUE", "TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS",
+    "TALVO_MAT.TRIBUTACAO_ENTRADA",    "TALVO_FIN.TITULO_PAGAR",
+    "TALVO_FIN.CUSTO_TITULO_PAGAR",    "TALVO_MAT.ITEM_COMPRA"};
+
+}  // namespace
+
+class GravacaoV1 : public MapeamentoV1 {
+ protected:
+  void SetUp() override {
+    MapeamentoV1::SetUp();
+    Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 1 WHERE ID_ENTIDADE IN (5301, 5302)");
+    for (const char* m : {"53004, 'FITA ADESIVA 48MM', 'D', 'RL'", "53005, 'FILME STRETCH', 'D', 'BB'"})
+      Exec(std::string("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_UNIDADE_MEDIDA) "
+                       "VALUES (") +
+           m + ")");
+    Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 71 WHERE CODIGO_MATERIAL IN (53001, 53003, 53004, 53005)");
+    for (const char* m : {"53001", "53003", "53004", "53005"})
+      Exec(std::string("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (71, ") + m + ")");
+    for (const char* u : {"'RL', 'ROLO'", "'BB', 'BOBINA'", "'SV', 'SERVICO'"})
+      Exec(std::string("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES (") + u + ")");
+    for (const char* n : {"2403, 'COMPRA ST XML', 'FE', 'E', NULL", "2101, 'COMPRA PROD XML', 'FE', 'E', NULL"})
+      Exec(std::string("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, "
+                       "OPERACAO, CST_PADRAO_IPI) VALUES (") +
+           n + ")");
+    Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET RELACIONAR_DOCUMENTOS = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5310");
+    // ICMS 941 gives credit
+    Exec("UPDATE TALVO_FIS.SITUACAO_TRIBUTARIA SET CODIGO_TIPO_TRIBUTACAO = 1 WHERE CODIGO_SITUACAO_TRIBUTARIA = '941'");
+  }
+  void TearDown() override {
+    platform::db::FailNthWrite(0);
+    MapeamentoV1::TearDown();
+  }
+
+  /// Row r corrected as a clerk would: material, factor and the four codes.
+  static void Corrige(platform::db::TRxMemoryData& t, int r, const char* material, const char* cfop, const char* icms,
+                      const char* ipi, const char* cofins) {
+    t.SetRecNo(r);
+    t.Edit();
+    if (material) {
+      t.FieldByName("ProdutoPara").SetAsString(material);
+      if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
+      t.FieldByName("FatorConversao").SetAsFloat(1);
+    }
+    for (auto [campo, valor] : {std::pair{"CfopPara", cfop}, {"IcmsPara", icms}, {"IpiPara", ipi}, {"CofinsPara", cofins}})
+      if (valor) t.FieldByName(campo).SetAsString(valor);
+    t.Post();
+  }
+
+  /// The NF-e 2.00 with item 4's PIS on 06 (its COFINS stays 03), mapped under category 5312 and corrected:
+  /// items 2 and 3 to one material, item 4 to another, every code given.
+  static std::string NFe() {
+    std::string xml = nfe200();
+    xml.replace(xml.find("<PISQtde><CST>03</CST>"), 22, "<PISQtde><CST>06</CST>");
+    return xml;
+  }
+  static void MapeiaNFe(TF_Nota_Entrada_DE_PARA_Produtos& t) {
+    Categoria(t, "5312");
+    platform::db::TRxMemoryData& r = *t.RxMemoryData;
+    Corrige(r, 1, nullptr, nullptr, nullptr, nullptr, "970");
+    Corrige(r, 2, "53004", "2102", "941", "949", "970");
+    Corrige(r, 3, "53004", "2403", "941", "949", "970");
+    Corrige(r, 4, "53005", "2101", "941", "949", "976");
+    t.edt_Data->SetDate(platform::Date());
+  }
+
+  /// The CT-e 1.04 under category 5310, both components to the freight material.
+  static void MapeiaCTe(TF_Nota_Entrada_DE_PARA_Produtos& t) {
+    Categoria(t, "5310");
+    platform::db::TRxMemoryData& r = *t.RxMemoryData;
+    for (int i = 1; i <= r.RecordCount(); ++i) Corrige(r, i, "53003", "2353", "941", "953", "970");
+    t.edt_Data->SetDate(platform::Date());
+  }
+
+  /// Opens the document, maps it with `mapeia` and saves; `antes` runs just before the save.
+  /// The save's error, "" when it committed.
+  std::string Grava(const std::string& xml, const char* especie, void (*mapeia)(TF_Nota_Entrada_DE_PARA_Produtos&),
+                    const std::function<void(TF_Nota_Entrada_DE_PARA_Produtos&)>& antes = {}, double* chave = nullptr) {
+    TScriptedDriver script;
+    auto* f = Abre(xml, especie, nullptr, std::string(especie) == "NFE" ? 5301 : 0);
+    if (!f) return "<not bound>";
+    std::string erro;
+    EXPECT_EQ(Mostra(f,
+                     [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                       mapeia(t);
+                       if (antes) antes(t);
+                       erro = Erro([&] { t.B_GravaClick(t.B_Grava); });
+                       platform::db::FailNthWrite(0);
+                       if (chave) *chave = t.UltimaNotaImportada;
+                     },
+                     script),
+              "");
+    return erro;
+  }
+
+  static std::string Linhas(const std::string& sql) {
+    const std::string r = Conteudo({sql});
+    return r.substr(r.find('\n') + 1);
+  }
+
+  /// Every write of the save fails in turn: nothing remains; then the save commits. The writes failed.
+  int FalhaCadaEscrita(const std::string& xml, const char* especie, void (*mapeia)(TF_Nota_Entrada_DE_PARA_Produtos&)) {
+    const std::string antes = Foto(kTabelasGravacao);
+    int falhas = 0;
+    for (int n = 1; n < 120; ++n) {
+      SCOPED_TRACE(n);
+      const std::string erro = Grava(xml, especie, mapeia, [n](auto&) { platform::db::FailNthWrite(n); });
+      if (erro.find("Simulated") == std::string::npos) {
+        EXPECT_EQ(erro, "") << Mensagens();
+        break;
+      }
+      ++falhas;
+      EXPECT_EQ(Foto(kTabelasGravacao), antes);
+    }
+    return falhas;
+  }
+};
+
+TEST_F(GravacaoV1, NFe200SavedWholeOrNotAtAll) {
+  const std::string xml = NFe();
+  EXPECT_GE(FalhaCadaEscrita(xml, "NFE", MapeiaNFe), 30);
+  const std::string k = std::to_string(static_cast<long long>(Valor("SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM "
+                                                                         "TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '91853'")
+                                                                       .AsFloat()));
+  EXPECT_EQ(Linhas("SELECT CODIGO_FORNECEDOR, ESPECIE, SERIE, CHAVE_ACESSO_NFE, VALOR_TOTAL, TOTAL_PRODUTOS, VALOR_IPI, "
+                   "DESCONTOS, FRETE, TIPO_FRETE, SEQUENCIAL_CATEGORIA_ENTRADA, IMPORTADA, ORIGEM, CONFERIDA "
+                   "FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  5301|NFe|2|35120809351726000143550020000918531602718351|12346,19|10885|832|13,05|217,7|C|5312|1|M|N\n");
+  // the document whole, byte for byte
+  EXPECT_EQ(Valor("SELECT ARQUIVO_XML FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsString(), xml);
+  // items 2 and 3 folded into one item of their material
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, QUANTIDADE, QUANTIDADE_CONVERSAO, VALOR_TOTAL, CODIGO_NATUREZA_OPERACAO, "
+                   "SITUACAO_TRIBUTARIA_IPI, SITUACAO_TRIBUTARIA_PIS, CODIGO_UNIDADE_MEDIDA, CODIGO_ALMOXARIFADO "
+                   "FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  53001|833,25|2500|4600|2102|949|970|PC|71\n"
+            "  53004|340|340|3791,95|2102|949|970|RL|71\n"
+            "  53005|80|80|2480|2101|949|976|BB|71\n");
+  // the supplier's codes as the document writes them
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR FROM "
+                   "TALVO_MAT.MATERIAL_FORNECEDOR WHERE CODIGO_FORNECEDOR = 5301"),
+            "  53001|5301|CX-PAP-40\n  53004|5301|ETQ-TERM\n  53005|5301|FILME-STR\n");
+  // learned: IPI "53" as "053", COFINS 03 (not PIS 06) for item 4
+  EXPECT_EQ(Linhas("SELECT CODIGO_SITUACAO_IPI_DE, CODIGO_SITUACAO_IPI_PARA FROM "
+                   "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5312"),
+            "  050|949\n  052|949\n  053|949\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_ST_PIS_COFINS_DE, CODIGO_ST_PIS_COFINS_PARA FROM TALVO_MAT.DEPARA_ST_PIS_COFINS "
+                   "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5312"),
+            "  01|970\n  03|976\n  06|976\n  07|970\n  99|970\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_NATUREZA_OPERACAO_DE, CODIGO_NATUREZA_OPERACAO_PARA FROM "
+                   "TALVO_MAT.DEPARA_NATUREZA_OPERACAO WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5312"),
+            "  6101|2101\n  6102|2102\n  6403|2403\n");
+  // the titles against the document's total, numbered in due-date order
+  EXPECT_EQ(Linhas("SELECT NUMERO_TITULO, VALOR, TO_CHAR(DATA_VENCIMENTO, 'DD/MM/YYYY'), CODIGO_FORNECEDOR FROM "
+                   "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  91853-1|6173,1|26/09/2012|5301\n  91853-2|6173,09|26/10/2012|5301\n");
+
+  // the next import of the supplier finds what this one taught
+  TScriptedDriver script;
+  auto* f = Abre(xml, "NFE", nullptr, 5301);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5312");
+                     EXPECT_EQ(Linha(*t.RxMemoryData, 4, {"ProdutoPara", "CfopPara", "IpiPara", "CofinsDe", "CofinsPara"}),
+                               "ProdutoPara=53005 CfopPara=2101 IpiPara=949 CofinsDe=03 CofinsPara=976");
+                     EXPECT_EQ(Linha(*t.RxMemoryData, 2, {"ProdutoPara", "IpiDe", "IpiPara"}),
+                               "ProdutoPara= IpiDe=53 IpiPara=949");
+                   },
+                   script),
+            "");
+}
+
+TEST_F(GravacaoV1, CTe104SavedWithItsComponentsAndRelatedDocuments) {
+  // the referred NF-e is an outgoing invoice of the company; the producer note 118 of 17/08/2013 is registered
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, CHAVE_ACESSO, SERIE, NUMERO_DOCUMENTO, "
+       "DATA_EMISSAO, TIPO_DOCUMENTO, SEQUENCIAL_NOTA) VALUES (5301, 1, '35120809351726000143550020000918531602718351', "
+       "'2', 91853, DATE '2012-08-27', 1, 77001)");
+  Exec("INSERT INTO TALVO_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, SERIE, ESPECIE, DATA_EMISSAO, VALOR_TOTAL, "
+       "NUMERO_NOTA_FISCAL_PRODUTOR) VALUES (5390, '2', 'NFP', DATE '2013-08-17', 800, 118)");
+  const std::string xml = cte104();
+  EXPECT_GE(FalhaCadaEscrita(xml, "CTE", MapeiaCTe), 10);
+  const std::string k = std::to_string(static_cast<long long>(
+      Valor("SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '452'").AsFloat()));
+  EXPECT_EQ(Linhas("SELECT CODIGO_FORNECEDOR, ESPECIE, CHAVE_ACESSO_NFE, VALOR_TOTAL, TOTAL_PRODUTOS, VALOR_SERVICO, "
+                   "TIPO_FRETE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  5302|CTe|35130808765432000252570010000004521304520017|1850,45|0|1850,45|C\n");
+  EXPECT_EQ(Valor("SELECT ARQUIVO_XML FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsString(), xml);
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL, ALIQUOTA_ICMS_NFE, SITUACAO_TRIBUTARIA_IPI FROM "
+                   "TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  53003|2|1850,45|12|953\n");
+  // each component under its own name
+  EXPECT_EQ(Linhas("SELECT MATERIAL_DESCRICAO_DE, CODIGO_MATERIAL, UNIDADE_MEDIDA, CST_ICMS, ALIQUOTA_ICMS, CST_IPI, "
+                   "CST_PIS_COFINS FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5310"),
+            "  FRETE PESO|53003|SV|941|12|953|970\n  PEDÁGIO|53003|SV|941|12|953|970\n");
+  // the key of an outgoing invoice (S), the producer note found (R), the NF not found (I, with its number)
+  EXPECT_EQ(Linhas("SELECT TIPO, MODELO, NOTA_SAIDA_RELACIONADA, ID_NOTA_FISCAL_PRODUTOR, NUMERO_DOCUMENTO, SERIE, "
+                   "TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY'), CHAVE_ACESSO FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS WHERE "
+                   "SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  I|NF|<null>|<null>|4410|1|16/08/2013|<null>\n"
+            "  R|NFP|<null>|5390|<null>|<null>|<null>|<null>\n"
+            "  S|NFE|77001|<null>|<null>|<null>|<null>|35120809351726000143550020000918531602718351\n");
+  EXPECT_EQ(Linhas("SELECT NUMERO_TITULO, VALOR, CODIGO_FORNECEDOR FROM TALVO_FIN.TITULO_PAGAR WHERE "
+                   "SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  452-1|1850,45|5302\n");
+
+  // the next CT-e of the category is mapped by what this one learned, the accented name included
+  TScriptedDriver script;
+  auto* f = Abre(xml, "CTE");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     Categoria(t, "5310");
+                     EXPECT_EQ(Linha(*t.RxMemoryData, 2, {"ProdutoDescricao", "ProdutoPara", "UnidadeMedida", "IpiPara"}),
+                               "ProdutoDescricao=PEDÁGIO ProdutoPara=53003 UnidadeMedida=SV IpiPara=953");
+                   },
+                   script),
+            "");
+}
+
+TEST_F(GravacaoV1, RefusalsBeforeAnyWrite) {
+  const std::string antes = Foto(kTabelasGravacao);
+  // row r of table t edited: campo cleared, or set to valor
+  auto muda = [](platform::db::TRxMemoryData& t, int r, const char* campo, std::optional<double> valor = {}) {
+    t.SetRecNo(r);
+    t.Edit();
+    if (valor)
+      t.FieldByName(campo).SetAsFloat(*valor);
+    else
+      t.FieldByName(campo).Clear();
+    t.Post();
+  };
+  const platform::TDateTime hoje = platform::Date();
+  struct {
+    const char* nome;
+    std::function<void(TF_Nota_Entrada_DE_PARA_Produtos&)> prepara;
+    const char* mensagem;
+  } casos[] = {
+      {"entry date tomorrow", [&](auto& t) { t.edt_Data->SetDate(hoje + 1); },
+       "Operação não realizada! Data Entrada não pode ser superior a data atual."},
+      {"no emission date", [](auto& t) { t.edt_DataEmi->SetText(""); },
+       "Operação não realizada! Data Emissão não pode ser superior a data atual ou Data Emissão não informada."},
+      {"no category", [](auto& t) { t.edt_CategoriaEntrada->SetText("0"); },
+       "Operação não realizada! Categoria de Entrada deve ser informada."},
+      {"an item without CFOP", [&](auto& t) { muda(*t.RxMemoryData, 3, "CfopPara"); },
+       "Existe campo Para do CFOP que deve ser informado."},
+      {"titles a cent short of the total", [&](auto& t) { muda(*t.RxMTitulos, 2, "Valor", 6173.08); },
+       "Valor dos Títulos não confere com os itens da nota."},
+      {"an item without converted quantity", [&](auto& t) { muda(*t.RxMemoryData, 4, "QuantidadeConvertida"); },
+       "Atenção! Existem itens sem quantidade informada!"},
+      {"a warehouse that does not stock the material", [&](auto&) {
+         Exec("DELETE FROM TALVO_MAT.ESTOQUE WHERE CODIGO_MATERIAL = 53005");
+       },
+       "ATENÇÃO: O almoxarifado 71 não está permitido para o material/produto 53005!\r\nVerifique no Cadastro de "
+       "Materiais, aba Estoque, os almoxarifados permitidos."},
+      {"a unit that is not registered", [](auto& t) {
+         t.RxMemoryData->SetRecNo(4);
+         t.RxMemoryData->Edit();
+         t.RxMemoryData->FieldByName("UnidadeMaterial").SetAsString("XX");
+         t.RxMemoryData->Post();
+       },
+       "Unidade de Medida informada não existe! Por Favor verifique!"},
+      {"an inactive supplier", [&](auto&) { Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = 5301"); },
+       "Atenção! Esse Fornecedor encontra-se inativado no Sistema."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ClearTranscript();
+    EXPECT_EQ(Grava(NFe(), "NFE", MapeiaNFe, c.prepara), "<abort>");
+    EXPECT_EQ(Vezes(c.mensagem), 1) << Mensagens();
+    EXPECT_EQ(Foto(kTabelasGravacao), antes);
+    Exec("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) SELECT 71, 53005 FROM DUAL WHERE NOT "
+         "EXISTS (SELECT 1 FROM TALVO_MAT.ESTOQUE WHERE CODIGO_MATERIAL = 53005)");
+    Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 1 WHERE ID_ENTIDADE = 5301");
+  }
+  // titles of 4115.40, 4115.40 and 4115.39 typed out of order: numbered by due date
+  double chave = 0;
+  EXPECT_EQ(Grava(NFe(), "NFE", MapeiaNFe,
+                  [](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                    platform::db::TRxMemoryData& r = *t.RxMTitulos;
+                    r.Close();
+                    r.Open();
+                    for (auto [dia, valor] : {std::pair{"30/05/2012", 4115.40}, {"10/05/2012", 4115.40},
+                                              {"20/05/2012", 4115.39}}) {
+                      r.Append();
+                      r.FieldByName("Fornecedor").SetAsFloat(5301);
+                      r.FieldByName("DataVencimento").SetAsDateTime(platform::StrToDate(dia));
+                      r.FieldByName("Valor").SetAsFloat(valor);
+                      r.Post();
+                    }
+                  },
+                  &chave),
+            "");
+  EXPECT_EQ(Linhas("SELECT TO_CHAR(DATA_VENCIMENTO, 'DD/MM'), NUMERO_TITULO, VALOR FROM TALVO_FIN.TITULO_PAGAR "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + std::to_string(static_cast<long long>(chave))),
+            "  10/05|91853-1|4115,4\n  20/05|91853-2|4115,39\n  30/05|91853-3|4115,4\n");
+}
+
+TEST_F(GravacaoV1, DirectItemDistributedByItsOrdersWhichAreLinked) {
+  // order 2023/15 (not direct) buys 53005 through two requests: cost objects 901 (75) and 902 (25)
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_FORNECEDOR, "
+       "DIRETA, CODIGO_EMPRESA, ENVIADA, APROVADO) VALUES (2023, 15, 'OC-15', 5301, 0, 1, 1, 'S')");
+  for (const char* i : {"5321, 75, 80", "5322, 25, 80"})
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, VALOR_TOTAL, QUANTIDADE, ANO_ORDEM_COMPRA, "
+                     "NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, QUANTIDADE_RECEBIDA, APROVADO) VALUES (") +
+         i + ", 2023, 15, 53005, 0, 1)");
+  for (const char* s : {"5331, 5321, 901", "5332, 5322, 902"})
+    Exec(std::string("INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, ID_ITEM_COMPRA, "
+                     "CODIGO_OBJETO_CUSTO, TIPO) VALUES (") +
+         s + ", 2)");
+  // item 4 worth 100.01
+  std::string xml = NFe();
+  xml.replace(xml.find("<vProd>2480.00</vProd>"), 22, "<vProd>100.01</vProd>");
+  double chave = 0;
+  EXPECT_EQ(Grava(xml, "NFE", MapeiaNFe,
+                  [](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                    t.Memo_OrdemCompra->Lines().Add("2023/15");
+                    platform::db::TRxMemoryData& r = *t.RxMemoryData;
+                    r.SetRecNo(4);
+                    r.Edit();
+                    r.FieldByName("AplicacaoDireta").SetAsInteger(1);
+                    r.Post();
+                  },
+                  &chave),
+            "");
+  EXPECT_EQ(Vezes("No documento importado existem itens de aplicação direta."), 1);
+  const std::string k = std::to_string(static_cast<long long>(chave));
+  // 75 % and 25 % of 100.01, each rounded (75.01, 25.00), plus the same shares of the freight 49.60 (37.20, 12.40)
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, CODIGO_OBJETO_CUSTO, VALOR FROM "
+                   "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  53005|71|901|112,21\n  53005|71|902|37,4\n");
+  // linked, and settled at once (no start date for settling at closing time): 80 received of 160
+  EXPECT_EQ(Linhas("SELECT ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE WHERE "
+                   "SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  2023|15\n");
+  EXPECT_EQ(Linhas("SELECT ID_ITEM_COMPRA, QUANTIDADE_RECEBIDA FROM TALVO_MAT.ITEM_COMPRA WHERE ID_ITEM_COMPRA IN "
+                   "(5321, 5322)"),
+            "  5321|80\n  5322|0\n");
+}
+
+TEST_F(GravacaoV1, TitlesOfAnIssuerWhoseSupplierCodeIsNotItsEntity) {
+  // the carrier's entity is 5302, its supplier code 5499
+  Exec("UPDATE TALVO_MAT.FORNECEDOR SET CODIGO_FORNECEDOR = 5499 WHERE CODIGO_FORNECEDOR = 5302");
+  double chave = 0;
+  EXPECT_EQ(Grava(cte104(), "CTE", MapeiaCTe,
+                  [](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                    EXPECT_EQ(t.RxMTitulos->RowValue(1, "Fornecedor").AsString(), "5499");
+                  },
+                  &chave),
+            "");
+  const std::string k = std::to_string(static_cast<long long>(chave));
+  EXPECT_EQ(Linhas("SELECT N.CODIGO_FORNECEDOR, T.CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_FIN.TITULO_PAGAR "
+                   "T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND N.SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  5499|5499\n");
+  // a referred key found nowhere keeps its key and model
+  EXPECT_EQ(Linhas("SELECT TIPO, MODELO, CHAVE_ACESSO FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS WHERE CHAVE_ACESSO IS NOT "
+                   "NULL AND SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  I|NFE|35120809351726000143550020000918531602718351\n");
+}
+
+// Titles typed by the clerk against the document's total: thirds of 100.00 pass, a value the grid shows as
+// 1.234,56 is stored as 1234.56, an approved one is written approved.
+TEST_F(GravacaoV1, TitlesAsTypedAgainstTheDocumentTotal) {
+  struct {
+    const char* nome;
+    const char* total;
+    std::vector<std::pair<double, int>> titulos;  ///< value as typed, approved
+    const char* mostrado;                         ///< the grid's text of the first value
+    const char* esperado;                         ///< NUMERO_TITULO|VALOR|approved ...
+  } casos[] = {
+      {"thirds of 100.00", "100.00", {{33.33, 0}, {33.33, 0}, {33.34, 0}}, "33,33",
+       "  91853-1|33,33|0\n  91853-2|33,33|0\n  91853-3|33,34|0\n"},
+      {"a value with thousands", "1234.56", {{1234.56, 1}}, "1.234,56", "  91853-1|1234,56|1\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::string xml = NFe();
+    xml.replace(xml.find("<vNF>12346.19</vNF>"), 19, std::string("<vNF>") + c.total + "</vNF>");
+    double chave = 0;
+    std::string mostrado;
+    EXPECT_EQ(Grava(xml, "NFE", MapeiaNFe,
+                    [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                      platform::db::TRxMemoryData& r = *t.RxMTitulos;
+                      r.Close();
+                      r.Open();
+                      int dia = 10;
+                      for (const auto& [valor, aprovado] : c.titulos) {
+                        r.Append();
+                        r.FieldByName("Fornecedor").SetAsFloat(5301);
+                        r.FieldByName("DataVencimento").SetAsDateTime(platform::EncodeDate(2012, 9, dia++));
+                        r.FieldByName("Aprovado").SetAsInteger(aprovado);
+                        r.Post();
+                        // the value typed in the grid's cell
+                        TcxGridDBTableView& grade = *t.cxGrid2DBTableView1;
+                        grade.UserSetValue(r.RecNo() - 1, grade.GetColumnByFieldName("Valor"), Variant(valor));
+                        if (r.State() != platform::db::TDataSetState::dsBrowse) r.Post();
+                      }
+                      mostrado = t.cxGrid2DBTableView1->DisplayText(0, t.cxGrid2DBTableView1->GetColumnByFieldName("Valor"));
+                    },
+                    &chave),
+              "")
+        << Mensagens();
+    EXPECT_EQ(mostrado, c.mostrado);
+    EXPECT_EQ(Linhas("SELECT NUMERO_TITULO, VALOR, CASE WHEN SITUACAO_APROVACAO = 'A' THEN 1 ELSE 0 END FROM "
+                     "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+                     std::to_string(static_cast<long long>(chave)) + " ORDER BY DATA_VENCIMENTO"),
+              c.esperado);
+    Exec("DELETE FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR IN (SELECT SEQUENCIAL_TITULO_PAGAR "
+         "FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :k)",
+         {{"k", Variant(chave)}});
+    Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :k", {{"k", Variant(chave)}});
+    for (const char* t : {"TALVO_MAT.TRIBUTACAO_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.NOTA_ENTRADA"})
+      Exec(std::string("DELETE FROM ") + t + " WHERE SEQUENCIAL_NOTA_ENTRADA = :k", {{"k", Variant(chave)}});
+  }
 }

@@ -347,6 +347,10 @@ class ImportacaoV2Gravacao : public ImportacaoV2 {
     Exec("UPDATE TALVO_VEN.ENTIDADE SET ATIVA = 1 WHERE ID_ENTIDADE IN (5101, 5102)");
     Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
          "VALUES (5191, 'COMPRA DE GADO')");
+    // the materials the rows are mapped onto
+    for (const char* m : {"1001", "1002", "2001", "2002", "3001", "3002"})
+      Exec(std::string("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO, "
+                       "CODIGO_ALMOXARIFADO) VALUES (") + m + ", 'MATERIAL " + m + "', 'CB', 'D', 3)");
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);
@@ -785,4 +789,362 @@ TEST_F(ImportacaoV2Gravacao, ComplementaryCategoryAcceptsItemsWithoutQuantity) {
                    std::to_string(static_cast<long long>(f->UltimaNotaImportada))),
             2);
   f->Free();
+}
+
+// What the save learns and links: the supplier's code, the conversion a material lacked, the DE-PARA pairs of
+// the category, the memo's order, and the document's three duplicates as titles numbered in due-date order.
+TEST_F(ImportacaoV2Gravacao, TitlesLearnedPairsAndOrdersWithTheInvoice) {
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+       "CODIGO_FORNECEDOR) VALUES (2015, 7, '2015/7', 1, 5101)");
+  auto* f = NFeMapeada();
+  f->Memo_OrdemCompra->Lines().Add("2015/7");
+  f->Memo_OrdemCompra->Lines().Add("2015/8' OR 1=1 --");
+  TScriptedDriver script;
+  script.Reply(IDOK, "Documento 4127 - Dados Importados com sucesso.");
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+  const std::string k = std::to_string(static_cast<long long>(f->UltimaNotaImportada));
+  f->Free();
+  const std::string titulos = Linhas("SELECT NUMERO_TITULO, VALOR, CODIGO_FORNECEDOR FROM TALVO_FIN.TITULO_PAGAR "
+                                     "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k + " ORDER BY DATA_VENCIMENTO");
+  EXPECT_EQ(std::count(titulos.begin(), titulos.end(), '\n'), 3) << titulos;
+  EXPECT_EQ(titulos.rfind("  4127-1|", 0), 0u) << titulos;
+  EXPECT_NE(titulos.find("  4127-3|"), std::string::npos) << titulos;
+  EXPECT_EQ(Linhas("SELECT ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  2015|7\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_NATUREZA_OPERACAO_DE, CODIGO_NATUREZA_OPERACAO_PARA FROM "
+                   "TALVO_MAT.DEPARA_NATUREZA_OPERACAO WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5191"),
+            "  5101|1101\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_SITUACAO_IPI_DE, CODIGO_SITUACAO_IPI_PARA FROM "
+                   "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5191"),
+            "  049|002\n");
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.CONVERSAO_UNIDADE WHERE UNIDADE_MEDIDA_CONVERSAO = 'CB' AND "
+                   "CODIGO_MATERIAL IN (1001, 1002)"),
+            2);
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.MATERIAL_FORNECEDOR WHERE CODIGO_FORNECEDOR = 5101 AND "
+                   "CODIGO_MATERIAL_FORNECEDOR = 'BOI-GORDO'"),
+            0)
+      << "a code without digits learns nothing";
+}
+
+// ---- the category exit and the mapping ---------------------------------------------------------
+
+namespace {
+
+constexpr std::initializer_list<const char*> kTabelasImportacao = {
+    "TALVO_MAT.NOTA_ENTRADA",           "TALVO_MAT.ITEM_ENTRADA",
+    "TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA", "TALVO_MAT.ORDEM_COMPRA_ENTREGUE",
+    "TALVO_MAT.MATERIAL_FORNECEDOR",    "TALVO_MAT.CONVERSAO_UNIDADE",
+    "TALVO_MAT.DEPARA_NATUREZA_OPERACAO", "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA",
+    "TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI", "TALVO_MAT.DEPARA_ST_PIS_COFINS",
+    "TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS", "TALVO_FIN.TITULO_PAGAR",
+    "TALVO_FIN.CUSTO_TITULO_PAGAR"};
+
+/// The listed fields of row r as "campo=valor ...".
+std::string Linha(platform::db::TRxMemoryData& t, int r, std::initializer_list<const char*> campos) {
+  std::string s;
+  for (const char* c : campos) s += (s.empty() ? "" : " ") + std::string(c) + "=" + t.RowValue(r, c).AsString();
+  return s;
+}
+
+}  // namespace
+
+class MapeamentoV2 : public ImportacaoV2Gravacao {
+ protected:
+  void SetUp() override {
+    ImportacaoV2Gravacao::SetUp();
+    Exec("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'CB', 'CABECA' FROM DUAL "
+         "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'CB')");
+    for (const char* m : {"5201, 'BOI GORDO', 'CB', 0", "5202, 'VACA GORDA', 'CB', 1", "5203, 'NOVILHO', 'CB', 0",
+                          "5204, 'SAL MINERAL', 'SC', 0", "5205, 'BLOQUEADO', 'CB', 0"})
+      Exec(std::string("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, "
+                       "APLICACAO_DIRETA, SITUACAO, CODIGO_ALMOXARIFADO) VALUES (") + m + ", 'D', 3)");
+    Exec("UPDATE TALVO_MAT.MATERIAL SET SITUACAO = 'B' WHERE CODIGO_MATERIAL = 5205");
+    for (const char* m : {"5201", "5202", "5203", "5204"})
+      Exec(std::string("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (3, ") + m + ")");
+    // the issuer's codes of three of the five items (BEZERRO unknown, SAL-MIN-30 blocked)
+    for (const char* mf : {"5201, 'BOI-GORDO'", "5202, 'VACA-GORDA'", "5203, 'NOVILHO'", "5205, 'SAL-MIN-30'"})
+      Exec(std::string("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, "
+                       "CODIGO_MATERIAL_FORNECEDOR) VALUES (") +
+           std::string(mf).insert(std::string(mf).find(','), ", 5101") + ")");
+    // what category 5191 learned before
+    for (const char* sql :
+         {"INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (5201, 5191, '5101', '1101')",
+          "INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (5202, 5192, '5101', '2101')",
+          "INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA VALUES (5201, 5191, '000', '090')",
+          "INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA VALUES (5202, 5191, '010', '060')",
+          "INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI VALUES (5201, 5191, '050', '049')",
+          "INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI VALUES (5202, 5191, '053', '002')",
+          "INSERT INTO TALVO_MAT.DEPARA_ST_PIS_COFINS VALUES (5201, 5191, '01', '50')",
+          // learned under the COFINS situation: item 3's PIS is 99 as its COFINS, item 4's both 03
+          "INSERT INTO TALVO_MAT.DEPARA_ST_PIS_COFINS VALUES (5202, 5191, '03', '70')"})
+      Exec(sql);
+    Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+         "CODIGO_FORNECEDOR) VALUES (2015, 871, '2015/871', 1, 5101)");
+    InicioImpostoAutomatico("NULL");
+  }
+  /// The start of the automatic entry-tax rules (NULL: none).
+  void InicioImpostoAutomatico(const std::string& inicio) {
+    if (Numero("SELECT COUNT(*) FROM TALVO.CONFIG_TALVO") == 0)
+      Exec("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA) VALUES (1)");
+    Exec("UPDATE TALVO.CONFIG_TALVO SET INICIO_IMPOSTO_ENTRADA_AUTO = " + inicio);
+  }
+
+  /// The NF-e 3.10 (its xPed the order 2015/871), loaded and shown; `naTela` runs while it shows.
+  std::string Mostra(const std::string& xml, const std::function<void(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo&)>& naTela,
+                     TScriptedDriver& script) {
+    std::string texto = xml;
+    for (std::size_t p; (p = texto.find("PC-2015-0871")) != std::string::npos;) texto.replace(p, 12, "2015/871");
+    return AbreNFe(texto, naTela, script);
+  }
+  static void Categoria(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f, const char* categoria) {
+    f.edt_CategoriaEntrada->SetText(categoria);
+    f.edt_CategoriaEntradaExit(f.edt_CategoriaEntrada);
+  }
+};
+
+TEST_F(MapeamentoV2, NFeItemsMappedOnceUnderTheFirstCategory) {
+  TScriptedDriver script;
+  EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     f.edt_Data->SetDate(platform::Date());
+                     // 0, empty or no number: nothing
+                     for (const char* c : {"0", "", "abc"}) {
+                       Categoria(f, c);
+                       EXPECT_TRUE(f.RxMemoryData->IsEmpty()) << c;
+                       EXPECT_TRUE(f.lbPreenchimento->Visible());
+                     }
+                     ClearTranscript();
+                     Categoria(f, "5191");
+                     // SAL-MIN-30's material is blocked: cleared with its box, and the mapping goes on
+                     EXPECT_EQ(Vezes(" - Material não existe ou está bloqueado!"), 1) << TranscriptText();
+                     EXPECT_EQ(Transcript().back().caption, "Material");
+                     EXPECT_EQ(f.SeqCategoriaEntrada().AsFloat(), 5191);
+                     EXPECT_EQ(f.old_Categoria, 5191);
+                     EXPECT_EQ(f.lblCategoria->Caption(), "COMPRA DE GADO");
+                     EXPECT_FALSE(f.lbPreenchimento->Visible());
+                     auto& t = *f.RxMemoryData;
+                     ASSERT_EQ(t.RecordCount(), 5);
+                     EXPECT_EQ(Linha(t, 1, {"id_item", "ProdutoDe", "ProdutoPara", "DescricaoProdutoPara",
+                                            "UnidadeMaterial", "CodigoAlmoxarifado", "AplicacaoDireta"}),
+                               "id_item=1 ProdutoDe=BOI-GORDO ProdutoPara=5201 DescricaoProdutoPara=BOI GORDO "
+                               "UnidadeMaterial=CB CodigoAlmoxarifado=3 AplicacaoDireta=0");
+                     // the DE side as the document writes it, the PARA side learned under 5191 (not 5192's 2101)
+                     EXPECT_EQ(Linha(t, 1, {"CfopDe", "CfopPara", "IcmsDe", "IcmsPara", "IpiDe", "IpiPara",
+                                            "CofinsDe", "CofinsPara"}),
+                               "CfopDe=5101 CfopPara=1101 IcmsDe=000 IcmsPara=090 IpiDe=50 IpiPara=049 "
+                               "CofinsDe=01 CofinsPara=50");
+                     // IPI 53 looked up as "053"; a direct material; value less discount plus other expenses
+                     EXPECT_EQ(Linha(t, 2, {"IcmsPara", "IpiDe", "IpiPara", "AplicacaoDireta", "ProdutoValorLiquido",
+                                            "BaseCalculoIcmsST", "ValorIcmsST"}),
+                               "IcmsPara=060 IpiDe=53 IpiPara=002 AplicacaoDireta=1 ProdutoValorLiquido=11895,5 "
+                               "BaseCalculoIcmsST=14256 ValorIcmsST=1140,48");
+                     EXPECT_EQ(Linha(t, 1, {"ProdutoValorLiquido", "ValorFrete", "DescontoItem"}),
+                               "ProdutoValorLiquido=44500 ValorFrete=350 DescontoItem=59");
+                     // COFINS 03 learned, found again
+                     EXPECT_EQ(Linha(t, 4, {"ProdutoPara", "CofinsDe", "CofinsPara", "ValorCofins"}),
+                               "ProdutoPara= CofinsDe=03 CofinsPara=70 ValorCofins=57,6");
+                     EXPECT_EQ(Linha(t, 5, {"ProdutoPara", "DescricaoProdutoPara", "IpiDe", "IpiPara"}),
+                               "ProdutoPara= DescricaoProdutoPara= IpiDe= IpiPara=");
+                     // the items' orders join the list and the memo
+                     EXPECT_EQ(f.RxMemoryOrdemCompra->RecordCount(), 2);
+                     ASSERT_EQ(f.Memo_OrdemCompra->Lines().Count(), 1u);
+                     EXPECT_EQ(f.Memo_OrdemCompra->Lines()[0], "2015/871");
+                     // a second category maps nothing again
+                     Categoria(f, "5192");
+                     EXPECT_EQ(t.RecordCount(), 5);
+                     EXPECT_EQ(f.SeqCategoriaEntrada().AsFloat(), 5191);
+                     EXPECT_EQ(t.RowValue(1, "CfopPara").AsString(), "1101");
+                   },
+                   script),
+            "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+TEST_F(MapeamentoV2, UnknownCategoryIsABoxAndTheFactorConverts) {
+  Exec("INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+       "VALUES (5201, 'CB', 0.3333)");
+  TScriptedDriver script;
+  EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     f.edt_Data->SetDate(platform::Date());
+                     ClearTranscript();
+                     EXPECT_EQ(Erro([&] { Categoria(f, "999"); }), "<abort>");
+                     EXPECT_EQ(Vezes(" - Categoria de entrada não cadastrada"), 1) << TranscriptText();
+                     ASSERT_FALSE(Transcript().empty());
+                     EXPECT_EQ(Transcript().front().caption, ".:: Informação ::.");
+                     EXPECT_TRUE(f.SeqCategoriaEntrada().IsClear());
+                     EXPECT_EQ(f.old_Categoria, 0);
+                     Categoria(f, "5191");
+                     auto& t = *f.RxMemoryData;
+                     // 18 head at 0.3333: 5.999 (three decimals, halves to even)
+                     EXPECT_EQ(Linha(t, 1, {"FatorConversao", "QuantidadeCompra", "QuantidadeConvertida"}),
+                               "FatorConversao=0,3333 QuantidadeCompra=18 QuantidadeConvertida=5,999");
+                     // the factor typed: 1.5 of 18
+                     t.SetRecNo(1);
+                     t.Edit();
+                     t.FieldByName("FatorConversao").SetAsFloat(1.5);
+                     if (t.State() != platform::db::TDataSetState::dsBrowse) t.Post();
+                     EXPECT_EQ(t.RowValue(1, "QuantidadeConvertida").AsFloat(), 27);
+                   },
+                   script),
+            "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+// The CT-e: a component found by its parameter in another letter case, the others by the DE-PARA tables
+// (the first without IPI situation, the next "053"); its titles proposed at every exit of the category.
+TEST_F(MapeamentoV2, CTeComponentsAndTitlesAtEveryExit) {
+  Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, FRETE) "
+       "VALUES (5192, 'FRETE SOBRE COMPRAS', 1)");
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO, CODIGO_ALMOXARIFADO) "
+       "VALUES (5210, 'FRETE', 'SV', 'D', 3)");
+  Exec("INSERT INTO TALVO_MAT.PARAMETRO_IMPORT_XML_CTE (ID_PARAMETRO_IMPORT_XML_CTE, SEQUENCIAL_CATEGORIA_ENTRADA, "
+       "MATERIAL_DESCRICAO_DE, CODIGO_MATERIAL, UNIDADE_MEDIDA, CST_ICMS, ALIQUOTA_ICMS, CST_IPI, CST_PIS_COFINS) "
+       "VALUES (5201, 5192, 'frete peso', 5210, 'SV', '090', 12, '049', '70')");
+  Exec("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA VALUES (5203, 5192, '00', '041')");
+  Exec("INSERT INTO TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI VALUES (5203, 5192, '000', '049')");
+  auto* f = CarregaCTe(nullptr, {1, "PR", "41241108765432000171570010000045211123456782", arquivo("cte400_autorizado.xml")});
+  f->edt_Data->SetDate(platform::Date());
+  f->RxMTitulos->EmptyTable();
+  f->edt_CategoriaEntrada->SetText("5192");
+  f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada);
+  auto& t = *f->RxMemoryData;
+  ASSERT_EQ(t.RecordCount(), 4);
+  // the parameter's material and situations, the category's ICMS mapping over the parameter's
+  EXPECT_EQ(Linha(t, 1, {"ProdutoDescricao", "ProdutoPara", "UnidadeMedida", "CfopDe", "IcmsDe", "IcmsPara", "IpiPara",
+                         "CofinsPara", "AliquotaIcms", "ProdutoValor"}),
+            "ProdutoDescricao=FRETE PESO ProdutoPara=5210 UnidadeMedida=SV CfopDe=5352 IcmsDe=00 IcmsPara=041 "
+            "IpiPara=049 CofinsPara=70 AliquotaIcms=12 ProdutoValor=1850");
+  EXPECT_EQ(Linha(t, 2, {"ProdutoDescricao", "ProdutoPara", "IpiDe", "IpiPara", "IcmsPara", "BaseCalculoIcms",
+                         "ValorIcms", "ValorIPI"}),
+            "ProdutoDescricao=PEDAGIO ProdutoPara= IpiDe= IpiPara=049 IcmsPara=041 BaseCalculoIcms=2000 "
+            "ValorIcms=240 ValorIPI=0");
+  EXPECT_EQ(t.RowValue(3, "IpiDe").AsString(), "053");
+  // the CT-e's fat as its title, open to the user
+  EXPECT_EQ(Titulos(*f->RxMTitulos), "4521:2000.00");
+  EXPECT_TRUE(f->sbInserirTitulo->Enabled());
+  f->sbInserirTituloClick(f->sbInserirTitulo);
+  EXPECT_EQ(f->RxMTitulos->RecordCount(), 2);
+
+  // the carrier's rules, 40 % and 60 % of 100.01: a later exit proposes them again, the hand-made title lost
+  Exec("INSERT INTO TALVO_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE, "
+       "ID_TRANSP_PARAMETROS_REGRAS) VALUES (5190, 'ROTA DO OESTE', 5102, 77)");
+  for (auto [n, p] : {std::pair{1, 40}, {2, 60}})
+    Exec("INSERT INTO TALVO_VEN.TRANSP_PARAMETROS_PARCELAS (ID_TRANSP_PARAMETROS_PARCELAS, "
+         "ID_TRANSP_PARAMETROS_REGRAS, NUMERO, PERCENTUAL, DIAS_VENCIMENTO) VALUES (:i, 77, :n, :p, 30)",
+         {{"i", Variant(5190 + n)}, {"n", Variant(n)}, {"p", Variant(p)}});
+  Exec("UPDATE TALVO.CONFIG_TALVO SET UTILIZA_FECHAMENTO_FIN_FRETE = 1");
+  f->ValorTotal = "100.01";
+  f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada);
+  EXPECT_EQ(t.RecordCount(), 4);
+  EXPECT_EQ(Titulos(*f->RxMTitulos), "4521:40.00:A 4521:60.01");
+  EXPECT_EQ(f->RxMTitulos->RowValue(1, "DataVencimento").AsDateTime(), platform::EncodeDate(2024, 12, 19));
+  EXPECT_FALSE(f->sbInserirTitulo->Enabled());
+  EXPECT_FALSE(f->cxGrid2DBTableView1->OptionsData.Editing);
+  f->Free();
+}
+
+TEST_F(MapeamentoV2, AutomaticModeMissingRuleWarnsAndClosesTheForm) {
+  InicioImpostoAutomatico("TRUNC(SYSDATE) - 10");
+  TScriptedDriver script;
+  bool fechou = false;
+  // every row lacks its three rules: each block warns, shows its error and closes the form
+  EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     f.edt_Data->SetDate(platform::Date());
+                     f.HabilitaDesabilitaImpostoEntradaAutomatico();
+                     ASSERT_TRUE(f.vImpostoEntradaAutomatico);
+                     ClearTranscript();
+                     Categoria(f, "5191");
+                     EXPECT_EQ(Vezes("Não foi encontrado uma Regra de impostos de ICMS para entrada desse produto: "
+                                     "\r Produto: 5201 - BOVINO MACHO VIVO PARA ABATE\r Categoria: 5191 - "
+                                     "COMPRA DE GADO\r"),
+                               1)
+                         << TranscriptText();
+                     fechou = f.ModalResult() != 0 || !f.Visible();
+                     EXPECT_EQ(f.RxMemoryData->RecordCount(), 5);
+                     EXPECT_TRUE(f.btnVisualizaRegrasImpostos->Visible());
+                   },
+                   script),
+            "");
+  EXPECT_TRUE(fechou);
+  EXPECT_EQ(Vezes("Ocorreu um erro ao buscar as Regras de Impostos de IPI: \r"), 5);
+}
+
+// The NF-e 3.10 as a clerk imports it: mapped by category 5191, the two unmapped items given their materials,
+// the direct item's distribution, the order of its items' xPed; every write of the save fails in turn and
+// nothing remains, learned rows and titles included; the retry passes.
+TEST_F(MapeamentoV2, NFe310SavedWholeOrNotAtAll) {
+  Exec("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO, CODIGO_ALMOXARIFADO) "
+       "VALUES (5206, 'BEZERRO', 'CB', 'D', 3)");
+  Exec("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (3, 5206)");
+  Exec("UPDATE TALVO_MAT.MATERIAL SET SITUACAO = 'D' WHERE CODIGO_MATERIAL = 5205");
+  Exec("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (3, 5205)");
+  Exec("INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (5203, 5191, '5405', '1403')");
+  const std::string antes = Foto(kTabelasImportacao);
+  auto importa = [&](int falha) {
+    TScriptedDriver script;
+    std::string erro;
+    EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                     [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                       f.edt_Data->SetDate(platform::Date());
+                       Categoria(f, "5191");
+                       auto& t = *f.RxMemoryData;
+                       t.SetRecNo(4);
+                       t.Edit();
+                       t.FieldByName("ProdutoPara").SetAsString("5206");
+                       if (t.State() != platform::db::TDataSetState::dsBrowse) t.Post();
+                       for (int r = 1; r <= 5; ++r) {
+                         t.SetRecNo(r);
+                         t.Edit();
+                         for (const char* c : {"IcmsPara", "IpiPara", "CofinsPara"})
+                           if (t.FieldByName(c).AsString().empty()) t.FieldByName(c).SetAsString("090");
+                         if (t.FieldByName("QuantidadeConvertida").IsNull())
+                           t.FieldByName("QuantidadeConvertida").SetAsFloat(t.FieldByName("ProdutoQtde").AsFloat());
+                         t.Post();
+                       }
+                       auto& d = *f.RxMDistribuicaoCusto;
+                       d.Append();
+                       d.FieldByName("ProdutoPara").SetAsString("5202");
+                       d.FieldByName("CodigoContaContabil").SetAsFloat(411);
+                       d.FieldByName("Valor").SetAsFloat(11895.5);  // its value plus other expenses
+                       d.Post();
+                       platform::db::FailNthWrite(falha);
+                       erro = Erro([&] { f.B_GravaClick(f.B_Grava); });
+                       platform::db::FailNthWrite(0);
+                     },
+                     script),
+              "");
+    return erro;
+  };
+  int falhas = 0;
+  for (int n = 1; n < 80; ++n) {
+    SCOPED_TRACE(n);
+    const std::string erro = importa(n);
+    if (erro.find("Simulated") == std::string::npos) {
+      EXPECT_EQ(erro, "") << TranscriptText();
+      break;
+    }
+    ++falhas;
+    EXPECT_EQ(erro.rfind("Importação não realizada!\r\r", 0), 0u) << erro;
+    EXPECT_EQ(Foto(kTabelasImportacao), antes);
+  }
+  EXPECT_GE(falhas, 15) << "header, items, learned rows, distribution, order, three titles";
+  const std::string k = std::to_string(static_cast<long long>(
+      Numero("SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '4127'")));
+  EXPECT_EQ(Linhas("SELECT ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA FROM TALVO_MAT.ORDEM_COMPRA_ENTREGUE "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
+            "  2015|871\n");
+  EXPECT_EQ(Linhas("SELECT NUMERO_TITULO, VALOR FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k +
+                   " ORDER BY DATA_VENCIMENTO"),
+            "  4127-1|26294,93\n  4127-2|26294,93\n  4127-3|26294,92\n");
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k), 5);
+  EXPECT_EQ(Numero("SELECT COUNT(*) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE CODIGO_MATERIAL = 5202 AND "
+                   "SEQUENCIAL_NOTA_ENTRADA = " + k),
+            1);
+  // what the clerk completed is learned under the category
+  EXPECT_EQ(Linhas("SELECT CODIGO_ST_DE, CODIGO_ST_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA WHERE "
+                   "SEQUENCIAL_CATEGORIA_ENTRADA = 5191 ORDER BY CODIGO_ST_DE"),
+            "  000|090\n  010|060\n  020|090\n  040|090\n  060|090\n");
 }

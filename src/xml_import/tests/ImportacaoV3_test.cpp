@@ -604,6 +604,10 @@ TEST_F(PesquisasV3, MaterialOfADirectOrderSeedsItsDistributionOnce) {
   Exec("UPDATE TALVO_MAT.ITEM_COMPRA SET VALOR_TOTAL = 100 WHERE ID_ITEM_COMPRA = 48001");
   Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
        "VALOR_TOTAL) VALUES (48002, 2024, 77, 48001, 300)");
+  Exec("INSERT INTO TALVO_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO) "
+       "VALUES (48001, 1, 48001, 'CONTA XML A')");
+  Exec("INSERT INTO TALVO_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO) "
+       "VALUES (48002, 1, 48002, 'CONTA XML B')");
   Exec("INSERT INTO TALVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (48001, 'CONTA XML A')");
   Exec("INSERT INTO TALVO_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (48002, 'CONTA XML B')");
   Exec("INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, ANO_PROCESSO_COMPRA, NUMERO_PROCESSO_COMPRA, "
@@ -654,10 +658,9 @@ TEST_F(PesquisasV3, OrderMemoMergedDistinct) {
   EXPECT_EQ(f->Memo_OrdemCompra->Lines().Count(), 1u);
   Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM) "
        "VALUES (2024, 77, '2024/77')");
+  f->RxMemoryOrdemCompra->AppendRecord({"2024/77"});  // its post rebuilds the memo from the table
   f->Memo_OrdemCompra->Lines().Add("  ");
-  f->Memo_OrdemCompra->Lines().Add("2024/77");
   f->Memo_OrdemCompra->Lines().Add("2024/78' OR 1=1 --");
-  f->RxMemoryOrdemCompra->AppendRecord({"2024/77"});
   f->atualizaOrdensCompra();
   const platform::TStringList& l = f->Memo_OrdemCompra->Lines();
   ASSERT_EQ(l.Count(), 2u);
@@ -783,7 +786,7 @@ TEST_F(ImportacaoV3, OpenAdvancesOfTheSupplierGroupAndTheCompany) {
   const int nota = Valor("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM TALVO_MAT.NOTA_ENTRADA").AsInteger();
   Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:n, 5, 200)", {{"n", Variant(nota)}});
   Exec("INSERT INTO TALVO_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:n, 6, 500)", {{"n", Variant(nota)}});
-  Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_FORNECEDOR VALUES (7, 7, 0)");
+  Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_FORNECEDOR (ID_ADIANTAMENTO_FORNECEDOR, SEQUENCIAL_TITULO_PAGAR, VALOR_COMPENSADO) VALUES (7, 7, 0)");
   Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR, VALOR_RECEBIDO) "
        "VALUES (7, 1, 100, 60)");
   Exec("INSERT INTO TALVO_FIN.ADIANTAMENTO_RESARCIMENTO VALUES (7, 7, 7, 100)");
@@ -803,4 +806,48 @@ TEST_F(ImportacaoV3, OpenAdvancesOfTheSupplierGroupAndTheCompany) {
             "T1:500,00/0,00:Adiantamento T3:250,00/0,00:Contratos T5:300,00/0,00:Adiantamento "
             "T7:400,00/40,00:Adiantamento");
   f->Free();
+}
+
+// Thirds of an order's split: the last row takes the rest, so the rows add up to the item exactly.
+TEST_F(PesquisasV3, ThirdsOfTheOrderSplitAddUpToTheItem) {
+  Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+       "CODIGO_FORNECEDOR) VALUES (2024, 78, '2024/78', 1, 4801)");
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(48010 + i);
+    Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+         "VALOR_TOTAL) VALUES (" + n + ", 2024, 78, 48001, 100)");
+    Exec("INSERT INTO TALVO_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO) VALUES (" + n +
+         ", 1, " + n + ", 'CONTA " + n + "')");
+    Exec("INSERT INTO TALVO_MAT.SOLICITACAO_COMPRA (ID_SOLICITACAO_COMPRA, TIPO, CODIGO_MATERIAL, ID_ITEM_COMPRA, "
+         "CODIGO_EMPENHO) VALUES (" + n + ", 2, 48001, " + n + ", " + n + ")");
+  }
+  f->RxMemoryOrdemCompra->Open();
+  f->RxMemoryOrdemCompra->AppendRecord({"78", 2024});
+  f->RxMDistribuicaoCusto->Open();
+  f->RxMemoryData->Edit();
+  f->RxMemoryData->FieldByName("ProdutoValor").SetAsFloat(100);
+  f->RxMemoryData->Post();
+  f->carregaDistribuicaoOrdemCompra(48001);
+  platform::db::TRxMemoryData& t = *f->RxMDistribuicaoCusto;
+  ASSERT_EQ(t.RecordCount(), 3);
+  std::string s;
+  for (int r = 1; r <= 3; ++r) s += platform::FormatFloat("0.00", t.RowValue(r, "Valor").AsFloat()) + " ";
+  EXPECT_EQ(s, "33,33 33,33 33,34 ");
+  // A direct order splits by its items' cost rows instead of their requests.
+  Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA_CUSTO (ID_ITEM_COMPRA_CUSTO, ID_ITEM_COMPRA, CODIGO_EMPENHO, VALOR) "
+       "VALUES (1, 48011, 48012, 30)");
+  Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA_CUSTO (ID_ITEM_COMPRA_CUSTO, ID_ITEM_COMPRA, CODIGO_EMPENHO, VALOR) "
+       "VALUES (2, 48012, 48013, 60)");
+  Exec("INSERT INTO TALVO_MAT.ITEM_COMPRA_CUSTO (ID_ITEM_COMPRA_CUSTO, ID_ITEM_COMPRA, CODIGO_EMPENHO, VALOR) "
+       "VALUES (3, 48013, 48013, 10)");
+  t.SetFiltered(false);
+  t.EmptyTable();
+  f->ordemCompraDireta = 1;
+  f->carregaDistribuicaoOrdemCompra(48001);
+  ASSERT_EQ(t.RecordCount(), 2);
+  s.clear();
+  for (int r = 1; r <= 2; ++r)
+    s += t.RowValue(r, "CodigoContaContabil").AsString() + "=" +
+         platform::FormatFloat("0.00", t.RowValue(r, "Valor").AsFloat()) + " ";
+  EXPECT_EQ(s, "48012=30,00 48013=70,00 ");
 }

@@ -131,7 +131,7 @@ struct Preparo {
 
 std::vector<std::string> linhas(const TblTitulo& t) {
   std::vector<std::string> r;
-  for (int i = 0; i < t.Instrucoes.Count(); ++i) r.push_back(t.Instrucoes[i]);
+  for (std::size_t i = 0; i < t.Instrucoes.Count(); ++i) r.push_back(t.Instrucoes[i]);
   return r;
 }
 

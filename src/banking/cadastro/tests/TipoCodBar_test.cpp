@@ -13,6 +13,7 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
 
 namespace banking::teste {
 namespace {
@@ -89,6 +90,9 @@ TEST_F(TiposCodBar, SegundoPadraoRecusadoAteOPrimeiroSerDesmarcado) {
       EXPECT_EQ(e.DBGrid1DrawColumnCell(linhaB, false), clBlue);
       EXPECT_EQ(e.DBGrid1DrawColumnCell(linhaA, false), clBlack);
       EXPECT_EQ(e.DBGrid1DrawColumnCell(linhaB, true), clWhite);
+      // what the renderers draw: the grid's row style, the current row (A) in white
+      EXPECT_EQ(e.DBGrid1->RowStyle(linhaB).TextColor, clBlue);
+      EXPECT_EQ(e.DBGrid1->RowStyle(linhaA).TextColor, clWhite);
       UserClick(f, "B_Sair");
     });
   });
@@ -236,7 +240,13 @@ TEST_F(TiposCodBar, CamposNovosTomamAOrdemSeguinteDoCodigoDeBarra) {
       campo("FATOR_VENCIMENTO", "6", "4", false)(f);
     });
     s.On("F_TipoCodBar", [&](TCustomForm& f) {
-      EXPECT_EQ(Editor().F_TipoCodBar->cxGrid1->CellText(1, 1), "1");
+      // grouped by kind, every group open: the barcode fields, then the payment line's
+      std::string grade;
+      TcxGridDBTableView& v = *Editor().F_TipoCodBar->cxGrid1DBTableView1;
+      for (const TcxGridViewRow& r : v.ViewRows())
+        grade += r.record < 0 ? (r.expanded ? "+" : "-") + r.text + ";"
+                              : v.DisplayText(r.record, v.GetColumnByFieldName("ORDEM")) + ";";
+      EXPECT_EQ(grade, "+Tipo: Código Barra;1;2;+Tipo: Linha Digitável;2;");
       UserClick(f, "B_Grava");
     });
     s.On("F_Banco_Detalhe", Clica("B_Grava"));

@@ -227,6 +227,28 @@ TEST_F(Criterios, SemCampoEscolhidoNadaEntraNoCriterio) {
   EXPECT_EQ(codigos(r), "1;2;3;4;5");
 }
 
+// A parameter the statement echoes as an unnamed column (the list's ":ELIMINAR_FILTRO_DATA") is no field
+// to filter or order by.
+TEST_F(Criterios, UmParametroEcoadoNaoEListado) {
+  TQuery q;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText("SELECT CODIGO, NOME, :MINIMO FROM TALVO.TESTE_CADASTRO WHERE CODIGO >= :MINIMO");
+  q.ParamByName("MINIMO").SetAsInteger(1);
+  q.Open();
+  ASSERT_NE(q.FindField(":MINIMO"), nullptr);
+  Application->CreateForm(F_FiltroGlobal);
+  F_FiltroGlobal->SQL_MAINTABLE = q.SQL.Text();
+  TScriptedDriver s;
+  s.On("F_FiltroGlobal", [](TCustomForm& f) {
+    EXPECT_EQ(static_cast<TListBox&>(FindOn(f, "ListFieldWhere")).Items().CommaText(), "CODIGO,NOME");
+    EXPECT_EQ(static_cast<TListBox&>(FindOn(f, "ListFieldOrder")).Items().CommaText(), "CODIGO,NOME");
+    UserClick(f, "B_Cancela");
+  });
+  F_FiltroGlobal->Filtro(q, false);
+  EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  FreeAndNil(F_FiltroGlobal);
+}
+
 TEST_F(Criterios, CriterioQueOBancoRecusaDeixaODialogoAberto) {
   const std::string r = filtra(
       [](TScriptedDriver& s) {

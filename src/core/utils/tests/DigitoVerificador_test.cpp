@@ -210,4 +210,22 @@ TEST(LeituraDeCodigos, StatusEPosicao) {
   }
 }
 
+TEST(ValidaCpfCnpj, ExemplosPublicados) {
+  struct Caso {
+    const char* documento;
+    bool cpf, cnpj;
+  };
+  const Caso casos[] = {
+      {"529.982.247-25", true, false}, {"52998224725", true, false},  {"529.982.247-26", false, false},
+      {"529.982.247-52", false, false}, {"111.111.111-11", false, false}, {"5299822472", false, false},
+      {"529x982.247-25", false, false}, {"11.222.333/0001-81", false, true}, {"11222333000181", false, true},
+      {"11.222.333/0001-18", false, false}, {"00.000.000/0000-00", false, false}, {"", false, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.documento);
+    EXPECT_EQ(core::ValidaCPF(c.documento), c.cpf);
+    EXPECT_EQ(core::ValidaCNPJ(c.documento), c.cnpj);
+  }
+}
+
 }  // namespace

@@ -43,7 +43,7 @@ class CiapItem : public ItensSuite {
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);
-    editor->Free();
+    if (editor) editor->Free();
     ItensSuite::TearDown();
   }
 

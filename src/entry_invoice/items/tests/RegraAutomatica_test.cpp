@@ -151,6 +151,8 @@ TEST_F(RegraAutomatica, ErroNaRegraDeICMS) {
   EXPECT_NE(m.find("Ocorreu um erro ao buscar as Regras de Impostos de ICMS para entrada desse produto: \r\n"),
             std::string::npos)
       << m;
+  // The CFOP's exit said why and aborted: the block does not add the abort's own words.
+  EXPECT_EQ(m.find("Operation aborted"), std::string::npos) << m;
 }
 
 // A lookup that fails ends its block with the error: the fields are cleared, nothing reads as "no rule".
@@ -307,7 +309,8 @@ TEST_F(RegraAutomatica, Pesquisas) {
     int frete;
     const char* listados;
   };
-  for (const Caso& c : {Caso{0, "2102;"}, Caso{1, "1551;1556;1102;3102;2102;"}}) {
+  // 2556 is the demo's interstate purchase for use (src/suite/DemoAreas.cpp).
+  for (const Caso& c : {Caso{0, "2556;2102;"}, Caso{1, "1551;1556;2556;1102;3102;2102;"}}) {
     SCOPED_TRACE(c.frete);
     Cabecalho("PR", "SP", 1, 1, c.frete);
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");

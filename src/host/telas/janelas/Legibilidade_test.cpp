@@ -3,7 +3,9 @@
 // face, on Qt's offscreen platform; what a person could not read is listed:
 // two visible sibling controls that overlap, a caption or a button's text
 // that does not fit its control, a control outside its parent (or its form), a data
-// control with no caption, a grid column narrower than its title. Each
+// control with no caption or with its own caption left no room beside it
+// (the box would show it only while empty), a grid column narrower than
+// its title. Each
 // form's picture is written to the build folder (<form>.png) for a look.
 //
 // A form's findings are compared with what conhecidos.txt still holds for
@@ -25,13 +27,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QTableView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -95,7 +100,8 @@ class Achados {
       if (fm.horizontalAdvance(semAtalho(t)) + folga > w.width())
         lista.insert(nome(w) + ": \"" + telas::texto(semAtalho(t)) + "\" não cabe");
     };
-    if (auto* l = qobject_cast<QLabel*>(&w); l && !l->wordWrap() && l->pixmap().isNull()) cabe(l->text(), 0);
+    if (auto* l = qobject_cast<QLabel*>(&w); l && !l->wordWrap() && l->pixmap().isNull())
+      cabe(l->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text(), 0);
     else if (qobject_cast<QCheckBox*>(&w) || qobject_cast<QRadioButton*>(&w))
       cabe(static_cast<QAbstractButton&>(w).text(), 18);
     else if (auto* b = qobject_cast<QAbstractButton*>(&w)) cabe(b->text(), 6);
@@ -167,9 +173,19 @@ TEST_P(Legivel, AtItsSizeWithTheFormsFace) {
         top->resize(std::max(top->width(), v.width), std::max(top->height(), v.height));
         Achados a(*top);
         a.confere(*top);
+        // An own caption with no room beside its box: the box shows it only while empty.
+        for (QLabel* l : top->findChildren<QLabel*>())
+          if (l->objectName().endsWith(":legenda") && l->isHidden() && l->parentWidget()->isVisibleTo(top)) {
+            const QString dono = l->objectName().chopped(int(std::strlen(":legenda")));
+            auto* caixa = l->parentWidget()->findChild<QWidget*>(dono, Qt::FindDirectChildrenOnly);
+            if (caixa && caixa->isVisibleTo(top)) achados.insert(texto(dono) + ": legenda sem lugar");
+          }
         achados.insert(a.lista.begin(), a.lista.end());
+        // The whole form, also where the screen is smaller than it and the window scrolls it.
+        QWidget* folha = top;
+        if (auto* vista = top->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) folha = vista->widget();
         const QString arquivo = QString::fromUtf8(TELAS_FOTOS) + "/" + QString::fromStdString(form.Name()) + ".png";
-        EXPECT_TRUE(top->grab().toImage().save(arquivo)) << arquivo.toStdString();
+        EXPECT_TRUE(folha->grab().toImage().save(arquivo)) << arquivo.toStdString();
       }
       janelas.Shutdown();
     };

@@ -87,6 +87,9 @@ const Caso kCasos[] = {
      "abc|abc|ef"},
     {"substr out of range is null", "SELECT NVL(SUBSTR('abc', 5), 'nulo') FROM DUAL", "nulo"},
     {"utf-8 lengths", "SELECT LENGTH('ação'), SUBSTR('ação', 2, 2), UPPER('ação') FROM DUAL", "4|çã|AÇÃO"},
+    {"initcap", "SELECT INITCAP('SÃO JOSÉ DOS-PINHAIS d''oeste 2a'), NVL(INITCAP(NULL), 'nulo') FROM DUAL",
+     "São José Dos-Pinhais D'Oeste 2a|nulo"},
+    {"chr", "SELECT LENGTH('a' || CHR(13) || CHR(10) || 'b'), CHR(231), NVL(CHR(-1), 'nulo') FROM DUAL", "4|ç|nulo"},
     {"instr replace translate", "SELECT INSTR('a-b-c', '-', 1, 2), REPLACE('a-b', '-'), "
                                 "TRANSLATE('a.b,c', '.,', '-') FROM DUAL", "4|ab|a-bc"},
     {"trim pad", "SELECT TRIM('  x  '), LTRIM('xxy', 'x'), RTRIM('yxx', 'x'), RPAD('ab', 4, '*') FROM DUAL",
@@ -103,6 +106,8 @@ const Caso kCasos[] = {
     {"division by zero", "SELECT NVL(7 / 0, -1), NVL(SEQ / 0, -1) FROM TALVO_MAT.NOTA WHERE SEQ = 1", "-1|-1"},
     {"numbers", "SELECT ABS(-2), MOD(7, 3), MOD(5, 0), ROUND(1.005, 2), TRUNC(-1.7), ROUND(2.5) FROM DUAL",
      "2|1|5|1,01|-1|3"},
+    {"ceil and floor", "SELECT CEIL(14 / 13), CEIL(26 / 13), CEIL(-1.5), FLOOR(-1.5), FLOOR(2), CEIL(NULL) FROM DUAL",
+     "2|2|-1|-2|2|<null>"},
     {"to_number and to_char masks", "SELECT TO_NUMBER('12,5'), TO_CHAR(1234.5, 'FM9G990D00'), "
                                     "TO_CHAR(7, 'FM000'), TO_CHAR(0.5, '0D99') FROM DUAL",
      "12,5|1.234,50|007| 0,50"},
@@ -115,6 +120,9 @@ const Caso kCasos[] = {
     {"date minus date is days", "SELECT TO_DATE('10/01/2024','DD/MM/YYYY') - TO_DATE('01/01/2024','DD/MM/YYYY') FROM DUAL",
      "9"},
     {"date plus days", "SELECT TO_CHAR(TO_DATE('31/01/2024','DD/MM/YYYY') + 1, 'DD/MM/YYYY') FROM DUAL", "01/02/2024"},
+    {"day of the year and the year's last digit",
+     "SELECT TO_CHAR(TO_DATE('10/03/2026','DD/MM/YYYY'), 'DDD') || TO_CHAR(TO_DATE('10/03/2026','DD/MM/YYYY'), 'Y') "
+     "FROM DUAL", "0696"},
     {"trunc date keeps the day", "SELECT TO_CHAR(TRUNC(EMISSAO), 'DD/MM HH24:MI'), TO_CHAR(TRUNC(EMISSAO, 'MM'), 'DD/MM') "
                                  "FROM TALVO_MAT.NOTA WHERE SEQ = 2", "02/01 00:00|01/01"},
     {"add_months last_day", "SELECT TO_CHAR(ADD_MONTHS(TO_DATE('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY'), "
@@ -205,6 +213,49 @@ TEST_F(Dialect, StatementTable) { expectRows(kCasos); }
 
 // Counts, positions and places far out of range: the answer of a value at
 // the end of the range, never an overflow.
+// A subquery in a value's place gives one row's value; a second row is Oracle's ORA-01427.
+TEST_F(Dialect, ScalarSubqueriesOfManyRowsFail) {
+  const struct {
+    const char* nome;
+    const char* sql;
+    const char* esperado;
+  } umaLinha[] = {
+      {"compared", "SELECT SEQ FROM TALVO_MAT.NOTA WHERE FORN = (SELECT ID FROM TALVO_VEN.ENTIDADE WHERE NOME = 'Alfa')",
+       "3"},
+      {"none is null", "SELECT NVL((SELECT NOME FROM TALVO_VEN.ENTIDADE WHERE ID = 7), 'nada') FROM DUAL", "nada"},
+      {"with its alias, correlated, in the select list",
+       "SELECT N.SEQ, (SELECT E.NOME AS X FROM TALVO_VEN.ENTIDADE E WHERE E.ID = N.FORN) FROM TALVO_MAT.NOTA N "
+       "ORDER BY N.SEQ", "1|Beta;2|<null>;3|Alfa"},
+      {"after a comma of the select list, concatenated",
+       "SELECT 1, (SELECT 'a' || E.NOME FROM TALVO_VEN.ENTIDADE E WHERE E.ID = 2) FROM DUAL", "1|aBeta"},
+      {"aggregates, distinct and rownum keep their own row",
+       "SELECT (SELECT MAX(ID) FROM TALVO_VEN.ENTIDADE), (SELECT DISTINCT 1 FROM TALVO_VEN.ENTIDADE), "
+       "(SELECT ID FROM TALVO_VEN.ENTIDADE WHERE ROWNUM = 1), (SELECT NVL(SUM(VALOR), 0) * 2 FROM TALVO_MAT.NOTA), "
+       "(SELECT 'n' || COUNT(*) FROM TALVO_MAT.NOTA) FROM DUAL", "2|1|1|121|n3"},
+      {"in lists and derived tables are no scalar",
+       "SELECT COUNT(*) FROM (SELECT ID FROM TALVO_VEN.ENTIDADE) X WHERE X.ID IN (SELECT FORN FROM TALVO_MAT.NOTA)",
+       "2"},
+  };
+  expectRows(umaLinha);
+  for (const char* sql :
+       {"SELECT SEQ FROM TALVO_MAT.NOTA WHERE FORN = (SELECT ID FROM TALVO_VEN.ENTIDADE)",
+        "SELECT NVL((SELECT NOME FROM TALVO_VEN.ENTIDADE), 'x') FROM DUAL",
+        "SELECT N.SEQ, (SELECT E.NOME FROM TALVO_VEN.ENTIDADE E WHERE E.ID > 0) N FROM TALVO_MAT.NOTA N",
+        "UPDATE TALVO_MAT.NOTA SET NOME = (SELECT NOME FROM TALVO_VEN.ENTIDADE) WHERE SEQ = 1"}) {
+    SCOPED_TRACE(sql);
+    try {
+      rows(sql);
+      ADD_FAILURE() << "no error";
+    } catch (const OracleError& e) {
+      EXPECT_NE(std::string(e.what()).find("ORA-01427"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(rows("SELECT NOME FROM TALVO_MAT.NOTA WHERE SEQ = 1"), "primeira") << "the failed update changed nothing";
+  // an update's unaliased SCHEMA.TABLE is known by its table name
+  exec("UPDATE TALVO_MAT.NOTA SET NOME = 'x' WHERE NOTA.SEQ = 1 AND NOTA.FORN <> 0");
+  EXPECT_EQ(rows("SELECT NOME FROM TALVO_MAT.NOTA WHERE SEQ = 1"), "x");
+}
+
 TEST_F(Dialect, DivisionOfBindsAndInBlocks) {
   Binds b{{"a", Variant(7)}, {"b", Variant(2)}};
   EXPECT_EQ(rows("SELECT :a / 2, 9 / :b, :a / :b, :a / SEQ FROM TALVO_MAT.NOTA WHERE SEQ = 2", b),

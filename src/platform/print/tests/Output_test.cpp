@@ -164,6 +164,10 @@ TEST(Output, PrinterGetsThePdfAfterTheDialog) {
   ASSERT_EQ(lp.rfind("start lp /", 0), 0u) << lp;  // an absolute path, never an option
   EXPECT_FALSE(fs::exists(lp.substr(std::strlen("start lp ")))) << "the temporary went away";
   EXPECT_EQ(shell.esperasComPrazo, 1) << "lp was waited for";
+  shell.chamadas.clear();
+  SendToPrinter(r.rep.Generate(), "laser", 3);
+  ASSERT_EQ(shell.chamadas.size(), 1u);
+  EXPECT_EQ(shell.chamadas[0].rfind("start lp -d laser -n 3 /", 0), 0u) << shell.chamadas[0];
   r.rep.ShowPrintDialog = false;
   shell.naoInicia = true;
   EXPECT_THROW(r.rep.Print(), EPrintError);

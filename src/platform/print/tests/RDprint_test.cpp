@@ -4,16 +4,22 @@
 
 #include "platform/os/Settings.h"
 #include "platform/os/tests/FakeShell.h"
+#include "platform/print/Devices.h"
+#include "platform/print/Render.h"
+#include "platform/print/Viewer.h"
+#include "platform/print/tests/LeituraPdf.h"
 #include "platform/print/tests/LeitorEscP.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -162,3 +168,120 @@ TEST_F(RDprint, SetupDizSeConfirmou) {
 }
 
 }  // namespace
+
+// ---- the preview --------------------------------------------------------------------------
+
+namespace {
+
+/// Each line with its runs of blanks made one and a page's leading empty lines dropped (pdftotext
+/// -layout spaces columns by its own measure and starts a page at its first text).
+std::string semBrancosRepetidos(const std::string& t) {
+  std::string r;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool inicio = r.empty() || r.back() == '\n' || r.back() == '\f';
+    if (t[i] == ' ' && (inicio || r.back() == ' ')) continue;
+    if (t[i] == '\n' && (r.empty() || r.back() == '\f')) continue;
+    r += t[i];
+  }
+  std::string s;
+  for (std::size_t i = 0; i < r.size(); ++i)
+    if (!(r[i] == ' ' && (i + 1 == r.size() || r[i + 1] == '\n'))) s += r[i];
+  return s;
+}
+
+/// The readable lines of the bytes (without the heading and the style list), one page after another.
+std::string linhasLidas(const platform::print::teste::LeituraEscP& l) {
+  std::string r;
+  for (const auto& [pagina, linhas] : l.linhas) {
+    int ultima = 0;
+    for (const auto& [n, texto] : linhas) {
+      for (; ultima + 1 < n; ++ultima) r += "\n";
+      r += texto + "\n";
+      ultima = n;
+    }
+    r += "\f";
+  }
+  return r;
+}
+
+}  // namespace
+
+// The preview's PDF reads as the printer's bytes do; its columns fall at the page's pitch.
+TEST_F(RDprint, PreviewDesenhaComoAImpressora) {
+  using namespace platform::print;
+  TRDprint rd;
+  rd.TamanhoQteColunas = 80;
+  rd.TamanhoQteLinhas = 20;
+  rd.FonteTamanhoPadrao = TTamanhoFonte::S10cpp;
+  rd.Abrir();
+  rd.Imp(1, 1, "NOTA FISCAL DE ENTRADA");
+  rd.Imp(2, 41, "X");
+  rd.Imp(3, 5, "CODIGO  DESCRICAO          QTDE");
+  rd.ImpF(4, 10, "004520", negrito);
+  rd.Novapagina();
+  rd.Imp(2, 3, "SEGUNDA PAGINA");
+  const std::vector<TPaginaMatricial> paginas = rd.Paginas();
+  const TFormatoMatricial formato{80, 20, TQteLpp::Seis, TTamanhoFonte::S10cpp};
+  const TReportDocument doc = DocumentoMatricial(paginas, formato, {});
+  ASSERT_EQ(doc.PageCount(), 2);
+  EXPECT_NEAR(doc.pages[0].WidthPx(), 8 * 96, 1e-6);
+  EXPECT_NEAR(doc.pages[0].HeightPx(), 20.0 / 6 * 96, 1e-6);
+  // the glyph of column 41 at 40 columns of 1/10 inch
+  const TDrawOp& x = doc.pages[0].ops[1];
+  EXPECT_EQ(doc.pages[0].TextOf(x), "X");
+  EXPECT_NEAR(doc.pages[0].glyphs[x.firstGlyph].x, 384, 1e-6);
+  // a run keeps its blanks, one glyph a character
+  EXPECT_EQ(doc.pages[0].TextOf(doc.pages[0].ops[2]), "CODIGO  DESCRICAO          QTDE");
+  EXPECT_EQ(doc.pages[0].ops[2].glyphCount, 31u);
+
+  if (!platform::print::teste::Have("pdftotext") || !platform::print::teste::Have("pdftoppm"))
+    GTEST_FAIL() << "poppler-utils is not installed";
+  const std::string pdf = pasta + "/previa.pdf";
+  SavePDF(doc, pdf);
+  ASSERT_TRUE(rd.Fechar());
+  EXPECT_EQ(semBrancosRepetidos(platform::print::teste::PdfText(pdf, true)),
+            semBrancosRepetidos(linhasLidas(LeEscP(shell.impressos.at(0)))));
+  // page one at 96 dpi: ink in the cell of column 41 on line 2 (x 384-393, y 16-31), none left of it
+  platform::print::teste::Run("pdftoppm -r 96 -gray -f 1 -l 1 '" + pdf + "' '" + pasta + "/p'");
+  std::string pgm;
+  for (const auto& e : std::filesystem::directory_iterator(pasta))
+    if (e.path().extension() == ".pgm") pgm = platform::print::teste::Slurp(e.path());
+  ASSERT_FALSE(pgm.empty());
+  int largura = 0, altura = 0, maximo = 0, lidos = 0;
+  ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &largura, &altura, &maximo, &lidos), 3);
+  const unsigned char* px = reinterpret_cast<const unsigned char*>(pgm.data()) + lidos + 1;
+  ASSERT_EQ(largura, 768);
+  auto tinta = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += px[y * largura + x] < 128;
+    return n;
+  };
+  EXPECT_GT(tinta(384, 394, 16, 32), 5);
+  EXPECT_EQ(tinta(0, 383, 16, 32), 0);
+  EXPECT_EQ(tinta(395, largura, 16, 32), 0);
+}
+
+// Fechar with the preview on: closing the window sends nothing (false); its print button sends the job.
+TEST_F(RDprint, PreviewFechadaNaoEnvia) {
+  for (const char* botao : {"ExitButton", "Print"}) {
+    SCOPED_TRACE(botao);
+    shell.impressos.clear();
+    TRDprint rd;
+    rd.OpcoesPreview.Preview = true;
+    rd.Abrir();
+    rd.Imp(1, 1, "PREVIA");
+    platform::vcl::TScriptedDriver script;
+    int paginas = 0;
+    script.On("RDprintPreview", [&](platform::vcl::TCustomForm& f) {
+      paginas = static_cast<platform::print::TReportPreview&>(f).Viewer->PageCount();
+      platform::vcl::UserClick(f, botao);
+    });
+    const bool enviado = rd.Fechar();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(enviado, std::string_view(botao) == "Print");
+    EXPECT_EQ(shell.impressos.size(), enviado ? 1u : 0u);
+    EXPECT_FALSE(rd.Aberto());
+  }
+}

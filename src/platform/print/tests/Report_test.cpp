@@ -381,3 +381,74 @@ TEST(Layout, SubDetailsFollowTheirDetailInOrderAndPrintWithoutData) {
     EXPECT_EQ(order, c.expected);
   }
 }
+
+TEST(Layout, ASubReportPrintsTheRowsItsHookReopensForEachMasterRow) {
+  // master rows 1 and 2; the sub-report's hook refills its own dataset with
+  // the master row's items (none for row 2: the band prints no time); each
+  // master row starts a page of its own.
+  TQuickRep rep;
+  TRxMemoryData master, items;
+  fill(master, 2);
+  items.AddField("ITEM", TFieldType::ftString, 20);
+  items.Open();
+  rep.DataSet = &master;
+  auto* detail = new TQRBand(&rep);
+  auto* sub = new TQRSubDetail(&rep);
+  detail->SetBandType(rbDetail);
+  detail->NewPage = true;
+  for (TQRCustomBand* band : std::initializer_list<TQRCustomBand*>{detail, sub}) {
+    band->SetParentReport(&rep);
+    band->Height = 20;
+  }
+  auto* nome = detail->AddPrintable<TQRDBText>();
+  nome->DataField = "NOME";
+  auto* item = sub->AddPrintable<TQRDBText>();
+  item->DataField = "ITEM";
+  sub->DataSet = &items;
+  int runs = 0;
+  sub->BeforePrint = [&](TQRCustomBand*, bool&) {
+    ++runs;
+    items.EmptyTable();
+    if (master.FieldByName("NOME").AsString() == "Linha 1")
+      for (const char* i : {"a", "b"}) items.AppendRecord({std::string(i)});
+  };
+  const TReportDocument& doc = rep.Generate();
+  EXPECT_EQ(runs, 2);
+  ASSERT_EQ(doc.PageCount(), 2);
+  std::string order;
+  for (const auto& page : doc.pages) {
+    for (const TDrawOp& op : page.ops)
+      if (op.kind == TDrawKind::Text) order += page.TextOf(op) + "|";
+    order += "/";
+  }
+  EXPECT_EQ(order, "Linha 1|a|b|/Linha 2|/");
+}
+
+TEST(Layout, SubDetailOverItsOwnRowsAfterEachMasterRow) {
+  // The master's one row, then a line per row of the sub-detail's dataset (none when it is
+  // closed or empty), its field read from that row.
+  for (int rows : {0, 1, 3, -1}) {
+    SCOPED_TRACE(rows);
+    TQuickRep rep;
+    TRxMemoryData master, itens;
+    fill(master, 1);
+    if (rows >= 0) fill(itens, rows);
+    rep.DataSet = &master;
+    auto* detail = new TQRBand(&rep);
+    detail->SetBandType(rbDetail);
+    detail->SetParentReport(&rep);
+    caption(detail, "D");
+    auto* sub = new TQRSubDetail(&rep);
+    sub->SetParentReport(&rep);
+    sub->DataSet = &itens;
+    auto* nome = sub->AddPrintable<TQRDBText>();
+    nome->DataSet = &itens;
+    nome->DataField = "NOME";
+    const TReportDocument& doc = rep.Generate();
+    ASSERT_EQ(doc.PageCount(), 1);
+    std::string order;
+    for (const TDrawOp& op : doc.pages[0].ops)
+      if (op.kind == TDrawKind::Text) order += doc.pages[0].TextOf(op) + "|";
+    EXPECT_EQ(order, rows == 3 ? "D|Linha 1|Linha 2|Linha 3|" : rows == 1 ? "D|Linha 1|" : "D|");
+  }
+}

@@ -336,7 +336,7 @@ std::string RenderDialog(const DialogRequest& r) {
        }())
     out += "   " + line + "\n";
   if (r.kind == DialogKind::InputBox || r.kind == DialogKind::OpenDialog ||
-      r.kind == DialogKind::SaveDialog)
+      r.kind == DialogKind::SaveDialog || r.kind == DialogKind::FolderDialog)
     out += "   value: [" + r.value + "]\n";
   out += "   " + buttonsText(r.buttons) + "\n";
   return out;

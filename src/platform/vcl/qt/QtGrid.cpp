@@ -10,8 +10,8 @@
 // starts; in a data grid the column is selected, its exit running first),
 // a click at the right edge of a cell that shows its editor's button
 // ("[...]", the hint as tool tip), a title click, the expander of a master
-// row, a double click. A vertical grid (caption and value per row) takes
-// none. A data grid shows its selected column's cell in the current row
+// row, a group row (opens or closes it), a double click. A vertical
+// grid (caption and value per row) takes none. A data grid shows its selected column's cell in the current row
 // the other way round; link cells are underlined.
 #include "platform/vcl/qt/QtWindows_p.h"
 
@@ -124,6 +124,15 @@ class RowModel final : public QAbstractTableModel {
     const GridRow* r = row(index.row());
     if (!r) return {};
     const int c = index.column() - offset();
+    if (!r->group.empty()) {  // a group row: its text across the row, bold
+      if (c != 0) return {};
+      if (role == Qt::DisplayRole)
+        return QString(r->groupLevel * 2, ' ') + (r->expanded ? "▾ " : "▸ ") + qs(r->group);
+      if (role != Qt::FontRole) return {};
+      QFont f;
+      f.setBold(true);
+      return f;
+    }
     if (c < 0) return role == Qt::DisplayRole ? QVariant(r->expanded ? "−" : "+") : QVariant();
     if (std::size_t(c) >= r->cells.size()) return {};
     const GridCell& cell = r->cells[std::size_t(c)];
@@ -309,6 +318,12 @@ struct GridWidget::Impl {
     if (!r || model->view().columns.empty()) return false;
     a.name = name;
     a.index = r->record;
+    if (!r->group.empty()) {  // a group row opens or closes
+      a.kind = ActionKind::ExpandGroup;
+      a.index = position;
+      a.on = !r->expanded;
+      return true;
+    }
     const int c = column - model->offset();
     if (c < 0) {
       a.kind = ActionKind::Expand;
@@ -370,6 +385,10 @@ void GridWidget::Update(const FormView& form, const ControlView& control) {
     d->applyWidths(*d->table, *d->model);
     d->table->verticalScrollBar()->setValue(scroll);
   }
+  // A group row spans the data columns.
+  d->table->clearSpans();
+  for (int p : g.groupRows)
+    if (!g.columns.empty()) d->table->setSpan(p, d->model->offset(), 1, int(g.columns.size()));
   d->table->horizontalHeader()->setVisible(g.titles);
   d->table->verticalHeader()->setVisible(g.indicator);
   d->updateStrips(g);

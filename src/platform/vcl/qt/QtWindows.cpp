@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -61,6 +62,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace platform::vcl {
 
@@ -289,6 +291,7 @@ struct FormWindow {
   std::uint64_t id = 0;
   QWidget* top = nullptr;
   QMenuBar* bar = nullptr;
+  QScrollArea* vista = nullptr;  ///< the client, scrolled where the screen is smaller than the form
   QWidget* client = nullptr;
   FormView view;
   std::map<std::string, Entry> entries;
@@ -299,6 +302,36 @@ struct FormWindow {
 };
 
 }  // namespace
+
+QString qtw::labelText(const std::string& texto, bool& rich) {
+  // A carriage return, alone or before a line feed, breaks the line as on the platform.
+  std::string caption;
+  caption.reserve(texto.size());
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] != '\r') caption += texto[i];
+    else if (i + 1 >= texto.size() || texto[i + 1] != '\n') caption += '\n';
+  }
+  rich = false;
+  std::size_t at = std::string::npos;
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    at = i;
+    break;
+  }
+  if (at == std::string::npos) return withoutHotkey(caption);
+  // The accelerator is the whole UTF-8 character after the mark.
+  std::size_t fim = at + 2;
+  while (fim < caption.size() && (static_cast<unsigned char>(caption[fim]) & 0xC0) == 0x80) ++fim;
+  rich = true;
+  QString html = withoutHotkey(caption.substr(0, at)).toHtmlEscaped() + "<u>" +
+                 qs(caption.substr(at + 1, fim - at - 1)).toHtmlEscaped() + "</u>" +
+                 withoutHotkey(caption.substr(fim)).toHtmlEscaped();
+  return html.replace('\n', "<br>");
+}
 
 // ---- the system --------------------------------------------------------------------
 
@@ -619,9 +652,12 @@ FormWindow& TQtWindowSystem::Impl::window(const FormView& v) {
     w.bar = new QMenuBar(w.top);
     w.bar->setVisible(false);
     layout->setMenuBar(w.bar);
-    w.client = new QWidget(w.top);
+    w.vista = new QScrollArea(w.top);
+    w.vista->setFrameShape(QFrame::NoFrame);
+    w.client = new QWidget;
     w.client->setAutoFillBackground(true);
-    layout->addWidget(w.client);
+    w.vista->setWidget(w.client);
+    layout->addWidget(w.vista);
     layout->setSizeConstraint(QLayout::SetFixedSize);
   }
   return *slot;
@@ -779,6 +815,8 @@ void TQtWindowSystem::Impl::legenda(Entry& e, const ControlView& c) {
 }
 
 void TQtWindowSystem::Impl::placeLegendas(FormWindow& w) {
+  // Captions not placed yet in this pass stand where they stood before (or nowhere yet): no obstacle.
+  std::set<const QWidget*> postas;
   for (std::size_t i = 0; i < w.view.controls.size(); ++i) {
     const ControlView& c = w.view.controls[i];
     auto it = w.entries.find(w.keys[i]);
@@ -802,6 +840,7 @@ void TQtWindowSystem::Impl::placeLegendas(FormWindow& w) {
         for (QObject* o : pai->children()) {
           auto* irmao = qobject_cast<QWidget*>(o);
           if (!irmao || irmao == e.legenda || irmao == q || irmao->isHidden()) continue;
+          if (irmao->objectName().endsWith(":legenda") && !postas.count(irmao)) continue;
           if (irmao->geometry().intersects(k)) {
             livre = false;
             break;
@@ -815,6 +854,7 @@ void TQtWindowSystem::Impl::placeLegendas(FormWindow& w) {
     }
     if (r.isValid()) e.legenda->setGeometry(r);
     e.legenda->setVisible(r.isValid());
+    postas.insert(e.legenda);
     // Nowhere to stand: an empty box shows its caption inside.
     if (auto* l = qobject_cast<QLineEdit*>(q)) l->setPlaceholderText(mostra && !r.isValid() ? qs(c.label) : QString());
   }
@@ -868,7 +908,11 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
     case WidgetKind::Panel:
     case WidgetKind::StatusBar: {
       auto* l = static_cast<QLabel*>(q);
-      const QString text = c.kind == WidgetKind::StatusBar ? qs(c.text) : withoutHotkey(c.caption);
+      bool rich = false;
+      const QString text = c.kind == WidgetKind::StatusBar ? qs(c.text)
+                           : c.kind == WidgetKind::Label   ? labelText(c.caption, rich)
+                                                           : withoutHotkey(c.caption);
+      l->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
       if (l->text() != text) l->setText(text);
       if (c.kind == WidgetKind::Label) {
         Qt::Alignment a = Qt::AlignTop;
@@ -1145,6 +1189,15 @@ void TQtWindowSystem::Impl::refresh(FormWindow& w, const FormView& v) {
     size = QSize(box.right() + 9, box.bottom() + 9).expandedTo(QSize(120, 40));
   }
   if (w.client->size() != size) w.client->setFixedSize(size);
+  // The window within the screen: a form larger than the room the screen offers (less the frame the window
+  // manager draws around it) scrolls.
+  QSize vista = size;
+  if (const QScreen* tela = w.top->screen()) {
+    const QSize moldura = w.top->isVisible() ? w.top->frameGeometry().size() - w.top->geometry().size() : QSize(0, 0);
+    const QSize livre = tela->availableGeometry().size() - moldura - QSize(0, w.bar->isVisible() ? w.bar->height() : 0);
+    if (livre.width() > 0 && livre.height() > 0) vista = size.boundedTo(livre);
+  }
+  if (w.vista->size() != vista) w.vista->setFixedSize(vista);
   placeLegendas(w);
   w.updating = false;
   mirrorFocus(w);
@@ -1316,6 +1369,19 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
       d->waiting();
       if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
         return {mrOk, dlg.selectedFiles().front().toStdString(), int(filtros.indexOf(dlg.selectedNameFilter())) + 1};
+      return {mrCancel, {}};
+    }
+    case DialogKind::FolderDialog: {
+      QFileDialog dlg(parent, qs(r.caption), qs(r.value));
+      dlg.setOption(QFileDialog::DontUseNativeDialog);
+      dlg.setFileMode(QFileDialog::Directory);
+      dlg.setOption(QFileDialog::ShowDirsOnly);
+      dlg.setLabelText(QFileDialog::Accept, "&Selecionar");
+      dlg.setLabelText(QFileDialog::Reject, "Cancelar");
+      dlg.setLabelText(QFileDialog::FileName, "Pasta:");
+      d->waiting();
+      if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+        return {mrOk, dlg.selectedFiles().front().toStdString()};
       return {mrCancel, {}};
     }
     case DialogKind::PrintDialog:

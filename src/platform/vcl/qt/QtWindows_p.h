@@ -40,6 +40,10 @@ QColor toColor(TColor c, const QPalette& palette, QPalette::ColorRole fallback);
 bool explicitColor(TColor c);
 QFont toFont(const TFont& f);
 TShiftState toShift(Qt::KeyboardModifiers m);
+/// A label's caption as drawn: its accelerator underlined ("&Tipo:" as rich text "<u>T</u>ipo:", the rest
+/// escaped), `rich` set; a caption without one as plain text ("&&" is one '&'), `rich` cleared. A carriage
+/// return breaks the line.
+QString labelText(const std::string& caption, bool& rich);
 
 /// A data grid or a table grid: a table view over rows read on demand
 /// (only those on screen), title and footer strips, and the detail level

@@ -1,6 +1,6 @@
 // Captions_test.cpp - which controls hold a value and the words that name
 // each: their own caption, a label that points at them, a label just above
-// or just left of them; what the form model hands the renderers and how the
+// or just left of them, the group box they alone fill; what the form model hands the renderers and how the
 // console reads a control by its own caption.
 #include "Fixture.h"
 
@@ -41,6 +41,11 @@ TEST_F(Legendas, EachSourceOfACaptionInOrder) {
   auto* soTexto = poe<TEdit>(*f, *painel, "SoTexto", 8, 160, 80, 21);  // a data text names nothing
   auto* caixa = poe<TCheckBox>(*f, *painel, "Caixa", 8, 200, 80, 17, "Crédito");
   auto* data = poe<TcxDateEdit>(*f, *painel, "Data", 8, 240, 100, 21);
+  auto* grupo = poe<TGroupBox>(*f, *painel, "Grupo", 300, 0, 200, 60, "Progresso");
+  auto* soNoGrupo = poe<TMemo>(*f, *grupo, "SoNoGrupo", 4, 16, 190, 40);
+  auto* dupla = poe<TGroupBox>(*f, *painel, "Dupla", 300, 80, 200, 60, "Contrato");
+  auto* primeira = poe<TEdit>(*f, *dupla, "Primeira", 4, 16, 80, 21);  // the title names neither of two
+  poe<TEdit>(*f, *dupla, "Segunda", 100, 16, 80, 21);
 
   struct Caso {
     TControl* c;
@@ -52,6 +57,7 @@ TEST_F(Legendas, EachSourceOfACaptionInOrder) {
       {abaixo, "Fornecedor", CaptionSource::Label},  {aDireita, "UF", CaptionSource::Label},
       {longe, "", CaptionSource::None},              {soTexto, "", CaptionSource::None},
       {data, "", CaptionSource::None},
+      {soNoGrupo, "Progresso", CaptionSource::Label}, {primeira, "", CaptionSource::None},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.c->Name());

@@ -334,6 +334,56 @@ TEST(cxGridView, CheckColumnPostsAtOnceAndStylesFollowTheRow) {
 
 // A typed value passes the column's check, which may change it or refuse it (nothing written); a button
 // click focuses its record first; the row being inserted stays where it is.
+// Grouping by PAGO: a row per group in value order, its records while it is open; the group
+// column orders first, the sorted column within each group.
+TEST(cxGridView, GroupRowsHeadTheirRecordsWhileOpen) {
+  View v;
+  v.pago->Caption = "Pago";
+  v.pago->GroupIndex = 0;
+  v.valor->SortOrder = TcxDataSortOrder::soDescending;
+  EXPECT_EQ(v.view->ViewOrder(), (std::vector<int>{3, 0, 2, 1}));
+  auto rows = [&] {
+    std::string s;
+    for (const TcxGridViewRow& r : v.view->ViewRows())
+      s += (r.record < 0 ? std::string(r.expanded ? "+" : "-") + r.text : std::to_string(r.record)) + ";";
+    return s;
+  };
+  EXPECT_EQ(rows(), "-Pago: N;-Pago: S;") << "groups start collapsed";
+  v.view->FullExpand();
+  EXPECT_EQ(rows(), "+Pago: N;3;0;2;+Pago: S;1;");
+  v.view->SetGroupExpanded(0, false);
+  EXPECT_EQ(rows(), "-Pago: N;+Pago: S;1;");
+  v.view->SetGroupExpanded(2, false);  // a record's row: nothing
+  v.view->SetGroupExpanded(1, false);
+  v.view->SetGroupExpanded(0, true);
+  EXPECT_EQ(rows(), "+Pago: N;3;0;2;-Pago: S;");
+  v.view->FullCollapse();
+  EXPECT_EQ(rows(), "-Pago: N;-Pago: S;");
+  // Without a group column every record is a row of its own.
+  v.pago->GroupIndex = -1;
+  EXPECT_EQ(rows(), "3;1;0;2;");
+}
+
+// A data grid's row style: the handler reads the row it is asked about, the dataset stays put.
+TEST(DBGrid, RowStyleReadsTheRowInPlace) {
+  Titulos t;
+  auto* f = Create<TForm>(nullptr);
+  auto* g = new TDBGrid(f);
+  g->SetParent(f);
+  g->SetDataSource(&t.ds);
+  EXPECT_EQ(g->RowStyle(2).TextColor, clWindowText) << "no handler";
+  g->OnGetRowStyle = [&](TDBGrid&, int, bool selected, TDBGridRowStyle& s) {
+    if (selected) s.TextColor = clWhite;
+    else if (t.q.FieldByName("PAGO").AsString() == "S") s.TextColor = clBlue;
+  };
+  EXPECT_EQ(g->RowStyle(2).TextColor, clBlue);
+  EXPECT_EQ(g->RowStyle(3).TextColor, clWindowText);
+  EXPECT_EQ(g->RowStyle(1).TextColor, clWhite) << "the current row";
+  EXPECT_EQ(g->RowStyle(9).TextColor, clWindowText) << "no such row";
+  EXPECT_EQ(t.q.RecNo(), 1);
+  f->Free();
+}
+
 TEST(cxGridView, ColumnValidateAndButton) {
   View v;
   v.titulo->Properties.OnValidate = [](TObject*, Variant& valor, std::string& texto, bool& erro) {

@@ -129,6 +129,62 @@ TEST_F(WindowDriverTest, DescribesControlsAndReadsGridRowsInPlace) {
   f->Free();
 }
 
+// A data grid's row style reaches its cells; a grouped view serves its group rows (no cells) and
+// the records of the open groups, and a click on a group row closes it.
+TEST_F(WindowDriverTest, RowStylesAndGroupRows) {
+  auto* f = Create<TF_Cadastro>(nullptr);
+  f->Grid->OnGetRowStyle = [f](TDBGrid&, int, bool selected, TDBGridRowStyle& s) {
+    if (!selected && f->Q.FieldByName("CODIGO").AsInteger() == 20) s.TextColor = clBlue;
+  };
+  auto* grid = new TcxGrid(f);
+  grid->SetName("cxGrid1");
+  grid->SetParent(f);
+  auto* view = new TcxGridDBTableView(f);
+  view->DataController.DataSource = &f->DS;
+  TcxGridColumn* descricao = view->CreateColumn("viewDESCRICAO", "Tipo", "DESCRICAO");
+  descricao->Visible = false;
+  descricao->GroupIndex = 0;
+  view->CreateColumn("viewNOME", "Nome", "NOME");
+  grid->AddLevel(view);
+  view->FullExpand();
+
+  FakeWindows windows;
+  windows.turns.push_back([&](const FormView& v, TRowSource& src) {
+    const int dados = control(v, "DBGrid1").grid;
+    GridRow r;
+    EXPECT_TRUE(src.Row(dados, 1, r));
+    EXPECT_EQ(r.cells.at(0).textColor, clBlue);
+    EXPECT_TRUE(src.Row(dados, 0, r));
+    EXPECT_EQ(r.cells.at(0).textColor, clWindowText) << "the current row";
+    const int g = control(v, "cxGrid1").grid;
+    const GridView& gv = v.grids.at(std::size_t(g));
+    EXPECT_EQ(gv.rowCount, 4);
+    EXPECT_EQ(gv.groupRows, (std::vector<int>{0, 2}));
+    EXPECT_EQ(gv.current, 1);
+    std::string linhas;
+    for (int p = 0; p < gv.rowCount; ++p) {
+      EXPECT_TRUE(src.Row(g, p, r));
+      linhas += r.group.empty() ? std::to_string(r.record) + ":" + r.cells.at(0).text + ";" : r.group + ";";
+    }
+    EXPECT_EQ(linhas, "Tipo: Cereal;1:Arroz;Tipo: Leguminosa;2:Feijão;");
+    UserAction a = act(ActionKind::ExpandGroup, "cxGrid1", 2);
+    a.on = false;
+    return a;
+  });
+  windows.turns.push_back([&](const FormView& v, TRowSource& src) {
+    const int g = control(v, "cxGrid1").grid;
+    EXPECT_EQ(v.grids.at(std::size_t(g)).rowCount, 3);
+    GridRow r;
+    EXPECT_TRUE(src.Row(g, 2, r));
+    EXPECT_FALSE(r.expanded);
+    return act(ActionKind::Click, "B_Sair");
+  });
+  TWindowDriver driver(windows);
+  f->ShowModal();
+  EXPECT_EQ(windows.shown.size(), 2u);
+  f->Free();
+}
+
 TEST_F(WindowDriverTest, AnImpossibleActionIsDroppedAndTheLoopGoesOn) {
   auto* f = Create<TF_Cadastro>(nullptr);
   f->B_Grava->SetEnabled(false);

@@ -342,6 +342,32 @@ TEST_F(Windows, QtsOwnTextsInPortugueseAndTheFormsFace) {
   EXPECT_EQ(platform::vcl::qtw::toFont(arial).pixelSize(), 16);
 }
 
+// A label's accelerator is underlined, never shown as '&'; a doubled one is one '&'; the rest is text, a
+// carriage return a line break.
+TEST_F(Windows, ALabelUnderlinesItsAccelerator) {
+  struct Caso {
+    const char* caption;
+    const char* texto;
+    bool rico;
+  };
+  const Caso casos[] = {
+      {"&Tipo:", "<u>T</u>ipo:", true},
+      {"Data &Emissão", "Data <u>E</u>missão", true},
+      {"&Ótica", "<u>Ó</u>tica", true},
+      {"P&&D <b>&Lucro</b>", "P&amp;D &lt;b&gt;<u>L</u>ucro&lt;/b&gt;", true},
+      {"P&&D", "P&D", false},
+      {"Série", "Série", false},
+      {"fim&", "fim", false},
+      {"acabou!\rAtual -> 4951\r\nLimite", "acabou!\nAtual -> 4951\nLimite", false},
+      {"&Nota\rSérie", "<u>N</u>ota<br>Série", true},
+  };
+  for (const Caso& c : casos) {
+    bool rico = !c.rico;
+    EXPECT_EQ(platform::vcl::qtw::labelText(c.caption, rico).toStdString(), c.texto) << c.caption;
+    EXPECT_EQ(rico, c.rico) << c.caption;
+  }
+}
+
 TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {
   TQtWindowSystem windows;
   TWindowDriver driver(windows);
@@ -792,6 +818,63 @@ TEST_F(Windows, ABandedGridShowsItsBandsAboveTheTitlesAndItsFooterBelow) {
   EXPECT_EQ(f->ShowModal(), mrCancel);
   EXPECT_EQ(visto, (std::vector<std::string>{"bands: Título | Valores | ", "footer:  | 350,50 |  | ",
                                              "titles: Título Valor Valor 2 Solta"}));
+  f->Free();
+}
+
+// A grouped view's group rows span the row, bold, with their state; a data grid's row style colours its text.
+TEST_F(Windows, GroupRowsAndARowsColour) {
+  platform::db::TRxMemoryData q;
+  q.AddField("TIPO", TFieldType::ftString, 20);
+  q.AddField("ORDEM", TFieldType::ftFloat);
+  q.Open();
+  q.AppendRecord({"Código Barra", 1.0});
+  q.AppendRecord({"Código Barra", 2.0});
+  q.AppendRecord({"Linha Digitável", 1.0});
+  q.First();
+  TDataSource ds(&q);
+  auto* f = Create<TForm>(nullptr);
+  f->SetName("F_Grupos");
+  f->SetBounds(0, 0, 420, 400);
+  auto* grid = new TcxGrid(f);
+  grid->SetName("cxGrid1");
+  grid->SetParent(f);
+  grid->SetBounds(8, 8, 400, 180);
+  auto* view = new TcxGridDBTableView(f);
+  view->DataController.DataSource = &ds;
+  TcxGridColumn* tipo = view->CreateColumn("gv_TIPO", "Tipo", "TIPO");
+  tipo->Visible = false;
+  tipo->GroupIndex = 0;
+  view->CreateColumn("gv_ORDEM", "Ordem", "ORDEM");
+  view->CreateColumn("gv_TIPO2", "Nome", "TIPO");
+  grid->AddLevel(view);
+  view->FullExpand();
+  auto* dados = new TDBGrid(f);
+  dados->SetName("DBGrid1");
+  dados->SetParent(f);
+  dados->SetBounds(8, 200, 400, 180);
+  dados->SetDataSource(&ds);
+  dados->OnGetRowStyle = [&](TDBGrid&, int, bool selected, TDBGridRowStyle& st) {
+    if (!selected && q.FieldByName("ORDEM").AsFloat() == 2) st.TextColor = clBlue;
+  };
+  TQtWindowSystem windows;
+  windows.RealTimeTimers = false;
+  TWindowDriver driver(windows);
+  std::vector<std::string> visto;
+  windows.OnWaiting = [&] {
+    QTableView* t = GridTable(FormWindow(*f)->findChild<QWidget*>("cxGrid1"));
+    for (int r = 0; r < t->model()->rowCount(); ++r) {
+      const QModelIndex i = t->model()->index(r, 0);
+      visto.push_back(t->model()->data(i).toString().toStdString() + (t->columnSpan(r, 0) == 2 ? " [2]" : "") +
+                      (t->model()->data(i, Qt::FontRole).value<QFont>().bold() ? " bold" : ""));
+    }
+    QTableView* d = GridTable(FormWindow(*f)->findChild<QWidget*>("DBGrid1"));
+    const QColor cor = d->model()->data(d->model()->index(1, 0), Qt::ForegroundRole).value<QColor>();
+    visto.push_back(cor == QColor(0, 0, 255) ? "blue" : cor.name().toStdString());
+    FormWindow(*f)->close();
+  };
+  f->ShowModal();
+  EXPECT_EQ(visto, (std::vector<std::string>{"▾ Tipo: Código Barra [2] bold", "1", "2",
+                                             "▾ Tipo: Linha Digitável [2] bold", "1", "blue"}));
   f->Free();
 }
 

@@ -1,0 +1,253 @@
+// U_eDocEmailXml.cpp - the NF-e e-mail sent again through the manager (one
+// request per FA address of the recipient) and the manager's XML of the
+// selected notes exported into a folder.
+//
+// The exported XML is the manager's bytes as served (its UTF-8 declaration
+// and signature stay valid), written through a temporary beside the target
+// and renamed over it; a key that is not 44 digits names no file.
+#include "edoc/U_eDoc.h"
+
+#include "core/RotinasBanco.h"
+#include "core/forms/Contratos.h"
+#include "core/utils/Texto.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
+#include "platform/db/Query.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace edoc {
+
+using namespace platform::vcl;
+using platform::db::TDataSet;
+
+namespace {
+
+constexpr const char* kSqlEmails =
+    "SELECT E.EMAIL FROM TALVO_VEN.ENTIDADE_EMAIL E\n"
+    " WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND E.TIPO_MAIL = 'FA'\n"
+    " GROUP BY E.EMAIL\n"
+    " ORDER BY MIN(E.ID_ENTIDADE_EMAIL)";
+
+// the FA addresses of one note's recipient, and of its carrier
+constexpr const char* kSqlEmailsDestinatario =
+    "SELECT EM.EMAIL, NF.NUMERO_DOCUMENTO\n"
+    "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_VEN.ENTIDADE_EMAIL EM\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA AND EM.ID_ENTIDADE = NF.ID_ENTIDADE_DEST AND EM.TIPO_MAIL = 'FA'\n"
+    " ORDER BY EM.ID_ENTIDADE_EMAIL";
+constexpr const char* kSqlEmailsTransportadora =
+    "SELECT EM.EMAIL, NF.NUMERO_DOCUMENTO\n"
+    "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_VEN.TRANSPORTADORA T, TALVO_VEN.ENTIDADE_EMAIL EM\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA AND T.SEQUENCIAL_TRANSPORTADORA = NF.SEQUENCIAL_TRANSPORTADORA\n"
+    "   AND EM.ID_ENTIDADE = T.ID_ENTIDADE AND EM.TIPO_MAIL = 'FA'\n"
+    " ORDER BY EM.ID_ENTIDADE_EMAIL";
+
+std::string texto(TDataSet& q, const char* campo) { return platform::Trim(q.FieldByName(campo).AsString()); }
+
+/// Refuses, after `aviso` + the list, a selection empty or with a note neither A nor C.
+void verificaAutorizadasOuCanceladas(TDataSet& q, const std::string& aviso, const std::string& fim) {
+  std::string recusadas;
+  bool algum = false;
+  for (q.First(); !q.Eof(); q.Next()) {
+    algum = true;
+    const std::string s = texto(q, "SITUACAO");
+    if (s.rfind('A', 0) != 0 && s.rfind('C', 0) != 0)
+      recusadas += (recusadas.empty() ? "" : ",") + texto(q, "NUMERO_DOCUMENTO");
+  }
+  if (!recusadas.empty()) {
+    MessageDlg(aviso + recusadas + fim, TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+  if (!algum) {
+    MessageDlg("Atenção! Selecione uma nota para prosseguir! ", TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+}
+
+/// `bytes` as `arquivo`, whole or not at all.
+void gravaArquivo(const std::string& arquivo, const std::string& bytes) {
+  platform::os::TempFileBeside temp(arquivo);
+  const char* p = bytes.data();
+  std::size_t falta = bytes.size();
+  while (falta > 0) {
+    const ssize_t w = ::write(temp.Fd(), p, falta);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw platform::Exception("Não foi possível gravar " + arquivo + ": " + std::strerror(errno));
+    p += w;
+    falta -= std::size_t(w);
+  }
+  temp.Commit();
+}
+
+}  // namespace
+
+// ---- e-mail ---------------------------------------------------------------------------------------
+
+void TF_eDoc::btnReenviaClick(TObject*) {
+  // the carriers' e-mails and the shipping file of the manifest tab follow with their own work
+  reenviarEmailFacade();
+}
+
+void TF_eDoc::reenviarEmailFacade() {
+  if (abaMDFeAtiva()) core::Indisponivel("O reenvio de e-mail de MDF-e");
+  if (abaCTeAtiva()) core::Indisponivel("O reenvio de e-mail de CT-e");
+  if (abaNFSeAtiva()) core::Indisponivel("O reenvio de e-mail de NFS-e");
+  platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
+  TDataSet& w = selecionarNFe();
+  verificaSelecaoReenviarEmail(w);
+  if (MessageDlg("Deseja reenviar o email da nota Fiscal eletrônica?", TMsgDlgType::mtConfirmation, mbYesNo) ==
+      mrYes) {
+    RichProgresso->Clear();
+    habilitarBotoesManager(false, false);
+    gerenciaReenvioemails(w);
+  }
+  if (Q_Parametros->Active() && Q_Parametros->FieldByName("ENVIAR_EMAIL_BOLETO").AsInteger() == 1 &&
+      MessageDlg("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", TMsgDlgType::mtConfirmation,
+                 mbYesNo) == mrYes)
+    core::Indisponivel("O reenvio de e-mail dos boletos");
+}
+
+void TF_eDoc::verificaSelecaoReenviarEmail(TDataSet& q) {
+  verificaAutorizadasOuCanceladas(q, "Para a(s) nota(s) ",
+                                  " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
+                                  "de notas fiscais Autorizadas ou Canceladas! ");
+}
+
+void TF_eDoc::gerenciaReenvioemails(TDataSet& q) {
+  for (q.First(); !q.Eof(); q.Next())
+    reenviarEmailNFe(texto(q, "CHAVE_ACESSO"), texto(q, "NOME_DEST"), texto(q, "NUMERO_DOCUMENTO"),
+                     q.FieldByName("ID_ENTIDADE_DEST").AsInteger());
+}
+
+void TF_eDoc::reenviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
+                               int entidade) {
+  const std::string assunto = "NOTA FISCAL ELETRÔNICA : " + numero;
+  const std::string mensagem = "Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica";
+  try {
+    exibirLog("Configurando envio de email...", clBlack);
+    exibirLog("Carregando parâmetros...", clBlack);
+    auto q_email = core::NovaQuery();
+    q_email->SQL.SetText(kSqlEmails);
+    q_email->ParamByName("ID_ENTIDADE").SetAsInteger(entidade);
+    q_email->Open();
+    if (q_email->IsEmpty()) {
+      exibirLog("Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero, clRed);
+      return;
+    }
+    for (; !q_email->Eof(); q_email->Next()) {
+      std::string linhas;
+      for (const auto& [campo, valor] : std::initializer_list<std::pair<const char*, std::string>>{
+               {"EmailDestinatario", texto(*q_email, "EMAIL")},
+               {"ChaveNota", chave},
+               {"EmailCCo", ""},
+               {"EmailCC", ""},
+               {"Assunto", assunto},
+               {"Texto", mensagem},
+               {"AnexaPDF", "1"}})
+        linhas += std::string(campo) + "=" + valor + "\r\n";
+      exibirLog("Enviando email...", clBlack);
+      const std::string resposta = m_conexao->PostTexto("/ManagerAPIWeb/nfe/email", linhas);
+      exibirLog("Recuperando retorno...", clBlack);
+      validaException(resposta);
+      exibirLog(platform::StringReplace(resposta, "OK,", "", platform::ReplaceFlags::ReplaceAll) + "! Nota: " + numero +
+                    " ! Destinatário :" + nome,
+                clGreen);
+    }
+  } catch (const std::exception& e) {
+    habilitarBotoesManager(true, true);
+    exibirLog(e.what(), clRed);
+  }
+}
+
+TF_eDoc::EmailsNota TF_eDoc::buscarEmailsNota(int id) {
+  EmailsNota r;
+  for (auto [sql, lista] : {std::pair{kSqlEmailsDestinatario, &r.destinatario},
+                            std::pair{kSqlEmailsTransportadora, &r.transportadora}}) {
+    platform::db::TQuery& q = consultaTX2(sql);
+    q.ParamByName("ID_NOTA").SetAsInteger(id);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      *lista += (lista->empty() ? "" : ",") + texto(q, "EMAIL");
+      r.numero = texto(q, "NUMERO_DOCUMENTO");
+    }
+    q.Close();
+  }
+  return r;
+}
+
+void TF_eDoc::incluirEmailsTX2NFe(std::vector<std::string>& lista, int id) {
+  const EmailsNota e = buscarEmailsNota(id);
+  if (e.destinatario.empty() && e.transportadora.empty()) return;
+  if (!e.destinatario.empty()) {
+    lista.push_back("EmailDestinatario=" + e.destinatario);
+    if (!e.transportadora.empty()) lista.push_back("EmailCCo=" + e.transportadora);
+  } else {
+    lista.push_back("EmailDestinatario=" + e.transportadora);
+  }
+  lista.push_back("Assunto=NOTA FISCAL ELETRÔNICA : " + e.numero);
+  lista.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ");
+  lista.push_back("AnexaPDF=1");
+}
+
+// ---- XML export -----------------------------------------------------------------------------------
+
+void TF_eDoc::btnExportaClick(TObject*) { exportarXmlFacade(); }
+
+void TF_eDoc::exportarXmlFacade() {
+  if (abaMDFeAtiva()) core::Indisponivel("A exportação de XML de MDF-e");
+  if (abaCTeAtiva()) core::Indisponivel("A exportação de XML de CT-e");
+  if (abaNFSeAtiva()) core::Indisponivel("A exportação de XML de NFS-e");
+  platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
+  TDataSet& w = selecionarNFe();
+  verificaSelecaoExportaXml(w);
+  if (MessageDlg("Deseja realmente Exportar o XML?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  habilitarBotoesManager(false, false);
+  if (!siSelecionaPasta->Execute()) return;
+  const std::string pasta = siSelecionaPasta->Directory;
+  try {
+    RichProgresso->Clear();
+    gerenciaExportacao(w, pasta);
+    exibirLog("", clGreen);
+    exibirLog("Xml gerado com Sucesso no caminho: " + pasta, clGreen);
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    exibirLog(" ", clRed);
+    exibirLog(e.what(), clRed);
+  }
+}
+
+void TF_eDoc::verificaSelecaoExportaXml(TDataSet& q) {
+  verificaAutorizadasOuCanceladas(q, "A(s) nota(s) ",
+                                  " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
+                                  "notas fiscais Autorizadas ou Canceladas! ");
+}
+
+void TF_eDoc::gerenciaExportacao(TDataSet& q, const std::string& pasta) {
+  for (q.First(); !q.Eof(); q.Next())
+    exportarXmlNFe(texto(q, "CHAVE_ACESSO"), pasta, q.FieldByName("ID_NOTA_FISCAL").AsInteger());
+}
+
+void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& pasta, int) {
+  try {
+    exibirLog("Recuperando XML", clBlack);
+    // the key names the file: 44 digits or nothing is written
+    if (chave.size() != 44 || core::SomenteNumeros(chave) != chave)
+      throw platform::Exception("Chave de acesso inválida: \"" + chave + "\".");
+    const std::string xml = m_conexao->Get("/ManagerAPIWeb/nfe/xml?ChaveNota=" + chave);
+    validaException(xml);
+    gravaArquivo(pasta + "/" + chave + ".xml", xml);
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Problemas ao exportar XML!\r") + e.what(), TMsgDlgType::mtError, mbOK);
+    habilitarBotoesManager(true, true);
+    throw platform::Exception(std::string("Problemas ao exportar XML!\r") + e.what());
+  }
+}
+
+}  // namespace edoc

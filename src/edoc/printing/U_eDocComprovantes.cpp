@@ -1,0 +1,384 @@
+// U_eDocComprovantes.cpp - the receipts dialog, the selection's refusal
+// rule, the receipt pages (Q_ComprovanteQuebra) with their items and totals,
+// and the stub list.
+#include "edoc/printing/U_eDocComprovantes.h"
+
+#include "edoc/U_eDoc.h"
+
+#include "core/RotinasBanco.h"
+#include "core/forms/CriaControle.h"
+#include "core/forms/U_Preview.h"
+#include "platform/SysUtils.h"
+#include "platform/db/Query.h"
+#include "platform/print/ppReport.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <cmath>
+
+namespace edoc {
+
+using namespace platform::vcl;
+using namespace platform::print;
+using platform::Variant;
+using platform::db::TQuery;
+
+namespace {
+
+constexpr int kSetCanhotos = 13;
+
+/// One row per receipt: the items of each NF-e of set 1 cut into pages of :LINHAS.
+constexpr const char* kSqlQuebra =
+    "SELECT DISTINCT T.ID_NOTA_FISCAL, T.NUMERO_DOCUMENTO, T.NOME_DEST, T.SEQUENCIAL_PEDIDO,\n"
+    "       CEIL(T.LINHA / :LINHAS) QUEBRA, CEIL(T.ITENS / 13) QUEBRA_FINAL,\n"
+    "       CEIL(T.LINHA / :LINHAS) * :LINHAS - (:LINHAS - 1) INICIO_SELECAO,\n"
+    "       CEIL(T.LINHA / :LINHAS) * :LINHAS FIM_SELECAO\n"
+    "  FROM (SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.NOME_DEST, NS.SEQUENCIAL_PEDIDO,\n"
+    "               (SELECT COUNT(*) FROM TALVO_NFE.ITEM_NOTA I2\n"
+    "                 WHERE I2.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL AND I2.NUMERO_ITEM <= I.NUMERO_ITEM) LINHA,\n"
+    "               (SELECT COUNT(*) FROM TALVO_NFE.ITEM_NOTA I3 WHERE I3.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL) ITENS\n"
+    "          FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS, TALVO_NFE.ITEM_NOTA I\n"
+    "         WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "           AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "           AND I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL) T\n"
+    " ORDER BY T.ID_NOTA_FISCAL, QUEBRA";
+
+/// The items numbered within their invoice, those of one receipt.
+constexpr const char* kSqlItens =
+    "SELECT T.* FROM (\n"
+    "  SELECT (SELECT COUNT(*) FROM TALVO_NFE.ITEM_NOTA I2\n"
+    "           WHERE I2.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL AND I2.NUMERO_ITEM <= I.NUMERO_ITEM) LINHA,\n"
+    "         I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL\n"
+    "    FROM TALVO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) T\n"
+    " WHERE T.LINHA BETWEEN :INICIO AND :FIM ORDER BY T.LINHA";
+
+constexpr const char* kSqlTotal =
+    "SELECT SUM(I.QUANTIDADE) QUANTIDADE, SUM(I.VALOR_TOTAL) VALOR_TOTAL\n"
+    "  FROM TALVO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
+
+/// The outgoing NF-e of the invoices of set 13 in the permitted companies.
+constexpr const char* kSqlCanhotos =
+    "SELECT NF.NOME_DEST CLIENTE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO, NS.SEQUENCIAL_PEDIDO,\n"
+    "       NS.VALOR_TOTAL, NF.DATA_EMISSAO\n"
+    "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS\n"
+    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
+    "   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "   AND NF.ESPECIE = 'NFe'\n"
+    "   AND NF.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TALVO.EMPRESAS_PERMITIDAS EP)\n"
+    " ORDER BY NS.SEQUENCIAL_ROMANEIO, NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO";
+
+std::unique_ptr<TQuery> consulta(const char* nome, const char* sql) {
+  auto q = core::NovaQuery();
+  q->Name = nome;
+  q->SQL.SetText(sql);
+  return q;
+}
+
+int mm(double v) { return int(std::lround(v * 96.0 / 25.4)); }
+
+}  // namespace
+
+// ---- the dialog ---------------------------------------------------------------------------------------
+
+TF_eDoc_Impressao_Comprovantes::TF_eDoc_Impressao_Comprovantes(TComponent* owner) : TF_Print_Form5(owner) {
+  SetName("F_eDoc_Impressao_Comprovantes");
+  SetCaption("Impressão Comprovantes");
+  SetBounds(0, 0, 300, 150);
+  cbxComprovanteEntrega = core::CriaControle<TCheckBox>(this, this, "cbxComprovanteEntrega", 16, 56, 250, 17);
+  cbxComprovanteEntrega->SetCaption("Comprovante de Entrega");
+  cbxComprovanteEntrega->SetChecked(true);
+  cbxRelacaoCanhotos = core::CriaControle<TCheckBox>(this, this, "cbxRelacaoCanhotos", 16, 84, 250, 17);
+  cbxRelacaoCanhotos->SetCaption("Relação de Canhotos");
+  cbxRelacaoCanhotos->SetChecked(true);
+}
+
+void TF_eDoc_Impressao_Comprovantes::FormShow(TObject* Sender) {
+  // no result yet: closed any way but Imprime or Visualiza, the dialog answers Cancel
+  TF_Print_Form5::FormShow(Sender);
+  vVisualiza = false;
+}
+
+void TF_eDoc_Impressao_Comprovantes::fecha(bool visualiza) {
+  if (!cbxComprovanteEntrega->Checked() && !cbxRelacaoCanhotos->Checked()) {
+    MessageDlg("Não foi selecionado uma opção para impressão!", TMsgDlgType::mtWarning, mbOK);
+    return;
+  }
+  vVisualiza = visualiza;
+  SetModalResult(mrOk);
+}
+
+void TF_eDoc_Impressao_Comprovantes::B_ImprimeClick(TObject*) { fecha(false); }
+void TF_eDoc_Impressao_Comprovantes::B_VisualizaClick(TObject*) { fecha(true); }
+void TF_eDoc_Impressao_Comprovantes::B_SairClick(TObject*) { SetModalResult(mrCancel); }
+
+// ---- the receipts -------------------------------------------------------------------------------------
+
+TComprovantesEDoc::TComprovantesEDoc(TF_eDoc& form) : TComponent(&form), f(form) {
+  SetName("ComprovantesEDoc");
+  Q_ComprovanteQuebra = consulta("Q_ComprovanteQuebra", kSqlQuebra);
+  Q_Comprovante = consulta("Q_Comprovante", kSqlItens);
+  Q_ComprovanteTotal = consulta("Q_ComprovanteTotal", kSqlTotal);
+  Q_Canhotos = consulta("Q_Canhotos", kSqlCanhotos);
+  Q_Canhotos->AfterOpen = [](platform::db::TDataSet& q) { q.FieldByName("VALOR_TOTAL").DisplayFormat = "#,0.00"; };
+  DS_ComprovanteQuebra = std::make_unique<platform::db::TDataSource>(Q_ComprovanteQuebra.get());
+  DS_Canhotos = std::make_unique<platform::db::TDataSource>(Q_Canhotos.get());
+  montaComprovante();
+  montaCanhotos();
+}
+
+TComprovantesEDoc::~TComprovantesEDoc() = default;
+
+void TComprovantesEDoc::btnComprovanteClick(TObject*) {
+  try {
+    TQuery& w = f.selecionarNFe();
+    if (w.IsEmpty()) {
+      MessageDlg("Nenhum Documento Selecionado para Impressão do Comprovante!", TMsgDlgType::mtWarning, mbOK);
+      return;
+    }
+    std::string recusadas;
+    for (w.First(); !w.Eof(); w.Next()) {
+      const std::string s = platform::Trim(w.FieldByName("SITUACAO").AsString());
+      if (s != "A" && s != "C" && w.FieldByName("FORMA_EMISSAO").AsInteger() == 1 &&
+          f.geraDocSemValidadeFiscal(w.FieldByName("ID_NOTA_FISCAL").AsInteger()) == 0)
+        recusadas += (recusadas.empty() ? "" : ", ") + w.FieldByName("NUMERO_DOCUMENTO").AsString();
+    }
+    if (!recusadas.empty()) {
+      // nothing is printed, so the warning says no more than that
+      MessageDlg("Os Documentos " + recusadas +
+                     " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!",
+                 TMsgDlgType::mtWarning, mbOK);
+      return;
+    }
+    core::LimpaClausulaIn(kSetCanhotos);
+    auto* dialogo = new TF_eDoc_Impressao_Comprovantes(&f);
+    try {
+      if (dialogo->ShowModal() == mrOk) {
+        const bool visualiza = dialogo->vVisualiza;
+        if (dialogo->cbxComprovanteEntrega->Checked()) imprimeComprovante(13, visualiza);
+        if (dialogo->cbxRelacaoCanhotos->Checked()) imprimirRelacaoCanhotos(visualiza);
+      }
+    } catch (...) {
+      dialogo->Free();
+      throw;
+    }
+    dialogo->Free();
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const EModalDriverError&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Problemas ao imprimir os comprovantes: ") + e.what(), TMsgDlgType::mtError, mbOK);
+  }
+}
+
+void TComprovantesEDoc::imprimeComprovante(int linhas, bool Visualiza) {
+  Q_ComprovanteQuebra->Close();
+  Q_ComprovanteQuebra->ParamByName("LINHAS").SetAsInteger(linhas);
+  Q_ComprovanteQuebra->Open();
+  if (Q_ComprovanteQuebra->IsEmpty()) return;
+  emite(*ppComprovante, Visualiza);
+}
+
+void TComprovantesEDoc::imprimirRelacaoCanhotos(bool Visualiza) {
+  core::LimpaClausulaIn(kSetCanhotos);
+  TQuery& w = *f.Q_NFeSelecionada;
+  for (w.First(); !w.Eof(); w.Next()) core::InsereClausulaIn(kSetCanhotos, w.FieldByName("ID_NOTA_FISCAL").Value());
+  Q_Canhotos->Close();
+  Q_Canhotos->Open();
+  if (Q_Canhotos->IsEmpty()) return;
+  emite(*ppCanhotos, Visualiza);
+}
+
+void TComprovantesEDoc::emite(TppReport& r, bool visualiza) {
+  if (!visualiza) {
+    r.DeviceType = "Printer";
+    r.ShowPrintDialog = false;
+    r.Print();
+    return;
+  }
+  r.DeviceType = "Screen";
+  auto* preview = new core::TF_Preview(&f);
+  try {
+    preview->Execute(&r);
+  } catch (...) {
+    preview->Free();
+    throw;
+  }
+  preview->Free();
+}
+
+void TComprovantesEDoc::ppDetailBand8BeforePrint() {
+  TQuery& p = *Q_ComprovanteQuebra;
+  const Variant nota = p.FieldByName("ID_NOTA_FISCAL").Value();
+  Q_Comprovante->Close();
+  Q_Comprovante->ParamByName("ID_NOTA_FISCAL").SetValue(nota);
+  Q_Comprovante->ParamByName("INICIO").SetValue(p.FieldByName("INICIO_SELECAO").Value());
+  Q_Comprovante->ParamByName("FIM").SetValue(p.FieldByName("FIM_SELECAO").Value());
+  Q_Comprovante->Open();
+  ppMemoItens->Lines.Clear();
+  for (Q_Comprovante->First(); !Q_Comprovante->Eof(); Q_Comprovante->Next()) {
+    TQuery& i = *Q_Comprovante;
+    ppMemoItens->Lines.Add(platform::FormatFloat("000", i.FieldByName("LINHA").AsFloat()) + "  " +
+                           i.FieldByName("CODIGO_PRODUTO").AsString() + "  " + i.FieldByName("DESCRICAO").AsString() +
+                           "  " + platform::FormatFloat("#,0.000", i.FieldByName("QUANTIDADE").AsFloat()) + " " +
+                           i.FieldByName("UNIDADE").AsString() + "  " +
+                           platform::FormatFloat("#,0.00", i.FieldByName("VALOR_TOTAL").AsFloat()));
+  }
+  if (!p.FieldByName("SEQUENCIAL_PEDIDO").Value().IsClear())
+    core::InsereClausulaIn(kSetCanhotos, p.FieldByName("SEQUENCIAL_PEDIDO").Value());
+  const bool ultima = p.FieldByName("QUEBRA").AsInteger() == p.FieldByName("QUEBRA_FINAL").AsInteger();
+  ppLabel366->Enabled = !ultima;
+  ppLabel369->Enabled = ultima;
+  ppLabelTotal->Enabled = ultima;
+  if (ultima) {
+    Q_ComprovanteTotal->Close();
+    Q_ComprovanteTotal->ParamByName("ID_NOTA_FISCAL").SetValue(nota);
+    Q_ComprovanteTotal->Open();
+    ppLabelTotal->Caption = "R$ " + platform::FormatFloat("#,0.00", Q_ComprovanteTotal->FieldByName("VALOR_TOTAL").AsFloat()) +
+                            "   Quantidade: " +
+                            platform::FormatFloat("#,0.000", Q_ComprovanteTotal->FieldByName("QUANTIDADE").AsFloat());
+  }
+  ppLabelPagina->Caption = "Página " + p.FieldByName("QUEBRA").AsString() + "/" + p.FieldByName("QUEBRA_FINAL").AsString();
+  ppLabel387->Caption = m_recibosNaFolha % 2 == 0 ? "1a. Via" : "2a. Via";
+  ++m_recibosNaFolha;
+}
+
+void ImprimeComprovantes(TF_eDoc& form, TObject* Sender) {
+  auto* c = new TComprovantesEDoc(form);
+  try {
+    c->btnComprovanteClick(Sender);
+  } catch (...) {
+    c->Free();
+    throw;
+  }
+  c->Free();
+}
+
+void TComprovantesEDoc::montaComprovante() {
+  ppComprovante = new TppReport(this);
+  ppComprovante->SetName("ppComprovante");
+  ppComprovante->Title = "Comprovante de Entrega";
+  TPageSetup pagina;
+  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
+  ppComprovante->Page = pagina;
+  auto* pipeline = new TppDBPipeline(this);
+  pipeline->SetName("ppDBComprovanteQuebra");
+  pipeline->DataSource = DS_ComprovanteQuebra.get();
+  ppComprovante->DataPipeline = pipeline;
+  ppComprovante->BeforePrint = [this](TObject*) { m_recibosNaFolha = 0; };
+  // two receipts fill one sheet
+  auto* detalhe = new TppDetailBand(this);
+  detalhe->SetName("ppDetailBand8");
+  detalhe->Height = mm(141);
+  detalhe->SetReport(ppComprovante);
+  detalhe->BeforePrint = [this](TObject*) { ppDetailBand8BeforePrint(); };
+  int n = 0;
+  auto poe = [&](TReportText* e, const std::string& nome, double x, double y, double w, double h) {
+    e->SetName(nome.empty() ? "ppComprovante" + std::to_string(++n) : nome);
+    e->SetBand(detalhe);
+    e->Left = mm(x);
+    e->Top = mm(y);
+    e->Width = mm(w);
+    e->Height = mm(h);
+    e->Font.Name = "Arial";
+    e->Font.Size = 8;
+    return e;
+  };
+  auto rotulo = [&](const char* texto, const std::string& nome, double x, double y, double w) {
+    auto* l = new TppLabel(this);
+    l->Caption = texto;
+    poe(l, nome, x, y, w, 4.5);
+    return l;
+  };
+  auto campo = [&](const char* field, double x, double y, double w) {
+    auto* t = new TppDBText(this);
+    t->DataField = field;
+    poe(t, "", x, y, w, 4.5);
+    t->Font.Style = fsBold;
+    return t;
+  };
+  auto* caixa = new TppShape(this);
+  caixa->SetBand(detalhe);
+  caixa->Width = mm(197);
+  caixa->Height = mm(136);
+  rotulo("COMPROVANTE DE ENTREGA", "", 2, 2, 80)->Font.Style = fsBold;
+  ppLabel387 = rotulo("1a. Via", "ppLabel387", 170, 2, 25);
+  rotulo("NOTA FISCAL:", "", 2, 8, 22);
+  campo("NUMERO_DOCUMENTO", 24, 8, 30);
+  rotulo("CLIENTE:", "", 60, 8, 15);
+  campo("NOME_DEST", 75, 8, 90);
+  ppLabelPagina = rotulo("", "ppLabelPagina", 170, 8, 25);
+  ppMemoItens = new TppMemo(this);
+  poe(ppMemoItens, "ppMemoItens", 2, 16, 193, 13 * 4.5);
+  ppMemoItens->Font.Name = "Courier New";
+  ppLabel366 = rotulo("- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -",
+                      "ppLabel366", 2, 78, 193);
+  ppLabel369 = rotulo("TOTAL DA NOTA", "ppLabel369", 2, 78, 40);
+  ppLabel369->Font.Style = fsBold;
+  ppLabelTotal = rotulo("", "ppDBText327", 45, 78, 150);
+  ppLabelTotal->Font.Style = fsBold;
+  rotulo("DATA DE RECEBIMENTO", "", 2, 110, 60);
+  rotulo("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "", 80, 110, 110);
+}
+
+void TComprovantesEDoc::montaCanhotos() {
+  ppCanhotos = new TppReport(this);
+  ppCanhotos->SetName("ppCanhotos");
+  ppCanhotos->Title = "Relação de Canhotos";
+  TPageSetup pagina;
+  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
+  ppCanhotos->Page = pagina;
+  auto* pipeline = new TppDBPipeline(this);
+  pipeline->SetName("ppDBCanhotos");
+  pipeline->DataSource = DS_Canhotos.get();
+  ppCanhotos->DataPipeline = pipeline;
+  auto* titulo = new TppTitleBand(this);
+  titulo->SetName("ppTitleBandCanhotos");
+  titulo->Height = mm(10);
+  titulo->SetReport(ppCanhotos);
+  auto* t = new TppLabel(this);
+  t->SetName("ppLabelCanhotos");
+  t->Caption = "Relação de Canhotos";
+  t->Font.Size = 12;
+  t->Font.Style = fsBold;
+  t->Width = mm(100);
+  t->Height = mm(7);
+  t->SetBand(titulo);
+  auto* detalhe = new TppDetailBand(this);
+  detalhe->SetName("ppDetailBandCanhotos");
+  detalhe->Height = mm(24);
+  detalhe->SetReport(ppCanhotos);
+  int n = 0;
+  auto poe = [&](TReportText* e, double x, double y, double w) {
+    e->SetName("ppCanhotos" + std::to_string(++n));
+    e->SetBand(detalhe);
+    e->Left = mm(x);
+    e->Top = mm(y);
+    e->Width = mm(w);
+    e->Height = mm(4.5);
+    e->Font.Size = 8;
+    return e;
+  };
+  auto par = [&](const char* rotulo, const char* field, double x, double y, double w) {
+    auto* l = new TppLabel(this);
+    l->Caption = rotulo;
+    poe(l, x, y, 20);
+    auto* c = new TppDBText(this);
+    c->DataField = field;
+    poe(c, x + 20, y, w)->Font.Style = fsBold;
+  };
+  par("CLIENTE:", "CLIENTE", 0, 1, 100);
+  par("SÉRIE:", "SERIE", 125, 1, 15);
+  par("NÚMERO:", "NUMERO_DOCUMENTO", 160, 1, 25);
+  par("CHAVE:", "CHAVE_ACESSO", 0, 7, 120);
+  par("PEDIDO:", "SEQUENCIAL_PEDIDO", 0, 13, 30);
+  par("R$", "VALOR_TOTAL", 60, 13, 30);
+  auto* data = new TppLabel(this);
+  data->Caption = "DATA DE RECEBIMENTO";
+  poe(data, 0, 19, 60);
+  auto* ass = new TppLabel(this);
+  ass->Caption = "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR";
+  poe(ass, 70, 19, 110);
+}
+
+}  // namespace edoc

@@ -1,0 +1,216 @@
+// Comprovantes_test.cpp - the delivery receipts of the manifest tab's
+// selection as a clerk prints them: 13 items a receipt with the totals on
+// the invoice's last, the copy label by place on the sheet, the refusal
+// rule by situation, emission mode and category, the dialog's two boxes,
+// and the stub list.
+#include "edoc/U_eDoc.h"
+#include "edoc/printing/U_eDocComprovantes.h"
+
+#include "edoc/tests/EDocSuite.h"
+#include "platform/os/Shell.h"
+#include "platform/print/ppReport.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace edoc {
+namespace {
+
+using namespace platform::vcl;
+using platform::Variant;
+
+/// The spooler of the tests: the pages (one string each) of every receipt report sent to print.
+class Spooler : public platform::os::TShell {
+ public:
+  std::vector<std::vector<std::string>> impressos;
+  std::vector<std::string> nomes;
+  void Open(const std::string&) override {}
+  void Print(const std::string&, const std::string&) override {}
+  std::optional<platform::os::ProcessId> Start(const std::string& programa, const std::vector<std::string>&,
+                                               bool) override {
+    if (programa != "lp" || !F_eDoc) return std::nullopt;
+    auto* c = dynamic_cast<TComprovantesEDoc*>(F_eDoc->FindComponent("ComprovantesEDoc"));
+    if (!c) return std::nullopt;
+    for (const platform::print::TppReport* r : {c->ppComprovante, c->ppCanhotos})
+      if (const auto* doc = r->Document(); doc && std::find(vistos.begin(), vistos.end(), doc) == vistos.end()) {
+        vistos.push_back(doc);
+        std::vector<std::string> paginas;
+        for (const auto& p : doc->pages) paginas.push_back(p.text);
+        impressos.push_back(paginas);
+        nomes.push_back(r->Name());
+      }
+    return platform::os::ProcessId{1};
+  }
+  bool Wait(platform::os::ProcessId, int) override { return true; }
+
+ private:
+  std::vector<const platform::print::TReportDocument*> vistos;
+};
+
+int conta(const std::string& texto, const std::string& parte) {
+  int n = 0;
+  for (auto p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p + 1)) ++n;
+  return n;
+}
+
+class Comprovantes : public teste::EDocSuite {
+ protected:
+  void SetUp() override {
+    EDocSuite::SetUp();
+    Configura(fake.Host(), fake.Porta());
+    Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+         "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (91, 'REMESSA SEM VALOR', 1)");
+    Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+         "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (92, 'VENDA', 0)");
+    anterior = platform::os::SetShell(&spooler);
+  }
+  void TearDown() override {
+    platform::os::SetShell(anterior);
+    EDocSuite::TearDown();
+  }
+  /// An outgoing NF-e of manifest 500 with `itens` items of 10.00 each.
+  void nota(int id, int numero, const char* situacao, int itens, int forma = 1, int categoria = 92) {
+    Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+         "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, DATA_CRIACAO) "
+         "VALUES (:id, 0, :s, :f, 1, 1, :n, '1', 'NFe', 'CLIENTE RECEBEDOR', SYSDATE + :id / 100000)",
+         {{"id", Variant(id)}, {"s", Variant(situacao)}, {"f", Variant(forma)}, {"n", Variant(numero)}});
+    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SEQUENCIAL_ROMANEIO, "
+         "ID_NOTA_FISCAL, SEQUENCIAL_CATEGORIA_PEDIDO, VALOR_TOTAL) VALUES (:id, 1, :n, 500, :id, :c, :v)",
+         {{"id", Variant(id)}, {"n", Variant(numero)}, {"c", Variant(categoria)}, {"v", Variant(itens * 10.0)}});
+    for (int i = 1; i <= itens; ++i)
+      Exec("INSERT INTO TALVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, DESCRICAO, "
+           "UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (:k, :id, :i, :p, :d, 'KG', 2, 5, 10)",
+           {{"k", Variant(id * 1000 + i)},
+            {"id", Variant(id)},
+            {"i", Variant(i)},
+            {"p", Variant("P" + std::to_string(100 + i))},
+            {"d", Variant("PRODUTO " + std::to_string(i))}});
+  }
+  /// The manifest opened, every note ticked, "Comprovantes" clicked with `passos` queued after.
+  void clica(const std::function<void(TScriptedDriver&)>& passos) {
+    Exec("DELETE FROM TALVO.CLAUSULA_IN WHERE CHAVE = 14");  // the entry point empties it every time
+    Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 500)");
+    Application->CreateForm(F_eDoc);
+    TScriptedDriver script;
+    script.On("F_eDoc", [&](TCustomForm& f) {
+      UserClick(f, "b_SelecionarTodos");
+      passos(script);
+      ImprimeComprovantes(*F_eDoc, nullptr);
+      UserClick(f, "B_Sair");
+    });
+    F_eDoc->gerenciarRomaneio();
+    FreeAndNil(F_eDoc);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  /// The dialog answered: boxes as given, then "Imprime".
+  static void imprime(TScriptedDriver& s, bool comprovante = true, bool canhotos = false) {
+    s.On("F_eDoc_Impressao_Comprovantes", [=](TCustomForm& f) {
+      auto& d = static_cast<TF_eDoc_Impressao_Comprovantes&>(f);
+      EXPECT_TRUE(d.cbxComprovanteEntrega->Checked() && d.cbxRelacaoCanhotos->Checked()) << "both ticked";
+      if (!comprovante) UserClick(f, "cbxComprovanteEntrega");
+      if (!canhotos) UserClick(f, "cbxRelacaoCanhotos");
+      UserClick(f, "B_Imprime");
+    });
+  }
+  teste::ManagerFalso fake;
+  Spooler spooler;
+  platform::os::TShell* anterior = nullptr;
+};
+
+TEST_F(Comprovantes, TrintaItensEmTresRecibosTotaisNoUltimo) {
+  nota(101, 12, "A", 30);
+  clica([&](TScriptedDriver& s) { imprime(s); });
+  ASSERT_EQ(spooler.impressos.size(), 1u);
+  const auto& paginas = spooler.impressos[0];
+  ASSERT_EQ(paginas.size(), 2u) << "two receipts a sheet";
+  const std::string& folha1 = paginas[0];
+  const std::string& folha2 = paginas[1];
+  EXPECT_EQ(conta(folha1, "1a. Via"), 1);
+  EXPECT_EQ(conta(folha1, "2a. Via"), 1);
+  EXPECT_EQ(conta(folha2, "1a. Via"), 1) << "the first receipt of the new sheet";
+  EXPECT_EQ(conta(folha1, "Página 1/3"), 1);
+  EXPECT_EQ(conta(folha1, "Página 2/3"), 1);
+  EXPECT_EQ(conta(folha2, "Página 3/3"), 1);
+  // items 1-13 on the first, 14-26 on the second, 27-30 on the third
+  EXPECT_LT(folha1.find("013  P113"), folha1.find("014  P114"));
+  EXPECT_LT(folha1.find("Página 1/3"), folha1.find("013  P113"));
+  EXPECT_LT(folha1.find("Página 2/3"), folha1.find("014  P114"));
+  EXPECT_EQ(conta(folha1, "027  P127"), 0);
+  EXPECT_EQ(conta(folha2, "027  P127"), 1);
+  EXPECT_EQ(conta(folha2, "030  P130"), 1);
+  EXPECT_EQ(conta(folha2, "031"), 0);
+  EXPECT_EQ(conta(folha1, "TOTAL DA NOTA"), 0) << "totals on the last receipt only";
+  EXPECT_EQ(conta(folha2, "TOTAL DA NOTA"), 1);
+  EXPECT_EQ(conta(folha2, "R$ 300,00"), 1) << folha2;
+}
+
+TEST_F(Comprovantes, RecusaPorSituacaoModoECategoria) {
+  struct Caso {
+    const char* nome;
+    const char* situacao;
+    int forma;
+    int categoria;
+    bool imprime;
+  } casos[] = {
+      {"authorised", "A", 1, 92, true},
+      {"cancelled", "C", 1, 92, true},
+      {"typing, category without fiscal validity", "D", 1, 91, true},
+      {"typing, ordinary category", "D", 1, 92, false},
+      {"denied", "G", 1, 92, false},
+      {"in contingency", "D", 5, 92, true},
+  };
+  int id = 200;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_NFE.ITEM_NOTA");
+    Exec("DELETE FROM TALVO_MAT.NOTA_SAIDA WHERE SEQUENCIAL_ROMANEIO = 500");
+    Exec("DELETE FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL >= 200");
+    ++id;
+    nota(id, 40, c.situacao, 2, c.forma, c.categoria);
+    spooler.impressos.clear();
+    clica([&](TScriptedDriver& s) {
+      if (c.imprime) imprime(s);
+      else
+        s.Reply(mrOk, "Os Documentos 40 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                      "Denegados!");
+    });
+    EXPECT_EQ(spooler.impressos.size(), c.imprime ? 1u : 0u);
+    for (const auto& t : Transcript()) EXPECT_EQ(t.text.find("OS outros"), std::string::npos) << t.text;
+  }
+}
+
+TEST_F(Comprovantes, DialogoSemOpcaoFicaAbertoECanhotos) {
+  nota(101, 12, "A", 3);
+  nota(102, 13, "A", 1);
+  clica([&](TScriptedDriver& s) {
+    s.On("F_eDoc_Impressao_Comprovantes", [](TCustomForm& f) {
+      UserClick(f, "cbxComprovanteEntrega");
+      UserClick(f, "cbxRelacaoCanhotos");
+      UserClick(f, "B_Imprime");
+    });
+    s.Reply(mrOk, "Não foi selecionado uma opção para impressão!");
+    s.On("F_eDoc_Impressao_Comprovantes", [](TCustomForm& f) {
+      EXPECT_TRUE(f.Visible()) << "still open";
+      UserClick(f, "cbxRelacaoCanhotos");
+      UserClick(f, "B_Imprime");
+    });
+  });
+  ASSERT_EQ(spooler.impressos.size(), 1u);
+  EXPECT_EQ(spooler.nomes[0], "ppCanhotos");
+  const std::string& t = spooler.impressos[0][0];
+  EXPECT_EQ(conta(t, "Relação de Canhotos"), 1);
+  EXPECT_EQ(conta(t, "CLIENTE RECEBEDOR"), 2) << t;
+  EXPECT_EQ(conta(t, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), 2);
+  EXPECT_EQ(conta(t, "30,00"), 1);
+  // Sair prints nothing
+  spooler.impressos.clear();
+  clica([&](TScriptedDriver& s) { s.On("F_eDoc_Impressao_Comprovantes", [](TCustomForm& f) { UserClick(f, "B_Sair"); }); });
+  EXPECT_TRUE(spooler.impressos.empty());
+}
+
+}  // namespace
+}  // namespace edoc

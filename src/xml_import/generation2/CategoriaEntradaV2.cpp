@@ -1,0 +1,770 @@
+// CategoriaEntradaV2.cpp - the generation-2 category exit, the mapping of
+// the document's items under the chosen category, the CT-e's proposed titles
+// and the item grid's material, factor and warehouse rules.
+//
+// The generation-2 refusals are boxes: an unknown category aborts silently,
+// an unknown material is cleared with its box and the mapping goes on, and a
+// missing entry-tax rule shows its text, then the rule block's error, and
+// closes the form while the mapping finishes the other rows.
+#include "core/RotinasBanco.h"
+#include "core/forms/NumEdit.h"
+#include "core/utils/Valores.h"
+#include "documents/cte/procCTe_v200.h"
+#include "documents/nfe_legacy/procNFe_v310.h"
+#include "entry_invoice/items/U_RegraImpostoEntrada.h"
+#include "platform/SysUtils.h"
+#include "platform/UndoGuard.h"
+#include "platform/db/Database.h"
+#include "platform/db/MemoryData.h"
+#include "platform/db/Transaction.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
+#include "xml_import/TitulosCTe.h"
+#include "xml_import/Triagem.h"
+#include "xml_import/generation2/MapeamentoV2.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
+#include "xml_import/generation3/LeituraDocumento.h"
+
+#include <cfenv>
+#include <cmath>
+#include <unordered_map>
+
+namespace xml_import::generation2 {
+
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSetState;
+using platform::db::TField;
+using platform::db::TQuery;
+using platform::db::TRxMemoryData;
+
+namespace {
+
+void defineSql(TQuery& q, const char* nome, const char* sql) {
+  q.Name = nome;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText(sql);
+}
+
+/// Every occurrence of "-1" removed (what the "DE" fields show).
+std::string semMenosUm(std::string s) {
+  for (std::size_t p; (p = s.find("-1")) != std::string::npos;) s.erase(p, 2);
+  return s;
+}
+
+/// The IPI situation as its DE-PARA table keys it: no ".", left-padded with "0" to three characters.
+std::string ipiTresDigitos(std::string s) {
+  std::erase(s, '.');
+  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  return s;
+}
+
+std::string inteiro(double v) { return std::isfinite(v) ? std::to_string(static_cast<long long>(v)) : "0"; }
+
+/// Three decimals, halves to the even digit.
+double tresCasasPar(double v) {
+  const int modo = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double r = std::nearbyint(v * 1000.0) / 1000.0;
+  std::fesetround(modo);
+  return r;
+}
+
+/// The row in edit mode for a grid rule; posted at the end only when the rule found it browsing
+/// (a row the mapping is inserting is posted by the mapping).
+class EdicaoLinha {
+ public:
+  explicit EdicaoLinha(TRxMemoryData& t) : m_t(t), m_posta(t.State() == TDataSetState::dsBrowse) {
+    if (m_posta) t.Edit();
+  }
+  void posta() {
+    if (m_posta && m_t.State() == TDataSetState::dsEdit) m_t.Post();
+  }
+
+ private:
+  TRxMemoryData& m_t;
+  bool m_posta;
+};
+
+}  // namespace
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento::Define(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+  defineSql(categoria, "q_CategoriaEntrada",
+            "SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\", RELACIONAR_DOCUMENTOS, "
+            "DEVOLUCAO, NOTA_COMPLEMENTO FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA "
+            "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :sequencial_categoria_entrada");
+  // The supplier by the issuer's CNPJ must be one: two suppliers of one CNPJ fail the lookup.
+  defineSql(materialFornecedor, "Q_MaterialFornecedor",
+            "SELECT MF.CODIGO_MATERIAL, M.NOME DESCRICAO, M.ID_CLASSIFICACAO_FISCAL "
+            "FROM TALVO_MAT.MATERIAL_FORNECEDOR MF, TALVO_MAT.MATERIAL M "
+            "WHERE M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL "
+            "AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR "
+            "AND MF.CODIGO_FORNECEDOR = (SELECT F.CODIGO_FORNECEDOR FROM TALVO_MAT.FORNECEDOR F WHERE F.CGC = :CGC)");
+  defineSql(natOperacao, "Q_NatOperacao",
+            "SELECT CODIGO_NATUREZA_OPERACAO_PARA FROM TALVO_MAT.DEPARA_NATUREZA_OPERACAO "
+            "WHERE CODIGO_NATUREZA_OPERACAO_DE = :CFOP "
+            "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
+  defineSql(stIcms, "Q_STIcmsPara",
+            "SELECT CODIGO_ST_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA WHERE CODIGO_ST_DE = :CST "
+            "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
+  defineSql(ipi, "Q_IPIPara",
+            "SELECT CODIGO_SITUACAO_IPI_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI "
+            "WHERE CODIGO_SITUACAO_IPI_DE = :CST AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
+  defineSql(pisCofins, "Q_PISCofinsPara",
+            "SELECT CODIGO_ST_PIS_COFINS_PARA FROM TALVO_MAT.DEPARA_ST_PIS_COFINS WHERE CODIGO_ST_PIS_COFINS_DE = :CST "
+            "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
+  defineSql(parametroImport, "Q_BuscaParametroImport",
+            "SELECT P.*, M.ID_CLASSIFICACAO_FISCAL FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M "
+            "WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
+            "AND P.SEQUENCIAL_CATEGORIA_ENTRADA = :P_SEQUENCIAL_CATEGORIA "
+            "AND UPPER(P.MATERIAL_DESCRICAO_DE)  = UPPER(:P_MATERIAL) "
+            "ORDER BY P.ID_PARAMETRO_IMPORT_XML_CTE");
+  defineSql(parametrosCte, "Q_parametros_cte",
+            "SELECT P.*, REPLACE(M.NOME, 'Ç', 'C') descricao_material, M.aplicacao_direta, "
+            "M.id_classificacao_fiscal FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M "
+            "WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
+            "AND P.sequencial_categoria_entrada = :sequencial_categoria_entrada "
+            "AND P.material_Descricao_de = UPPER(:material_descricao_de)");
+  // The grid rules (the document unit bound as written).
+  defineSql(material, "Q_Material",
+            "SELECT V.NOME, V.CODIGO_UNIDADE_MEDIDA UNIDADE_MEDIDA_PRINCIPAL, "
+            "NVL((SELECT C.UNIDADE_MEDIDA_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE C, TALVO_MAT.UNIDADE_MEDIDA U "
+            "WHERE C.CODIGO_MATERIAL = V.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :UNIDADE "
+            "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
+            "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
+  defineSql(fator, "Q_FatorConversao",
+            "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
+            "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
+  // No orders: the material's own warehouse when it is the company's, else the company's lowest (or a
+  // company-less one) that stocks it, else the material's.
+  defineSql(almoxarifado, "Q_AlmoxarifadoMaterial",
+            "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
+            "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
+            "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
+            "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
+            "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
+            "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
+  // A direct order: the order item's application, the material's warehouse when it is the company's.
+  defineSql(almoxarifadoDireta, "Q_AlmoxarifadoOrdemDireta",
+            "SELECT NVL(CASE I.TIPO_APLICACAO WHEN 'A' THEN 1 WHEN 'E' THEN 0 END, M.APLICACAO_DIRETA) "
+            "APLICACAO_DIRETA, A.CODIGO_ALMOXARIFADO "
+            "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.V_ALMOXARIFADO A, (SELECT C.CODIGO_MATERIAL, "
+            "C.TIPO_APLICACAO FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || "
+            "TO_CHAR(C.NUMERO_ORDEM_COMPRA) IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
+            "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
+            "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+  // Not direct: the purchase request decides (type 2 is direct application) and names the warehouse;
+  // the material's own application only when no listed order has an item of it.
+  defineSql(almoxarifadoSolicitacao, "Q_AlmoxarifadoSolicitacao",
+            "SELECT CASE WHEN I.ID_ITEM_COMPRA IS NULL THEN M.APLICACAO_DIRETA WHEN S.TIPO = 2 THEN 1 ELSE 0 END "
+            "APLICACAO_DIRETA, NVL(S.CODIGO_ALMOXARIFADO, M.CODIGO_ALMOXARIFADO) CODIGO_ALMOXARIFADO "
+            "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.SOLICITACAO_COMPRA S, (SELECT C.ID_ITEM_COMPRA, C.CODIGO_MATERIAL "
+            "FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(C.NUMERO_ORDEM_COMPRA) "
+            "IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
+            "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
+            "AND S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA ORDER BY I.ID_ITEM_COMPRA, S.ID_SOLICITACAO_COMPRA");
+  defineSql(ordemDireta, "Q_OrdemDireta",
+            "SELECT O.DIRETA FROM TALVO_MAT.ORDEM_COMPRA O "
+            " WHERE TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) = :ORDEM");
+  f.q_CategoriaEntrada = &categoria;
+  f.Q_MaterialFornecedor = &materialFornecedor;
+  f.Q_NatOperacao = &natOperacao;
+  f.Q_STIcmsPara = &stIcms;
+  f.Q_IPIPara = &ipi;
+  f.Q_PISCofinsPara = &pisCofins;
+  f.Q_BuscaParametroImport = &parametroImport;
+  f.Q_parametros_cte = &parametrosCte;
+}
+
+// ---- the category exit -------------------------------------------------------------------------
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::edt_CategoriaEntradaExit(TObject*) {
+  const double valor = core::TextoParaValor(edt_CategoriaEntrada->Text(), 0);
+  const Variant descricao = valor > 0 ? core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "DESCRICAO",
+                                                              "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(valor))
+                                      : Variant::Null();
+  lblCategoria->SetCaption(descricao.IsClear() ? "" : descricao.AsString());
+  if (valor > 0) {
+    // The category is checked and taken once: the items stay mapped under the first.
+    if (old_Categoria == 0) {
+      TQuery& q = *q_CategoriaEntrada;
+      q.Close();
+      q.ParamByName("sequencial_categoria_entrada").SetAsFloat(valor);
+      q.Open();
+      if (q.IsEmpty()) {
+        Application->MessageBox(nNF + " - Categoria de entrada não cadastrada", ".:: Informação ::.",
+                                MB_OK | MB_ICONINFORMATION);
+        if (edt_CategoriaEntrada->CanFocus()) edt_CategoriaEntrada->SetFocus();
+        platform::Abort();
+      }
+      SetSeqCategoriaEntrada(Variant(valor));
+      old_Categoria = valor;
+      buscaDeParaCategoria();
+      atualizaOrdensCompra();
+    }
+    geraTitulosAutomaticos();
+  }
+  AtualizaPreenchimento();
+  HabilitaDesabilitaColunasImpostoAuto();
+}
+
+// ---- the mapping -------------------------------------------------------------------------------
+
+namespace {
+
+/// The item table's fields by their names' texts (the table's fields live as long as it is open).
+using Campos = std::unordered_map<const char*, TField*>;
+
+/// The item row being filled and the values the mapping converts into it.
+struct Linha {
+  TRxMemoryData& t;
+  const std::string& chave;
+  Campos& campos;
+  TField& f(const char* campo) {
+    TField*& c = campos[campo];
+    if (!c) c = &t.FieldByName(campo);
+    return *c;
+  }
+  void texto(const char* campo, const std::string& v) { f(campo).SetAsString(v); }
+  void numero(const char* campo, double v) { f(campo).SetAsFloat(v); }
+  double valor(const char* campo) {
+    const Variant v = f(campo).Value();
+    return v.IsClear() ? 0 : v.AsFloat();
+  }
+  /// A document number: a text that does not convert (empty included) names its element.
+  double doDocumento(const std::string& v, const std::string& elemento) {
+    std::optional<double> n = NumeroXML(v);
+    if (!n) throw EImportacaoXML(MensagemErroImportacao("valor inválido em " + elemento + ": \"" + v + "\"", chave));
+    return *n;
+  }
+  /// A working text: empty leaves the field unchanged.
+  void deTexto(const char* campo, const std::string& v, const std::string& elemento) {
+    if (!v.empty()) numero(campo, doDocumento(v, elemento));
+  }
+  void nulo(const char* campo) { f(campo).Clear(); }
+};
+
+/// The three entry-tax rule lookups of the automatic mode, each in its own block: a rule not found is
+/// a warning; the block then shows its error and closes the form, and the mapping goes on.
+struct Regras {
+  TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f;
+  Linha& l;
+  double categoria;
+
+  bool devolucao() const {
+    TQuery& q = *f.q_CategoriaEntrada;
+    return !q.IsEmpty() && q.FieldByName("DEVOLUCAO").AsInteger() == 1;
+  }
+  int enquadramento() const { return devolucao() ? f.EnquadramentoCliente : f.EnquadramentoFornecedor; }
+  std::string enquadramentoDescricao() const {
+    return devolucao() ? f.EnquadramentoClienteDescricao : f.EnquadramentoFornecedorDescricao;
+  }
+  std::string cabecalho(const char* imposto) {
+    return std::string("Não foi encontrado uma Regra de impostos de ") + imposto +
+           " para entrada desse produto: \r Produto: " + l.f("ProdutoPara").AsString() + " - " +
+           l.f("ProdutoDescricao").AsString() + "\r" + " Categoria: " + inteiro(categoria) + " - " +
+           f.q_CategoriaEntrada->FieldByName("Descrição").AsString() + "\r";
+  }
+  std::string origemDestino() {
+    return " UF Origem: " + f.UF + "\r" + " UF Destino: " + f.UfEmpresa + "\r" +
+           " Natureza: " + std::to_string(f.NaturezaEstabelecimento) + "\r" +
+           " Enquadramento: " + enquadramentoDescricao();
+  }
+  template <class F>
+  void bloco(const char* imposto, F&& corpo) {
+    try {
+      corpo();
+    } catch (const std::exception& e) {
+      MessageDlg(std::string("Ocorreu um erro ao buscar as Regras de Impostos de ") + imposto + ": \r" + e.what(),
+                 TMsgDlgType::mtError, mbOK);
+      f.Close();
+    }
+  }
+  [[noreturn]] static void naoEncontrada(const std::string& texto) {
+    MessageDlg(texto, TMsgDlgType::mtWarning, mbOK);
+    platform::Abort();
+  }
+  platform::TDateTime data() const { return f.edt_Data->Date(); }
+
+  /// `reducao`: the NF-e path takes the rule's base reduction, the CT-e path does not.
+  void icms(bool reducao) {
+    bloco("ICMS", [&] {
+      using namespace entry_invoice;
+      const TRetornaRegra r = BuscaRegraImpostoICMS(static_cast<int>(categoria), f.UF, f.UfEmpresa,
+                                                    f.NaturezaEstabelecimento, enquadramento(),
+                                                    f.IdClassificacaoFiscal, data());
+      if (!RegraEncontrada(r))
+        naoEncontrada(cabecalho("ICMS") + origemDestino() + "\r" + " Data Entrada: " + f.edt_Data->Text());
+      l.f("id_parametro_imp_ent_ICMS").SetValue(r[kIcmsId]);
+      l.f("CfopPara").SetValue(r[kIcmsCFOP]);
+      l.f("IcmsPara").SetValue(r[kIcmsCST]);
+      l.f("AliquotaIcms").SetValue(r[kIcmsAliquota]);
+      if (reducao) l.f("ReducaoIcms").SetValue(r[kIcmsReducao]);
+    });
+  }
+  void ipi() {
+    bloco("IPI", [&] {
+      using namespace entry_invoice;
+      const TRetornaRegra r = BuscaRegraImpostoIPI(static_cast<int>(categoria), f.IdClassificacaoFiscal,
+                                                   static_cast<int>(f.IdEntidade), data());
+      if (!RegraEncontrada(r))
+        naoEncontrada(cabecalho("IPI") + " Fornecedor: " + inteiro(f.IdEntidade) + " - " + f.L_Remetente->Caption() +
+                      "\r" + " Data Entrada: " + f.edt_Data->Text() + "\r" +
+                      "Classificação Fiscal: " + std::to_string(f.IdClassificacaoFiscal));
+      l.f("id_parametro_imp_ent_IPI").SetValue(r[kIpiId]);
+      l.f("IpiPara").SetValue(r[kIpiCST]);
+      l.f("AliquotaIPI").SetValue(r[kIpiAliquota]);
+    });
+  }
+  void pisCofins() {
+    bloco("PISCOFINS", [&] {
+      using namespace entry_invoice;
+      const TRetornaRegra r = BuscaRegraImpostoPisCofins(static_cast<int>(categoria), f.IdClassificacaoFiscal,
+                                                         enquadramento(), static_cast<int>(f.IdEntidade), data());
+      if (!RegraEncontrada(r)) naoEncontrada(cabecalho("PISCOFINS") + origemDestino());
+      l.f("id_parametro_imp_ent_PISCOFINS").SetValue(r[kPisId]);
+      l.f("CofinsPara").SetValue(r[kPisCST]);
+      l.f("AliquotaPis").SetValue(r[kPisAliquotaPIS]);
+      l.f("AliquotaCofins").SetValue(r[kPisAliquotaCOFINS]);
+    });
+  }
+};
+
+/// Opens a lookup of one DE value under the category.
+void abre(TQuery& q, const char* parametro, const std::string& de, double categoria) {
+  q.Close();
+  q.ParamByName(parametro).SetAsString(de);
+  q.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
+  q.Open();
+}
+
+std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
+
+/// A new row starts with its five rates at 0.
+void novaLinha(TRxMemoryData& t) {
+  t.Append();
+  for (const char* c : {"AliquotaIPI", "AliquotaIcms", "AliquotaIcmsST", "AliquotaPis", "AliquotaCofins"})
+    t.FieldByName(c).SetAsFloat(0);
+}
+
+}  // namespace
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::buscaDeParaCategoria() {
+  const double categoria = core::TextoParaValor(edt_CategoriaEntrada->Text(), 0);
+  if (!(categoria > 0)) return;
+  RxMemoryData->DisableControls();
+  platform::UndoGuard mostra([this] { RxMemoryData->EnableControls(); });
+  // Every lookup of the mapping reads one snapshot; the mapping writes nothing but the session's IN-list.
+  platform::db::TransactionGuard leitura(*platform::db::TDatabase::FindDatabase("Data_Base"));
+  if (TipoDocumentoXML == "NFe")
+    mapeiaNFe(categoria);
+  else
+    mapeiaCTe(categoria);
+  leitura.Commit();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
+  {
+    auto q = core::NovaQuery();
+    q->SQL.SetText(
+        "SELECT NVL(INFORMAR_QTDE_AUX_MOV_ESTOQUE, 0) INFORMAR_QTDE_AUX_MOV_ESTOQUE "
+        "FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :categoria");
+    q->ParamByName("categoria").SetAsFloat(categoria);
+    q->Open();
+    calcula_qtd = q->IsEmpty() ? 0 : q->Fields(0).AsFloat();
+  }
+  const std::vector<generation3::ItemLido> itens = generation3::LeItensNFe(*DocXML);
+  auto* dets = DocXML->Get_NFe()->Get_infNFe()->Get_det();
+  TRxMemoryData& t = *RxMemoryData;
+  Campos campos;
+  for (std::size_t i = 0; i < itens.size(); ++i) {
+    const generation3::ItemLido& it = itens[i];
+    auto* det = dets->Get_Item(static_cast<int>(i));
+    const std::string nItem = det->Get_nItem();
+    const std::string caminho = "det[" + nItem + "]";
+    novaLinha(t);
+    Linha l{t, nChaveAcesso, campos};
+    Regras regras{*this, l, categoria};
+    try {
+      l.texto("ProdutoDe", it.ProdutoDe);
+      l.texto("ProdutoDescricao", it.ProdutoDescricao);
+      l.f("id_item").SetAsInteger(static_cast<int>(l.doDocumento(nItem, caminho + "/@nItem")));
+      l.numero("ProdutoQtde", l.doDocumento(it.ProdutoQtde, caminho + "/prod/qCom"));
+      l.texto("UnidadeMedida", it.UnidadeMedida);
+      l.numero("ProdutoUnitario", l.doDocumento(it.ProdutoUnitario, caminho + "/prod/vUnCom"));
+      l.numero("ProdutoValor", l.doDocumento(it.ProdutoValor, caminho + "/prod/vProd"));
+      l.deTexto("ValorFrete", it.ValorFrete, caminho + "/prod/vFrete");
+      l.deTexto("DescontoItem", it.DescontoItem, caminho + "/prod/vDesc");
+      l.deTexto("DespesasAcessorias", it.DespesasAcessorias, caminho + "/prod/vOutro");
+      double liquido = l.valor("ProdutoValor");
+      if (l.valor("DescontoItem") > 0) liquido -= l.valor("DescontoItem");
+      if (l.valor("DespesasAcessorias") > 0) liquido += l.valor("DespesasAcessorias");
+      l.numero("ProdutoValorLiquido", liquido);
+      l.texto("CfopDe", it.CfopDe);
+
+      // the item's purchase order joins the order list
+      const std::string xPed = platform::Trim(det->Get_prod()->Get_xPed());
+      if (!xPed.empty()) {
+        RxMemoryOrdemCompra->Append();
+        RxMemoryOrdemCompra->FieldByName("NUMERO_ORDEM_COMPRA").SetAsString(xPed);
+        RxMemoryOrdemCompra->Post();
+      }
+
+      TQuery& mf = *Q_MaterialFornecedor;
+      mf.Close();
+      mf.ParamByName("CGC").SetAsString(CNPJEmitente);
+      mf.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsString(it.ProdutoDe);
+      mf.Open();
+      if (!mf.IsEmpty()) {
+        IdClassificacaoFiscal = mf.FieldByName("ID_CLASSIFICACAO_FISCAL").AsInteger();
+        l.texto("ProdutoPara", mf.FieldByName("CODIGO_MATERIAL").AsString());  // the grid rules complete the row
+      } else {
+        IdClassificacaoFiscal = 0;
+        for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
+          l.nulo(c);
+      }
+      abre(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
+
+      // ICMS
+      CstICMS = it.icms.Situacao;
+      AliquotaICMS = it.icms.Aliquota;
+      AliquotaICMSST = it.icms.AliquotaST;
+      BaseICMS = it.icms.Base;
+      BaseICMSST = it.icms.BaseST;
+      ValorICMS = it.icms.Valor;
+      ValorICMSST = it.icms.ValorST;
+      l.texto("IcmsDe", semMenosUm(CstICMS));
+      abre(*Q_STIcmsPara, "CST", CstICMS, categoria);
+      if (vImpostoEntradaAutomatico) {
+        regras.icms(true);
+      } else {
+        l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
+        l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+      }
+
+      // IPI
+      CstIPI = it.ipi.Situacao;
+      AliquotaIPI = it.ipi.Aliquota;
+      BaseIPI = it.ipi.Base;
+      ValorIPI = it.ipi.Valor;
+      l.texto("IpiDe", semMenosUm(CstIPI));
+      abre(*Q_IPIPara, "CST", ipiTresDigitos(CstIPI), categoria);
+      if (vImpostoEntradaAutomatico)
+        regras.ipi();
+      else
+        l.texto("IpiPara", primeiro(*Q_IPIPara, "CODIGO_SITUACAO_IPI_PARA"));
+
+      // PIS/COFINS: the COFINS situation is shown and looked up, so what the save learns is found again.
+      CstCOFINS = it.cofins.Situacao;
+      AliquotaCOFINS = it.cofins.Aliquota;
+      BaseCOFINS = it.cofins.Base;
+      ValorCOFINS = it.cofins.Valor;
+      CstPIS = it.pis.Situacao;
+      AliquotaPIS = it.pis.Aliquota;
+      BasePIS = it.pis.Base;
+      ValorPIS = it.pis.Valor;
+      l.texto("CofinsDe", semMenosUm(CstCOFINS));
+      if (vImpostoEntradaAutomatico) {
+        regras.pisCofins();
+        btnVisualizaRegrasImpostos->SetVisible(true);
+      } else {
+        const std::string cofins = caminho + "/imposto/COFINS/", pis = caminho + "/imposto/PIS/";
+        l.deTexto("AliquotaCofins", AliquotaCOFINS, cofins + "pCOFINS");
+        l.deTexto("BaseCalculoCofins", BaseCOFINS, cofins + "vBC");
+        l.deTexto("ValorCofins", ValorCOFINS, cofins + "vCOFINS");
+        l.deTexto("AliquotaPis", AliquotaPIS, pis + "pPIS");
+        l.deTexto("BaseCalculoPIS", BasePIS, pis + "vBC");
+        l.deTexto("ValorPIS", ValorPIS, pis + "vPIS");
+        abre(*Q_PISCofinsPara, "CST", CstCOFINS, categoria);
+        l.texto("CofinsPara", primeiro(*Q_PISCofinsPara, "CODIGO_ST_PIS_COFINS_PARA"));
+
+        // figures of the document
+        const std::string icms = caminho + "/imposto/ICMS/", ipi = caminho + "/imposto/IPI/";
+        l.deTexto("AliquotaIcms", AliquotaICMS, icms + "pICMS");
+        l.deTexto("AliquotaIcmsST", AliquotaICMSST, icms + "pICMSST");
+        l.deTexto("AliquotaIPI", AliquotaIPI, ipi + "pIPI");
+        l.deTexto("BaseCalculoIcms", BaseICMS, icms + "vBC");
+        l.deTexto("BaseCalculoIcmsST", BaseICMSST, icms + "vBCST");
+        l.deTexto("BaseCalculoIPI", BaseIPI, ipi + "vBC");
+        l.deTexto("ValorIcms", ValorICMS, icms + "vICMS");
+        l.deTexto("ValorIcmsST", ValorICMSST, icms + "vICMSST");
+        l.deTexto("ValorIPI", ValorIPI, ipi + "vIPI");
+        btnVisualizaRegrasImpostos->SetVisible(false);
+      }
+      t.Post();
+    } catch (...) {
+      // A row the mapping could not complete is not left half-filled in the grid.
+      t.Cancel();
+      throw;
+    }
+  }
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
+  auto* inf = DocXMLCTe->Get_CTe()->Get_infCte();
+  auto* comps = inf->Get_vPrest()->Get_Comp();
+  const int n = comps->Count();
+  TRxMemoryData& t = *RxMemoryData;
+  Campos campos;
+  for (int i = 0; i < (n == 0 ? 1 : n); ++i) {
+    novaLinha(t);
+    Linha l{t, nChaveAcesso, campos};
+    Regras regras{*this, l, categoria};
+    try {
+      l.texto("ProdutoDe", "");
+      l.f("id_item").SetAsInteger(i);
+      // The component's name as read: an accented name is learned and found again as it stands.
+      const std::string descricao = n == 0 ? "FRETE" : comps->Get_Item(i)->Get_xNome();
+      l.texto("ProdutoDescricao", descricao);
+      const double valor = n == 0 ? l.doDocumento(inf->Get_vPrest()->Get_vTPrest(), "vPrest/vTPrest")
+                                  : l.doDocumento(comps->Get_Item(i)->Get_vComp(),
+                                                  "vPrest/Comp[" + std::to_string(i + 1) + "]/vComp");
+      l.numero("ProdutoUnitario", valor);
+      l.numero("ProdutoValor", valor);
+      l.numero("ProdutoValorLiquido", valor);
+
+      TQuery& p = *Q_BuscaParametroImport;
+      p.Close();
+      p.ParamByName("P_MATERIAL").SetAsString(generation3::MaiusculasAscii(descricao));
+      p.ParamByName("P_SEQUENCIAL_CATEGORIA").SetAsFloat(categoria);
+      p.Open();
+
+      auto icmsDoCTe = [&] {
+        const std::string cfop = inf->Get_ide()->Get_CFOP();
+        l.texto("CfopDe", cfop);
+        abre(*Q_NatOperacao, "CFOP", cfop, categoria);
+        const generation3::ICMSLido lido = generation3::retornaICMSCTe(*inf->Get_imp());
+        CstICMS = lido.Situacao;
+        AliquotaICMS = lido.Aliquota;
+        AliquotaICMSST = lido.AliquotaST;
+        BaseICMS = lido.Base;
+        BaseICMSST = lido.BaseST;
+        ValorICMS = lido.Valor;
+        ValorICMSST = lido.ValorST;
+        l.texto("IcmsDe", semMenosUm(CstICMS));
+        abre(*Q_STIcmsPara, "CST", CstICMS, categoria);
+      };
+      auto automatico = [&] {
+        regras.icms(false);
+        regras.ipi();
+        regras.pisCofins();
+        btnVisualizaRegrasImpostos->SetVisible(true);
+      };
+
+      if (!p.IsEmpty()) {
+        IdClassificacaoFiscal = p.FieldByName("ID_CLASSIFICACAO_FISCAL").AsInteger();
+        l.numero("ProdutoQtde", 1);
+        l.texto("UnidadeMedida", p.FieldByName("UNIDADE_MEDIDA").AsString());
+        l.texto("ProdutoPara", p.FieldByName("CODIGO_MATERIAL").AsString());
+        l.texto("DescricaoProdutoPara", p.FieldByName("MATERIAL_DESCRICAO_DE").AsString());
+        icmsDoCTe();
+        // the parameter's situations and rates, which the rules overwrite in the automatic mode
+        l.texto("IcmsPara", p.FieldByName("CST_ICMS").AsString());
+        l.texto("IpiPara", p.FieldByName("CST_IPI").AsString());
+        l.texto("CofinsPara", p.FieldByName("CST_PIS_COFINS").AsString());
+        for (const auto& [campo, coluna] : {std::pair{"AliquotaIPI", "ALIQUOTA_IPI"}, {"AliquotaPis", "ALIQUOTA_PIS"},
+                                           {"AliquotaCofins", "ALIQUOTA_COFINS"}, {"AliquotaIcms", "ALIQUOTA_ICMS"}})
+          l.f(campo).SetValue(p.FieldByName(coluna).Value());
+        if (vImpostoEntradaAutomatico) {
+          automatico();
+        } else {
+          l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
+          if (!Q_STIcmsPara->IsEmpty()) l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+          btnVisualizaRegrasImpostos->SetVisible(false);
+        }
+      } else {
+        TQuery& pc = *Q_parametros_cte;
+        pc.Close();
+        pc.ParamByName("sequencial_categoria_entrada").SetAsFloat(categoria);
+        pc.ParamByName("material_descricao_de").SetAsString(descricao);
+        pc.Open();
+        // (the classification stays the previous row's)
+        l.numero("ProdutoQtde", 1);
+        for (const char* c : {"UnidadeMedida", "ProdutoPara", "DescricaoProdutoPara", "AplicacaoDireta"}) l.nulo(c);
+        icmsDoCTe();
+        l.texto("IpiDe", CstIPI);
+        abre(*Q_IPIPara, "CST", ipiTresDigitos(CstIPI), categoria);
+        if (vImpostoEntradaAutomatico) {
+          automatico();
+          for (const char* c : {"BaseCalculoCofins", "ValorCofins", "BaseCalculoPIS", "ValorPIS"}) l.numero(c, 0);
+          CstPIS.clear();
+        } else {
+          l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
+          l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+          AliquotaIPI = BaseIPI = ValorIPI = "0";
+          CstIPI = "053";
+          if (!Q_IPIPara->IsEmpty()) l.texto("IpiPara", primeiro(*Q_IPIPara, "CODIGO_SITUACAO_IPI_PARA"));
+          CstCOFINS.clear();
+          CstPIS.clear();
+          l.texto("CofinsDe", "");
+          l.texto("CofinsPara", "");
+          for (const char* c :
+               {"AliquotaCofins", "BaseCalculoCofins", "ValorCofins", "AliquotaPis", "BaseCalculoPIS", "ValorPIS"})
+            l.numero(c, 0);
+          const std::string imp = "imp/ICMS/";
+          l.deTexto("AliquotaIcms", AliquotaICMS, imp + "pICMS");
+          l.deTexto("AliquotaIcmsST", AliquotaICMSST, imp + "pICMSST");
+          l.deTexto("BaseCalculoIcms", BaseICMS, imp + "vBC");
+          l.deTexto("BaseCalculoIcmsST", BaseICMSST, imp + "vBCST");
+          l.deTexto("ValorIcms", ValorICMS, imp + "vICMS");
+          l.deTexto("ValorIcmsST", ValorICMSST, imp + "vICMSST");
+          for (const char* c : {"AliquotaIPI", "BaseCalculoIPI", "ValorIPI"}) l.numero(c, 0);
+          btnVisualizaRegrasImpostos->SetVisible(false);
+        }
+        for (const char* c : {"ValorFrete", "DescontoItem", "DespesasAcessorias"}) l.numero(c, 0);
+        l.texto("UnidadeMedida", "");
+      }
+      t.Post();
+    } catch (...) {
+      t.Cancel();
+      throw;
+    }
+  }
+}
+
+// ---- the CT-e's titles -------------------------------------------------------------------------
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::geraTitulosAutomaticos() {
+  if (TipoDocumentoXML != "CTe" || !DocXMLCTe) return;
+  TQuery& q = *Q_VerificaTransportadora;
+  q.Close();
+  q.ParamByName("codigo_fornecedor").SetAsFloat(codFornec);
+  q.ParamByName("sequencial_categoria_entrada").SetAsFloat(core::TextoParaValor(edt_CategoriaEntrada->Text(), 0));
+  q.Open();
+  const PropostaTitulosCTe p = PropoeTitulosCTe(q, *DocXMLCTe, ValorTotal, DataEmissao, nChaveAcesso);
+  // The carrier's rules lock the titles; the CT-e's own are the user's to change.
+  const bool livre = !p.porRegras;
+  sbInserirTitulo->SetEnabled(livre);
+  sbExcluirTitulo->SetEnabled(livre);
+  cxGrid2DBTableView1->OptionsData.Inserting = cxGrid2DBTableView1->OptionsData.Editing =
+      cxGrid2DBTableView1->OptionsData.Deleting = livre;
+  TRxMemoryData& t = *RxMTitulos;
+  t.Close();
+  t.Open();
+  t.EmptyTable();
+  int sequencia = 0;
+  for (const TituloCTe& titulo : p.titulos) {
+    t.Append();
+    if (titulo.Valor) t.FieldByName("Valor").SetAsFloat(*titulo.Valor);
+    t.FieldByName("NumeroDuplicata").SetAsString(NumeroNota);
+    t.FieldByName("DataVencimento").SetAsDateTime(titulo.Vencimento);
+    t.FieldByName("Fornecedor").SetAsFloat(codFornec);
+    t.FieldByName("RazaoSocial").SetAsString(p.RazaoSocial);
+    t.FieldByName("Sequencial").SetAsInteger(sequencia++);
+    t.FieldByName("Aprovado").SetAsInteger(titulo.Aprovado);
+    t.Post();
+  }
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::sbInserirTituloClick(TObject*) {
+  if (TipoDocumentoXML != "CTe") return;
+  platform::TDateTime emissao = 0;
+  RxMTitulos->Append();
+  RxMTitulos->FieldByName("Valor").SetAsFloat(0);
+  RxMTitulos->FieldByName("NumeroDuplicata").SetAsString("0");
+  if (platform::TryStrToDate(DataEmissao, emissao)) RxMTitulos->FieldByName("DataVencimento").SetAsDateTime(emissao);
+  RxMTitulos->FieldByName("Fornecedor").SetAsFloat(codFornec);
+  RxMTitulos->FieldByName("RazaoSocial").SetAsString(L_Remetente->Caption());
+  RxMTitulos->Post();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::sbExcluirTituloClick(TObject*) {
+  if (TipoDocumentoXML != "CTe") return;
+  if (RxMTitulos->Active() && !RxMTitulos->IsEmpty()) RxMTitulos->Delete();
+}
+
+// ---- the item grid's rules ---------------------------------------------------------------------
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::ligaRegrasGrade() {
+  TRxMemoryData& t = *RxMemoryData;
+  t.FieldByName("ProdutoPara").OnChange = [this](TField&) { rxmDataProdutoChange(); };
+  t.FieldByName("FatorConversao").OnChange = [this](TField& f) {
+    if (f.AsString().empty()) return;
+    TRxMemoryData& r = *RxMemoryData;
+    EdicaoLinha e(r);
+    const double qtde = r.FieldByName("ProdutoQtde").AsFloat();
+    r.FieldByName("QuantidadeCompra").SetAsFloat(qtde);
+    r.FieldByName("QuantidadeConvertida").SetAsFloat(tresCasasPar(f.AsFloat() * qtde));
+    e.posta();
+  };
+  sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
+  sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::AtualizaFatorConversao(double CodigoMaterial,
+                                                                     const std::string& UnidadeDANFE) {
+  TQuery& q = m_mapeamento->fator;
+  q.Close();
+  q.ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
+  q.ParamByName("UNIDADE").SetAsString(UnidadeDANFE);
+  q.Open();
+  if (q.IsEmpty()) return;
+  EdicaoLinha e(*RxMemoryData);
+  RxMemoryData->FieldByName("FatorConversao").SetValue(q.FieldByName("FATOR_CONVERSAO").Value());
+  e.posta();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::rxmDataProdutoChange() {
+  TRxMemoryData& t = *RxMemoryData;
+  const std::string material = t.FieldByName("ProdutoPara").AsString();
+  if (material.empty()) return;
+  const double cod = core::TextoParaValor(material, -1);
+  const std::string unidadeDoc = t.FieldByName("UnidadeMedida").AsString();
+  TQuery& q = m_mapeamento->material;
+  q.Close();
+  q.ParamByName("UNIDADE").SetAsString(unidadeDoc);
+  q.ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
+  q.Open();
+  EdicaoLinha e(t);
+  if (q.IsEmpty()) {
+    t.FieldByName("ProdutoPara").Clear();
+    t.FieldByName("DescricaoProdutoPara").Clear();
+    e.posta();
+    Application->MessageBox(nNF + " - Material não existe ou está bloqueado!", "Material", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  t.FieldByName("DescricaoProdutoPara").SetAsString(q.FieldByName("NOME").AsString());
+  t.FieldByName("UnidadeEstoque").SetAsString(q.FieldByName("UNIDADE_MEDIDA_PRINCIPAL").AsString());
+  t.FieldByName("UnidadeMaterial").SetAsString(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
+  if (!t.FieldByName("UnidadeMaterial").AsString().empty())
+    AtualizaFatorConversao(cod, t.FieldByName("UnidadeMaterial").AsString());
+  verificaOrdemCompraDireta();
+  almoxarifadoMaterial(cod);
+  if (!unidadeDoc.empty()) AtualizaFatorConversao(cod, unidadeDoc);
+  e.posta();
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::verificaOrdemCompraDireta() {
+  ordemCompraDireta = 0;
+  // The memo's order decides, not the order the database returns rows in.
+  const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
+  for (std::size_t i = 0; i < linhas.Count(); ++i) {
+    const std::string linha = platform::Trim(linhas[i]);
+    if (linha.empty()) continue;
+    TQuery& q = m_mapeamento->ordemDireta;
+    q.Close();
+    q.ParamByName("ORDEM").SetAsString(linha);
+    q.Open();
+    if (q.IsEmpty()) continue;
+    ordemCompraDireta = q.FieldByName("DIRETA").AsInteger() == 1 ? 1 : 0;
+    return;
+  }
+}
+
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::almoxarifadoMaterial(double material) {
+  TQuery* a = &m_mapeamento->almoxarifado;
+  // The memo's orders reach the statements through the IN-list, never in their text.
+  if (ordensDoMemoNaClausula())
+    a = ordemCompraDireta == 1 ? &m_mapeamento->almoxarifadoDireta : &m_mapeamento->almoxarifadoSolicitacao;
+  a->Close();
+  if (a != &m_mapeamento->almoxarifadoSolicitacao) a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+  a->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
+  a->Open();
+  TRxMemoryData& t = *RxMemoryData;
+  t.FieldByName("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->FieldByName("CODIGO_ALMOXARIFADO").AsFloat());
+  t.FieldByName("AplicacaoDireta").SetAsInteger(a->IsEmpty() ? 0 : a->FieldByName("APLICACAO_DIRETA").AsInteger());
+}
+
+}  // namespace xml_import::generation2
