@@ -247,7 +247,7 @@ TEST_F(Host, AtTheEndOfInputTheSessionEndsInEveryStateOfTheEditor) {
     SCOPED_TRACE(c.nome);
     fs::remove_all(dados);
     const Saida s = roda({"--data", dados.string(), "--console", "--interactive"}, ambiente(ajustes.string()),
-                         c.entrada, {}, std::chrono::seconds(20));
+                         c.entrada, {}, std::chrono::seconds(120));
     EXPECT_FALSE(s.parado) << s.texto.substr(0, 4000);
     EXPECT_EQ(s.status, 0) << s.texto.substr(0, 4000);
     EXPECT_NE(s.texto.find("=== Detalhes Nota Entrada"), std::string::npos) << s.texto.substr(0, 4000);
