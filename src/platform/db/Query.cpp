@@ -14,6 +14,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Write_p.h"
+#include "platform/ThreadCache.h"
 #include "platform/oracle/Lexer.h"
 #include "platform/oracle/Session.h"
 
@@ -36,22 +37,19 @@ struct ParsedSql {
 
 /// What f gives for a statement's text, kept per thread for the texts seen
 /// last: screens build the same queries again and again. f depends on the text alone.
-/// A static object's destructor may still build statements once the thread's
-/// own objects are gone (at exit): from then on each text is worked out anew.
+/// Once the thread's cache is gone (at exit) each text is worked out anew.
 template <class T, T (*f)(std::string_view)>
 const T& remembered(const std::string& text) {
-  thread_local bool gone = false;
   struct Seen {
     std::unordered_map<std::string, T> map;
-    ~Seen() { gone = true; }
   };
-  thread_local Seen cache;
-  if (gone) {
+  Seen* cache = platform::ThreadCache<Seen>::Get();
+  if (!cache) {
     static T* const late = new T;  // never freed: still reachable at exit
     *late = f(text);
     return *late;
   }
-  auto& seen = cache.map;
+  auto& seen = cache->map;
   auto it = seen.find(text);
   if (it != seen.end()) return it->second;
   if (seen.size() >= 2048) seen.clear();

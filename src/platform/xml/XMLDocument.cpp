@@ -18,6 +18,7 @@
 #include "platform/xml/XMLDocument.h"
 
 #include "platform/xml/XMLDocument_p.h"
+#include "platform/ThreadCache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -242,24 +243,21 @@ std::string XMLLoadResult::Message() const {
 
 namespace {
 /// Spare arena chunks of this thread, at most kMax (4 MB). Once the thread's
-/// objects are gone (a static document freed at exit), chunks are freed at once.
-thread_local bool tChunksGone = false;
+/// cache is gone (a static document freed at exit), chunks are freed at once.
 struct ChunkCache {
   static constexpr std::size_t kMax = 64;
   std::vector<void*> spare;
   ~ChunkCache() {
     for (void* p : spare) std::free(p);
-    spare.clear();
-    tChunksGone = true;
   }
 };
-thread_local ChunkCache tChunks;
 }  // namespace
 
 void Arena::release() {
   while (m_blocks) {
     Block* next = m_blocks->next;
-    if (m_blocks->chunk && !tChunksGone && tChunks.spare.size() < ChunkCache::kMax) tChunks.spare.push_back(m_blocks);
+    ChunkCache* spare = m_blocks->chunk ? platform::ThreadCache<ChunkCache>::Get() : nullptr;
+    if (spare && spare->spare.size() < ChunkCache::kMax) spare->spare.push_back(m_blocks);
     else std::free(m_blocks);
     m_blocks = next;
   }
@@ -276,9 +274,10 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t align) {
     const std::size_t need = bytes + align + sizeof(Block);
     const bool big = need > kChunk / 4;
     void* mem;
-    if (!big && !tChunksGone && !tChunks.spare.empty()) {
-      mem = tChunks.spare.back();
-      tChunks.spare.pop_back();
+    ChunkCache* spare = big ? nullptr : platform::ThreadCache<ChunkCache>::Get();
+    if (spare && !spare->spare.empty()) {
+      mem = spare->spare.back();
+      spare->spare.pop_back();
     } else {
       mem = std::malloc(big ? need : kChunk);
     }
@@ -304,13 +303,10 @@ void* Arena::do_allocate(std::size_t bytes, std::size_t align) {
 
 namespace {
 /// Text buffers of the last document of this thread that went away.
-thread_local bool tSpareGone = false;  ///< the buffers below are gone (at exit)
 struct SpareText {
   static constexpr std::size_t kMax = 16u << 20;  ///< larger buffers are freed
   std::string original, parsed;
-  ~SpareText() { tSpareGone = true; }
 };
-thread_local SpareText tSpare;
 
 void keepLarger(std::string& mine, std::string& spare) {
   mine.clear();
@@ -320,16 +316,18 @@ void keepLarger(std::string& mine, std::string& spare) {
 
 DocState::DocState() {
   nsPool.emplace_back();
-  if (tSpareGone) return;
-  original.swap(tSpare.original);
-  parsed.swap(tSpare.parsed);
+  SpareText* spare = platform::ThreadCache<SpareText>::Get();
+  if (!spare) return;
+  original.swap(spare->original);
+  parsed.swap(spare->parsed);
 }
 
 DocState::~DocState() {
   clear();
-  if (tSpareGone) return;
-  keepLarger(original, tSpare.original);
-  keepLarger(parsed, tSpare.parsed);
+  SpareText* spare = platform::ThreadCache<SpareText>::Get();
+  if (!spare) return;
+  keepLarger(original, spare->original);
+  keepLarger(parsed, spare->parsed);
 }
 
 void DocState::clear() {
