@@ -404,6 +404,7 @@ TEST_F(Conexao, FalhasDoManager) {
     platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
     teste::ManagerFalso fake(modo, tls);
     TConexaoManager m(http);
+    const teste::AjustesTeste::LimiteCurto curto;
     m.Configura(config(fake.Host(), fake.Porta()));
     try {
       m.Get("/ManagerAPIWeb/nfe/modo");

@@ -304,11 +304,14 @@ TEST_F(Envio, FalhasEmCadaPedidoNadaAutorizam) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         return Resposta{200, "tarde demais"};
       });
+      std::optional<teste::AjustesTeste::LimiteCurto> curto;
+      if (falha == Falha::Demora) curto.emplace();
       naTela([&](TF_eDoc& f) {
         ativo = true;
         UserClick(f, "btnEnvia");
         ativo = false;
       });
+      curto.reset();
       EXPECT_NE(sit(901), "A");
       EXPECT_TRUE(col(901, "PROTOCOLO").IsClear());
       fake.Roteiro(nullptr);

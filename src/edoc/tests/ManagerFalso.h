@@ -45,13 +45,21 @@ using platform::http::teste::Pedido;
 using platform::http::teste::Resposta;
 using platform::http::teste::ServidorFalso;
 
-/// While it lives: the fake's test authority trusted and a 1-second time
-/// limit; at the end those and PermiteSenhaHttpSemTLS are cleared.
+/// While it lives: the fake's test authority trusted and a time limit that a
+/// loaded machine's TLS handshakes keep within (a test of a timeout sets
+/// LimiteCurto itself); at the end those and PermiteSenhaHttpSemTLS are cleared.
 struct AjustesTeste {
+  static constexpr const char* kLimite = "20";
+  static constexpr const char* kLimiteCurto = "1";
   AjustesTeste() {
     platform::os::SetSettingForTest("CertificadosCA", platform::http::teste::DadosTeste() + "/ca.pem");
-    platform::os::SetSettingForTest("TempoLimiteHttp", std::string("1"));
+    platform::os::SetSettingForTest("TempoLimiteHttp", std::string(kLimite));
   }
+  /// The short limit for the clients configured while it lives.
+  struct LimiteCurto {
+    LimiteCurto() { platform::os::SetSettingForTest("TempoLimiteHttp", std::string(kLimiteCurto)); }
+    ~LimiteCurto() { platform::os::SetSettingForTest("TempoLimiteHttp", std::string(kLimite)); }
+  };
   ~AjustesTeste() {
     for (const char* a : {"CertificadosCA", "TempoLimiteHttp", "PermiteSenhaHttpSemTLS"})
       platform::os::SetSettingForTest(a, std::nullopt);

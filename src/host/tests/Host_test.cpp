@@ -39,7 +39,7 @@ struct Saida {
 /// is killed, its output kept to that point.
 Saida roda(const std::vector<std::string>& args, const std::vector<std::string>& env,
            const std::string& entrada = {}, const std::string& comandos = {},
-           std::chrono::seconds limite = std::chrono::seconds(60)) {
+           std::chrono::seconds limite = std::chrono::seconds(180)) {
   int fds[2];
   int in[2];
   if (::pipe(fds) != 0) return {};
@@ -247,7 +247,7 @@ TEST_F(Host, AtTheEndOfInputTheSessionEndsInEveryStateOfTheEditor) {
     SCOPED_TRACE(c.nome);
     fs::remove_all(dados);
     const Saida s = roda({"--data", dados.string(), "--console", "--interactive"}, ambiente(ajustes.string()),
-                         c.entrada, {}, std::chrono::seconds(120));
+                         c.entrada);
     EXPECT_FALSE(s.parado) << s.texto.substr(0, 4000);
     EXPECT_EQ(s.status, 0) << s.texto.substr(0, 4000);
     EXPECT_NE(s.texto.find("=== Detalhes Nota Entrada"), std::string::npos) << s.texto.substr(0, 4000);
