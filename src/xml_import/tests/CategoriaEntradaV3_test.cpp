@@ -848,6 +848,76 @@ TEST_F(CategoriaEntradaV3, WarehouseAndApplicationByTheListedOrders) {
             "");
 }
 
+// Without orders a material kept in another company's warehouse takes the company's lowest (or a company-less
+// one) that stocks it, else its own. The refresh of every row skips rows without material, binds the document
+// unit as it stands and empties, with a box, a row whose material was blocked meanwhile.
+TEST_F(CategoriaEntradaV3, EveryRowRefreshedAndTheWarehouseOfNoOrder) {
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4943, 'OUTRA', 2)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4944, 'SEM ESTOQUE', 1)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4945, 'CENTRAL', 1)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4946, 'COMUM', NULL)",
+      "UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 4943 WHERE CODIGO_MATERIAL = 49101",
+      "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (49101, 4946, 1)",
+      "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (49101, 4945, 0)",
+      "INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'UN', 'UNIDADE' FROM DUAL "
+      "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'UN')",
+      "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+      "VALUES (49101, 'UN', 12)",
+  };
+  for (const char* l : linhas) Exec(l);
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Categoria(f, "4910", Dia(20, 11, 2024)), "");
+                      platform::db::TRxMemoryData& t = *f.RxMemoryData;
+                      auto linha = [&] {
+                        return S(t, 1, "CodigoAlmoxarifado") + "/" + S(t, 1, "UnidadeMaterial") + "/" +
+                               S(t, 3, "ProdutoPara") + "/" + S(t, 2, "ProdutoPara");
+                      };
+                      // the stock rows decide, whatever their state
+                      EXPECT_EQ(linha(), "4945/UN/49102/");
+                      Exec("DELETE FROM TALVO_MAT.ESTOQUE WHERE CODIGO_MATERIAL = 49101");
+                      t.SetRecNo(1);
+                      t.Edit();
+                      t.FieldByName("UnidadeMedida").SetAsString("un");
+                      t.Post();
+                      // typed: the unit upper-cased converts
+                      f.rxmDataProdutoChange();
+                      EXPECT_EQ(linha(), "4943/UN/49102/");
+                      // every row: "un" as it stands does not, the main unit is taken; 49102 is blocked now
+                      Exec("UPDATE TALVO_MAT.MATERIAL SET SITUACAO = 'I' WHERE CODIGO_MATERIAL = 49102");
+                      platform::vcl::ClearTranscript();
+                      t.SetRecNo(1);
+                      f.atualizaMateriaisItens();
+                      EXPECT_EQ(linha(), "4943/PC//");
+                      EXPECT_EQ(t.RecNo(), 1);
+                      int caixas = 0;
+                      for (const platform::vcl::TranscriptEntry& e : platform::vcl::Transcript())
+                        if (e.kind == platform::vcl::DialogKind::MessageBox) {
+                          ++caixas;
+                          EXPECT_EQ(e.caption + ": " + e.text, "Material: Material não existe ou está bloqueado!");
+                        }
+                      EXPECT_EQ(caixas, 1);
+                      // a CFOP typed before the load's check is taken unchecked; an NF-e's CST locks its rate
+                      f.Confere = false;
+                      t.Edit();
+                      t.FieldByName("CfopPara").SetAsString("1999");
+                      t.Post();
+                      EXPECT_EQ(S(t, 1, "CfopPara"), "1999");
+                      f.Confere = true;
+                      t.Edit();
+                      t.FieldByName("IcmsPara").SetAsString("090");
+                      t.Post();
+                      EXPECT_FALSE(f.ColunaItem("AliquotaIcms")->Options.Editing);
+                      // a warehouse without the material's stock row: an information box, refused
+                      platform::vcl::ClearTranscript();
+                      EXPECT_FALSE(f.verificaAlmoxarifadoMaterial(4944, 49101));
+                      EXPECT_EQ(Vezes("ATENÇÃO: O almoxarifado 4944 não está permitido para o material/produto 49101!"),
+                                1);
+                    }),
+            "");
+}
+
 // The pickers: an order of the issuer's family into the order table (the memo follows), a sales return of the
 // issuer as a customer, a cattle order, a contract and its installment; hostile values find nothing.
 TEST_F(CategoriaEntradaV3, PickersOfOrdersReturnsCattleAndContract) {
