@@ -338,6 +338,50 @@ TEST_F(CategoriaEntradaV3, ModeByTheEntryDay) {
             "");
 }
 
+// A return category looks the ICMS and PIS/COFINS rules up with the issuer's enquadramento as a customer.
+TEST_F(CategoriaEntradaV3, AReturnCategoryTakesTheCustomersEnquadramento) {
+  Configuracao("DATE '2024-11-20'");
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, CONSUMIDOR_FINAL) VALUES (4901, 4901, 1)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
+      "UF_ORIGEM, UF_DESTINO, ENQUADRAMENTO_ESTABELECIMENTO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, "
+      "ALIQUOTA) VALUES (4971, 4930, 'SP', 'SP', 1, 1556, '020', 7)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
+      "UF_ORIGEM, UF_DESTINO, ENQUADRAMENTO_ESTABELECIMENTO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, "
+      "ALIQUOTA) VALUES (4972, 4930, 'SP', 'SP', NULL, 1551, '020', 18)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_IPI (ID_PARAMETRO_IMP_ENT_IPI, SEQUENCIAL_CATEGORIA_ENTRADA, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA) VALUES (4971, 4930, '49', 5)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS (ID_PARAMETRO_IMP_ENT_PISCOFINS, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, ID_CLASSIFICACAO_FISCAL, ENQUADRAMENTO_ESTABELECIMENTO, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (4971, 4930, 71, 1, '56', 1.65, 7.6)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS (ID_PARAMETRO_IMP_ENT_PISCOFINS, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, ID_CLASSIFICACAO_FISCAL, ENQUADRAMENTO_ESTABELECIMENTO, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (4972, 4930, 71, NULL, '70', 0, 0)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS (ID_PARAMETRO_IMP_ENT_PISCOFINS, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, ID_CLASSIFICACAO_FISCAL, ENQUADRAMENTO_ESTABELECIMENTO, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (4973, 4930, NULL, NULL, '70', 0, 0)",
+  };
+  for (const char* l : linhas) Exec(l);
+  // a final consumer (enquadramento 1), then not: the supplier's enquadramento is 0 both times
+  for (const auto& [consumidor, esperado] : {std::pair{1, "1556 020 49 56 | 4971 4971 4971"},
+                                             std::pair{0, "1551 020 49 70 | 4972 4971 4972"}}) {
+    SCOPED_TRACE(consumidor);
+    Exec("UPDATE TALVO_FIN.CLIENTE SET CONSUMIDOR_FINAL = :c WHERE CODIGO_CLIENTE = 4901",
+         {{"c", Variant(consumidor)}});
+    EXPECT_EQ(AbreNFe(tresItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Categoria(f, "4930", Dia(20, 11, 2024)), "");
+                        platform::db::TRxMemoryData& t = *f.RxMemoryData;
+                        EXPECT_EQ(S(t, 1, "CfopPara") + " " + S(t, 1, "IcmsPara") + " " + S(t, 1, "IpiPara") + " " +
+                                      S(t, 1, "CofinsPara") + " | " + S(t, 1, "id_parametro_imp_ent_ICMS") + " " +
+                                      S(t, 1, "id_parametro_imp_ent_IPI") + " " +
+                                      S(t, 1, "id_parametro_imp_ent_PISCOFINS"),
+                                  esperado);
+                      }),
+              "");
+  }
+}
+
 TEST_F(CategoriaEntradaV3, NoIcmsRuleStopsTheExitAndMapsNoMore) {
   Configuracao("DATE '2024-11-20'");
   Regras(false);
