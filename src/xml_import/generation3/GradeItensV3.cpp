@@ -10,6 +10,7 @@
 #include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
@@ -27,6 +28,8 @@ using platform::db::TQuery;
 using platform::db::TRxMemoryData;
 
 namespace {
+
+constexpr const char* kMaterialInexistente = "Material não existe ou está bloqueado!";
 
 int g_profundidade = 0;
 /// Set while rule 6 refreshes every row: its direct-order query reads the warehouse view.
@@ -256,14 +259,15 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
       "WHERE C.CODIGO_MATERIAL = V.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :UNIDADE "
       "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
       "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
-  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidadeDoc));
+  // a typed material binds the document unit upper-cased; the refresh of every row binds it as it stands
+  q->ParamByName("UNIDADE").SetAsString(g_todasLinhas ? unidadeDoc : MaiusculasAscii(unidadeDoc));
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
   q->Open();
   EdicaoLinha e(t);
   if (q->IsEmpty()) {
     t.FieldByName("ProdutoPara").Clear();
     t.FieldByName("DescricaoProdutoPara").Clear();
-    throw platform::Exception("Material não existe ou está bloqueado!");
+    throw platform::Exception(kMaterialInexistente);
   }
   t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
   t.FieldByName("UnidadeEstoque").SetAsString(q->FieldByName("UNIDADE_MEDIDA_PRINCIPAL").AsString());
@@ -349,9 +353,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {
     try {
       rxmDataProdutoChange();
     } catch (const platform::Exception& e) {
+      // a material gone or blocked empties its row, the refresh goes on
       if (entry_invoice::ImportacaoMultiCTe) throw;
       if (t.State() == TDataSetState::dsEdit) t.Post();
-      MessageDlg(e.Message(), TMsgDlgType::mtInformation, mbOK);
+      Application->MessageBox(e.Message(), "Material", MB_OK | MB_ICONINFORMATION);
       continue;
     }
     if (t.FieldByName("AplicacaoDireta").AsInteger() == 1)

@@ -338,6 +338,50 @@ TEST_F(CategoriaEntradaV3, ModeByTheEntryDay) {
             "");
 }
 
+// A return category looks the ICMS and PIS/COFINS rules up with the issuer's enquadramento as a customer.
+TEST_F(CategoriaEntradaV3, AReturnCategoryTakesTheCustomersEnquadramento) {
+  Configuracao("DATE '2024-11-20'");
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, CONSUMIDOR_FINAL) VALUES (4901, 4901, 1)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
+      "UF_ORIGEM, UF_DESTINO, ENQUADRAMENTO_ESTABELECIMENTO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, "
+      "ALIQUOTA) VALUES (4971, 4930, 'SP', 'SP', 1, 1556, '020', 7)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, SEQUENCIAL_CATEGORIA_ENTRADA, "
+      "UF_ORIGEM, UF_DESTINO, ENQUADRAMENTO_ESTABELECIMENTO, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, "
+      "ALIQUOTA) VALUES (4972, 4930, 'SP', 'SP', NULL, 1551, '020', 18)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_IPI (ID_PARAMETRO_IMP_ENT_IPI, SEQUENCIAL_CATEGORIA_ENTRADA, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA) VALUES (4971, 4930, '49', 5)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS (ID_PARAMETRO_IMP_ENT_PISCOFINS, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, ID_CLASSIFICACAO_FISCAL, ENQUADRAMENTO_ESTABELECIMENTO, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (4971, 4930, 71, 1, '56', 1.65, 7.6)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS (ID_PARAMETRO_IMP_ENT_PISCOFINS, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, ID_CLASSIFICACAO_FISCAL, ENQUADRAMENTO_ESTABELECIMENTO, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (4972, 4930, 71, NULL, '70', 0, 0)",
+      "INSERT INTO TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS (ID_PARAMETRO_IMP_ENT_PISCOFINS, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, ID_CLASSIFICACAO_FISCAL, ENQUADRAMENTO_ESTABELECIMENTO, "
+      "CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (4973, 4930, NULL, NULL, '70', 0, 0)",
+  };
+  for (const char* l : linhas) Exec(l);
+  // a final consumer (enquadramento 1), then not: the supplier's enquadramento is 0 both times
+  for (const auto& [consumidor, esperado] : {std::pair{1, "1556 020 49 56 | 4971 4971 4971"},
+                                             std::pair{0, "1551 020 49 70 | 4972 4971 4972"}}) {
+    SCOPED_TRACE(consumidor);
+    Exec("UPDATE TALVO_FIN.CLIENTE SET CONSUMIDOR_FINAL = :c WHERE CODIGO_CLIENTE = 4901",
+         {{"c", Variant(consumidor)}});
+    EXPECT_EQ(AbreNFe(tresItens(),
+                      [&](Form& f) {
+                        ASSERT_EQ(Categoria(f, "4930", Dia(20, 11, 2024)), "");
+                        platform::db::TRxMemoryData& t = *f.RxMemoryData;
+                        EXPECT_EQ(S(t, 1, "CfopPara") + " " + S(t, 1, "IcmsPara") + " " + S(t, 1, "IpiPara") + " " +
+                                      S(t, 1, "CofinsPara") + " | " + S(t, 1, "id_parametro_imp_ent_ICMS") + " " +
+                                      S(t, 1, "id_parametro_imp_ent_IPI") + " " +
+                                      S(t, 1, "id_parametro_imp_ent_PISCOFINS"),
+                                  esperado);
+                      }),
+              "");
+  }
+}
+
 TEST_F(CategoriaEntradaV3, NoIcmsRuleStopsTheExitAndMapsNoMore) {
   Configuracao("DATE '2024-11-20'");
   Regras(false);
@@ -844,6 +888,76 @@ TEST_F(CategoriaEntradaV3, WarehouseAndApplicationByTheListedOrders) {
                       EXPECT_EQ(linha({"2024/81"}), "4942/1/0");  // not direct: the request's type 2 and warehouse
                       EXPECT_EQ(linha({"2024/81", "2024/80"}).back(), '0');  // the memo's first order decides
                       EXPECT_EQ(linha({"' OR 1=1 --"}), "4941/0/0");       // a hostile line names no order
+                    }),
+            "");
+}
+
+// Without orders a material kept in another company's warehouse takes the company's lowest (or a company-less
+// one) that stocks it, else its own. The refresh of every row skips rows without material, binds the document
+// unit as it stands and empties, with a box, a row whose material was blocked meanwhile.
+TEST_F(CategoriaEntradaV3, EveryRowRefreshedAndTheWarehouseOfNoOrder) {
+  const char* const linhas[] = {
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4943, 'OUTRA', 2)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4944, 'SEM ESTOQUE', 1)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4945, 'CENTRAL', 1)",
+      "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4946, 'COMUM', NULL)",
+      "UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 4943 WHERE CODIGO_MATERIAL = 49101",
+      "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (49101, 4946, 1)",
+      "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (49101, 4945, 0)",
+      "INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'UN', 'UNIDADE' FROM DUAL "
+      "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'UN')",
+      "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+      "VALUES (49101, 'UN', 12)",
+  };
+  for (const char* l : linhas) Exec(l);
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Categoria(f, "4910", Dia(20, 11, 2024)), "");
+                      platform::db::TRxMemoryData& t = *f.RxMemoryData;
+                      auto linha = [&] {
+                        return S(t, 1, "CodigoAlmoxarifado") + "/" + S(t, 1, "UnidadeMaterial") + "/" +
+                               S(t, 3, "ProdutoPara") + "/" + S(t, 2, "ProdutoPara");
+                      };
+                      // the stock rows decide, whatever their state
+                      EXPECT_EQ(linha(), "4945/UN/49102/");
+                      Exec("DELETE FROM TALVO_MAT.ESTOQUE WHERE CODIGO_MATERIAL = 49101");
+                      t.SetRecNo(1);
+                      t.Edit();
+                      t.FieldByName("UnidadeMedida").SetAsString("un");
+                      t.Post();
+                      // typed: the unit upper-cased converts
+                      f.rxmDataProdutoChange();
+                      EXPECT_EQ(linha(), "4943/UN/49102/");
+                      // every row: "un" as it stands does not, the main unit is taken; 49102 is blocked now
+                      Exec("UPDATE TALVO_MAT.MATERIAL SET SITUACAO = 'I' WHERE CODIGO_MATERIAL = 49102");
+                      platform::vcl::ClearTranscript();
+                      t.SetRecNo(1);
+                      f.atualizaMateriaisItens();
+                      EXPECT_EQ(linha(), "4943/PC//");
+                      EXPECT_EQ(t.RecNo(), 1);
+                      int caixas = 0;
+                      for (const platform::vcl::TranscriptEntry& e : platform::vcl::Transcript())
+                        if (e.kind == platform::vcl::DialogKind::MessageBox) {
+                          ++caixas;
+                          EXPECT_EQ(e.caption + ": " + e.text, "Material: Material não existe ou está bloqueado!");
+                        }
+                      EXPECT_EQ(caixas, 1);
+                      // a CFOP typed before the load's check is taken unchecked; an NF-e's CST locks its rate
+                      f.Confere = false;
+                      t.Edit();
+                      t.FieldByName("CfopPara").SetAsString("1999");
+                      t.Post();
+                      EXPECT_EQ(S(t, 1, "CfopPara"), "1999");
+                      f.Confere = true;
+                      t.Edit();
+                      t.FieldByName("IcmsPara").SetAsString("090");
+                      t.Post();
+                      EXPECT_FALSE(f.ColunaItem("AliquotaIcms")->Options.Editing);
+                      // a warehouse without the material's stock row: an information box, refused
+                      platform::vcl::ClearTranscript();
+                      EXPECT_FALSE(f.verificaAlmoxarifadoMaterial(4944, 49101));
+                      EXPECT_EQ(Vezes("ATENÇÃO: O almoxarifado 4944 não está permitido para o material/produto 49101!"),
+                                1);
                     }),
             "");
 }

@@ -11,6 +11,7 @@
 #include "platform/print/ppReport.h"
 #include "platform/http/Http.h"
 #include "platform/http/tests/ServidorFalso.h"
+#include "platform/os/Settings.h"
 #include "platform/os/tests/FakeShell.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "documents/cte/procCTe_v104.h"
@@ -20,8 +21,12 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/U_Dados_XML_Novo.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -1202,4 +1207,67 @@ TEST_F(GravacaoV1, TitlesAsTypedAgainstTheDocumentTotal) {
     for (const char* t : {"TALVO_MAT.TRIBUTACAO_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.NOTA_ENTRADA"})
       Exec(std::string("DELETE FROM ") + t + " WHERE SEQUENCIAL_NOTA_ENTRADA = :k", {{"k", Variant(chave)}});
   }
+}
+
+// A CT-e imported from a folder stays in it while its save fails, whichever write fails; the save that
+// commits moves it to the backup folder.
+TEST_F(GravacaoV1, AFolderDocumentMovesOnlyWithACommittedSave) {
+  const std::string pasta = "/tmp/importacaov1_test_" + std::to_string(::getpid());
+  const std::string entrada = pasta + "/entrada", lidos = pasta + "/lidos";
+  const std::string nome = entrada + "/cte_35130808765432000252570010000004521304520017.xml";
+  const std::string movido = lidos + "/cte_35130808765432000252570010000004521304520017.xml";
+  ::mkdir(pasta.c_str(), 0700);
+  ::mkdir(entrada.c_str(), 0700);
+  ::setenv("TALVO_PREFERENCIAS", (pasta + "/preferencias.ini").c_str(), 1);
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", "1");
+  const std::string xml = cte104();
+  std::ofstream(nome, std::ios::binary) << xml;
+  auto existe = [](const std::string& c) {
+    struct stat st {};
+    return ::stat(c.c_str(), &st) == 0;
+  };
+  Exec("DELETE FROM TALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+  Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, XML_HOST, XML_PORTA, XML_GRUPO, XML_USUARIO, XML_SENHA, "
+       "EDOC_DELIMITADOR, IDENTIFICACAO_AMBIENTE_NFE) VALUES (1, '127.0.0.1', '1', 'GRUPO1', 'edoc', 's3nha', '|', 1)");
+  const std::string antes = Foto(kTabelasGravacao);
+  TScriptedDriver script;
+  script.On("F_Dados_XML_Novo", [](TCustomForm& f) { f.Close(); });
+  auto* d = Create<TF_Dados_XML_Novo>(nullptr);
+  d->FNotaEntradaNovo = true;
+  d->ImportaXML(nullptr, Variant(1));
+  d->RGTipoImportacao->SetItemIndex(1);
+  // one import: the form shown, mapped and saved with write `falha` failing (0: none); the save's error
+  auto importa = [&](int falha) {
+    std::string erro = "<not shown>";
+    d->edt_ChaveAcesso->SetText(entrada);
+    d->edtCaminhoBackup->SetText(lidos);
+    d->edtChaveAcesso->SetText("35130808765432000252570010000004521304520017");
+    script.On(kForm, [&](TCustomForm& tela) {
+      auto& t = dynamic_cast<TF_Nota_Entrada_DE_PARA_Produtos&>(tela);
+      MapeiaCTe(t);
+      platform::db::FailNthWrite(falha);
+      erro = Erro([&] { t.B_GravaClick(t.B_Grava); });
+      platform::db::FailNthWrite(0);
+      tela.Close();
+    });
+    EXPECT_EQ(Erro([&] { d->B_ImportaClick(d->B_Importa); }), "");
+    return erro;
+  };
+  for (int falha : {1, 3, 6}) {
+    SCOPED_TRACE(falha);
+    EXPECT_NE(importa(falha).find("Simulated"), std::string::npos);
+    EXPECT_EQ(Foto(kTabelasGravacao), antes);
+    EXPECT_TRUE(existe(nome));
+    EXPECT_FALSE(existe(movido));
+  }
+  EXPECT_EQ(importa(0), "") << Mensagens();
+  EXPECT_FALSE(existe(nome));
+  std::ifstream in(movido, std::ios::binary);
+  std::stringstream lido;
+  lido << in.rdbuf();
+  EXPECT_EQ(lido.str(), xml);
+  d->Free();
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::nullopt);
+  ::unsetenv("TALVO_PREFERENCIAS");
+  std::system(("rm -rf " + pasta).c_str());
 }
