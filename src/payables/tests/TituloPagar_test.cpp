@@ -991,12 +991,7 @@ TEST_F(Titulos, PesquisasDoCabecalhoEDoDocumento) {
     script.Reply(mrNo, "Dados alterados");
     UserClick(f, "B_Sair");
   });
-  try {
-    m_lista->B_Altera->Click();
-  } catch (...) {
-    ADD_FAILURE() << TranscriptText();
-    throw;
-  }
+  m_lista->B_Altera->Click();
   EXPECT_EQ(script.Error(), "");
   EXPECT_TRUE(script.Done()) << script.Pending();
   EXPECT_EQ(Guardado("CODIGO_INDICE", 501), "1") << "nothing stored without the save";

@@ -537,9 +537,9 @@ TEST_F(VencimentosNota, RegraDaTransportadoraExcluiTodos) {
   Exec("UPDATE TALVO_MAT.VENCIMENTOS_NOTA SET VALOR_PAGO = NULL");
   Proposto(2002);
   ASSERT_EQ(Novos(2002), "30:A:30;70,01:-:60");
-  // an advance linked to the invoice is detached, not deleted
+  // an advance linked to the invoice is detached, not deleted; a failed write of the three leaves all as it was
   Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'A' WHERE SEQUENCIAL_TITULO_PAGAR = 501");
-  NaNota(2002, [&](TCustomForm& f) { UserClick(f, "b_exclui_vencimento"); });
+  EXPECT_GE(FalhasAoClicar("b_exclui_vencimento"), 3) << "the advance detached, its link and the installments deleted";
   EXPECT_EQ(Novos(2002), "");
   EXPECT_EQ(Valor("SELECT NVL(TO_CHAR(SEQUENCIAL_NOTA_ENTRADA), '-') FROM TALVO_FIN.TITULO_PAGAR "
                   "WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsString(),
@@ -552,19 +552,6 @@ TEST_F(VencimentosNota, ExclusaoDoTituloTudoOuNada) {
   // the title's delete and its taxes' payment dates are two writes of one transaction
   EXPECT_GE(FalhasAoClicar("b_exclui_vencimento", {}, 0, "Deseja excluir registro?"), 2);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsInteger(), 0);
-  EXPECT_EQ(Orfaos(), "");
-}
-
-TEST_F(VencimentosNota, ExclusaoDaTransportadoraTudoOuNada) {
-  Transportadora({30, 70});
-  Nota(2002, 100.01, 0);
-  Exec("UPDATE TALVO_MAT.VENCIMENTOS_NOTA SET VALOR_PAGO = NULL");
-  Proposto(2002);
-  ASSERT_EQ(Novos(2002), "30:A:30;70,01:-:60");
-  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'A' WHERE SEQUENCIAL_TITULO_PAGAR = 501");
-  EXPECT_GE(FalhasAoClicar("b_exclui_vencimento"), 3) << "the advance detached, its link and the installments deleted";
-  EXPECT_EQ(Novos(2002), "");
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = 2002").AsInteger(), 0);
   EXPECT_EQ(Orfaos(), "");
 }
 
