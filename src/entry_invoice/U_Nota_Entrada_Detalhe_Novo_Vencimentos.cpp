@@ -13,6 +13,7 @@
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 
 #include "core/RotinasBanco.h"
+#include "core/forms/Gravacao.h"
 #include "core/forms/Contratos.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/Valores.h"
@@ -418,18 +419,21 @@ void TF_Nota_Entrada_Detalhe_Novo::b_exclui_vencimentoClick(TObject*) {
   const Variant tributacao = Q_Titulo_Pagar->FieldByName("SEQUENCIAL_TRIBUTACAO_ENTRADA").Value();
   const Variant empresa = Q_Titulo_Pagar->FieldByName("CODIGO_EMPRESA").Value();
   {
+    // the grid read again once the transaction has ended, whatever its end
     platform::UndoGuard depois([&] {
       MainTable = m_lista->Q_Nota_Entrada;
       reabreComChave(*Q_Titulo_Pagar);
     });
-    AcaoVencimento()(*this, "Exclui");
+    // the title's delete and its taxes' payment dates, both or neither
+    platform::db::TransactionGuard tx(base());
+    {
+      core::TGravacaoAninhada aninha;
+      AcaoVencimento()(*this, "Exclui");
+    }
+    executa("BEGIN\n talvo_fin.pkg_titulo_pagar.atualizaimpostotitulodatapgto(:nota, :tributacao, :empresa);\nEND;",
+            {{"nota", Variant(nota)}, {"tributacao", tributacao}, {"empresa", empresa}});
+    tx.Commit();
   }
-  platform::db::TransactionGuard tx(base());
-  executa("BEGIN\n talvo_fin.pkg_titulo_pagar.atualizaimpostotitulodatapgto(:nota, :tributacao, :empresa);\nEND;",
-          {{"nota", Variant(nota)}, {"tributacao", tributacao}, {"empresa", empresa}});
-  tx.Commit();
-  MainTable = m_lista->Q_Nota_Entrada;
-  reabreComChave(*Q_Titulo_Pagar);
   habilitaDesabilitaCampos();
 }
 

@@ -36,6 +36,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -299,6 +300,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   RG_Origem->SetDataField("ORIGEM");
   RG_Origem->OnClick = [this](TObject* s) { RG_OrigemClick(s); };
   RG_Origem->OnEnter = [this](TObject*) { oldOrigem = RG_Origem->ItemIndex(); };
+  RG_Origem->OnExit = [this](TObject* s) { RG_OrigemExit(s); };
   DBEdit13 = campo(Panel1, "DBEdit13", "CODIGO_EMPRESA_LOCAL", "Local", 210, 4);
   B_Local = lupa(Panel1, "B_Local", 292, 4);
   texto(Panel1, "DBText13", "RAZAO_SOCIAL_LOCAL", 320, 4);
@@ -316,11 +318,14 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   DBEdit18 = campo(Panel1, "DBEdit18", "ID_CONTRATO", "Contrato", 600, 4);
   Label40 = dynamic_cast<TLabel*>(Panel1->Controls(Panel1->ControlCount() - 1));
   B_Contrato = lupa(Panel1, "B_Contrato", 682, 4);
-  B_Contrato->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de contratos"); };
+  B_Contrato->OnClick = [this](TObject* s) { B_ContratoClick(s); };
   dbdtDocumento = campo(Panel1, "dbdtDocumento", "DOCUMENTO", "Documento", 600, 40);
   lblDocumento = dynamic_cast<TLabel*>(Panel1->Controls(Panel1->ControlCount() - 1));
   b_Matricula = lupa(Panel1, "b_Matricula", 682, 40);
-  b_Matricula->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de matrículas"); };
+  b_Matricula->OnClick = [this](TObject* s) { b_MatriculaClick(s); };
+  dbdtDocumento->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+    if (key == VK_F3 && b_Matricula->Enabled()) b_Matricula->Click();
+  };
   for (TControl* c : {static_cast<TControl*>(DBEdit18), static_cast<TControl*>(B_Contrato),
                       static_cast<TControl*>(Label40), static_cast<TControl*>(dbdtDocumento),
                       static_cast<TControl*>(b_Matricula), static_cast<TControl*>(lblDocumento)})
@@ -429,7 +434,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   edtFavorecido = campo(tbFavorecido, "edtFavorecido", "CODIGO_FAVORECIDO", "Favorecido", 4, 4);
   edtFavorecido->OnExit = [this](TObject* s) { edtFavorecidoExit(s); };
   btnFavorecido = lupa(tbFavorecido, "btnFavorecido", 86, 4);
-  btnFavorecido->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de favorecidos"); };
+  btnFavorecido->OnClick = [this](TObject* s) { btnFavorecidoClick(s); };
   edtFavorecido->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
     if (key == VK_F3 && btnFavorecido->Enabled()) btnFavorecido->Click();
   };
@@ -1234,10 +1239,24 @@ double TF_Titulo_Pagar_Detalhe::TotalBaixasSemModalidade() {
 }
 
 void TF_Titulo_Pagar_Detalhe::CompoeRodape() {
-  // each foreign "Liquidado" value shows with its label
+  // each foreign "Liquidado" value shows with its label; the lines shown close up, the open value last,
+  // and the footer is as high as they need
   platform::UndoGuard valores([this] {
     for (auto [rotulo, valor] : {std::pair{LbEstrangeira1, "DBTextLiquidado1"}, std::pair{LbEstrangeira2, "DBTextLiquidado2"}})
       if (auto* t = dynamic_cast<TDBText*>(FindComponent(valor))) t->SetVisible(rotulo->Visible());
+    int y = 20;
+    for (auto [rotulo, valor] : {std::pair{"lbOriginal", "DBTextOriginal"}, std::pair{"lbAtualizado", "DBTextAtualizado"},
+                                 std::pair{"LbNacional", "DBTextLiquidadoN"}, std::pair{"LbEstrangeira1", "DBTextLiquidado1"},
+                                 std::pair{"LbEstrangeira2", "DBTextLiquidado2"}, std::pair{"lbEmAberto", "DBText11"}}) {
+      auto* l = dynamic_cast<TControl*>(FindComponent(rotulo));
+      auto* v = dynamic_cast<TControl*>(FindComponent(valor));
+      if (!l || !v || !l->Visible()) continue;
+      l->SetTop(y);
+      v->SetTop(y);
+      y += kLinhaRodape;
+    }
+    for (TControl* p : std::initializer_list<TControl*>{pLegenda, pMoedaNacional, pCotacao, pMoedaEstrangeira})
+      p->SetHeight(y + 4);
   });
   auto q = core::NovaQuery();
   q->SQL.SetText(
@@ -1432,9 +1451,10 @@ void TF_Titulo_Pagar_Detalhe::DBEdit10Exit(TObject*) {
 
 namespace {
 
+// The shared lookup dialogs are made at load; made here when a host has not made them.
 Variant pesquisa(const std::string& sql, int resultado, bool palavra) {
+  if (!core::F_PesquisaGlobal) core::F_PesquisaGlobal = Create<core::TF_PesquisaGlobal>(nullptr);
   core::TF_PesquisaGlobal* p = core::F_PesquisaGlobal;
-  if (!p) core::Indisponivel("A pesquisa deste campo");
   p->Query->Close();
   p->Query->SQL.SetText(sql);
   p->ResultField = resultado;
@@ -1442,9 +1462,16 @@ Variant pesquisa(const std::string& sql, int resultado, bool palavra) {
   return p->Open();
 }
 
-Variant pesquisa5(const std::string& sql, int resultado, int padrao) {
-  if (!core::F_PesquisaGlobal5) core::Indisponivel("A pesquisa deste campo");
-  return core::F_PesquisaGlobal5->Open(sql, resultado, padrao, 1, core::pgStyle::pgWordSearch, "");
+Variant pesquisa5(const std::string& sql, int resultado, int padrao, int operador = 1) {
+  if (!core::F_PesquisaGlobal5) core::F_PesquisaGlobal5 = Create<core::TF_PesquisaGlobal5>(nullptr);
+  return core::F_PesquisaGlobal5->Open(sql, resultado, padrao, operador, core::pgStyle::pgWordSearch, "");
+}
+
+/// A key of the title row as an SQL number (the lookups' statements take no parameters).
+std::string numeroSql(const Variant& v) {
+  if (v.IsClear()) return "NULL";
+  const double d = v.AsFloat();
+  return std::isfinite(d) ? platform::FormatFloat("0", d) : "NULL";
 }
 
 constexpr const char* kSqlEmpresas =
@@ -1460,7 +1487,7 @@ void TF_Titulo_Pagar_Detalhe::escolheNoTitulo(const Escolha& escolha, const char
   TQuery& t = *m_lista.Q_TituloPagar;
   if (!editando(t)) t.Edit();
   t.FieldByName(coluna).SetValue(escolha);
-  (this->*saida)(edit);
+  if (saida) (this->*saida)(edit);
 }
 
 void TF_Titulo_Pagar_Detalhe::B_LocalClick(TObject*) {
@@ -1693,6 +1720,62 @@ void TF_Titulo_Pagar_Detalhe::DBEdit18Exit(TObject*) {
   MessageDlg("Este contrato não pertence a este fornecedor !", TMsgDlgType::mtWarning, mbOK);
   foca(DBEdit18);
   platform::Abort();
+}
+
+void TF_Titulo_Pagar_Detalhe::btnFavorecidoClick(TObject*) {
+  TQuery& t = *m_lista.Q_TituloPagar;
+  if (t.FieldByName("CODIGO_FORNECEDOR").IsNull()) {
+    MessageDlg("Informe o Fornecedor!", TMsgDlgType::mtError, mbOK);
+    platform::Abort();
+  }
+  foca(edtFavorecido);
+  escolheNoTitulo(pesquisa5("SELECT /*PRG #4044*/ F.CODIGO_FORNECEDOR \"Código\", F.RAZAO_SOCIAL \"Razão Social\",\n"
+                            "       CCE.CONTA || '-' || CCE.DIGITO_CONTA \"Conta\",\n"
+                            "       CCE.AGENCIA || '-' || CCE.DIGITO_AGENCIA \"Agência\", F.CGC \"CNPJ\"\n"
+                            "  FROM TALVO_FIN.CONTA_CORRENTE_ENTIDADE CCE, TALVO_MAT.FORNECEDOR F, TALVO_MAT.FORNECEDOR F2\n"
+                            " WHERE F.ID_ENTIDADE = CCE.ID_ENTIDADE_FAVORECIDO AND CCE.ID_ENTIDADE = F2.ID_ENTIDADE\n"
+                            "   AND F2.CODIGO_FORNECEDOR = " +
+                                numeroSql(t.FieldByName("CODIGO_FORNECEDOR").Value()),
+                            1, 2, 3),
+                  "CODIGO_FAVORECIDO", edtFavorecido, &TF_Titulo_Pagar_Detalhe::edtFavorecidoExit);
+}
+
+void TF_Titulo_Pagar_Detalhe::B_ContratoClick(TObject*) {
+  TQuery& t = *m_lista.Q_TituloPagar;
+  foca(DBEdit18);
+  const std::string fornecedor = numeroSql(t.FieldByName("CODIGO_FORNECEDOR").Value());
+  escolheNoTitulo(
+      pesquisa5("SELECT /*PRG #4044*/ C.CODIGO_EMPRESA \"Empresa\", C.ID_CONTRATO \"Contrato\",\n"
+                "       (SELECT F.RAZAO_SOCIAL FROM TALVO_MAT.FORNECEDOR F\n"
+                "         WHERE F.CODIGO_FORNECEDOR = NVL(C.CODIGO_FORNECEDOR, T.CODIGO_FORNECEDOR_TIT)) \"Fornecedor\",\n"
+                "       C.DATA_EMISSAO \"Emissão\", C.DATA_VENCIMENTO \"Vencimento\", C.VALOR \"Valor\"\n"
+                "  FROM TALVO_FIN.CONTRATO C, TALVO_FIN.TIPO_CONTRATO T\n"
+                " WHERE T.ID_TIPO_CONTRATO = C.ID_TIPO_CONTRATO AND T.TIPO IN ('FO', 'DP', 'CG')\n"
+                "   AND (C.CODIGO_FORNECEDOR IS NULL OR C.CODIGO_FORNECEDOR = " + fornecedor + ")\n"
+                " ORDER BY C.ID_CONTRATO",
+                2, 1),
+      "ID_CONTRATO", DBEdit18, nullptr);
+}
+
+void TF_Titulo_Pagar_Detalhe::b_MatriculaClick(TObject*) {
+  TQuery& t = *m_lista.Q_TituloPagar;
+  foca(dbdtDocumento);
+  const Variant matricula = pesquisa5(
+      "SELECT /*PRG #4044*/ M.ID_MATRICULA \"Matricula\", M.ANO \"Ano\", M.ID_PESSOA_MATRICULADA \"Código\",\n"
+      "       P.NOME \"Aluno\", M.SITUACAO \"Situação\"\n"
+      "  FROM TALVO_ACAD.MATRICULA M, TALVO_ACAD.PESSOA P, TALVO_ACAD.SERIE S, TALVO_ACAD.CURSO C\n"
+      " WHERE P.ID_PESSOA = M.ID_PESSOA_MATRICULADA AND S.ID_SERIE = M.ID_SERIE AND C.ID_CURSO = S.ID_CURSO\n"
+      "   AND C.CODIGO_EMPRESA = " + numeroSql(t.FieldByName("CODIGO_EMPRESA").Value()) + "\n"
+      " ORDER BY P.NOME, M.ANO",
+      1, 1);
+  escolheNoTitulo(matricula.IsClear() ? matricula : Variant(numeroSql(matricula)), "DOCUMENTO", dbdtDocumento,
+                  nullptr);
+}
+
+void TF_Titulo_Pagar_Detalhe::RG_OrigemExit(TObject*) {
+  const int i = RG_Origem->ItemIndex();
+  if (i < 0 || std::size_t(i) >= RG_Origem->Values.size() || RG_Origem->Values[std::size_t(i)] != "T") return;
+  if (valorDe(m_lista.Q_TituloPagar->FieldByName("CONTRATO_CAMBIO").Value()) == 0) foca(DBEdit18);
 }
 
 }  // namespace payables

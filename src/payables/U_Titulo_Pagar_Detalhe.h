@@ -236,8 +236,16 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   /// The payee among the accounts of the title's supplier: its name, document and account shown;
   /// "Favorecido inválido, ou não ativo no Sistema!" and the payee fields cleared otherwise.
   void edtFavorecidoExit(platform::vcl::TObject* Sender);
+  /// The favoured suppliers of the title supplier's accounts ("Informe o Fornecedor!" without a supplier).
+  void btnFavorecidoClick(platform::vcl::TObject* Sender);
+  /// The payable contracts of the title's supplier or of none.
+  void B_ContratoClick(platform::vcl::TObject* Sender);
   /// Origin "T": the contract must be of a payable kind and of the title's supplier (or of none).
   void DBEdit18Exit(platform::vcl::TObject* Sender);
+  /// The enrolments in courses of the title's company; the chosen one stored as text in DOCUMENTO.
+  void b_MatriculaClick(platform::vcl::TObject* Sender);
+  /// Origin "T" without an exchange contract: on to the contract.
+  void RG_OrigemExit(platform::vcl::TObject* Sender);
   void SpeedButton4Click(platform::vcl::TObject* Sender);
   void Edit2Exit(platform::vcl::TObject* Sender);
   /// The title saved, then the table's rows added to its cost distribution, all or none of them.

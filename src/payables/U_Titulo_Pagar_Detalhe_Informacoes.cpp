@@ -367,7 +367,7 @@ void TF_Titulo_Pagar_Detalhe::montaInformacoes() {
   for (const auto& n : nacionais) {
     rotulo(pMoedaNacional, n.rotulo, n.texto, 8, y, 160);
     valor(pMoedaNacional, textos[i++], n.ds, n.campo, 170, y);
-    y += 17;
+    y += kLinhaRodape;
   }
   LbNacional = dynamic_cast<TLabel*>(FindComponent("LbNacional"));
   LbEstrangeira1 = dynamic_cast<TLabel*>(FindComponent("LbEstrangeira1"));

@@ -16,6 +16,9 @@ class TF_GerarParcelasContasPagar;
 class TF_Titulo_Pagar_Detalhe_Anexos;
 class TF_Titulo_Pagar_Detalhe_Ocorrencia;
 
+/// The height of a line of the payment history's footer.
+constexpr int kLinhaRodape = 17;
+
 struct TF_Titulo_Pagar_Detalhe::Impl {
   platform::db::TQuery baixa, configTalvo, valorAtualizado, cotacao, custo, totalCusto, notaEntrada, total,
       conversao, modalidade;

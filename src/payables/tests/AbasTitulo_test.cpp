@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 #include "entry_invoice/AnexoTemporario.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Vencimentos_Notas_Entrada.h"
@@ -25,6 +26,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace payables {
@@ -453,6 +456,72 @@ TEST_F(Anexos, BotoesEAbertura) {
   EXPECT_EQ(fs::path(copia).filename(), "boleto.txt");
   std::ifstream in(copia, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "boleto 2210,00");
+}
+
+TEST_F(Anexos, VisualizadorDaNotaQuatroFontesELinkPlantado) {
+  // invoice 2002: a file of its own; title 501 linked to it (and of it); title 60 of it only; title 503 of it and
+  // paid in a settlement that includes it
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = 2002 WHERE SEQUENCIAL_TITULO_PAGAR IN (501, 503)");
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_NOTA_ENTRADA, NUMERO_TITULO) "
+       "VALUES (60, 2002, 'T-60')");
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET NUMERO_TITULO = 'T-501' WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET NUMERO_TITULO = 'T-503' WHERE SEQUENCIAL_TITULO_PAGAR = 503");
+  for (int t : {60, 503})
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, "
+         "NOME_ARQUIVO, ARQUIVO) VALUES (:t + 9000, :t, 'recibo', 'recibo.pdf', 'titulo')",
+         {{"t", Variant(t)}});
+  Exec("INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO) VALUES (1)");
+  Exec("INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (1, 2002)");
+  Exec("INSERT INTO TALVO_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO, SEQUENCIAL_TITULO_PAGAR) VALUES (1, 503)");
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_ANEXOS (ID_NOTA_ENTRADA_ANEXOS, SEQUENCIAL_NOTA_ENTRADA, DESCRICAO, "
+       "NOME_ARQUIVO, ARQUIVO) VALUES (91, 2002, 'nota', 'nota.pdf', 'da nota')");
+  auto listados = [&] {
+    auto q = core::NovaQuery();
+    q->SQL.SetText(entry_invoice::SqlAnexosNota());
+    q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsInteger(2002);
+    q->Open();
+    std::multiset<std::string> r;
+    for (; !q->Eof(); q->Next()) r.insert(q->FieldByName("TIPO").AsString() + ":" + q->FieldByName("ORIGEM").AsString());
+    std::string s;
+    for (const std::string& l : r) s += l + ";";
+    return s;
+  };
+  // with due-date links: its own, the linked title's and the settlement's, not the one that is only of it
+  ASSERT_GT(Valor("SELECT COUNT(*) FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = 2002").AsInteger(), 0);
+  EXPECT_EQ(listados(), "N:Nota Entrada;T:Título - T-501;T:Título - T-503;");
+  // without them: the invoice's titles outside settlements, and the settlement's once
+  Exec("DELETE FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = 2002");
+  EXPECT_EQ(listados(), "N:Nota Entrada;T:Título - T-501;T:Título - T-503;T:Título - T-60;");
+
+  // the invoice's file opened from the viewer replaces a link planted under its name
+  platform::os::FakeShell shell;
+  const std::string privada = platform::os::PrivateTempDir();
+  const std::string alvo = Arquivo("alvo.txt", "intacto");
+  const std::string copia = platform::os::JoinPath(privada, "nota.pdf");
+  ::unlink(copia.c_str());
+  ASSERT_EQ(::symlink(alvo.c_str(), copia.c_str()), 0);
+  Editor(501, [&](TF_Titulo_Pagar_Detalhe&, TCustomForm& f) {
+    UserSelectTab(f, "TabSheet6");
+    TScriptedDriver s;
+    s.On("F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada", [&](TCustomForm& v) {
+      TQuery& q = *dynamic_cast<TF_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada&>(v).Q_NotaEntradaAnexos;
+      EXPECT_EQ(q.RecordCount(), 4);
+      ASSERT_TRUE(q.Locate("TIPO", Variant("N")));
+      UserClickCell(v, "cxGridAnexos", q.RecNo(), 2);
+      UserClick(v, "B_Sair");
+    });
+    UserClick(f, "B_AnexosNotaEntrada");
+    EXPECT_TRUE(s.Done()) << s.Pending();
+  });
+  ASSERT_EQ(shell.chamadas.size(), 1u);
+  EXPECT_EQ(shell.chamadas[0], "open " + copia);
+  struct stat st {};
+  ASSERT_EQ(::lstat(copia.c_str(), &st), 0);
+  EXPECT_FALSE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  std::ifstream in(copia, std::ios::binary), antigo(alvo, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "da nota");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(antigo), {}), "intacto") << "its target untouched";
+  ::unlink(copia.c_str());
 }
 
 // ---- information tabs -----------------------------------------------------------------------------

@@ -825,13 +825,15 @@ TEST_F(Titulos, RodapeComMoedasEstrangeiras) {
     const char* prepara;
     const char* estrangeira1;  // "" hidden
     const char* estrangeira2;
+    int aberto;  // the line of the open value, the lines above it shown
   };
   const Caso casos[] = {
-      {"UPDATE TALVO.CONFIG_TALVO SET MOEDA_ESTRANGEIRA1 = NULL", "", ""},
-      {"UPDATE TALVO.CONFIG_TALVO SET MOEDA_ESTRANGEIRA1 = 2", "Liquidado (US$) ", ""},
-      {"UPDATE TALVO_FIN.PAGAMENTO_TITULO SET MOEDA_PAGAMENTO = 2 WHERE ID_PAGAMENTO_TITULO = 1", "Liquidado (US$) ", ""},
+      {"UPDATE TALVO.CONFIG_TALVO SET MOEDA_ESTRANGEIRA1 = NULL", "", "", 3},
+      {"UPDATE TALVO.CONFIG_TALVO SET MOEDA_ESTRANGEIRA1 = 2", "Liquidado (US$) ", "", 4},
+      {"UPDATE TALVO_FIN.PAGAMENTO_TITULO SET MOEDA_PAGAMENTO = 2 WHERE ID_PAGAMENTO_TITULO = 1", "Liquidado (US$) ", "",
+       4},
       {"UPDATE TALVO_FIN.PAGAMENTO_TITULO SET MOEDA_PAGAMENTO = 3 WHERE ID_PAGAMENTO_TITULO = 2", "Liquidado (US$) ",
-       "Liquidado (€) "},
+       "Liquidado (€) ", 5},
   };
   Lista(502);
   auto& e = *F_Titulo_Pagar_Detalhe;
@@ -844,7 +846,155 @@ TEST_F(Titulos, RodapeComMoedasEstrangeiras) {
     if (*c.estrangeira1) EXPECT_EQ(e.LbEstrangeira1->Caption(), c.estrangeira1);
     EXPECT_EQ(e.LbEstrangeira2->Visible(), *c.estrangeira2 != 0);
     if (*c.estrangeira2) EXPECT_EQ(e.LbEstrangeira2->Caption(), c.estrangeira2);
+    // the open value closes up under the last line shown and the footer ends below it
+    EXPECT_EQ(e.DBText11->Top(), 20 + c.aberto * 17);
+    EXPECT_EQ(e.DBText11->Top(), dynamic_cast<TControl&>(FindOn(e, "lbEmAberto")).Top());
+    EXPECT_EQ(e.pMoedaNacional->Height(), 20 + (c.aberto + 1) * 17 + 4);
+    EXPECT_EQ(e.pLegenda->Height(), e.pMoedaNacional->Height());
   }
+}
+
+TEST_F(Titulos, PesquisasDoCabecalhoEDoDocumento) {
+  // 501 as another expense, of no invoice, with the academic origin in use
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'D', SEQUENCIAL_NOTA_ENTRADA = NULL WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  Exec("DELETE FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  Exec("UPDATE TALVO.CONFIG_TALVO SET UTILIZA_ACADEMICO = 1");
+  // supplier 10's account favouring supplier 11
+  Exec("INSERT INTO TALVO_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, ID_ENTIDADE_FAVORECIDO, "
+       "CODIGO_BANCO, AGENCIA, DIGITO_AGENCIA, CONTA, DIGITO_CONTA, TIPO_PESSOA_FAVORECIDO) "
+       "VALUES (1, 110, 111, 1, '1234', '5', '777', '9', 'J')");
+  // contracts: 7 of supplier 11, 8 of none (its kind names supplier 12), 9 of supplier 10, 10 of a receivable kind
+  Exec("INSERT INTO TALVO_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, TIPO, CODIGO_FORNECEDOR_TIT) VALUES (1, 'FO', 12)");
+  Exec("INSERT INTO TALVO_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, TIPO) VALUES (2, 'CL')");
+  for (const char* c : {"7, 1, 11", "8, 1, NULL", "9, 1, 10", "10, 2, 10"})
+    Exec(std::string("INSERT INTO TALVO_FIN.CONTRATO (ID_CONTRATO, ID_TIPO_CONTRATO, CODIGO_FORNECEDOR) VALUES (") + c +
+         ")");
+  // enrolments: 44 in a course of company 2, 45 of company 1
+  Exec("INSERT INTO TALVO_ACAD.CURSO (ID_CURSO, CODIGO_EMPRESA) VALUES (1, 2)");
+  Exec("INSERT INTO TALVO_ACAD.CURSO (ID_CURSO, CODIGO_EMPRESA) VALUES (2, 1)");
+  Exec("INSERT INTO TALVO_ACAD.SERIE (ID_SERIE, ID_CURSO) VALUES (1, 1)");
+  Exec("INSERT INTO TALVO_ACAD.SERIE (ID_SERIE, ID_CURSO) VALUES (2, 2)");
+  Exec("INSERT INTO TALVO_ACAD.PESSOA (ID_PESSOA, NOME) VALUES (5, 'MARIA')");
+  Exec("INSERT INTO TALVO_ACAD.MATRICULA (ID_MATRICULA, ID_SERIE, ANO, ID_PESSOA_MATRICULADA, SITUACAO) "
+       "VALUES (44, 1, 2026, 5, 'ATIVA')");
+  Exec("INSERT INTO TALVO_ACAD.MATRICULA (ID_MATRICULA, ID_SERIE, ANO, ID_PESSOA_MATRICULADA, SITUACAO) "
+       "VALUES (45, 2, 2026, 5, 'ATIVA')");
+  Lista(501);
+  /// The dialog's listed values of `coluna` (and of `outra`), then the row of `valor` chosen (or the dialog
+  /// cancelled).
+  auto escolhe = [](TScriptedDriver& s, const char* dialogo, const char* coluna, const Variant& valor,
+                    std::string& listados, const char* outra = nullptr, std::string* outros = nullptr) {
+    s.On(dialogo, [=, &listados](TCustomForm& p) {
+      TQuery& q = std::string(dialogo) == "F_PesquisaGlobal" ? *core::F_PesquisaGlobal->Query
+                                                               : *core::F_PesquisaGlobal5->Query;
+      for (q.First(); !q.Eof(); q.Next()) {
+        listados += (listados.empty() ? "" : ";") + q.FieldByName(coluna).AsString();
+        if (outra) *outros += q.FieldByName(outra).AsString() + ";";
+      }
+      if (valor.IsNull()) {
+        UserClick(p, "B_Cancela");
+        return;
+      }
+      ASSERT_TRUE(q.Locate(coluna, valor)) << coluna << " " << listados;
+      UserClick(p, "B_OK");
+    });
+  };
+  struct Caso {
+    const char *botao, *dialogo, *coluna;
+    Variant valor;
+    const char *campo, *esperado, *nome, *nomeEsperado;
+  };
+  const Caso casos[] = {
+      {"B_Local", "F_PesquisaGlobal5", "Código Empresa", Variant(1), "CODIGO_EMPRESA_LOCAL", "1", "RAZAO_SOCIAL_LOCAL",
+       nullptr},
+      {"b_Empresa", "F_PesquisaGlobal5", "Código Empresa", Variant(2), "CODIGO_EMPRESA", "2", "RAZAO_SOCIAL_EMPRESA",
+       "Frigorífico Modelo S/A"},
+      {"B_Especie", "F_PesquisaGlobal", "Código", Variant("TIT"), "CODIGO_ESPECIE", "TIT", "DESCRICAO_ESPECIE_TITULO",
+       "TITULO"},
+      {"b_Banco", "F_PesquisaGlobal", "Código", Variant(1), "CODIGO_BANCO", "1", "NOME_BANCO", "Banco do Brasil SA"},
+      {"b_indice", "F_PesquisaGlobal", "Código", Variant(2), "CODIGO_INDICE", "2", "DESCRICAO_INDICE", "DOLAR"},
+      // cancelled: nothing changes
+      {"b_indice", "F_PesquisaGlobal", "Código", Variant::Null(), "CODIGO_INDICE", "2", "DESCRICAO_INDICE", "DOLAR"},
+  };
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.botao);
+      std::string listados;
+      TScriptedDriver s;
+      escolhe(s, c.dialogo, c.coluna, c.valor, listados);
+      UserClick(f, c.botao);
+      EXPECT_TRUE(s.Done()) << s.Pending();
+      EXPECT_NE(listados, "");
+      EXPECT_EQ(T().FieldByName(c.campo).AsString(), c.esperado);
+      if (c.nomeEsperado) EXPECT_EQ(T().FieldByName(c.nome).AsString(), c.nomeEsperado);
+      else EXPECT_FALSE(T().FieldByName(c.nome).IsNull());
+    }
+    {
+      // the supplier among the active ones
+      std::string listados;
+      TScriptedDriver s;
+      escolhe(s, "F_PesquisaGlobal5", "Código", Variant(10), listados);
+      UserClick(f, "b_Fornecedor");
+      EXPECT_TRUE(s.Done()) << s.Pending();
+      EXPECT_NE(listados.find("10"), std::string::npos);
+      EXPECT_EQ(T().FieldByName("RAZAO_SOCIAL_FORNECEDOR").AsString(), "AGROPECUARIA BOA VISTA LTDA");
+    }
+    {
+      // the payee among the accounts of the title's supplier
+      UserSelectTab(f, "tbFavorecido");
+      std::string listados;
+      TScriptedDriver s;
+      escolhe(s, "F_PesquisaGlobal5", "Código", Variant(11), listados);
+      UserClick(f, "btnFavorecido");
+      EXPECT_TRUE(s.Done()) << s.Pending();
+      EXPECT_EQ(listados, "11");
+      EXPECT_EQ(T().FieldByName("CODIGO_FAVORECIDO").AsInteger(), 11);
+      EXPECT_EQ(T().FieldByName("RAZAO_FAVORECIDO").AsString(), "D'AVILA INSUMOS AGRICOLAS LTDA");
+      EXPECT_EQ(T().FieldByName("CODIGO_AGENCIA_FAV").AsString(), "1234-5");
+    }
+    {
+      // the contracts of the title's supplier or of none, of the payable kinds
+      UserSelectTab(f, "TabSheet1");
+      UserFocus(f, "RG_Origem");
+      UserSelect(f, "RG_Origem", 1);
+      UserFocus(f, "DBEdit1");
+      EXPECT_EQ(f.ActiveControl(), &FindOn(f, "DBEdit18")) << "leaving \"Contratos\" goes on to the contract";
+      std::string listados, fornecedores;
+      TScriptedDriver s;
+      escolhe(s, "F_PesquisaGlobal5", "Contrato", Variant(9), listados, "Fornecedor", &fornecedores);
+      UserClick(f, "B_Contrato");
+      EXPECT_TRUE(s.Done()) << s.Pending();
+      EXPECT_EQ(listados, "8;9");
+      EXPECT_EQ(fornecedores, "TRANSPORTES RAPIDO SUL LTDA;AGROPECUARIA BOA VISTA LTDA;");
+      EXPECT_EQ(T().FieldByName("ID_CONTRATO").AsInteger(), 9);
+    }
+    {
+      // the enrolments in courses of the title's company, stored as text
+      UserFocus(f, "RG_Origem");
+      UserSelect(f, "RG_Origem", 5);
+      ASSERT_EQ(T().FieldByName("ORIGEM").AsString(), "C");
+      std::string listados;
+      TScriptedDriver s;
+      escolhe(s, "F_PesquisaGlobal5", "Matricula", Variant(44), listados);
+      UserClick(f, "b_Matricula");
+      EXPECT_TRUE(s.Done()) << s.Pending();
+      EXPECT_EQ(listados, "44");
+      EXPECT_EQ(T().FieldByName("DOCUMENTO").AsString(), "44");
+    }
+    // without a supplier no payee is looked up
+    T().FieldByName("CODIGO_FORNECEDOR").Clear();
+    UserSelectTab(f, "tbFavorecido");
+    ClearTranscript();
+    EXPECT_EQ(Erro([&] { UserClick(f, "btnFavorecido"); }), "<abort>");
+    EXPECT_EQ(Vezes("Informe o Fornecedor!"), 1);
+    script.Reply(mrNo, "Dados alterados");
+    UserClick(f, "B_Sair");
+  });
+  m_lista->B_Altera->Click();
+  EXPECT_EQ(script.Error(), "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+  EXPECT_EQ(Guardado("CODIGO_INDICE", 501), "1") << "nothing stored without the save";
 }
 
 // ---- from the entry-invoice list, as the clerk reaches the titles ---------------------------------------

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace payables {
@@ -109,6 +110,36 @@ class VencimentosNota : public entry_invoice::teste::NotaSuite {
     return r;
   }
   static std::string Dia(int dias) { return platform::DateToStr(platform::Date() + dias); }
+  /// `botao` of invoice 2002's financial tab clicked with the n-th write after `pular` failing, n = 1, 2, ...
+  /// until it succeeds (`antes` runs first in each session, `confirma` is answered Yes); each failure must
+  /// leave the database as it was. The number of failures.
+  int FalhasAoClicar(const char* botao, const std::function<void(TCustomForm&)>& antes = {}, int pular = 0,
+                     const char* confirma = nullptr) {
+    Application->OnException = [](TObject*, const std::exception&) {};
+    int falhas = 0;
+    for (int n = 1; n <= 12; ++n) {
+      SCOPED_TRACE(n);
+      bool falhou = false;
+      NaNota(2002, [&](TCustomForm& f) {
+        if (antes) antes(f);
+        TScriptedDriver pergunta;
+        if (confirma) pergunta.Reply(mrYes, confirma);
+        const std::string base = Foto();
+        platform::db::FailNthWrite(n + pular);
+        try {
+          UserClick(f, botao);
+        } catch (const platform::Exception&) {
+          falhou = true;
+        }
+        platform::db::FailNthWrite(0);
+        if (falhou) EXPECT_EQ(Foto(), base);
+      });
+      if (!falhou) break;
+      ++falhas;
+    }
+    Application->OnException = nullptr;
+    return falhas;
+  }
   /// The value the payable editor shows for the title being added, or -1 when it does not open.
   double Proposto(int nota) {
     double valor = -1;
@@ -377,8 +408,8 @@ TEST_F(VencimentosNota, AdiantamentosDoFornecedor) {
 
 TEST_F(VencimentosNota, ParcelaDoContratoDeDespesas) {
   Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET SITUACAO = 'A', DATA_ENTRADA = TRUNC(SYSDATE) WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
-  Exec("INSERT INTO TALVO_FIN.TIPO_CONTRATO VALUES (3, 'DESPESAS', 'DP')");
-  Exec("INSERT INTO TALVO_FIN.CONTRATO SELECT 31, 'ALUGUEL DO GALPAO', 3, CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA "
+  Exec("INSERT INTO TALVO_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, DESCRICAO, TIPO) VALUES (3, 'DESPESAS', 'DP')");
+  Exec("INSERT INTO TALVO_FIN.CONTRATO (ID_CONTRATO, DESCRICAO, ID_TIPO_CONTRATO, CODIGO_FORNECEDOR) SELECT 31, 'ALUGUEL DO GALPAO', 3, CODIGO_FORNECEDOR FROM TALVO_MAT.NOTA_ENTRADA "
        "WHERE SEQUENCIAL_NOTA_ENTRADA = 2001");
   // 601 and 602 open, 603 settled, 604 taken by invoice 2002
   struct Parcela {
@@ -486,32 +517,14 @@ TEST_F(VencimentosNota, ParcelasDaTransportadora) {
 TEST_F(VencimentosNota, ParcelasTudoOuNada) {
   Transportadora({30, 70});
   Nota(2002, 100.01, 0);
-  Application->OnException = [](TObject*, const std::exception&) {};
-  int falhas = 0;
-  for (int n = 1; n <= 12; ++n) {
-    SCOPED_TRACE(n);
-    bool falhou = false;
-    NaNota(2002, [&](TCustomForm& f) {
-      // the invoice's own save runs first: fail only the installments' writes
-      auto* editor = dynamic_cast<entry_invoice::TF_Nota_Entrada_Detalhe_Novo*>(&f);
-      ASSERT_NE(editor, nullptr);
-      editor->MainTable->Edit();
-      editor->Grava();
-      editor->MainTable->Edit();
-      const std::string base = Foto();
-      platform::db::FailNthWrite(n + 1);  // past the invoice's save of the click
-      try {
-        UserClick(f, "b_add_vencimento");
-      } catch (const platform::Exception&) {
-        falhou = true;
-      }
-      platform::db::FailNthWrite(0);
-      if (falhou) EXPECT_EQ(Foto(), base);
-    });
-    if (!falhou) break;
-    ++falhas;
-  }
-  Application->OnException = nullptr;
+  // the invoice's own save runs first: fail only the installments' writes, past the invoice's save of the click
+  const int falhas = FalhasAoClicar("b_add_vencimento", [](TCustomForm& f) {
+    auto* editor = dynamic_cast<entry_invoice::TF_Nota_Entrada_Detalhe_Novo*>(&f);
+    ASSERT_NE(editor, nullptr);
+    editor->MainTable->Edit();
+    editor->Grava();
+    editor->MainTable->Edit();
+  }, 1);
   EXPECT_GE(falhas, 4);  // both installments' title, cost and approval writes
   EXPECT_EQ(Novos(2002), "30:A:30;70,01:-:60");
 }
@@ -524,14 +537,21 @@ TEST_F(VencimentosNota, RegraDaTransportadoraExcluiTodos) {
   Exec("UPDATE TALVO_MAT.VENCIMENTOS_NOTA SET VALOR_PAGO = NULL");
   Proposto(2002);
   ASSERT_EQ(Novos(2002), "30:A:30;70,01:-:60");
-  // an advance linked to the invoice is detached, not deleted
+  // an advance linked to the invoice is detached, not deleted; a failed write of the three leaves all as it was
   Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET ORIGEM = 'A' WHERE SEQUENCIAL_TITULO_PAGAR = 501");
-  NaNota(2002, [&](TCustomForm& f) { UserClick(f, "b_exclui_vencimento"); });
+  EXPECT_GE(FalhasAoClicar("b_exclui_vencimento"), 3) << "the advance detached, its link and the installments deleted";
   EXPECT_EQ(Novos(2002), "");
   EXPECT_EQ(Valor("SELECT NVL(TO_CHAR(SEQUENCIAL_NOTA_ENTRADA), '-') FROM TALVO_FIN.TITULO_PAGAR "
                   "WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsString(),
             "-");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = 2002").AsInteger(), 0);
+  EXPECT_EQ(Orfaos(), "");
+}
+
+TEST_F(VencimentosNota, ExclusaoDoTituloTudoOuNada) {
+  // the title's delete and its taxes' payment dates are two writes of one transaction
+  EXPECT_GE(FalhasAoClicar("b_exclui_vencimento", {}, 0, "Deseja excluir registro?"), 2);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsInteger(), 0);
   EXPECT_EQ(Orfaos(), "");
 }
 
