@@ -3,7 +3,8 @@
 // items each (TF_NFe.gerarNFe, emitter 2: the invoices' lookup, the header
 // and item queries, every invoice's records and text row, the file), against
 // the very statements it sent, captured from the connection and replayed
-// through the raw SQLite API with their rows read (bench::Reproducao).
+// through the raw SQLite API with their rows read (bench::Reproducao), plus
+// the same file built by plain string building from its fields and written.
 // Gerenciador_* / Sqlite_* is the writer's overhead (aim: 1.5x).
 #include "BancoBench.h"
 
@@ -14,7 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,6 +41,8 @@ struct Dados : bench::BancoBench {
     std::filesystem::create_directories(pasta);
     platform::oracle::Binds none;
     platform::oracle::Binds p{{"p", Variant(pasta.string())}};
+    // the writer reads the settings of the session's company
+    session->Execute("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(1); END;", none);
     session->StartTransaction();
     session->Execute("UPDATE TALVO_VEN.PARAMETROS SET TIPO_EMISSOR = 2, PASTA_DESTINO_NFE = :p, "
                      "IMPRIME_DANFE_CONFERENCIA = 0 WHERE CODIGO_EMPRESA = 1",
@@ -82,14 +91,59 @@ Dados& dados() {
   return d;
 }
 
+/// The last file written, as it was.
+std::string& ultimoArquivo() {
+  static std::string s;
+  return s;
+}
+
 /// The file of every invoice written (its success message acknowledged).
 void gera() {
   platform::vcl::TScriptedDriver script;
   auto* f = platform::vcl::Create<TF_NFe>(nullptr);
   f->gerarNFe(dados().chaves, dados().notas, "ES", -1, 0);
   f->Free();
+  for (const auto& e : std::filesystem::directory_iterator(dados().pasta)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    ultimoArquivo().assign(std::istreambuf_iterator<char>(in), {});
+  }
   std::filesystem::remove_all(dados().pasta);
   std::filesystem::create_directories(dados().pasta);
+}
+
+/// The file's records, each as its fields ("|" after each, CR after each record).
+std::vector<std::vector<std::string>> campos(const std::string& arquivo) {
+  std::vector<std::vector<std::string>> r;
+  std::size_t de = 0;
+  while (de < arquivo.size()) {
+    std::size_t fim = arquivo.find('\r', de);
+    if (fim == std::string::npos) fim = arquivo.size();
+    std::vector<std::string>& registro = r.emplace_back();
+    for (std::size_t p = de; p < fim;) {
+      const std::size_t barra = std::min(arquivo.find('|', p), fim);
+      registro.push_back(arquivo.substr(p, barra - p));
+      p = barra + 1;
+    }
+    de = fim + 1;
+  }
+  return r;
+}
+
+/// The same file by plain string building, written and removed.
+void escreve(const std::vector<std::vector<std::string>>& registros, const std::string& caminho) {
+  std::string t;
+  for (const auto& registro : registros) {
+    for (const std::string& c : registro) {
+      t += c;
+      t += '|';
+    }
+    t += '\r';
+  }
+  if (std::FILE* f = std::fopen(caminho.c_str(), "wb")) {
+    std::fwrite(t.data(), 1, t.size(), f);
+    std::fclose(f);
+  }
+  std::remove(caminho.c_str());
 }
 
 void Gerenciador_TXTDuzentasNotas(benchmark::State& state) {
@@ -100,9 +154,18 @@ BENCHMARK(Gerenciador_TXTDuzentasNotas)->Unit(benchmark::kMillisecond);
 
 void Sqlite_TXTDuzentasNotas(benchmark::State& state) {
   const auto replay = bench::Captura(*dados().session, [] { gera(); });
-  for (auto _ : state)
+  const auto registros = campos(ultimoArquivo());
+  if (registros.empty()) {
+    state.SkipWithError("the writer wrote no file");
+    return;
+  }
+  const std::string caminho = (dados().pasta / "raw.txt").string();
+  for (auto _ : state) {
     if (!bench::Executa(state, *replay)) break;
+    escreve(registros, caminho);
+  }
   bench::Conta(state, *replay);
+  state.counters["registros"] = double(registros.size());
 }
 BENCHMARK(Sqlite_TXTDuzentasNotas)->Unit(benchmark::kMillisecond);
 

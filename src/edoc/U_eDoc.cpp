@@ -347,7 +347,7 @@ void TF_eDoc::montaBotoes() {
   btnEnvia = botao(Panel1, "btnEnvia", "Envia", 4, 20, 80, [this](TObject* s) { btnEnviaClick(s); });
   btnResolve = botao(Panel1, "btnResolve", "Resolve", 88, 20, 80, [this](TObject* s) { btnResolveClick(s); });
   btnCancela = botao(Panel1, "btnCancela", "Cancela", 172, 20, 80, indisponivel("O cancelamento de NF-e"));
-  btnInutiliza = botao(Panel1, "btnInutiliza", "Inutiliza", 256, 20, 80, indisponivel("A inutilização de numeração"));
+  btnInutiliza = botao(Panel1, "btnInutiliza", "Inutiliza", 256, 20, 80, [this](TObject* s) { btnInutilizaClick(s); });
   btnAtualizaStatus = botao(Panel1, "btnAtualizaStatus", "Atualiza", 340, 20, 80,
                             indisponivel("A consulta de status do serviço"));
   btnAtualizaStatus->SetHint("Consulta e Atualiza Status Serviço");
@@ -796,6 +796,8 @@ void TF_eDoc::btnEnviaClick(TObject*) {
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O envio deste documento");
   enviarNFe(selecionarNFe());
+  // the carriers of the manifests told, on a fresh work set
+  if (visivel(TabSheetRomaneio)) EnviarEmailTransportadora(selecionarNFe());
 }
 
 void TF_eDoc::btnResolveClick(TObject*) {

@@ -430,6 +430,20 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The manager's reply `endereco` downloaded as `nome` into the user's temporary folder:
   /// http(s) only, the cookie only to the manager's own host, a PDF only; raises otherwise.
   std::string baixarPdf(const std::string& endereco, const std::string& nome);
+  /// The bytes at the manager's reply `endereco` (for `nome`), with the same address and cookie rules.
+  std::string baixarArquivo(const std::string& endereco, const std::string& nome);
+
+  // ---- number-range voiding (dialogs/U_Inutilizacao_eDoc.cpp)
+  /// The log emptied, then inutilizarFacade.
+  void btnInutilizaClick(platform::vcl::TObject* Sender);
+  /// The MDF-e tab: "Falta Desenvolver!"; the CT-e tab: not available yet; else the NF-e
+  /// (or, with the NFS-e tab showing, NFS-e) voiding dialog, modal, released afterwards.
+  void inutilizarFacade();
+
+  // ---- the carriers' e-mails (side_jobs/U_eDocEmailTransportadora.cpp)
+  /// The authorised NF-e of `query` (the manifest tab's selection) told to their manifests' carriers:
+  /// one queued notification per carrier address, ten invoices at most per e-mail; every problem a log line.
+  void EnviarEmailTransportadora(platform::db::TQuery& query);
 
   // ---- the NF-e e-mail and XML export (U_eDocEmailXml.cpp)
   platform::vcl::TFolderDialog* siSelecionaPasta;
@@ -454,6 +468,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void incluirEmailsTX2NFe(std::vector<std::string>& lista, int id_nota_fiscal);
   /// The manager's XML of the key, bytes as served, as pasta/key.xml (written whole or not at all).
   void exportarXmlNFe(const std::string& chave, const std::string& pasta, int id);
+  /// The NFS-e's XML (the NFS-e tab): its number and date, the company's city and CNPJ; as pasta/number.xml.
+  void exportarXmlNFSe(const std::string& pasta, int id);
 
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;

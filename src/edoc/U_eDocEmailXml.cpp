@@ -4,7 +4,9 @@
 //
 // The exported XML is the manager's bytes as served (its UTF-8 declaration
 // and signature stay valid), written through a temporary beside the target
-// and renamed over it; a key that is not 44 digits names no file.
+// and renamed over it; a key that is not 44 digits names no file. An NFS-e
+// is asked for by its own number and the company's city, and saved under its
+// number.
 #include "edoc/U_eDoc.h"
 
 #include "core/RotinasBanco.h"
@@ -90,8 +92,8 @@ void gravaArquivo(const std::string& arquivo, const std::string& bytes) {
 // ---- e-mail ---------------------------------------------------------------------------------------
 
 void TF_eDoc::btnReenviaClick(TObject*) {
-  // the carriers' e-mails and the shipping file of the manifest tab follow with their own work
   reenviarEmailFacade();
+  if (TabSheetRomaneio->TabVisible()) EnviarEmailTransportadora(selecionarNFe());
 }
 
 void TF_eDoc::reenviarEmailFacade() {
@@ -202,7 +204,6 @@ void TF_eDoc::btnExportaClick(TObject*) { exportarXmlFacade(); }
 void TF_eDoc::exportarXmlFacade() {
   if (abaMDFeAtiva()) core::Indisponivel("A exportação de XML de MDF-e");
   if (abaCTeAtiva()) core::Indisponivel("A exportação de XML de CT-e");
-  if (abaNFSeAtiva()) core::Indisponivel("A exportação de XML de NFS-e");
   platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
   TDataSet& w = selecionarNFe();
   verificaSelecaoExportaXml(w);
@@ -234,9 +235,13 @@ void TF_eDoc::gerenciaExportacao(TDataSet& q, const std::string& pasta) {
     exportarXmlNFe(texto(q, "CHAVE_ACESSO"), pasta, q.FieldByName("ID_NOTA_FISCAL").AsInteger());
 }
 
-void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& pasta, int) {
+void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& pasta, int id) {
   try {
     exibirLog("Recuperando XML", clBlack);
+    if (abaNFSeAtiva()) {
+      exportarXmlNFSe(pasta, id);
+      return;
+    }
     // the key names the file: 44 digits or nothing is written
     if (chave.size() != 44 || core::SomenteNumeros(chave) != chave)
       throw platform::Exception("Chave de acesso inválida: \"" + chave + "\".");
@@ -248,6 +253,34 @@ void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& pasta,
     habilitarBotoesManager(true, true);
     throw platform::Exception(std::string("Problemas ao exportar XML!\r") + e.what());
   }
+}
+
+// The NFS-e's XML: asked for its own number and the company's city, the
+// address the manager answers downloaded as pasta/number.xml, bytes as served.
+void TF_eDoc::exportarXmlNFSe(const std::string& pasta, int id) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText("SELECT NF.NUMERO_DOCUMENTO, TO_CHAR(NF.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO\n"
+                 "  FROM TALVO_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
+  q->ParamByName("ID").SetAsInteger(id);
+  q->Open();
+  const std::string numero = q->IsEmpty() ? std::string() : texto(*q, "NUMERO_DOCUMENTO");
+  if (numero.empty() || core::SomenteNumeros(numero) != numero)
+    throw platform::Exception("Número de NFS-e inválido: \"" + numero + "\".");
+  const std::string data = texto(*q, "DATA_EMISSAO");
+  const bool parametros = Q_Parametros->Active() && !Q_Parametros->IsEmpty();
+  std::string linhas;
+  for (const auto& [campo, valor] : std::initializer_list<std::pair<const char*, std::string>>{
+           {"DtInicial", data},
+           {"DtFinal", data},
+           {"NInicial", numero},
+           {"NFinal", numero},
+           {"Tipo", "EMISSAO"},
+           {"NomeCidade", parametros ? texto(*Q_Parametros, "CIDADE") : std::string()},
+           {"URL", "1"},
+           {"CNPJ", parametros ? texto(*Q_Parametros, "CNPJ") : std::string()}})
+    linhas += std::string(campo) + "=" + valor + "\r\n";
+  const std::string resposta = m_conexao->PostTexto("/ManagerAPIWeb/nfse/exportaxml", linhas);
+  gravaArquivo(pasta + "/" + numero + ".xml", baixarArquivo(resposta, numero + ".xml"));
 }
 
 }  // namespace edoc

@@ -27,44 +27,83 @@ namespace {
 #define DANFE_V4(x) "REPLACE(TO_CHAR(NVL(" x ", 0), 'FM999999999990.0000'), '.', ',')"
 #define DANFE_SOMA(x) "(SELECT SUM(I." x ") FROM TALVO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL)"
 
+// The recipient, dates, payment, totals, carrier and volumes both reports show.
+#define DANFE_COMUNS                                                                                                   \
+  "       NF.NUMERO_DOCUMENTO, NF.SERIE, DECODE(NF.TIPO_DOCUMENTO, 0, 2, 1) TIPO_NOTA,\n"                              \
+  "       LPAD(NF.ID_NOTA_FISCAL, 8, '0') NOTA_SAIDA, NF.CHAVE_ACESSO, NF.NATUREZA_OPERACAO, NF.SITUACAO,\n"            \
+  "       NF.NOME_DEST, NF.IE_DEST, TALVO.FORMATA_CNPJ(NF.DOCUMENTO_DEST) CNPJ_CPF_DESTINATARIO,\n"                   \
+  "       TRIM(D.ENDERECO || ' ' || D.NUMERO) ENDERECO_DEST, D.BAIRRO BAIRRO_DEST, D.CEP CEP_DEST,\n"                  \
+  "       D.CIDADE CIDADE_DEST, D.FONE FONE_DEST, NF.UF_DEST,\n"                                                      \
+  "       TO_CHAR(NF.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO,\n"                                                     \
+  "       TO_CHAR(NF.DATA_SAIDA_ENTRADA, 'DD/MM/YYYY') DATA_SAIDA,\n"                                                 \
+  "       NVL(TRIM(R.HORARIO_SAIDA), TO_CHAR(SYSDATE, 'HH24:MI:SS')) HORA_SAIDA,\n"                                   \
+  "       DECODE(NF.INDICADOR_PAGAMENTO, 0, 'PAGAMENTO A VISTA', 1, 'PAGAMENTO A PRAZO', 'OUTROS') DESCRICAO_FATURAMENTO,\n" \
+  "       " DANFE_V2(DANFE_SOMA("BASE_ICMS")) " BASE_ICMS,\n"                                                         \
+  "       " DANFE_V2("NVL(" DANFE_SOMA("VALOR_ICMS") ", 0) - NVL(" DANFE_SOMA("VALOR_FCP") ", 0)") " VALOR_ICMS,\n"    \
+  "       " DANFE_V2(DANFE_SOMA("BASE_ICMS_ST")) " BASE_ICMS_ST,\n"                                                   \
+  "       " DANFE_V2("NVL(" DANFE_SOMA("VALOR_ICMS_ST") ", 0) - NVL(" DANFE_SOMA("VALOR_FCP_ST") ", 0)") " VALOR_ICMS_ST,\n" \
+  "       " DANFE_V2("NF.VALOR_PRODUTOS") " VALOR_PRODUTOS, " DANFE_V2("NF.VALOR_FRETE") " VALOR_FRETE,\n"             \
+  "       " DANFE_V2("NF.VALOR_SEGURO") " VALOR_SEGURO, " DANFE_V2("NF.VALOR_DESCONTO") " VALOR_DESCONTO,\n"           \
+  "       " DANFE_V2("NF.VALOR_OUTRAS") " VALOR_OUTRAS, " DANFE_V2(DANFE_SOMA("VALOR_IPI")) " VALOR_IPI,\n"             \
+  "       " DANFE_V2("NF.VALOR_TOTAL") " VALOR_TOTAL,\n"                                                              \
+  "       T.RAZAO_SOCIAL NOME_TRANSPORTADORA,\n"                                                                      \
+  "       DECODE(NF.MODALIDADE_FRETE, 0, '0-Emitente', 1, '1-Dest/Rem', 2, '2-Terceiros', '9-Sem Frete') MODALIDADE_FRETES,\n" \
+  "       NF.PLACA_VEICULO, NF.UF_VEICULO, TALVO.FORMATA_CNPJ(TALVO.SO_NUMERO(T.CGC)) CPF_CNPJ_TRANSPORTADORA,\n"      \
+  "       T.ENDERECO ENDERECO_TRANSPORTADORA, T.CIDADE CIDADE_TRANSPORTADORA, T.UF UF_TRANSPORTADORA,\n"              \
+  "       T.INSCRICAO_ESTADUAL IE_TRANSPORTADORA, NVL(NF.QUANTIDADE_VOLUMES, 0) VOLUMES, NF.ESPECIE_VOLUMES,\n"       \
+  "       NF.MARCA_VOLUMES, REPLACE(TO_CHAR(NF.PESO_LIQUIDO, 'FM999999999990.000'), '.', ',') PESO_LIQUIDO,\n"        \
+  "       REPLACE(TO_CHAR(NF.PESO_BRUTO, 'FM999999999990.000'), '.', ',') PESO_BRUTO,\n"                             \
+  "       NF.INFORMACOES_COMPLEMENTARES\n"
+
+// The documents of the set, with what each report joins; the exit time is
+// the manifest's departure time, else the current time.
+#define DANFE_ORIGEM(mais)                                                                                             \
+  "  FROM TALVO_NFE.VW_NFE2 V, TALVO_NFE.NOTA_FISCAL NF, TALVO_FIS.EMPRESA E, TALVO_VEN.ENTIDADE D,\n"               \
+  "       TALVO_VEN.TRANSPORTADORA T, TALVO_VEN.ROMANEIO R" mais "\n"                                                  \
+  " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = :CONJUNTO)\n"                \
+  "   AND NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"                                                                     \
+  "   AND E.CODIGO_EMPRESA(+) = NF.CODIGO_EMPRESA\n"                                                                 \
+  "   AND D.ID_ENTIDADE(+) = NF.ID_ENTIDADE_DEST\n"                                                                  \
+  "   AND T.SEQUENCIAL_TRANSPORTADORA(+) = NF.SEQUENCIAL_TRANSPORTADORA\n"                                           \
+  "   AND R.SEQUENCIAL_ROMANEIO(+) = NF.SEQUENCIAL_ROMANEIO\n"
+
 constexpr const char* kSqlDanfe =
     "SELECT NF.ID_NOTA_FISCAL, E.RAZAO_SOCIAL NOME_EMITENTE,\n"
     "       TRIM(E.ENDERECO || ' ' || E.NUMERO || ' ' || E.BAIRRO) ENDERECO_EMITENTE,\n"
     "       E.CIDADE || ' - ' || E.CEP CIDADE_EMITENTE, 'FONE: ' || E.FONE FONE_EMITENTE,\n"
-    "       TALVO.FORMATA_CNPJ(TALVO.SO_NUMERO(E.CGC)) CNPJ_EMITENTE, E.INSCRICAO_ESTADUAL IE_EMITENTE,\n"
-    "       NF.NUMERO_DOCUMENTO, NF.SERIE, DECODE(NF.TIPO_DOCUMENTO, 0, 2, 1) TIPO_NOTA,\n"
-    "       LPAD(NF.ID_NOTA_FISCAL, 8, '0') NOTA_SAIDA, NF.CHAVE_ACESSO, NF.NATUREZA_OPERACAO,\n"
-    "       NF.NOME_DEST, NF.IE_DEST, TALVO.FORMATA_CNPJ(NF.DOCUMENTO_DEST) CNPJ_CPF_DESTINATARIO,\n"
-    "       TRIM(D.ENDERECO || ' ' || D.NUMERO) ENDERECO_DEST, D.BAIRRO BAIRRO_DEST, D.CEP CEP_DEST,\n"
-    "       D.CIDADE CIDADE_DEST, D.FONE FONE_DEST, NF.UF_DEST,\n"
-    "       TO_CHAR(NF.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO,\n"
-    "       TO_CHAR(NF.DATA_SAIDA_ENTRADA, 'DD/MM/YYYY') DATA_SAIDA,\n"
-    "       TO_CHAR(SYSDATE, 'HH24:MI:SS') HORA_SAIDA,\n"
-    "       DECODE(NF.INDICADOR_PAGAMENTO, 0, 'PAGAMENTO A VISTA', 1, 'PAGAMENTO A PRAZO', 'OUTROS') DESCRICAO_FATURAMENTO,\n"
-    "       " DANFE_V2(DANFE_SOMA("BASE_ICMS")) " BASE_ICMS,\n"
-    "       " DANFE_V2("NVL(" DANFE_SOMA("VALOR_ICMS") ", 0) - NVL(" DANFE_SOMA("VALOR_FCP") ", 0)") " VALOR_ICMS,\n"
-    "       " DANFE_V2(DANFE_SOMA("BASE_ICMS_ST")) " BASE_ICMS_ST,\n"
-    "       " DANFE_V2("NVL(" DANFE_SOMA("VALOR_ICMS_ST") ", 0) - NVL(" DANFE_SOMA("VALOR_FCP_ST") ", 0)") " VALOR_ICMS_ST,\n"
-    "       " DANFE_V2("NF.VALOR_PRODUTOS") " VALOR_PRODUTOS, " DANFE_V2("NF.VALOR_FRETE") " VALOR_FRETE,\n"
-    "       " DANFE_V2("NF.VALOR_SEGURO") " VALOR_SEGURO, " DANFE_V2("NF.VALOR_DESCONTO") " VALOR_DESCONTO,\n"
-    "       " DANFE_V2("NF.VALOR_OUTRAS") " VALOR_OUTRAS, " DANFE_V2(DANFE_SOMA("VALOR_IPI")) " VALOR_IPI,\n"
-    "       " DANFE_V2("NF.VALOR_TOTAL") " VALOR_TOTAL,\n"
-    "       T.RAZAO_SOCIAL NOME_TRANSPORTADORA,\n"
-    "       DECODE(NF.MODALIDADE_FRETE, 0, '0-Emitente', 1, '1-Dest/Rem', 2, '2-Terceiros', '9-Sem Frete') MODALIDADE_FRETES,\n"
-    "       NF.PLACA_VEICULO, NF.UF_VEICULO, TALVO.FORMATA_CNPJ(TALVO.SO_NUMERO(T.CGC)) CPF_CNPJ_TRANSPORTADORA,\n"
-    "       T.ENDERECO ENDERECO_TRANSPORTADORA, T.CIDADE CIDADE_TRANSPORTADORA, T.UF UF_TRANSPORTADORA,\n"
-    "       T.INSCRICAO_ESTADUAL IE_TRANSPORTADORA, NVL(NF.QUANTIDADE_VOLUMES, 0) VOLUMES, NF.ESPECIE_VOLUMES,\n"
-    "       NF.MARCA_VOLUMES, REPLACE(TO_CHAR(NF.PESO_LIQUIDO, 'FM999999999990.000'), '.', ',') PESO_LIQUIDO,\n"
-    "       REPLACE(TO_CHAR(NF.PESO_BRUTO, 'FM999999999990.000'), '.', ',') PESO_BRUTO,\n"
-    "       NF.INFORMACOES_COMPLEMENTARES\n"
-    "  FROM TALVO_NFE.VW_NFE2 V, TALVO_NFE.NOTA_FISCAL NF, TALVO_FIS.EMPRESA E, TALVO_VEN.ENTIDADE D,\n"
-    "       TALVO_VEN.TRANSPORTADORA T\n"
-    " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = :CONJUNTO)\n"
-    "   AND NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
-    "   AND E.CODIGO_EMPRESA(+) = NF.CODIGO_EMPRESA\n"
-    "   AND D.ID_ENTIDADE(+) = NF.ID_ENTIDADE_DEST\n"
-    "   AND T.SEQUENCIAL_TRANSPORTADORA(+) = NF.SEQUENCIAL_TRANSPORTADORA\n"
+    "       TALVO.FORMATA_CNPJ(TALVO.SO_NUMERO(E.CGC)) CNPJ_EMITENTE, E.INSCRICAO_ESTADUAL IE_EMITENTE,\n" DANFE_COMUNS
+        DANFE_ORIGEM("") " ORDER BY NF.NUMERO_DOCUMENTO, NF.ID_NOTA_FISCAL";
+
+// A sum over the note's service items.
+#define NFSE_SOMA(x)                                                                                                   \
+  "(SELECT SUM(" x ") FROM TALVO_MAT.ITEM_NOTA_SERVICO S WHERE S.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA)"
+
+constexpr const char* kSqlNFSe =
+    "SELECT NF.ID_NOTA_FISCAL, E.RAZAO_SOCIAL NOME_EMITENTE,\n"
+    "       TRIM(E.ENDERECO || ' ' || E.NUMERO || ' ' || E.BAIRRO) ENDERECO_EMITENTE,\n"
+    "       E.CIDADE || ' - ' || E.CEP CIDADE_EMITENTE, 'Telefone: ' || E.FONE FONE_EMITENTE,\n"
+    "       'Inscr. Estadual/RG: ' || E.INSCRICAO_ESTADUAL IE_EMITENTE, 'Email: ' || E.EMAIL_FINANCEIRO EMAIL_EMITENTE,\n"
+    "       'CNPJ/CPF: ' || TALVO.FORMATA_CNPJ(TALVO.SO_NUMERO(E.CGC)) CNPJ_EMITENTE,\n"
+    "       'Incrição Municipal: ' || E.INSCRICAO_MUNICIPAL IM_EMITENTE,\n"
+    "       'Código Atividade: ' || NS.CODIGO_ATIVIDADE_SERVICO ATIVIDADE_EMITENTE,\n"
+    "       'Código: ' || NF.NATUREZA_OPERACAO CODIGO_NATUREZA,\n"
+    "       TRIM(TALVO.EXTENSO(NVL(NF.VALOR_TOTAL, 0))) VALOR_EXTENSO,\n"
+    "       SUBSTR(TALVO_NFE.DESCRICAO_SITUACAO(NF.SITUACAO), 1, 100) DESCRICAO_SITUACAO,\n"
+    "       " DANFE_V2(NFSE_SOMA("ROUND(S.VALOR_TOTAL * NVL(S.INSS, 0) / 100, 2)")) " INSS,\n"
+    "       " DANFE_V2(NFSE_SOMA("ROUND(S.VALOR_TOTAL * NVL(S.IRRF, 0) / 100, 2)")) " IRRF,\n"
+    "       " DANFE_V2(NFSE_SOMA("ROUND(S.VALOR_TOTAL * NVL(S.CSLL, 0) / 100, 2)")) " CSLL,\n"
+    "       " DANFE_V2(NFSE_SOMA("ROUND(S.BASE_PIS * NVL(S.ALIQUOTA_PIS, 0) / 100, 2)")) " PIS,\n"
+    "       " DANFE_V2(NFSE_SOMA("ROUND(S.BASE_COFINS * NVL(S.ALIQUOTA_COFINS, 0) / 100, 2)")) " COFINS,\n"
+    "       " DANFE_V2("(SELECT MAX(S.ALIQUOTA_ISS) FROM TALVO_MAT.ITEM_NOTA_SERVICO S\n"
+    "                   WHERE S.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA)") " || '%' ALIQUOTAISS,\n"
+    "       " DANFE_V2(NFSE_SOMA("S.VALOR_ISS")) " VALOR_ISSQN,\n"
+    "       " DANFE_V2("ROUND(NVL(NF.VALOR_TOTAL, 0) / 100 * 17.59, 2)") " || ' (17,59%) Fonte IBPT' VALOR_APROX_TRIBUTOS,\n"
+    DANFE_COMUNS DANFE_ORIGEM(", TALVO_MAT.NOTA_SAIDA NS") "   AND NS.ID_NOTA_FISCAL(+) = NF.ID_NOTA_FISCAL\n"
     " ORDER BY NF.NUMERO_DOCUMENTO, NF.ID_NOTA_FISCAL";
+
+#undef NFSE_SOMA
+#undef DANFE_ORIGEM
+#undef DANFE_COMUNS
 
 constexpr const char* kSqlItens =
     "SELECT I.CODIGO_PRODUTO, TRIM(I.DESCRICAO || ' ' || I.INFORMACOES_ADICIONAIS) DESCRICAO, I.NCM, I.CST_ICMS,\n"
@@ -111,13 +150,16 @@ constexpr Coluna kColunasItem[] = {
 
 }  // namespace
 
-TDanfeConferencia::TDanfeConferencia(TComponent* owner, int conjunto)
+TDanfeConferencia::TDanfeConferencia(TComponent* owner, int conjunto, TConferencia tipo)
     : TComponent(owner),
       Q_DanfeConferencia(core::NovaQuery()),
       Q_DanfeConferenciaItem(core::NovaQuery()),
       Q_DanfeConferenciaFatura(core::NovaQuery()),
-      m_conjunto(conjunto) {
-  Q_DanfeConferencia->SQL.SetText(kSqlDanfe);
+      m_conjunto(conjunto),
+      m_tipo(tipo) {
+  const bool nfse = tipo == TConferencia::NFSe;
+  Q_DanfeConferencia->Name = nfse ? "Q_DanfeConferenciaNFSe" : "Q_DanfeConferencia";
+  Q_DanfeConferencia->SQL.SetText(nfse ? kSqlNFSe : kSqlDanfe);
   Q_DanfeConferenciaItem->SQL.SetText(kSqlItens);
   Q_DanfeConferenciaFatura->SQL.SetText(kSqlFaturas);
   montar();
@@ -133,6 +175,7 @@ int TDanfeConferencia::Abrir() {
 }
 
 void TDanfeConferencia::Tarja(const std::string& a, const std::string& b, const std::string& c) {
+  if (!ppLabel75) return;
   ppLabel75->Caption = a;
   ppLabel76->Caption = b;
   ppLabel77->Caption = c;
@@ -152,9 +195,10 @@ void TDanfeConferencia::Imprimir() {
 }
 
 void TDanfeConferencia::montar() {
+  const bool nfse = m_tipo == TConferencia::NFSe;
   Relatorio = new TppReport(this);
-  Relatorio->SetName("Relatorio");
-  Relatorio->Title = "DANFE de Conferência";
+  Relatorio->SetName(nfse ? "RelatorioNFSe" : "Relatorio");
+  Relatorio->Title = nfse ? "NFS-e de Conferência" : "DANFE de Conferência";
   TPageSetup pagina;
   pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
   Relatorio->Page = pagina;
@@ -229,12 +273,14 @@ void TDanfeConferencia::montar() {
     l->Font.Color = platform::vcl::clSilver;
     return l;
   };
-  ppLabel75 = tarja("ppLabel75", 20);
-  ppLabel76 = tarja("ppLabel76", 120);
-  ppLabel77 = tarja("ppLabel77", 220);
+  if (!nfse) {
+    ppLabel75 = tarja("ppLabel75", 20);
+    ppLabel76 = tarja("ppLabel76", 120);
+    ppLabel77 = tarja("ppLabel77", 220);
+  }
 
   ppImage2 = new TppImage(this);
-  ppImage2->SetName("ppImage2");
+  ppImage2->SetName(nfse ? "ppImage5" : "ppImage2");
   ppImage2->SetBand(emitente);
   ppImage2->Width = 110;
   ppImage2->Height = 56;
@@ -242,20 +288,40 @@ void TDanfeConferencia::montar() {
   campo(emitente, "NOME_EMITENTE", 116, 0, 300, 9)->Font.Style = platform::vcl::fsBold;
   campo(emitente, "ENDERECO_EMITENTE", 116, 18, 300);
   campo(emitente, "CIDADE_EMITENTE", 116, 32, 300);
-  campo(emitente, "FONE_EMITENTE", 116, 46, 300);
-  rotulo(emitente, "DANFE", 430, 0, 120, 10)->Font.Style = platform::vcl::fsBold;
-  rotulo(emitente, "Documento Auxiliar da Nota Fiscal Eletrônica", 430, 20, 150);
-  rotulo(emitente, "Saída: 1", 430, 34, 60);
-  rotulo(emitente, "Entrada: 2", 430, 46, 60);
-  campo(emitente, "TIPO_NOTA", 500, 38, 20, 10);
-  rotulo(emitente, "No.", 430, 62, 24);
-  campo(emitente, "NUMERO_DOCUMENTO", 456, 60, 90);
-  rotulo(emitente, "Série:", 550, 62, 30);
-  campo(emitente, "SERIE", 582, 60, 40);
-  par(emitente, "CHAVE DE ACESSO", "CHAVE_ACESSO", 430, 80, 310);
-  par(emitente, "NATUREZA DA OPERAÇÃO", "NATUREZA_OPERACAO", 0, 80, 420);
-  par(emitente, "CNPJ", "CNPJ_EMITENTE", 0, 104, 200);
-  par(emitente, "INSCRIÇÃO ESTADUAL", "IE_EMITENTE", 210, 104, 200);
+  if (nfse) {
+    // the issuer's labelled texts, then the note's number, series and situation
+    campo(emitente, "FONE_EMITENTE", 116, 46, 300);
+    int y = 60;
+    for (const char* nome : {"IE_EMITENTE", "EMAIL_EMITENTE", "CNPJ_EMITENTE", "IM_EMITENTE"}) {
+      campo(emitente, nome, 116, y, 300);
+      y += 14;
+    }
+    rotulo(emitente, "NFS-e", 430, 0, 120, 10)->Font.Style = platform::vcl::fsBold;
+    rotulo(emitente, "Nota Fiscal de Serviço Eletrônica", 430, 20, 150);
+    rotulo(emitente, "No.", 430, 38, 24);
+    campo(emitente, "NUMERO_DOCUMENTO", 456, 36, 90);
+    rotulo(emitente, "Série:", 550, 38, 30);
+    campo(emitente, "SERIE", 582, 36, 40);
+    par(emitente, "SITUAÇÃO", "DESCRICAO_SITUACAO", 430, 56, 310);
+    campo(emitente, "ATIVIDADE_EMITENTE", 430, 82, 310);
+    campo(emitente, "CODIGO_NATUREZA", 430, 96, 310);
+    par(emitente, "CHAVE DE ACESSO", "CHAVE_ACESSO", 430, 110, 310);
+  } else {
+    campo(emitente, "FONE_EMITENTE", 116, 46, 300);
+    rotulo(emitente, "DANFE", 430, 0, 120, 10)->Font.Style = platform::vcl::fsBold;
+    rotulo(emitente, "Documento Auxiliar da Nota Fiscal Eletrônica", 430, 20, 150);
+    rotulo(emitente, "Saída: 1", 430, 34, 60);
+    rotulo(emitente, "Entrada: 2", 430, 46, 60);
+    campo(emitente, "TIPO_NOTA", 500, 38, 20, 10);
+    rotulo(emitente, "No.", 430, 62, 24);
+    campo(emitente, "NUMERO_DOCUMENTO", 456, 60, 90);
+    rotulo(emitente, "Série:", 550, 62, 30);
+    campo(emitente, "SERIE", 582, 60, 40);
+    par(emitente, "CHAVE DE ACESSO", "CHAVE_ACESSO", 430, 80, 310);
+    par(emitente, "NATUREZA DA OPERAÇÃO", "NATUREZA_OPERACAO", 0, 80, 420);
+    par(emitente, "CNPJ", "CNPJ_EMITENTE", 0, 104, 200);
+    par(emitente, "INSCRIÇÃO ESTADUAL", "IE_EMITENTE", 210, 104, 200);
+  }
   secao(emitente, "Destinatário/Remetente", 132);
   par(emitente, "NOME/RAZÃO SOCIAL", "NOME_DEST", 0, 146, 400);
   par(emitente, "CNPJ/CPF", "CNPJ_CPF_DESTINATARIO", 410, 146, 170);
@@ -292,22 +358,35 @@ void TDanfeConferencia::montar() {
     par(imposto, titulo, nome, x, 42, 118);
     x += 124;
   }
-  secao(imposto, "Transportador / Volumes Transportados", 68);
-  par(imposto, "NOME/RAZÃO SOCIAL", "NOME_TRANSPORTADORA", 0, 82, 250);
-  par(imposto, "FRETE POR CONTA", "MODALIDADE_FRETES", 256, 82, 90);
-  par(imposto, "PLACA DO VEÍCULO", "PLACA_VEICULO", 350, 82, 90);
-  par(imposto, "UF", "UF_VEICULO", 444, 82, 30);
-  par(imposto, "CNPJ/CPF", "CPF_CNPJ_TRANSPORTADORA", 480, 82, 130);
-  par(imposto, "INSCRIÇÃO ESTADUAL", "IE_TRANSPORTADORA", 616, 82, 124);
-  par(imposto, "ENDEREÇO", "ENDERECO_TRANSPORTADORA", 0, 104, 300);
-  par(imposto, "MUNICÍPIO", "CIDADE_TRANSPORTADORA", 306, 104, 200);
-  par(imposto, "UF", "UF_TRANSPORTADORA", 512, 104, 30);
-  x = 0;
-  for (auto [titulo, nome] : {std::pair{"QUANTIDADE", "VOLUMES"}, std::pair{"ESPÉCIE", "ESPECIE_VOLUMES"},
-                              std::pair{"MARCA", "MARCA_VOLUMES"}, std::pair{"PESO LÍQUIDO", "PESO_LIQUIDO"},
-                              std::pair{"PESO BRUTO", "PESO_BRUTO"}}) {
-    par(imposto, titulo, nome, x, 124, 140);
-    x += 148;
+  if (nfse) {
+    // the total in words and the service taxes where the DANFE has its carrier
+    par(imposto, "VALOR POR EXTENSO", "VALOR_EXTENSO", 0, 66, 740);
+    x = 0;
+    for (auto [titulo, nome] : {std::pair{"INSS", "INSS"}, std::pair{"IRRF", "IRRF"}, std::pair{"CSLL", "CSLL"},
+                                std::pair{"PIS", "PIS"}, std::pair{"COFINS", "COFINS"},
+                                std::pair{"ALÍQUOTA ISS", "ALIQUOTAISS"}, std::pair{"VALOR DO ISSQN", "VALOR_ISSQN"}}) {
+      par(imposto, titulo, nome, x, 92, 96);
+      x += 100;
+    }
+    par(imposto, "VALOR APROXIMADO DOS TRIBUTOS", "VALOR_APROX_TRIBUTOS", 0, 116, 400);
+  } else {
+    secao(imposto, "Transportador / Volumes Transportados", 68);
+    par(imposto, "NOME/RAZÃO SOCIAL", "NOME_TRANSPORTADORA", 0, 82, 250);
+    par(imposto, "FRETE POR CONTA", "MODALIDADE_FRETES", 256, 82, 90);
+    par(imposto, "PLACA DO VEÍCULO", "PLACA_VEICULO", 350, 82, 90);
+    par(imposto, "UF", "UF_VEICULO", 444, 82, 30);
+    par(imposto, "CNPJ/CPF", "CPF_CNPJ_TRANSPORTADORA", 480, 82, 130);
+    par(imposto, "INSCRIÇÃO ESTADUAL", "IE_TRANSPORTADORA", 616, 82, 124);
+    par(imposto, "ENDEREÇO", "ENDERECO_TRANSPORTADORA", 0, 104, 300);
+    par(imposto, "MUNICÍPIO", "CIDADE_TRANSPORTADORA", 306, 104, 200);
+    par(imposto, "UF", "UF_TRANSPORTADORA", 512, 104, 30);
+    x = 0;
+    for (auto [titulo, nome] : {std::pair{"QUANTIDADE", "VOLUMES"}, std::pair{"ESPÉCIE", "ESPECIE_VOLUMES"},
+                                std::pair{"MARCA", "MARCA_VOLUMES"}, std::pair{"PESO LÍQUIDO", "PESO_LIQUIDO"},
+                                std::pair{"PESO BRUTO", "PESO_BRUTO"}}) {
+      par(imposto, titulo, nome, x, 124, 140);
+      x += 148;
+    }
   }
   for (const Coluna& c : kColunasItem) {
     rotulo(imposto, c.titulo, c.x, 140, c.w, 5)->Font.Style = platform::vcl::fsBold;

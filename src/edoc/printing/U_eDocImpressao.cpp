@@ -8,7 +8,7 @@
 // printed. Item 0 of the printer list stays the manager's default printer.
 // The documents the manager cannot render (cancelled ones with the
 // watermark, those a preview cannot fetch) go to the DANFE conference report;
-// the NFS-e's own conference report says that it is not available yet.
+// the NFS-e's preview shows its own conference report.
 #include "edoc/U_eDoc.h"
 
 #include "core/ConexaoEDoc.h"
@@ -255,21 +255,21 @@ void TF_eDoc::configurarImpressaoUnidadeTributada() {
                                  (unidade ? "1" : "0")));
 }
 
-std::string TF_eDoc::baixarPdf(const std::string& resposta, const std::string& nome) {
+std::string TF_eDoc::baixarArquivo(const std::string& resposta, const std::string& nome) {
   const std::string endereco = platform::Trim(resposta);
   validaException(endereco);
   const auto [esquema, destino] = origem(endereco);
   if (esquema != "http" && esquema != "https")
     throw platform::Exception("O Manager eDoc não devolveu um endereço de download válido para " + nome + ".");
   // the manager's own host gets its cookie; any other address is fetched without it
-  std::string corpo;
-  if (destino == origem(m_conexao->ServerURL()).second) {
-    corpo = IdHTTP1->Get(endereco);
-  } else {
-    platform::http::TIdHTTP outro;
-    platform::http::AplicaAjustes(outro);
-    corpo = outro.Get(endereco);
-  }
+  if (destino == origem(m_conexao->ServerURL()).second) return IdHTTP1->Get(endereco);
+  platform::http::TIdHTTP outro;
+  platform::http::AplicaAjustes(outro);
+  return outro.Get(endereco);
+}
+
+std::string TF_eDoc::baixarPdf(const std::string& resposta, const std::string& nome) {
+  const std::string corpo = baixarArquivo(resposta, nome);
   if (corpo.compare(0, 5, "%PDF-") != 0)
     throw platform::Exception("O Manager eDoc não devolveu um PDF para " + nome + ".");
   const std::string pasta = GetNomeDiretorioTemp();
@@ -454,7 +454,6 @@ void TF_eDoc::previewNFSe() {
   if (semSelecao(w)) return;
   const std::string cidade = cidadeCodificada(*Q_Parametros);
   platform::TStringList arquivos;
-  bool conferencia = false, cancelada = false;
   int tarja = 0;
   for (w.First(); !w.Eof(); w.Next()) {
     const std::string s = texto(w, "SITUACAO");
@@ -462,8 +461,6 @@ void TF_eDoc::previewNFSe() {
     tarja = w.FieldByName("NFE_TARJA_CANCELADA").AsInteger();
     if (s != "A" && w.FieldByName("FORMA_EMISSAO").AsInteger() == 1) {
       core::InsereClausulaIn(kSetConferencia, Variant(w.FieldByName("ID_NOTA_FISCAL").AsInteger()));
-      cancelada = cancelada || (!conferencia && s == "C");
-      conferencia = true;
       continue;
     }
     try {
@@ -473,13 +470,17 @@ void TF_eDoc::previewNFSe() {
     }
   }
   if (arquivos.Count() > 0) core::AbreArquivo(core::MesclaPDF(arquivos, nomeMesclado("Danfe")));
-  if (!conferencia) return;
-  if (tarja == 0 && cancelada) {
+  auto* conferencia = new TDanfeConferencia(this, kSetConferencia, TConferencia::NFSe);
+  platform::UndoGuard libera([conferencia] { conferencia->Free(); });
+  if (conferencia->Abrir() == 0) return;
+  // the last selected row's flag, the report's first document
+  conferencia->Q_DanfeConferencia->First();
+  if (tarja == 0 && texto(*conferencia->Q_DanfeConferencia, "SITUACAO") == "C") {
     MessageDlg("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!", TMsgDlgType::mtWarning,
                mbOK);
     return;
   }
-  MessageDlg(core::TextoIndisponivel("A NFS-e de conferência"), TMsgDlgType::mtInformation, mbOK);
+  conferencia->Visualizar();
 }
 
 void TF_eDoc::previewNFe() {

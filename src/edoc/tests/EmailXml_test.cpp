@@ -3,7 +3,8 @@
 // per FA address (the form line decoded field by field), a failure skipping
 // the rest of that note, a recipient without addresses, the boleto question
 // after No; the export's files byte for byte as served (a signed XML with
-// "ç" still verifies), a key that is not 44 digits writing nothing.
+// "ç" still verifies), a key that is not 44 digits writing nothing; an
+// NFS-e asked for by its own number and the company's city.
 #include "edoc/U_eDoc.h"
 
 #include "core/forms/Contratos.h"
@@ -161,6 +162,46 @@ TEST_F(EmailXml, ExportaOsBytesComoServidosEChaveInvalidaNaoGrava) {
        {{"k", Variant(chave(109))}});
   clica("btnExporta", {{mrYes, "Deseja realmente Exportar o XML?"}, {kPasta, pasta.string()}, {mrOk, "XML não encontrado"}});
   EXPECT_TRUE(fs::is_empty(pasta));
+}
+
+TEST_F(EmailXml, ExportaANFSePeloSeuNumeroEACidadeDaEmpresa) {
+  Exec("UPDATE TALVO_FIS.EMPRESA SET CIDADE = 'CASCAVEL' WHERE CODIGO_EMPRESA = 1");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, DATA_EMISSAO) "
+       "VALUES (301, 0, 'A', 1, 1, 1, 41, '1', 'NFS', 'CLIENTE', DATE '2026-02-03')");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL) "
+       "VALUES (301, 1, 41, 301)");
+  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
+  const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompNfse>SERVIÇO DE MANUTENÇÃO</CompNfse>\n";
+  std::string pedido;
+  fake.Roteiro([&](const Pedido& p) -> std::optional<Resposta> {
+    if (p.caminho.find("/nfse/exportaxml") != std::string::npos) {
+      pedido = decodifica(p.corpo);
+      return Resposta{200, fake.Host() + ":" + std::to_string(fake.Porta()) + "/xmlnfse/41.xml"};
+    }
+    if (p.caminho == "/xmlnfse/41.xml") return Resposta{200, xml};
+    return std::nullopt;
+  });
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  script.On("F_eDoc", [&](TCustomForm& f) {
+    UserClick(f, "b_SelecionarTodos");
+    UserClick(f, "btnExporta");
+    log = F_eDoc->RichProgresso->Lines().Lines();
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrYes, "Deseja realmente Exportar o XML?");
+  script.ReplyText(pasta.string());
+  F_eDoc->gerenciarNFSe(20);
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(teste::LeArquivo((pasta / "41.xml").string()), xml) << "bytes as served";
+  const std::string cnpj = Valor("SELECT TALVO.SO_NUMERO(CGC) FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").AsString();
+  EXPECT_NE(pedido.find("DtInicial=03/02/2026\r\nDtFinal=03/02/2026\r\nNInicial=41\r\nNFinal=41\r\nTipo=EMISSAO\r\n"
+                        "NomeCidade=CASCAVEL\r\nURL=1\r\nCNPJ=" + cnpj + "\r\n"),
+            std::string::npos)
+      << pedido;
+  EXPECT_TRUE(noLog("Xml gerado com Sucesso no caminho: " + pasta.string()));
 }
 
 }  // namespace

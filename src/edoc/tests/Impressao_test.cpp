@@ -9,6 +9,7 @@
 
 #include "core/forms/U_Preview.h"
 #include "edoc/tests/ManifestoSuite.h"
+#include "platform/db/Query.h"
 #include "platform/print/ppReport.h"
 #include "platform/os/tests/FakeShell.h"
 #include "platform/vcl/StdCtrls.h"
@@ -121,6 +122,22 @@ class Impressao : public teste::ManifestoSuite {
     ManifestoSuite::TearDown();
   }
   std::string privada() const { return (pasta / ("talvo-" + std::to_string(::geteuid()))).string(); }
+  /// The text of the report a preview shows, printed to a PDF file; the preview closed.
+  std::string textoDoPreview(TCustomForm& p) {
+    platform::print::TppReport* r = static_cast<core::TF_Preview&>(p).ppViewer1->Report();
+    if (!r) {
+      ADD_FAILURE() << "no report";
+      return {};
+    }
+    const fs::path arquivo = pasta / "conferencia.pdf";
+    r->DeviceType = "PDFFile";
+    r->ShowPrintDialog = false;
+    r->TextFileName = arquivo.string();
+    r->Print();
+    r->DeviceType = "Screen";
+    UserClick(p, "B_Sair");
+    return saida("pdftotext -raw '" + arquivo.string() + "' -");
+  }
 
   fs::path pasta;
   std::optional<std::string> tmpAntes;
@@ -242,6 +259,9 @@ TEST_F(Impressao, PreviewDasNaoBaixaveisNoDanfeDeConferencia) {
   nota(101, 12, "D");
   nota(102, 13, "C");
   Exec("UPDATE TALVO_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
+  // 101's exit time is its manifest's departure
+  Exec("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, HORARIO_SAIDA) VALUES (500, '07:45:00')");
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 500 WHERE ID_NOTA_FISCAL = 101");
   Exec("INSERT INTO TALVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, DESCRICAO, "
        "INFORMACOES_ADICIONAIS, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, BASE_ICMS, VALOR_ICMS, VALOR_FCP) "
        "VALUES (1, 101, 1, 'P-77', 'MILHO EM GRAO', 'SAFRA 25', 2.5, 10, 25, 25, 3, 0.5)");
@@ -257,18 +277,7 @@ TEST_F(Impressao, PreviewDasNaoBaixaveisNoDanfeDeConferencia) {
       UserClick(f, "btnPreview");
       UserClick(f, "B_Sair");
     });
-    script.On("F_Preview", [&](TCustomForm& p) {
-      platform::print::TppReport* r = static_cast<core::TF_Preview&>(p).ppViewer1->Report();
-      ASSERT_NE(r, nullptr);
-      const fs::path arquivo = pasta / "conferencia.pdf";
-      r->DeviceType = "PDFFile";
-      r->ShowPrintDialog = false;
-      r->TextFileName = arquivo.string();
-      r->Print();
-      r->DeviceType = "Screen";
-      texto = saida("pdftotext -raw '" + arquivo.string() + "' -");
-      UserClick(p, "B_Sair");
-    });
+    script.On("F_Preview", [&](TCustomForm& p) { texto = textoDoPreview(p); });
     F_eDoc->gerenciarRomaneio();
     FreeAndNil(F_eDoc);
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
@@ -280,10 +289,11 @@ TEST_F(Impressao, PreviewDasNaoBaixaveisNoDanfeDeConferencia) {
   ASSERT_NE(quebra, std::string::npos) << texto;
   const std::string primeira = texto.substr(0, quebra), segunda = texto.substr(quebra + 1);
   for (const char* t : {"12", "MILHO EM GRAO SAFRA 25", "P-77", "2,5000", "25,00", "2,50", "001", "15/01/2026", "12,50",
-                        "Cálculo do Imposto", "INFORMAÇÔES COMPLEMENTARES"})
+                        "Cálculo do Imposto", "INFORMAÇÔES COMPLEMENTARES", "07:45:00"})
     EXPECT_NE(primeira.find(t), std::string::npos) << t << "\n" << primeira;
   EXPECT_EQ(primeira.find("15/02/2026"), std::string::npos) << "an instalment of 0 is left out";
   EXPECT_NE(segunda.find("13"), std::string::npos) << segunda;
+  EXPECT_EQ(segunda.find("07:45:00"), std::string::npos) << "no manifest: the current time";
   EXPECT_EQ(segunda.find("MILHO"), std::string::npos) << "each page reads its own items";
   EXPECT_EQ(segunda.find("15/01/2026"), std::string::npos) << "and its own instalments";
   EXPECT_NE(texto.find("Cancelado"), std::string::npos) << "the last row is cancelled";
@@ -293,6 +303,68 @@ TEST_F(Impressao, PreviewDasNaoBaixaveisNoDanfeDeConferencia) {
   visualiza(texto);
   EXPECT_NE(texto.find("Conferência"), std::string::npos) << texto;
   EXPECT_EQ(texto.find("Cancelado"), std::string::npos) << texto;
+}
+
+TEST_F(Impressao, PreviewDaNFSeNoSeuRelatorioDeConferencia) {
+  // NFS-e 41 rejected, its service items with the taxes the report sums (each term rounded)
+  Exec("UPDATE TALVO_FIS.EMPRESA SET FONE = '(18) 3642-0000', INSCRICAO_ESTADUAL = '214.000.111.222', "
+       "EMAIL_FINANCEIRO = 'fiscal@demo.com.br', INSCRICAO_MUNICIPAL = '33456' WHERE CODIGO_EMPRESA = 1");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, VALOR_TOTAL, NATUREZA_OPERACAO, CHAVE_ACESSO) "
+       "VALUES (301, 0, 'D', 1, 1, 1, 41, '1', 'NFS', 'CLIENTE SERVICO', 1333.33, '5933 PRESTACAO DE SERVICO', :k)",
+       {{"k", Variant(chave(301))}});
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
+       "CODIGO_ATIVIDADE_SERVICO) VALUES (301, 1, 41, 301, '0107')");
+  for (const char* item : {"1, 301, 1, 'MANUTENCAO', 1, 1000, 5, 50, 1000, 0.65, 1000, 3, 1, 1.5, 11",
+                           "2, 301, 2, 'CONSULTORIA', 1, 333.33, 2, 6.67, 333.33, 0.65, 333.33, 3, 1, 1.5, 11"})
+    Exec(std::string("INSERT INTO TALVO_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
+                     "NUMERO_ITEM, DESCRICAO, QUANTIDADE, VALOR_TOTAL, ALIQUOTA_ISS, VALOR_ISS, BASE_PIS, "
+                     "ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, IRRF, INSS) VALUES (") +
+         item + ")");
+  Exec("INSERT INTO TALVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, DESCRICAO, "
+       "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (1, 301, 1, 'S-1', 'MANUTENCAO MENSAL', 1, 1000, 1000)");
+  Exec("INSERT INTO TALVO_NFE.DUPLICATA (ID_NOTA_FISCAL, NUMERO, DATA_VENCIMENTO, VALOR) VALUES "
+       "(301, 1, DATE '2026-03-10', 1333.33)");
+  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
+  const auto visualiza = [&](const std::vector<std::pair<int, std::string>>& respostas) {
+    std::string texto;
+    Application->CreateForm(F_eDoc);
+    TScriptedDriver script;
+    script.On("F_eDoc", [&](TCustomForm& f) {
+      // the note ticked in its list (a cancelled one is not ticked when listed)
+      platform::db::TQuery& q = *F_eDoc->Q_NFSe;
+      q.First();
+      q.Edit();
+      q.FieldByName("SEL").SetAsInteger(1);
+      q.Post();
+      UserClick(f, "btnPreview");
+      log = F_eDoc->RichProgresso->Lines().Lines();
+      UserClick(f, "B_Sair");
+    });
+    for (const auto& [r, t] : respostas) script.Reply(r, t);
+    if (respostas.empty()) script.On("F_Preview", [&](TCustomForm& p) { texto = textoDoPreview(p); });
+    F_eDoc->gerenciarNFSe(20);
+    FreeAndNil(F_eDoc);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error() << ::testing::PrintToString(log);
+    Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
+    return texto;
+  };
+  const std::string texto = visualiza({});
+  // ISS 5 and 2: the largest rate; INSS 110 + 36.67, IRRF 15 + 5, CSLL 10 + 3.33, PIS 6.5 + 2.17, COFINS 30 + 10
+  for (const char* t : {"Telefone: (18) 3642-0000", "Inscr. Estadual/RG: 214.000.111.222", "Email: fiscal@demo.com.br",
+                        "Incrição Municipal: 33456", "Código Atividade: 0107", "Código: 5933 PRESTACAO DE SERVICO",
+                        "41", "CLIENTE SERVICO", "146,67", "20,00", "13,33", "8,67", "40,00", "5,00%", "56,67",
+                        "234,53 (17,59%) Fonte IBPT", "1333,33", "reais", "MANUTENCAO MENSAL", "10/03/2026"})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
+  EXPECT_EQ(texto.find("Cancelado"), std::string::npos) << "no watermark";
+  EXPECT_EQ(texto.find("Conferência"), std::string::npos) << "no watermark";
+  EXPECT_TRUE(pedidos("/nfse/imprime").empty()) << "nothing the manager can render";
+
+  // cancelled: refused without the company's flag, shown with it
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 301");
+  EXPECT_TRUE(visualiza({{mrOk, "ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"}}).empty());
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
+  EXPECT_NE(visualiza({}).find("146,67"), std::string::npos);
 }
 
 TEST_F(Impressao, ListaDeImpressorasEPreferenciaGravada) {

@@ -1,0 +1,242 @@
+// Inutilizacao_test.cpp - voiding a range of numbers from the manager's
+// "Inutiliza", as a clerk types it, against the fake manager: the checks of
+// the range and the motive (15 characters accepted, 14 refused, last equal to
+// first accepted); the form's fields in order with the year in two digits
+// ("05"), the company's cookie; a reply with "|102|" stored with its
+// protocol, replies without it, with "REJEICAO" or "EXCEPTION" refused and
+// nothing stored; a failed write of the history leaving it as before; the
+// NFS-e path and history; "Falta Desenvolver!" on the MDF-e tab.
+#include "edoc/dialogs/U_Inutilizacao_eDoc.h"
+
+#include "edoc/U_eDoc.h"
+#include "edoc/tests/ManifestoSuite.h"
+#include "platform/SysUtils.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Query.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace edoc {
+namespace {
+
+using namespace platform::vcl;
+using platform::Variant;
+using teste::Pedido;
+using teste::Resposta;
+
+constexpr const char* kPergunta = "Deseja realmente Inutilizar essa faixa de numeração?";
+constexpr const char* kMotivo = "NUMERACAO PULADA";  // 16 characters
+
+class Inutilizacao : public teste::ManifestoSuite {
+ protected:
+  void SetUp() override {
+    ManifestoSuite::SetUp();
+    platform::SetClock([] { return platform::EncodeDate(2005, 3, 15) + platform::EncodeTime(10, 30, 0, 0); });
+    nota(101, 12, "A");
+    fake.Roteiro([this](const Pedido& p) -> std::optional<Resposta> {
+      if (p.caminho.find("/inutiliza") == std::string::npos) return std::nullopt;
+      return Resposta{200, resposta};
+    });
+  }
+  void TearDown() override {
+    platform::SetClock({});
+    ManifestoSuite::TearDown();
+  }
+  struct Faixa {
+    std::string serie = "1", inicial = "10", final_ = "12", motivo = kMotivo;
+    int operacao = 1;
+  };
+  /// The manifest opened, "Inutiliza" clicked, the range typed and "&Inutilizar" clicked; the dialogs after
+  /// the question answered in order (the question itself with Yes).
+  void inutiliza(const Faixa& f, const std::vector<std::pair<int, std::string>>& respostas) {
+    Application->CreateForm(F_eDoc);
+    TScriptedDriver script;
+    script.On("F_eDoc", [&](TCustomForm& e) {
+      UserClick(e, "b_SelecionarTodos");
+      UserClick(e, "btnInutiliza");
+      UserClick(e, "B_Sair");
+    });
+    script.On("F_Inutilizacao_eDoc", [&](TCustomForm& d) {
+      UserType(d, "edtSerie", f.serie);
+      UserType(d, "edtFaixaInicial", f.inicial);
+      UserType(d, "edtFaixaFinal", f.final_);
+      UserType(d, "DBEdit4", f.motivo);
+      if (f.operacao == 0) static_cast<TComboBox*>(d.FindComponent("cmbOperacao"))->UserSelect(0);
+      platform::db::FailNthWrite(falha);
+      try {
+        UserClick(d, "B_Grava");
+      } catch (const std::exception& e) {
+        erro = e.what();
+      }
+      platform::db::FailNthWrite(0);
+      UserClick(d, "B_Sair");
+    });
+    script.Reply(mrYes, kPergunta);
+    for (const auto& [r, t] : respostas) script.Reply(r, t);
+    F_eDoc->gerenciarRomaneio();
+    FreeAndNil(F_eDoc);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 500)");
+  }
+  std::string linhas() {
+    return Coluna("SELECT SERIE || ',' || NUMERO_INICIAL || ',' || NUMERO_FINAL || ',' || MOTIVO || ',' || "
+                  "CODIGO_EMPRESA || ',' || NUMERO_PROTOCOLO || ',' || INDICADOR_OPERACAO || ',' || USUARIO_CRIACAO "
+                  "FROM TALVO_MAT.INUTILIZACAO_NFE ORDER BY ID_INUTILIZACAO_NFE");
+  }
+  /// The form's fields of the last voiding request, in order, decoded.
+  std::vector<std::string> campos() {
+    std::vector<std::string> r;
+    const auto lista = pedidos("/inutiliza");
+    if (lista.empty()) return r;
+    const std::string& corpo = lista.back().corpo;
+    std::size_t de = 0;
+    while (de <= corpo.size()) {
+      const std::size_t fim = std::min(corpo.find('&', de), corpo.size());
+      std::string c = corpo.substr(de, fim - de), d;
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        if (c[i] == '+') d += ' ';
+        else if (c[i] == '%' && i + 2 < c.size()) {
+          d += char(std::stoi(c.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else d += c[i];
+      }
+      r.push_back(d);
+      de = fim + 1;
+    }
+    return r;
+  }
+
+  std::string resposta = "135050000012345|102|Inutilizacao de numero homologado, Faixa 10 a 12 inutilizada";
+  int falha = 0;      ///< the write of the voiding that fails (0 none)
+  std::string erro;  ///< what the voiding raised
+};
+
+TEST_F(Inutilizacao, FaixaInutilizadaCampoACampoEGuardadaComOProtocolo) {
+  inutiliza({}, {{mrOk, " Faixa 10 a 12 inutilizada"}});
+  const std::string cnpj = Valor("SELECT TALVO.SO_NUMERO(CGC) FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").AsString();
+  EXPECT_EQ(campos(), (std::vector<std::string>{"Grupo=G1", "CNPJ=" + cnpj, "Ano=05", "Serie=1", "NFIni=10",
+                                                "NFFin=12", "Justificativa=" + std::string(kMotivo)}));
+  const auto lista = pedidos("/nfe/inutiliza");
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_NE(lista[0].Cabecalho("Cookie").find("cnpj=" + cnpj + "&grupo=G1&usuario=fiscal"), std::string::npos)
+      << "the company's own credentials";
+  EXPECT_EQ(linhas(), "1,10,12," + std::string(kMotivo) + ",1,135050000012345,1," +
+                          Valor("SELECT USER FROM DUAL").AsString());
+  EXPECT_EQ(TF_Inutilizacao_eDoc::Protocolo(), "135050000012345");
+  EXPECT_EQ(TF_Inutilizacao_eDoc::Retorno(), " Faixa 10 a 12 inutilizada");
+
+  // one number, an entry operation, a motive of exactly 15 characters
+  Faixa uma;
+  uma.inicial = uma.final_ = "20";
+  uma.motivo = "NUMERO PULADO 1";
+  uma.operacao = 0;
+  inutiliza(uma, {{mrOk, "inutilizada"}});
+  EXPECT_NE(linhas().find(";1,20,20,NUMERO PULADO 1,1,135050000012345,0,"), std::string::npos) << linhas();
+}
+
+TEST_F(Inutilizacao, ConferenciasDaFaixaNadaEnviado) {
+  struct Caso {
+    Faixa f;
+    int tipo;
+    const char* mensagem;
+  };
+  Faixa semInicial, semFinal, semSerie, invertida, curto;
+  semInicial.inicial = "";
+  semFinal.final_ = "";
+  semSerie.serie = "";
+  invertida.inicial = "13";
+  curto.motivo = "NUMERO PULADO";  // 13 characters, then one more
+  curto.motivo += "X";
+  const Caso casos[] = {
+      {semInicial, mrOk, "O Campo faixa inicial deve ser preenchido!"},
+      {semFinal, mrOk, "O Campo faixa final deve ser preenchido!"},
+      {semSerie, mrOk, "O Campo Série deve ser preenchido!"},
+      {invertida, mrOk, "O campo faixa inicial não pode ser maior que o campo faixa final!"},
+      {curto, mrOk, "O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    inutiliza(c.f, {{c.tipo, c.mensagem}});
+  }
+  EXPECT_TRUE(pedidos("/inutiliza").empty());
+  EXPECT_EQ(linhas(), "");
+}
+
+TEST_F(Inutilizacao, RespostasRecusadasNadaGuardado) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"135050000012345|101|Inutilizacao, pendente, aguarde o retorno", " aguarde o retorno"},
+      {"0|102|REJEICAO: Serie nao cadastrada, codigo 563, Faixa ja inutilizada", " Faixa ja inutilizada"},
+      {"EXCEPTION|EspdManInutilizacaoException|Falha de comunicacao", "EXCEPTION|EspdManInutilizacaoException"},
+  };
+  for (const auto& [r, texto] : casos) {
+    SCOPED_TRACE(r);
+    resposta = r;
+    inutiliza({}, {{mrOk, std::string("Problemas ao inutilizar faixa de numeração!\r") + texto}});
+  }
+  EXPECT_EQ(linhas(), "");
+  // the history's write fails: nothing of it is left
+  resposta = "135050000012345|102|Inutilizacao de numero homologado, Faixa inutilizada";
+  for (falha = 1; falha <= 1; ++falha) {
+    SCOPED_TRACE(falha);
+    erro.clear();
+    inutiliza({}, {});
+    EXPECT_FALSE(erro.empty());
+    EXPECT_EQ(linhas(), "");
+  }
+}
+
+TEST_F(Inutilizacao, NFSeNoSeuCaminhoEHistoricoDaSuaSerie) {
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET SERIE_NFSE = 'E' WHERE CODIGO_EMPRESA = 1");
+  for (const char* h : {"901, 'E', 1, 2, 'P1'", "902, '1', 3, 4, 'P2'", "903, 'E', 5, 6, NULL"})
+    Exec(std::string("INSERT INTO TALVO_MAT.INUTILIZACAO_NFE (ID_INUTILIZACAO_NFE, SERIE, NUMERO_INICIAL, "
+                     "NUMERO_FINAL, NUMERO_PROTOCOLO, CODIGO_EMPRESA, DATA_CRIACAO) VALUES (") +
+         h + ", 1, SYSDATE)");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST) VALUES (301, 0, 'A', 1, 1, 1, 41, 'E', 'NFS', 'C')");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL) "
+       "VALUES (301, 1, 41, 301)");
+  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  std::string series;
+  script.On("F_eDoc", [&](TCustomForm& e) {
+    F_eDoc->btnInutilizaClick(nullptr);
+    UserClick(e, "B_Sair");
+  });
+  script.On("F_Inutilizacao_eDoc", [&](TCustomForm& d) {
+    platform::db::TQuery& h = *static_cast<TF_Inutilizacao_eDoc&>(d).Q_Historico;
+    for (h.First(); !h.Eof(); h.Next()) series += h.FieldByName("SERIE").AsString() + ";";
+    UserType(d, "edtSerie", "E");
+    UserType(d, "edtFaixaInicial", "7");
+    UserType(d, "edtFaixaFinal", "7");
+    UserType(d, "DBEdit4", kMotivo);
+    UserClick(d, "B_Grava");
+    UserClick(d, "B_Sair");
+  });
+  script.Reply(mrYes, kPergunta);
+  script.Reply(mrOk, "inutilizada");
+  F_eDoc->gerenciarNFSe(20);
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(series, "E;") << "the NFS-e series with a protocol only";
+  EXPECT_EQ(pedidos("/nfse/inutiliza").size(), 1u);
+  EXPECT_TRUE(pedidos("/nfe/inutiliza").empty());
+}
+
+TEST_F(Inutilizacao, MDFeFaltaDesenvolver) {
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  script.Reply(mrOk, "Falta Desenvolver!");
+  F_eDoc->TabSheetMDFe->SetTabVisible(true);
+  F_eDoc->PageControl1->SetActivePage(F_eDoc->TabSheetMDFe);
+  F_eDoc->btnInutilizaClick(nullptr);
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+}
+
+}  // namespace
+}  // namespace edoc
