@@ -53,37 +53,42 @@ Titulos& titulos() {
   return t;
 }
 
-void Mapa_MilTitulos(benchmark::State& state) {
+/// The titles' JSON through the column map.
+std::string pelo_mapa() {
   platform::db::TRxMemoryData& q = titulos().q;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    Json lista = Json::array();
-    for (q.First(); !q.Eof(); q.Next()) {
-      Json o = Json::object();
-      banking::AcrescentaMembros(o, q, banking::MapeamentoTituloPlugBoleto(), banking::TRegraJSON::Titulo);
-      lista.push_back(std::move(o));
-    }
-    bytes += lista.dump().size();
+  Json lista = Json::array();
+  for (q.First(); !q.Eof(); q.Next()) {
+    Json o = Json::object();
+    banking::AcrescentaMembros(o, q, banking::MapeamentoTituloPlugBoleto(), banking::TRegraJSON::Titulo);
+    lista.push_back(std::move(o));
   }
+  return lista.dump();
+}
+
+void Mapa_MilTitulos(benchmark::State& state) {
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes += pelo_mapa().size();
   benchmark::DoNotOptimize(bytes);
   state.counters["titulos"] = kTitulos;
 }
 BENCHMARK(Mapa_MilTitulos)->Unit(benchmark::kMillisecond);
 
 /// The same members from the same values, written by hand: no map, no rules looked up.
-void Nlohmann_MilTitulos(benchmark::State& state) {
-  platform::db::TRxMemoryData& q = titulos().q;
+struct Direto {
   struct Membro {
     std::string api;
     platform::db::TField* campo;
     bool dinheiro;
   };
   std::vector<Membro> membros;
-  for (const banking::TDeDadosParaJSON& e : banking::MapeamentoTituloPlugBoleto())
-    membros.push_back({e.NomeColunaAPI, e.NomeColunaDataSet.empty() ? nullptr : q.FindField(e.NomeColunaDataSet),
-                       e.TipoDoCampoJSON == banking::TJSONTipoCampo::tpMoney});
-  std::size_t bytes = 0;
-  for (auto _ : state) {
+  Direto() {
+    platform::db::TRxMemoryData& q = titulos().q;
+    for (const banking::TDeDadosParaJSON& e : banking::MapeamentoTituloPlugBoleto())
+      membros.push_back({e.NomeColunaAPI, e.NomeColunaDataSet.empty() ? nullptr : q.FindField(e.NomeColunaDataSet),
+                         e.TipoDoCampoJSON == banking::TJSONTipoCampo::tpMoney});
+  }
+  std::string operator()() const {
+    platform::db::TRxMemoryData& q = titulos().q;
     Json lista = Json::array();
     for (q.First(); !q.Eof(); q.Next()) {
       Json o = Json::object();
@@ -98,8 +103,19 @@ void Nlohmann_MilTitulos(benchmark::State& state) {
       }
       lista.push_back(std::move(o));
     }
-    bytes += lista.dump().size();
+    return lista.dump();
   }
+};
+
+void Nlohmann_MilTitulos(benchmark::State& state) {
+  const Direto direto;
+  // the two sides write the same text, or the ratio compares different work
+  if (direto() != pelo_mapa()) {
+    state.SkipWithError("the hand-built JSON differs from the map's");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes += direto().size();
   benchmark::DoNotOptimize(bytes);
   state.counters["titulos"] = kTitulos;
 }
