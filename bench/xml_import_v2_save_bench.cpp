@@ -1,8 +1,9 @@
 // deps: xml_import entry_invoice documents core suite platform_vcl platform_db platform_oracle platform_base
 // xml_import_v2_save_bench.cpp - the generation-2 import's save of a supplier
 // NF-e 3.10 of 500 items mapped onto 500 materials (the checks, the header,
-// the grouping, every item with its three tax-situation lookups, the stored
-// document, the commit), against the very statements it sent, captured from
+// the grouping, every item with its warehouse and unit checks, its purchase
+// factor and its three tax-situation lookups, the stored document, the
+// commit), against the very statements it sent, captured from
 // the connection and replayed through the raw SQLite API in one transaction
 // (each text prepared once, values bound). Form_* / Sqlite_* is the save's
 // overhead (aim: 1.5x).
@@ -81,13 +82,30 @@ struct Dados : bench::BancoBench {
     session->Execute("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
                      "VALUES (5191, 'COMPRA')",
                      none);
-    // the materials the items are mapped onto (the grid's material rule needs them registered)
+    // the materials the items are mapped onto (the grid's material rule needs them registered), stocked in the
+    // items' warehouse, and the company's codes the rows carry (the grid checks them)
     for (int i = 1; i <= kItens; ++i) {
       platform::oracle::Binds b{{"m", Variant(10000 + i)}};
       session->Execute("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, SITUACAO, CODIGO_UNIDADE_MEDIDA, "
                        "CODIGO_ALMOXARIFADO) VALUES (:m, 'MATERIAL BENCH', 'D', 'UN', 3)",
                        b);
+      session->Execute("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (:m, 3)", b);
     }
+    for (const char* sql :
+         {"INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'UN', 'UNIDADE' FROM DUAL "
+          "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'UN')",
+          "INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+          "VALUES (1101, 'COMPRA PARA INDUSTRIALIZACAO', 'DE', 'E')",
+          "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO) "
+          "SELECT '000', 1 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.SITUACAO_TRIBUTARIA "
+          "WHERE CODIGO_SITUACAO_TRIBUTARIA = '000')",
+          "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, OPERACAO, CODIGO_TIPO_TRIBUTACAO) "
+          "SELECT '49', 'E', 2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI "
+          "WHERE CODIGO_SITUACAO_IPI = '49')",
+          "INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, OPERACAO, "
+          "CODIGO_TIPO_TRIBUTACAO) SELECT '50', 'E', 1 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM "
+          "TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = '50')"})
+      session->Execute(sql, none);
     session->Commit();
     Liga();
     xml = documento();
@@ -123,6 +141,8 @@ TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo* mapeada() {
     t.FieldByName("QuantidadeConvertida").SetAsFloat(2);
     t.FieldByName("ProdutoValor").SetAsFloat(10);
     t.FieldByName("CodigoAlmoxarifado").SetAsFloat(3);
+    t.FieldByName("UnidadeMedida").SetAsString("UN");
+    t.FieldByName("UnidadeMaterial").SetAsString("UN");
     t.Post();
   }
   return f;

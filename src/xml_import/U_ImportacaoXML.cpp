@@ -368,8 +368,9 @@ TF_ImportacaoXML::TF_ImportacaoXML(TComponent* owner, Geracao geracao)
   L_Documento = controle<TLabel>(this, cabecalho, "L_Documento", "", 90, 8, 120, 16);
   controle<TLabel>(this, cabecalho, "lbRemetente", "Remetente:", 220, 8, 80, 16);
   L_Remetente = controle<TLabel>(this, cabecalho, "L_Remetente", "", 300, 8, 360, 16);
-  controle<TLabel>(this, cabecalho, "lbValor", "Valor:", 670, 8, 50, 16);
-  L_Valor = controle<TLabel>(this, cabecalho, "L_Valor", "", 720, 8, 120, 16);
+  // (the right of the header is the V3 linked-document boxes')
+  controle<TLabel>(this, cabecalho, "lbValor", "Valor:", 530, 32, 50, 16);
+  L_Valor = controle<TLabel>(this, cabecalho, "L_Valor", "", 580, 32, 110, 16);
   auto* lbDataEmi = controle<TLabel>(this, cabecalho, "lbDataEmi", "Data Emissão", 8, 32, 100, 16);
   edt_DataEmi = controle<TcxDateEdit>(this, cabecalho, "edt_DataEmi", nullptr, 8, 50, 110, 21);
   lbDataEmi->FocusControl = edt_DataEmi;

@@ -27,6 +27,7 @@
 #include "platform/Variant.h"
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,7 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   std::string EnquadramentoFornecedorDescricao, EnquadramentoClienteDescricao, NaturezaEstabelecimentoDescricao;
   int IdClassificacaoFiscal = 0;
   bool vImpostoEntradaAutomatico = false;
+  bool permiteAlterarAliqPISCOFINS = false;  ///< V3: the category lets the PIS/COFINS rates be typed
   platform::Variant vDataImpostoEntradaAutomatico;
 
   // ---- memory tables ----
@@ -240,7 +242,25 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   /// The items' box quantities.
   void AtualizaQuantidadeCaixa(double chave);
 
+  // ---- item checks the saves call (RegrasGrade.cpp) ----
+  /// The warehouse stocks the material; otherwise says so and returns false (V3 raises it during the
+  /// multi-CT-e import).
+  bool verificaAlmoxarifadoMaterial(double Almoxarifado, double Material);
+  /// An unknown unit refused with "Unidade de Medida informada não existe! Por Favor verifique!" (V3 looks it
+  /// up upper-cased and raises; V2 as written, a box captioned "Nota Entrada" and abort).
+  void validaUnidadeMedida(const std::string& unidade_medida);
+  /// The auxiliary quantity: the purchase factor × the quantity, or the converted quantity when the category asks.
+  double retornaQtd(const std::string& unidade, double codigoMaterial, double produtoQtde, double qtdeConvertida);
+
  protected:
+  /// The item grid's CFOP and tax-situation rules (RegrasGrade.cpp): the checks of a typed CfopPara,
+  /// IcmsPara, IpiPara and CofinsPara once Confere is set, and the rate columns a situation's change
+  /// decides; `tipoDocumento` the generation's "NFe"/"CTe" of the loaded document.
+  void LigaRegrasSituacoes(const std::string& tipoDocumento);
+  /// The grid rules' query of the statement `sql` (one per statement text, kept with the form), closed.
+  platform::db::TQuery* consultaRegra(const char* sql);
+  /// A rule's refusal: V3 raises `texto`; V2 shows nNF + " - " + texto captioned `caption` and aborts.
+  [[noreturn]] void recusaRegra(const std::string& texto, const char* caption);
   /// The memo's non-blank lines into IN-list set kClausulaOrdensMemo; false when there are none.
   bool ordensDoMemoNaClausula();
   ContextoPesquisa contextoPesquisa() const;
@@ -250,6 +270,7 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   std::unique_ptr<Impl> d;
   Geracao m_geracao;
   platform::Variant FSeqCategoriaEntrada;
+  std::map<const void*, std::unique_ptr<platform::db::TQuery>> m_regras;
 };
 
 }  // namespace xml_import

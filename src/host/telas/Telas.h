@@ -34,6 +34,9 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "platform/db/DBTypes.h"
 #include "platform/vcl/Forms.h"
+#include "suite/DemoImportacao.h"
+#include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
+#include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
 #include <memory>
 #include <string>
@@ -83,6 +86,32 @@ inline void Notificacoes() {
   f->gerenciarNotificacoes(10, "TALVO_FIN.TITULO_RECEBER", entidades, 1, true);
   f->ShowModal();
   delete f;
+}
+
+/// The generation-3 import form as the XML tab opens it: the demo NF-e 2001 of BOA VISTA in layout 4.00
+/// (src/suite/DemoImportacao.cpp), for company 1.
+inline void ImportacaoV3() {
+  xml_import::generation3::ImportaNFe(nullptr,
+                                      {1, "SP", suite::DemoChaveImportacao(), suite::DemoNFeImportacao("4.00")});
+}
+/// The generation-2 import form as the XML data dialog opens it: the same NF-e in layout 3.10, bound, given
+/// its supplier (the demo's 10, AGROPECUARIA BOA VISTA) and shown.
+inline void ImportacaoV2() {
+  auto* f = platform::vcl::Create<xml_import::generation2::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
+  try {
+    f->CodigoEmpresa = 1;
+    f->UfEmpresa = "SP";
+    f->nEspecie = "NFE";
+    f->nChaveAcesso = suite::DemoChaveImportacao();
+    f->CarregaXML(suite::DemoNFeImportacao("3.10"));
+    f->ExecutaWS("NFE");
+    f->codigo_fornecedor = 10;
+    f->ShowModal();
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
 }
 
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
@@ -155,6 +184,8 @@ inline const std::vector<Tela> kTelas = {
      {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet6; click SpeedButton6"}},
     {"F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada", Lista,
      {TELAS_TITULO(2002), TELAS_TITULO_EDITOR ": tab TabSheet6; click B_AnexosNotaEntrada"}},
+    {"F_Nota_Entrada_DE_PARA_Produtos_V3_Novo", ImportacaoV3, {}},
+    {"F_Nota_Entrada_DE_PARA_Produtos_V2_Novo", ImportacaoV2, {}},
     {"F_Banco",                             Bancos, {}},
     {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
     {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},

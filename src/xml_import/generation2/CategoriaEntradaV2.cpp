@@ -689,6 +689,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::ligaRegrasGrade() {
     r.FieldByName("QuantidadeConvertida").SetAsFloat(tresCasasPar(f.AsFloat() * qtde));
     e.posta();
   };
+  LigaRegrasSituacoes(TipoDocumentoXML);
   sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
   sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
 }

@@ -9,12 +9,16 @@
 // ("Entidade não cadastrada"), a title supplier that is not registered
 // (" - Fornecedor não existe!", caption "Títulos") and a document value that
 // does not convert (naming its element). Each is found before any table is
-// touched. The form stays alive when closed; its opener releases it.
+// touched. Once loaded, a CFOP or tax situation typed or mapped into the
+// item grid is checked (a box and a silent abort) and decides its rate
+// columns (RegrasGrade.cpp). The form stays alive when closed; its opener
+// releases it.
 //
 // The save (B_GravaClick, GravacaoV2.cpp) checks the dates and the category
-// before any write, then writes the invoice, its items grouped by material,
-// the distribution rows and the document text in one transaction under the
-// guard; after the commit it opens the new invoice in the list's editor.
+// before any write, then writes the invoice, its items grouped by material
+// (each checked for its warehouse's stock and its unit), the distribution
+// rows and the document text in one transaction under the guard; after the
+// commit it opens the new invoice in the list's editor.
 #pragma once
 
 #include "xml_import/U_ImportacaoXML.h"

@@ -41,11 +41,13 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::criaDocumentosVinculados() {
                           {&gbOrdemCompraAnimais, "gbOrdemCompraAnimais", "Ordem Compra Animais", 700},
                           {&gbContratoDespesas, "gbContratoDespesas", "Contrato Despesas", 700},
                           {&GRB_RegraFinanceira, "GRB_RegraFinanceira", "Regra Financeira", 940}};
+  // On the right of the header.
+  auto* cabecalho = dynamic_cast<TWinControl*>(FindComponent("pCabecalho"));
   for (const Caixa& c : caixas) {
     auto* g = new TGroupBox(this);
     g->SetName(c.nome);
-    g->SetParent(this);
-    g->SetBounds(c.x, 40, 230, 130);
+    g->SetParent(cabecalho);
+    g->SetBounds(c.x, 0, 230, 130);
     g->SetCaption(c.caption);
     g->SetVisible(false);
     *c.caixa = g;

@@ -116,33 +116,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     }
     t.FieldByName("SequencialNotaSaida").SetValue(q->FieldByName("SEQUENCIAL_NOTA_SAIDA").Value());
   };
-  // The CFOP must be an entry CFOP of the item's scope (or of the supplier's state) once the grid is filled.
-  t.FieldByName("CfopPara").OnValidate = [this](TField& f) {
-    TQuery* fornecedor =
-        m_consultas->Regra("SELECT CODIGO_FORNECEDOR, UF FROM TALVO_MAT.FORNECEDOR WHERE CGC = :CGC");
-    fornecedor->ParamByName("CGC").SetAsString(CNPJEmitente);
-    fornecedor->Open();
-    if (!Confere) return;
-    DefineRegraCFOP();
-    std::string sql;
-    if (ExisteRegraNFE) {
-      sql = SQLRegraCFOPNFE;
-    } else {
-      ContextoPesquisa c;
-      c.CodigoEmpresa = CodigoEmpresa;
-      c.CodigoFornecedor = fornecedor->IsEmpty() ? 0 : fornecedor->FieldByName("CODIGO_FORNECEDOR").AsFloat();
-      c.UfFornecedor = fornecedor->IsEmpty() ? "" : fornecedor->FieldByName("UF").AsString();
-      sql = SqlNaturezaOperacaoEntrada(c);
-    }
-    sql += " AND CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO ";
-    auto q = core::NovaQuery();
-    q->SQL.SetText(sql);
-    q->ParamByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(core::TextoParaValor(f.AsString(), -1));
-    q->Open();
-    if (!q->IsEmpty() || f.AsString().empty()) return;
-    ValidaCFOPPara();
-    throw platform::Exception("CFOP Inválido, ou não cadastrado!");
-  };
   t.FieldByName("UnidadeMaterial").OnValidate = [this](TField& f) {
     const std::string unidade = f.AsString();
     const std::string material = RxMemoryData->FieldByName("ProdutoPara").AsString();
@@ -164,73 +137,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
         .SetAsFloat(tresCasasPar(f.AsFloat() * t.FieldByName("ProdutoQtde").AsFloat()));
     e.posta();
   };
-  // The tax situations: checked against their tables once the load has filled the grid.
-  struct Situacao {
-    const char* campo;
-    const char* sql;
-    const char* erro;
-  };
-  static const Situacao kSituacoes[] = {
-      {"IcmsPara",
-       "SELECT CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = :CST",
-       "ICMS inválido."},
-      {"IpiPara",
-       "SELECT CODIGO_TIPO_TRIBUTACAO FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE codigo_situacao_ipi = :CST "
-       "AND Operacao = 'E'",
-       "IPI inválido."},
-      {"CofinsPara",
-       "SELECT CODIGO_TIPO_TRIBUTACAO, CASE WHEN NVL(CODIGO_TIPO_TRIBUTACAO, 0) <> 1 THEN 0 "
-       "ELSE NVL(ALIQ_PIS_NAO_CUMULATIVO, ALIQ_PIS_CUMULATIVO) END aliq_pis, "
-       "CASE WHEN NVL(CODIGO_TIPO_TRIBUTACAO, 0) <> 1 THEN 0 "
-       "ELSE NVL(ALIQ_COFINS_NAO_CUMULATIVO, ALIQ_COFINS_CUMULATIVO) END aliq_cofins "
-       "FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE codigo_situacao_pis_cofins = :CST AND Operacao = 'E'",
-       "PIS/Cofins inválido."},
-  };
-  for (const Situacao& s : kSituacoes) {
-    const std::string campo = s.campo;
-    auto consulta = [this, s](const std::string& cst) {
-      TQuery* q = m_consultas->Regra(s.sql);
-      q->ParamByName("CST").SetAsString(cst);
-      q->Open();
-      return q;
-    };
-    t.FieldByName(s.campo).OnValidate = [this, s, campo, consulta](TField& f) {
-      if (!Confere || f.AsString().empty()) return;
-      auto q = consulta(f.AsString());
-      if (q->IsEmpty()) throw platform::Exception(s.erro);
-      if (campo != "CofinsPara") return;
-      TRxMemoryData& t = *RxMemoryData;
-      auto taxa = [&](const char* coluna, const char* aliquota, const char* base) {
-        const Variant a = q->FieldByName(coluna).Value();
-        if (a.IsClear()) return;
-        t.FieldByName(aliquota).SetAsFloat(a.AsFloat());
-        const Variant b = t.FieldByName(base).Value();
-        if ((b.IsClear() || b.AsFloat() == 0) && a.AsFloat() > 0)
-          t.FieldByName(base).SetValue(t.FieldByName("ProdutoValorLiquido").Value());
-      };
-      taxa("aliq_pis", "AliquotaPis", "BaseCalculoPIS");
-      taxa("aliq_cofins", "AliquotaCofins", "BaseCalculoCofins");
-    };
-    t.FieldByName(s.campo).OnChange = [this, campo, consulta](TField& f) {
-      if (campo == "IpiPara" && !Confere) return;
-      const std::vector<const char*> aliquotas =
-          campo == "IcmsPara"  ? std::vector<const char*>{"AliquotaIcms"}
-          : campo == "IpiPara" ? std::vector<const char*>{"AliquotaIPI"}
-                               : std::vector<const char*>{"AliquotaPis", "AliquotaCofins"};
-      bool editavel = false;
-      if (TipoDocumentoXML == "CTe") {
-        auto q = consulta(f.AsString());
-        editavel = !q->IsEmpty() && q->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsString() == "1";
-        if (!editavel)
-          for (const char* a : aliquotas) f.DataSet().FieldByName(a).SetAsFloat(0);
-      }
-      for (const char* a : aliquotas)
-        if (TcxGridColumn* c = ColunaItem(a)) c->Options.Editing = editavel;
-      if (permiteAlterarAliqPISCOFINS)
-        for (const char* a : {"AliquotaPis", "AliquotaCofins"})
-          if (TcxGridColumn* c = ColunaItem(a)) c->Options.Editing = true;
-    };
-  }
+  LigaRegrasSituacoes(TipoDocumentoXML);
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double CodigoMaterial,
@@ -362,38 +269,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {
     if (t.FieldByName("AplicacaoDireta").AsInteger() == 1)
       carregaDistribuicaoOrdemCompra(codigo(t.FieldByName("ProdutoPara").AsString()));
   }
-}
-
-bool TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaAlmoxarifadoMaterial(double Almoxarifado, double Material) {
-  TQuery* q = m_consultas->Regra(
-      "SELECT 1 FROM TALVO_MAT.ESTOQUE WHERE codigo_almoxarifado = :ALMOXARIFADO AND codigo_material = :MATERIAL");
-  q->ParamByName("ALMOXARIFADO").SetAsFloat(Almoxarifado);
-  q->ParamByName("MATERIAL").SetAsFloat(Material);
-  q->Open();
-  if (!q->IsEmpty()) return true;
-  const std::string texto = "ATENÇÃO: O almoxarifado " + numeroSimples(Almoxarifado) +
-                            " não está permitido para o material/produto " + numeroSimples(Material) + "!\r\n" +
-                            "Verifique no Cadastro de Materiais, aba Estoque, os almoxarifados permitidos.";
-  if (entry_invoice::ImportacaoMultiCTe) throw platform::Exception(texto);
-  MessageDlg(texto, TMsgDlgType::mtInformation, mbOK);
-  return false;
-}
-
-void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::validaUnidadeMedida(const std::string& unidade_medida) {
-  TQuery* q = m_consultas->Regra("SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE codigo_unidade_medida = :UNIDADE");
-  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(unidade_medida));
-  q->Open();
-  if (q->IsEmpty()) throw platform::Exception("Unidade de Medida informada não existe! Por Favor verifique!");
-}
-
-double TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::retornaQtd(const std::string& unidade, double codigoMaterial,
-                                                           double produtoQtde, double qtdeConvertida) {
-  if (calcula_qtd != 0) return qtdeConvertida;
-  TQuery* q = m_consultas->Regra("SELECT talvo_mat.f_fator_conversao_compra(:MATERIAL, :UNIDADE) FATOR FROM DUAL");
-  q->ParamByName("MATERIAL").SetAsFloat(codigoMaterial);
-  q->ParamByName("UNIDADE").SetAsString(unidade);
-  q->Open();
-  return q->FieldByName("FATOR").AsFloat() * produtoQtde;
 }
 
 }  // namespace xml_import::generation3

@@ -80,6 +80,7 @@ struct ItemGravacaoV3 {
   double BaseCalculoIcmsST = 0, ValorIcmsST = 0, BaseCalculoIPI = 0, ValorIPI = 0, BaseCalculoPIS = 0,
          BaseCalculoCofins = 0, ValorPIS = 0, ValorCofins = 0, BaseCalculoIcms = 0, ValorIcms = 0, DescontoItem = 0,
          DespesasAcessorias = 0, AliquotaStRetido = 0, BaseStRetido = 0, ReducaoStRetido = 0, ValorStRetido = 0;
+  bool IcmsDoDocumento = false;  ///< a CT-e item whose every row took the document's whole ICMS
 };
 
 namespace {
@@ -309,9 +310,11 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaNota() {
         g.AliquotaIcms = primeira.n("AliquotaIcms");
         g.AliquotaIcmsST = primeira.n("AliquotaIcmsST");
       }
+      g.IcmsDoDocumento = cte;
       for (; i < ordem.size(); ++i) {
         Linha l{it, ordem[i]};
         if (core::TextoParaValor(l.s("ProdutoPara"), 0) != material || l.n("SequencialNotaSaida") != remessa) break;
+        if (l.n("ValorIcms") != valorDoc(ValorICMS)) g.IcmsDoDocumento = false;
         const bool mk = Marcado(l.v("AgruparMaterial"));
         g.ProdutoValor += l.n("ProdutoValor");
         if (mk) {
@@ -669,10 +672,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
     tipoIcms->ParamByName("C").SetAsString(TresDigitos(g.IcmsPara));
     tipoIcms->Open();
     const bool creditaIcms = tipoIcms->IsEmpty() || tipoIcms->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsInteger() == 1;
-    // A CT-e item of several components that took the document's whole ICMS (no remembered component)
-    // credits its share by component value, the last taking the rest.
+    // A CT-e item whose rows took the document's whole ICMS (no remembered component) credits its share by
+    // component value, the last taking the rest: rows of one material grouped count the ICMS once.
     double valorIcms = g.ValorIcms;
-    if (cte && itens.size() > 1 && g.ValorIcms == icmsDocumento) {
+    if (g.IcmsDoDocumento) {
       valorIcms = n + 1 == itens.size() || somaValores == 0 ? restoIcms
                                                              : dois(icmsDocumento * g.ProdutoValor / somaValores);
       restoIcms -= valorIcms;

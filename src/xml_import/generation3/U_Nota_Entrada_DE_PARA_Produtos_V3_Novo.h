@@ -77,7 +77,6 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   int solicita_boletim_ocorrencia = 0, contrato_despesa = 0, ordem_compra_animais = 0;
   double ClienteBOCodigo = 0;
   std::string ClienteBOCnpj;
-  bool permiteAlterarAliqPISCOFINS = false;
   std::string UFIni, UFFim;
   int vRealizaApontamentoRetornoNotaRemessa = 0, vCategoriaServico = 0, vIdModalidadeTransporte = 0;
   platform::Variant FormatoIcmsStRetido;
@@ -123,12 +122,6 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   void AtualizaFatorConversao(double CodigoMaterial, const std::string& UnidadeDANFE);
   /// The material resolution on every row with a material; the current row is kept.
   void atualizaMateriaisItens();
-  /// The warehouse stocks the material; otherwise says so (raises during the multi-CT-e import).
-  bool verificaAlmoxarifadoMaterial(double Almoxarifado, double Material);
-  /// Raises "Unidade de Medida informada não existe! Por Favor verifique!" for an unknown unit.
-  void validaUnidadeMedida(const std::string& unidade_medida);
-  /// The auxiliary quantity: the purchase factor × the quantity, or the converted quantity when the category asks.
-  double retornaQtd(const std::string& unidade, double codigoMaterial, double produtoQtde, double qtdeConvertida);
   // ---- linked documents (DocumentosVinculadosV3.cpp) ----
   platform::vcl::TGroupBox *gbOrdemCompra, *gbBoletimOcorrencia, *gbOrdemCompraAnimais, *gbContratoDespesas,
       *GRB_RegraFinanceira;

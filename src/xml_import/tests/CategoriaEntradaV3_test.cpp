@@ -1507,9 +1507,9 @@ TEST_F(GravacaoV3, DistributionRulesAndTheFreightRowOfEachAttempt) {
   EXPECT_EQ(r.substr(r.find('\n') + 1), "  49101|411|30,5|4941\n  49102|411|20|4941\n");
 }
 
-// A CT-e 3.00 of three components mapped onto three materials: each write of the save
-// failing in turn leaves nothing, not even a learned component; the save that passes learns every component and
-// keeps the document byte for byte. The CT-e's total and ICMS are shared by component value, the last taking the
+// A CT-e 3.00 of three components and a CT-e 4.00 of four (from another state) mapped onto the materials: each
+// write of the save failing in turn leaves nothing, not even a learned component; the save that passes learns
+// every component and keeps the document byte for byte. The CT-e's total and ICMS are shared by component value, the last taking the
 // rest.
 TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) {
   for (const char* l : {
@@ -1522,17 +1522,31 @@ TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) 
            "4910",
        })
     Exec(l);
+  // the CT-e 4.00's carrier, from another state than the company's: an out-of-state entry CFOP
+  Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, UF, CPF_CNPJ, ATIVA) "
+       "VALUES (4904, 'TRANSPORTES ROTA DO OESTE LTDA', 'PR', '08765432000171', 1)");
+  Exec("INSERT INTO TALVO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+       "VALUES (4904, 'ROTA DO OESTE PR', '08765432000171', 'PR', 4904)");
+  // the IPI situation a remembered component brings back
+  Exec("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, DESCRICAO, OPERACAO, "
+       "CODIGO_TIPO_TRIBUTACAO) VALUES ('049', 'OUTRAS ENTRADAS', 'E', 2)");
   const struct {
     const char* nome;
     std::string xml, chave;
-    int componentes;
+    const char* cfop;
+    int aprendidos, titulos;
     const char* base_icms;
+    const char* base_icms_49101;
   } casos[] = {
       {"CT-e 3.00",
        troca(arquivo("cte300_autorizado.xml"), "</Comp></vPrest>",
              "</Comp><Comp><xNome>Pedágio</xNome><vComp>0.00</vComp></Comp></vPrest>"),
-       "35240308765432000252570020000012871876543214", 3, "1333,4|106,68|3"},
+       "35240308765432000252570020000012871876543214", "1556", 3, 1, "1333,4|106,68|3", "1200|96,01"},
+      // four components on three materials: FRETE PESO and SEC/CAT are one item, its ICMS counted once
+      {"CT-e 4.00", arquivo("cte400_autorizado.xml"), "41241108765432000171570010000045211123456782", "2556", 3, 1,
+       "2000|240|3", "1875,85|225,1"},
   };
+  const char* cfop = "1556";
   auto salva = [&](const std::string& xml, const std::string& chave, int falha) {
     auto* f = CTe(xml, chave);
     EXPECT_EQ(Categoria(*f, "4910", platform::Date()), "");
@@ -1543,7 +1557,7 @@ TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) 
       t.SetRecNo(r);
       t.Edit();
       t.FieldByName("ProdutoPara").SetAsString(materiais[r - 1]);
-      for (auto [c, v] : {std::pair{"CfopPara", "1556"}, {"IcmsPara", "500"}, {"IpiPara", "49"}, {"CofinsPara", "56"}})
+      for (auto [c, v] : {std::pair{"CfopPara", cfop}, {"IcmsPara", "500"}, {"IpiPara", "49"}, {"CofinsPara", "56"}})
         t.FieldByName(c).SetAsString(v);
       t.FieldByName("QuantidadeConvertida").SetAsFloat(1);
       t.Post();
@@ -1560,6 +1574,7 @@ TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) 
       "SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4910";
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    cfop = c.cfop;
     const std::string antes = Foto(kTabelasGravacao);
     const int aprendidos = Valor(kAprendidos).AsInteger();
     int falhas = 0;
@@ -1574,7 +1589,7 @@ TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) 
       ASSERT_EQ(Foto(kTabelasGravacao), antes);
     }
     EXPECT_GE(falhas, 8) << "header, learned components, items, distribution, title, text";
-    EXPECT_EQ(Valor(kAprendidos).AsInteger(), aprendidos + c.componentes);
+    EXPECT_EQ(Valor(kAprendidos).AsInteger(), aprendidos + c.aprendidos);
     const std::string k =
         Valor("SELECT TO_CHAR(MAX(SEQUENCIAL_NOTA_ENTRADA)) FROM TALVO_MAT.NOTA_ENTRADA WHERE ESPECIE = 'CTe'")
             .AsString();
@@ -1585,15 +1600,128 @@ TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) 
                   .AsString(),
               c.base_icms);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsInteger(),
-              1);
+              c.titulos);
     EXPECT_GT(
         Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS WHERE SEQUENCIAL_NOTA_ENTRADA = " + k).AsInteger(),
         0);
-    if (c.componentes == 3)
-      EXPECT_EQ(Valor("SELECT BASE_CALCULO_ICMS || '|' || VALOR_ICMS_NFE FROM TALVO_MAT.ITEM_ENTRADA WHERE "
-                      "SEQUENCIAL_NOTA_ENTRADA = " + k + " AND CODIGO_MATERIAL = 49101")
-                    .AsString(),
-                "1200|96,01");
+    EXPECT_EQ(Valor("SELECT BASE_CALCULO_ICMS || '|' || VALOR_ICMS_NFE FROM TALVO_MAT.ITEM_ENTRADA WHERE "
+                    "SEQUENCIAL_NOTA_ENTRADA = " + k + " AND CODIGO_MATERIAL = 49101")
+                  .AsString(),
+              c.base_icms_49101);
+  }
+}
+
+// What the save keeps of the rows, one invoice number per case: the supplier's code as written (not its digits),
+// a retained-ST rate of two grouped rows kept as a rate (18 %, not 36 %), and a distribution row without
+// warehouse on its own material's (not the last item's, of another material).
+TEST_F(GravacaoV3, SupplierCodesRatesAndWarehousesAsTheRowsHoldThem) {
+  auto linha = [](Form& f, const char* material) {
+    platform::db::TRxMemoryData& t = *f.RxMemoryData;
+    for (int r = 1; r <= t.RecordCount(); ++r)
+      if (t.RowValue(r, "ProdutoPara").AsString() == material) return r;
+    return 0;
+  };
+  auto altera = [](Form& f, int r, std::initializer_list<std::pair<const char*, Variant>> valores) {
+    platform::db::TRxMemoryData& t = *f.RxMemoryData;
+    t.SetRecNo(r);
+    t.Edit();
+    for (const auto& [campo, v] : valores) t.FieldByName(campo).SetValue(v);
+    t.Post();
+  };
+  const struct {
+    const char* nome;
+    std::vector<const char*> antes;
+    std::string xml;
+    std::function<void(Form&)> prepara;
+    const char* consulta;
+    const char* esperado;
+  } casos[] = {
+      // an unknown code given a material the supplier knows under another code: that code replaced
+      {"supplier code 0012",
+       {"INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (SEQUENCIAL_MATERIAL_FORNECEDOR, CODIGO_MATERIAL, "
+        "CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) VALUES (49103, 49103, 4901, 'P-03')",
+        "UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 4941 WHERE CODIGO_MATERIAL = 49103",
+        "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (49103, 4941)",
+        "INSERT INTO TALVO_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+        "VALUES (49103, 'UN', 1)"},
+       troca(doisItens(), "<cProd>P-01</cProd>", "<cProd>0012</cProd>"),
+       [&](Form& f) {
+         ASSERT_EQ(Prepara(f), "");
+         platform::db::TRxMemoryData& t = *f.RxMemoryData;
+         int r = 1;
+         while (r <= t.RecordCount() && t.RowValue(r, "ProdutoDe").AsString() != "0012") ++r;
+         ASSERT_LE(r, t.RecordCount());
+         altera(f, r, {{"ProdutoPara", Variant("49103")}});
+       },
+       "SELECT MIN(CODIGO_MATERIAL_FORNECEDOR) || '/' || COUNT(*) FROM TALVO_MAT.MATERIAL_FORNECEDOR "
+       "WHERE CODIGO_FORNECEDOR = 4901 AND CODIGO_MATERIAL = 49103",
+       "0012/1"},
+      {"retained ST 18 % on two grouped rows", {}, troca(doisItens(), "<cProd>P-02</cProd>", "<cProd>P-01</cProd>"),
+       [&](Form& f) {
+         ASSERT_EQ(Categoria(f, "4910", platform::Date()), "");
+         for (int r = 1; r <= f.RxMemoryData->RecordCount(); ++r)
+           altera(f, r,
+                  {{"IpiPara", Variant("49")}, {"ALIQUOTA_ICMS_ST_RETIDO", Variant(18)},
+                   {"BASE_CALCULO_ICMS_ST_RETIDO", Variant(100)}, {"VALOR_ICMS_ST_RETIDO", Variant(18)}});
+       },
+       "SELECT COUNT(*) || '|' || MAX(ALIQUOTA_ICMS_ST_RETIDO) || '|' || SUM(BASE_CALCULO_ICMS_ST_RETIDO) || '|' || "
+       "SUM(VALOR_ICMS_ST_RETIDO) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :K",
+       "1|18|200|36"},
+      // the direct material first, the last item of another warehouse
+      {"distribution row without warehouse",
+       {"UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = CASE CODIGO_MATERIAL WHEN 49101 THEN 1 ELSE 0 END "
+        "WHERE CODIGO_MATERIAL IN (49101, 49102)",
+        "INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) VALUES (4942, 'FILIAL', 1)",
+        "UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 4942 WHERE CODIGO_MATERIAL = 49102",
+        "INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (49102, 4942)"},
+       doisItens(),
+       [&](Form& f) {
+         ASSERT_EQ(Categoria(f, "4910", platform::Date()), "");
+         platform::db::TRxMemoryData& t = *f.RxMemoryData;
+         const int r = linha(f, "49101"), outra = linha(f, "49102");
+         ASSERT_TRUE(r > 0 && outra > 0) << S(t, 1, "ProdutoPara") << " " << S(t, 2, "ProdutoPara");
+         ASSERT_EQ(t.RowValue(r, "CodigoAlmoxarifado").AsFloat(), 4941);
+         ASSERT_EQ(t.RowValue(outra, "CodigoAlmoxarifado").AsFloat(), 4942);
+         auto& d = *f.RxMDistribuicaoCusto;
+         if (!d.Active()) d.Open();
+         EXPECT_EQ(Erro([&] {
+                     d.Append();
+                     d.FieldByName("ProdutoPara").SetAsString("49101");
+                     d.FieldByName("CodigoContaContabil").SetAsFloat(411);
+                     const Variant st = t.RowValue(r, "ValorIcmsST");
+                     d.FieldByName("Valor").SetAsFloat(t.RowValue(r, "ProdutoValorLiquido").AsFloat() +
+                                                       (st.IsClear() ? 0 : st.AsFloat()));
+                     d.Post();
+                   }),
+                   "");
+       },
+       "SELECT CODIGO_MATERIAL || '|' || CODIGO_ALMOXARIFADO FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = :K",
+       "49101|4941"},
+  };
+  // the IPI situations the rows bring back from the entries the cases save
+  for (const char* ipi : {"02", "002", "003", "049", "050"})
+    Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, OPERACAO, "
+                     "CODIGO_TIPO_TRIBUTACAO) SELECT '") + ipi + "', 'E', 2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM "
+                     "TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI = '" + ipi + "')");
+  int numero = 12400;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* l : c.antes) Exec(l);
+    const std::string nota = std::to_string(++numero);
+    EXPECT_EQ(AbreNFe(troca(c.xml, "<nNF>12345</nNF>", "<nNF>" + nota + "</nNF>"),
+                      [&](Form& f) {
+                        c.prepara(f);
+                        EXPECT_EQ(Grava(f), "");
+                      }),
+              "");
+    const std::string k = Valor("SELECT TO_CHAR(MAX(SEQUENCIAL_NOTA_ENTRADA)) FROM TALVO_MAT.NOTA_ENTRADA WHERE "
+                                "NOTA_ENTRADA = '" + nota + "'")
+                              .AsString();
+    ASSERT_FALSE(k.empty());
+    std::string consulta = c.consulta;
+    if (const std::size_t p = consulta.find(":K"); p != std::string::npos) consulta.replace(p, 2, k);
+    EXPECT_EQ(Valor(consulta).AsString(), c.esperado);
   }
 }
 

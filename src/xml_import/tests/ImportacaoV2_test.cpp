@@ -348,9 +348,14 @@ class ImportacaoV2Gravacao : public ImportacaoV2 {
     Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
          "VALUES (5191, 'COMPRA DE GADO')");
     // the materials the rows are mapped onto
-    for (const char* m : {"1001", "1002", "2001", "2002", "3001", "3002"})
+    for (const char* m : {"1001", "1002", "2001", "2002", "3001", "3002"}) {
       Exec(std::string("INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA, SITUACAO, "
                        "CODIGO_ALMOXARIFADO) VALUES (") + m + ", 'MATERIAL " + m + "', 'CB', 'D', 3)");
+      // the warehouse the items are written to stocks them
+      Exec(std::string("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (3, ") + m + ")");
+    }
+    Exec("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT 'CB', 'CABECA' FROM DUAL "
+         "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = 'CB')");
   }
   void TearDown() override {
     platform::db::FailNthWrite(0);
@@ -365,9 +370,12 @@ class ImportacaoV2Gravacao : public ImportacaoV2 {
   }
 
   /// An item row as the category exit leaves it mapped.
+  /// (Written as data, past the grid's checks of typed codes.)
   static void Item(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f, const char* material, double qtde, double valor,
                    bool agrupar = false, int aplicacao = 0, double reducao = 0) {
     auto& t = *f.RxMemoryData;
+    const bool confere = f.Confere;
+    f.Confere = false;
     t.Append();
     t.FieldByName("ProdutoDe").SetAsString("BOI-GORDO");
     t.FieldByName("ProdutoPara").SetAsString(material);
@@ -387,6 +395,19 @@ class ImportacaoV2Gravacao : public ImportacaoV2 {
     if (reducao) t.FieldByName("ReducaoIcms").SetAsFloat(reducao);
     if (agrupar) t.FieldByName("AgruparMaterial").SetAsString("True");
     t.Post();
+    f.Confere = confere;
+  }
+
+  /// `campo` := `valor` on the two lines of material 1001.
+  static void Linhas1001(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f, const char* campo, const Variant& valor) {
+    auto& t = *f.RxMemoryData;
+    for (int r = 1; r <= t.RecordCount(); ++r) {
+      if (t.RowValue(r, "ProdutoPara").AsString() != "1001") continue;
+      t.SetRecNo(r);
+      t.Edit();
+      t.FieldByName(campo).SetValue(valor);
+      t.Post();
+    }
   }
 
   /// The NF-e 3.10 loaded and mapped onto two materials, the second of direct application.
@@ -466,6 +487,10 @@ TEST_F(ImportacaoV2Gravacao, SavesInvoiceItemsAndDistributionInOneTransaction) {
                    "SITUACAO_TRIBUTARIA_IPI FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k +
                    " ORDER BY CODIGO_MATERIAL"),
             "  1001|18|44559|10|2\n  1002|1|34325,78|0|2\n");
+  // the auxiliary quantity: the purchase factor of the unit (1 for the material's own) × the document quantity
+  EXPECT_EQ(Linhas("SELECT CODIGO_MATERIAL, QUANTIDADE_UND FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+                   k + " ORDER BY CODIGO_MATERIAL"),
+            "  1001|18\n  1002|1\n");
   EXPECT_EQ(Numero("SELECT SUM(VALOR) FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " + k),
             34325.78);
   // the distribution rows without warehouse take their own material's
@@ -520,6 +545,13 @@ TEST_F(ImportacaoV2Gravacao, ChecksBeforeAnyWriteAndTotalsToTheCent) {
          f.RxMTitulos->Post();
        },
        " - Valor dos Títulos não confere com os itens da nota.", "Informação"},
+      // checked as each item is written, inside the transaction
+      {"a warehouse that does not stock the material", [](auto& f) { Linhas1001(f, "CodigoAlmoxarifado", Variant(9)); },
+       "ATENÇÃO: O almoxarifado 9 não está permitido para o material/produto 1001!\r\nVerifique no Cadastro de "
+       "Materiais, aba Estoque, os almoxarifados permitidos.",
+       "Informação"},
+      {"a unit that does not exist", [](auto& f) { Linhas1001(f, "UnidadeMaterial", Variant("ZZ")); },
+       " - Unidade de Medida informada não existe! Por Favor verifique!", "Nota Entrada"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -632,7 +664,9 @@ TEST_F(ImportacaoV2Gravacao, MultiCTeSaveWithItsBoxesAnsweredByScript) {
     f->edt_DataEmi->SetDate(platform::EncodeDate(2024, 11, 19));
     f->edt_Data->SetDate(platform::Date());
     f->edt_CategoriaEntrada->SetText("5192");
-    // two freight items: the CT-e's bases shared by value, the last taking the rest
+    // two freight items: the CT-e's bases shared by value, the last taking the rest (written as data, past the
+    // grid's checks of typed codes)
+    f->Confere = false;
     for (auto [material, valor] : {std::pair{"2001", 1000.0}, std::pair{"2002", 1000.0}}) {
       auto& t = *f->RxMemoryData;
       t.Append();
@@ -648,6 +682,7 @@ TEST_F(ImportacaoV2Gravacao, MultiCTeSaveWithItsBoxesAnsweredByScript) {
       t.FieldByName("CodigoAlmoxarifado").SetAsFloat(3);
       t.Post();
     }
+    f->Confere = true;
     return f;
   };
   const std::string antes = Foto(kTabelasSave);
@@ -744,6 +779,8 @@ TEST_F(ImportacaoV2Gravacao, CreditDecisionsByTheSituationTables) {
   f->edt_Data->SetDate(platform::Date());
   f->edt_CategoriaEntrada->SetText("5191");
   f->RxMTitulos->EmptyTable();
+  // the rows written as data, past the grid's checks of typed codes: the save decides on what the tables hold
+  f->Confere = false;
   for (const auto& c : casos) {
     auto& t = *f->RxMemoryData;
     t.Append();
@@ -757,6 +794,8 @@ TEST_F(ImportacaoV2Gravacao, CreditDecisionsByTheSituationTables) {
     t.FieldByName("QuantidadeConvertida").SetAsFloat(1);
     t.FieldByName("ProdutoValor").SetAsFloat(1000);
     t.FieldByName("AliquotaIPI").SetAsFloat(5);
+    t.FieldByName("CodigoAlmoxarifado").SetAsFloat(3);
+    t.FieldByName("UnidadeMaterial").SetAsString("CB");
     t.Post();
   }
   TScriptedDriver script;
@@ -881,6 +920,27 @@ class MapeamentoV2 : public ImportacaoV2Gravacao {
       Exec(sql);
     Exec("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
          "CODIGO_FORNECEDOR) VALUES (2015, 871, '2015/871', 1, 5101)");
+    // the company's codes the mapping writes, checked as typed ones once the load is done
+    for (const char* sql :
+         {"INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+          "VALUES (1101, 'COMPRA PARA INDUSTRIALIZACAO', 'DE', 'E')",
+          "INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+          "VALUES (2101, 'COMPRA PARA INDUSTRIALIZACAO', 'FE', 'E')"})
+      Exec(sql);
+    for (const char* cst : {"'000', 1", "'041', 2", "'060', 3", "'090', 3"})
+      Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO) "
+                       "SELECT ") + cst + " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.SITUACAO_TRIBUTARIA "
+                       "WHERE CODIGO_SITUACAO_TRIBUTARIA = " + std::string(cst).substr(0, 5) + ")");
+    for (const char* cst : {"'049', 2", "'002', 2", "'000', 1"})
+      Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, OPERACAO, "
+                       "CODIGO_TIPO_TRIBUTACAO) SELECT ") + std::string(cst).insert(6, "'E', ") +
+           " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI = " +
+           std::string(cst).substr(0, 5) + ")");
+    for (const char* cst : {"'50', 1", "'70', 2", "'56', 1"})
+      Exec(std::string("INSERT INTO TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS, OPERACAO, "
+                       "CODIGO_TIPO_TRIBUTACAO) SELECT ") + std::string(cst).insert(5, "'E', ") +
+           " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE "
+           "CODIGO_SITUACAO_PIS_COFINS = " + std::string(cst).substr(0, 4) + ")");
     InicioImpostoAutomatico("NULL");
   }
   /// The start of the automatic entry-tax rules (NULL: none).
@@ -1015,7 +1075,7 @@ TEST_F(MapeamentoV2, CTeComponentsAndTitlesAtEveryExit) {
   EXPECT_EQ(Linha(t, 1, {"ProdutoDescricao", "ProdutoPara", "UnidadeMedida", "CfopDe", "IcmsDe", "IcmsPara", "IpiPara",
                          "CofinsPara", "AliquotaIcms", "ProdutoValor"}),
             "ProdutoDescricao=FRETE PESO ProdutoPara=5210 UnidadeMedida=SV CfopDe=5352 IcmsDe=00 IcmsPara=041 "
-            "IpiPara=049 CofinsPara=70 AliquotaIcms=12 ProdutoValor=1850");
+            "IpiPara=049 CofinsPara=70 AliquotaIcms=0 ProdutoValor=1850");  // 041 untaxed: a CT-e's rate 0
   EXPECT_EQ(Linha(t, 2, {"ProdutoDescricao", "ProdutoPara", "IpiDe", "IpiPara", "IcmsPara", "BaseCalculoIcms",
                          "ValorIcms", "ValorIPI"}),
             "ProdutoDescricao=PEDAGIO ProdutoPara= IpiDe= IpiPara=049 IcmsPara=041 BaseCalculoIcms=2000 "
@@ -1043,6 +1103,139 @@ TEST_F(MapeamentoV2, CTeComponentsAndTitlesAtEveryExit) {
   EXPECT_FALSE(f->sbInserirTitulo->Enabled());
   EXPECT_FALSE(f->cxGrid2DBTableView1->OptionsData.Editing);
   f->Free();
+}
+
+// A typed CFOP and typed situations once the load is done: a refusal is a box (the CFOP's a warning, the
+// situations' prefixed and captioned) that aborts and keeps the old value; nothing is checked before the load.
+// A supplier from RO is restricted to its state's CFOPs as any other. A situation's change makes an NF-e's rate
+// columns read-only.
+TEST_F(MapeamentoV2, TypedCfopAndSituationsAreCheckedAndDecideTheRateColumns) {
+  TScriptedDriver script;
+  EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     f.edt_Data->SetDate(platform::Date());
+                     Categoria(f, "5191");
+                     auto& t = *f.RxMemoryData;
+                     ASSERT_EQ(t.RowValue(1, "CfopDe").AsString(), "5101");
+                     const struct {
+                       const char* campo;
+                       const char* valor;
+                       const char* texto;  ///< the box, "" when taken
+                       const char* caption;
+                     } casos[] = {
+                         {"CfopPara", "1556", "", ""},
+                         {"CfopPara", "", "", ""},
+                         {"CfopPara", "1999", "CFOP Inválido, ou não cadastrado!", "Aviso"},
+                         {"CfopPara", "2101",
+                          "O CFOP informado 2101 está inválido para esta operação! Somente é permitido gravar CFOP de "
+                          "Entrada para utilização Dentro do Estado! Por favor, verifique!",
+                          "Aviso"},
+                         {"IcmsPara", "041", "", ""},
+                         {"IcmsPara", "999", " - ICMS inválido.", "ICMS"},
+                         {"IpiPara", "002", "", ""},
+                         {"IpiPara", "2", " - IPI inválido.", "IPI"},
+                         {"CofinsPara", "56", "", ""},
+                         {"CofinsPara", "88", " - PIS/Cofins inválido.", "PIS/Cofins"},
+                         {"CofinsPara", "", "", ""},
+                     };
+                     for (const auto& c : casos) {
+                       SCOPED_TRACE(std::string(c.campo) + "=" + c.valor);
+                       t.SetRecNo(1);
+                       const std::string antes = t.FieldByName(c.campo).AsString();
+                       ClearTranscript();
+                       t.Edit();
+                       const std::string erro = Erro([&] { t.FieldByName(c.campo).SetAsString(c.valor); });
+                       if (*c.texto) {
+                         EXPECT_EQ(erro, "<abort>");
+                         EXPECT_EQ(t.FieldByName(c.campo).AsString(), antes);
+                         ASSERT_EQ(Transcript().size(), 1u) << TranscriptText();
+                         EXPECT_EQ(Transcript().back().text, c.texto);
+                         EXPECT_EQ(Transcript().back().caption, c.caption);
+                         t.Cancel();
+                       } else {
+                         EXPECT_EQ(erro, "");
+                         EXPECT_EQ(TranscriptText(), "");
+                         t.Post();
+                         EXPECT_EQ(t.FieldByName(c.campo).AsString(), c.valor);
+                       }
+                     }
+                     // an NF-e's situations leave their rates as the document gave them, read-only
+                     for (const char* coluna : {"AliquotaIcms", "AliquotaIPI", "AliquotaPis", "AliquotaCofins"}) {
+                       ASSERT_NE(f.ColunaItem(coluna), nullptr) << coluna;
+                       EXPECT_FALSE(f.ColunaItem(coluna)->Options.Editing) << coluna;
+                     }
+                     // a supplier from RO, an item without scope: in-state CFOPs refused as for any state
+                     Exec("UPDATE TALVO_MAT.FORNECEDOR SET UF = 'RO' WHERE CODIGO_FORNECEDOR = 5101");
+                     t.SetRecNo(1);
+                     f.Confere = false;
+                     t.Edit();
+                     t.FieldByName("CfopDe").SetAsString("1102");
+                     t.Post();
+                     f.Confere = true;
+                     ClearTranscript();
+                     t.Edit();
+                     EXPECT_EQ(Erro([&] { t.FieldByName("CfopPara").SetAsString("1556"); }), "<abort>");
+                     EXPECT_EQ(Vezes("CFOP Inválido, ou não cadastrado!"), 1) << TranscriptText();
+                     EXPECT_EQ(Erro([&] { t.FieldByName("CfopPara").SetAsString("2556"); }), "");
+                     t.Post();
+                     // before the load is done nothing is checked
+                     f.Confere = false;
+                     ClearTranscript();
+                     t.Edit();
+                     for (const char* c : {"CfopPara", "IcmsPara", "IpiPara", "CofinsPara"})
+                       EXPECT_EQ(Erro([&] { t.FieldByName(c).SetAsString("77"); }), "") << c;
+                     t.Post();
+                     EXPECT_EQ(TranscriptText(), "");
+                   },
+                   script),
+            "");
+  EXPECT_TRUE(script.Done()) << script.Pending();
+}
+
+// A CT-e's situation decides its rate column: taxed keeps the rate and lets it be typed, untaxed sets it to 0
+// read-only; PIS and COFINS go together.
+TEST_F(MapeamentoV2, CTeRateColumnsFollowTheSituationsTaxation) {
+  TScriptedDriver script;
+  auto* f = CarregaCTe(nullptr, {1, "PR", "41241108765432000171570010000045211123456782",
+                                 arquivo("cte400_autorizado.xml")});
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->Confere);
+  auto& t = *f->RxMemoryData;
+  if (!t.Active()) t.Open();
+  t.Append();
+  for (auto [c, v] : {std::pair{"AliquotaIcms", 12.0}, {"AliquotaIPI", 5.0}, {"AliquotaPis", 1.65},
+                      {"AliquotaCofins", 7.6}})
+    t.FieldByName(c).SetAsFloat(v);
+  t.Post();
+  const struct {
+    const char* campo;
+    const char* cst;
+    std::vector<const char*> colunas;
+    bool tributado;
+  } casos[] = {
+      {"IcmsPara", "000", {"AliquotaIcms"}, true},
+      {"IpiPara", "000", {"AliquotaIPI"}, true},
+      {"CofinsPara", "50", {"AliquotaPis", "AliquotaCofins"}, true},
+      {"IcmsPara", "090", {"AliquotaIcms"}, false},
+      {"IpiPara", "049", {"AliquotaIPI"}, false},
+      {"CofinsPara", "70", {"AliquotaPis", "AliquotaCofins"}, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.campo) + "=" + c.cst);
+    std::vector<double> antes;
+    for (const char* a : c.colunas) antes.push_back(t.RowValue(1, a).AsFloat());
+    t.SetRecNo(1);
+    t.Edit();
+    EXPECT_EQ(Erro([&] { t.FieldByName(c.campo).SetAsString(c.cst); }), "");
+    t.Post();
+    for (std::size_t i = 0; i < c.colunas.size(); ++i) {
+      ASSERT_NE(f->ColunaItem(c.colunas[i]), nullptr);
+      EXPECT_EQ(f->ColunaItem(c.colunas[i])->Options.Editing, c.tributado) << c.colunas[i];
+      EXPECT_EQ(t.RowValue(1, c.colunas[i]).AsFloat(), c.tributado ? antes[i] : 0) << c.colunas[i];
+    }
+  }
+  f->Free();
+  EXPECT_TRUE(script.Done()) << script.Pending();
 }
 
 TEST_F(MapeamentoV2, AutomaticModeMissingRuleWarnsAndClosesTheForm) {
@@ -1082,6 +1275,8 @@ TEST_F(MapeamentoV2, NFe310SavedWholeOrNotAtAll) {
   Exec("UPDATE TALVO_MAT.MATERIAL SET SITUACAO = 'D' WHERE CODIGO_MATERIAL = 5205");
   Exec("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (3, 5205)");
   Exec("INSERT INTO TALVO_MAT.DEPARA_NATUREZA_OPERACAO VALUES (5203, 5191, '5405', '1403')");
+  Exec("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, OPERACAO) "
+       "VALUES (1403, 'COMPRA EM OPERACAO COM SUBSTITUICAO TRIBUTARIA', 'DE', 'E')");
   const std::string antes = Foto(kTabelasImportacao);
   auto importa = [&](int falha) {
     TScriptedDriver script;
@@ -1098,8 +1293,8 @@ TEST_F(MapeamentoV2, NFe310SavedWholeOrNotAtAll) {
                        for (int r = 1; r <= 5; ++r) {
                          t.SetRecNo(r);
                          t.Edit();
-                         for (const char* c : {"IcmsPara", "IpiPara", "CofinsPara"})
-                           if (t.FieldByName(c).AsString().empty()) t.FieldByName(c).SetAsString("090");
+                         for (auto [c, v] : {std::pair{"IcmsPara", "090"}, {"IpiPara", "049"}, {"CofinsPara", "70"}})
+                           if (t.FieldByName(c).AsString().empty()) t.FieldByName(c).SetAsString(v);
                          if (t.FieldByName("QuantidadeConvertida").IsNull())
                            t.FieldByName("QuantidadeConvertida").SetAsFloat(t.FieldByName("ProdutoQtde").AsFloat());
                          t.Post();
