@@ -13,6 +13,7 @@
 // disagreement ("Desacordo", sent with code '1' to MANIFESTO_MDE_INDIVIDUAL).
 #pragma once
 
+#include "platform/Variant.h"
 #include "platform/vcl/Classes.h"
 
 #include <string>
@@ -85,7 +86,16 @@ class TImportacaoXML : public platform::vcl::TComponent {
   void cxEditRepository1ButtonItem1PropertiesButtonClick(platform::vcl::TObject* Sender);
   void b_mdeClick(platform::vcl::TObject* Sender);
   void b_downloadClick(platform::vcl::TObject* Sender);
+  /// The marked authorised documents (1 to 10) with their downloaded XML become entry invoices
+  /// through the generation-3 form, one key after another; a stop ends the run.
   void b_importa_notaClick(platform::vcl::TObject* Sender);
+  /// One entry invoice from a stored document (kind "NFE" or "CTE"); each stop logs and aborts.
+  void GeraEntradaXML(const platform::Variant& Empresa, const std::string& Chave, const std::string& Especie,
+                      const std::string& Documento);
+  /// The CT-e's layout must be 3.00 or 4.00: otherwise logged and aborted.
+  void PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie);
+  /// The download of every marked authorised key, logging each outcome (the log kept).
+  void BaixaMarcadas();
 
   void MarcaDesmarcaXML(int marca);
   void InverteSelecaoXML();
