@@ -207,9 +207,11 @@ void LoadDemoManifestos(Session& s) {
   }
   const char* complementar = kDocumentos[7].chave;
   Binds c{{"chave", Variant(complementar)}, {"xml", Variant(cte("4.00", complementar, 2008, 1))}};
+  // An earlier demo file keeps its complementary CT-e when its other documents are loaded again.
   s.Execute("INSERT INTO TALVO_VEN.MULTICTE_COMPLEMENTAR (ID_MULTICTE_COMPLEMENTAR, CODIGO_EMPRESA, INTEGRADO, "
             "PROTOCOLO_INTEGRACAO, CTE_NUMERO, CTE_SERIE, CTE_CHAVE_ACESSO, CTE_DATA_EMISSAO, CTE_SITUACAO, CTE_XML, "
-            "CTE_FINALIZADO) VALUES (1, 1, 1, 9101, 2008, '1', :chave, TRUNC(SYSDATE) - 2 + 8 / 24, 'A', :xml, 0)",
+            "CTE_FINALIZADO) SELECT 1, 1, 1, 9101, 2008, '1', :chave, TRUNC(SYSDATE) - 2 + 8 / 24, 'A', :xml, 0 "
+            "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_VEN.MULTICTE_COMPLEMENTAR WHERE ID_MULTICTE_COMPLEMENTAR = 1)",
             c);
   Binds none;
   s.Execute("UPDATE TALVO_VEN.PARAMETROS SET MULTICTE_CATEGORIA = 2, MULTICTE_COMP_CATEGORIA = 2, "
