@@ -311,22 +311,27 @@ void TImportacaoXML::montaControles() {
 
 // ---- the search --------------------------------------------------------------------------
 
-void TImportacaoXML::Pesquisa() {
-  platform::db::TQuery& q = *Lista.Q_ImportaXML;
+void PesquisaAbaImportacao(TF_Nota_Entrada_Novo& lista, platform::db::TQuery& q, TF_Nota_Entrada_Novo::TAbaPesquisa aba,
+                           const TcxDateEdit& inicial, const TcxDateEdit& final) {
   std::string condicao;
   Variant valor;
-  Lista.CondicaoPesquisa(TF_Nota_Entrada_Novo::TAbaPesquisa::ImportacaoXML, condicao, valor);
+  lista.CondicaoPesquisa(aba, condicao, valor);
   TF_Nota_Entrada_Novo::AplicaCondicao(q, condicao, valor);
-  const bool porChave = Lista.ComboCampo->ItemIndex() == 1 && !condicao.empty();
+  const bool porChave = lista.ComboCampo->ItemIndex() == 1 && !condicao.empty();
   auto dia = [](const TcxDateEdit& e) {
     const platform::TDateTime d = e.Date();
     return platform::DateOf(d == 0 ? platform::Date() : d);
   };
-  q.ParamByName("CODIGO_EMPRESA").SetAsFloat(Lista.EmpresaSelecionada());
-  q.ParamByName("DATA_INICIAL").SetAsDate(dia(*Lista.cxDataInicial));
-  q.ParamByName("DATA_FINAL").SetAsDate(dia(*Lista.cxDataFinal));
+  q.ParamByName("CODIGO_EMPRESA").SetAsFloat(lista.EmpresaSelecionada());
+  q.ParamByName("DATA_INICIAL").SetAsDate(dia(inicial));
+  q.ParamByName("DATA_FINAL").SetAsDate(dia(final));
   q.ParamByName("ELIMINAR_FILTRO_DATA").SetAsInteger(porChave ? 1 : 0);
   q.Open();
+}
+
+void TImportacaoXML::Pesquisa() {
+  PesquisaAbaImportacao(Lista, *Lista.Q_ImportaXML, TF_Nota_Entrada_Novo::TAbaPesquisa::ImportacaoXML,
+                        *Lista.cxDataInicial, *Lista.cxDataFinal);
 }
 
 // ---- selection ------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // disagreement ("Desacordo", sent with code '1' to MANIFESTO_MDE_INDIVIDUAL).
 #pragma once
 
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/Variant.h"
 #include "platform/vcl/Classes.h"
 
@@ -29,6 +30,7 @@ class TButton;
 class TLabel;
 class TProgressBar;
 class TSpeedButton;
+class TcxDateEdit;
 class TcxGrid;
 class TcxGridColumn;
 class TcxGridDBTableView;
@@ -37,7 +39,6 @@ struct TcxCellStyle;
 
 namespace entry_invoice {
 
-class TF_Nota_Entrada_Novo;
 
 /// One marked row as the manifest and the download take it.
 struct TChaveMarcada {
@@ -113,6 +114,11 @@ class TImportacaoXML : public platform::vcl::TComponent {
   void montaControles();
   bool m_marcando = false;
 };
+
+/// An import tab's search: the company, the period of its two boxes (any day for a search by key; a box
+/// without a date means today) and the bar's condition at the query's markers, then opened.
+void PesquisaAbaImportacao(TF_Nota_Entrada_Novo& lista, platform::db::TQuery& q, TF_Nota_Entrada_Novo::TAbaPesquisa aba,
+                           const platform::vcl::TcxDateEdit& inicial, const platform::vcl::TcxDateEdit& final);
 
 /// The list's tab, created once with the list (its controls on tsImportacaoXML).
 TImportacaoXML& MontaImportacaoXML(TF_Nota_Entrada_Novo& lista);

@@ -10,6 +10,7 @@
 #include "entry_invoice/CriaControle.h"
 #include "entry_invoice/ImportacaoDocumento.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_ImportaXML.h"
 #include "entry_invoice/items/U_RegraImpostoEntrada.h"
 #include "platform/UndoGuard.h"
 #include "platform/db/Query.h"
@@ -261,21 +262,8 @@ void TMultiCTe::montaControles() {
 // ---- the search ----------------------------------------------------------------------------
 
 void TMultiCTe::Pesquisa() {
-  platform::db::TQuery& q = *Lista.Q_MultiCTE;
-  std::string condicao;
-  Variant valor;
-  Lista.CondicaoPesquisa(TF_Nota_Entrada_Novo::TAbaPesquisa::MultiCTe, condicao, valor);
-  TF_Nota_Entrada_Novo::AplicaCondicao(q, condicao, valor);
-  const bool porChave = Lista.ComboCampo->ItemIndex() == 1 && !condicao.empty();
-  auto dia = [](const TcxDateEdit& e) {
-    const platform::TDateTime d = e.Date();
-    return platform::DateOf(d == 0 ? platform::Date() : d);
-  };
-  q.ParamByName("CODIGO_EMPRESA").SetAsFloat(Lista.EmpresaSelecionada());
-  q.ParamByName("DATA_INICIAL").SetAsDate(dia(*Lista.cxDataInicialMultiCTE));
-  q.ParamByName("DATA_FINAL").SetAsDate(dia(*Lista.cxDataFinalMultiCTE));
-  q.ParamByName("ELIMINAR_FILTRO_DATA").SetAsInteger(porChave ? 1 : 0);
-  q.Open();
+  PesquisaAbaImportacao(Lista, *Lista.Q_MultiCTE, TF_Nota_Entrada_Novo::TAbaPesquisa::MultiCTe,
+                        *Lista.cxDataInicialMultiCTE, *Lista.cxDataFinalMultiCTE);
 }
 
 // ---- the error column ---------------------------------------------------------------------------
