@@ -14,6 +14,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_MultiCTe.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "entry_invoice/items/U_NotaEntradaRotinas.h"
 #include "platform/Exception.h"
@@ -351,15 +352,22 @@ void TF_Nota_Entrada_Detalhe_Novo::BeforePostItemEntrada() {
     const double qtde = numero(q->Fields(0).Value());
     campo("QUANTIDADE").SetAsFloat(qtde > 0 ? qtde : f("QUANTIDADE_CONVERSAO"));
   }
-  // 2. (Under the multi-CT-e import the difference goes to the import's log, which comes with it.) A stored item
-  // only: a new item whose first save failed is back in edit, still not in the database and without lots.
+  // 2. A stored item only: a new item whose first save failed is back in edit, still not in the database and
+  // without lots. Under the multi-CT-e import the difference is noted on the CT-e's row and the checks go on.
   if (campo("UTILIZA_LOTE_VALIDADE").AsString() == "S" && ds.State() == TDataSetState::dsEdit &&
       ds.UpdateStatus() != platform::db::TUpdateStatus::usInserted && editor && !editor->ClickAdiciona) {
     editor->Q_TotalLote->Close();
     editor->Q_TotalLote->ParamByName("SEQUENCIAL_ITEM_ENTRADA").SetValue(campo("SEQUENCIAL_ITEM_ENTRADA").Value());
     editor->Q_TotalLote->Open();
-    if (numero(editor->Q_TotalLote->FieldByName("QUANTIDADE").Value()) != f("QUANTIDADE_UND") && !ImportacaoMultiCTe)
-      recusa("Quantidade da Nota divergente da Quantidade do Lote!", TMsgDlgType::mtError);
+    if (numero(editor->Q_TotalLote->FieldByName("QUANTIDADE").Value()) != f("QUANTIDADE_UND")) {
+      if (!ImportacaoMultiCTe) recusa("Quantidade da Nota divergente da Quantidade do Lote!", TMsgDlgType::mtError);
+      if (F_Nota_Entrada_Novo)
+        if (TMultiCTe* multi = MultiCTeDa(*F_Nota_Entrada_Novo); multi && F_Nota_Entrada_Novo->Q_MultiCTE->Active() &&
+                                                                 !F_Nota_Entrada_Novo->Q_MultiCTE->IsEmpty())
+          multi->GravaLogErroMultiCTE(
+              std::int64_t(F_Nota_Entrada_Novo->Q_MultiCTE->FieldByName("PROTOCOLO_INTEGRACAO").AsFloat()),
+              "Multi CTe importado com inconsistências.");
+    }
   }
   // 3.
   if (!campo("CODIGO_MARCA_BEM").IsNull())

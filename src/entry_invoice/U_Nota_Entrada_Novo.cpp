@@ -17,6 +17,7 @@
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_ExportarXml.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_ImportaXML.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_MultiCTe.h"
 #include "entry_invoice/U_Nota_Entrada_Novo_p.h"
 #include "platform/StringList.h"
 #include "platform/UndoGuard.h"
@@ -141,6 +142,7 @@ TF_Nota_Entrada_Novo::TF_Nota_Entrada_Novo(TComponent* owner)
   montaAbas();
   montaGrade();
   MontaImportacaoXML(*this);
+  MontaMultiCTe(*this);
   RDprint = NovoRDprint(this);
 }
 
@@ -289,12 +291,13 @@ void TF_Nota_Entrada_Novo::montaAbas() {
   // The period's end boxes and the import log: no label names them.
   SetDataCaptions({{DataFinalEd, "até"}, {cxDataFinal, "até"}, {redtResultado, "Resultado"}});
 
-  // "Multi CTe": its period and what its search reports.
+  // "Multi CTe": its period; the grid and buttons come with the tab (MontaMultiCTe), which reports in the
+  // rows themselves.
+  lbMultiCTe = nullptr;
   lbPeriodoMultiCTE = rotulo(this, tsMultiCTe, "lbPeriodoMultiCTE", "Período Emissão", 8, 10);
   cxDataInicialMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataInicialMultiCTE", 100, 6, 100, 21);
   cxDataFinalMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataFinalMultiCTE", 228, 6, 100, 21);
   cxDataFinalMultiCTE->SetDataCaption("até");
-  lbMultiCTe = rotulo(this, tsMultiCTe, "lbMultiCTe", "", 8, 40, 600);
 
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName("OpenDialog1");

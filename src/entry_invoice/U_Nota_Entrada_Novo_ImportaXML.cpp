@@ -14,10 +14,13 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
+#include "entry_invoice/ImportacaoDocumento.h"
 #include "entry_invoice/U_HistoricoManifesto.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_MultiCTe.h"
 #include "entry_invoice/U_Notas_Destinadas_Mde.h"
 #include "platform/UndoGuard.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "entry_invoice/CriaControle.h"
@@ -36,6 +39,7 @@ namespace {
 constexpr const char* kLimiteChaves = "Selecione no mímino 1 chave e no máximo 50 chaves.";
 constexpr const char* kEspeciesMisturadas = "Não é permitido selecionar NF-e e CTe simultaneamente!";
 constexpr int kMaximoChaves = 50;
+constexpr int kMaximoGeracao = 10;
 constexpr int kConhecimento = 0, kDesconhecimento = 2, kNaoRealizada = 3, kDesacordo = 4;
 
 /// The statement of the tab (tag "PRG#1753"): the company's documents of
@@ -307,22 +311,27 @@ void TImportacaoXML::montaControles() {
 
 // ---- the search --------------------------------------------------------------------------
 
-void TImportacaoXML::Pesquisa() {
-  platform::db::TQuery& q = *Lista.Q_ImportaXML;
+void PesquisaAbaImportacao(TF_Nota_Entrada_Novo& lista, platform::db::TQuery& q, TF_Nota_Entrada_Novo::TAbaPesquisa aba,
+                           const TcxDateEdit& inicial, const TcxDateEdit& final) {
   std::string condicao;
   Variant valor;
-  Lista.CondicaoPesquisa(TF_Nota_Entrada_Novo::TAbaPesquisa::ImportacaoXML, condicao, valor);
+  lista.CondicaoPesquisa(aba, condicao, valor);
   TF_Nota_Entrada_Novo::AplicaCondicao(q, condicao, valor);
-  const bool porChave = Lista.ComboCampo->ItemIndex() == 1 && !condicao.empty();
+  const bool porChave = lista.ComboCampo->ItemIndex() == 1 && !condicao.empty();
   auto dia = [](const TcxDateEdit& e) {
     const platform::TDateTime d = e.Date();
     return platform::DateOf(d == 0 ? platform::Date() : d);
   };
-  q.ParamByName("CODIGO_EMPRESA").SetAsFloat(Lista.EmpresaSelecionada());
-  q.ParamByName("DATA_INICIAL").SetAsDate(dia(*Lista.cxDataInicial));
-  q.ParamByName("DATA_FINAL").SetAsDate(dia(*Lista.cxDataFinal));
+  q.ParamByName("CODIGO_EMPRESA").SetAsFloat(lista.EmpresaSelecionada());
+  q.ParamByName("DATA_INICIAL").SetAsDate(dia(inicial));
+  q.ParamByName("DATA_FINAL").SetAsDate(dia(final));
   q.ParamByName("ELIMINAR_FILTRO_DATA").SetAsInteger(porChave ? 1 : 0);
   q.Open();
+}
+
+void TImportacaoXML::Pesquisa() {
+  PesquisaAbaImportacao(Lista, *Lista.Q_ImportaXML, TF_Nota_Entrada_Novo::TAbaPesquisa::ImportacaoXML,
+                        *Lista.cxDataInicial, *Lista.cxDataFinal);
 }
 
 // ---- selection ------------------------------------------------------------------------------
@@ -557,8 +566,11 @@ void TImportacaoXML::EnviaManifestacao(const std::vector<TChaveMarcada>& chaves,
 void TImportacaoXML::b_downloadClick(TObject*) {
   TCursorGuard ampulheta;
   Lista.redtResultado->Clear();
+  BaixaMarcadas();
+}
+
+void TImportacaoXML::BaixaMarcadas() {
   const std::vector<TChaveMarcada> chaves = Marcadas(true);
-  Lista.redtResultado->Clear();
   if (chaves.empty() || chaves.size() > std::size_t(kMaximoChaves)) {
     Lista.AdicionaResultado(kLimiteChaves, clRed);
     platform::Abort();
@@ -612,9 +624,136 @@ void TImportacaoXML::b_downloadClick(TObject*) {
   }
 }
 
+// ---- entry invoices from the downloaded XML ----------------------------------------------------
+
 void TImportacaoXML::b_importa_notaClick(TObject*) {
-  Lista.AdicionaResultado("A geração de notas de entrada a partir do XML ainda não está disponível nesta versão.",
-                          clRed);
+  const int n = ContaSelecionadasAutorizadas();
+  if (n == 0) {
+    Lista.AdicionaResultado("Nenhuma nota foi selecionada para gerar a entrada!", clRed);
+    platform::Abort();
+  }
+  if (n > kMaximoGeracao) {
+    Lista.AdicionaResultado("Não é permitido selecionar mais que 10 notas simultaneamente!", clRed);
+    platform::Abort();
+  }
+  // What an earlier action left open is made durable before the invoices are generated.
+  if (platform::db::TDatabase* db = platform::db::TDatabase::FindDatabase("Data_Base"); db && db->InTransaction())
+    db->Commit();
+  Lista.redtResultado->Clear();
+  struct Linha {
+    std::string chave, xml, evento, documento, especie;
+  };
+  std::vector<Linha> linhas;
+  const TcxGridDBTableView& v = *view_ImportacaoXml;
+  auto valor = [&](int registro, const char* campo) {
+    return v.Values(registro, v.GetColumnByFieldName(campo)).AsString();
+  };
+  for (int registro : v.ViewOrder())
+    if (valor(registro, "Check") == "1" && valor(registro, "SITUACAO") == "AUTORIZADA")
+      linhas.push_back({valor(registro, "CHAVE"), valor(registro, "XML"), valor(registro, "EVENTO"),
+                        valor(registro, "NNF"), valor(registro, "ESPECIE")});
+  const Variant empresa(Lista.EmpresaSelecionada());
+  for (const Linha& l : linhas) {
+    if (l.xml == "Não") {
+      Lista.AdicionaResultado(
+          "O XML está sendo baixado. É necessário aguardar o fim do download. Chave de acesso: " + l.chave, clBlue);
+      try {
+        BaixaMarcadas();
+      } catch (const platform::EAbort&) {
+      } catch (const std::exception& e) {
+        Lista.AdicionaResultado(e.what(), clRed);
+      }
+      Lista.AdicionaResultado("XML não encontrado! Chave de acesso: " + l.chave, clRed);
+    } else if (l.evento == "3" || l.evento == "4" || l.evento == "DO" || l.evento == "OR" || l.evento == "X") {
+      Lista.AdicionaResultado("Não é permitido gerar entrada quando o evento do Manifesto é \"Desconhecimento da "
+                              "Operação\", \"Operação não realizada\" ou \"Desacordo(CTe)\"! Chave de acesso: " +
+                                  l.chave,
+                              clRed);
+    } else {
+      GeraEntradaXML(empresa, l.chave, l.especie, l.documento);
+      continue;
+    }
+    Lista.AdicionaResultado("Não foi gerado Entrada para a Chave de acesso: " + l.chave, clRed);
+  }
+  Lista.btnLocalizaClick(nullptr);
+}
+
+void TImportacaoXML::GeraEntradaXML(const Variant& Empresa, const std::string& Chave, const std::string& Especie,
+                                    const std::string&) {
+  auto para = [&](const std::string& mensagem) {
+    Lista.AdicionaResultado(mensagem, clRed);
+    platform::Abort();
+  };
+  auto erroXML = [&](const std::exception& e) {
+    const std::string m = e.what();
+    para(m.rfind("Erro ao importar XML", 0) == 0 ? m : "Erro ao importar XML: " + m + " - Chave de Acesso: " + Chave);
+  };
+  platform::db::TQuery& edoc = *Lista.Q_ParametrosEDoc;
+  edoc.Close();
+  edoc.ParamByName("CODIGO_EMPRESA").SetValue(Empresa);
+  edoc.Open();
+  if (TMultiCTe* multi = MultiCTeDa(Lista)) multi->codEmpresa = Empresa;
+
+  TDocumentoImportacao doc;
+  doc.CodigoEmpresa = Empresa.AsFloat();
+  doc.UfEmpresa = edoc.IsEmpty() ? std::string() : edoc.FieldByName("UF").AsString();
+  doc.ChaveAcesso = Chave;
+  doc.Especie = Especie;
+  try {
+    auto q = core::NovaQuery();
+    q->SQL.SetText("SELECT ARQUIVO_XML FROM TALVO_FIS.MDE_XMLNFE WHERE CHAVE = :CHAVE");
+    q->ParamByName("CHAVE").SetAsString(platform::Trim(Chave));
+    q->Open();
+    if (q->IsEmpty()) para("Erro ao importar XML do CTe: Chave de Acesso: " + Chave + " não encontrada!");
+    doc.Xml = q->FieldByName("ARQUIVO_XML").AsString();
+    if (Especie == "CTE") {
+      if (!VersaoLayoutCTe().Disponivel()) para(core::TextoIndisponivel(VersaoLayoutCTe().OQue()));
+      PreparaImportacaoCTe(doc.Xml, Especie);
+    }
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    erroXML(e);
+  }
+  if (Especie == "NFE") {
+    std::string versao;
+    RetornaVersaoXML(doc.Xml, Especie, versao);
+    if (versao != "4.00")
+      para("Versão de XML não suportada! Apenas permitida versão 4.00 do layout da NFe! Chave de Acesso: " + Chave);
+  }
+  if (!GeraEntradaV3().Disponivel()) para(core::TextoIndisponivel(GeraEntradaV3().OQue()));
+  const double empresa = doc.CodigoEmpresa;
+  auto fornecedor = [&](const std::string& cnpj) -> double {
+    // A CT-e key is refused too: its invoice may come from the multi-CT-e tab.
+    const std::string existente = MensagemNotaExistente(empresa, Chave);
+    if (!existente.empty()) para(existente);
+    if (Especie != "NFE") return 0;
+    auto q = core::NovaQuery();
+    q->SQL.SetText(
+        "SELECT F.CODIGO_FORNECEDOR, F.RAZAO_SOCIAL, E.UF FROM TALVO_MAT.FORNECEDOR F, TALVO_VEN.ENTIDADE E\n"
+        " WHERE E.ID_ENTIDADE = F.ID_ENTIDADE AND E.CPF_CNPJ = :CGC ORDER BY F.CODIGO_FORNECEDOR");
+    q->ParamByName("CGC").SetAsString(cnpj);
+    q->Open();
+    if (q->IsEmpty()) para("Fornecedor não cadastrado! Chave de Acesso: " + Chave);
+    return q->FieldByName("CODIGO_FORNECEDOR").AsFloat();
+  };
+  try {
+    GeraEntradaV3()(Lista, doc, fornecedor);
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    erroXML(e);
+  }
+}
+
+void TImportacaoXML::PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie) {
+  std::string versao;
+  RetornaVersaoXML(Xml, Especie, versao);
+  if (TMultiCTe* multi = MultiCTeDa(Lista)) multi->VersaoXMLCTe = versao;
+  if (versao != "4.00" && versao != "3.00") {
+    Lista.AdicionaResultado("Versão de XML não suportada! Apenas permitida versão 4.00 do layout da NFe!", clRed);
+    platform::Abort();
+  }
 }
 
 }  // namespace entry_invoice

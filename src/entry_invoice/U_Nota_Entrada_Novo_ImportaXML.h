@@ -13,6 +13,8 @@
 // disagreement ("Desacordo", sent with code '1' to MANIFESTO_MDE_INDIVIDUAL).
 #pragma once
 
+#include "entry_invoice/U_Nota_Entrada_Novo.h"
+#include "platform/Variant.h"
 #include "platform/vcl/Classes.h"
 
 #include <string>
@@ -28,6 +30,7 @@ class TButton;
 class TLabel;
 class TProgressBar;
 class TSpeedButton;
+class TcxDateEdit;
 class TcxGrid;
 class TcxGridColumn;
 class TcxGridDBTableView;
@@ -36,7 +39,6 @@ struct TcxCellStyle;
 
 namespace entry_invoice {
 
-class TF_Nota_Entrada_Novo;
 
 /// One marked row as the manifest and the download take it.
 struct TChaveMarcada {
@@ -85,7 +87,16 @@ class TImportacaoXML : public platform::vcl::TComponent {
   void cxEditRepository1ButtonItem1PropertiesButtonClick(platform::vcl::TObject* Sender);
   void b_mdeClick(platform::vcl::TObject* Sender);
   void b_downloadClick(platform::vcl::TObject* Sender);
+  /// The marked authorised documents (1 to 10) with their downloaded XML become entry invoices
+  /// through the generation-3 form, one key after another; a stop ends the run.
   void b_importa_notaClick(platform::vcl::TObject* Sender);
+  /// One entry invoice from a stored document (kind "NFE" or "CTE"); each stop logs and aborts.
+  void GeraEntradaXML(const platform::Variant& Empresa, const std::string& Chave, const std::string& Especie,
+                      const std::string& Documento);
+  /// The CT-e's layout must be 3.00 or 4.00: otherwise logged and aborted.
+  void PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie);
+  /// The download of every marked authorised key, logging each outcome (the log kept).
+  void BaixaMarcadas();
 
   void MarcaDesmarcaXML(int marca);
   void InverteSelecaoXML();
@@ -103,6 +114,11 @@ class TImportacaoXML : public platform::vcl::TComponent {
   void montaControles();
   bool m_marcando = false;
 };
+
+/// An import tab's search: the company, the period of its two boxes (any day for a search by key; a box
+/// without a date means today) and the bar's condition at the query's markers, then opened.
+void PesquisaAbaImportacao(TF_Nota_Entrada_Novo& lista, platform::db::TQuery& q, TF_Nota_Entrada_Novo::TAbaPesquisa aba,
+                           const platform::vcl::TcxDateEdit& inicial, const platform::vcl::TcxDateEdit& final);
 
 /// The list's tab, created once with the list (its controls on tsImportacaoXML).
 TImportacaoXML& MontaImportacaoXML(TF_Nota_Entrada_Novo& lista);

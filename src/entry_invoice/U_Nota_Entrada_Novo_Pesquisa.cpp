@@ -193,10 +193,6 @@ void TF_Nota_Entrada_Novo::btnLocalizaClick(TObject* Sender) {
   Q_MultiCTE->Close();
   Q_MultiCTE->SQL.SetText(SQLOriginalMultiCTE);
   CondicaoPesquisa(TAbaPesquisa::MultiCTe, condicao, valor);
-  if (!PesquisaMultiCTe().Disponivel()) {
-    lbMultiCTe->SetCaption(core::TextoIndisponivel(PesquisaMultiCTe().OQue()));
-    return;
-  }
   PesquisaMultiCTe()(*this);
 }
 

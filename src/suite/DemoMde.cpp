@@ -14,10 +14,27 @@
 //   19   CT-e  2009  disagreement (event X), in a multi-CT-e   today - 3
 //   20   CT-e  2010  denied at the tax authority               today - 8
 //   21   NF-e  2011  pending, issued 40 days ago (outside a month's search)
+//
+// The downloaded document (2005) holds a whole NF-e 4.00 of its issuer.
+//
+// The carrier integration's CT-e of company 1 (TALVO_VEN.ITEM_MULTICTE and
+// MULTICTE_COMPLEMENTAR), all of TRANSPORTES RAPIDO SUL LTDA (supplier 12),
+// none finished, with the parameters their import uses (category 2, account
+// 41102, cost object 11):
+//
+//   id  protocol  number  layout  XML   issued
+//   1   9001      2009    -       none  today - 3 (the disagreed 2009 above)
+//   2   9002      3001    3.00    yes   today
+//   3   9003      3002    4.00    yes   today
+//   4   9004      3003    2.00    yes   today
+//   complementary:
+//   1   9101      2008    4.00    yes   today - 2 (the pending 2008 above)
 #include "suite/DemoNotas.h"
 
 #include "platform/Variant.h"
 #include "platform/oracle/Session.h"
+
+#include <string>
 
 namespace suite {
 
@@ -57,6 +74,93 @@ constexpr Documento kDocumentos[] = {
 };
 // clang-format on
 
+/// A whole NF-e 4.00 of AGROPECUARIA BOA VISTA LTDA to company 1: one item of 2,300.00.
+std::string nfe400(const char* chave, int nnf) {
+  const std::string k = chave, n = std::to_string(nnf);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+         "versao=\"4.00\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + k +
+         "\"><ide><cUF>35</cUF><cNF>87654321</cNF><natOp>VENDA DE MERCADORIA</natOp><mod>55</mod><serie>1</serie>"
+         "<nNF>" + n + "</nNF><dhEmi>2024-06-10T10:00:00-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest>"
+         "<cMunFG>3550308</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>" + k.substr(43) + "</cDV><tpAmb>1</tpAmb>"
+         "<finNFe>1</finNFe><indFinal>0</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>1.0</verProc></ide>"
+         "<emit><CNPJ>11222333000181</CNPJ><xNome>AGROPECUARIA BOA VISTA LTDA</xNome><enderEmit><xLgr>RUA DAS "
+         "PALMEIRAS</xLgr><nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF>"
+         "<CEP>01000000</CEP></enderEmit><IE>110042490114</IE><CRT>3</CRT></emit>"
+         "<dest><CNPJ>12345678000195</CNPJ><xNome>Empresa Demonstração Ltda</xNome><enderDest><xLgr>AVENIDA "
+         "AFONSO PENA</xLgr><nro>1000</nro><xBairro>CENTRO</xBairro><cMun>5002704</cMun><xMun>CAMPO GRANDE</xMun>"
+         "<UF>MS</UF><CEP>79002000</CEP></enderDest><indIEDest>1</indIEDest><IE>283456789</IE></dest>"
+         "<det nItem=\"1\"><prod><cProd>BV-100</cProd><cEAN>SEM GTIN</cEAN><xProd>RACAO BOVINA 40KG</xProd>"
+         "<NCM>23099090</NCM><CFOP>6102</CFOP><uCom>SC</uCom><qCom>100.0000</qCom><vUnCom>23.0000000000</vUnCom>"
+         "<vProd>2300.00</vProd><cEANTrib>SEM GTIN</cEANTrib><uTrib>SC</uTrib><qTrib>100.0000</qTrib>"
+         "<vUnTrib>23.0000000000</vUnTrib><indTot>1</indTot></prod><imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST>"
+         "<modBC>3</modBC><vBC>2300.00</vBC><pICMS>12.00</pICMS><vICMS>276.00</vICMS></ICMS00></ICMS><IPI><cEnq>999"
+         "</cEnq><IPINT><CST>53</CST></IPINT></IPI><PIS><PISNT><CST>07</CST></PISNT></PIS><COFINS><COFINSNT><CST>07"
+         "</CST></COFINSNT></COFINS></imposto></det>"
+         "<total><ICMSTot><vBC>2300.00</vBC><vICMS>276.00</vICMS><vICMSDeson>0.00</vICMSDeson><vFCP>0.00</vFCP>"
+         "<vBCST>0.00</vBCST><vST>0.00</vST><vFCPST>0.00</vFCPST><vFCPSTRet>0.00</vFCPSTRet><vProd>2300.00</vProd>"
+         "<vFrete>0.00</vFrete><vSeg>0.00</vSeg><vDesc>0.00</vDesc><vII>0.00</vII><vIPI>0.00</vIPI>"
+         "<vIPIDevol>0.00</vIPIDevol><vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>0.00</vOutro><vNF>2300.00</vNF>"
+         "</ICMSTot></total><transp><modFrete>0</modFrete></transp><cobr><fat><nFat>" + n + "</nFat><vOrig>2300.00"
+         "</vOrig><vDesc>0.00</vDesc><vLiq>2300.00</vLiq></fat><dup><nDup>001</nDup><dVenc>2024-07-10</dVenc>"
+         "<vDup>2300.00</vDup></dup></cobr><pag><detPag><tPag>15</tPag><vPag>2300.00</vPag></detPag></pag></infNFe>"
+         "</NFe><protNFe versao=\"4.00\"><infProt><tpAmb>1</tpAmb><verAplic>SP_NFE_PL009_V4</verAplic><chNFe>" + k +
+         "</chNFe><dhRecbto>2024-06-10T10:01:00-03:00</dhRecbto><nProt>135240000000001</nProt><cStat>100</cStat>"
+         "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+}
+
+/// A whole CT-e of TRANSPORTES RAPIDO SUL LTDA for company 1 (the taker, as recipient) in `versao`,
+/// of 1,500.00 in two components, carrying one NF-e; `tipo` 1 a complementary one.
+std::string cte(const char* versao, const char* chave, int numero, int tipo) {
+  const std::string v = versao, k = chave, n = std::to_string(numero);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"" +
+         v + "\"><CTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><infCte versao=\"" + v + "\" Id=\"CTe" + k +
+         "\"><ide><cUF>" + k.substr(0, 2) + "</cUF><cCT>" + k.substr(35, 8) + "</cCT><CFOP>6352</CFOP><natOp>PRESTACAO "
+         "DE SERVICO DE TRANSPORTE</natOp><mod>57</mod><serie>1</serie><nCT>" + n + "</nCT>"
+         "<dhEmi>2024-12-02T08:00:00-04:00</dhEmi><tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>" + k.substr(43) +
+         "</cDV><tpAmb>1</tpAmb><tpCTe>" + std::to_string(tipo) + "</tpCTe><procEmi>0</procEmi><verProc>TMS 2.1</verProc>"
+         "<cMunEnv>5002704</cMunEnv><xMunEnv>CAMPO GRANDE</xMunEnv><UFEnv>MS</UFEnv><modal>01</modal><tpServ>0</tpServ>"
+         "<cMunIni>3550308</cMunIni><xMunIni>SAO PAULO</xMunIni><UFIni>SP</UFIni><cMunFim>5002704</cMunFim>"
+         "<xMunFim>CAMPO GRANDE</xMunFim><UFFim>MS</UFFim><retira>1</retira><indIEToma>1</indIEToma><toma3><toma>3"
+         "</toma></toma3></ide><emit><CNPJ>77888999000105</CNPJ><IE>283000111</IE><xNome>TRANSPORTES RAPIDO SUL LTDA"
+         "</xNome><enderEmit><xLgr>RUA DOS CAMINHOES</xLgr><nro>50</nro><xBairro>INDUSTRIAL</xBairro><cMun>5002704"
+         "</cMun><xMun>CAMPO GRANDE</xMun><CEP>79100000</CEP><UF>MS</UF></enderEmit><CRT>3</CRT></emit>"
+         "<rem><CNPJ>11222333000181</CNPJ><IE>110042490114</IE><xNome>AGROPECUARIA BOA VISTA LTDA</xNome><enderReme>"
+         "<xLgr>RUA DAS PALMEIRAS</xLgr><nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO"
+         "</xMun><UF>SP</UF></enderReme></rem><dest><CNPJ>12345678000195</CNPJ><IE>283456789</IE><xNome>Empresa "
+         "Demonstração Ltda</xNome><enderDest><xLgr>AVENIDA AFONSO PENA</xLgr><nro>1000</nro><xBairro>CENTRO</xBairro>"
+         "<cMun>5002704</cMun><xMun>CAMPO GRANDE</xMun><UF>MS</UF></enderDest></dest>"
+         "<vPrest><vTPrest>1500.00</vTPrest><vRec>1500.00</vRec><Comp><xNome>FRETE PESO</xNome><vComp>1420.00</vComp>"
+         "</Comp><Comp><xNome>PEDAGIO</xNome><vComp>80.00</vComp></Comp></vPrest><imp><ICMS><ICMS00><CST>00</CST>"
+         "<vBC>1500.00</vBC><pICMS>12.00</pICMS><vICMS>180.00</vICMS></ICMS00></ICMS></imp>" +
+         (tipo == 1 ? "<infCteComp><chCTe>50241277888999000105570010000030011300130010</chCTe></infCteComp>"
+                    : "<infCTeNorm><infCarga><vCarga>2300.00</vCarga><proPred>RACAO BOVINA</proPred><infQ><cUnid>01"
+                      "</cUnid><tpMed>PESO BRUTO</tpMed><qCarga>4000.0000</qCarga></infQ></infCarga><infDoc><infNFe>"
+                      "<chave>35240611222333000181550010000020051876543218</chave></infNFe></infDoc><infModal "
+                      "versaoModal=\"" + v + "\"><rodo><RNTRC>45000111</RNTRC></rodo></infModal><cobr><fat><nFat>" +
+                      n + "</nFat><vOrig>1500.00</vOrig><vDesc>0.00</vDesc><vLiq>1500.00</vLiq></fat></cobr>"
+                      "</infCTeNorm>") +
+         "</infCte></CTe><protCTe versao=\"" + v + "\"><infProt><tpAmb>1</tpAmb><verAplic>MS-1</verAplic><chCTe>" + k +
+         "</chCTe><dhRecbto>2024-12-02T08:01:00-04:00</dhRecbto><nProt>150240000000" + n.substr(0, 3) +
+         "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo></infProt></protCTe></cteProc>";
+}
+
+struct MultiCTe {
+  int id, protocolo;
+  const char* chave;
+  int numero;
+  const char* versao;  ///< the XML's layout, nullptr for none stored
+  int dias;
+};
+
+// clang-format off
+constexpr MultiCTe kMultiCTe[] = {
+    {1, 9001, "35240677888999000105570010000020091876543216", 2009, nullptr, 3},
+    {2, 9002, "50241277888999000105570010000030011300130010", 3001, "3.00", 0},
+    {3, 9003, "50241277888999000105570010000030021300230020", 3002, "4.00", 0},
+    {4, 9004, "50241277888999000105570010000030031300330030", 3003, "2.00", 0},
+};
+// clang-format on
+
 }  // namespace
 
 void LoadDemoManifestos(Session& s) {
@@ -81,16 +185,38 @@ void LoadDemoManifestos(Session& s) {
                 "TRUNC(SYSDATE) - :dias + 12 / 24, 'DEMO', NULL, "
                 "'135|Evento registrado e vinculado a NF-e|AUTORIZADA|')",
                 h);
-    Binds x{{"chave", Variant(d.chave)}};
+    Binds x{{"chave", Variant(d.chave)}, {"xml", Variant(nfe400(d.chave, d.nnf))}};
     if (*d.xml == 'S')
       s.Execute("INSERT INTO TALVO_FIS.MDE_XMLNFE (CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML) VALUES (:chave, "
-                ":chave || '.zip', '<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>')",
+                ":chave || '.zip', :xml)",
                 x);
   }
-  Binds multi{{"chave", Variant(kDocumentos[8].chave)}};
-  s.Execute("INSERT INTO TALVO_VEN.ITEM_MULTICTE (ID_ITEM_MULTICTE, CTE_CHAVE_ACESSO, CTE_FINALIZADO) "
-            "VALUES (1, :chave, 0)",
-            multi);
+  for (const MultiCTe& m : kMultiCTe) {
+    Binds b{{"id", Variant(m.id)},
+            {"protocolo", Variant(m.protocolo)},
+            {"chave", Variant(m.chave)},
+            {"numero", Variant(m.numero)},
+            {"dias", Variant(m.dias)},
+            {"xml", m.versao ? Variant(cte(m.versao, m.chave, m.numero, 0)) : Variant::Null()}};
+    s.Execute("INSERT INTO TALVO_VEN.ITEM_MULTICTE (ID_ITEM_MULTICTE, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, "
+              "SEQUENCIAL_PEDIDO, INTEGRADO, PROTOCOLO_INTEGRACAO, PROTOCOLO_INTEGRACAO_CARGA, TOKEN_NF, CTE_NUMERO, "
+              "CTE_SERIE, CTE_CHAVE_ACESSO, CTE_DATA_EMISSAO, CTE_SITUACAO, CTE_XML, CTE_FINALIZADO) VALUES (:id, 1, "
+              "500 + :id, 600 + :id, 1, :protocolo, 8000 + :id, 'T' || :protocolo, :numero, '1', :chave, "
+              "TRUNC(SYSDATE) - :dias + 8 / 24, 'A', :xml, 0)",
+              b);
+  }
+  const char* complementar = kDocumentos[7].chave;
+  Binds c{{"chave", Variant(complementar)}, {"xml", Variant(cte("4.00", complementar, 2008, 1))}};
+  // An earlier demo file keeps its complementary CT-e when its other documents are loaded again.
+  s.Execute("INSERT INTO TALVO_VEN.MULTICTE_COMPLEMENTAR (ID_MULTICTE_COMPLEMENTAR, CODIGO_EMPRESA, INTEGRADO, "
+            "PROTOCOLO_INTEGRACAO, CTE_NUMERO, CTE_SERIE, CTE_CHAVE_ACESSO, CTE_DATA_EMISSAO, CTE_SITUACAO, CTE_XML, "
+            "CTE_FINALIZADO) SELECT 1, 1, 1, 9101, 2008, '1', :chave, TRUNC(SYSDATE) - 2 + 8 / 24, 'A', :xml, 0 "
+            "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_VEN.MULTICTE_COMPLEMENTAR WHERE ID_MULTICTE_COMPLEMENTAR = 1)",
+            c);
+  Binds none;
+  s.Execute("UPDATE TALVO_VEN.PARAMETROS SET MULTICTE_CATEGORIA = 2, MULTICTE_COMP_CATEGORIA = 2, "
+            "MULTICTE_CONTA_CONTABIL = 41102, MULTICTE_OBJETO_CUSTO = 11 WHERE CODIGO_EMPRESA = 1",
+            none);
 }
 
 }  // namespace suite

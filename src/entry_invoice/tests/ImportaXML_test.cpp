@@ -410,11 +410,5 @@ TEST_F(ImportaXML, HistoryFromBothGrids) {
   EXPECT_EQ(F_HistoricoManifesto, nullptr);
 }
 
-TEST_F(ImportaXML, GeneratingInvoicesSaysItIsNotAvailableYet) {
-  Acao([&] { UserClick(*lista, "b_importa_nota"); });
-  EXPECT_EQ(Log(), std::vector<std::string>{
-                       "A geração de notas de entrada a partir do XML ainda não está disponível nesta versão."});
-}
-
 }  // namespace
 }  // namespace entry_invoice

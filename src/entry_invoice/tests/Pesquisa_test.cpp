@@ -236,7 +236,7 @@ TEST_F(Pesquisa, EnterSearchesAndAWrongDateMeansToday) {
   EXPECT_EQ(Listadas(*lista->Q_Nota_Entrada), "1001");
 }
 
-TEST_F(Pesquisa, ImportTabsRefuseAllCompaniesThenMultiCTeSaysItIsNotAvailable) {
+TEST_F(Pesquisa, ImportTabsRefuseAllCompanies) {
   lista->tsMultiCTe->SetTabVisible(true);
   for (const char* aba : {"tsImportacaoXML", "tsMultiCTe"}) {
     SCOPED_TRACE(aba);
@@ -247,7 +247,6 @@ TEST_F(Pesquisa, ImportTabsRefuseAllCompaniesThenMultiCTeSaysItIsNotAvailable) {
     EXPECT_TRUE(script.Done()) << script.Pending();
     EXPECT_EQ(lista->EmpresaSelecionada(), 1) << "back to the session company";
   }
-  EXPECT_EQ(lista->lbMultiCTe->Caption(), "A importação Multi CTe ainda não está disponível nesta versão.");
   EXPECT_EQ(lista->redtResultado->Lines().Count(), 0u) << "the manifests' tab searches";
 }
 

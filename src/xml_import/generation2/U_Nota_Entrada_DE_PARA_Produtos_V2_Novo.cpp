@@ -8,6 +8,7 @@
 #include "core/utils/Valores.h"
 #include "documents/cte/procCTe_v200.h"
 #include "documents/nfe_legacy/procNFe_v310.h"
+#include "entry_invoice/ImportacaoDocumento.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -338,5 +339,36 @@ TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo* CarregaCTe(TComponent* owner, const TI
   libera.Commit();
   return f;
 }
+
+// ---- the list's multi-CT-e tab (layout 4.00) --------------------------------------------------------
+
+namespace {
+
+void importaMultiCTe(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_invoice::TDocumentoImportacao& doc,
+                     const entry_invoice::TDadosMultiCTe& dados) {
+  auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(&lista);
+  F_Nota_Entrada_DE_PARA_Produtos_V2_Novo = f;
+  platform::UndoGuard libera([f] {
+    if (F_Nota_Entrada_DE_PARA_Produtos_V2_Novo == f) F_Nota_Entrada_DE_PARA_Produtos_V2_Novo = nullptr;
+    f->Release();
+  });
+  f->CodigoEmpresa = doc.CodigoEmpresa;
+  f->UfEmpresa = doc.UfEmpresa;
+  f->nChaveAcesso = doc.ChaveAcesso;
+  f->nEspecie = "CTE";
+  entry_invoice::ImportacaoMultiCTe = true;
+  f->CarregaXML(doc.Xml);
+  f->ExecutaWS("CTE");
+  f->FormShow(f);
+  f->edt_DataEmi->SetDate(dados.Emissao);
+  f->edt_Data->SetDate(dados.Emissao);
+  f->edt_CategoriaEntrada->SetText(platform::FloatToStr(dados.Categoria));
+  f->edt_CategoriaEntradaExit(f->edt_CategoriaEntrada);
+  f->B_GravaClick(f->B_Grava);
+}
+
+const bool kRegistrado = entry_invoice::ImportaMultiCTeV2().Registra(&importaMultiCTe);
+
+}  // namespace
 
 }  // namespace xml_import::generation2

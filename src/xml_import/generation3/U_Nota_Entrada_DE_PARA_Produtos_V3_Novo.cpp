@@ -8,6 +8,7 @@
 #include "core/utils/Valores.h"
 #include "documents/cte/procCTe_v200.h"
 #include "documents/nfe400/procNFe_v400.h"
+#include "entry_invoice/ImportacaoDocumento.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
@@ -448,5 +449,79 @@ void ImportaNFe(TComponent* owner, const TImportacaoNFe& nota) {
   f->nEspecie = "NFE";
   f->ShowModal();
 }
+
+// ---- the list's import tabs ------------------------------------------------------------------------
+
+namespace {
+
+/// The form into its global, owned by the list; released however the work ends.
+class FormDaLista {
+ public:
+  explicit FormDaLista(entry_invoice::TF_Nota_Entrada_Novo& lista)
+      : f(Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(&lista)) {
+    F_Nota_Entrada_DE_PARA_Produtos_V3_Novo = f;
+  }
+  ~FormDaLista() {
+    if (F_Nota_Entrada_DE_PARA_Produtos_V3_Novo == f) F_Nota_Entrada_DE_PARA_Produtos_V3_Novo = nullptr;
+    f->Release();
+  }
+  FormDaLista(const FormDaLista&) = delete;
+  FormDaLista& operator=(const FormDaLista&) = delete;
+  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* const f;
+};
+
+std::string versaoLayoutCTe(const std::string& xml) {
+  platform::xml::TXMLDocument doc;
+  TriagemResult r = Triagem(doc, xml, TipoDocumento::CTe);
+  if (!r) throw EImportacaoXML(r.motivo);
+  return documents::cte200::GetcteProc(doc)->Get_versao();
+}
+
+void importaMultiCTe(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_invoice::TDocumentoImportacao& doc,
+                     const entry_invoice::TDadosMultiCTe& dados) {
+  FormDaLista forma(lista);
+  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f = *forma.f;
+  f.CodigoEmpresa = doc.CodigoEmpresa;
+  f.UfEmpresa = doc.UfEmpresa;
+  f.nChaveAcesso = doc.ChaveAcesso;
+  f.nEspecie = "CTE";
+  entry_invoice::ImportacaoMultiCTe = true;
+  f.CarregaXML(doc.Xml);
+  f.ExecutaWS("CTE");
+  f.HabilitaDesabilitaImpostoEntradaAutomatico();
+  f.CarregaDadosNotaFiscal();
+  f.edt_DataEmi->SetDate(dados.Emissao);
+  f.edt_Data->SetDate(dados.Emissao);
+  f.edt_CategoriaEntrada->SetText(platform::FloatToStr(dados.Categoria));
+  f.edt_CategoriaEntradaExit(f.edt_CategoriaEntrada);
+  f.MultiCte_CONTA = dados.Conta;
+  f.MultiCte_OBJETO_CUSTO = dados.ObjetoCusto;
+  f.MultiCte_DESCR_CONTA_CONTABIL_MC = dados.DescricaoConta;
+  f.MultiCte_DESCR_OBJETO_CUSTO_MC = dados.DescricaoObjetoCusto;
+  f.B_GravaClick(f.B_Grava);
+}
+
+void geraEntrada(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_invoice::TDocumentoImportacao& doc,
+                 const std::function<double(const std::string&)>& fornecedor) {
+  FormDaLista forma(lista);
+  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f = *forma.f;
+  f.CodigoEmpresa = doc.CodigoEmpresa;
+  f.UfEmpresa = doc.UfEmpresa;
+  f.nChaveAcesso = doc.ChaveAcesso;
+  f.CarregaXML(doc.Xml);
+  f.ExecutaWS(doc.Especie);
+  const double codigo = fornecedor(f.CNPJEmitente);
+  if (doc.Especie == "NFE") f.codigo_fornecedor = codigo;
+  f.CodigoEmpresa = doc.CodigoEmpresa;
+  f.nChaveAcesso = doc.ChaveAcesso;
+  f.nEspecie = doc.Especie;
+  f.ShowModal();
+}
+
+const bool kRegistrado = entry_invoice::VersaoLayoutCTe().Registra(&versaoLayoutCTe) &&
+                         entry_invoice::ImportaMultiCTeV3().Registra(&importaMultiCTe) &&
+                         entry_invoice::GeraEntradaV3().Registra(&geraEntrada);
+
+}  // namespace
 
 }  // namespace xml_import::generation3
