@@ -293,7 +293,6 @@ void TF_Nota_Entrada_Novo::montaAbas() {
 
   // "Multi CTe": its period; the grid and buttons come with the tab (MontaMultiCTe), which reports in the
   // rows themselves.
-  lbMultiCTe = nullptr;
   lbPeriodoMultiCTE = rotulo(this, tsMultiCTe, "lbPeriodoMultiCTE", "Período Emissão", 8, 10);
   cxDataInicialMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataInicialMultiCTE", 100, 6, 100, 21);
   cxDataFinalMultiCTE = novo<TcxDateEdit>(this, tsMultiCTe, "cxDataFinalMultiCTE", 228, 6, 100, 21);

@@ -123,7 +123,6 @@ class TF_Nota_Entrada_Novo : public core::TF_EntryGrid2 {
   platform::vcl::TLabel* lbPeriodoMultiCTE;  ///< "Período Emissão"
   platform::vcl::TcxDateEdit* cxDataInicialMultiCTE;
   platform::vcl::TcxDateEdit* cxDataFinalMultiCTE;
-  platform::vcl::TLabel* lbMultiCTe;  ///< what the tab's search reports
   platform::vcl::TOpenDialog* OpenDialog1;
 
   // ---- datasets ----------------------------------------------------------------
