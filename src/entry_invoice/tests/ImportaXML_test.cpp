@@ -32,33 +32,16 @@ std::string chave(int nnf) {
   return kChaves.at(nnf);
 }
 
-class ImportaXML : public teste::NotaSuite {
+class ImportaXML : public teste::ListaNaAba {
  protected:
   void SetUp() override {
-    NotaSuite::SetUp();
+    ListaNaAba::SetUp();
     Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, XML_HOST, XML_PORTA, XML_GRUPO, XML_USUARIO, "
          "XML_SENHA, EDOC_DELIMITADOR) VALUES (1, 'https://edoc', '443', 'G1', 'fiscal', 'x', '|')");
-    lista = NovaLista();
-    lista->Show();
-    UserSelectTab(*lista, "tsImportacaoXML");
-    UserType(*lista, "cxDataInicial", platform::DateToStr(platform::Date() - 30));
-    Pesquisa();
+    AbreNaAba("tsImportacaoXML", "cxDataInicial");
     aba = ImportacaoXMLDa(*lista);
     ASSERT_NE(aba, nullptr);
   }
-  void TearDown() override {
-    lista->Free();
-    NotaSuite::TearDown();
-  }
-  template <class F>
-  void Acao(F&& f) {
-    try {
-      f();
-    } catch (const platform::Exception&) {
-      Application->HandleException(lista);
-    }
-  }
-  void Pesquisa() { Acao([&] { UserClick(*lista, "btnLocaliza"); }); }
   /// The view record of a document number.
   int Registro(int nnf) {
     TcxGridDBTableView& v = *aba->view_ImportacaoXml;
@@ -98,7 +81,6 @@ class ImportaXML : public teste::NotaSuite {
     Acao([&] { UserClick(*lista, "b_mde"); });
     EXPECT_TRUE(script.Done()) << script.Pending();
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
   TImportacaoXML* aba = nullptr;
 };
 

@@ -77,36 +77,19 @@ const bool kFormas =
       forma("V2", d, m);
     });
 
-class MultiCTe : public teste::NotaSuite {
+class MultiCTe : public teste::ListaNaAba {
  protected:
   void SetUp() override {
-    NotaSuite::SetUp();
+    ListaNaAba::SetUp();
     (void)kFormas;
     g_chamadas.clear();
     g_falha.clear();
     g_excecaoAplicacao = false;
     Exec("UPDATE TALVO_VEN.PARAMETROS SET ATIVAR_INTEGRACAO_MULTI_CTE = 1 WHERE CODIGO_EMPRESA = 1");
-    lista = NovaLista();
-    lista->Show();
-    UserSelectTab(*lista, "tsMultiCTe");
-    UserType(*lista, "cxDataInicialMultiCTE", platform::DateToStr(platform::Date() - 30));
-    Pesquisa();
+    AbreNaAba("tsMultiCTe", "cxDataInicialMultiCTE");
     aba = MultiCTeDa(*lista);
     ASSERT_NE(aba, nullptr);
   }
-  void TearDown() override {
-    lista->Free();
-    NotaSuite::TearDown();
-  }
-  template <class F>
-  void Acao(F&& f) {
-    try {
-      f();
-    } catch (const platform::Exception&) {
-      Application->HandleException(lista);
-    }
-  }
-  void Pesquisa() { Acao([&] { UserClick(*lista, "btnLocaliza"); }); }
   /// The row of a key and kind made current.
   void Linha(const std::string& chave, const char* tipo = "MultiCTe") {
     platform::db::TQuery& q = *lista->Q_MultiCTE;
@@ -137,7 +120,6 @@ class MultiCTe : public teste::NotaSuite {
         return v.Values(r, v.GetColumnByFieldName("CTE_LOG_ERROS")).AsString();
     return "<not listed>";
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
   TMultiCTe* aba = nullptr;
 };
 
@@ -382,10 +364,10 @@ TEST_F(MultiCTe, PositioningOnTheInconsistencyBothWays) {
 
 // ---- the XML tab's generation from the downloaded documents ----------------------------------------
 
-class GeraEntradaXML : public teste::NotaSuite {
+class GeraEntradaXML : public teste::ListaNaAba {
  protected:
   void SetUp() override {
-    NotaSuite::SetUp();
+    ListaNaAba::SetUp();
     (void)kFormas;
     g_geradas.clear();
     Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, XML_HOST, XML_PORTA, XML_GRUPO, XML_USUARIO, "
@@ -393,27 +375,10 @@ class GeraEntradaXML : public teste::NotaSuite {
     // the issuers as entities with their CNPJ
     Exec("UPDATE TALVO_VEN.ENTIDADE SET CPF_CNPJ = '11222333000181' WHERE ID_ENTIDADE = 110");
     Exec("UPDATE TALVO_VEN.ENTIDADE SET CPF_CNPJ = '77888999000105' WHERE ID_ENTIDADE = 112");
-    lista = NovaLista();
-    lista->Show();
-    UserSelectTab(*lista, "tsImportacaoXML");
-    UserType(*lista, "cxDataInicial", platform::DateToStr(platform::Date() - 30));
-    Pesquisa();
+    AbreNaAba("tsImportacaoXML", "cxDataInicial");
     aba = ImportacaoXMLDa(*lista);
     ASSERT_NE(aba, nullptr);
   }
-  void TearDown() override {
-    lista->Free();
-    NotaSuite::TearDown();
-  }
-  template <class F>
-  void Acao(F&& f) {
-    try {
-      f();
-    } catch (const platform::Exception&) {
-      Application->HandleException(lista);
-    }
-  }
-  void Pesquisa() { Acao([&] { UserClick(*lista, "btnLocaliza"); }); }
   void Marca(int nnf) {
     TcxGridDBTableView& v = *aba->view_ImportacaoXml;
     for (int r : v.ViewOrder())
@@ -439,7 +404,6 @@ class GeraEntradaXML : public teste::NotaSuite {
     }
     return r;
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
   TImportacaoXML* aba = nullptr;
 };
 

@@ -11,8 +11,10 @@
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "entry_invoice/tests/Orfaos.h"
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/UserInput.h"
 
@@ -202,6 +204,37 @@ class NotaSuite : public core::teste::TelaSuite {
     for (const char* t : tabelas) r += Conteudo({std::string("SELECT * FROM ") + t});
     return r;
   }
+};
+
+/// The list shown on one of its tabs and searched, as the person finds it.
+class ListaNaAba : public NotaSuite {
+ protected:
+  void TearDown() override {
+    if (lista) lista->Free();
+    lista = nullptr;
+    NotaSuite::TearDown();
+  }
+  /// The list created and shown on tab `aba`; `inicio` (when given) gets the
+  /// date 30 days back; then the search runs.
+  void AbreNaAba(const char* aba, const char* inicio = nullptr) {
+    lista = NovaLista();
+    lista->Show();
+    platform::vcl::UserSelectTab(*lista, aba);
+    if (inicio) platform::vcl::UserType(*lista, inicio, platform::DateToStr(platform::Date() - 30));
+    Pesquisa();
+  }
+  /// f run as a click runs it: an error goes to the application's handler.
+  template <class F>
+  void Acao(F&& f) {
+    try {
+      f();
+    } catch (const platform::Exception&) {
+      platform::vcl::Application->HandleException(lista);
+    }
+  }
+  void Pesquisa() { Acao([&] { platform::vcl::UserClick(*lista, "btnLocaliza"); }); }
+
+  TF_Nota_Entrada_Novo* lista = nullptr;
 };
 
 }  // namespace entry_invoice::teste

@@ -42,31 +42,15 @@ std::vector<Hostil> Hostis() {
   };
 }
 
-class MultiCTeLista : public entry_invoice::teste::NotaSuite {
+class MultiCTeLista : public entry_invoice::teste::ListaNaAba {
  protected:
   void SetUp() override {
-    NotaSuite::SetUp();
+    ListaNaAba::SetUp();
     Exec("UPDATE TALVO_VEN.PARAMETROS SET ATIVAR_INTEGRACAO_MULTI_CTE = 1 WHERE CODIGO_EMPRESA = 1");
-    lista = NovaLista();
-    lista->Show();
-    UserSelectTab(*lista, "tsMultiCTe");
-    Pesquisa();
+    AbreNaAba("tsMultiCTe");
     aba = entry_invoice::MultiCTeDa(*lista);
     ASSERT_NE(aba, nullptr);
   }
-  void TearDown() override {
-    lista->Free();
-    NotaSuite::TearDown();
-  }
-  template <class F>
-  void Acao(F&& f) {
-    try {
-      f();
-    } catch (const platform::Exception&) {
-      Application->HandleException(lista);
-    }
-  }
-  void Pesquisa() { Acao([&] { UserClick(*lista, "btnLocaliza"); }); }
   void Importa(const std::string& chave) {
     platform::db::TQuery& q = *lista->Q_MultiCTE;
     for (q.First(); !q.Eof() && q.FieldByName("CTE_CHAVE_ACESSO").AsString() != chave; q.Next()) {
@@ -83,7 +67,6 @@ class MultiCTeLista : public entry_invoice::teste::NotaSuite {
     return Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE CHAVE_ACESSO_NFE = :c", {{"c", Variant(chave)}})
         .AsInteger();
   }
-  TF_Nota_Entrada_Novo* lista = nullptr;
   entry_invoice::TMultiCTe* aba = nullptr;
 };
 
