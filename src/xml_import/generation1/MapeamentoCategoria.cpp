@@ -16,6 +16,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "xml_import/MapeamentoComum.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation1/LeitoresImposto.h"
 
@@ -33,12 +34,6 @@ using platform::db::TQuery;
 namespace {
 
 std::string numeroSql(double v) { return platform::FormatFloat("0.##########", v); }
-
-/// The text with every "-1" removed.
-std::string semMenosUm(std::string s) {
-  for (std::size_t p; (p = s.find("-1")) != std::string::npos;) s.erase(p, 2);
-  return s;
-}
 
 /// ASCII letters upper-cased; every other byte as it stands.
 std::string maiusculasAscii(std::string s) {
@@ -325,10 +320,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
       campo("CfopDe").SetAsString(it.CfopDe);
       campo("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, it.CfopDe)));
       CstICMS = it.icms.Situacao;
-      campo("IcmsDe").SetAsString(semMenosUm(CstICMS));
+      campo("IcmsDe").SetAsString(mapeamento::SemMenosUm(CstICMS));
       campo("IcmsPara").SetAsString(texto(mapeia(*Q_STIcmsPara, CstICMS)));
       CstIPI = it.ipi.Situacao;
-      campo("IpiDe").SetAsString(semMenosUm(CstIPI));
+      campo("IpiDe").SetAsString(mapeamento::SemMenosUm(CstIPI));
       std::string ipi = CstIPI;
       ipi.erase(std::remove(ipi.begin(), ipi.end(), '.'), ipi.end());
       if (ipi.size() < 3) ipi.insert(0, 3 - ipi.size(), '0');
@@ -336,7 +331,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
       CstCOFINS = it.cofins.Situacao;
       CstPIS = it.pis.Situacao;
       // the column shows the COFINS code, the one the mapping looks up
-      campo("CofinsDe").SetAsString(semMenosUm(CstCOFINS));
+      campo("CofinsDe").SetAsString(mapeamento::SemMenosUm(CstCOFINS));
       poeSe(campo, "AliquotaCofins", it.aliqCofins);
       poeSe(campo, "BaseCalculoCofins", it.baseCofins);
       poeSe(campo, "ValorCofins", it.valorCofins);
@@ -420,7 +415,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
       campo("AliquotaIcms").SetValue(p.FieldByName("ALIQUOTA_ICMS").Value());
       campo("CfopDe").SetAsString(cfop);
       campo("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, cfop)));
-      campo("IcmsDe").SetAsString(semMenosUm(CstICMS));
+      campo("IcmsDe").SetAsString(mapeamento::SemMenosUm(CstICMS));
       const Variant icmsPara = mapeia(*Q_STIcmsPara, CstICMS);
       if (!icmsPara.IsNull()) campo("IcmsPara").SetAsString(icmsPara.AsString());
     } else {
@@ -428,7 +423,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
         campo(f).Clear();
       campo("CfopDe").SetAsString(cfop);
       campo("CfopPara").SetAsString(texto(mapeia(*Q_NatOperacao, cfop)));
-      campo("IcmsDe").SetAsString(semMenosUm(CstICMS));
+      campo("IcmsDe").SetAsString(mapeamento::SemMenosUm(CstICMS));
       campo("IcmsPara").SetAsString(texto(mapeia(*Q_STIcmsPara, CstICMS)));
       AliquotaIPI = BaseIPI = ValorIPI = "0";
       CstIPI = "053";

@@ -22,6 +22,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/TitulosCTe.h"
+#include "xml_import/MapeamentoComum.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation2/MapeamentoV2.h"
 #include "xml_import/generation3/ConsultasCategoria.h"
@@ -29,7 +30,6 @@
 
 #include <cfenv>
 #include <cmath>
-#include <unordered_map>
 
 namespace xml_import::generation2 {
 
@@ -39,27 +39,9 @@ using platform::db::TDataSetState;
 using platform::db::TField;
 using platform::db::TQuery;
 using platform::db::TRxMemoryData;
+using namespace xml_import::mapeamento;
 
 namespace {
-
-void defineSql(TQuery& q, const char* nome, const char* sql) {
-  q.Name = nome;
-  q.DatabaseName = "Data_Base";
-  q.SQL.SetText(sql);
-}
-
-/// Every occurrence of "-1" removed (what the "DE" fields show).
-std::string semMenosUm(std::string s) {
-  for (std::size_t p; (p = s.find("-1")) != std::string::npos;) s.erase(p, 2);
-  return s;
-}
-
-/// The IPI situation as its DE-PARA table keys it: no ".", left-padded with "0" to three characters.
-std::string ipiTresDigitos(std::string s) {
-  std::erase(s, '.');
-  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
-  return s;
-}
 
 std::string inteiro(double v) { return std::isfinite(v) ? std::to_string(static_cast<long long>(v)) : "0"; }
 
@@ -91,55 +73,55 @@ class EdicaoLinha {
 }  // namespace
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento::Define(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
-  defineSql(categoria, "q_CategoriaEntrada",
+  DefineSql(categoria, "q_CategoriaEntrada",
             "SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\", RELACIONAR_DOCUMENTOS, "
             "DEVOLUCAO, NOTA_COMPLEMENTO FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA "
             "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :sequencial_categoria_entrada");
   // The supplier by the issuer's CNPJ must be one: two suppliers of one CNPJ fail the lookup.
-  defineSql(materialFornecedor, "Q_MaterialFornecedor",
+  DefineSql(materialFornecedor, "Q_MaterialFornecedor",
             "SELECT MF.CODIGO_MATERIAL, M.NOME DESCRICAO, M.ID_CLASSIFICACAO_FISCAL "
             "FROM TALVO_MAT.MATERIAL_FORNECEDOR MF, TALVO_MAT.MATERIAL M "
             "WHERE M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL "
             "AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR "
             "AND MF.CODIGO_FORNECEDOR = (SELECT F.CODIGO_FORNECEDOR FROM TALVO_MAT.FORNECEDOR F WHERE F.CGC = :CGC)");
-  defineSql(natOperacao, "Q_NatOperacao",
+  DefineSql(natOperacao, "Q_NatOperacao",
             "SELECT CODIGO_NATUREZA_OPERACAO_PARA FROM TALVO_MAT.DEPARA_NATUREZA_OPERACAO "
             "WHERE CODIGO_NATUREZA_OPERACAO_DE = :CFOP "
             "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(stIcms, "Q_STIcmsPara",
+  DefineSql(stIcms, "Q_STIcmsPara",
             "SELECT CODIGO_ST_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA WHERE CODIGO_ST_DE = :CST "
             "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(ipi, "Q_IPIPara",
+  DefineSql(ipi, "Q_IPIPara",
             "SELECT CODIGO_SITUACAO_IPI_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI "
             "WHERE CODIGO_SITUACAO_IPI_DE = :CST AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(pisCofins, "Q_PISCofinsPara",
+  DefineSql(pisCofins, "Q_PISCofinsPara",
             "SELECT CODIGO_ST_PIS_COFINS_PARA FROM TALVO_MAT.DEPARA_ST_PIS_COFINS WHERE CODIGO_ST_PIS_COFINS_DE = :CST "
             "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(parametroImport, "Q_BuscaParametroImport",
+  DefineSql(parametroImport, "Q_BuscaParametroImport",
             "SELECT P.*, M.ID_CLASSIFICACAO_FISCAL FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M "
             "WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
             "AND P.SEQUENCIAL_CATEGORIA_ENTRADA = :P_SEQUENCIAL_CATEGORIA "
             "AND UPPER(P.MATERIAL_DESCRICAO_DE)  = UPPER(:P_MATERIAL) "
             "ORDER BY P.ID_PARAMETRO_IMPORT_XML_CTE");
-  defineSql(parametrosCte, "Q_parametros_cte",
+  DefineSql(parametrosCte, "Q_parametros_cte",
             "SELECT P.*, REPLACE(M.NOME, 'Ç', 'C') descricao_material, M.aplicacao_direta, "
             "M.id_classificacao_fiscal FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M "
             "WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
             "AND P.sequencial_categoria_entrada = :sequencial_categoria_entrada "
             "AND P.material_Descricao_de = UPPER(:material_descricao_de)");
   // The grid rules (the document unit bound as written).
-  defineSql(material, "Q_Material",
+  DefineSql(material, "Q_Material",
             "SELECT V.NOME, V.CODIGO_UNIDADE_MEDIDA UNIDADE_MEDIDA_PRINCIPAL, "
             "NVL((SELECT C.UNIDADE_MEDIDA_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE C, TALVO_MAT.UNIDADE_MEDIDA U "
             "WHERE C.CODIGO_MATERIAL = V.CODIGO_MATERIAL AND C.UNIDADE_MEDIDA_CONVERSAO = :UNIDADE "
             "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
             "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
-  defineSql(fator, "Q_FatorConversao",
+  DefineSql(fator, "Q_FatorConversao",
             "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
             "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
   // No orders: the material's own warehouse when it is the company's, else the company's lowest (or a
   // company-less one) that stocks it, else the material's.
-  defineSql(almoxarifado, "Q_AlmoxarifadoMaterial",
+  DefineSql(almoxarifado, "Q_AlmoxarifadoMaterial",
             "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
             "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
             "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
@@ -147,7 +129,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento::Define(TF_Nota_Entrad
             "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
             "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
   // A direct order: the order item's application, the material's warehouse when it is the company's.
-  defineSql(almoxarifadoDireta, "Q_AlmoxarifadoOrdemDireta",
+  DefineSql(almoxarifadoDireta, "Q_AlmoxarifadoOrdemDireta",
             "SELECT NVL(CASE I.TIPO_APLICACAO WHEN 'A' THEN 1 WHEN 'E' THEN 0 END, M.APLICACAO_DIRETA) "
             "APLICACAO_DIRETA, A.CODIGO_ALMOXARIFADO "
             "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.V_ALMOXARIFADO A, (SELECT C.CODIGO_MATERIAL, "
@@ -157,7 +139,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento::Define(TF_Nota_Entrad
             "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA");
   // Not direct: the purchase request decides (type 2 is direct application) and names the warehouse;
   // the material's own application only when no listed order has an item of it.
-  defineSql(almoxarifadoSolicitacao, "Q_AlmoxarifadoSolicitacao",
+  DefineSql(almoxarifadoSolicitacao, "Q_AlmoxarifadoSolicitacao",
             "SELECT CASE WHEN I.ID_ITEM_COMPRA IS NULL THEN M.APLICACAO_DIRETA WHEN S.TIPO = 2 THEN 1 ELSE 0 END "
             "APLICACAO_DIRETA, NVL(S.CODIGO_ALMOXARIFADO, M.CODIGO_ALMOXARIFADO) CODIGO_ALMOXARIFADO "
             "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.SOLICITACAO_COMPRA S, (SELECT C.ID_ITEM_COMPRA, C.CODIGO_MATERIAL "
@@ -165,7 +147,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento::Define(TF_Nota_Entrad
             "IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
             "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
             "AND S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA ORDER BY I.ID_ITEM_COMPRA, S.ID_SOLICITACAO_COMPRA");
-  defineSql(ordemDireta, "Q_OrdemDireta",
+  DefineSql(ordemDireta, "Q_OrdemDireta",
             "SELECT O.DIRETA FROM TALVO_MAT.ORDEM_COMPRA O "
             " WHERE TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) = :ORDEM");
   f.q_CategoriaEntrada = &categoria;
@@ -214,37 +196,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::edt_CategoriaEntradaExit(TObject*
 
 namespace {
 
-/// The item table's fields by their names' texts (the table's fields live as long as it is open).
-using Campos = std::unordered_map<const char*, TField*>;
-
-/// The item row being filled and the values the mapping converts into it.
-struct Linha {
-  TRxMemoryData& t;
-  const std::string& chave;
-  Campos& campos;
-  TField& f(const char* campo) {
-    TField*& c = campos[campo];
-    if (!c) c = &t.FieldByName(campo);
-    return *c;
-  }
-  void texto(const char* campo, const std::string& v) { f(campo).SetAsString(v); }
-  void numero(const char* campo, double v) { f(campo).SetAsFloat(v); }
-  double valor(const char* campo) {
-    const Variant v = f(campo).Value();
-    return v.IsClear() ? 0 : v.AsFloat();
-  }
-  /// A document number: a text that does not convert (empty included) names its element.
-  double doDocumento(const std::string& v, const std::string& elemento) {
-    std::optional<double> n = NumeroXML(v);
-    if (!n) throw EImportacaoXML(MensagemErroImportacao("valor inválido em " + elemento + ": \"" + v + "\"", chave));
-    return *n;
-  }
-  /// A working text: empty leaves the field unchanged.
-  void deTexto(const char* campo, const std::string& v, const std::string& elemento) {
-    if (!v.empty()) numero(campo, doDocumento(v, elemento));
-  }
-  void nulo(const char* campo) { f(campo).Clear(); }
-};
 
 /// The three entry-tax rule lookups of the automatic mode, each in its own block: a rule not found is
 /// a warning; the block then shows its error and closes the form, and the mapping goes on.
@@ -333,13 +284,6 @@ struct Regras {
 };
 
 /// Opens a lookup of one DE value under the category.
-void abre(TQuery& q, const char* parametro, const std::string& de, double categoria) {
-  q.Close();
-  q.ParamByName(parametro).SetAsString(de);
-  q.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
-  q.Open();
-}
-
 std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
 
 /// A new row starts with its five rates at 0.
@@ -425,7 +369,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
           l.nulo(c);
       }
-      abre(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
+      AbreDePara(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
 
       // ICMS
       CstICMS = it.icms.Situacao;
@@ -435,8 +379,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
       BaseICMSST = it.icms.BaseST;
       ValorICMS = it.icms.Valor;
       ValorICMSST = it.icms.ValorST;
-      l.texto("IcmsDe", semMenosUm(CstICMS));
-      abre(*Q_STIcmsPara, "CST", CstICMS, categoria);
+      l.texto("IcmsDe", SemMenosUm(CstICMS));
+      AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       if (vImpostoEntradaAutomatico) {
         regras.icms(true);
       } else {
@@ -449,8 +393,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
       AliquotaIPI = it.ipi.Aliquota;
       BaseIPI = it.ipi.Base;
       ValorIPI = it.ipi.Valor;
-      l.texto("IpiDe", semMenosUm(CstIPI));
-      abre(*Q_IPIPara, "CST", ipiTresDigitos(CstIPI), categoria);
+      l.texto("IpiDe", SemMenosUm(CstIPI));
+      AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
       if (vImpostoEntradaAutomatico)
         regras.ipi();
       else
@@ -465,7 +409,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
       AliquotaPIS = it.pis.Aliquota;
       BasePIS = it.pis.Base;
       ValorPIS = it.pis.Valor;
-      l.texto("CofinsDe", semMenosUm(CstCOFINS));
+      l.texto("CofinsDe", SemMenosUm(CstCOFINS));
       if (vImpostoEntradaAutomatico) {
         regras.pisCofins();
         btnVisualizaRegrasImpostos->SetVisible(true);
@@ -477,7 +421,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
         l.deTexto("AliquotaPis", AliquotaPIS, pis + "pPIS");
         l.deTexto("BaseCalculoPIS", BasePIS, pis + "vBC");
         l.deTexto("ValorPIS", ValorPIS, pis + "vPIS");
-        abre(*Q_PISCofinsPara, "CST", CstCOFINS, categoria);
+        AbreDePara(*Q_PISCofinsPara, "CST", CstCOFINS, categoria);
         l.texto("CofinsPara", primeiro(*Q_PISCofinsPara, "CODIGO_ST_PIS_COFINS_PARA"));
 
         // figures of the document
@@ -534,7 +478,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
       auto icmsDoCTe = [&] {
         const std::string cfop = inf->Get_ide()->Get_CFOP();
         l.texto("CfopDe", cfop);
-        abre(*Q_NatOperacao, "CFOP", cfop, categoria);
+        AbreDePara(*Q_NatOperacao, "CFOP", cfop, categoria);
         const generation3::ICMSLido lido = generation3::retornaICMSCTe(*inf->Get_imp());
         CstICMS = lido.Situacao;
         AliquotaICMS = lido.Aliquota;
@@ -543,8 +487,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
         BaseICMSST = lido.BaseST;
         ValorICMS = lido.Valor;
         ValorICMSST = lido.ValorST;
-        l.texto("IcmsDe", semMenosUm(CstICMS));
-        abre(*Q_STIcmsPara, "CST", CstICMS, categoria);
+        l.texto("IcmsDe", SemMenosUm(CstICMS));
+        AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       };
       auto automatico = [&] {
         regras.icms(false);
@@ -585,7 +529,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
         for (const char* c : {"UnidadeMedida", "ProdutoPara", "DescricaoProdutoPara", "AplicacaoDireta"}) l.nulo(c);
         icmsDoCTe();
         l.texto("IpiDe", CstIPI);
-        abre(*Q_IPIPara, "CST", ipiTresDigitos(CstIPI), categoria);
+        AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
         if (vImpostoEntradaAutomatico) {
           automatico();
           for (const char* c : {"BaseCalculoCofins", "ValorCofins", "BaseCalculoPIS", "ValorPIS"}) l.numero(c, 0);

@@ -14,13 +14,13 @@
 #include "platform/db/Transaction.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "xml_import/MapeamentoComum.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/LeituraDocumento.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
 #include <cmath>
-#include <unordered_map>
 
 namespace xml_import::generation3 {
 
@@ -28,27 +28,9 @@ using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TField;
 using platform::db::TQuery;
+using namespace xml_import::mapeamento;
 
 namespace {
-
-void defineSql(TQuery& q, const char* nome, const char* sql) {
-  q.Name = nome;
-  q.DatabaseName = "Data_Base";
-  q.SQL.SetText(sql);
-}
-
-/// Every occurrence of "-1" removed (what the "DE" fields show).
-std::string semMenosUm(std::string s) {
-  for (std::size_t p; (p = s.find("-1")) != std::string::npos;) s.erase(p, 2);
-  return s;
-}
-
-/// The IPI situation as its DE-PARA table keys it: no ".", left-padded with "0" to three characters.
-std::string ipiTresDigitos(std::string s) {
-  std::erase(s, '.');
-  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
-  return s;
-}
 
 std::string inteiro(double v) {
   if (!std::isfinite(v)) return "0";
@@ -58,7 +40,7 @@ std::string inteiro(double v) {
 }  // namespace
 
 void ConsultasCategoria::Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
-  defineSql(categoria, "q_CategoriaEntrada",
+  DefineSql(categoria, "q_CategoriaEntrada",
             "SELECT SEQUENCIAL_CATEGORIA_ENTRADA \"Código\", DESCRICAO \"Descrição\", RELACIONAR_DOCUMENTOS, "
             "DEVOLUCAO, NVL(REALIZAR_APONTAMENTO_RET_REM, 0) REALIZAR_APONTAMENTO_RET_REM, UTILIZA_QUANTIDADE_CAIXA, "
             "NOTA_COMPLEMENTO, NVL(DEVOLUCAO, 0) DEVOLUCAO_1, NVL(SERVICOS, 0) SERVICOS, "
@@ -68,28 +50,28 @@ void ConsultasCategoria::Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
             "NVL(IMPRIME_NOTA_DEVOLUCAO, 0) IMPRIME_NOTA_DEVOLUCAO, NVL(FRETE, 0) FRETE, EMPENHO_FRETE, "
             "OBJETO_CUSTO_FRETE, NVL(INFORMAR_QTDE_AUX_MOV_ESTOQUE, 0) INFORMAR_QTDE_AUX_MOV_ESTOQUE "
             "FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :sequencial_categoria_entrada");
-  defineSql(situacao, "Q_SituacaoTributaria",
+  DefineSql(situacao, "Q_SituacaoTributaria",
             "SELECT CODIGO_TIPO_TRIBUTACAO TIPO_TRIBUTACAO_ICMS, SUBSTITUICAO_TRIBUTARIA, "
             "CODIGO_TIPO_REDUCAO TIPO_REDUCAO_ICMS FROM TALVO_FIS.SITUACAO_TRIBUTARIA "
             "WHERE CODIGO_SITUACAO_TRIBUTARIA = :SITUACAO_ICMS");
   // The supplier by the issuer's CNPJ must be one: two suppliers of one CNPJ fail the lookup.
-  defineSql(materialFornecedor, "Q_MaterialFornecedor",
+  DefineSql(materialFornecedor, "Q_MaterialFornecedor",
             "SELECT MF.CODIGO_MATERIAL, M.NOME DESCRICAO, M.ID_CLASSIFICACAO_FISCAL, MF.CODIGO_FORNECEDOR "
             "FROM TALVO_MAT.MATERIAL_FORNECEDOR MF, TALVO_MAT.MATERIAL M "
             "WHERE M.CODIGO_MATERIAL = MF.CODIGO_MATERIAL "
             "AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR "
             "AND MF.CODIGO_FORNECEDOR = (SELECT F.CODIGO_FORNECEDOR FROM TALVO_MAT.FORNECEDOR F WHERE F.CGC = :CGC)");
-  defineSql(natOperacao, "Q_NatOperacao",
+  DefineSql(natOperacao, "Q_NatOperacao",
             "SELECT CODIGO_NATUREZA_OPERACAO_PARA FROM TALVO_MAT.DEPARA_NATUREZA_OPERACAO "
             "WHERE CODIGO_NATUREZA_OPERACAO_DE = :CFOP "
             "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(stIcms, "Q_STIcmsPara",
+  DefineSql(stIcms, "Q_STIcmsPara",
             "SELECT CODIGO_ST_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA WHERE CODIGO_ST_DE = :CST "
             "AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(ipi, "Q_IPIPara",
+  DefineSql(ipi, "Q_IPIPara",
             "SELECT CODIGO_SITUACAO_IPI_PARA FROM TALVO_MAT.DEPARA_SITUACAO_TRIBUTARIA_IPI "
             "WHERE CODIGO_SITUACAO_IPI_DE = :CST AND SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
-  defineSql(pisCofins, "Q_PISCofinsPara",
+  DefineSql(pisCofins, "Q_PISCofinsPara",
             "SELECT D.CODIGO_ST_PIS_COFINS_PARA, "
             "CASE WHEN NVL((SELECT E.INCIDENCIA_TRIB_PIS_COFINS FROM TALVO_FIS.EMPRESA E "
             "WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA), 1) = 1 THEN S.ALIQ_PIS_NAO_CUMULATIVO "
@@ -102,7 +84,7 @@ void ConsultasCategoria::Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
             "AND D.CODIGO_ST_PIS_COFINS_DE = :CST "
             "AND D.SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA");
   // The latest entry: ordered before the row limit.
-  defineSql(ultimoLancamento, "Q_UltimoLancamento",
+  DefineSql(ultimoLancamento, "Q_UltimoLancamento",
             "SELECT * FROM (SELECT I.SITUACAO_TRIBUTARIA_IPI, I.SITUACAO_TRIBUTARIA_ICMS, I.SITUACAO_TRIBUTARIA_PIS "
             "FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N "
             "WHERE N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
@@ -110,13 +92,13 @@ void ConsultasCategoria::Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
             "AND I.CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO "
             "AND N.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR "
             "ORDER BY N.DATA_ENTRADA DESC, N.SEQUENCIAL_NOTA_ENTRADA DESC) WHERE ROWNUM <= 1");
-  defineSql(parametroImport, "Q_BuscaParametroImport",
+  DefineSql(parametroImport, "Q_BuscaParametroImport",
             "SELECT P.*, M.ID_CLASSIFICACAO_FISCAL FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M "
             "WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
             "AND P.SEQUENCIAL_CATEGORIA_ENTRADA = :P_SEQUENCIAL_CATEGORIA "
             "AND UPPER(P.MATERIAL_DESCRICAO_DE)  = UPPER(:P_MATERIAL) "
             "ORDER BY P.ID_PARAMETRO_IMPORT_XML_CTE");
-  defineSql(parametrosCte, "Q_parametros_cte",
+  DefineSql(parametrosCte, "Q_parametros_cte",
             "SELECT P.*, REPLACE(M.NOME, 'Ç', 'C') descricao_material, M.aplicacao_direta, "
             "M.id_classificacao_fiscal FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M "
             "WHERE M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
@@ -207,42 +189,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::edt_CategoriaEntradaExit(TObject*
 }
 
 // ---- the mapping -------------------------------------------------------------------------------
-
-namespace {
-
-/// The item row being filled and the values the mapping converts into it.
-/// The item table's fields by their names' texts (the table's fields live as long as it is open).
-using Campos = std::unordered_map<const char*, TField*>;
-
-struct Linha {
-  platform::db::TRxMemoryData& t;
-  const std::string& chave;
-  Campos& campos;
-  TField& f(const char* campo) {
-    TField*& c = campos[campo];
-    if (!c) c = &t.FieldByName(campo);
-    return *c;
-  }
-  void texto(const char* campo, const std::string& v) { f(campo).SetAsString(v); }
-  void numero(const char* campo, double v) { f(campo).SetAsFloat(v); }
-  double valor(const char* campo) {
-    const Variant v = f(campo).Value();
-    return v.IsClear() ? 0 : v.AsFloat();
-  }
-  /// A document number: a text that does not convert (empty included) names its element.
-  double doDocumento(const std::string& v, const std::string& elemento) {
-    std::optional<double> n = NumeroXML(v);
-    if (!n) throw EImportacaoXML(MensagemErroImportacao("valor inválido em " + elemento + ": \"" + v + "\"", chave));
-    return *n;
-  }
-  /// A working text: empty leaves the field unchanged.
-  void deTexto(const char* campo, const std::string& v, const std::string& elemento) {
-    if (!v.empty()) numero(campo, doDocumento(v, elemento));
-  }
-  void nulo(const char* campo) { f(campo).Clear(); }
-};
-
-}  // namespace
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::buscaDeParaCategoria() {
   const double categoria = core::TextoParaValor(edt_CategoriaEntrada->Text(), 0);
@@ -343,13 +289,6 @@ struct Regras {
 };
 
 /// Opens a lookup of one DE value under the category.
-void abre(TQuery& q, const char* parametro, const std::string& de, double categoria) {
-  q.Close();
-  q.ParamByName(parametro).SetAsString(de);
-  q.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
-  q.Open();
-}
-
 std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
 
 /// A new row starts with its five rates at 0.
@@ -405,7 +344,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
           l.nulo(c);
       }
-      abre(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
+      AbreDePara(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
 
       // ICMS
       CstICMS = it.icms.Situacao;
@@ -417,8 +356,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       ValorICMSST = it.icms.ValorST;
       AliquotaICMSReducao = it.icms.Reducao;
       AliquotaICMSReducaoST = it.icms.ReducaoST;
-      l.texto("IcmsDe", semMenosUm(CstICMS));
-      abre(*Q_STIcmsPara, "CST", CstICMS, categoria);
+      l.texto("IcmsDe", SemMenosUm(CstICMS));
+      AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       const std::string icms = det + "/imposto/ICMS/";
       auto stRetido = [&] {
         l.deTexto("ALIQUOTA_ICMS_ST_RETIDO", AliquotaICMSST, icms + "pICMSST");
@@ -439,8 +378,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       AliquotaIPI = it.ipi.Aliquota;
       BaseIPI = it.ipi.Base;
       ValorIPI = it.ipi.Valor;
-      l.texto("IpiDe", semMenosUm(CstIPI));
-      abre(*Q_IPIPara, "CST", ipiTresDigitos(CstIPI), categoria);
+      l.texto("IpiDe", SemMenosUm(CstIPI));
+      AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
       if (vImpostoEntradaAutomatico) {
         regras.ipi();
       } else {
@@ -468,7 +407,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       AliquotaPIS = it.pis.Aliquota;
       BasePIS = it.pis.Base;
       ValorPIS = it.pis.Valor;
-      l.texto("CofinsDe", semMenosUm(CstCOFINS));
+      l.texto("CofinsDe", SemMenosUm(CstCOFINS));
       if (vImpostoEntradaAutomatico) {
         regras.pisCofins();
         btnVisualizaRegrasImpostos->SetVisible(true);
@@ -565,7 +504,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
       auto icmsDoCTe = [&] {
         const std::string cfop = inf->Get_ide()->Get_CFOP();
         l.texto("CfopDe", cfop);
-        abre(*Q_NatOperacao, "CFOP", cfop, categoria);
+        AbreDePara(*Q_NatOperacao, "CFOP", cfop, categoria);
         const ICMSLido lido = retornaICMSCTe(*inf->Get_imp());
         CstICMS = lido.Situacao;
         AliquotaICMS = lido.Aliquota;
@@ -574,8 +513,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
         BaseICMSST = lido.BaseST;
         ValorICMS = lido.Valor;
         ValorICMSST = lido.ValorST;
-        l.texto("IcmsDe", semMenosUm(CstICMS));
-        abre(*Q_STIcmsPara, "CST", CstICMS, categoria);
+        l.texto("IcmsDe", SemMenosUm(CstICMS));
+        AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       };
 
       if (!p.IsEmpty()) {
@@ -612,7 +551,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
         for (const char* c : {"UnidadeMedida", "ProdutoPara", "DescricaoProdutoPara", "AplicacaoDireta"}) l.nulo(c);
         icmsDoCTe();
         l.texto("IpiDe", CstIPI);
-        abre(*Q_IPIPara, "CST", ipiTresDigitos(CstIPI), categoria);
+        AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
         if (vImpostoEntradaAutomatico) {
           regras.icms();
           regras.ipi();

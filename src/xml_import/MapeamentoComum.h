@@ -1,0 +1,79 @@
+// MapeamentoComum.h - what the import forms' category mappings share: the
+// codes as the DE-PARA tables key them, the item row being filled, and the
+// DE-PARA lookups by code and category.
+#pragma once
+
+#include "platform/Variant.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/MemoryData.h"
+#include "platform/db/Query.h"
+#include "xml_import/Triagem.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace xml_import::mapeamento {
+
+/// A query of the mapping on the form's database.
+inline void DefineSql(platform::db::TQuery& q, const char* nome, const char* sql) {
+  q.Name = nome;
+  q.DatabaseName = "Data_Base";
+  q.SQL.SetText(sql);
+}
+
+/// Every occurrence of "-1" removed (what the "DE" fields show).
+inline std::string SemMenosUm(std::string s) {
+  for (std::size_t p; (p = s.find("-1")) != std::string::npos;) s.erase(p, 2);
+  return s;
+}
+
+/// The IPI situation as its DE-PARA table keys it: no ".", left-padded with "0" to three characters.
+inline std::string IpiTresDigitos(std::string s) {
+  std::erase(s, '.');
+  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  return s;
+}
+
+/// A DE-PARA lookup reopened for the code `de` under the category.
+inline void AbreDePara(platform::db::TQuery& q, const char* parametro, const std::string& de, double categoria) {
+  q.Close();
+  q.ParamByName(parametro).SetAsString(de);
+  q.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
+  q.Open();
+}
+
+/// The item table's fields by their names' texts (the table's fields live as long as it is open).
+using Campos = std::unordered_map<const char*, platform::db::TField*>;
+
+/// The item row being filled and the values the mapping converts into it.
+struct Linha {
+  platform::db::TRxMemoryData& t;
+  const std::string& chave;
+  Campos& campos;
+  platform::db::TField& f(const char* campo) {
+    platform::db::TField*& c = campos[campo];
+    if (!c) c = &t.FieldByName(campo);
+    return *c;
+  }
+  void texto(const char* campo, const std::string& v) { f(campo).SetAsString(v); }
+  void numero(const char* campo, double v) { f(campo).SetAsFloat(v); }
+  double valor(const char* campo) {
+    const platform::Variant v = f(campo).Value();
+    return v.IsClear() ? 0 : v.AsFloat();
+  }
+  /// A document number: a text that does not convert (empty included) names its element.
+  double doDocumento(const std::string& v, const std::string& elemento) {
+    std::optional<double> n = NumeroXML(v);
+    if (!n) throw EImportacaoXML(MensagemErroImportacao("valor inválido em " + elemento + ": \"" + v + "\"", chave));
+    return *n;
+  }
+  /// A working text: empty leaves the field unchanged.
+  void deTexto(const char* campo, const std::string& v, const std::string& elemento) {
+    if (!v.empty()) numero(campo, doDocumento(v, elemento));
+  }
+  void nulo(const char* campo) { f(campo).Clear(); }
+};
+
+}  // namespace xml_import::mapeamento
