@@ -56,8 +56,6 @@ void foca(TWinControl* c, bool mostrando) {
   if (mostrando && c->CanFocus()) c->SetFocus();
 }
 
-std::string numeroTexto(double v) { return platform::FloatToStr(v); }
-
 }  // namespace
 
 // ---- defaults of a new header --------------------------------------------------------------------

@@ -252,7 +252,7 @@ TEST_F(EditorNota, ShowSetsTheHeaderDiscountAndTheFreightLetter) {
       EXPECT_EQ(editor->DBEdit8->Color(), c.descontoAberto ? clWindow : clMenu);
       EXPECT_EQ(editor->gbCartaFrete->Visible(), c.carta);
       EXPECT_EQ(editor->Q_CartaFrete->Active(), c.carta);
-      if (c.carta) EXPECT_EQ(editor->DBTextCartaFrete->Caption(), "0000000014321");
+      if (c.carta) { EXPECT_EQ(editor->DBTextCartaFrete->Caption(), "0000000014321"); }
       UserClick(f, "B_Sair");
     });
     script.Reply(mrNo, "Dados alterados");

@@ -258,7 +258,7 @@ TEST_F(Abas, ExclusaoDeOcorrencias) {
       }
       EXPECT_TRUE(r.Done()) << r.Pending();
     });
-    if (*c.mensagem) EXPECT_EQ(Historico(501), "2:10:;2:20:");
+    if (*c.mensagem) { EXPECT_EQ(Historico(501), "2:10:;2:20:"); }
     if (*c.desfaz) Exec(c.desfaz);
   }
   EXPECT_EQ(Historico(501), "2:10:") << "after the newer, the older may go";

@@ -212,7 +212,7 @@ TEST_F(Titulos, RecusasDoPost) {
     } else {
       EXPECT_EQ(erro, "");
     }
-    if (*c.mensagem) EXPECT_EQ(Foto().substr(0, antes.rfind('|')), antes.substr(0, antes.rfind('|')));
+    if (*c.mensagem) { EXPECT_EQ(Foto().substr(0, antes.rfind('|')), antes.substr(0, antes.rfind('|'))); }
     m_lista->Free();
     m_lista = nullptr;
     if (*c.mensagem) {
@@ -392,7 +392,7 @@ TEST_F(Titulos, TabelaDeRateioTudoOuNada) {
     m_lista = nullptr;
     if (!falhou) break;
     // the save failed: the title as before; the table's block failed: the title saved, no cost rows
-    if (Guardado("OBSERVACAO", 501) != "rateada") EXPECT_EQ(Foto(), antes);
+    if (Guardado("OBSERVACAO", 501) != "rateada") { EXPECT_EQ(Foto(), antes); }
     Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET OBSERVACAO = NULL WHERE SEQUENCIAL_TITULO_PAGAR = 501");
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsInteger(),
@@ -843,9 +843,9 @@ TEST_F(Titulos, RodapeComMoedasEstrangeiras) {
     e.CompoeRodape();
     EXPECT_EQ(e.lbMoedaNacional->Caption(), "Moeda Nacional (R$) ");
     EXPECT_EQ(e.LbEstrangeira1->Visible(), *c.estrangeira1 != 0);
-    if (*c.estrangeira1) EXPECT_EQ(e.LbEstrangeira1->Caption(), c.estrangeira1);
+    if (*c.estrangeira1) { EXPECT_EQ(e.LbEstrangeira1->Caption(), c.estrangeira1); }
     EXPECT_EQ(e.LbEstrangeira2->Visible(), *c.estrangeira2 != 0);
-    if (*c.estrangeira2) EXPECT_EQ(e.LbEstrangeira2->Caption(), c.estrangeira2);
+    if (*c.estrangeira2) { EXPECT_EQ(e.LbEstrangeira2->Caption(), c.estrangeira2); }
     // the open value closes up under the last line shown and the footer ends below it
     EXPECT_EQ(e.DBText11->Top(), 20 + c.aberto * 17);
     EXPECT_EQ(e.DBText11->Top(), dynamic_cast<TControl&>(FindOn(e, "lbEmAberto")).Top());

@@ -132,7 +132,7 @@ class VencimentosNota : public entry_invoice::teste::NotaSuite {
           falhou = true;
         }
         platform::db::FailNthWrite(0);
-        if (falhou) EXPECT_EQ(Foto(), base);
+        if (falhou) { EXPECT_EQ(Foto(), base); }
       });
       if (!falhou) break;
       ++falhas;
@@ -178,7 +178,7 @@ TEST_F(VencimentosNota, RestanteMenosRetidos) {
     const std::string antes = Foto();
     ClearTranscript();
     EXPECT_DOUBLE_EQ(Proposto(2001), c.esperado);
-    if (c.esperado < 0) EXPECT_EQ(Mensagens(), "");
+    if (c.esperado < 0) { EXPECT_EQ(Mensagens(), ""); }
     EXPECT_EQ(Foto(), antes);  // left unsaved
   }
 }
@@ -616,7 +616,7 @@ TEST_F(VencimentosNota, InsercaoAutomatica) {
       UserClick(f, "b_add_vencimento");
       EXPECT_TRUE(titulo.Done()) << titulo.Pending() << titulo.Error() << TranscriptText();
     });
-    if (!grava) EXPECT_EQ(Foto(), antes);  // left unsaved: the title goes again
+    if (!grava) { EXPECT_EQ(Foto(), antes); }  // left unsaved: the title goes again
   }
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = 2001 "
                   "AND OBSERVACAO = 'automático'").AsInteger(),
@@ -697,11 +697,12 @@ TEST_F(VencimentosNota, InsercaoAutomaticaTudoOuNada) {
       platform::db::FailNthWrite(0);
       // failing before its editor opens, nothing is left; failing to remove it once left unsaved, the title
       // stays whole with its cost row
-      if (falhou && !abriu) EXPECT_EQ(Foto(), base);
-      if (falhou && abriu)
+      if (falhou && !abriu) { EXPECT_EQ(Foto(), base); }
+      if (falhou && abriu) {
         EXPECT_EQ(Coluna("SELECT T.VALOR || ':' || C.VALOR FROM TALVO_FIN.TITULO_PAGAR T, TALVO_FIN.CUSTO_TITULO_PAGAR C "
                          "WHERE T.SEQUENCIAL_NOTA_ENTRADA = 2001 AND C.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR"),
                   "700:350");
+      }
     });
     Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 503");
     if (!falhou) break;

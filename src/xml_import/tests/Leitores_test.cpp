@@ -272,7 +272,7 @@ TEST(Triagem, RefusesBeforeAnyRead) {
     TriagemResult r = Triagem(doc, c.texto, c.tipo);
     EXPECT_EQ(r.status, c.status) << r.motivo;
     EXPECT_NE(r.motivo.find(c.trecho), std::string::npos) << r.motivo;
-    if (!r) EXPECT_EQ(doc.DocumentElement(), nullptr);
+    if (!r) { EXPECT_EQ(doc.DocumentElement(), nullptr); }
   }
   platform::os::SetSettingForTest("xml_import.tamanho_maximo", std::nullopt);
   EXPECT_EQ(TamanhoMaximoXML(), 16u * 1024u * 1024u);

@@ -123,8 +123,9 @@ TEST_F(ImportacaoItem, ExportadorEUF) {
       UserType(f, c.edit, c.texto);
       Sai(f, c.edit);
       EXPECT_EQ(S(c.coluna), c.esperado);
-      if (std::string(c.edit) == "DBEdtExportador")
+      if (std::string(c.edit) == "DBEdtExportador") {
         EXPECT_DOUBLE_EQ(N("ID_ENTIDADE_EXPORTADOR"), *c.esperado ? 500 : 0);
+      }
     });
   }
 }

@@ -90,8 +90,8 @@ TEST_F(ImpostosItem, CalcularPartilha) {
       EXPECT_DOUBLE_EQ(N("DIFAL_VALOR_ICMS_DESTINO"), c.destino);
       EXPECT_DOUBLE_EQ(N("DIFAL_VALOR_ICMS_INICIO"), c.inicio);
       EXPECT_DOUBLE_EQ(N("DIFAL_VALOR_COMBATE_POBREZA"), c.pobreza);
-      if (c.partilha >= 0) EXPECT_DOUBLE_EQ(N("DIFAL_PERCENTUAL_PARTILHA"), c.partilha);
-      if (c.pobrezaPercentual >= 0) EXPECT_DOUBLE_EQ(N("DIFAL_PERCENTUAL_POBREZA"), c.pobrezaPercentual);
+      if (c.partilha >= 0) { EXPECT_DOUBLE_EQ(N("DIFAL_PERCENTUAL_PARTILHA"), c.partilha); }
+      if (c.pobrezaPercentual >= 0) { EXPECT_DOUBLE_EQ(N("DIFAL_PERCENTUAL_POBREZA"), c.pobrezaPercentual); }
       EXPECT_FALSE(S("FORMA_CALCULO_DIFAL").empty());
       editor->Nota.solicita_boletim_ocorrencia = 0;
     });
@@ -257,9 +257,10 @@ TEST_F(ImpostosItem, CaixasDeLiberacaoNaAbertura) {
       EXPECT_EQ(editor->chkLiberadoISS->Checked(), c.liberado);
       EXPECT_EQ(editor->DBEdit60->ReadOnly(), !c.liberado);
       EXPECT_DOUBLE_EQ(N("LIBERADO_VALOR_ISS1"), c.liberado ? 1 : 0);
-      if (!c.liberado)
+      if (!c.liberado) {
         for (TDBCheckBox* caixa : {editor->chkLiberadoPIS, editor->chkLiberadoCOFINS, editor->chkLiberadoIPI})
           EXPECT_FALSE(caixa->Checked()) << caixa->Name();
+      }
     });
   }
 }

@@ -210,7 +210,7 @@ TEST_F(PrevidenciaItem, CodigosDesconhecidos) {
       Sai(f, c.edit);
       EXPECT_EQ(Mensagens(), c.mensagem);
       EXPECT_EQ(Q().FieldByName(c.descricao).IsNull(), *c.mensagem != '\0');
-      if (*c.mensagem) EXPECT_EQ(f.ActiveControl(), dynamic_cast<TWinControl*>(&FindOn(f, c.edit))) << "focus back";
+      if (*c.mensagem) { EXPECT_EQ(f.ActiveControl(), dynamic_cast<TWinControl*>(&FindOn(f, c.edit))) << "focus back"; }
     });
   }
 }

@@ -469,7 +469,7 @@ TEST_F(RegraAutomatica, JanelaDeRegras) {
 }
 
 TEST_F(RegraAutomatica, JanelaDeRegrasSemIds) {
-  Sessao("", [&](TCustomForm& f) {
+  Sessao("", [&](TCustomForm&) {
     TScriptedDriver janela;
     janela.On("F_Nota_Entrada_Detalhe_Item_RegrasImposto", [&](TCustomForm& r) {
       auto& regras = static_cast<TF_Nota_Entrada_Detalhe_Item_RegrasImposto&>(r);
