@@ -11,9 +11,10 @@
 //   TALVO.COMPLETAR_IE(IE, UF, TIPO)
 //       the registration as the NF-e writes it: "ISENTO" when it says so,
 //       else its digits; NULL without digits.
-//   TALVO_MAT.CONCATENA_CFOP_ENTRADA(SEQ)
-//       the names of the invoice items' operation codes, each once, in code
-//       order, joined by "/"; the code itself for a code without a name.
+//   TALVO_MAT.CONCATENA_CFOP_ENTRADA(SEQ), TALVO_MAT.CONCATENA_CFOP_SAIDA(SEQ)
+//       the names of the entry (outgoing) invoice items' operation codes,
+//       each once, in code order, joined by "/"; the code itself for a code
+//       without a name.
 //   TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR(SEQ), TALVO_FIS.VALOR_ICMS_SUBSTITUICAO_ENTR(SEQ)
 //       the sums of the items' ICMS-ST base and value (0 without).
 #include "suite/Registry.h"
@@ -77,6 +78,23 @@ Variant soma(Session& s, const Args& a, const char* coluna) {
   return Variant(c->Next() && !c->Value(0).IsClear() ? c->Value(0).AsFloat() : 0.0);
 }
 
+Variant cfops(Session& s, const Args& a, const std::string& itens, const std::string& chave) {
+  if (a.empty() || a[0].IsClear()) return Variant::Null();
+  platform::oracle::Binds b{{"n", a[0]}};
+  auto c = s.Query("SELECT I.CODIGO_NATUREZA_OPERACAO, MIN(N.NOME) FROM " + itens +
+                       " I, TALVO_MAT.NATUREZA_OPERACAO N WHERE I." + chave +
+                       " = :n AND I.CODIGO_NATUREZA_OPERACAO IS NOT NULL "
+                       "AND N.CODIGO_NATUREZA_OPERACAO(+) = I.CODIGO_NATUREZA_OPERACAO "
+                       "GROUP BY I.CODIGO_NATUREZA_OPERACAO ORDER BY I.CODIGO_NATUREZA_OPERACAO",
+                   b);
+  std::string r;
+  while (c->Next()) {
+    const std::string nome = texto(c->Value(1));
+    r += (r.empty() ? "" : "/") + (nome.empty() ? texto(c->Value(0)) : nome);
+  }
+  return r.empty() ? Variant::Null() : Variant(r);
+}
+
 }  // namespace
 
 void PkgNfeTexto(RoutineList& list) {
@@ -111,20 +129,10 @@ void PkgNfeTexto(RoutineList& list) {
     return d.empty() ? Variant::Null() : Variant(d);
   }));
   list.push_back(Function("TALVO_MAT.CONCATENA_CFOP_ENTRADA", [](Session& s, Args& a) {
-    if (a.empty() || a[0].IsClear()) return Variant::Null();
-    platform::oracle::Binds b{{"n", a[0]}};
-    auto c = s.Query("SELECT I.CODIGO_NATUREZA_OPERACAO, MIN(N.NOME) FROM TALVO_MAT.ITEM_ENTRADA I, "
-                     "TALVO_MAT.NATUREZA_OPERACAO N WHERE I.SEQUENCIAL_NOTA_ENTRADA = :n "
-                     "AND I.CODIGO_NATUREZA_OPERACAO IS NOT NULL "
-                     "AND N.CODIGO_NATUREZA_OPERACAO(+) = I.CODIGO_NATUREZA_OPERACAO "
-                     "GROUP BY I.CODIGO_NATUREZA_OPERACAO ORDER BY I.CODIGO_NATUREZA_OPERACAO",
-                     b);
-    std::string r;
-    while (c->Next()) {
-      const std::string nome = texto(c->Value(1));
-      r += (r.empty() ? "" : "/") + (nome.empty() ? texto(c->Value(0)) : nome);
-    }
-    return r.empty() ? Variant::Null() : Variant(r);
+    return cfops(s, a, "TALVO_MAT.ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA");
+  }));
+  list.push_back(Function("TALVO_MAT.CONCATENA_CFOP_SAIDA", [](Session& s, Args& a) {
+    return cfops(s, a, "TALVO_VEN.ITEM_SAIDA_PRODUTO", "SEQUENCIAL_NOTA_SAIDA");
   }));
   list.push_back(Function("TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR",
                           [](Session& s, Args& a) { return soma(s, a, "BASE_CALCULO_ICMS_ST"); }));
