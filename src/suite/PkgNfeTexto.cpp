@@ -5,7 +5,8 @@
 //       (SEQUENCIAL_NOTA_ENTRADA), 'S' an outgoing one (SEQUENCIAL_NOTA_SAIDA):
 //       state code, emission YYMM, the company's CNPJ, model 55, series (3),
 //       number (9), emission type 1, the key's own number (the invoice key's
-//       last 8 digits) and the modulus-11 check digit; NULL without the row.
+//       last 8 digits) and the modulus-11 check digit (the system's own
+//       routine); NULL without the row.
 //   TALVO.CODIGO_UF_IBGE(UF)
 //       the IBGE code of a state ("35" for SP); NULL for another text.
 //   TALVO.COMPLETAR_IE(IE, UF, TIPO)
@@ -18,6 +19,8 @@
 //   TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR(SEQ), TALVO_FIS.VALOR_ICMS_SUBSTITUICAO_ENTR(SEQ)
 //       the sums of the items' ICMS-ST base and value (0 without).
 #include "suite/Registry.h"
+
+#include "core/utils/DigitoVerificador.h"
 
 #include "platform/SysUtils.h"
 #include "platform/oracle/Session.h"
@@ -54,17 +57,6 @@ std::string digitos(const std::string& s) {
 std::string zeros(const std::string& s, std::size_t n) {
   const std::string d = digitos(s);
   return d.size() >= n ? d.substr(d.size() - n) : std::string(n - d.size(), '0') + d;
-}
-
-/// The NF-e key's check digit: modulus 11, weights 2 to 9 from the right; 0 for a rest below 2.
-char digitoChave(const std::string& chave43) {
-  int soma = 0, peso = 2;
-  for (auto it = chave43.rbegin(); it != chave43.rend(); ++it) {
-    soma += (*it - '0') * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  const int resto = soma % 11;
-  return char('0' + (resto < 2 ? 0 : 11 - resto));
 }
 
 std::string texto(const Variant& v) { return v.IsClear() ? std::string() : platform::Trim(v.AsString()); }
@@ -116,7 +108,7 @@ void PkgNfeTexto(RoutineList& list) {
     const std::string chave = zeros(ufIbge(texto(c->Value(0))), 2) + zeros(texto(c->Value(1)), 4) +
                               zeros(texto(c->Value(2)), 14) + "55" + zeros(serie.empty() ? "1" : serie, 3) +
                               zeros(texto(c->Value(4)), 9) + "1" + zeros(texto(c->Value(5)), 8);
-    return Variant(chave + digitoChave(chave));
+    return Variant(chave + core::CalculaDigitoModulo11(chave, 9, false));
   }));
   list.push_back(Function("TALVO.CODIGO_UF_IBGE", [](Session&, Args& a) {
     const std::string c = a.empty() ? std::string() : ufIbge(platform::AnsiUpperCase(texto(a[0])));

@@ -430,8 +430,11 @@ std::string cabecalhoSaida(const std::string& tipo) {
          "            CASE WHEN N.SEQUENCIAL_ROMANEIO IS NOT NULL THEN 'Romaneio: ' || N.SEQUENCIAL_ROMANEIO || '. ' END ||\n"
          "            CASE WHEN N.NUMERO_PEDIDO IS NOT NULL THEN 'Nro pedido: ' || N.NUMERO_PEDIDO || '. ' END ||\n"
          "            CASE WHEN P.ORDEM_CARREGAMENTO IS NOT NULL THEN 'Seq.: ' || P.ORDEM_CARREGAMENTO || '. ' END ||\n"
+         "            CASE WHEN TRIM(MO.NOME) IS NOT NULL THEN 'Motorista: ' || TRIM(MO.NOME) || '. ' END ||\n"
          "            CASE WHEN NVL(PV.EXIBE_VALOR_FRETE_NFE, 1) <> 0 AND P.VALOR_FRETE_PAGAR IS NOT NULL\n"
          "                 THEN 'Valor frete: ' || TO_CHAR(P.VALOR_FRETE_PAGAR, " + kBrasil + ") || '. ' END ||\n"
+         "            CASE WHEN NVL(P.BASE_ICMS_FRETE, 0) <> 0\n"
+         "                 THEN 'Base ICMS frete: ' || TO_CHAR(P.BASE_ICMS_FRETE, " + kBrasil + ") || '. ' END ||\n"
          "            CASE WHEN TRIM(R.NUMERO_LACRE) IS NOT NULL THEN 'Nro lacre: ' || TRIM(R.NUMERO_LACRE) || '. ' END ||\n"
          "            DECODE(TRIM(N.OBSERVACOES_CORPO), NULL, NULL, TRIM(N.OBSERVACOES_CORPO) || '. ') ||\n"
          "            CASE WHEN C.VALIDA_SUFRAMA = 1 AND TRIM(CL.INSCRICAO_SUFRAMA) IS NOT NULL\n"
@@ -462,7 +465,7 @@ std::string cabecalhoSaida(const std::string& tipo) {
        "       TALVO_VEN.CATEGORIA_PEDIDO C, TALVO_FIS.MODELO_DOCUMENTO_EFD M, TALVO_VEN.PROPRIEDADE_RURAL PR,\n"
        "       TALVO_FIN.CEP CEP2, TALVO_FIN.CIDADE CIP" +
        (f ? ",\n       TALVO_VEN.ROMANEIO R, TALVO_VEN.PEDIDO P, TALVO_FIN.LOCAL_ENTREGA LE, TALVO_FIN.CEP CEL,\n"
-            "       TALVO_FIN.CIDADE CIL, TALVO_FIS.PAIS PA\n"
+            "       TALVO_FIN.CIDADE CIL, TALVO_FIS.PAIS PA, TALVO_VEN.MOTORISTA MO\n"
           : "\n") +
        " WHERE N.SEQUENCIAL_NOTA_SAIDA IN (SELECT X.NUMERO FROM TALVO.CLAUSULA_IN X WHERE X.CHAVE = 1)\n" +
        kJuncoesEmpresa +
@@ -481,6 +484,7 @@ std::string cabecalhoSaida(const std::string& tipo) {
             "   AND CEL.CEP(+) = LE.CEP\n"
             "   AND CIL.ID_CIDADE(+) = CEL.ID_CIDADE\n"
             "   AND PA.ID_PAIS(+) = EN.ID_PAIS\n"
+            "   AND MO.CODIGO_MOTORISTA(+) = R.CODIGO_MOTORISTA\n"
           : "") +
        // the recipient's CEP is required in Brazil, as an entry invoice's is
        "   AND (" + exterior + " OR CIE.ID_CIDADE IS NOT NULL)\n"

@@ -358,11 +358,13 @@ class NFeTiposDeNota : public NFeTexto {
     Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) VALUES (99001, 'VENDA')");
     Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, COMPLEMENTO) VALUES "
          "(99002, 'COMPLEMENTO', 1)");
-    Exec("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_LACRE) VALUES (99001, 'L-77')");
+    Exec("INSERT INTO TALVO_VEN.MOTORISTA (CODIGO_MOTORISTA, NOME) VALUES (99001, 'JOSÉ DA SILVA')");
+    Exec("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_LACRE, CODIGO_MOTORISTA) VALUES "
+         "(99001, 'L-77', 99001)");
     Exec("INSERT INTO TALVO_FIN.LOCAL_ENTREGA (SEQUENCIAL_LOCAL_ENTREGA, CODIGO_CLIENTE, ENDERECO, NUMERO, BAIRRO, "
          "CNPJ, CEP) VALUES (99001, 99004, 'RUA DO PORTO', '9', 'CAIS', '22.333.444/0002-88', '99000002')");
     Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, ORDEM_CARREGAMENTO, SEQUENCIAL_LOCAL_ENTREGA, "
-         "VALOR_FRETE_PAGAR) VALUES (5501, 3, 99001, 1250.5)");
+         "VALOR_FRETE_PAGAR, BASE_ICMS_FRETE) VALUES (5501, 3, 99001, 1250.5, 1000)");
     saida(99301, 301, "CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO, NUMERO_PEDIDO",
           "99004, 99001, 99001, 5501");
     saida(99302, 302, "CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_NOTA_COMPLEMENTADA", "99004, 99002, 99301");
@@ -519,6 +521,81 @@ TEST_F(NFeTiposDeNota, NumeracaoDeTesteEIcmsDescontadoDeOrgaoPublico) {
   // in production nfini is not used
   Exec("UPDATE TALVO_VEN.PARAMETROS SET IDENTIFICACAO_AMBIENTE_NFE = 1 WHERE CODIGO_EMPRESA = 1");
   EXPECT_EQ(gera3(100), (std::vector<std::string>{"290", "301", "310"}));
+}
+
+TEST_F(NFeTiposDeNota, FaturamentoExteriorPropriedadeRuralEFrasesFixas) {
+  struct Caso {
+    const char* nome;
+    std::vector<const char*> ajustes;
+    std::vector<std::string> linhas;  // whole records expected
+    std::vector<std::string> noZ;     // texts record Z holds
+    std::vector<const char*> desfaz;
+  };
+  const std::vector<Caso> casos = {
+      {"cliente estrangeiro sem CEP",
+       {"INSERT INTO TALVO_FIS.PAIS (ID_PAIS, DESCRICAO) VALUES (99001, 'PARAGUAI')",
+        "UPDATE TALVO_VEN.ENTIDADE SET ID_PAIS = 99001, CEP = NULL WHERE ID_ENTIDADE = 99004",
+        "UPDATE TALVO_FIN.CLIENTE SET TIPO_PESSOA = 'E', UF = 'EX' WHERE CODIGO_CLIENTE = 99004",
+        "UPDATE TALVO_VEN.PRODUTO SET DESCRICAO_EXPORTACAO = 'CHILLED BEEF' WHERE CODIGO_PRODUTO = 99001"},
+       {"E|MERCADO BOA VISTA LTDA| |123456789|", "E02| |",
+        "E05|AV CENTRAL|200| |JARDIM|9999999|Exterior|EX| |1058|BRASIL|4130304040|"},
+       {"Pais destino: PARAGUAI. Romaneio: 99001."},
+       {"UPDATE TALVO_VEN.ENTIDADE SET ID_PAIS = NULL, CEP = '99000002' WHERE ID_ENTIDADE = 99004",
+        "UPDATE TALVO_FIN.CLIENTE SET TIPO_PESSOA = 'J', UF = 'PR' WHERE CODIGO_CLIENTE = 99004"}},
+      {"empresa agricola e propriedade rural",
+       {"UPDATE TALVO_FIS.EMPRESA SET RAMO_ATIVIDADE = 'AGRI' WHERE CODIGO_EMPRESA = 1",
+        "INSERT INTO TALVO_VEN.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, INSCRICAO_PRODUTOR, CEP, "
+        "ENDERECO) VALUES (99001, 99004, '777.888', '99000002', 'SITIO ALEGRE')",
+        "UPDATE TALVO_MAT.NOTA_SAIDA SET ID_PROPRIEDADE_RURAL = 99001 WHERE SEQUENCIAL_NOTA_SAIDA = 99301"},
+       {"E|MERCADO BOA VISTA LTDA|777888|123456789|",
+        "E05|SITIO ALEGRE|SN| |Sem bairro|4125506|Sao Jose Dos Pinhais|PR|99000002|1058|BRASIL|4130304040|"},
+       {},
+       {"UPDATE TALVO_FIS.EMPRESA SET RAMO_ATIVIDADE = NULL WHERE CODIGO_EMPRESA = 1"}},
+      {"SIF, SUFRAMA valido e selo fiscal",
+       {"UPDATE TALVO_FIS.EMPRESA SET SIF = '1234' WHERE CODIGO_EMPRESA = 1",
+        "UPDATE TALVO_VEN.PARAMETROS SET CNPJ_SIF_NFE = '11111111000191;12345678000195', UTILIZA_SELO_FISCAL = 1 "
+        "WHERE CODIGO_EMPRESA = 1",
+        "UPDATE TALVO_VEN.CATEGORIA_PEDIDO SET VALIDA_SUFRAMA = 1 WHERE SEQUENCIAL_CATEGORIA_PEDIDO = 99001",
+        "UPDATE TALVO_FIN.CLIENTE SET VALIDADE_SUFRAMA = TO_DATE('31/12/2026', 'DD/MM/YYYY') "
+        "WHERE CODIGO_CLIENTE = 99004",
+        "UPDATE TALVO_MAT.NOTA_SAIDA SET SELO_FISCAL = 'S-123' WHERE SEQUENCIAL_NOTA_SAIDA = 99301"},
+       {},
+       {"|MERCADORIA PRODUZIDA POR Empresa Demonstracao Ltda SIF 1234. Romaneio: 99001.",
+        "Manter refrigerado. Cadastro SUFRAMA nro: 1234567890 validade: 31/12/2026. Esta NF-e acompanha selo fiscal "
+        "nro. S-123. Obs adicional|"},
+       {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* a : c.ajustes) Exec(a);
+    const std::vector<std::string> r = umPorRegistro("F", 99301);
+    for (const std::string& l : c.linhas)
+      EXPECT_NE(std::find(r.begin(), r.end(), l), r.end()) << l;
+    const std::string z = r.empty() ? std::string() : r.back();
+    for (const std::string& t : c.noZ) EXPECT_NE(z.find(t), std::string::npos) << z;
+    if (std::string(c.nome).rfind("cliente", 0) == 0)
+      EXPECT_NE(std::find(r.begin(), r.end(),
+                          "I|99001| |CHILLED BEEF (10)|02013000| | |5101|KG|120.0000|9.5000|1140.00| |KG|120.0000|"
+                          "9.5000| | | |"),
+                r.end());
+    for (const char* d : c.desfaz) Exec(d);
+  }
+}
+
+TEST_F(NFeTiposDeNota, TextoAdicionalCortadoEm4344) {
+  // 130 instalments of the settlement: the cattle purchase's additional text passes 4344 characters
+  for (int i = 2; i <= 130; ++i) {
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, VALOR, DATA_VENCIMENTO) VALUES "
+         "(:t, 6000, TO_DATE('10/02/2026', 'DD/MM/YYYY') + :t - 99000)",
+         {{"t", Variant(99000 + i)}});
+    Exec("INSERT INTO TALVO_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO, SEQUENCIAL_TITULO_PAGAR) VALUES (99001, :t)",
+         {{"t", Variant(99000 + i)}});
+  }
+  const std::vector<std::string> r = umPorRegistro("FE", 99402);
+  ASSERT_FALSE(r.empty());
+  const std::string z = r.back(), inicio = "Z| |Pedido 77. Entregana docaTotal NFP.: 12.345,60; Desdobramento";
+  ASSERT_EQ(z.rfind(inicio, 0), 0u) << z.substr(0, 80);
+  EXPECT_EQ(z.size() - std::string("Z| |Pedido 77. Entregana doca|").size(), 4344u);
 }
 
 TEST(NFeArquivo, NomeSemOsSinaisProibidos) {
