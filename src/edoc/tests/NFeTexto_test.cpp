@@ -598,6 +598,24 @@ TEST_F(NFeTiposDeNota, TextoAdicionalCortadoEm4344) {
   EXPECT_EQ(z.size() - std::string("Z| |Pedido 77. Entregana doca|").size(), 4344u);
 }
 
+TEST_F(NFeTiposDeNota, FalhaNaLinhaDeTextoDeSaidaNadaDeixa) {
+  // writes of the run: set 1 emptied, the key, set 2 emptied, then the invoice's text row
+  platform::db::FailNthWrite(4);
+  TNronf n{};
+  n[1] = 99301;
+  Application->CreateForm(F_NFe);
+  try {
+    F_NFe->gerarNFe(n, 1, "F", -1, 1);
+    ADD_FAILURE() << "the text row's write failed";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(" - Erro ao registro de log: \r", 0), 0u) << e.what();
+  }
+  platform::db::FailNthWrite(0);
+  FreeAndNil(F_NFe);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ARQUIVO_TEXTO_NFE").AsInteger(), 0);
+  EXPECT_TRUE(arquivos().empty());
+}
+
 TEST(NFeArquivo, NomeSemOsSinaisProibidos) {
   EXPECT_EQ(TF_NFe::NomeArquivo(12, 15, "DOM\\fiscal:1", "05012026103000", ""), "NFe_12-15_DOMfiscal1_05012026103000.txt");
   EXPECT_EQ(TF_NFe::NomeArquivo(7, 7, "u", "01012026000000", "(Romaneio_5/6)"), "NFe_7-7_u_01012026000000(Romaneio_56).txt");
