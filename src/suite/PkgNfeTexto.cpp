@@ -5,18 +5,22 @@
 //       (SEQUENCIAL_NOTA_ENTRADA), 'S' an outgoing one (SEQUENCIAL_NOTA_SAIDA):
 //       state code, emission YYMM, the company's CNPJ, model 55, series (3),
 //       number (9), emission type 1, the key's own number (the invoice key's
-//       last 8 digits) and the modulus-11 check digit; NULL without the row.
+//       last 8 digits) and the modulus-11 check digit (the system's own
+//       routine); NULL without the row.
 //   TALVO.CODIGO_UF_IBGE(UF)
 //       the IBGE code of a state ("35" for SP); NULL for another text.
 //   TALVO.COMPLETAR_IE(IE, UF, TIPO)
 //       the registration as the NF-e writes it: "ISENTO" when it says so,
 //       else its digits; NULL without digits.
-//   TALVO_MAT.CONCATENA_CFOP_ENTRADA(SEQ)
-//       the names of the invoice items' operation codes, each once, in code
-//       order, joined by "/"; the code itself for a code without a name.
+//   TALVO_MAT.CONCATENA_CFOP_ENTRADA(SEQ), TALVO_MAT.CONCATENA_CFOP_SAIDA(SEQ)
+//       the names of the entry (outgoing) invoice items' operation codes,
+//       each once, in code order, joined by "/"; the code itself for a code
+//       without a name.
 //   TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR(SEQ), TALVO_FIS.VALOR_ICMS_SUBSTITUICAO_ENTR(SEQ)
 //       the sums of the items' ICMS-ST base and value (0 without).
 #include "suite/Registry.h"
+
+#include "core/utils/DigitoVerificador.h"
 
 #include "platform/SysUtils.h"
 #include "platform/oracle/Session.h"
@@ -55,17 +59,6 @@ std::string zeros(const std::string& s, std::size_t n) {
   return d.size() >= n ? d.substr(d.size() - n) : std::string(n - d.size(), '0') + d;
 }
 
-/// The NF-e key's check digit: modulus 11, weights 2 to 9 from the right; 0 for a rest below 2.
-char digitoChave(const std::string& chave43) {
-  int soma = 0, peso = 2;
-  for (auto it = chave43.rbegin(); it != chave43.rend(); ++it) {
-    soma += (*it - '0') * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  const int resto = soma % 11;
-  return char('0' + (resto < 2 ? 0 : 11 - resto));
-}
-
 std::string texto(const Variant& v) { return v.IsClear() ? std::string() : platform::Trim(v.AsString()); }
 
 Variant soma(Session& s, const Args& a, const char* coluna) {
@@ -75,6 +68,23 @@ Variant soma(Session& s, const Args& a, const char* coluna) {
                        "), 0) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :n",
                    b);
   return Variant(c->Next() && !c->Value(0).IsClear() ? c->Value(0).AsFloat() : 0.0);
+}
+
+Variant cfops(Session& s, const Args& a, const std::string& itens, const std::string& chave) {
+  if (a.empty() || a[0].IsClear()) return Variant::Null();
+  platform::oracle::Binds b{{"n", a[0]}};
+  auto c = s.Query("SELECT I.CODIGO_NATUREZA_OPERACAO, MIN(N.NOME) FROM " + itens +
+                       " I, TALVO_MAT.NATUREZA_OPERACAO N WHERE I." + chave +
+                       " = :n AND I.CODIGO_NATUREZA_OPERACAO IS NOT NULL "
+                       "AND N.CODIGO_NATUREZA_OPERACAO(+) = I.CODIGO_NATUREZA_OPERACAO "
+                       "GROUP BY I.CODIGO_NATUREZA_OPERACAO ORDER BY I.CODIGO_NATUREZA_OPERACAO",
+                   b);
+  std::string r;
+  while (c->Next()) {
+    const std::string nome = texto(c->Value(1));
+    r += (r.empty() ? "" : "/") + (nome.empty() ? texto(c->Value(0)) : nome);
+  }
+  return r.empty() ? Variant::Null() : Variant(r);
 }
 
 }  // namespace
@@ -98,7 +108,7 @@ void PkgNfeTexto(RoutineList& list) {
     const std::string chave = zeros(ufIbge(texto(c->Value(0))), 2) + zeros(texto(c->Value(1)), 4) +
                               zeros(texto(c->Value(2)), 14) + "55" + zeros(serie.empty() ? "1" : serie, 3) +
                               zeros(texto(c->Value(4)), 9) + "1" + zeros(texto(c->Value(5)), 8);
-    return Variant(chave + digitoChave(chave));
+    return Variant(chave + core::CalculaDigitoModulo11(chave, 9, false));
   }));
   list.push_back(Function("TALVO.CODIGO_UF_IBGE", [](Session&, Args& a) {
     const std::string c = a.empty() ? std::string() : ufIbge(platform::AnsiUpperCase(texto(a[0])));
@@ -111,20 +121,10 @@ void PkgNfeTexto(RoutineList& list) {
     return d.empty() ? Variant::Null() : Variant(d);
   }));
   list.push_back(Function("TALVO_MAT.CONCATENA_CFOP_ENTRADA", [](Session& s, Args& a) {
-    if (a.empty() || a[0].IsClear()) return Variant::Null();
-    platform::oracle::Binds b{{"n", a[0]}};
-    auto c = s.Query("SELECT I.CODIGO_NATUREZA_OPERACAO, MIN(N.NOME) FROM TALVO_MAT.ITEM_ENTRADA I, "
-                     "TALVO_MAT.NATUREZA_OPERACAO N WHERE I.SEQUENCIAL_NOTA_ENTRADA = :n "
-                     "AND I.CODIGO_NATUREZA_OPERACAO IS NOT NULL "
-                     "AND N.CODIGO_NATUREZA_OPERACAO(+) = I.CODIGO_NATUREZA_OPERACAO "
-                     "GROUP BY I.CODIGO_NATUREZA_OPERACAO ORDER BY I.CODIGO_NATUREZA_OPERACAO",
-                     b);
-    std::string r;
-    while (c->Next()) {
-      const std::string nome = texto(c->Value(1));
-      r += (r.empty() ? "" : "/") + (nome.empty() ? texto(c->Value(0)) : nome);
-    }
-    return r.empty() ? Variant::Null() : Variant(r);
+    return cfops(s, a, "TALVO_MAT.ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA");
+  }));
+  list.push_back(Function("TALVO_MAT.CONCATENA_CFOP_SAIDA", [](Session& s, Args& a) {
+    return cfops(s, a, "TALVO_VEN.ITEM_SAIDA_PRODUTO", "SEQUENCIAL_NOTA_SAIDA");
   }));
   list.push_back(Function("TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR",
                           [](Session& s, Args& a) { return soma(s, a, "BASE_CALCULO_ICMS_ST"); }));

@@ -23,6 +23,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -41,25 +42,12 @@ namespace {
 constexpr int kMaxNotas = 200;
 constexpr int kSetNotas = 1;
 constexpr int kSetDocumentos = 2;
+constexpr std::size_t kMaxTextoAdicional = 4344;
 
-/// The queries of one invoice kind; null where the kind has none.
-struct Tipo {
-  const char* codigo;
-  const char* nf;
-  const char* itens;
-  const char* busca;
-  const char* texto;
-};
-
-constexpr Tipo kTipos[] = {
-    {"ES", nfe_txt::kSqlNF_EntradaSuprimento, nfe_txt::kSqlNFItem_EntradaSuprimento, nfe_txt::kSqlBuscaEntrada,
-     nfe_txt::kSqlTextoEntrada},
-};
-
-const Tipo* tipo(const std::string& codigo) {
-  for (const Tipo& t : kTipos)
-    if (codigo == t.codigo) return &t;
-  return nullptr;
+bool eUmDe(const std::string& tpnf, std::initializer_list<const char*> tipos) {
+  for (const char* t : tipos)
+    if (tpnf == t) return true;
+  return false;
 }
 
 [[noreturn]] void falha(const char* prefixo, const std::exception& e) {
@@ -95,7 +83,48 @@ struct TF_NFe::Impl {
   std::unique_ptr<TQuery> Q_NFItem = core::NovaQuery();
   std::unique_ptr<TQuery> Q_Busca = core::NovaQuery();
   std::unique_ptr<TQuery> Q_Parametros = core::NovaQuery();
+  std::unique_ptr<TQuery> Q_NF_Referenciadas = core::NovaQuery();
+  std::unique_ptr<TQuery> Q_infCpl = core::NovaQuery();
+  std::unique_ptr<TQuery> Q_TotalNFP = core::NovaQuery();
+  std::unique_ptr<TQuery> Q_NPR = core::NovaQuery();
+  std::unique_ptr<TQuery> Q_Titulo = core::NovaQuery();
+
+  /// The additional text of the current row of Q_NF (kinds F, A, DE, FE, DS), at most 4344 characters.
+  std::string textoAdicional(const std::string& tpnf);
 };
+
+std::string TF_NFe::Impl::textoAdicional(const std::string& tpnf) {
+  std::string r;
+  if (!eUmDe(tpnf, {"F", "A", "DE", "FE", "DS"})) return r;
+  TQuery& nf = *Q_NF;
+  try {
+    Q_infCpl->Close();
+    Q_infCpl->ParamByName("SEQUENCIAL_NOTA").SetValue(nf.FieldByName("SEQUENCIAL_NOTA").Value());
+    Q_infCpl->ParamByName("CODIGO_EMPRESA").SetValue(nf.FieldByName("CODIGO_EMPRESA").Value());
+    Q_infCpl->ParamByName("TPNF").SetAsString(tpnf);
+    Q_infCpl->Open();
+    for (; !Q_infCpl->Eof(); Q_infCpl->Next()) r += Q_infCpl->FieldByName("OBSERVACAO").AsString() + " ";
+    if (tpnf == "FE") {
+      Q_TotalNFP->Close();
+      Q_TotalNFP->ParamByName("SEQUENCIAL_NOTA").SetValue(nf.FieldByName("SEQUENCIAL_NOTA").Value());
+      Q_TotalNFP->ParamByName("ID_PROPRIEDADE_RURAL").SetValue(nf.FieldByName("ID_PROPRIEDADE_RURAL").Value());
+      Q_TotalNFP->ParamByName("ID_ORDEM_COMPRA_GADO").SetValue(nf.FieldByName("ID_ORDEM_COMPRA_GADO").Value());
+      Q_TotalNFP->Open();
+      if (!Q_TotalNFP->IsEmpty()) r += Q_TotalNFP->FieldByName("NFP_VALOR_TOTAL").AsString();
+      Q_NPR->Close();
+      Q_NPR->ParamByName("ID_ACERTO").SetValue(nf.FieldByName("ID_ACERTO").Value());
+      Q_NPR->Open();
+      if (!Q_NPR->IsEmpty()) {
+        r += " Desdobramento da(s) NPR(s).:";
+        for (; !Q_NPR->Eof(); Q_NPR->Next()) r += Q_NPR->FieldByName("NPR").AsString();
+      }
+    }
+  } catch (const std::exception& e) {
+    falha(" - Erro ao selecionar as informações adicionais da nota: ", e);
+  }
+  if (r.size() > kMaxTextoAdicional) r.resize(kMaxTextoAdicional);
+  return r;
+}
 
 TF_NFe::TF_NFe(TComponent* owner) : TForm(owner), d(std::make_unique<Impl>()) {
   SetName("F_NFe");
@@ -112,6 +141,10 @@ TF_NFe::TF_NFe(TComponent* owner) : TForm(owner), d(std::make_unique<Impl>()) {
   lblMontandoNFe = rotulo("lblMontandoNFe", "Montando estrutura do arquivo NFe", 30);
   lblGravandoNFe = rotulo("lblGravandoNFe", "Gravando arquivo NFe", 50);
   GaugeProgressao = CriaControle<TProgressBar>(this, this, "GaugeProgressao", 12, 80, 330, 20);
+  d->Q_infCpl->SQL.SetText(nfe_txt::kSqlInfCpl);
+  d->Q_TotalNFP->SQL.SetText(nfe_txt::kSqlTotalNFP);
+  d->Q_NPR->SQL.SetText(nfe_txt::kSqlNPR);
+  d->Q_Titulo->SQL.SetText(nfe_txt::SqlTitulo());
   d->Q_Parametros->SQL.SetText(
       "SELECT /*PRG #8110*/ PASTA_DESTINO_NFE, NVL(IDENTIFICACAO_AMBIENTE_NFE, 2) IDENTIFICACAO_AMBIENTE_NFE,\n"
       "       TRIM(IP_NFE) IP_NFE, TRIM(PORTA_NFE) PORTA_NFE, TIPO_EMISSOR, IMPRIME_DANFE_CONFERENCIA\n"
@@ -135,8 +168,8 @@ std::string TF_NFe::NomeArquivo(long long de, long long ate, const std::string& 
 void TF_NFe::gerarNFe(const TNronf& nronf, int count, const std::string& tpnf, double nfini, int funcaoEmissor) {
   if (count < 0 || count > kMaxNotas)
     throw platform::Exception("Não é possível gerar o arquivo NF-e de mais de 200 notas de uma vez.");
-  const Tipo* t = tipo(tpnf);
-  if (!t) core::Indisponivel("O arquivo NF-e das notas do tipo \"" + tpnf + "\"");
+  const nfe_txt::Consultas* t = nfe_txt::ConsultasDoTipo(tpnf);
+  if (!t) throw platform::Exception("Tipo de nota desconhecido para o arquivo NF-e: \"" + tpnf + "\"");
 
   // 1, 2: progress and the company's settings
   GaugeProgressao->Max = count;
@@ -174,8 +207,11 @@ void TF_NFe::gerarNFe(const TNronf& nronf, int count, const std::string& tpnf, d
   // 4: the kind's queries
   TQuery& nf = *d->Q_NF;
   TQuery& itens = *d->Q_NFItem;
+  TQuery& referenciadas = *d->Q_NF_Referenciadas;
   nf.SQL.SetText(t->nf);
   itens.SQL.SetText(t->itens);
+  const bool temReferenciadas = !t->referenciadas.empty();
+  if (temReferenciadas) referenciadas.SQL.SetText(t->referenciadas);
   negrito(lblBuscandoNFs, true);
   try {
     nf.Close();
@@ -190,6 +226,7 @@ void TF_NFe::gerarNFe(const TNronf& nronf, int count, const std::string& tpnf, d
   long long menor = 999999999, maior = 0;
   core::LimpaClausulaIn(kSetDocumentos);
   std::string nome;
+  std::string romaneio;  // the manifest of the last sales invoice
   if (!nf.IsEmpty()) {
     if (funcaoEmissor == 1) {
       Show();
@@ -205,7 +242,7 @@ void TF_NFe::gerarNFe(const TNronf& nronf, int count, const std::string& tpnf, d
       GaugeProgressao->Position = GaugeProgressao->Position + 1;
       const int sequencial = nf.FieldByName("SEQUENCIAL_NOTA").AsInteger();
       processadas.push_back(platform::IntToStr(sequencial));
-      std::string adicional;  // the additional text of the kinds that have one
+      std::string adicional = d->textoAdicional(tpnf);
       long long numero = 0;
       if (tpnf == "F" && nfini > -1 && ambiente == 2) numero = static_cast<long long>(nfini++);
       else {
@@ -222,8 +259,31 @@ void TF_NFe::gerarNFe(const TNronf& nronf, int count, const std::string& tpnf, d
       if (emissor != 2) continue;
       menor = std::min(menor, numero);
       maior = std::max(maior, numero);
-      const std::string registros = core::RemoveAcentos(
-          nfe_txt::RegistrosNota(nf, itens, nullptr, nullptr, tpnf, std::to_string(numero), adicional));
+      if (temReferenciadas) {
+        try {
+          referenciadas.Close();
+          referenciadas.ParamByName("SEQUENCIAL_NOTA").SetAsInteger(sequencial);
+          referenciadas.Open();
+        } catch (const std::exception& e) {
+          falha(" - Erro ao selecionar os dados da(s) nota(s) referenciada(s): ", e);
+        }
+        adicional = nfe_txt::TextoComReferenciadas(adicional, referenciadas, tpnf);
+      }
+      TQuery* titulos = nullptr;
+      if (eUmDe(tpnf, {"F", "A"})) {
+        titulos = d->Q_Titulo.get();
+        try {
+          titulos->Close();
+          titulos->ParamByName("SEQUENCIAL_NOTA").SetAsInteger(sequencial);
+          titulos->ParamByName("NFAT").SetAsString(std::to_string(numero));
+          titulos->Open();
+        } catch (const std::exception& e) {
+          falha(" - Erro ao selecionar as informações do(s) título(s): ", e);
+        }
+      }
+      if (tpnf == "F") romaneio = "(Romaneio_" + texto(nf, "SEQUENCIAL_ROMANEIO") + ")";
+      const std::string registros = core::RemoveAcentos(nfe_txt::RegistrosNota(
+          nf, itens, temReferenciadas ? &referenciadas : nullptr, titulos, tpnf, std::to_string(numero), adicional));
       try {
         auto bloco = core::NovaQuery();
         bloco->SQL.SetText(t->texto);
@@ -242,7 +302,7 @@ void TF_NFe::gerarNFe(const TNronf& nronf, int count, const std::string& tpnf, d
       negrito(lblGravandoNFe, true);
       const platform::TDateTime agora = core::BuscaDataServidor();
       nome = NomeArquivo(menor, maior, core::BuscaUsuarioBanco(), platform::FormatDateTime("ddmmyyyyhhnnss", agora),
-                         "");
+                         romaneio);
       const std::string caminho = pasta + "/" + nome;
       auto erroArquivo = [&](const std::string& motivo) {
         return platform::Exception(" - Erro ao salvar o arquivo: " + nome + "\rVerifique se o caminho " + pasta +

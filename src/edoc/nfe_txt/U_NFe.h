@@ -12,9 +12,9 @@
 // The text rows and the file are all or nothing: the file is written under
 // a temporary name beside its own and takes its name only as the rows commit.
 //
-// Kinds: "ES" (entry invoice of supplies, the entry-invoice print path).
-// The other six kinds (F, A, DE, DS, FE, EC) and the conference report say
-// plainly that they are not available yet.
+// Kinds (U_NFe_SQL.h): outgoing F (sales), A (on its own), DE (purchase
+// return); entry DS (sales return), FE (cattle purchase), ES (supplies, the
+// entry-invoice print path), EC (cooperative member).
 #pragma once
 
 #include "platform/vcl/Forms.h"

@@ -1,242 +1,36 @@
-// U_NFe_SQL.h - the queries of the NF-e TXT writer, in Oracle SQL: per
-// invoice kind the header (one row per invoice of TALVO.CLAUSULA_IN set 1)
+// U_NFe_SQL.h - the queries of the NF-e TXT writer, in Oracle SQL, per
+// invoice kind: the header (one row per invoice of TALVO.CLAUSULA_IN set 1)
 // and the items of one invoice (:SEQUENCIAL_NOTA), every record field a
 // column of the same name, formatted as the file wants it ("FM..0.00"
-// amounts, "YYYY-MM-DD" dates, a single blank for an absent value); then
-// the grid lookup of an invoice and the text-table writes. Private to
-// U_NFe.cpp.
+// amounts, "YYYY-MM-DD" dates, a single blank for an absent value); the
+// referenced documents of kinds A, DE, DS, the grid lookup of an invoice,
+// the text-table write; and the queries of the additional text and of the
+// duplicates. Private to U_NFe.cpp.
 #pragma once
+
+#include <string>
 
 namespace edoc::nfe_txt {
 
-// The entry invoice of supplies ("ES"): the company with its CEP and city,
-// the supplier (or the customer) with its entity, CEP and city, the sales
-// settings and the entry category are required; the rural property, the
-// carrier and the model are not.
-constexpr const char* kSqlNF_EntradaSuprimento =
-    "SELECT /*PRG #8110*/\n"
-    "       NVL(TRIM(PV.VERSAO_XML_NFE), ' ') versao,\n"
-    "       'NFe' || TALVO_MAT.CHAVE_ACESSO_NFE(NE.SEQUENCIAL_NOTA_ENTRADA, 'E') id,\n"
-    "       NVL(TALVO.CODIGO_UF_IBGE(E.UF), ' ') cUF,\n"
-    "       LPAD(TO_CHAR(NE.SEQUENCIAL_NOTA_ENTRADA), 9, '0') cNF,\n"
-    "       NVL(SUBSTR(TALVO_MAT.CONCATENA_CFOP_ENTRADA(NE.SEQUENCIAL_NOTA_ENTRADA), 1, 60), ' ') natOp,\n"
-    "       '0' indPag,\n"
-    "       NVL(M.CODIGO, '55') mod,\n"
-    "       NVL(TALVO.SO_NUMERO(NE.SERIE), '1') serie,\n"
-    "       TO_CHAR(NE.NOTA_ENTRADA) nNF,\n"
-    "       NVL(TO_CHAR(NE.DATA_EMISSAO, 'YYYY-MM-DD'), ' ') dEmi,\n"
-    "       NVL(TO_CHAR(NE.DATA_ENTRADA, 'YYYY-MM-DD'), ' ') dSaiEnt,\n"
-    "       '0' tpNF,\n"
-    "       NVL(CI.CODIGO_MUNICIPIO_IBGE, ' ') cMunFG,\n"
-    "       TO_CHAR(NVL(PV.FORMATO_IMPRESSAO_DANFE, 1)) tpImp,\n"
-    "       '1' tpEmis,\n"
-    "       SUBSTR(TALVO_MAT.CHAVE_ACESSO_NFE(NE.SEQUENCIAL_NOTA_ENTRADA, 'E'), 44, 1) cDV,\n"
-    "       TO_CHAR(NVL(PV.IDENTIFICACAO_AMBIENTE_NFE, 2)) tpAmb,\n"
-    "       '1' finNFe,\n"
-    "       '3' procEmi,\n"
-    "       NVL(TRIM(PV.VERSAO_PROCESSO_EMISSAO_NFE), ' ') verProc,\n"
-    "       TRIM(E.RAZAO_SOCIAL) xNome,\n"
-    "       NVL(TRIM(E.FANTASIA), ' ') xFant,\n"
-    "       NVL(TALVO.COMPLETAR_IE(E.INSCRICAO_ESTADUAL, E.UF, E.TIPO_PESSOA), ' ') IE,\n"
-    "       ' ' IEST,\n"
-    "       NVL(TRIM(E.INSCRICAO_MUNICIPAL), ' ') IM,\n"
-    "       CASE WHEN TRIM(E.INSCRICAO_MUNICIPAL) IS NOT NULL THEN NVL(TRIM(E.CNAE), ' ') ELSE ' ' END CNAE,\n"
-    "       LPAD(TALVO.SO_NUMERO(E.CGC), 14, '0') CNPJ,\n"
-    "       NVL(TRIM(E.ENDERECO), ' ') xLgr,\n"
-    "       NVL(TRIM(E.NUMERO), 'SN') nro,\n"
-    "       ' ' xCpl,\n"
-    "       NVL(TRIM(E.BAIRRO), ' ') xBairro,\n"
-    "       NVL(CI.CODIGO_MUNICIPIO_IBGE, ' ') cMun,\n"
-    "       NVL(INITCAP(CI.DESCRICAO), ' ') xMun,\n"
-    "       NVL(E.UF, ' ') UF,\n"
-    "       REPLACE(E.CEP, '-', '') CEP,\n"
-    "       '1058' cPais,\n"
-    "       'BRASIL' xPais,\n"
-    "       NVL(REPLACE(SUBSTR(LPAD(TALVO.SO_NUMERO(E.FONE), 11, ' '), 2, 10), ' ', ''), ' ') fone,\n"
-    "       NVL(SUBSTR(TRIM(EN.NOME), 1, 60), ' ') xNomedest,\n"
-    "       NVL(CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NOT NULL\n"
-    "                THEN TALVO.COMPLETAR_IE(PR.INSCRICAO_PRODUTOR, NVL(CIP.UF, CIE.UF), 'P')\n"
-    "                ELSE TALVO.COMPLETAR_IE(EN.RG_INSCRICAO, NVL(CIE.UF, EN.UF), EN.TIPO_ENTIDADE) END, ' ') IEdest,\n"
-    "       ' ' ISUF,\n"
-    "       DECODE(EN.TIPO_ENTIDADE, 'J', '02', '03') TAG_E02_03,\n"
-    "       DECODE(EN.TIPO_ENTIDADE, 'J', LPAD(TALVO.SO_NUMERO(EN.CPF_CNPJ), 14, '0'),\n"
-    "              LPAD(TALVO.SO_NUMERO(EN.CPF_CNPJ), 11, '0')) CNPJdest,\n"
-    "       NVL(TRIM(NVL(PR.ENDERECO, EN.ENDERECO)), ' ') xLgrdest,\n"
-    "       CASE WHEN PR.ID_PROPRIEDADE_RURAL IS NULL OR TRIM(PR.ENDERECO) IS NULL THEN NVL(TRIM(EN.NUMERO), 'SN')\n"
-    "            ELSE 'SN' END nrodest,\n"
-    "       ' ' xCpldest,\n"
-    "       NVL(TRIM(NVL(PR.BAIRRO, EN.BAIRRO)), ' ') xBairrodest,\n"
-    "       NVL(CIE.CODIGO_MUNICIPIO_IBGE, ' ') cMundest,\n"
-    "       NVL(INITCAP(NVL(CIE.DESCRICAO, EN.CIDADE)), ' ') xMundest,\n"
-    "       NVL(NVL(CIE.UF, EN.UF), ' ') UFdest,\n"
-    "       NVL(REPLACE(NVL(PR.CEP, EN.CEP), '-', ''), ' ') CEPdest,\n"
-    "       '1058' cPaisdest,\n"
-    "       'BRASIL' xPaisdest,\n"
-    "       NVL(REPLACE(SUBSTR(LPAD(TALVO.SO_NUMERO(NVL(EN.FONE, PR.TELEFONE)), 11, ' '), 2, 10), ' ', ''), ' ')\n"
-    "         fonedest,\n"
-    "       TO_CHAR(NVL(TALVO_MAT.F_BASE_ICMS(NE.SEQUENCIAL_NOTA_ENTRADA), 0), 'FM999999999999990.00') vBC_ICMS,\n"
-    "       TO_CHAR(NVL(TALVO_MAT.F_VALOR_ICMS(NE.SEQUENCIAL_NOTA_ENTRADA), 0), 'FM999999999999990.00') vICMS,\n"
-    "       TO_CHAR(NVL(TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR(NE.SEQUENCIAL_NOTA_ENTRADA), 0),\n"
-    "               'FM999999999999990.00') vBCST_ICMS,\n"
-    "       TO_CHAR(NVL(TALVO_FIS.VALOR_ICMS_SUBSTITUICAO_ENTR(NE.SEQUENCIAL_NOTA_ENTRADA), 0),\n"
-    "               'FM999999999999990.00') vST,\n"
-    "       NVL(TO_CHAR(NE.TOTAL_PRODUTOS, 'FM999999999999990.00'), ' ') vProd,\n"
-    "       CASE WHEN NVL(PV.EXIBE_VALOR_FRETE_NFE, 1) = 0 THEN ' '\n"
-    "            ELSE NVL(TO_CHAR(NE.FRETE, 'FM999999999999990.00'), ' ') END vFrete,\n"
-    "       ' ' vSeg,\n"
-    "       NVL(TO_CHAR(NE.DESCONTOS, 'FM999999999999990.00'), ' ') vDesc,\n"
-    "       ' ' vII,\n"
-    "       TO_CHAR((SELECT NVL(SUM(T.IMPOSTO_CREDITADO), 0) FROM TALVO_MAT.TRIBUTACAO_ENTRADA T\n"
-    "                 WHERE T.SEQUENCIAL_NOTA_ENTRADA = NE.SEQUENCIAL_NOTA_ENTRADA AND T.CODIGO_TIPO_IMPOSTO = 2),\n"
-    "               'FM999999999999990.00') vIPI,\n"
-    "       TO_CHAR((SELECT NVL(SUM(T.IMPOSTO_CREDITADO), 0) FROM TALVO_MAT.TRIBUTACAO_ENTRADA T\n"
-    "                 WHERE T.SEQUENCIAL_NOTA_ENTRADA = NE.SEQUENCIAL_NOTA_ENTRADA AND T.CODIGO_TIPO_IMPOSTO = 3),\n"
-    "               'FM999999999999990.00') vPIS,\n"
-    "       TO_CHAR((SELECT NVL(SUM(T.IMPOSTO_CREDITADO), 0) FROM TALVO_MAT.TRIBUTACAO_ENTRADA T\n"
-    "                 WHERE T.SEQUENCIAL_NOTA_ENTRADA = NE.SEQUENCIAL_NOTA_ENTRADA AND T.CODIGO_TIPO_IMPOSTO = 4),\n"
-    "               'FM999999999999990.00') vCOFINS,\n"
-    "       NVL(TO_CHAR(NE.DESPESAS_ACESSORIAS, 'FM999999999999990.00'), ' ') vOutro,\n"
-    "       NVL(TO_CHAR(NE.VALOR_TOTAL, 'FM999999999999990.00'), ' ') vNF,\n"
-    "       DECODE(NE.TIPO_FRETE, 'C', '0', '1') modFrete,\n"
-    "       NVL(TRIM(T.RAZAO_SOCIAL), ' ') xNome_TRANS,\n"
-    "       CASE WHEN ET.TIPO_ENTIDADE = 'J'\n"
-    "            THEN NVL(TALVO.COMPLETAR_IE(NVL(T.INSCRICAO_ESTADUAL, ET.RG_INSCRICAO), T.UF, 'J'), ' ')\n"
-    "            ELSE ' ' END IE_TRANS,\n"
-    "       NVL(TRIM(T.ENDERECO || ' ' || T.NUMERO), ' ') xEnder_TRANS,\n"
-    "       NVL(T.UF, ' ') UF_TRANS,\n"
-    "       NVL(TRIM(T.CIDADE), ' ') xMun_TRANS,\n"
-    "       CASE WHEN ET.TIPO_ENTIDADE = 'J' THEN 'X04|' || LPAD(TALVO.SO_NUMERO(NVL(T.CGC, ET.CPF_CNPJ)), 14, '0')\n"
-    "            WHEN T.SEQUENCIAL_TRANSPORTADORA IS NOT NULL\n"
-    "            THEN 'X05|' || LPAD(TALVO.SO_NUMERO(NVL(ET.CPF_CNPJ, T.CGC)), 11, '0')\n"
-    "            ELSE 'X05|' END CPF_CNPJ_TRANS,\n"
-    "       NVL(REPLACE(REPLACE(REPLACE(NVL(T.PLACA_VEICULO, NE.PLACA_VEICULO), ' ', ''), '-', ''), '.', ''), ' ') placa,\n"
-    "       NVL(NVL(T.UF_PLACA, NE.UF_PLACA), ' ') UF_placa,\n"
-    "       ' ' RNTC,\n"
-    "       NVL((SELECT TO_CHAR(TRUNC(SUM(I.QUANTIDADE_UND))) FROM TALVO_MAT.ITEM_ENTRADA I\n"
-    "             WHERE I.SEQUENCIAL_NOTA_ENTRADA = NE.SEQUENCIAL_NOTA_ENTRADA), ' ') qVol,\n"
-    "       NVL(TRIM(NE.ESPECIE_VOLUMES), ' ') esp,\n"
-    "       ' ' marca,\n"
-    "       ' ' nVol,\n"
-    "       CASE WHEN NVL(PV.EXIBE_PESO_NFE_ENTRADA, 1) = 0 THEN ' '\n"
-    "            ELSE NVL(TO_CHAR(ROUND(NE.PESO_LIQUIDO, NVL(PV.CASA_DECIMAL_PESO_NFE, 3)), 'FM999999999990.000'), ' ')\n"
-    "       END pesoL,\n"
-    "       CASE WHEN NVL(PV.EXIBE_PESO_NFE_ENTRADA, 1) = 0 THEN ' '\n"
-    "            ELSE NVL(TO_CHAR(ROUND(NE.PESO_BRUTO, NVL(PV.CASA_DECIMAL_PESO_NFE, 3)), 'FM999999999990.000'), ' ')\n"
-    "       END pesoB,\n"
-    "       ' ' nLacre,\n"
-    "       ' ' infAdFisco,\n"
-    "       TRIM(DECODE(TRIM(NE.OBSERVACOES_ADICIONAIS), NULL, NULL, TRIM(NE.OBSERVACOES_ADICIONAIS) || '. ') ||\n"
-    "            SUBSTR(REPLACE(REPLACE(TRIM(NE.OBSERVACOES), CHR(13), ''), CHR(10), ''), 1, 255)) infCpl,\n"
-    "       NE.SEQUENCIAL_NOTA_ENTRADA SEQUENCIAL_NOTA, NE.CODIGO_EMPRESA, NE.ID_NOTA_FISCAL\n"
-    "  FROM TALVO_MAT.NOTA_ENTRADA NE, TALVO_FIS.EMPRESA E, TALVO_FIN.CEP CE, TALVO_FIN.CIDADE CI,\n"
-    "       TALVO_MAT.FORNECEDOR F, TALVO_FIN.CLIENTE CL, TALVO_VEN.ENTIDADE EN, TALVO_FIN.CEP CEE,\n"
-    "       TALVO_FIN.CIDADE CIE, TALVO_VEN.PARAMETROS PV, TALVO_MAT.CATEGORIA_NOTA_ENTRADA C,\n"
-    "       TALVO_FIS.MODELO_DOCUMENTO_EFD M, TALVO_PEC.PROPRIEDADE_RURAL PR, TALVO_FIN.CEP CEP2,\n"
-    "       TALVO_FIN.CIDADE CIP, TALVO_VEN.TRANSPORTADORA T, TALVO_VEN.ENTIDADE ET\n"
-    " WHERE NE.SEQUENCIAL_NOTA_ENTRADA IN (SELECT X.NUMERO FROM TALVO.CLAUSULA_IN X WHERE X.CHAVE = 1)\n"
-    "   AND E.CODIGO_EMPRESA = NE.CODIGO_EMPRESA\n"
-    "   AND CE.CEP = REPLACE(E.CEP, '-', '')\n"
-    "   AND CI.ID_CIDADE = CE.ID_CIDADE\n"
-    "   AND F.CODIGO_FORNECEDOR(+) = NE.CODIGO_FORNECEDOR\n"
-    "   AND CL.CODIGO_CLIENTE(+) = NE.CODIGO_CLIENTE\n"
-    "   AND EN.ID_ENTIDADE = NVL(CL.ID_ENTIDADE, F.ID_ENTIDADE)\n"
-    "   AND CEE.CEP = REPLACE(EN.CEP, '-', '')\n"
-    "   AND CIE.ID_CIDADE = CEE.ID_CIDADE\n"
-    "   AND PV.CODIGO_EMPRESA = NE.CODIGO_EMPRESA\n"
-    "   AND C.SEQUENCIAL_CATEGORIA_ENTRADA = NE.SEQUENCIAL_CATEGORIA_ENTRADA\n"
-    "   AND M.ID_MODELO_DOCUMENTO_EFD(+) = C.ID_MODELO_DOCUMENTO_EFD\n"
-    "   AND PR.ID_PROPRIEDADE_RURAL(+) = NE.ID_PROPRIEDADE_RURAL\n"
-    "   AND CEP2.CEP(+) = PR.CEP\n"
-    "   AND CIP.ID_CIDADE(+) = CEP2.ID_CIDADE\n"
-    "   AND T.SEQUENCIAL_TRANSPORTADORA(+) = NE.SEQUENCIAL_TRANSPORTADORA\n"
-    "   AND ET.ID_ENTIDADE(+) = T.ID_ENTIDADE\n"
-    " ORDER BY NE.NOTA_ENTRADA, NE.SEQUENCIAL_NOTA_ENTRADA";
+/// The queries of one invoice kind; `referenciadas` empty where the kind has none.
+struct Consultas {
+  std::string nf;             ///< Q_NF: the invoices of set 1
+  std::string itens;          ///< Q_NFItem: the items of :SEQUENCIAL_NOTA
+  std::string referenciadas;  ///< Q_NF_Referenciadas of :SEQUENCIAL_NOTA
+  std::string busca;          ///< the grid lookup: NUMERO, SERIE, DESTINATARIO of :SEQUENCIAL_NOTA
+  std::string texto;          ///< the text-table write of :SEQUENCIAL_NOTA, :NOTA
+};
 
-// The items of one entry invoice with their material and its fiscal
-// classification; codes three-digit and zero-padded, their last two digits.
-constexpr const char* kSqlNFItem_EntradaSuprimento =
-    "SELECT /*PRG #8110*/\n"
-    "       ' ' infAdProd,\n"
-    "       TRIM(TO_CHAR(I.CODIGO_MATERIAL)) cProd,\n"
-    "       ' ' cEAN,\n"
-    "       TRIM(SUBSTR(NVL(TRIM(I.DETALHES), MA.NOME_MATERIAL), 1, 120)) xProd,\n"
-    "       LPAD(REPLACE(NVL(I.NCM, CF.CODIGO_NCM), '.', ''), 8, '0') NCM,\n"
-    "       ' ' EX_TIPI,\n"
-    "       ' ' genero,\n"
-    "       LPAD(TO_CHAR(I.CODIGO_NATUREZA_OPERACAO), 4, '0') CFOP,\n"
-    "       NVL(TRIM(I.UNIDADE_ENTRADA), ' ') uCom,\n"
-    "       TO_CHAR(NVL(I.QUANTIDADE, 0), 'FM999999999990.0000') qCom,\n"
-    "       TO_CHAR(NVL(I.VALOR_UNITARIO, 0), 'FM999999999990.0000') vUnCom,\n"
-    "       TO_CHAR(NVL(I.VALOR_TOTAL, 0), 'FM999999999999990.00') vProd,\n"
-    "       ' ' cEANtrib,\n"
-    "       NVL(TRIM(I.UNIDADE_ENTRADA), ' ') uTrib,\n"
-    "       TO_CHAR(NVL(I.QUANTIDADE, 0), 'FM999999999990.0000') qTrib,\n"
-    "       TO_CHAR(NVL(I.VALOR_UNITARIO, 0), 'FM999999999990.0000') vUnTrib,\n"
-    "       ' ' vFrete,\n"
-    "       ' ' vSeg,\n"
-    "       ' ' vDesc,\n"
-    "       '0' orig,\n"
-    "       SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_ICMS, '40'), 3, '0'), 2, 2) CST,\n"
-    "       DECODE(SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_ICMS, '40'), 3, '0'), 2, 2), '00', '02', '10', '03', '20', '04',\n"
-    "              '30', '05', '40', '06', '51', '07', '60', '08', '70', '09', '90', '10', '06') TAG_N,\n"
-    "       '3' modBC,\n"
-    "       CASE WHEN NVL(TALVO_MAT.F_BASE_ICMS(I.SEQUENCIAL_NOTA_ENTRADA), 0) = 0 THEN '0.00'\n"
-    "            ELSE TO_CHAR(NVL(I.BASE_CALCULO_ICMS, 0), 'FM999999999999990.00') END vBC,\n"
-    "       TO_CHAR(NVL(I.ALIQUOTA_ICMS_NFE, 0), 'FM99990.00') pICMS,\n"
-    "       TO_CHAR(NVL(I.VALOR_ICMS_NFE, 0), 'FM999999999999990.00') vICMS,\n"
-    "       '3' modBCST,\n"
-    "       ' ' pMVast,\n"
-    "       CASE WHEN NVL(I.ALIQUOTA_REDUCAO_ICMS_ST, 0) = 0 THEN ' '\n"
-    "            ELSE TO_CHAR(I.ALIQUOTA_REDUCAO_ICMS_ST, 'FM99990.00') END pRedBCST,\n"
-    "       TO_CHAR(NVL(I.BASE_CALCULO_ICMS_ST, 0), 'FM999999999999990.00') vBCST,\n"
-    "       TO_CHAR(NVL(I.ALIQUOTA_ICMS_ST, 0), 'FM99990.00') pICMSST,\n"
-    "       TO_CHAR(NVL(I.VALOR_ICMS_ST, 0), 'FM999999999999990.00') vICMSST,\n"
-    "       CASE WHEN NVL(I.REDUCAO_ICMS, 0) = 0 THEN ' ' ELSE TO_CHAR(I.REDUCAO_ICMS, 'FM99990.00') END pRedBC,\n"
-    "       CASE WHEN (SELECT MAX(CT.RECUPERA_IPI) FROM TALVO.CONFIG_TALVO CT) = 1 THEN 'SIM' ELSE 'NAO' END CRIA_TAG_O,\n"
-    "       ' ' clEnq, ' ' CNPJProd, ' ' cSelo, ' ' qSelo, '999' cEnq,\n"
-    "       SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_IPI, '52'), 3, '0'), 2, 2) CST_IPI,\n"
-    "       CASE WHEN SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_IPI, '52'), 3, '0'), 2, 2) IN ('00', '49', '50', '99')\n"
-    "            THEN '07' ELSE '08' END TAG_O07_O08,\n"
-    "       TO_CHAR(NVL(I.VALOR_IPI_NFE, 0), 'FM999999999999990.00') vIPI,\n"
-    "       TO_CHAR(NVL(I.BASE_CALCULO_IPI, 0), 'FM999999999999990.00') vBCIPI,\n"
-    "       TO_CHAR(NVL(I.ALIQUOTA_IPI_NFE, 0), 'FM99990.00') pIPI,\n"
-    "       SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_PIS, '07'), 3, '0'), 2, 2) CST_PIS,\n"
-    "       DECODE(SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_PIS, '07'), 3, '0'), 2, 2), '01', '02', '02', '02', '03', '03',\n"
-    "              '04', '04', '06', '04', '07', '04', '08', '04', '09', '04', '99', '05', '04') TAG_Q,\n"
-    "       TO_CHAR(NVL(I.BASE_CALCULO_PIS, 0), 'FM999999999999990.00') vBC_PIS,\n"
-    "       TO_CHAR(NVL(I.ALIQUOTA_PERCENTUAL_PIS, 0), 'FM99990.00') pPIS,\n"
-    "       TO_CHAR(NVL(I.VALOR_PIS_NFE, 0), 'FM999999999999990.00') vPIS,\n"
-    "       TO_CHAR(NVL(I.QUANTIDADE, 0), 'FM999999999990.0000') qBCProd,\n"
-    "       TO_CHAR(NVL(I.VALOR_PIS_NFE, 0), 'FM999999999990.0000') vAliqProd,\n"
-    "       SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_COFINS, '07'), 3, '0'), 2, 2) CST_CONFINS,\n"
-    "       DECODE(SUBSTR(LPAD(NVL(I.SITUACAO_TRIBUTARIA_COFINS, '07'), 3, '0'), 2, 2), '01', '02', '02', '02', '03', '03',\n"
-    "              '04', '04', '06', '04', '07', '04', '08', '04', '09', '04', '99', '05', '04') TAG_S,\n"
-    "       TO_CHAR(NVL(I.BASE_CALCULO_COFINS, 0), 'FM999999999999990.00') vBC_COFINS,\n"
-    "       TO_CHAR(NVL(I.ALIQUOTA_PERCENTUAL_COFINS, 0), 'FM99990.00') pCOFINS,\n"
-    "       TO_CHAR(NVL(I.VALOR_COFINS_NFE, 0), 'FM999999999999990.00') vCOFINS,\n"
-    "       TO_CHAR(NVL(I.QUANTIDADE, 0), 'FM999999999990.0000') qBCProd_COFINS,\n"
-    "       TO_CHAR(NVL(I.VALOR_COFINS_NFE, 0), 'FM999999999990.0000') vAliqProd_COFINS\n"
-    "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.MATERIAL MA, TALVO_FIS.CLASSIFICACAO_FISCAL CF\n"
-    " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA\n"
-    "   AND MA.CODIGO_MATERIAL(+) = I.CODIGO_MATERIAL\n"
-    "   AND CF.ID_CLASSIFICACAO_FISCAL(+) = MA.ID_CLASSIFICACAO_FISCAL\n"
-    " ORDER BY I.SEQUENCIAL_ITEM_ENTRADA";
+/// The queries of kind F, A, DE, DS, FE, ES or EC; null for another code.
+const Consultas* ConsultasDoTipo(const std::string& tpnf);
 
-// The grid lookup of an entry invoice: number (9), series (3), supplier entity and name.
-constexpr const char* kSqlBuscaEntrada =
-    "SELECT /*PRG #8110*/ LPAD(TO_CHAR(NE.NOTA_ENTRADA), 9, '0') NUMERO,\n"
-    "       LPAD(NVL(NE.SERIE, ' '), 3, '0') SERIE,\n"
-    "       SUBSTR(F.ID_ENTIDADE || ' - ' || F.RAZAO_SOCIAL, 1, 40) DESTINATARIO\n"
-    "  FROM TALVO_MAT.NOTA_ENTRADA NE, TALVO_MAT.FORNECEDOR F\n"
-    " WHERE NE.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA\n"
-    "   AND F.CODIGO_FORNECEDOR(+) = NE.CODIGO_FORNECEDOR";
-
-// One block per invoice: its row of the text table, written anew.
-constexpr const char* kSqlTextoEntrada =
-    "BEGIN /*PRG #8110*/\n"
-    "  DELETE FROM TALVO_MAT.ARQUIVO_TEXTO_NFE_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA;\n"
-    "  INSERT INTO TALVO_MAT.ARQUIVO_TEXTO_NFE_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, NFE, DATA_CRIACAO, USUARIO_CRIACAO)\n"
-    "  VALUES (:SEQUENCIAL_NOTA, :NOTA, SYSDATE, USER);\n"
-    "END;";
+/// Q_infCpl (:SEQUENCIAL_NOTA, :CODIGO_EMPRESA, :TPNF): OBSERVACAO rows.
+extern const char* const kSqlInfCpl;
+/// Q_TotalNFP (:SEQUENCIAL_NOTA, :ID_PROPRIEDADE_RURAL, :ID_ORDEM_COMPRA_GADO): NFP_VALOR_TOTAL.
+extern const char* const kSqlTotalNFP;
+/// Q_NPR (:ID_ACERTO): NPR rows by due date.
+extern const char* const kSqlNPR;
+/// Q_Titulo (:SEQUENCIAL_NOTA, :NFAT): NFAT, VOrig, VDesc, VLiq, NDup, DVenc, VDup.
+const std::string& SqlTitulo();
 
 }  // namespace edoc::nfe_txt

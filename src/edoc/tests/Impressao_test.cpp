@@ -2,8 +2,9 @@
 // the manifest tab as a clerk does it: printer mode with rejected,
 // authorised, contingency and cancelled notes and a refusal of the manager;
 // PDF mode with three notes downloaded, merged and printed through the
-// shell's stand-in, a reply that is no PDF and an address of another host
-// (fetched without the cookie) or scheme; the preview; the printer list and
+// shell's stand-in, a reply that is no PDF, a download answered 500 or
+// refused, an address of another host (fetched without the cookie) or
+// scheme; the preview; the printer list and
 // its preference saved on close.
 #include "edoc/U_eDoc.h"
 
@@ -110,6 +111,7 @@ class Impressao : public teste::ManifestoSuite {
       if (p.caminho.rfind("/pdf/", 0) == 0) {
         const std::string k = p.caminho.substr(5, 44);
         if (k == lixo) return Resposta{200, "<html>erro</html>"};
+        if (k == erro) return Resposta{500, "erro interno"};
         return Resposta{200, pdf("NFe " + k.substr(30, 4))};
       }
       return std::nullopt;
@@ -142,7 +144,7 @@ class Impressao : public teste::ManifestoSuite {
   fs::path pasta;
   std::optional<std::string> tmpAntes;
   bool recusaImpressora = false;
-  std::string lixo;
+  std::string lixo, erro;
   std::map<std::string, std::string> enderecos;
 };
 
@@ -239,6 +241,31 @@ TEST_F(Impressao, DownloadDeOutroHostSemCookieEEsquemaRecusado) {
   EXPECT_NE(log.back().find("Documento 13 não impresso: O Manager eDoc não devolveu um endereço de download válido"),
             std::string::npos)
       << log.back();
+}
+
+TEST_F(Impressao, DownloadComErroOuRecusadoFicaForaDoMesclado) {
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
+  nota(101, 12, "A");
+  nota(102, 13, "A");
+  nota(103, 14, "A");
+  erro = chave(101);  // its download answers 500
+  std::string fechado;
+  {
+    ServidorFalso s;
+    fechado = s.Url() + "/arquivo.pdf";
+  }  // nobody listens there any more: refused
+  enderecos[chave(102)] = fechado;
+  platform::os::FakeShell shell;
+  clica("btnImprime", {{mrOk, std::string("Os Documentos 12, 13") + kNaoImpressos +
+                                  "\rOS outros Documentos Selecionados foram impressos!"}});
+  ASSERT_EQ(shell.chamadas.size(), 1u);
+  const std::string texto = saida("pdftotext '" + shell.chamadas[0].substr(6) + "' -");
+  EXPECT_NE(texto.find("NFe 0103"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("NFe 0101"), std::string::npos) << texto;
+  int vermelhas = 0;
+  for (const std::string& l : log)
+    vermelhas += l.rfind("Documento 12 não impresso: ", 0) == 0 || l.rfind("Documento 13 não impresso: ", 0) == 0;
+  EXPECT_EQ(vermelhas, 2);
 }
 
 TEST_F(Impressao, PreviewAbreOMescladoECanceladaSemTarjaRecusa) {

@@ -4,8 +4,10 @@
 // none, ISENTO, accents, a "|" in a name, codes outside the tables); the
 // writer's run through gerarNFe: emitter 2 with two invoices (file name,
 // header, text rows), count 0, an invoice the header query misses listed
-// in TF_NFe_Msg, emitter 1 with the question to transmit, a failed text-row
-// write and a folder that refuses the file (no rows, no file).
+// in TF_NFe_Msg, emitter 1 with the question to transmit, another emitter
+// type, a failed text-row write and a folder that refuses the file (no rows,
+// no file); the other six kinds, one record of each identifier against a
+// hand-checked golden, with the test numbering of sales invoices.
 #include "edoc/nfe_txt/U_NFe.h"
 #include "edoc/nfe_txt/U_NFe_Layout.h"
 #include "edoc/nfe_txt/U_NFe_Msg.h"
@@ -281,6 +283,26 @@ TEST_F(NFeTexto, EmissorUmPerguntaETransmite) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO.CLAUSULA_IN WHERE CHAVE = 2").AsInteger(), 0);
 }
 
+TEST_F(NFeTexto, OutroEmissorSoPercorreEMostraAConferencia) {
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET TIPO_EMISSOR = 3, IMPRIME_DANFE_CONFERENCIA = 1 WHERE CODIGO_EMPRESA = 1");
+  TScriptedDriver script;
+  bool conferencia = false;
+  script.On("F_Preview", [&](TCustomForm& p) {
+    conferencia = true;
+    UserClick(p, "B_Sair");
+  });
+  TNronf n{};
+  n[1] = 99015, n[2] = 99123;
+  Application->CreateForm(F_NFe);
+  F_NFe->gerarNFe(n, 2, "ES", -1, 1);
+  EXPECT_EQ(F_NFe->GaugeProgressao->Position, 1) << "the invoice of the header query walked";
+  FreeAndNil(F_NFe);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();  // no question, no list of invoices without file
+  EXPECT_TRUE(conferencia);
+  EXPECT_TRUE(arquivos().empty());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ARQUIVO_TEXTO_NFE_ENTRADA").AsInteger(), 0);
+}
+
 TEST_F(NFeTexto, FalhasNaoDeixamLinhasNemArquivo) {
   // a failed text-row write (the first, then the second invoice's)
   for (int n = 1; n <= 2; ++n) {
@@ -311,6 +333,287 @@ TEST_F(NFeTexto, FalhasNaoDeixamLinhasNemArquivo) {
   Application->CreateForm(F_NFe);
   EXPECT_THROW(F_NFe->gerarNFe(n, 201, "ES", -1, 1), platform::Exception);
   FreeAndNil(F_NFe);
+}
+
+// One invoice of each of the other six kinds, on the fixture above: a sales
+// invoice (F) with its manifest, order, delivery place, two titles and a
+// tax-guideline price; a complement (A) of it; a purchase return (DE) of
+// entry invoice 15; a sales return (DS) of the sales invoice; a cattle
+// purchase (FE) with its property, order, producer note and settlement;
+// a cooperative member's invoice (EC) with the member's property.
+class NFeTiposDeNota : public NFeTexto {
+ protected:
+  void SetUp() override {
+    NFeTexto::SetUp();
+    Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, TIPO_ENTIDADE, CPF_CNPJ, RG_INSCRICAO, CEP, ENDERECO, "
+         "NUMERO, BAIRRO, FONE, UF) VALUES (99004, 'MERCADO BOA VISTA LTDA', 'J', '22.333.444/0001-05', '90.111.222-33', "
+         "'99000002', 'AV CENTRAL', '200', 'JARDIM', '(41) 3030-4040', 'PR')");
+    Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, ID_ENTIDADE, UF, TIPO_PESSOA, "
+         "INSCRICAO_SUFRAMA) VALUES (99004, 'MERCADO BOA VISTA', 99004, 'PR', 'J', '1234567890')");
+    Exec("INSERT INTO TALVO_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_NCM) VALUES (99001, '0201.30.00')");
+    Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, ID_CLASSIFICACAO_FISCAL) VALUES "
+         "(99001, 'PICANHA RESFRIADA', 99001)");
+    Exec("UPDATE TALVO_VEN.PARAMETROS SET TABELA_PRECO_PAUTA_FISCAL = 7 WHERE CODIGO_EMPRESA = 1");
+    Exec("INSERT INTO TALVO_VEN.ITEM_TABELA_PRECO (ID_TABELA_PRECO, CODIGO_PRODUTO, PRECO) VALUES (7, 99001, 12)");
+    Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO) VALUES (99001, 'VENDA')");
+    Exec("INSERT INTO TALVO_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, COMPLEMENTO) VALUES "
+         "(99002, 'COMPLEMENTO', 1)");
+    Exec("INSERT INTO TALVO_VEN.MOTORISTA (CODIGO_MOTORISTA, NOME) VALUES (99001, 'JOSÉ DA SILVA')");
+    Exec("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_LACRE, CODIGO_MOTORISTA) VALUES "
+         "(99001, 'L-77', 99001)");
+    Exec("INSERT INTO TALVO_FIN.LOCAL_ENTREGA (SEQUENCIAL_LOCAL_ENTREGA, CODIGO_CLIENTE, ENDERECO, NUMERO, BAIRRO, "
+         "CNPJ, CEP) VALUES (99001, 99004, 'RUA DO PORTO', '9', 'CAIS', '22.333.444/0002-88', '99000002')");
+    Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, ORDEM_CARREGAMENTO, SEQUENCIAL_LOCAL_ENTREGA, "
+         "VALOR_FRETE_PAGAR, BASE_ICMS_FRETE) VALUES (5501, 3, 99001, 1250.5, 1000)");
+    saida(99301, 301, "CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO, NUMERO_PEDIDO",
+          "99004, 99001, 99001, 5501");
+    saida(99302, 302, "CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_NOTA_COMPLEMENTADA", "99004, 99002, 99301");
+    saida(99303, 303, "CODIGO_FORNECEDOR", "99001");
+    for (int n : {99301, 99302, 99303}) itemSaida(n * 10 + 1, n);
+    Exec("INSERT INTO TALVO_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, IMPRESSAO_VENCIMENTO_FAT) VALUES (99001, 'O')");
+    Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, NUMERO_TITULO, "
+         "DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, ID_ESPECIE_COBRANCA, DESCONTO) VALUES (99001, 500, '301/1', "
+         "TO_DATE('04/02/2026', 'DD/MM/YYYY'), TO_DATE('09/02/2026', 'DD/MM/YYYY'), 99001, 2)");
+    Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR, NUMERO_TITULO, "
+         "DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO) VALUES (99002, 500, '301/2', TO_DATE('04/03/2026', 'DD/MM/YYYY'), "
+         "TO_DATE('09/03/2026', 'DD/MM/YYYY'))");
+    for (int t : {99001, 99002})
+      Exec("INSERT INTO TALVO_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) "
+           "VALUES (:t, 99301)",
+           {{"t", Variant(t)}});
+    // DE returns entry invoice 15 (its key stored), DS refers to the sales invoice (none stored)
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CHAVE_ACESSO_NFE = '41260111222333000181550010000000151000000150' "
+         "WHERE SEQUENCIAL_NOTA_ENTRADA = 99015");
+    Exec("INSERT INTO TALVO_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA) VALUES (99001, 99303)");
+    Exec("INSERT INTO TALVO_MAT.ENTRADA_NOTA_DEVOLUCAO (SEQUENCIAL_NOTA_ENTRADA, ID_NOTA_DEVOLUCAO) VALUES (99015, 99001)");
+    nota(99401, 401, 99001);
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CODIGO_CLIENTE = 99004 WHERE SEQUENCIAL_NOTA_ENTRADA = 99401");
+    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_DOCUMENTOS (ID_NOTA_ENTRADA_DOCUMENTOS, SEQUENCIAL_NOTA_ENTRADA, "
+         "NOTA_SAIDA_RELACIONADA) VALUES (99001, 99401, 99301)");
+    // the cattle purchase
+    nota(99402, 402, 99001);
+    Exec("INSERT INTO TALVO_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, INSCRICAO_PRODUTOR, CEP, ENDERECO, "
+         "BAIRRO) VALUES (99001, 'FAZENDA BOA ESPERANCA', '555.666.777', '99000002', 'ESTRADA DO GADO KM 4', 'RURAL')");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_PROPRIEDADE_RURAL = 99001 WHERE SEQUENCIAL_NOTA_ENTRADA = 99402");
+    Exec("INSERT INTO TALVO_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_PROPRIEDADE_RURAL) VALUES (99001, 99001)");
+    Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_ORDEM_COMPRA_GADO (ID_NOTA_ENTRADA_ORD_COMP_GADO, SEQUENCIAL_NOTA_ENTRADA, "
+         "ID_ORDEM_COMPRA_GADO) VALUES (99001, 99402, 99001)");
+    Exec("INSERT INTO TALVO_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
+         "ID_PROPRIEDADE_RURAL, VALOR_TOTAL) VALUES (99001, 99001, 99001, 12345.6)");
+    Exec("INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (99001, 99001)");
+    Exec("INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (99001, 99402)");
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, VALOR, DATA_VENCIMENTO) VALUES "
+         "(99001, 6000, TO_DATE('10/02/2026', 'DD/MM/YYYY'))");
+    Exec("INSERT INTO TALVO_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO, SEQUENCIAL_TITULO_PAGAR) VALUES (99001, 99001)");
+    // the cooperative member's
+    nota(99403, 403, 99001);
+    Exec("INSERT INTO TALVO_COOP.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, INSCRICAO_PRODUTOR, CEP, "
+         "ENDERECO, BAIRRO) VALUES (99002, 99001, '888.999', '99000002', 'LINHA SAO PEDRO', 'INTERIOR')");
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_PROPRIEDADE_RURAL = 99002 WHERE SEQUENCIAL_NOTA_ENTRADA = 99403");
+    for (int n : {99401, 99402, 99403}) item(n * 10 + 1, n, 99001, "'020'", "'050'", "'099'", "NULL");
+    Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET REDUCAO_ICMS = 33.33 WHERE SEQUENCIAL_NOTA_ENTRADA IN (99401, 99402, 99403)");
+  }
+  void saida(int seq, int numero, const std::string& colunas, const std::string& valores) {
+    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, "
+         "DATA_SAIDA, VALOR_TOTAL, TOTAL_PRODUTOS, FRETE, DESCONTOS, DESPESAS_ACESSORIAS, TIPO_FRETE, "
+         "SEQUENCIAL_TRANSPORTADORA, OBSERVACOES, OBSERVACOES_CORPO, OBSERVACOES_ADICIONAIS, PESO_LIQUIDO, "
+         "PESO_BRUTO, ESPECIE_VOLUMES, " + colunas + ") VALUES (:s, 1, :n, '1', TO_DATE('05/01/2026', 'DD/MM/YYYY'), "
+         "TO_DATE('07/01/2026', 'DD/MM/YYYY'), 1140, 1140, 0, 0, 0, 'F', 99001, 'Fisco' || CHR(10) || 'ok', "
+         "'Manter refrigerado', 'Obs adicional', 118.5, 120, 'CAIXA', " + valores + ")",
+         {{"s", Variant(seq)}, {"n", Variant(numero)}});
+  }
+  void itemSaida(int seq, int nota) {
+    Exec("INSERT INTO TALVO_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_ITEM_SAIDA, SEQUENCIAL_NOTA_SAIDA, CODIGO_PRODUTO, "
+         "CODIGO_UNIDADE_MEDIDA, TIPO_UNIDADE, QUANTIDADE, PESO, VALOR_UNITARIO, PERCENTUAL_DESCONTO, "
+         "CODIGO_NATUREZA_OPERACAO, SITUACAO_TRIBUTARIA_ICMS, BASE_CALCULO_ICMS, ALIQUOTA_ICMS_NFE, VALOR_ICMS_NFE, "
+         "SITUACAO_TRIBUTARIA_IPI, SITUACAO_TRIBUTARIA_PIS, BASE_CALCULO_PIS, ALIQUOTA_PERCENTUAL_PIS, VALOR_PIS_NFE, "
+         "SITUACAO_TRIBUTARIA_COFINS, BASE_CALCULO_COFINS, ALIQUOTA_PERCENTUAL_COFINS, VALOR_COFINS_NFE) VALUES "
+         "(:s, :n, 99001, 'KG', 'P', 10, 120, 9.5, 0, 5101, '000', 1140, 12, 136.8, '053', '001', 1140, 1.65, 18.81, "
+         "'001', 1140, 7.6, 86.64)",
+         {{"s", Variant(seq)}, {"n", Variant(nota)}});
+  }
+  /// The first record of each identifier of the kind's text row, in the order they come.
+  std::vector<std::string> umPorRegistro(const std::string& tipo, int seq) {
+    TNronf n{};
+    n[1] = seq;
+    TScriptedDriver script;
+    script.Reply(mrOk, "gerado com sucesso!");
+    Application->CreateForm(F_NFe);
+    F_NFe->gerarNFe(n, 1, tipo, -1, 1);
+    FreeAndNil(F_NFe);
+    EXPECT_TRUE(script.Done()) << tipo << script.Pending() << script.Error();
+    const bool saida = tipo == "F" || tipo == "A" || tipo == "DE";
+    const std::string t =
+        Valor(saida ? "SELECT NFE FROM TALVO_MAT.ARQUIVO_TEXTO_NFE WHERE SEQUENCIAL_NOTA_SAIDA = :s"
+                    : "SELECT NFE FROM TALVO_MAT.ARQUIVO_TEXTO_NFE_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :s",
+              {{"s", Variant(seq)}})
+            .AsString();
+    std::vector<std::string> r, vistos;
+    for (const std::string& l : registros(t)) {
+      const std::string id = l.substr(0, l.find('|'));
+      if (std::find(vistos.begin(), vistos.end(), id) != vistos.end()) continue;
+      vistos.push_back(id);
+      r.push_back(l);
+    }
+    return r;
+  }
+};
+
+TEST_F(NFeTiposDeNota, UmaLinhaPorRegistroDeCadaTipoContraOGabarito) {
+  // the golden holds, per kind after its "# kind seq" line, the first record of each identifier
+  std::ifstream in("tests/data/nfe_txt_tipos.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::vector<std::pair<std::string, std::vector<std::string>>> gabarito;
+  int sequencial[8] = {};
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("# ", 0) == 0) {
+      std::istringstream cab(l.substr(2));
+      std::string tipo;
+      cab >> tipo >> sequencial[gabarito.size()];
+      gabarito.push_back({tipo, {}});
+    } else if (!l.empty()) {
+      gabarito.back().second.push_back(l);
+    }
+  }
+  ASSERT_EQ(gabarito.size(), 6u);
+  for (std::size_t k = 0; k < gabarito.size(); ++k) {
+    const auto& [tipo, esperado] = gabarito[k];
+    SCOPED_TRACE(tipo);
+    const std::vector<std::string> obtido = umPorRegistro(tipo, sequencial[k]);
+    for (std::size_t i = 0; i < std::max(esperado.size(), obtido.size()); ++i)
+      EXPECT_EQ(i < obtido.size() ? obtido[i] : "<fim>", i < esperado.size() ? esperado[i] : "<fim>");
+  }
+}
+
+TEST_F(NFeTiposDeNota, NumeracaoDeTesteEIcmsDescontadoDeOrgaoPublico) {
+  // three sales invoices in the test environment from nfini 100, in number order whatever their numbers
+  saida(99304, 290, "CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO", "99004, 99001, 99001");
+  saida(99305, 310, "CODIGO_CLIENTE, SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO", "99004, 99001, 99001");
+  Exec("UPDATE TALVO_VEN.CATEGORIA_PEDIDO SET ORGAO_PUBLICO = 1 WHERE SEQUENCIAL_CATEGORIA_PEDIDO = 99001");
+  Exec("UPDATE TALVO_VEN.ITEM_SAIDA_PRODUTO SET REDUCAO_ICMS = 50 WHERE SEQUENCIAL_NOTA_SAIDA = 99301");
+  auto gera3 = [&](double nfini) {
+    TNronf n{};
+    n[1] = 99305, n[2] = 99301, n[3] = 99304;
+    TScriptedDriver script;
+    script.Reply(mrOk, "gerado com sucesso!");
+    Application->CreateForm(F_NFe);
+    F_NFe->gerarNFe(n, 3, "F", nfini, 1);
+    FreeAndNil(F_NFe);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    std::vector<std::string> numeros;
+    for (int seq : {99304, 99301, 99305}) {
+      const std::string t =
+          Valor("SELECT NFE FROM TALVO_MAT.ARQUIVO_TEXTO_NFE WHERE SEQUENCIAL_NOTA_SAIDA = :s", {{"s", Variant(seq)}})
+              .AsString();
+      const std::string b = registros(t).at(2);
+      std::vector<std::string> campos;
+      std::istringstream in(b);
+      for (std::string c; std::getline(in, c, '|');) campos.push_back(c);
+      numeros.push_back(campos.at(7));
+      if (seq == 99301) EXPECT_NE(t.find("Obs adicionalVALOR DO ICMS DESCONTADO R$ 68,40 |"), std::string::npos) << t;
+    }
+    return numeros;
+  };
+  EXPECT_EQ(gera3(100), (std::vector<std::string>{"100", "101", "102"}));
+  EXPECT_NE(TranscriptText().find("NFe_100-102_"), std::string::npos);
+  EXPECT_NE(TranscriptText().find("(Romaneio_99001).txt gerado com sucesso!"), std::string::npos) << TranscriptText();
+  EXPECT_EQ(gera3(-1), (std::vector<std::string>{"290", "301", "310"}));
+  // in production nfini is not used
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET IDENTIFICACAO_AMBIENTE_NFE = 1 WHERE CODIGO_EMPRESA = 1");
+  EXPECT_EQ(gera3(100), (std::vector<std::string>{"290", "301", "310"}));
+}
+
+TEST_F(NFeTiposDeNota, FaturamentoExteriorPropriedadeRuralEFrasesFixas) {
+  struct Caso {
+    const char* nome;
+    std::vector<const char*> ajustes;
+    std::vector<std::string> linhas;  // whole records expected
+    std::vector<std::string> noZ;     // texts record Z holds
+    std::vector<const char*> desfaz;
+  };
+  const std::vector<Caso> casos = {
+      {"cliente estrangeiro sem CEP",
+       {"INSERT INTO TALVO_FIS.PAIS (ID_PAIS, DESCRICAO) VALUES (99001, 'PARAGUAI')",
+        "UPDATE TALVO_VEN.ENTIDADE SET ID_PAIS = 99001, CEP = NULL WHERE ID_ENTIDADE = 99004",
+        "UPDATE TALVO_FIN.CLIENTE SET TIPO_PESSOA = 'E', UF = 'EX' WHERE CODIGO_CLIENTE = 99004",
+        "UPDATE TALVO_VEN.PRODUTO SET DESCRICAO_EXPORTACAO = 'CHILLED BEEF' WHERE CODIGO_PRODUTO = 99001"},
+       {"E|MERCADO BOA VISTA LTDA| |123456789|", "E02| |",
+        "E05|AV CENTRAL|200| |JARDIM|9999999|Exterior|EX| |1058|BRASIL|4130304040|"},
+       {"Pais destino: PARAGUAI. Romaneio: 99001."},
+       {"UPDATE TALVO_VEN.ENTIDADE SET ID_PAIS = NULL, CEP = '99000002' WHERE ID_ENTIDADE = 99004",
+        "UPDATE TALVO_FIN.CLIENTE SET TIPO_PESSOA = 'J', UF = 'PR' WHERE CODIGO_CLIENTE = 99004"}},
+      {"empresa agricola e propriedade rural",
+       {"UPDATE TALVO_FIS.EMPRESA SET RAMO_ATIVIDADE = 'AGRI' WHERE CODIGO_EMPRESA = 1",
+        "INSERT INTO TALVO_VEN.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, INSCRICAO_PRODUTOR, CEP, "
+        "ENDERECO) VALUES (99001, 99004, '777.888', '99000002', 'SITIO ALEGRE')",
+        "UPDATE TALVO_MAT.NOTA_SAIDA SET ID_PROPRIEDADE_RURAL = 99001 WHERE SEQUENCIAL_NOTA_SAIDA = 99301"},
+       {"E|MERCADO BOA VISTA LTDA|777888|123456789|",
+        "E05|SITIO ALEGRE|SN| |Sem bairro|4125506|Sao Jose Dos Pinhais|PR|99000002|1058|BRASIL|4130304040|"},
+       {},
+       {"UPDATE TALVO_FIS.EMPRESA SET RAMO_ATIVIDADE = NULL WHERE CODIGO_EMPRESA = 1"}},
+      {"SIF, SUFRAMA valido e selo fiscal",
+       {"UPDATE TALVO_FIS.EMPRESA SET SIF = '1234' WHERE CODIGO_EMPRESA = 1",
+        "UPDATE TALVO_VEN.PARAMETROS SET CNPJ_SIF_NFE = '11111111000191;12345678000195', UTILIZA_SELO_FISCAL = 1 "
+        "WHERE CODIGO_EMPRESA = 1",
+        "UPDATE TALVO_VEN.CATEGORIA_PEDIDO SET VALIDA_SUFRAMA = 1 WHERE SEQUENCIAL_CATEGORIA_PEDIDO = 99001",
+        "UPDATE TALVO_FIN.CLIENTE SET VALIDADE_SUFRAMA = TO_DATE('31/12/2026', 'DD/MM/YYYY') "
+        "WHERE CODIGO_CLIENTE = 99004",
+        "UPDATE TALVO_MAT.NOTA_SAIDA SET SELO_FISCAL = 'S-123' WHERE SEQUENCIAL_NOTA_SAIDA = 99301"},
+       {},
+       {"|MERCADORIA PRODUZIDA POR Empresa Demonstracao Ltda SIF 1234. Romaneio: 99001.",
+        "Manter refrigerado. Cadastro SUFRAMA nro: 1234567890 validade: 31/12/2026. Esta NF-e acompanha selo fiscal "
+        "nro. S-123. Obs adicional|"},
+       {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char* a : c.ajustes) Exec(a);
+    const std::vector<std::string> r = umPorRegistro("F", 99301);
+    for (const std::string& l : c.linhas)
+      EXPECT_NE(std::find(r.begin(), r.end(), l), r.end()) << l;
+    const std::string z = r.empty() ? std::string() : r.back();
+    for (const std::string& t : c.noZ) EXPECT_NE(z.find(t), std::string::npos) << z;
+    if (std::string(c.nome).rfind("cliente", 0) == 0)
+      EXPECT_NE(std::find(r.begin(), r.end(),
+                          "I|99001| |CHILLED BEEF (10)|02013000| | |5101|KG|120.0000|9.5000|1140.00| |KG|120.0000|"
+                          "9.5000| | | |"),
+                r.end());
+    for (const char* d : c.desfaz) Exec(d);
+  }
+}
+
+TEST_F(NFeTiposDeNota, TextoAdicionalCortadoEm4344) {
+  // 130 instalments of the settlement: the cattle purchase's additional text passes 4344 characters
+  for (int i = 2; i <= 130; ++i) {
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, VALOR, DATA_VENCIMENTO) VALUES "
+         "(:t, 6000, TO_DATE('10/02/2026', 'DD/MM/YYYY') + :t - 99000)",
+         {{"t", Variant(99000 + i)}});
+    Exec("INSERT INTO TALVO_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO, SEQUENCIAL_TITULO_PAGAR) VALUES (99001, :t)",
+         {{"t", Variant(99000 + i)}});
+  }
+  const std::vector<std::string> r = umPorRegistro("FE", 99402);
+  ASSERT_FALSE(r.empty());
+  const std::string z = r.back(), inicio = "Z| |Pedido 77. Entregana docaTotal NFP.: 12.345,60; Desdobramento";
+  ASSERT_EQ(z.rfind(inicio, 0), 0u) << z.substr(0, 80);
+  EXPECT_EQ(z.size() - std::string("Z| |Pedido 77. Entregana doca|").size(), 4344u);
+}
+
+TEST_F(NFeTiposDeNota, FalhaNaLinhaDeTextoDeSaidaNadaDeixa) {
+  // writes of the run: set 1 emptied, the key, set 2 emptied, then the invoice's text row
+  platform::db::FailNthWrite(4);
+  TNronf n{};
+  n[1] = 99301;
+  Application->CreateForm(F_NFe);
+  try {
+    F_NFe->gerarNFe(n, 1, "F", -1, 1);
+    ADD_FAILURE() << "the text row's write failed";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(" - Erro ao registro de log: \r", 0), 0u) << e.what();
+  }
+  platform::db::FailNthWrite(0);
+  FreeAndNil(F_NFe);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.ARQUIVO_TEXTO_NFE").AsInteger(), 0);
+  EXPECT_TRUE(arquivos().empty());
 }
 
 TEST(NFeArquivo, NomeSemOsSinaisProibidos) {
