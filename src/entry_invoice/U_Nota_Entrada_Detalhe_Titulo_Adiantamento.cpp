@@ -75,7 +75,7 @@ std::string sqlAdiantamentos() {
 
 }  // namespace
 
-void ColunasAdiantamento(TDBGrid& grade) {
+void ColunasAdiantamento(TDBGrid& grade, int largura) {
   const struct {
     const char *campo, *titulo;
   } colunas[] = {{"CODIGO_EMPRESA", "Empresa"},
@@ -89,7 +89,7 @@ void ColunasAdiantamento(TDBGrid& grade) {
                  {"DATA_BAIXA", "Data Liquidação"},
                  {"CODIGO_FORNECEDOR", "Fornecedor"},
                  {"RAZAO_SOCIAL_FORNECEDOR", "Razão Social"}};
-  for (const auto& c : colunas) grade.AddColumn(c.campo, c.titulo, 88);
+  for (const auto& c : colunas) grade.AddColumn(c.campo, c.titulo, largura);
 }
 
 struct TF_Nota_Entrada_Detalhe_Titulo_Adiantamento::Impl {

@@ -47,7 +47,7 @@ class TF_Nota_Entrada_Detalhe_Titulo_Adiantamento : public core::TF_Single_Form 
 extern TF_Nota_Entrada_Detalhe_Titulo_Adiantamento* F_Nota_Entrada_Detalhe_Titulo_Adiantamento;
 
 /// The columns of an advance picker's grid: company, emission, number, origin, due date, value, open value,
-/// reimbursement open, settlement, supplier and its name.
-void ColunasAdiantamento(platform::vcl::TDBGrid& grade);
+/// reimbursement open, settlement, supplier and its name; each `largura` wide.
+void ColunasAdiantamento(platform::vcl::TDBGrid& grade, int largura = 88);
 
 }  // namespace entry_invoice

@@ -49,7 +49,7 @@ constexpr const char* kSqlEmpresas =
     " ORDER BY 2";
 
 std::string sqlNotas() {
-  std::string s = "SELECT 0 \"CHECK\", N.*,\n";
+  std::string s = std::string("SELECT 0 \"CHECK\",\n") + sql::kColunasNota + ",\n";
   s += sql::kColunasComuns;
   s += ",\n       X.ARQUIVO_XML DOWNLOAD, X.CHAVE\n"
        "  FROM TALVO_MAT.NOTA_ENTRADA N, TALVO_FIS.MDE_XMLNFE X, TALVO_MAT.CATEGORIA_NOTA_ENTRADA T,\n"

@@ -14,7 +14,7 @@ namespace entry_invoice {
 
 std::string SqlNotaEntrada() {
   std::string s =
-      "SELECT /* PRG# 1753 */ N.*,\n"
+      std::string("SELECT /* PRG# 1753 */\n") + sql::kColunasNota + ",\n"
       "       FU.NOME,\n"
       "       EM.DESCRICAO DESCRICAO_EMPENHO,\n"
       "       OC.DESCRICAO DESCRICAO_OBJETO_CUSTO,\n"

@@ -25,7 +25,7 @@ struct TF_Nota_Entrada_Novo::Impl {
   platform::vcl::TcxEditProperties botaoHistorico;  ///< cxEditRepository1ButtonItem1
 };
 
-/// The list's statement (tag "PRG# 1753"): every invoice column and the
+/// The list's statement (tag "PRG# 1753"): every invoice column but the stored document, and the
 /// joined ones; the filter marker, then the optional sections CHAVE and DATA.
 std::string SqlNotaEntrada();
 /// Upd_Nota_Entrada's statements.

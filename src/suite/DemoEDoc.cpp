@@ -2,7 +2,9 @@
 // NF-e of invoice 1010 (the customer's invoice) complete, authorised, with
 // its key, protocol and the company's manager settings. Company 1 does not
 // issue NF-e in the demo (UTILIZA_NFE 0), so the manager opens on its print
-// panel and asks the outside manager nothing.
+// panel and asks the outside manager nothing. Company 2's document-manager
+// settings name a port where no manager listens: the XML data dialog opens
+// on them, and a document asked for says the manager did not answer.
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -24,6 +26,11 @@ void LoadDemoEDoc(Session& s) {
             none);
   s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
             "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",
+            none);
+  s.Execute("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, XML_HOST, XML_PORTA, XML_GRUPO, XML_USUARIO, "
+            "XML_SENHA, EDOC_DELIMITADOR, IDENTIFICACAO_AMBIENTE_NFE) "
+            "SELECT 2, 'https://127.0.0.1', '1', 'DEMO', 'demo', 'demo', '|', 2 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 2)",
             none);
 }
 

@@ -3,7 +3,8 @@
 // conversions and the category's four DE-PARA tables, the delivered
 // purchase orders, the payable titles in due-date order with their cost
 // rows and approval (generation 3 also links the chosen advances), the
-// referenced documents and the items' box quantities. Every value is bound;
+// referenced documents, the items' box quantities and the CT-e components
+// learned for the category (generation 1's too). Every value is bound;
 // a refusal raises its text.
 #include "xml_import/U_ImportacaoXML.h"
 
@@ -435,6 +436,44 @@ void TF_ImportacaoXML::AtualizaQuantidadeCaixa(double chave) {
       " begin \n   begin \n      talvo_pcp.pkg_ordem_transferencia.atualiza_qtde_cx_nota_entrada(:p_sequencial_nota_entrada); "
       "\n   end; \n end; ");
   q->ParamByName("p_sequencial_nota_entrada").SetAsFloat(chave);
+  q->ExecSQL();
+}
+
+void TF_ImportacaoXML::gravaParametrosCte(const ParametroCte& item) {
+  const Variant categoria = SeqCategoriaEntrada();
+  const double seq = categoria.IsClear() ? 0 : core::TextoParaValor(categoria.AsString(), 0);
+  // looked up under the item's own name, as the generation's mapping finds it again
+  auto existe = Consulta(
+      m_geracao == Geracao::V1
+          ? "SELECT 1 FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = "
+            "P.CODIGO_MATERIAL AND P.SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA AND "
+            "P.MATERIAL_DESCRICAO_DE = UPPER(:MATERIAL_DESCRICAO_DE)"
+          : "SELECT 1 FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P "
+            " WHERE P.SEQUENCIAL_CATEGORIA_ENTRADA = :SEQUENCIAL_CATEGORIA_ENTRADA "
+            "   AND UPPER(P.MATERIAL_DESCRICAO_DE) = UPPER(:MATERIAL_DESCRICAO_DE)");
+  existe->ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(seq);
+  existe->ParamByName("MATERIAL_DESCRICAO_DE").SetAsString(item.ProdutoDescricao);
+  existe->Open();
+  if (!existe->IsEmpty()) return;
+  auto q = Consulta(
+      "BEGIN INSERT INTO TALVO_MAT.PARAMETRO_IMPORT_XML_CTE (ID_PARAMETRO_IMPORT_XML_CTE, "
+      "SEQUENCIAL_CATEGORIA_ENTRADA, MATERIAL_DESCRICAO_DE, CODIGO_MATERIAL, UNIDADE_MEDIDA, CST_ICMS, "
+      "ALIQUOTA_ICMS, CST_IPI, ALIQUOTA_IPI, CST_PIS_COFINS, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES "
+      "(:ID_PARAMETRO_IMPORT_XML_CTE, :SEQUENCIAL_CATEGORIA_ENTRADA, upper(:MATERIAL_DESCRICAO_DE), "
+      ":CODIGO_MATERIAL, :UNIDADE_MEDIDA, :CST_ICMS, :ALIQUOTA_ICMS, :CST_IPI, :ALIQUOTA_IPI, :CST_PIS_COFINS, "
+      ":ALIQUOTA_PIS, :ALIQUOTA_COFINS); END;");
+  q->ParamByName("ID_PARAMETRO_IMPORT_XML_CTE").SetAsFloat(core::BuscaSequencia("TALVO_MAT.SQ_PARAMETRO_IMPORT_XML_CTE"));
+  q->ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(seq);
+  q->ParamByName("MATERIAL_DESCRICAO_DE").SetAsString(item.ProdutoDescricao);
+  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(item.CodigoMaterial);
+  q->ParamByName("UNIDADE_MEDIDA").SetAsString(item.UnidadeMedida);
+  q->ParamByName("CST_ICMS").SetAsString(item.CstIcms);
+  q->ParamByName("ALIQUOTA_ICMS").SetAsFloat(item.AliquotaIcms);
+  q->ParamByName("CST_IPI").SetAsString(item.CstIpi);
+  q->ParamByName("ALIQUOTA_IPI").SetAsFloat(item.AliquotaIpi);
+  q->ParamByName("CST_PIS_COFINS").SetAsString(item.CstPisCofins);
+  q->ParamByName("ALIQUOTA_PIS").SetAsFloat(item.AliquotaPis);
+  q->ParamByName("ALIQUOTA_COFINS").SetAsFloat(item.AliquotaCofins);
   q->ExecSQL();
 }
 

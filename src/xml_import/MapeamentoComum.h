@@ -1,8 +1,10 @@
 // MapeamentoComum.h - what the import forms' category mappings share: the
-// codes as the DE-PARA tables key them, the item row being filled, and the
-// DE-PARA lookups by code and category.
+// codes as the DE-PARA tables key them and as the messages and lookups
+// write them, the item row being filled, and the DE-PARA lookups by code
+// and category.
 #pragma once
 
+#include "platform/SysUtils.h"
 #include "platform/Variant.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/MemoryData.h"
@@ -10,6 +12,8 @@
 #include "xml_import/Triagem.h"
 
 #include <algorithm>
+#include <cfenv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +25,31 @@ inline void DefineSql(platform::db::TQuery& q, const char* nome, const char* sql
   q.Name = nome;
   q.DatabaseName = "Data_Base";
   q.SQL.SetText(sql);
+}
+
+/// A number's whole part as text ("0" when it is not finite), as the messages name codes.
+inline std::string Inteiro(double v) { return std::isfinite(v) ? std::to_string(static_cast<long long>(v)) : "0"; }
+
+/// A code as the messages and filters show it: whole numbers without decimals, others as FloatToStr.
+inline std::string NumeroSimples(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  return platform::FloatToStr(v);
+}
+
+/// Three decimals, halves to the even digit (a converted quantity).
+inline double TresCasasPar(double v) {
+  const int modo = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double r = std::nearbyint(v * 1000.0) / 1000.0;
+  std::fesetround(modo);
+  return r;
+}
+
+/// Letters a to z upper-cased; any other byte (accents included) kept as read.
+inline std::string MaiusculasAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
 }
 
 /// Every occurrence of "-1" removed (what the "DE" fields show).

@@ -17,9 +17,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/cxGrid.h"
+#include "xml_import/MapeamentoComum.h"
 #include "xml_import/U_ImportacaoXML.h"
 
-#include <cmath>
 #include <vector>
 
 namespace xml_import {
@@ -29,22 +29,6 @@ using platform::Variant;
 using platform::db::TField;
 using platform::db::TQuery;
 using platform::db::TRxMemoryData;
-
-namespace {
-
-std::string numeroSimples(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  return platform::FloatToStr(v);
-}
-
-/// Letters a to z upper-cased; any other byte (accents included) kept as read.
-std::string maiusculasAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
 
 TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) {
   std::unique_ptr<TQuery>& q = m_regras[sql];
@@ -173,8 +157,8 @@ bool TF_ImportacaoXML::verificaAlmoxarifadoMaterial(double Almoxarifado, double 
   q->ParamByName("MATERIAL").SetAsFloat(Material);
   q->Open();
   if (!q->IsEmpty()) return true;
-  const std::string texto = "ATENÇÃO: O almoxarifado " + numeroSimples(Almoxarifado) +
-                            " não está permitido para o material/produto " + numeroSimples(Material) + "!\r\n" +
+  const std::string texto = "ATENÇÃO: O almoxarifado " + mapeamento::NumeroSimples(Almoxarifado) +
+                            " não está permitido para o material/produto " + mapeamento::NumeroSimples(Material) + "!\r\n" +
                             "Verifique no Cadastro de Materiais, aba Estoque, os almoxarifados permitidos.";
   // Generation 2 does not read the multi-CT-e mode: its box shows there too.
   if (m_geracao == Geracao::V3 && entry_invoice::ImportacaoMultiCTe) throw platform::Exception(texto);
@@ -185,7 +169,7 @@ bool TF_ImportacaoXML::verificaAlmoxarifadoMaterial(double Almoxarifado, double 
 void TF_ImportacaoXML::validaUnidadeMedida(const std::string& unidade_medida) {
   const bool v3 = m_geracao == Geracao::V3;
   TQuery* q = consultaRegra("SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE codigo_unidade_medida = :UNIDADE");
-  q->ParamByName("UNIDADE").SetAsString(v3 ? maiusculasAscii(unidade_medida) : unidade_medida);
+  q->ParamByName("UNIDADE").SetAsString(v3 ? mapeamento::MaiusculasAscii(unidade_medida) : unidade_medida);
   q->Open();
   if (q->IsEmpty()) recusaRegra("Unidade de Medida informada não existe! Por Favor verifique!", "Nota Entrada");
 }

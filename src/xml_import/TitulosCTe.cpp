@@ -2,6 +2,7 @@
 #include "xml_import/TitulosCTe.h"
 
 #include "documents/cte/procCTe_v200.h"
+#include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
 #include "platform/xml/XMLDocument.h"
 #include "xml_import/Triagem.h"
@@ -64,6 +65,25 @@ PropostaTitulosCTe PropoeTitulosCTe(platform::db::TQuery& q, documents::cte200::
     p.titulos.push_back({valor, emissao + q.FieldByName("DIAS_VENCIMENTO").AsInteger(), numero == 1 && ultima > 1 ? 1 : 0});
   }
   return p;
+}
+
+void PreencheTitulosCTe(const PropostaTitulosCTe& p, platform::db::TRxMemoryData& t, const std::string& numero,
+                        double fornecedor) {
+  t.Close();
+  t.Open();
+  t.EmptyTable();
+  int sequencia = 0;
+  for (const TituloCTe& titulo : p.titulos) {
+    t.Append();
+    if (titulo.Valor) t.FieldByName("Valor").SetAsFloat(*titulo.Valor);
+    t.FieldByName("NumeroDuplicata").SetAsString(numero);
+    t.FieldByName("DataVencimento").SetAsDateTime(titulo.Vencimento);
+    t.FieldByName("Fornecedor").SetAsFloat(fornecedor);
+    t.FieldByName("RazaoSocial").SetAsString(p.RazaoSocial);
+    t.FieldByName("Sequencial").SetAsInteger(sequencia++);
+    t.FieldByName("Aprovado").SetAsInteger(titulo.Aprovado);
+    t.Post();
+  }
 }
 
 }  // namespace xml_import

@@ -5,6 +5,7 @@
 // of infCTeNorm/cobr (its vOrig; none without fat).
 #pragma once
 
+#include "core/utils/Valores.h"
 #include "platform/SysUtils.h"
 
 #include <optional>
@@ -13,7 +14,8 @@
 
 namespace platform::db {
 class TQuery;
-}
+class TRxMemoryData;
+}  // namespace platform::db
 namespace documents::cte200 {
 class TXMLCteProc;
 }
@@ -38,5 +40,31 @@ struct PropostaTitulosCTe {
 PropostaTitulosCTe PropoeTitulosCTe(platform::db::TQuery& regras, documents::cte200::TXMLCteProc& cte,
                                     const std::string& ValorTotal, const std::string& DataEmissao,
                                     const std::string& chave);
+
+/// The title table `t` emptied and filled with the proposal's titles, each numbered `numero`, of supplier
+/// `fornecedor`, in order (Sequencial 0, 1 ...).
+void PreencheTitulosCTe(const PropostaTitulosCTe& p, platform::db::TRxMemoryData& t, const std::string& numero,
+                        double fornecedor);
+
+/// The category exit's titles on the import form `f` (generations 2 and 3) when its document is a CT-e
+/// (`tipoDocumento` "CTe"): the carrier's rules for the category looked up, the proposal made, the title
+/// buttons and the grid's editing locked when the rules made it, the title table refilled.
+template <class Form>
+void GeraTitulosCTe(Form& f, const std::string& tipoDocumento) {
+  if (tipoDocumento != "CTe" || !f.DocXMLCTe) return;
+  auto& q = *f.Q_VerificaTransportadora;
+  q.Close();
+  q.ParamByName("codigo_fornecedor").SetAsFloat(f.codFornec);
+  q.ParamByName("sequencial_categoria_entrada").SetAsFloat(core::TextoParaValor(f.edt_CategoriaEntrada->Text(), 0));
+  q.Open();
+  const PropostaTitulosCTe p = PropoeTitulosCTe(q, *f.DocXMLCTe, f.ValorTotal, f.DataEmissao, f.nChaveAcesso);
+  // The carrier's rules lock the titles; the CT-e's own are the user's to change.
+  const bool livre = !p.porRegras;
+  f.sbInserirTitulo->SetEnabled(livre);
+  f.sbExcluirTitulo->SetEnabled(livre);
+  f.cxGrid2DBTableView1->OptionsData.Inserting = f.cxGrid2DBTableView1->OptionsData.Editing =
+      f.cxGrid2DBTableView1->OptionsData.Deleting = livre;
+  PreencheTitulosCTe(p, *f.RxMTitulos, f.NumeroNota, f.codFornec);
+}
 
 }  // namespace xml_import

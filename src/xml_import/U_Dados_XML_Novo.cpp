@@ -446,8 +446,18 @@ void TF_Dados_XML_Novo::B_ImportaClick(TObject*) {
     } else if (m_modoDesenvolvedor) {
       texto = leArquivo(comExtensao(edt_ChaveAcesso->Text()));
     } else {
-      const entry_invoice::TXmlEDoc r =
-          entry_invoice::TManagerEDoc(d->http, d->serverURL, d->delimitador).Xml(chave, d->grupo, d->cnpj);
+      entry_invoice::TXmlEDoc r;
+      try {
+        r = entry_invoice::TManagerEDoc(d->http, d->serverURL, d->delimitador).Xml(chave, d->grupo, d->cnpj);
+      } catch (const platform::http::EIdHTTPProtocolException&) {
+        throw;
+      } catch (const platform::http::ECredenciaisSemTLS&) {
+        throw;
+      } catch (const platform::http::EIdException&) {
+        // refused, unresolved or silent: the settings to look at, not the client's words
+        throw platform::Exception("O gerenciador de documentos (" + d->serverURL +
+                                  ") não respondeu. Verifique o host e a porta nos parâmetros de e-Doc da empresa.");
+      }
       if (r.Status == entry_invoice::TXmlStatus::NaoEncontrado) aviso(kNaoEncontrada);
       if (r.Status == entry_invoice::TXmlStatus::Erro) throw platform::Exception(r.Texto);
       texto = semDelimitadores(r.Texto);

@@ -62,6 +62,18 @@ namespace xml_import {
 
 enum class Geracao { V1, V2, V3 };
 
+/// A CT-e component as its item was written: what the next CT-e of the category is mapped with.
+struct ParametroCte {
+  std::string ProdutoDescricao;  ///< the component's name as the grid holds it
+  double CodigoMaterial = 0;
+  std::string UnidadeMedida, CstIcms;
+  double AliquotaIcms = 0;
+  std::string CstIpi;
+  double AliquotaIpi = 0;
+  std::string CstPisCofins;
+  double AliquotaPis = 0, AliquotaCofins = 0;
+};
+
 /// q named nome, on "Data_Base", with the lines of its statement.
 void DefineSql(platform::db::TQuery& q, const char* nome, std::initializer_list<const char*> linhas);
 /// The queries the generation-2 and -3 forms share: the company's material parameters
@@ -241,6 +253,11 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   void GravaDocumentosRelacionados(double chave, platform::db::TQuery& buscaNfe);
   /// The items' box quantities.
   void AtualizaQuantidadeCaixa(double chave);
+  /// Called by the save, inside its transaction, after each CT-e item is written: a component the category
+  /// does not remember yet is remembered with that item's values (upper-cased name); a rolled-back save leaves
+  /// nothing, so the next one learns it again. V1 finds a remembered name as stored and only while its
+  /// material is registered, V3 in any letter case.
+  void gravaParametrosCte(const ParametroCte& item);
 
   // ---- item checks the saves call (RegrasGrade.cpp) ----
   /// The warehouse stocks the material; otherwise says so and returns false (V3 raises it during the

@@ -35,6 +35,7 @@
 #include "platform/db/DBTypes.h"
 #include "platform/vcl/Forms.h"
 #include "suite/DemoImportacao.h"
+#include "xml_import/U_Dados_XML_Novo.h"
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
@@ -114,6 +115,19 @@ inline void ImportacaoV2() {
   f->Free();
 }
 
+/// The XML data dialog as its ImportaXML opens it, for company 2, whose document-manager settings lead to no
+/// manager (src/suite/DemoEDoc.cpp): a document asked for says so.
+inline void DadosXML() {
+  auto* f = platform::vcl::Create<xml_import::TF_Dados_XML_Novo>(nullptr);
+  try {
+    f->ImportaXML(nullptr, platform::Variant(2));
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+}
+
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -186,6 +200,7 @@ inline const std::vector<Tela> kTelas = {
      {TELAS_TITULO(2002), TELAS_TITULO_EDITOR ": tab TabSheet6; click B_AnexosNotaEntrada"}},
     {"F_Nota_Entrada_DE_PARA_Produtos_V3_Novo", ImportacaoV3, {}},
     {"F_Nota_Entrada_DE_PARA_Produtos_V2_Novo", ImportacaoV2, {}},
+    {"F_Dados_XML_Novo",                    DadosXML, {}},
     {"F_Banco",                             Bancos, {}},
     {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
     {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},

@@ -761,38 +761,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos::gravaTitulos(double chave) {
 
 // ---- related documents, the document text, the unit costs ----------------------------------
 
-void TF_Nota_Entrada_DE_PARA_Produtos::gravaParametrosCte(const ParametroCteV1& item) {
-  const double seq = core::TextoParaValor(SeqCategoriaEntrada().AsString(), 0);
-  // looked up under the component's own name, with its material still registered, as the mapping finds it
-  auto existe = consulta(
-      "SELECT 1 FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE P, TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = "
-      "P.CODIGO_MATERIAL AND P.SEQUENCIAL_CATEGORIA_ENTRADA = :sequencial_categoria_entrada AND "
-      "P.MATERIAL_DESCRICAO_DE = UPPER(:material_descricao_de)");
-  existe->ParamByName("sequencial_categoria_entrada").SetAsFloat(seq);
-  existe->ParamByName("material_descricao_de").SetAsString(item.Descricao);
-  existe->Open();
-  if (!existe->IsEmpty()) return;
-  auto q = consulta(
-      "BEGIN INSERT INTO TALVO_MAT.PARAMETRO_IMPORT_XML_CTE (ID_PARAMETRO_IMPORT_XML_CTE, SEQUENCIAL_CATEGORIA_ENTRADA, "
-      "MATERIAL_DESCRICAO_DE, CODIGO_MATERIAL, UNIDADE_MEDIDA, CST_ICMS, ALIQUOTA_ICMS, CST_IPI, ALIQUOTA_IPI, "
-      "CST_PIS_COFINS, ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (:ID, :SEQ, UPPER(:DESCRICAO), :CODIGO_MATERIAL, "
-      ":UNIDADE_MEDIDA, :CST_ICMS, :ALIQUOTA_ICMS, :CST_IPI, :ALIQUOTA_IPI, :CST_PIS_COFINS, :ALIQUOTA_PIS, "
-      ":ALIQUOTA_COFINS); END;");
-  q->ParamByName("ID").SetAsFloat(core::BuscaSequencia("TALVO_MAT.SQ_PARAMETRO_IMPORT_XML_CTE"));
-  q->ParamByName("SEQ").SetAsFloat(seq);
-  q->ParamByName("DESCRICAO").SetAsString(item.Descricao);
-  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(item.CodigoMaterial);
-  q->ParamByName("UNIDADE_MEDIDA").SetAsString(item.UnidadeMedida);
-  q->ParamByName("CST_ICMS").SetAsString(item.CstIcms);
-  q->ParamByName("ALIQUOTA_ICMS").SetAsFloat(item.AliquotaIcms);
-  q->ParamByName("CST_IPI").SetAsString(item.CstIpi);
-  q->ParamByName("ALIQUOTA_IPI").SetAsFloat(item.AliquotaIpi);
-  q->ParamByName("CST_PIS_COFINS").SetAsString(item.CstPisCofins);
-  q->ParamByName("ALIQUOTA_PIS").SetAsFloat(item.AliquotaPis);
-  q->ParamByName("ALIQUOTA_COFINS").SetAsFloat(item.AliquotaCofins);
-  q->ExecSQL();
-}
-
 void TF_Nota_Entrada_DE_PARA_Produtos::gravaDocumentosRelacionados(double SequencialNota) {
   if (!m_relacionaDocumentos) return;
   TRxMemoryData& docs = *RxMemoryDocRelacionados;

@@ -35,13 +35,6 @@ namespace {
 
 std::string numeroSql(double v) { return platform::FormatFloat("0.##########", v); }
 
-/// ASCII letters upper-cased; every other byte as it stands.
-std::string maiusculasAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 /// The first row's first column of a query opened with its parameters; Null when none.
 Variant primeiro(TQuery& q) {
   q.Open();
@@ -397,7 +390,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
     TQuery& p = *Q_BuscaParametroImport;
     p.Close();
     p.ParamByName("SEQUENCIAL").SetAsFloat(seq);
-    p.ParamByName("DESCRICAO").SetAsString(maiusculasAscii(c.descricao));
+    p.ParamByName("DESCRICAO").SetAsString(mapeamento::MaiusculasAscii(c.descricao));
     p.Open();
     campo("ProdutoQtde").SetAsFloat(1);
     CstICMS = icms.icms.Situacao;

@@ -44,18 +44,6 @@ class TcxGridColumn;
 
 namespace xml_import::generation1 {
 
-/// A CT-e component as its item was written: what the next CT-e of the category is mapped with.
-struct ParametroCteV1 {
-  std::string Descricao;
-  double CodigoMaterial = 0;
-  std::string UnidadeMedida, CstIcms;
-  double AliquotaIcms = 0;
-  std::string CstIpi;
-  double AliquotaIpi = 0;
-  std::string CstPisCofins;
-  double AliquotaPis = 0, AliquotaCofins = 0;
-};
-
 class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
  public:
   explicit TF_Nota_Entrada_DE_PARA_Produtos(platform::vcl::TComponent* owner = nullptr);
@@ -140,8 +128,6 @@ class TF_Nota_Entrada_DE_PARA_Produtos : public TF_ImportacaoXML {
   bool validaAlmoxarifadoMaterial(double Almoxarifado, double Material);
   /// A box and a silent abort when the unit is not registered.
   void validaUnidadeMedida(const std::string& unidade_medida);
-  /// CT-e: the component learned under its own name for the category, unless it already is.
-  void gravaParametrosCte(const ParametroCteV1& item);
   /// The documents the CT-e refers to, when the category relates documents.
   void gravaDocumentosRelacionados(double SequencialNota);
   /// The text as the opener loaded it, whole, on the invoice.

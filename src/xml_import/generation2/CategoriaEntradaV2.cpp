@@ -23,13 +23,10 @@
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/TitulosCTe.h"
 #include "xml_import/MapeamentoComum.h"
+#include "xml_import/RegrasImpostoEntrada.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation2/MapeamentoV2.h"
-#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/LeituraDocumento.h"
-
-#include <cfenv>
-#include <cmath>
 
 namespace xml_import::generation2 {
 
@@ -42,17 +39,6 @@ using platform::db::TRxMemoryData;
 using namespace xml_import::mapeamento;
 
 namespace {
-
-std::string inteiro(double v) { return std::isfinite(v) ? std::to_string(static_cast<long long>(v)) : "0"; }
-
-/// Three decimals, halves to the even digit.
-double tresCasasPar(double v) {
-  const int modo = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double r = std::nearbyint(v * 1000.0) / 1000.0;
-  std::fesetround(modo);
-  return r;
-}
 
 /// The row in edit mode for a grid rule; posted at the end only when the rule found it browsing
 /// (a row the mapping is inserting is posted by the mapping).
@@ -197,91 +183,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::edt_CategoriaEntradaExit(TObject*
 namespace {
 
 
-/// The three entry-tax rule lookups of the automatic mode, each in its own block: a rule not found is
-/// a warning; the block then shows its error and closes the form, and the mapping goes on.
-struct Regras {
-  TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f;
-  Linha& l;
-  double categoria;
-
-  bool devolucao() const {
-    TQuery& q = *f.q_CategoriaEntrada;
-    return !q.IsEmpty() && q.FieldByName("DEVOLUCAO").AsInteger() == 1;
-  }
-  int enquadramento() const { return devolucao() ? f.EnquadramentoCliente : f.EnquadramentoFornecedor; }
-  std::string enquadramentoDescricao() const {
-    return devolucao() ? f.EnquadramentoClienteDescricao : f.EnquadramentoFornecedorDescricao;
-  }
-  std::string cabecalho(const char* imposto) {
-    return std::string("Não foi encontrado uma Regra de impostos de ") + imposto +
-           " para entrada desse produto: \r Produto: " + l.f("ProdutoPara").AsString() + " - " +
-           l.f("ProdutoDescricao").AsString() + "\r" + " Categoria: " + inteiro(categoria) + " - " +
-           f.q_CategoriaEntrada->FieldByName("Descrição").AsString() + "\r";
-  }
-  std::string origemDestino() {
-    return " UF Origem: " + f.UF + "\r" + " UF Destino: " + f.UfEmpresa + "\r" +
-           " Natureza: " + std::to_string(f.NaturezaEstabelecimento) + "\r" +
-           " Enquadramento: " + enquadramentoDescricao();
-  }
-  template <class F>
-  void bloco(const char* imposto, F&& corpo) {
-    try {
-      corpo();
-    } catch (const std::exception& e) {
-      MessageDlg(std::string("Ocorreu um erro ao buscar as Regras de Impostos de ") + imposto + ": \r" + e.what(),
-                 TMsgDlgType::mtError, mbOK);
-      f.Close();
-    }
-  }
-  [[noreturn]] static void naoEncontrada(const std::string& texto) {
-    MessageDlg(texto, TMsgDlgType::mtWarning, mbOK);
-    platform::Abort();
-  }
-  platform::TDateTime data() const { return f.edt_Data->Date(); }
-
-  /// `reducao`: the NF-e path takes the rule's base reduction, the CT-e path does not.
-  void icms(bool reducao) {
-    bloco("ICMS", [&] {
-      using namespace entry_invoice;
-      const TRetornaRegra r = BuscaRegraImpostoICMS(static_cast<int>(categoria), f.UF, f.UfEmpresa,
-                                                    f.NaturezaEstabelecimento, enquadramento(),
-                                                    f.IdClassificacaoFiscal, data());
-      if (!RegraEncontrada(r))
-        naoEncontrada(cabecalho("ICMS") + origemDestino() + "\r" + " Data Entrada: " + f.edt_Data->Text());
-      l.f("id_parametro_imp_ent_ICMS").SetValue(r[kIcmsId]);
-      l.f("CfopPara").SetValue(r[kIcmsCFOP]);
-      l.f("IcmsPara").SetValue(r[kIcmsCST]);
-      l.f("AliquotaIcms").SetValue(r[kIcmsAliquota]);
-      if (reducao) l.f("ReducaoIcms").SetValue(r[kIcmsReducao]);
-    });
-  }
-  void ipi() {
-    bloco("IPI", [&] {
-      using namespace entry_invoice;
-      const TRetornaRegra r = BuscaRegraImpostoIPI(static_cast<int>(categoria), f.IdClassificacaoFiscal,
-                                                   static_cast<int>(f.IdEntidade), data());
-      if (!RegraEncontrada(r))
-        naoEncontrada(cabecalho("IPI") + " Fornecedor: " + inteiro(f.IdEntidade) + " - " + f.L_Remetente->Caption() +
-                      "\r" + " Data Entrada: " + f.edt_Data->Text() + "\r" +
-                      "Classificação Fiscal: " + std::to_string(f.IdClassificacaoFiscal));
-      l.f("id_parametro_imp_ent_IPI").SetValue(r[kIpiId]);
-      l.f("IpiPara").SetValue(r[kIpiCST]);
-      l.f("AliquotaIPI").SetValue(r[kIpiAliquota]);
-    });
-  }
-  void pisCofins() {
-    bloco("PISCOFINS", [&] {
-      using namespace entry_invoice;
-      const TRetornaRegra r = BuscaRegraImpostoPisCofins(static_cast<int>(categoria), f.IdClassificacaoFiscal,
-                                                         enquadramento(), static_cast<int>(f.IdEntidade), data());
-      if (!RegraEncontrada(r)) naoEncontrada(cabecalho("PISCOFINS") + origemDestino());
-      l.f("id_parametro_imp_ent_PISCOFINS").SetValue(r[kPisId]);
-      l.f("CofinsPara").SetValue(r[kPisCST]);
-      l.f("AliquotaPis").SetValue(r[kPisAliquotaPIS]);
-      l.f("AliquotaCofins").SetValue(r[kPisAliquotaCOFINS]);
-    });
-  }
-};
+/// The automatic mode's rule lookups: a rule not found is a warning; the block then shows its error and
+/// closes the form, and the mapping goes on.
+using Regras = RegrasImposto<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>;
+constexpr OpcoesRegras kRegras{RecusaRegra::AvisoFechaForm, "DEVOLUCAO", false};
 
 /// Opens a lookup of one DE value under the category.
 std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
@@ -330,7 +235,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
     const std::string caminho = "det[" + nItem + "]";
     novaLinha(t);
     Linha l{t, nChaveAcesso, campos};
-    Regras regras{*this, l, categoria};
+    Regras regras{*this, l, categoria, kRegras};
     try {
       l.texto("ProdutoDe", it.ProdutoDe);
       l.texto("ProdutoDescricao", it.ProdutoDescricao);
@@ -455,7 +360,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
   for (int i = 0; i < (n == 0 ? 1 : n); ++i) {
     novaLinha(t);
     Linha l{t, nChaveAcesso, campos};
-    Regras regras{*this, l, categoria};
+    Regras regras{*this, l, categoria, kRegras};
     try {
       l.texto("ProdutoDe", "");
       l.f("id_item").SetAsInteger(i);
@@ -471,7 +376,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
 
       TQuery& p = *Q_BuscaParametroImport;
       p.Close();
-      p.ParamByName("P_MATERIAL").SetAsString(generation3::MaiusculasAscii(descricao));
+      p.ParamByName("P_MATERIAL").SetAsString(MaiusculasAscii(descricao));
       p.ParamByName("P_SEQUENCIAL_CATEGORIA").SetAsFloat(categoria);
       p.Open();
 
@@ -570,37 +475,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
 
 // ---- the CT-e's titles -------------------------------------------------------------------------
 
-void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::geraTitulosAutomaticos() {
-  if (TipoDocumentoXML != "CTe" || !DocXMLCTe) return;
-  TQuery& q = *Q_VerificaTransportadora;
-  q.Close();
-  q.ParamByName("codigo_fornecedor").SetAsFloat(codFornec);
-  q.ParamByName("sequencial_categoria_entrada").SetAsFloat(core::TextoParaValor(edt_CategoriaEntrada->Text(), 0));
-  q.Open();
-  const PropostaTitulosCTe p = PropoeTitulosCTe(q, *DocXMLCTe, ValorTotal, DataEmissao, nChaveAcesso);
-  // The carrier's rules lock the titles; the CT-e's own are the user's to change.
-  const bool livre = !p.porRegras;
-  sbInserirTitulo->SetEnabled(livre);
-  sbExcluirTitulo->SetEnabled(livre);
-  cxGrid2DBTableView1->OptionsData.Inserting = cxGrid2DBTableView1->OptionsData.Editing =
-      cxGrid2DBTableView1->OptionsData.Deleting = livre;
-  TRxMemoryData& t = *RxMTitulos;
-  t.Close();
-  t.Open();
-  t.EmptyTable();
-  int sequencia = 0;
-  for (const TituloCTe& titulo : p.titulos) {
-    t.Append();
-    if (titulo.Valor) t.FieldByName("Valor").SetAsFloat(*titulo.Valor);
-    t.FieldByName("NumeroDuplicata").SetAsString(NumeroNota);
-    t.FieldByName("DataVencimento").SetAsDateTime(titulo.Vencimento);
-    t.FieldByName("Fornecedor").SetAsFloat(codFornec);
-    t.FieldByName("RazaoSocial").SetAsString(p.RazaoSocial);
-    t.FieldByName("Sequencial").SetAsInteger(sequencia++);
-    t.FieldByName("Aprovado").SetAsInteger(titulo.Aprovado);
-    t.Post();
-  }
-}
+void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::geraTitulosAutomaticos() { GeraTitulosCTe(*this, TipoDocumentoXML); }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::sbInserirTituloClick(TObject*) {
   if (TipoDocumentoXML != "CTe") return;
@@ -630,7 +505,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::ligaRegrasGrade() {
     EdicaoLinha e(r);
     const double qtde = r.FieldByName("ProdutoQtde").AsFloat();
     r.FieldByName("QuantidadeCompra").SetAsFloat(qtde);
-    r.FieldByName("QuantidadeConvertida").SetAsFloat(tresCasasPar(f.AsFloat() * qtde));
+    r.FieldByName("QuantidadeConvertida").SetAsFloat(TresCasasPar(f.AsFloat() * qtde));
     e.posta();
   };
   LigaRegrasSituacoes(TipoDocumentoXML);

@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/MapeamentoComum.h"
+#include "xml_import/RegrasImpostoEntrada.h"
 #include "xml_import/Triagem.h"
 #include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/LeituraDocumento.h"
@@ -29,15 +30,6 @@ using platform::Variant;
 using platform::db::TField;
 using platform::db::TQuery;
 using namespace xml_import::mapeamento;
-
-namespace {
-
-std::string inteiro(double v) {
-  if (!std::isfinite(v)) return "0";
-  return std::to_string(static_cast<long long>(v));
-}
-
-}  // namespace
 
 void ConsultasCategoria::Define(TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f) {
   DefineSql(categoria, "q_CategoriaEntrada",
@@ -209,84 +201,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::buscaDeParaCategoria() {
 
 namespace {
 
-struct Regras {
-  TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo& f;
-  Linha& l;
-  double categoria;
-
-  int enquadramento() const {
-    return f.q_CategoriaEntrada->FieldByName("DEVOLUCAO_1").AsInteger() == 1 ? f.EnquadramentoCliente
-                                                                               : f.EnquadramentoFornecedor;
-  }
-  std::string enquadramentoDescricao() const {
-    return f.q_CategoriaEntrada->FieldByName("DEVOLUCAO_1").AsInteger() == 1 ? f.EnquadramentoClienteDescricao
-                                                                               : f.EnquadramentoFornecedorDescricao;
-  }
-  std::string cabecalho(const char* imposto) {
-    return std::string("Não foi encontrado uma Regra de impostos de ") + imposto +
-           " para entrada desse produto: \r Produto: " + l.f("ProdutoPara").AsString() + " - " +
-           l.f("ProdutoDescricao").AsString() + "\r" + " Categoria: " + inteiro(categoria) + " - " +
-           f.q_CategoriaEntrada->FieldByName("Descrição").AsString() + "\r";
-  }
-  std::string origemDestino() {
-    return " UF Origem: " + f.UF + "\r" + " UF Destino: " + f.UfEmpresa + "\r" +
-           " Natureza: " + std::to_string(f.NaturezaEstabelecimento) + "\r" +
-           " Enquadramento: " + enquadramentoDescricao();
-  }
-  template <class F>
-  void bloco(const char* imposto, F&& corpo) {
-    try {
-      corpo();
-    } catch (const std::exception& e) {
-      throw platform::Exception(std::string("Ocorreu um erro ao buscar as Regras de Impostos de ") + imposto +
-                                ": \r" + e.what());
-    }
-  }
-  platform::TDateTime data() const { return f.edt_Data->Date(); }
-  int classificacao() const { return f.IdClassificacaoFiscal; }
-
-  void icms() {
-    bloco("ICMS", [&] {
-      using namespace entry_invoice;
-      const TRetornaRegra r = BuscaRegraImpostoICMS(static_cast<int>(categoria), f.UF, f.UfEmpresa,
-                                                    f.NaturezaEstabelecimento, enquadramento(), classificacao(), data());
-      if (!RegraEncontrada(r))
-        throw platform::Exception(cabecalho("ICMS") + origemDestino() + "\r" + " Data Entrada: " + f.edt_Data->Text());
-      l.f("id_parametro_imp_ent_ICMS").SetValue(r[kIcmsId]);
-      l.f("CfopPara").SetValue(r[kIcmsCFOP]);
-      l.f("IcmsPara").SetValue(r[kIcmsCST]);
-      l.f("AliquotaIcms").SetValue(r[kIcmsAliquota]);
-      l.f("ReducaoIcms").SetValue(r[kIcmsReducao]);
-      l.f("FORMATO_ICMS_ST_RETIDO").SetValue(r[kIcmsFormatoSTRetido]);
-    });
-  }
-  void ipi() {
-    bloco("IPI", [&] {
-      using namespace entry_invoice;
-      const TRetornaRegra r =
-          BuscaRegraImpostoIPI(static_cast<int>(categoria), classificacao(), static_cast<int>(f.IdEntidade), data());
-      if (!RegraEncontrada(r))
-        throw platform::Exception(cabecalho("IPI") + " Fornecedor: " + inteiro(f.IdEntidade) + " - " +
-                                  f.L_Remetente->Caption() + "\r" + " Data Entrada: " + f.edt_Data->Text() + "\r" +
-                                  "Classificação Fiscal: " + std::to_string(classificacao()));
-      l.f("id_parametro_imp_ent_IPI").SetValue(r[kIpiId]);
-      l.f("IpiPara").SetValue(r[kIpiCST]);
-      l.f("AliquotaIPI").SetValue(r[kIpiAliquota]);
-    });
-  }
-  void pisCofins() {
-    bloco("PISCOFINS", [&] {
-      using namespace entry_invoice;
-      const TRetornaRegra r = BuscaRegraImpostoPisCofins(static_cast<int>(categoria), classificacao(),
-                                                         enquadramento(), static_cast<int>(f.IdEntidade), data());
-      if (!RegraEncontrada(r)) throw platform::Exception(cabecalho("PISCOFINS") + origemDestino());
-      l.f("id_parametro_imp_ent_PISCOFINS").SetValue(r[kPisId]);
-      l.f("CofinsPara").SetValue(r[kPisCST]);
-      l.f("AliquotaPis").SetValue(r[kPisAliquotaPIS]);
-      l.f("AliquotaCofins").SetValue(r[kPisAliquotaCOFINS]);
-    });
-  }
-};
+/// The automatic mode's rule lookups: a failure is raised.
+using Regras = RegrasImposto<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>;
+constexpr OpcoesRegras kRegras{RecusaRegra::Erro, "DEVOLUCAO_1", true};
 
 /// Opens a lookup of one DE value under the category.
 std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
@@ -312,7 +229,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
     const std::string det = "det[" + nItem + "]";
     novaLinha(t);
     Linha l{t, nChaveAcesso, campos};
-    Regras regras{*this, l, categoria};
+    Regras regras{*this, l, categoria, kRegras};
     try {
       l.texto("ProdutoDe", it.ProdutoDe);
       l.texto("ProdutoDescricao", it.ProdutoDescricao);
@@ -481,7 +398,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
   for (int i = 0; i < (n == 0 ? 1 : n); ++i) {
     novaLinha(t);
     Linha l{t, nChaveAcesso, campos};
-    Regras regras{*this, l, categoria};
+    Regras regras{*this, l, categoria, kRegras};
     try {
       l.texto("ProdutoDe", "");
       l.f("id_item").SetAsInteger(i);

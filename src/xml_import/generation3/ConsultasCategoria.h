@@ -34,11 +34,4 @@ struct ConsultasCategoria {
   std::map<const void*, std::unique_ptr<platform::db::TQuery>> regras;
 };
 
-/// Letters a to z upper-cased; any other byte (accents included) kept as read.
-inline std::string MaiusculasAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 }  // namespace xml_import::generation3

@@ -12,11 +12,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/cxGrid.h"
+#include "xml_import/MapeamentoComum.h"
 #include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
-
-#include <cfenv>
-#include <cmath>
 
 namespace xml_import::generation3 {
 
@@ -56,20 +54,6 @@ class EdicaoLinha {
 /// A material code as the lookups bind it: -1 (no material) for a text that is not a number.
 double codigo(const std::string& texto) { return core::TextoParaValor(texto, -1); }
 
-/// Three decimals, halves to the even digit.
-double tresCasasPar(double v) {
-  const int modo = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double r = std::nearbyint(v * 1000.0) / 1000.0;
-  std::fesetround(modo);
-  return r;
-}
-
-std::string numeroSimples(double v) {
-  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  return platform::FloatToStr(v);
-}
-
 }  // namespace
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
@@ -86,7 +70,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     const int aplicacao = q->IsEmpty() ? 0 : q->FieldByName("APLICACAO_DIRETA").AsInteger();
     RxMemoryData->FieldByName("AplicacaoDireta").SetAsInteger(aplicacao);
     if (aplicacao == 1) {
-      RxMDistribuicaoCusto->SetFilter("ProdutoPara = '" + numeroSimples(platform::StrToFloat(texto)) + "'");
+      RxMDistribuicaoCusto->SetFilter("ProdutoPara = '" + mapeamento::NumeroSimples(platform::StrToFloat(texto)) + "'");
       RxMDistribuicaoCusto->SetFiltered(true);
     }
     GBDistribuicao->SetVisible(aplicacao == 1);
@@ -134,7 +118,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     EdicaoLinha e(t);
     t.FieldByName("QuantidadeCompra").SetValue(t.FieldByName("ProdutoQtde").Value());
     t.FieldByName("QuantidadeConvertida")
-        .SetAsFloat(tresCasasPar(f.AsFloat() * t.FieldByName("ProdutoQtde").AsFloat()));
+        .SetAsFloat(mapeamento::TresCasasPar(f.AsFloat() * t.FieldByName("ProdutoQtde").AsFloat()));
     e.posta();
   };
   LigaRegrasSituacoes(TipoDocumentoXML);
@@ -146,7 +130,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double Cod
       "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
       "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
-  q->ParamByName("UNIDADE").SetAsString(MaiusculasAscii(UnidadeDANFE));
+  q->ParamByName("UNIDADE").SetAsString(mapeamento::MaiusculasAscii(UnidadeDANFE));
   q->Open();
   if (q->IsEmpty()) return;
   EdicaoLinha e(*RxMemoryData);
@@ -167,7 +151,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
       "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
       "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
   // a typed material binds the document unit upper-cased; the refresh of every row binds it as it stands
-  q->ParamByName("UNIDADE").SetAsString(g_todasLinhas ? unidadeDoc : MaiusculasAscii(unidadeDoc));
+  q->ParamByName("UNIDADE").SetAsString(g_todasLinhas ? unidadeDoc : mapeamento::MaiusculasAscii(unidadeDoc));
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
   q->Open();
   EdicaoLinha e(t);

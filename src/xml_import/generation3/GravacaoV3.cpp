@@ -737,7 +737,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
     insere->ExecSQL();
     // 8. a CT-e's component is remembered for the category
     if (cte) {
-      ParametroCteItem c;
+      ParametroCte c;
       c.ProdutoDescricao = g.DescricaoProdutoPara;
       for (int r = 1; r <= RxMemoryData->RecordCount(); ++r)
         if (core::TextoParaValor(RxMemoryData->RowValue(r, "ProdutoPara").AsString(), 0) == material) {

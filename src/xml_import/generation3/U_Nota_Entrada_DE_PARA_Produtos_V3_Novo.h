@@ -45,18 +45,6 @@ namespace xml_import::generation3 {
 struct ConsultasCategoria;
 struct ItemGravacaoV3;
 
-/// What the save wrote for one CT-e item, remembered for its component under the category.
-struct ParametroCteItem {
-  std::string ProdutoDescricao;  ///< the component's name as the grid holds it
-  double CodigoMaterial = 0;
-  std::string UnidadeMedida, CstIcms;
-  double AliquotaIcms = 0;
-  std::string CstIpi;
-  double AliquotaIpi = 0;
-  std::string CstPisCofins;
-  double AliquotaPis = 0, AliquotaCofins = 0;
-};
-
 class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
  public:
   explicit TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo(platform::vcl::TComponent* owner = nullptr);
@@ -137,10 +125,6 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo : public TF_ImportacaoXML {
   double SomaTitulosAdiantamento() { return TotalAdiantamentos(); }
   /// Called by the save: one NOTA_ENTRADA_DOCUMENTOS row per referenced document, when the category relates them.
   void GravaDocumentosReferenciados(double Nota);
-  /// Called by the save, inside its transaction, after each CT-e item is written: a component the
-  /// category does not remember yet is remembered with that item's values (upper-cased name).
-  /// A rolled-back save leaves nothing, so the next one learns it again.
-  void gravaParametrosCte(const ParametroCteItem& item);
   // ---- the save (GravacaoV3.cpp) ----
   /// Checks 1 to 10 (raised with their texts, nothing written), then everything in one transaction; a failure
   /// rolls it back and raises "Erro ao importar nota " + number + " - " + the message. After the commit the

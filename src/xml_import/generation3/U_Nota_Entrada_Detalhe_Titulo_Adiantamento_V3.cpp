@@ -4,15 +4,16 @@
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
 #include "core/RotinasBanco.h"
-
-#include <cassert>
 #include "core/forms/C_EntryGrid2.h"
+#include "entry_invoice/U_Nota_Entrada_Detalhe_Titulo_Adiantamento.h"
 #include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
+
+#include <cassert>
 
 namespace xml_import::generation3 {
 
@@ -48,20 +49,7 @@ TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3::TF_Nota_Entrada_Detalhe_Titulo_A
   DBGrid1->SetBounds(0, 40, 980, 380);
   DBGrid1->Options |= dgMultiSelect | dgEditing;
   if (F_Nota_Entrada_DE_PARA_Produtos_V3_Novo) DBGrid1->SetDataSource(importacao().DS_Titulo_Adiantamento);
-  const struct {
-    const char *campo, *titulo;
-  } colunas[] = {{"CODIGO_EMPRESA", "Empresa"},
-                 {"DATA_EMISSAO", "Data Emissão"},
-                 {"NUMERO_TITULO", "Número Título"},
-                 {"DESCRICAO_ORIGEM", "Origem"},
-                 {"DATA_VENCIMENTO", "Vencimento"},
-                 {"VALOR", "Valor Título"},
-                 {"VALOR_ABERTO", "Valor Aberto"},
-                 {"RESSARCIMENTO_ABERTO", "Ressarcimento em Aberto"},
-                 {"DATA_BAIXA", "Data Liquidação"},
-                 {"CODIGO_FORNECEDOR", "Fornecedor"},
-                 {"RAZAO_SOCIAL_FORNECEDOR", "Razão Social"}};
-  for (const auto& c : colunas) DBGrid1->AddColumn(c.campo, c.titulo, 90);
+  entry_invoice::ColunasAdiantamento(*DBGrid1, 90);
   DBGrid1->OnTitleClick = [this](TColumn* c) { DBGrid1TitleClick(c); };
 }
 

@@ -581,7 +581,7 @@ TEST_F(CategoriaEntradaV3, EachCommittedSaveLearnsEveryNewComponent) {
     const std::string erro = Erro([&] {
       platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
       for (int r = 1; r <= t.RecordCount(); ++r) {
-        ParametroCteItem item;
+        xml_import::ParametroCte item;
         item.ProdutoDescricao = S(t, r, "ProdutoDescricao");
         item.CodigoMaterial = 49103;
         item.UnidadeMedida = "SV";
@@ -1612,8 +1612,9 @@ TEST_F(GravacaoV3, CTeSavesFailingAtEachWriteLearnNothingAndThenEveryComponent) 
 }
 
 // What the save keeps of the rows, one invoice number per case: the supplier's code as written (not its digits),
-// a retained-ST rate of two grouped rows kept as a rate (18 %, not 36 %), and a distribution row without
-// warehouse on its own material's (not the last item's, of another material).
+// a retained-ST rate of two grouped rows kept as a rate (18 %, not 36 %), a distribution row without
+// warehouse on its own material's (not the last item's, of another material), and no supplier code learned
+// for a return from a customer that is no supplier.
 TEST_F(GravacaoV3, SupplierCodesRatesAndWarehousesAsTheRowsHoldThem) {
   auto linha = [](Form& f, const char* material) {
     platform::db::TRxMemoryData& t = *f.RxMemoryData;
@@ -1698,6 +1699,22 @@ TEST_F(GravacaoV3, SupplierCodesRatesAndWarehousesAsTheRowsHoldThem) {
        "SELECT CODIGO_MATERIAL || '|' || CODIGO_ALMOXARIFADO FROM TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA "
        "WHERE SEQUENCIAL_NOTA_ENTRADA = :K",
        "49101|4941"},
+      // (last: the issuer stops being a supplier) a return from a customer that is no supplier learns no code
+      // (none under supplier 0)
+      {"return from a customer that is no supplier",
+       {"UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4910",
+        "UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = 0 WHERE CODIGO_MATERIAL = 49101",
+        "INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE) VALUES (4901, 4901)",
+        "DELETE FROM TALVO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = 4901"},
+       troca(doisItens(), "<cProd>P-02</cProd>", "<cProd>P-01</cProd>"),
+       [&](Form& f) {
+         EXPECT_EQ(f.codFornec, 0);
+         ASSERT_EQ(Categoria(f, "4910", platform::Date()), "");
+         f.RxMTitulos->EmptyTable();
+         for (int r = 1; r <= f.RxMemoryData->RecordCount(); ++r)
+           altera(f, r, {{"ProdutoPara", Variant("49101")}, {"IpiPara", Variant("49")}});
+       },
+       "SELECT COUNT(*) FROM TALVO_MAT.MATERIAL_FORNECEDOR WHERE NVL(CODIGO_FORNECEDOR, 0) = 0", "0"},
   };
   // the IPI situations the rows bring back from the entries the cases save
   for (const char* ipi : {"02", "002", "003", "049", "050"})

@@ -94,11 +94,11 @@ class DadosXML : public entry_invoice::teste::NotaSuite {
   }
 
   /// The dialog as ImportaXML prepares it, without its modal loop; ctes: CT-e only.
-  TF_Dados_XML_Novo* Dialogo(bool ctes = false) {
+  TF_Dados_XML_Novo* Dialogo(bool ctes = false, int empresa = 1) {
     auto* d = Create<TF_Dados_XML_Novo>(nullptr);
     d->FNotaEntradaNovo = ctes;
     m_script.On("F_Dados_XML_Novo", [](TCustomForm& f) { f.Close(); });
-    d->ImportaXML(nullptr, Variant(1));
+    d->ImportaXML(nullptr, Variant(empresa));
     return d;
   }
   /// B_Importa clicked, `forma` expected to show (closed at once; nullptr: none); the error raised, "" when none.
@@ -176,10 +176,27 @@ TEST_F(DadosXML, ManagerRefusedOrSilent) {
     EXPECT_EQ(Importa(*d), "<abort>");
     EXPECT_EQ(Vezes("Erro ao importar XML"), 0);  // the caption, not the text
     EXPECT_EQ(Transcript().size(), 1u) << TranscriptText();
+    // the settings to look at, in the system's words
+    EXPECT_EQ(Vezes("O gerenciador de documentos (http://127.0.0.1:" + std::to_string(falho.Porta()) +
+                    ") não respondeu. Verifique o host e a porta nos parâmetros de e-Doc da empresa."),
+              1)
+        << TranscriptText();
     EXPECT_TRUE(m_mostrados.empty());
     d->Free();
     platform::os::SetSettingForTest("TempoLimiteHttp", std::nullopt);
   }
+}
+
+// The demo's company 2 has settings that lead nowhere: the dialog opens on them, and a key imported says
+// plainly that the manager did not answer; nothing is made.
+TEST_F(DadosXML, DemoSettingsOpenTheDialogAndSayTheManagerDidNotAnswer) {
+  auto* d = Dialogo(false, 2);
+  d->edt_ChaveAcesso->SetText(kChaveNFe200);
+  ClearTranscript();
+  EXPECT_EQ(Importa(*d), "<abort>");
+  EXPECT_EQ(Vezes("O gerenciador de documentos (https://127.0.0.1:1) não respondeu."), 1) << TranscriptText();
+  EXPECT_TRUE(m_mostrados.empty());
+  d->Free();
 }
 
 TEST_F(DadosXML, NFeChecksBeforeTheForm) {

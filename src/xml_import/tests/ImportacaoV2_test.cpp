@@ -613,19 +613,23 @@ TEST_F(ImportacaoV2Gravacao, SaveNestsInACallersTransaction) {
   f->Free();
 }
 
+/// A small NF-e 3.10 of the producer 5101, number 4128, of total `total` and no duplicates, padded with blanks
+/// to `tamanho` characters (0: as it is).
+static std::string NFePequena(const std::string& total, std::size_t tamanho = 0) {
+  std::string x =
+      "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><NFe><infNFe Id=\"NFe4115\">"
+      "<ide><mod>55</mod><serie>1</serie><nNF>4128</nNF><dhEmi>2015-10-19T07:55:12-02:00</dhEmi></ide>"
+      "<emit><CPF>31857492005</CPF></emit><total><ICMSTot><vNF>" + total + "</vNF><vProd>" + total +
+      "</vProd></ICMSTot></total><transp><modFrete>0</modFrete></transp></infNFe></NFe>";
+  const std::string fim = "</nfeProc>";
+  if (tamanho) x += std::string(tamanho - x.size() - fim.size(), ' ');
+  return x + fim;
+}
+
 TEST_F(ImportacaoV2Gravacao, DocumentStoredWholeWithTheInvoice) {
-  // a small NF-e 3.10 padded to an exact length; the short store kept only texts under 5,000 characters
-  auto nfe = [](std::size_t tamanho) {
-    std::string x =
-        "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><NFe><infNFe Id=\"NFe4115\">"
-        "<ide><mod>55</mod><serie>1</serie><nNF>4128</nNF><dhEmi>2015-10-19T07:55:12-02:00</dhEmi></ide>"
-        "<emit><CPF>31857492005</CPF></emit><total><ICMSTot><vNF>10.00</vNF><vProd>10.00</vProd></ICMSTot></total>"
-        "<transp><modFrete>0</modFrete></transp></infNFe></NFe>";
-    const std::string fim = "</nfeProc>";
-    x += std::string(tamanho - x.size() - fim.size(), ' ') + fim;
-    return x;
-  };
-  std::vector<std::string> textos = {nfe(4999), nfe(5000), arquivo("nfe310_autorizada.xml")};
+  // padded to an exact length; the short store kept only texts under 5,000 characters
+  std::vector<std::string> textos = {NFePequena("10.00", 4999), NFePequena("10.00", 5000),
+                                     arquivo("nfe310_autorizada.xml")};
   for (const std::string& texto : textos) {
     SCOPED_TRACE(texto.size());
     auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
@@ -652,6 +656,62 @@ TEST_F(ImportacaoV2Gravacao, DocumentStoredWholeWithTheInvoice) {
     q->ParamByName("S").SetAsFloat(chave);
     q->Open();
     EXPECT_EQ(q->FieldByName("ARQUIVO_XML").AsString(), texto);
+  }
+}
+
+// Titles typed by the clerk in the grid: a value shown as 1.234,56 is stored as 1234.56 and an approved one
+// approved; two due on the same day keep the grid's order in their numbers.
+TEST_F(ImportacaoV2Gravacao, TitlesAsTypedInTheGrid) {
+  struct Titulo {
+    double valor;
+    int dia, aprovado;
+  };
+  struct {
+    const char* nome;
+    const char* total;
+    std::vector<Titulo> titulos;
+    const char* mostrado;  ///< the grid's text of the first value
+    const char* esperado;  ///< NUMERO_TITULO|VALOR|approved, by due date then number
+  } casos[] = {
+      {"a value with thousands", "1234.56", {{1234.56, 10, 1}}, "1.234,56", "  4128-1|1234,56|1\n"},
+      {"two on the same day", "100.00", {{60, 12, 0}, {30, 12, 0}, {10, 11, 0}}, "60,00",
+       "  4128-1|10|0\n  4128-2|60|0\n  4128-3|30|0\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
+    f->CodigoEmpresa = 1;
+    f->nEspecie = "NFE";
+    f->CarregaXML(NFePequena(c.total));
+    f->ExecutaWS("NFE");
+    f->FormShow(f);
+    f->edt_Data->SetDate(platform::Date());
+    f->edt_CategoriaEntrada->SetText("5191");
+    Item(*f, "1001", 1, std::stod(c.total));
+    platform::db::TRxMemoryData& r = *f->RxMTitulos;
+    ASSERT_TRUE(r.IsEmpty());
+    TcxGridDBTableView& grade = *f->cxGrid2DBTableView1;
+    for (const Titulo& t : c.titulos) {
+      r.Append();
+      r.FieldByName("Fornecedor").SetAsFloat(5101);
+      r.FieldByName("DataVencimento").SetAsDateTime(platform::Date() + t.dia);
+      r.FieldByName("Aprovado").SetAsInteger(t.aprovado);
+      r.Post();
+      // the value typed in the grid's cell
+      grade.UserSetValue(r.RecNo() - 1, grade.GetColumnByFieldName("Valor"), Variant(t.valor));
+      if (r.State() != platform::db::TDataSetState::dsBrowse) r.Post();
+    }
+    EXPECT_EQ(grade.DisplayText(0, grade.GetColumnByFieldName("Valor")), c.mostrado);
+    TScriptedDriver script;
+    script.Reply(IDOK, "Documento 4128 - Dados Importados com sucesso.");
+    EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "") << Mensagens();
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    const std::string k = std::to_string(static_cast<long long>(f->UltimaNotaImportada));
+    f->Free();
+    EXPECT_EQ(Linhas("SELECT NUMERO_TITULO, VALOR, CASE WHEN SITUACAO_APROVACAO = 'A' THEN 1 ELSE 0 END FROM "
+                     "TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = " + k +
+                     " ORDER BY DATA_VENCIMENTO, NUMERO_TITULO"),
+              c.esperado);
   }
 }
 
@@ -746,6 +806,39 @@ TEST_F(ImportacaoV2Gravacao, EditorOpensOnTheNewInvoice) {
   EXPECT_FALSE(entry_invoice::NotaImportadaXML);
   EXPECT_EQ(lista->Q_Nota_Entrada->RecordCount(), 1);
   f->Free();
+}
+
+// The list the import reopens on the new invoice carries every column of the invoice but the document stored
+// with it, which each listed row would otherwise carry whole.
+TEST_F(ImportacaoV2Gravacao, TheListCarriesEveryInvoiceColumnButTheStoredDocument) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
+  ASSERT_NE(ListaComEditor(lista), nullptr);
+  auto* f = NFeMapeada();
+  TScriptedDriver script;
+  script.AutoOk = true;
+  script.On("F_Nota_Entrada_Detalhe_Novo", [](TCustomForm& e) { e.Close(); });
+  script.Reply(mrNo, "Dados alterados. Deseja gravar o registro?");
+  EXPECT_EQ(Erro([&] { f->B_GravaClick(f->B_Grava); }), "");
+  f->Free();
+  platform::db::TQuery& nota = *lista->Q_Nota_Entrada;
+  ASSERT_TRUE(nota.Active());
+  ASSERT_EQ(nota.RecordCount(), 1);
+  auto colunas = core::NovaQuery();
+  colunas->SQL.SetText("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO_MAT' AND "
+                       "TABLE_NAME = 'NOTA_ENTRADA' ORDER BY COLUMN_ID");
+  colunas->Open();
+  std::string faltam;
+  int lidas = 0;
+  for (; !colunas->Eof(); colunas->Next(), ++lidas) {
+    const std::string c = colunas->Fields(0).AsString();
+    if (c != "ARQUIVO_XML" && !nota.FindField(c)) faltam += " " + c;
+  }
+  EXPECT_GT(lidas, 90);
+  EXPECT_EQ(faltam, "") << "columns of NOTA_ENTRADA the list does not carry (entry_invoice/SqlNotaEntrada.h)";
+  EXPECT_EQ(nota.FindField("ARQUIVO_XML"), nullptr);
+  EXPECT_GT(Numero("SELECT LENGTH(ARQUIVO_XML) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+                   nota.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsString()),
+            5000);
 }
 
 TEST_F(ImportacaoV2Gravacao, CreditDecisionsByTheSituationTables) {
