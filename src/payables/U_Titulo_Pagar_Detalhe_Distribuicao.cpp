@@ -223,6 +223,7 @@ void TF_Titulo_Pagar_Detalhe::reabreTotalCusto() {
 
 void TF_Titulo_Pagar_Detalhe::Q_Custo_Titulo_PagarAfterOpen(TDataSet& ds) {
   ds.FieldByName("VALOR").DisplayFormat = "##,###,##0.00";
+  DBGrid2->Columns(2).Title.Caption = configuracao("PLANO_CONTAS_UNIFICADO") == 1 ? "Conta Contábil" : "Empenho";
 }
 
 void TF_Titulo_Pagar_Detalhe::Q_Custo_Titulo_PagarAfterInsert(TDataSet& ds) {
