@@ -130,9 +130,10 @@ void TF_Titulo_Pagar::montaListagem() {
   }
   for (const Coluna& c : kColunas) {
     TppLabel* t = m.rotulo(cabecalho, c.titulo, c.x, 94, c.w);
-    t->Font.Style = fsBold;
+    t->Font.Size = 7;
     if (c.valor) t->Alignment = TAlignment::taRightJustify;
     TppDBText* v = m.campo(detalhe, nullptr, c.campo, c.x, 0, c.w);
+    v->Font.Size = 7;
     if (c.valor) {
       v->Alignment = TAlignment::taRightJustify;
       v->DisplayFormat = "##,##0.00";
