@@ -59,11 +59,6 @@ namespace {
 
 std::string usuario() { return platform::UpperCase(platform::Trim(core::BuscaUsuarioBanco())); }
 
-[[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo) {
-  MessageDlg(texto, tipo, mbOK);
-  platform::Abort();
-}
-
 /// Money shown "##,###,##0.00"; a code typed that is not a number is refused with its message
 /// before it reaches the row.
 void codigosNumericos(TDataSet& q) {

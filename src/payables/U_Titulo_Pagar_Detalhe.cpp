@@ -63,7 +63,6 @@ constexpr Origem kOrigens[] = {{"M", "Notas de Entradas"}, {"T", "Contratos"}, {
                                {"D", "Outras Despesas"},   {"P", "Previsões"}, {"C", "Acadêmico"},
                                {"O", "Conversão"},         {"L", "Folha Pagamento"}};
 
-int configuracao(const char* coluna) { return static_cast<int>(valorDe(core::BuscaConfiguracao(coluna))); }
 
 void cor(TWinControl* c, bool habilitado) { c->SetColor(habilitado ? clWindow : clBtnFace); }
 

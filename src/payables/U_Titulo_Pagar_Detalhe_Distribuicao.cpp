@@ -51,13 +51,6 @@ constexpr const char* kTotalCusto =
     " WHERE T.SEQUENCIAL_TITULO_PAGAR = :sequencial AND C.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR\n"
     " GROUP BY T.VALOR";
 
-void recusa(const std::string& texto, TMsgDlgType tipo = TMsgDlgType::mtWarning) {
-  MessageDlg(texto, tipo, mbOK);
-  platform::Abort();
-}
-
-int configuracao(const char* coluna) { return static_cast<int>(valorDe(core::BuscaConfiguracao(coluna))); }
-
 /// A right of the connected user's employee row; Null without a row.
 Variant direito(const char* sql) { return busca(sql, {}); }
 
