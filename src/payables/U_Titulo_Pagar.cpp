@@ -59,11 +59,6 @@ namespace {
 
 std::string usuario() { return platform::UpperCase(platform::Trim(core::BuscaUsuarioBanco())); }
 
-[[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo) {
-  MessageDlg(texto, tipo, mbOK);
-  platform::Abort();
-}
-
 /// Money shown "##,###,##0.00"; a code typed that is not a number is refused with its message
 /// before it reaches the row.
 void codigosNumericos(TDataSet& q) {
@@ -141,6 +136,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* owner) : TF_EntryGrid2(owner), d(st
   Q_TituloPagar->AfterEdit = [this](TDataSet& q) { Q_TituloPagarAfterEdit(q); };
   Q_TituloPagar->BeforeDelete = [this](TDataSet& q) { Q_TituloPagarBeforeDelete(q); };
   montaPesquisa();
+  montaListagem();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
@@ -301,11 +297,19 @@ void TF_Titulo_Pagar::montaPesquisa() {
                                std::pair{"CODIGO_FORNECEDOR", "Fornecedor"},
                                std::pair{"RAZAO_SOCIAL_FORNECEDOR", "Favorecido"},
                                std::pair{"DATA_VENCIMENTO", "Vencimento"}, std::pair{"CIFRA", "Moeda"},
-                               std::pair{"VALOR", "Valor"}, std::pair{"VALOR_ATUALIZADO", "Valor Atualizado"},
+                               std::pair{"VALOR", "Valor"}, std::pair{"SITUACAO", "Situação"},
+                               std::pair{"RETORNO", "PagFor"}, std::pair{"VALOR_ATUALIZADO", "Valor Atualizado"},
+                               std::pair{"VALOR_PAGO", "Valor Pago"},
                                std::pair{"NUMERO_TITULO_BANCO", "Nº Título Banco"},
                                std::pair{"DATA_VENCIMENTO_ORIGINAL", "Vencto Original"},
-                               std::pair{"DATA_BAIXA", "Liquidação"}})
+                               std::pair{"DATA_BAIXA", "Liquidação"}, std::pair{"CODIGO_TIPO_BAIXA", "Tipo Baixa"},
+                               std::pair{"DESCRICAO_MODALIDADE_PAGAMENTO", "Modalidade Pagamento"},
+                               std::pair{"CODIGO_BANCO_PAGAMENTO", "Banco Pagamento"},
+                               std::pair{"CODIGO_AGENCIA_PAGAMENTO", "Agência Pagamento"},
+                               std::pair{"NUMERO_CONTA_PAGAMENTO", "Conta Corrente Pagamento"},
+                               std::pair{"DOCUMENTO_PAGAMENTO", "Documento Pagamento"}})
     DBGrid1->AddColumn(campo, titulo, 90);
+  DBGrid1->Columns(10).Width = 40;  // the electronic-payment return, drawn as an icon
   DBGrid1->OnGetRowStyle = [this](TDBGrid& g, int, bool atual, TDBGridRowStyle& estilo) {
     TQuery& q = *Q_TituloPagar;
     if (atual && g.Focused()) {

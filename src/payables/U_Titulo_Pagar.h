@@ -9,8 +9,8 @@
 // each aborting silently after its box), the re-reads after an edit and the
 // delete rules. Shown, the list has its search panel (company, field,
 // operator, letter case, state boxes; the value bound, the field's section
-// comparing with the operator) over its coloured grid; the listing and the
-// cheque request come with their later units.
+// comparing with the operator) over its coloured grid, the listing report
+// (B_Print) and the cheque request of the selected titles (hidden button).
 #pragma once
 
 #include "core/forms/C_EntryGrid2.h"
@@ -26,6 +26,11 @@ class TDataSource;
 class TUpdateSQL;
 }  // namespace platform::db
 
+namespace platform::print {
+class TppImage;
+class TppLabel;
+class TppReport;
+}  // namespace platform::print
 namespace platform::vcl {
 class TCheckBox;
 class TComboBox;
@@ -64,6 +69,21 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   /// white on the current row of the focused grid; a double click changes the title.
   platform::vcl::TDBGrid* DBGrid1;
 
+  // the listing and the cheque request (U_Titulo_Pagar_Listagem.cpp)
+  platform::vcl::TSpeedButton* b_solicitacao = nullptr;  ///< "Solicitação de C&heque"; nothing shows it
+  /// "Listagem de Títulos a Pagar": the listed titles, their totals, the state boxes, the user.
+  platform::print::TppReport* ppRelatorio = nullptr;
+  platform::print::TppImage* ppImage1 = nullptr;
+  platform::print::TppLabel *ppEmpresa = nullptr, *ppUsuario = nullptr;
+  platform::print::TppLabel* ppCaixas[4] = {};  ///< Abertos, Liquidados, Vencidos, PagFor as ticked
+  platform::print::TppLabel* ppTotais[4] = {};  ///< original, open, updated and paid values
+  /// The state boxes copied into the report; from B_Print, the report in the preview.
+  void B_PrintClick(platform::vcl::TObject* Sender) override;
+  /// The logo (once), the company, the user and the totals.
+  void ppRelatorioBeforePrint();
+  /// The grid's selected titles printed after the printer dialog, then marked PEDIDO_CHEQUE in one
+  /// unit; a failed print marks none.
+  void b_solicitacaoClick(platform::vcl::TObject* Sender);
   /// Q_TituloPagar's SQL as designed, written back before every search.
   std::string sql_titulo_pagar;
   /// "O" from creation, "T" once shown; the delete rules apply only when not "O".
@@ -122,6 +142,8 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   std::unique_ptr<Impl> d;
   void origens();
   void montaPesquisa();
+  void montaListagem();
+  bool m_logoCarregado = false;
   /// Q_TituloPagar opened with the panel's company, state boxes and PagFor.
   void abreParaPainel(platform::db::TQuery& q);
   /// The pending search's section, operator and value on the text being opened.

@@ -21,6 +21,7 @@
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "payables/U_Titulo_Pagar_p.h"
@@ -62,7 +63,6 @@ constexpr Origem kOrigens[] = {{"M", "Notas de Entradas"}, {"T", "Contratos"}, {
                                {"D", "Outras Despesas"},   {"P", "Previsões"}, {"C", "Acadêmico"},
                                {"O", "Conversão"},         {"L", "Folha Pagamento"}};
 
-int configuracao(const char* coluna) { return static_cast<int>(valorDe(core::BuscaConfiguracao(coluna))); }
 
 void cor(TWinControl* c, bool habilitado) { c->SetColor(habilitado ? clWindow : clBtnFace); }
 
@@ -220,16 +220,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* owner)
   Q_Cotacao->AfterOpen = [this](TDataSet&) {
     for (const char* c : {"VALOR_CAMBIO", "COTACAO_HOJE"}) Q_Cotacao->FieldByName(c).DisplayFormat = ",0.00";
   };
-  // read-only here: the cost rows and their total
-  Q_Custo_Titulo_Pagar->SQL.SetText(
-      "SELECT /*PRG #4044*/ C.ID_CUSTO_TITULO_PAGAR, C.SEQUENCIAL_TITULO_PAGAR, C.CODIGO_OBJETO_CUSTO, C.CODIGO_EMPENHO,\n"
-      "       C.VALOR, C.ORIGEM, C.OBSERVACAO FROM TALVO_FIN.CUSTO_TITULO_PAGAR C\n"
-      " WHERE C.SEQUENCIAL_TITULO_PAGAR = :sequencial ORDER BY C.ID_CUSTO_TITULO_PAGAR");
-  Q_Total_Custo->SQL.SetText(
-      "SELECT /*PRG #4044*/ NVL(SUM(C.VALOR), 0) VALOR_DISTRIBUIDO,\n"
-      "       (SELECT NVL(T.VALOR, 0) FROM TALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :sequencial)\n"
-      "         - NVL(SUM(C.VALOR), 0) A_DISTRIBUIR\n"
-      "  FROM TALVO_FIN.CUSTO_TITULO_PAGAR C WHERE C.SEQUENCIAL_TITULO_PAGAR = :sequencial");
   Q_Titulo_Modalidade->SQL.SetText(
       "SELECT /*PRG #4044*/ M.ID_TITULO_PAGAR_MODALIDADE, M.DESCRICAO_MODALIDADE, M.VALOR\n"
       "  FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = :sequencial");
@@ -424,9 +414,6 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   rotulo(TabSheet1, "Observação Pagamento Eletrônico", 430, 164, edmObservacaoPagEletronico);
 
   // grids and buttons of the tabs whose units come later
-  b_adiciona = adiado(TabSheet2, "b_adiciona", "Adiciona", "A distribuição financeira do título", 0, 0);
-  b_modifica = adiado(TabSheet2, "b_modifica", "Modifica", "A distribuição financeira do título", 82, 0);
-  b_exclui = adiado(TabSheet2, "b_exclui", "Exclui", "A distribuição financeira do título", 164, 0);
   SpeedButton1 = adiado(TabSheet4, "SpeedButton1", "Ad&iciona", "A modalidade de pagamento", 0, 0);
   SpeedButton2 = adiado(TabSheet4, "SpeedButton2", "&Modifica", "A modalidade de pagamento", 82, 0);
   SpeedButton3 = adiado(TabSheet4, "SpeedButton3", "Excl&ui", "A modalidade de pagamento", 164, 0);
@@ -470,6 +457,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   Exclui1->OnClick = [this](TObject*) { b_exclui->Click(); };
   montaOcorrencias();
   montaAnexos();
+  montaDistribuicao();
   montaInformacoes();
 }
 
@@ -484,6 +472,7 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   F_Titulo_Pagar_Detalhe_Ocorrencia = d->ocorrencia = Create<TF_Titulo_Pagar_Detalhe_Ocorrencia>(*this);
   F_Titulo_Pagar_Detalhe_Anexos = d->anexo = Create<TF_Titulo_Pagar_Detalhe_Anexos>(*this);
   F_GerarParcelasContasPagar = d->parcelas = Create<TF_GerarParcelasContasPagar>(*this);
+  F_Titulo_Pagar_Detalhe_Custo = d->custoForm = Create<TF_Titulo_Pagar_Detalhe_Custo>(*this);
   d->anexo->OnCommit = [this](bool exclusao) { gravaConteudoAnexo(exclusao); };
   RG_Origem->Items().Clear();
   RG_Origem->Values.clear();
@@ -507,6 +496,8 @@ void TF_Titulo_Pagar_Detalhe::liberaSubForms() {
   if (F_Titulo_Pagar_Detalhe_Anexos == d->anexo) F_Titulo_Pagar_Detalhe_Anexos = nullptr;
   if (F_GerarParcelasContasPagar == d->parcelas) F_GerarParcelasContasPagar = nullptr;
   if (d->parcelas) d->parcelas->Free();
+  if (d->custoForm) d->custoForm->Free();
+  d->custoForm = nullptr;
   d->parcelas = nullptr;
   if (d->ocorrencia) d->ocorrencia->Free();
   if (d->anexo) d->anexo->Free();

@@ -10,8 +10,8 @@
 //                (AtivaOuDesativa false), read-only
 // The save (B_GravaClick) stores the title in one transaction together with
 // what the show left to it (the invoices unlinked by "Outras Despesas").
-// Tabs whose units come later (cost distribution rows, modalities, payee,
-// occurrences, attachments, information tabs) and their buttons say so.
+// The cost distribution rows are typed in TF_Titulo_Pagar_Detalhe_Custo;
+// tabs whose units come later (modalities) and their buttons say so.
 #pragma once
 
 #include "core/forms/C_DetailGrid2.h"
@@ -169,6 +169,28 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   /// The attachments of the current invoice and of its titles.
   void B_AnexosNotaEntradaClick(platform::vcl::TObject* Sender);
 
+  // the cost distribution tab (U_Titulo_Pagar_Detalhe_Distribuicao.cpp)
+  platform::db::TUpdateSQL* Upd_Custo_Titulo_Pagar = nullptr;
+  platform::db::TDataSource* DS_Total_Custo = nullptr;
+  platform::vcl::TDBGrid* DBGrid2 = nullptr;  ///< the rows: "Valor", "Objeto Custo", "Empenho" / "Conta Contábil"
+  platform::vcl::TLabel* DBText12 = nullptr;  ///< "A Distribuir", the title's value without stored rows
+  /// The user's right to add (0), change (1) or delete (2) cost rows; false after its box.
+  bool VerificaPermissaoDistribuicao(int operacao);
+  void b_adicionaClick(platform::vcl::TObject* Sender);
+  void b_modificaClick(platform::vcl::TObject* Sender);
+  /// The row deleted by the row editor, then what is left to distribute reported.
+  void b_excluiClick(platform::vcl::TObject* Sender);
+  void Q_Custo_Titulo_PagarAfterOpen(platform::db::TDataSet& DataSet);
+  /// Its key from the sequence, the title's, the value left to distribute proposed.
+  void Q_Custo_Titulo_PagarAfterInsert(platform::db::TDataSet& DataSet);
+  /// The row checks in order; a refusal shows its box and aborts the post.
+  void Q_Custo_Titulo_PagarBeforePost(platform::db::TDataSet& DataSet);
+  void Q_Custo_Titulo_PagarAfterPost(platform::db::TDataSet& DataSet);
+  /// Rows of an invoice title under the cost system are the invoice's: never deleted here.
+  void Q_Custo_Titulo_PagarBeforeDelete(platform::db::TDataSet& DataSet);
+  void Q_Custo_Titulo_PagarAfterScroll(platform::db::TDataSet& DataSet);
+  void Q_Total_CustoAfterOpen(platform::db::TDataSet& DataSet);
+
   void FormCreate(platform::vcl::TObject* Sender) override;
   void FormShow(platform::vcl::TObject* Sender) override;
   void FormClose(platform::vcl::TObject* Sender, platform::vcl::TCloseAction& Action) override;
@@ -265,6 +287,8 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   void montaRelatorio();
   void montaOcorrencias();
   void montaAnexos();
+  void montaDistribuicao();
+  void reabreTotalCusto();
   void abreOcorrenciasEAnexos();
   /// The stored title copied into the list's row, nothing written; the cost grid reopened.
   void RecarregaTitulo();

@@ -74,11 +74,6 @@ std::unique_ptr<TQuery> tipoOcorrencia(const Variant& id) {
   return o;
 }
 
-void recusa(const std::string& texto, TMsgDlgType tipo) {
-  MessageDlg(texto, tipo, mbOK);
-  platform::Abort();
-}
-
 std::string dataCurta(const platform::db::TField& f) {
   return f.IsNull() ? std::string() : platform::DateToStr(f.AsDateTime());
 }

@@ -14,6 +14,7 @@ namespace payables {
 
 class TF_GerarParcelasContasPagar;
 class TF_Titulo_Pagar_Detalhe_Anexos;
+class TF_Titulo_Pagar_Detalhe_Custo;
 class TF_Titulo_Pagar_Detalhe_Ocorrencia;
 
 /// The height of a line of the payment history's footer.
@@ -33,6 +34,10 @@ struct TF_Titulo_Pagar_Detalhe::Impl {
   platform::db::TQuery historicoOcorrencia, anexos;
   platform::db::TUpdateSQL updHistoricoOcorrencia, updAnexos;
   platform::db::TDataSource dsHistoricoOcorrencia{&historicoOcorrencia}, dsAnexos{&anexos};
+  // the cost distribution
+  platform::db::TUpdateSQL updCusto;
+  platform::db::TDataSource dsTotalCusto{&totalCusto};
+  TF_Titulo_Pagar_Detalhe_Custo* custoForm = nullptr;
   /// The content of the file of the attachment being stored.
   std::optional<std::string> conteudoAnexo;
 

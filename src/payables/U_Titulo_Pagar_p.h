@@ -33,6 +33,16 @@ inline platform::Variant busca(const std::string& sql,
   return q->IsEmpty() ? platform::Variant::Null() : q->Fields(0).Value();
 }
 
+/// A configuration column as a whole number; 0 without a value.
+inline int configuracao(const char* coluna) { return static_cast<int>(valorDe(core::BuscaConfiguracao(coluna))); }
+
+/// The box, then the action aborted silently.
+[[noreturn]] inline void recusa(const std::string& texto,
+                                platform::vcl::TMsgDlgType tipo = platform::vcl::TMsgDlgType::mtWarning) {
+  platform::vcl::MessageDlg(texto, tipo, platform::vcl::mbOK);
+  platform::Abort();
+}
+
 inline void foca(platform::vcl::TWinControl* c) {
   if (c && c->CanFocus()) c->SetFocus();
 }

@@ -15,6 +15,12 @@
 //       with nothing open; Null for an unknown title
 //   TALVO_FIN.DESCRICAO_TITULO(title)   the payee's name: the supplier's, else
 //       the client's, else RAZAO_SOCIAL_FAVORECIDO; Null for none
+//   TALVO_FIN.PROCURA_CONTA_EMPENHO(commitment, company, cost object)   the
+//       number (CONTA) of the ledger account a distribution to the commitment
+//       posts to: the account of the commitment's link to the cost object for
+//       the company (TALVO_GER.EMPENHO_CONTA), else the commitment's own
+//       account, else (the unified chart) the commitment code itself when it
+//       is an account of the company; Null for none
 //   TALVO_MAT.SITUACAO_FORNECEDOR(supplier)   "A" active, "I" inactive (the
 //       supplier's SITUACAO, or its entity's ATIVA 0); Null for an unknown one
 //   TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(invoice, title[, due date])
@@ -174,6 +180,19 @@ void PkgTituloPagar(RoutineList& list) {
                      "  FROM TALVO_FIN.TITULO_PAGAR T, TALVO_MAT.FORNECEDOR F, TALVO_FIN.CLIENTE L "
                      " WHERE T.SEQUENCIAL_TITULO_PAGAR = :t AND F.CODIGO_FORNECEDOR(+) = T.CODIGO_FORNECEDOR "
                      "   AND L.CODIGO_CLIENTE(+) = T.CODIGO_CLIENTE", b);
+    return c->Next() ? c->Value(0) : Variant::Null();
+  }));
+  list.push_back(Function("TALVO_FIN.PROCURA_CONTA_EMPENHO", [](Session& s, Args& a) {
+    if (arg(a, 0).IsClear()) return Variant::Null();
+    Binds b{{"e", a[0]}, {"c", arg(a, 1)}, {"o", arg(a, 2)}};
+    auto c = s.Query("SELECT CC.CONTA FROM TALVO_GER.EMPENHO_CONTA EC, TALVO_FIS.CONTA_CONTABIL CC "
+                     " WHERE EC.CODIGO_EMPENHO = :e AND EC.CODIGO_EMPRESA = :c AND EC.CODIGO_OBJETO_CUSTO = :o "
+                     "   AND CC.CODIGO_CONTA_CONTABIL = EC.CODIGO_CONTA_CONTABIL "
+                     "UNION ALL SELECT CC.CONTA FROM TALVO_GER.EMPENHO E, TALVO_FIS.CONTA_CONTABIL CC "
+                     " WHERE E.CODIGO_EMPENHO = :e AND CC.CODIGO_CONTA_CONTABIL = E.CODIGO_CONTA_CONTABIL "
+                     "UNION ALL SELECT CC.CONTA FROM TALVO_FIS.CONTA_CONTABIL CC "
+                     " WHERE CC.CONTA = :e AND CC.CODIGO_EMPRESA = :c",
+                     b);
     return c->Next() ? c->Value(0) : Variant::Null();
   }));
   list.push_back(Function("TALVO_MAT.SITUACAO_FORNECEDOR", [](Session& s, Args& a) {

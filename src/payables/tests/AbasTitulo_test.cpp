@@ -45,30 +45,6 @@ constexpr const char* kAnexo = "F_Titulo_Pagar_Detalhe_Anexos";
 
 class Abas : public Titulos {
  protected:
-  /// The editor opened on `titulo` through the list's change action, `acao` run in it, then closed.
-  void Editor(int titulo, const std::function<void(TF_Titulo_Pagar_Detalhe&, TCustomForm&)>& acao,
-              const std::function<void(TScriptedDriver&)>& depois = {}) {
-    Lista(titulo);
-    TScriptedDriver script;
-    script.On(kEditor, [&](TCustomForm& f) {
-      acao(*F_Titulo_Pagar_Detalhe, f);
-      TScriptedDriver sair;
-      sair.Reply(mrNo, "Dados alterados");
-      UserClick(f, "B_Sair");
-    });
-    if (depois) depois(script);
-    ClearTranscript();
-    try {
-      m_lista->B_Altera->Click();
-    } catch (...) {
-      ADD_FAILURE() << TranscriptText();
-      throw;
-    }
-    EXPECT_EQ(script.Error(), "");
-    EXPECT_TRUE(script.Done()) << script.Pending();
-    m_lista->Free();
-    m_lista = nullptr;
-  }
   std::string Historico(int titulo) {
     return Coluna("SELECT ID_OCORRENCIA_PAGAR || ':' || COMPLEMENTO || ':' || USUARIO FROM "
                   "TALVO_FIN.HISTORICO_OCORRENCIA WHERE SEQUENCIAL_TITULO_PAGAR = " + std::to_string(titulo) +

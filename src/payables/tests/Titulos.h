@@ -8,18 +8,26 @@
 #include "platform/Variant.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ScriptedDriver.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace payables::teste {
 
 using platform::Variant;
 using platform::db::TQuery;
-using platform::vcl::Application;
+using namespace platform::vcl;
 
 constexpr const char* kEditor = "F_Titulo_Pagar_Detalhe";
+
+inline bool Editando(const TQuery& q) {
+  return q.State() == platform::db::TDataSetState::dsInsert || q.State() == platform::db::TDataSetState::dsEdit;
+}
 
 class Titulos : public entry_invoice::teste::NotaSuite {
  protected:
@@ -44,6 +52,30 @@ class Titulos : public entry_invoice::teste::NotaSuite {
     q.ParamByName("VENCIDO").SetAsString(vencido);
     q.Open();
     return *m_lista;
+  }
+  /// The editor opened on `titulo` through the list's change action, `acao` run in it, then closed.
+  void Editor(int titulo, const std::function<void(TF_Titulo_Pagar_Detalhe&, TCustomForm&)>& acao,
+              const std::function<void(TScriptedDriver&)>& depois = {}) {
+    Lista(titulo);
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      acao(*F_Titulo_Pagar_Detalhe, f);
+      TScriptedDriver sair;
+      sair.Reply(mrNo, "Dados alterados");
+      UserClick(f, "B_Sair");
+    });
+    if (depois) depois(script);
+    ClearTranscript();
+    try {
+      m_lista->B_Altera->Click();
+    } catch (...) {
+      ADD_FAILURE() << TranscriptText();
+      throw;
+    }
+    EXPECT_EQ(script.Error(), "");
+    EXPECT_TRUE(script.Done()) << script.Pending();
+    m_lista->Free();
+    m_lista = nullptr;
   }
   TQuery& T() { return *m_lista->Q_TituloPagar; }
   std::string Guardado(const std::string& coluna, int titulo) {

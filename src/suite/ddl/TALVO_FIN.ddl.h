@@ -315,6 +315,16 @@ CREATE TABLE TALVO_FIN.PARAMETROS (
   OCORRENCIA_ADIANTAMENTO       NUMBER(10),
   ID_AUTO_TEXTO                 NUMBER(10)
 );
+-- A company's parameter row, and the minimum due-date span of a commitment under it (the
+-- payable cost check: a title's cost row on the commitment needs its due date that many days
+-- after the emission; none: the company's DIAS_MINIMO_VENCIMENTO).
+ALTER TABLE TALVO_FIN.PARAMETROS ADD ID_PARAMETRO NUMBER(10);
+CREATE TABLE TALVO_FIN.PARAMETROS_EMPENHO (
+  ID_PARAMETRO           NUMBER(10) NOT NULL,
+  CODIGO_EMPENHO         NUMBER(10) NOT NULL,
+  DIAS_MINIMO_VENCIMENTO NUMBER(5),
+  PRIMARY KEY (ID_PARAMETRO, CODIGO_EMPENHO)
+);
 -- The collection place a user gives the titles of a company's invoices.
 CREATE TABLE TALVO_FIN.PARAMETRO_LOCAL_COBRANCA (
   CODIGO_EMPRESA       NUMBER(10) NOT NULL,

@@ -676,6 +676,12 @@ CREATE TABLE TALVO_FIS.TIPO_ITEM_EFD (
   DESCRICAO        VARCHAR2(100)
 );
 -- Named numeric parameters of the ledger ("p$dias_emissao_titulo_avulso": the emission window of hand-typed titles).
+-- Accounting histories: a payable cost row names one by ID_HISTORICO, typed by its code.
+CREATE TABLE TALVO_FIS.HISTORICO (
+  ID_HISTORICO     NUMBER(10) PRIMARY KEY,
+  CODIGO_HISTORICO NUMBER(10) NOT NULL UNIQUE,
+  DESCRICAO        VARCHAR2(200)
+);
 CREATE TABLE TALVO_FIS.PARAMETRO_CONTABIL (
   NOME    VARCHAR2(60) PRIMARY KEY,
   VALOR_N NUMBER
