@@ -338,6 +338,20 @@ struct TRDprint::Impl {
   std::vector<TPaginaMatricial> paginas;
   bool algoColocado = false;
   std::string ultimoArquivo;
+  /// The rows of the jobs done, emptied with their storage kept: the next job's lines take them
+  /// (as many as the longest job had, released with the component).
+  std::vector<std::vector<TCelula>> livres;
+
+  /// The pages' rows into `livres`; the pages cleared.
+  void recicla(std::vector<TPaginaMatricial>& ps) {
+    for (TPaginaMatricial& p : ps)
+      for (std::vector<TCelula>& l : p.linhas)
+        if (l.capacity()) {
+          l.clear();
+          livres.push_back(std::move(l));
+        }
+    ps.clear();
+  }
 };
 
 TRDprint::TRDprint(vcl::TComponent* owner) : TComponent(owner), d(std::make_unique<Impl>()) {}
@@ -359,6 +373,10 @@ void TRDprint::ImpF(int linha, int coluna, std::string_view texto, TFonte estilo
   TPaginaMatricial& p = d->paginas.back();
   if (p.linhas.size() < std::size_t(linha)) p.linhas.resize(std::size_t(linha));
   std::vector<TCelula>& row = p.linhas[std::size_t(linha) - 1];
+  if (row.capacity() == 0 && !texto.empty() && !d->livres.empty()) {
+    row = std::move(d->livres.back());
+    d->livres.pop_back();
+  }
   std::size_t k = std::size_t(coluna) - 1;
   const std::size_t minimo = std::size_t(std::max(TamanhoQteColunas, 1));
   if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -423,6 +441,16 @@ constexpr int kEsperaSpoolerMs = 120000;
 bool TRDprint::Fechar() {
   if (!d->aberto) return false;
   std::vector<TPaginaMatricial> paginas = std::move(d->paginas);
+  struct Recicla {
+    Impl& d;
+    std::vector<TPaginaMatricial>& paginas;
+    ~Recicla() {
+      try {
+        d.recicla(paginas);
+      } catch (const std::bad_alloc&) {  // rows that find no room are freed instead
+      }
+    }
+  } recicla{*d, paginas};
   const bool algo = d->algoColocado;
   d->aberto = false;
   d->algoColocado = false;
@@ -464,7 +492,7 @@ bool TRDprint::Fechar() {
 void TRDprint::Cancelar() {
   d->aberto = false;
   d->algoColocado = false;
-  d->paginas.clear();
+  d->recicla(d->paginas);
 }
 
 bool TRDprint::Aberto() const { return d->aberto; }
