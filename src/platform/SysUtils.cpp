@@ -515,6 +515,17 @@ Decimal toDecimal(long double v, int significant) {
   const long double a = std::fabs(v);
   if (a == 0) return d;
   char buf[64];
+  // A whole number of no more digits than asked for is exact: its own digits, as printf gives them.
+  if (a < 1e18L && a == std::floor(a)) {
+    char* fim = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(a)).ptr;
+    const int n = int(fim - buf);
+    if (n <= significant) {
+      while (fim[-1] == '0') --fim;
+      d.digits.assign(buf, fim);
+      d.exponent = n;
+      return d;
+    }
+  }
   std::snprintf(buf, sizeof buf, "%.*Le", significant - 1, a);
   // d.ddddde[+-]xx
   const char* p = buf;

@@ -288,10 +288,16 @@ double numero(const TQuery& q, const char* nome) { return q.FieldByName(nome).As
 
 }  // namespace
 
+void ValoresItem(TRDprint& rd, const platform::db::TField& quantidadeUnd, const platform::db::TField& valorUnitario,
+                 const platform::db::TField& valorTotal, int linha, int quantidade, int unitario, int total) {
+  if (const double q = quantidadeUnd.AsFloat(); q > 0) rd.Imp(linha, quantidade, Quantidade(q));
+  if (const double v = valorUnitario.AsFloat(); v > 0) rd.Imp(linha, unitario, DinheiroR10(v));
+  if (const double v = valorTotal.AsFloat(); v > 0) rd.Imp(linha, total, DinheiroR10(v));
+}
+
 void ValoresItem(TRDprint& rd, const TQuery& i, int linha, int quantidade, int unitario, int total) {
-  if (numero(i, "QUANTIDADE_UND") > 0) rd.Imp(linha, quantidade, Quantidade(numero(i, "QUANTIDADE_UND")));
-  if (numero(i, "VALOR_UNITARIO") > 0) rd.Imp(linha, unitario, DinheiroR10(numero(i, "VALOR_UNITARIO")));
-  if (numero(i, "VALOR_TOTAL") > 0) rd.Imp(linha, total, DinheiroR10(numero(i, "VALOR_TOTAL")));
+  ValoresItem(rd, i.FieldByName("QUANTIDADE_UND"), i.FieldByName("VALOR_UNITARIO"), i.FieldByName("VALOR_TOTAL"),
+              linha, quantidade, unitario, total);
 }
 
 void ImprimeTotais(TRDprint& rd, const TQuery& q, int linha1, const std::array<int, 5>& colunas1, int linha2,

@@ -27,6 +27,7 @@
 #include <vector>
 
 namespace platform::db {
+class TField;
 class TQuery;
 }
 namespace platform::vcl {
@@ -165,6 +166,9 @@ void Imp(TRDprint& rd, TPos p, std::string_view texto);
 /// Quantity ("00#.###"), unit value and total (money right 10) of the item row at their
 /// columns of `linha`, each only when greater than 0.
 void ValoresItem(TRDprint& rd, const platform::db::TQuery& item, int linha, int quantidade, int unitario, int total);
+/// As above from the item's three fields, looked up once by the caller.
+void ValoresItem(TRDprint& rd, const platform::db::TField& quantidadeUnd, const platform::db::TField& valorUnitario,
+                 const platform::db::TField& valorTotal, int linha, int quantidade, int unitario, int total);
 /// The two totals lines of the Common query: ICMS base, ICMS value, "0,00", "0,00", products
 /// total (right 10); freight, "0,00", "0,00", IPI value, invoice total (right 10).
 void ImprimeTotais(TRDprint& rd, const platform::db::TQuery& q, int linha1, const std::array<int, 5>& colunas1,

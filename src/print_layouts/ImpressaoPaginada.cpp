@@ -41,6 +41,20 @@ double empresa(double sequencial, std::string_view tag) {
   }
 }
 
+/// The item query's fields, looked up once for all its rows.
+struct CamposItem {
+  explicit CamposItem(const TQuery& i)
+      : codigo(i.FieldByName("CODIGO_MATERIAL")),
+        descricao(i.FieldByName("DESCRICAO")),
+        unidade(i.FieldByName("UNIDADE_ENTRADA")),
+        quantidade(i.FieldByName("QUANTIDADE_UND")),
+        unitario(i.FieldByName("VALOR_UNITARIO")),
+        total(i.FieldByName("VALOR_TOTAL")),
+        icms(i.FieldByName("ALIQUOTA_ICMS")),
+        qtdItens(i.FieldByName("QTD_ITENS")) {}
+  platform::db::TField &codigo, &descricao, &unidade, &quantidade, &unitario, &total, &icms, &qtdItens;
+};
+
 struct Pagina {
   TRDprint& rd;
   const TQuery& q;
@@ -72,12 +86,12 @@ struct Pagina {
     ++linha;
   }
 
-  void item(const TQuery& i) {
-    rd.Imp(linha, m.itemCodigo, campo(i, "CODIGO_MATERIAL"));
-    rd.Imp(linha, m.itemDescricao, Trecho(campo(i, "DESCRICAO"), 1, 40));
-    rd.Imp(linha, m.itemUnidade, campo(i, "UNIDADE_ENTRADA"));
-    ValoresItem(rd, i, linha, m.itemQuantidade, m.itemUnitario, m.itemTotal);
-    if (numero(i, "ALIQUOTA_ICMS") > 0) rd.Imp(linha, m.itemAliquota, Aliquota(numero(i, "ALIQUOTA_ICMS")));
+  void item(const CamposItem& i) {
+    rd.Imp(linha, m.itemCodigo, i.codigo.AsString());
+    rd.Imp(linha, m.itemDescricao, Trecho(i.descricao.AsString(), 1, 40));
+    rd.Imp(linha, m.itemUnidade, i.unidade.AsString());
+    ValoresItem(rd, i.quantidade, i.unitario, i.total, linha, m.itemQuantidade, m.itemUnitario, m.itemTotal);
+    if (const double a = i.icms.AsFloat(); a > 0) rd.Imp(linha, m.itemAliquota, Aliquota(a));
   }
 
   void ultimaPagina() {
@@ -120,15 +134,15 @@ void ImprimePaginado(platform::vcl::TComponent* Owner, TRDprint* RDprint, double
     std::unique_ptr<TQuery> itens = AbreConsulta(Owner, SqlItens(m.tag, true), SequencialNota);
     int indice = 0;
     double subtotal = 0;
+    const CamposItem i(*itens);
     for (; !itens->Eof(); itens->Next()) {
-      const TQuery& i = *itens;
       ++p.linha;
       ++indice;
       ++p.naPagina;
-      const bool ultimo = numero(i, "QTD_ITENS") == indice;
+      const bool ultimo = i.qtdItens.AsFloat() == indice;
       if (p.naPagina > m.capacidade || (ultimo && p.naPagina + linhasObservacao > m.capacidade)) p.quebra(subtotal);
       p.item(i);
-      subtotal += numero(i, "VALOR_TOTAL");
+      subtotal += i.total.AsFloat();
     }
     // after the last item (none: no observations)
     for (std::string resto = indice > 0 ? observacoes : std::string(); !platform::Trim(resto).empty();

@@ -115,6 +115,23 @@ std::string numeroImpresso(double nota) {
   return d.size() > 6 ? d.substr(d.size() - 6) : d;
 }
 
+/// The item query's fields, looked up once for all its rows.
+struct CamposItem {
+  explicit CamposItem(const TQuery& i, bool novo)
+      : codigo(i.FieldByName("codigo_material")),
+        nome(i.FieldByName("nome")),
+        situacao(i.FieldByName("codigo_situacao_tributaria")),
+        unidade(i.FieldByName("unidade_entrada")),
+        quantidade(i.FieldByName("quantidade_und")),
+        unitario(i.FieldByName("valor_unitario")),
+        total(i.FieldByName("valor_total")),
+        icms(i.FieldByName("aliquota_icms")),
+        ipi(novo ? &i.FieldByName("aliquota_ipi") : nullptr),
+        valorIpi(novo ? &i.FieldByName("valor_ipi") : nullptr) {}
+  platform::db::TField &codigo, &nome, &situacao, &unidade, &quantidade, &unitario, &total, &icms;
+  platform::db::TField *ipi, *valorIpi;
+};
+
 struct Impressao {
   TRDprint& rd;
   const TQuery& cab;
@@ -144,22 +161,21 @@ struct Impressao {
     rd.Imp(15, 126, Trecho(entrada, 11, 20));
   }
 
-  void item(const TQuery& i, int l) {
-    rd.Imp(l, 24, Alinhado("######", numero(i, "codigo_material"), 7));
-    rd.Imp(l, 33, Trecho(texto(i, "nome"), 1, 34));
-    rd.Imp(l, novo ? 80 : 89, texto(i, "codigo_situacao_tributaria"));
-    rd.Imp(l, novo ? 88 : 93, texto(i, "unidade_entrada"));
-    rd.Imp(l, novo ? 89 : 95, Alinhado("##0.000#", numero(i, "quantidade_und"), 10));
-    rd.Imp(l, novo ? 96 : 107, Alinhado("###,###,##0.00", numero(i, "valor_unitario"), 10));
-    rd.Imp(l, novo ? 111 : 122, Alinhado("###,###,##0.00", numero(i, "valor_total"), 11));
-    auto taxa = [&](const char* campo, int largura) {
-      const bool nula = i.FieldByName(campo).IsNull();
-      return Alinhado(nula ? "###%" : "0%", numero(i, campo), largura);
+  void item(const CamposItem& i, int l) {
+    rd.Imp(l, 24, Alinhado("######", i.codigo.AsFloat(), 7));
+    rd.Imp(l, 33, Trecho(i.nome.AsString(), 1, 34));
+    rd.Imp(l, novo ? 80 : 89, i.situacao.AsString());
+    rd.Imp(l, novo ? 88 : 93, i.unidade.AsString());
+    rd.Imp(l, novo ? 89 : 95, Alinhado("##0.000#", i.quantidade.AsFloat(), 10));
+    rd.Imp(l, novo ? 96 : 107, Alinhado("###,###,##0.00", i.unitario.AsFloat(), 10));
+    rd.Imp(l, novo ? 111 : 122, Alinhado("###,###,##0.00", i.total.AsFloat(), 11));
+    auto taxa = [&](const platform::db::TField& campo, int largura) {
+      return Alinhado(campo.IsNull() ? "###%" : "0%", campo.AsFloat(), largura);
     };
-    rd.Imp(l, novo ? 123 : 133, taxa("aliquota_icms", novo ? 3 : 5));
+    rd.Imp(l, novo ? 123 : 133, taxa(i.icms, novo ? 3 : 5));
     if (novo) {
-      rd.Imp(l, 127, taxa("aliquota_ipi", 3));
-      rd.Imp(l, 129, Alinhado("###,##0.00", numero(i, "valor_ipi"), 9));
+      rd.Imp(l, 127, taxa(*i.ipi, 3));
+      rd.Imp(l, 129, Alinhado("###,##0.00", i.valorIpi->AsFloat(), 9));
     }
   }
 
@@ -262,6 +278,7 @@ void imprimeFelisca(platform::vcl::TComponent* Owner, TRDprint* RDprint, double 
   const int paginas = (quantidade + 19) / 20;
   int trocas = paginas;
 
+  const CamposItem campos(itens, novo);
   p.cabecalho(true);
   int linha = 18;
   int naPagina = 0;
@@ -278,9 +295,9 @@ void imprimeFelisca(platform::vcl::TComponent* Owner, TRDprint* RDprint, double 
       aTransportar = false;
       ++linha;
     }
-    p.item(itens, linha);
+    p.item(campos, linha);
     ++naPagina;
-    transporte += numero(itens, "valor_total");
+    transporte += campos.total.AsFloat();
     if (naPagina == (comTransporte ? 18 : 19) && paginas > 1) {
       aTransportar = true;
       ++linha;

@@ -137,6 +137,12 @@ std::string RemoveAcentos(std::string_view Texto) {
   std::string r;
   r.reserve(Texto.size());
   for (std::size_t i = 0; i < Texto.size();) {
+    if (const unsigned char b = static_cast<unsigned char>(Texto[i]); b < 0x80) {
+      const char troca = kTrocaLatin1[b];
+      r += troca ? troca : char(b);
+      ++i;
+      continue;
+    }
     const Caractere c = LeCaractere(Texto, i);
     const char troca = c.codigo < 256 ? kTrocaLatin1[c.codigo] : trocaAcima255(c.codigo);
     if (troca)

@@ -121,8 +121,29 @@ char codigoPonto(char32_t p) {
   return '?';
 }
 
+bool imprimivel(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
 void acrescentaCodigo(std::string& r, std::string_view texto) {
-  for (std::size_t i = 0; i < texto.size();) r += codigoPonto(proximoPonto(texto, i));
+  for (std::size_t i = 0; i < texto.size();) {
+    // printable ASCII goes as it stands, a stretch at a time
+    std::size_t fim = i;
+    while (fim < texto.size() && imprimivel(static_cast<unsigned char>(texto[fim]))) ++fim;
+    r.append(texto, i, fim - i);
+    i = fim;
+    if (i < texto.size()) r += codigoPonto(proximoPonto(texto, i));
+  }
+}
+
+/// The cells [de, ate) of a line in UTF-8, into `texto` (cleared first).
+void textoDasCelulas(std::string& texto, const std::vector<TCelula>& linha, std::size_t de, std::size_t ate) {
+  texto.clear();
+  for (std::size_t k = de; k < ate; ++k) {
+    const char32_t p = linha[k].ponto;
+    if (p < 0x80)
+      texto.push_back(char(p));
+    else
+      acrescentaUtf8(texto, p);
+  }
 }
 
 std::string passo(TTamanhoFonte f) {
@@ -207,16 +228,16 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
       const std::vector<TCelula>& linha = p.linhas[l];
       paraCadaTrecho(linha, [&](std::size_t c, std::size_t, std::size_t ate, TFonte e) {
         const long pos = std::lround(double(c) * upc);
-        r += {ESC, '$', char(pos & 0xFF), char((pos >> 8) & 0xFF)};
-        r += ligaEstilos(e);
+        const char salto[] = {ESC, '$', char(pos & 0xFF), char((pos >> 8) & 0xFF)};
+        r.append(salto, sizeof salto);
+        if (e) r += ligaEstilos(e);
         if (translitera) {
-          texto.clear();
-          for (std::size_t k = c; k < ate; ++k) acrescentaUtf8(texto, linha[k].ponto);
+          textoDasCelulas(texto, linha, c, ate);
           acrescentaCodigo(r, translitera(texto));
         } else {
           for (std::size_t k = c; k < ate; ++k) r += codigoPonto(linha[k].ponto);
         }
-        r += desligaEstilos(e, formato.fonte);
+        if (e) r += desligaEstilos(e, formato.fonte);
       });
       if (l + 1 < p.linhas.size()) r += "\r\n";
     }
@@ -278,8 +299,7 @@ TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas,
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
       const std::vector<TCelula>& linha = p.linhas[l];
       paraCadaTrecho(linha, [&](std::size_t c, std::size_t, std::size_t ate, TFonte e) {
-        texto.clear();
-        for (std::size_t k = c; k < ate; ++k) acrescentaUtf8(texto, linha[k].ponto);
+        textoDasCelulas(texto, linha, c, ate);
         if (translitera) texto = translitera(texto);
         const double avanco = kPixelsPerInch / cpiDoEstilo(e, formato.fonte);
         TDrawOp op;
@@ -318,6 +338,20 @@ struct TRDprint::Impl {
   std::vector<TPaginaMatricial> paginas;
   bool algoColocado = false;
   std::string ultimoArquivo;
+  /// The rows of the jobs done, emptied with their storage kept: the next job's lines take them
+  /// (as many as the longest job had, released with the component).
+  std::vector<std::vector<TCelula>> livres;
+
+  /// The pages' rows into `livres`; the pages cleared.
+  void recicla(std::vector<TPaginaMatricial>& ps) {
+    for (TPaginaMatricial& p : ps)
+      for (std::vector<TCelula>& l : p.linhas)
+        if (l.capacity()) {
+          l.clear();
+          livres.push_back(std::move(l));
+        }
+    ps.clear();
+  }
 };
 
 TRDprint::TRDprint(vcl::TComponent* owner) : TComponent(owner), d(std::make_unique<Impl>()) {}
@@ -339,11 +373,26 @@ void TRDprint::ImpF(int linha, int coluna, std::string_view texto, TFonte estilo
   TPaginaMatricial& p = d->paginas.back();
   if (p.linhas.size() < std::size_t(linha)) p.linhas.resize(std::size_t(linha));
   std::vector<TCelula>& row = p.linhas[std::size_t(linha) - 1];
+  if (row.capacity() == 0 && !texto.empty() && !d->livres.empty()) {
+    row = std::move(d->livres.back());
+    d->livres.pop_back();
+  }
   std::size_t k = std::size_t(coluna) - 1;
+  const std::size_t minimo = std::size_t(std::max(TamanhoQteColunas, 1));
+  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // one cell a byte: the row grown once, to the size the cell-by-cell growth below reaches
+    const std::size_t ate = k + texto.size();
+    std::size_t n = row.size();
+    for (std::size_t proxima = std::max(k, n); proxima < ate; proxima = n) n = std::max({proxima + 1, n * 2, minimo});
+    if (n != row.size()) row.resize(n);
+    for (char c : texto) row[k++] = {char32_t(static_cast<unsigned char>(c)), estilos};
+    if (!texto.empty()) d->algoColocado = true;
+    return;
+  }
   for (std::size_t i = 0; i < texto.size(); ++k) {
     const char32_t ponto = proximoPonto(texto, i);
     if (row.size() <= k)
-      row.resize(std::max({k + 1, row.size() * 2, std::size_t(std::max(TamanhoQteColunas, 1))}));
+      row.resize(std::max({k + 1, row.size() * 2, minimo}));
     row[k] = {ponto, estilos};
   }
   if (!texto.empty()) d->algoColocado = true;
@@ -392,6 +441,16 @@ constexpr int kEsperaSpoolerMs = 120000;
 bool TRDprint::Fechar() {
   if (!d->aberto) return false;
   std::vector<TPaginaMatricial> paginas = std::move(d->paginas);
+  struct Recicla {
+    Impl& d;
+    std::vector<TPaginaMatricial>& paginas;
+    ~Recicla() {
+      try {
+        d.recicla(paginas);
+      } catch (const std::bad_alloc&) {  // rows that find no room are freed instead
+      }
+    }
+  } recicla{*d, paginas};
   const bool algo = d->algoColocado;
   d->aberto = false;
   d->algoColocado = false;
@@ -433,7 +492,7 @@ bool TRDprint::Fechar() {
 void TRDprint::Cancelar() {
   d->aberto = false;
   d->algoColocado = false;
-  d->paginas.clear();
+  d->recicla(d->paginas);
 }
 
 bool TRDprint::Aberto() const { return d->aberto; }

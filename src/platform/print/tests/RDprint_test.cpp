@@ -159,6 +159,37 @@ TEST_F(RDprint, CancelarEAbrirDeNovoDescartamOTrabalho) {
   EXPECT_TRUE(shell.chamadas.empty());
 }
 
+TEST_F(RDprint, TrabalhoSeguinteNaoHerdaCelulasDoAnterior) {
+  // the second job on a component that printed and cancelled long, styled lines holds the same
+  // cells as on a new component: the rows it takes over come blank
+  auto segundo = [](TRDprint& rd) {
+    rd.Abrir();
+    rd.Imp(1, 3, "curto");
+    rd.ImpF(2, 1, "ação", platform::print::negrito);
+    rd.Novapagina();
+    rd.Imp(3, 70, "fim");
+  };
+  TRDprint novo;
+  segundo(novo);
+  TRDprint usado;
+  for (bool envia : {true, false}) {
+    usado.Abrir();
+    for (int l = 1; l <= 4; ++l) usado.ImpF(l, 1, std::string(120, 'X') + "çé", platform::print::expandido);
+    usado.Novapagina();
+    usado.Imp(3, 1, std::string(90, 'Y'));
+    if (envia)
+      ASSERT_TRUE(usado.Fechar());
+    else
+      usado.Cancelar();
+  }
+  segundo(usado);
+  ASSERT_EQ(usado.Paginas().size(), novo.Paginas().size());
+  for (std::size_t p = 0; p < novo.Paginas().size(); ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(usado.Paginas()[p].linhas, novo.Paginas()[p].linhas);
+  }
+}
+
 TEST_F(RDprint, SetupDizSeConfirmou) {
   TRDprint rd;
   platform::vcl::TScriptedDriver script;
