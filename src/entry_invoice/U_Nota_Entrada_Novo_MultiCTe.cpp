@@ -244,15 +244,18 @@ void TMultiCTe::montaGrade() {
 
 void TMultiCTe::montaControles() {
   TTabSheet* aba = Lista.tsMultiCTe;
-  auto botao = [&](const char* nome, const char* hint, int x, void (TMultiCTe::*acao)(TObject*)) {
-    auto* b = CriaControle<TSpeedButton>(&Lista, aba, nome, x, 4, 26, 26);
-    b->SetHint(hint);
+  // The buttons say what their hints say: the form file gave them glyphs only.
+  auto botao = [&](const char* nome, const char* texto, int x, int largura, void (TMultiCTe::*acao)(TObject*)) {
+    auto* b = CriaControle<TSpeedButton>(&Lista, aba, nome, x, 4, largura, 26);
+    b->SetCaption(texto);
+    b->SetHint(texto);
     b->SetShowHint(true);
     b->OnClick = [this, acao](TObject* s) { (this->*acao)(s); };
     return b;
   };
-  btnImportarMultiCTE = botao("btnImportarMultiCTE", "Importar Multi CTe", 340, &TMultiCTe::btnImportarMultiCTEClick);
-  btnPosicinarInconcistencia = botao("btnPosicinarInconcistencia", "Posicionar na Inconsistência", 370,
+  btnImportarMultiCTE =
+      botao("btnImportarMultiCTE", "Importar Multi CTe", 340, 130, &TMultiCTe::btnImportarMultiCTEClick);
+  btnPosicinarInconcistencia = botao("btnPosicinarInconcistencia", "Posicionar na Inconsistência", 475, 190,
                                      &TMultiCTe::btnPosicinarInconcistenciaClick);
   pnlGerandoNota = CriaControle<TPanel>(&Lista, aba, "pnlGerandoNota", 0, 0, 300, 60);
   pnlGerandoNota->SetCaption("Aguarde, criando nota!");

@@ -181,6 +181,7 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoBancos(s);
   LoadDemoTitulos(s);
   LoadDemoNotificacoes(s);
+  LoadDemoFreteMultiCTe(s);
 }
 
 void UpdateDemoInvoices(Session& s) {

@@ -17,6 +17,8 @@ void UpdateDemoInvoices(platform::oracle::Session& s);
 void LoadDemoEDoc(platform::oracle::Session& s);
 /// Company 1's documents reported by the tax authority, with their manifests (DemoMde.cpp).
 void LoadDemoManifestos(platform::oracle::Session& s);
+/// What the multi-CT-e import of those CT-e needs to save them unattended (DemoMde.cpp); once.
+void LoadDemoFreteMultiCTe(platform::oracle::Session& s);
 /// Commitments, cost objects, accounts and a distribution table of both companies (DemoDistribuicao.cpp).
 void LoadDemoDistribuicao(platform::oracle::Session& s);
 /// Categories with automatic tax rules and asset control, materials, a warehouse, accounts and a

@@ -208,6 +208,7 @@ void LoadDemoData(platform::oracle::Session& s) {
         LoadDemoBancos(s);
         LoadDemoTitulos(s);
         LoadDemoNotificacoes(s);
+        LoadDemoFreteMultiCTe(s);
       }
       s.Commit();
     } catch (...) {

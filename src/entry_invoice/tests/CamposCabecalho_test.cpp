@@ -328,8 +328,8 @@ TEST_F(CamposCabecalho, CategoryLookupListsThePermittedCategories) {
   script.Reply(mrNo, "Dados alterados");
   lista->B_NovoClick(lista->B_Novo);
   EXPECT_TRUE(script.Done()) << script.Pending();
-  // by description; the 8x are the categories of the optional areas (src/suite/DemoAreas.cpp)
-  EXPECT_EQ(codigos, "85;88;82;81;72;86;87;89;1;83;71;84;3;90;") << "category 2 asks for a permission DEMO lacks";
+  // by description; the 8x are the categories of the optional areas (src/suite/DemoAreas.cpp), 4 the multi-CT-e's
+  EXPECT_EQ(codigos, "85;88;82;81;72;86;87;89;1;83;71;84;3;4;90;") << "category 2 asks for a permission DEMO lacks";
 }
 
 // ---- the company ------------------------------------------------------------------------------

@@ -94,7 +94,7 @@ TEST_F(ListaNotas, ShowsTheSessionCompanysLastSixtyDays) {
     EXPECT_TRUE(lista->ChkAgAnalise->Visible());
     EXPECT_GT(lista->CkbFechadas->Left(), lista->ChkAnalisado->Left());
     EXPECT_EQ(lista->vFluxoEntrada, "EN");
-    EXPECT_FALSE(lista->tsMultiCTe->TabVisible());
+    EXPECT_TRUE(lista->tsMultiCTe->TabVisible()) << "the carrier integration is on for company 1";
     platform::db::TQuery& q = *lista->Q_Nota_Entrada;
     ASSERT_TRUE(q.Locate("SEQUENCIAL_NOTA_ENTRADA", Variant(1009)));
     EXPECT_EQ(q.FieldByName("DESCRICAO_SITUACAO").AsString(), "FECHADA");

@@ -85,7 +85,6 @@ class MultiCTe : public teste::ListaNaAba {
     g_chamadas.clear();
     g_falha.clear();
     g_excecaoAplicacao = false;
-    Exec("UPDATE TALVO_VEN.PARAMETROS SET ATIVAR_INTEGRACAO_MULTI_CTE = 1 WHERE CODIGO_EMPRESA = 1");
     AbreNaAba("tsMultiCTe", "cxDataInicialMultiCTE");
     aba = MultiCTeDa(*lista);
     ASSERT_NE(aba, nullptr);
@@ -145,6 +144,8 @@ TEST_F(MultiCTe, ListsTheOpenCTeAndTheirComplementaryOnesBandedWithTheirInvoice)
   EXPECT_EQ(banda1, (std::vector<std::string>{"Série", "Documento", "Data Emissão"}));
   EXPECT_EQ(aba->btnImportarMultiCTE->Hint(), "Importar Multi CTe");
   EXPECT_EQ(aba->btnPosicinarInconcistencia->Hint(), "Posicionar na Inconsistência");
+  EXPECT_EQ(aba->btnImportarMultiCTE->Caption(), "Importar Multi CTe");
+  EXPECT_EQ(aba->btnPosicinarInconcistencia->Caption(), "Posicionar na Inconsistência");
   EXPECT_EQ(aba->pnlGerandoNota->Caption(), "Aguarde, criando nota!");
   EXPECT_FALSE(aba->pnlGerandoNota->Visible());
 
@@ -242,7 +243,7 @@ TEST_F(MultiCTe, RefusalsAreRecordedOnTheRow) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Exec("UPDATE TALVO.CONFIG_TALVO SET INICIO_IMPOSTO_ENTRADA_AUTO = TRUNC(SYSDATE)");
-    Exec("UPDATE TALVO_VEN.PARAMETROS SET MULTICTE_CATEGORIA = 2, MULTICTE_COMP_CATEGORIA = 2, "
+    Exec("UPDATE TALVO_VEN.PARAMETROS SET MULTICTE_CATEGORIA = 4, MULTICTE_COMP_CATEGORIA = 4, "
          "MULTICTE_CONTA_CONTABIL = 41102, MULTICTE_OBJETO_CUSTO = 11 WHERE CODIGO_EMPRESA = 1");
     Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET CHAVE_ACESSO_NFE = :c WHERE SEQUENCIAL_NOTA_ENTRADA = 1001",
          {{"c", chaveDaNota}});
@@ -289,7 +290,7 @@ TEST_F(MultiCTe, LayoutsRouteToTheirFormAndTheFlagAndHandlerComeBack) {
     EXPECT_TRUE(c.flag);
     EXPECT_TRUE(c.tratador);
   }
-  EXPECT_EQ(g_chamadas[0].dados.Categoria, 2);
+  EXPECT_EQ(g_chamadas[0].dados.Categoria, 4);
   EXPECT_EQ(g_chamadas[2].dados.Categoria, 1) << "the complementary category";
   EXPECT_EQ(g_chamadas[0].dados.Conta, 41102);
   EXPECT_EQ(g_chamadas[0].dados.ObjetoCusto, 11);
@@ -422,6 +423,55 @@ TEST_F(GeraEntradaXML, OneToTenAuthorisedKeysCancelledOnesNotCounted) {
   EXPECT_EQ(aba->ContaSelecionadasAutorizadas(), 11);
   EXPECT_EQ(Gera(), std::vector<std::string>{"R Não é permitido selecionar mais que 10 notas simultaneamente!"});
   EXPECT_TRUE(g_geradas.empty());
+}
+
+// Ten authorised keys and a cancelled one marked: the cancelled one does not count towards the ten and is not
+// generated; the ten are, in view order.
+TEST_F(GeraEntradaXML, TenAuthorisedAndACancelledOneMarkedGenerateTheTen) {
+  const Variant xml =
+      Valor("SELECT ARQUIVO_XML FROM TALVO_FIS.MDE_XMLNFE WHERE CHAVE = :c", {{"c", Variant(Chave(2005))}});
+  // keys of BOA VISTA (its CNPJ at its place), numbers 3100 to 3108
+  auto chave = [](int i) { return "352406112223330001815500100000310" + std::to_string(i) + "1876543210"; };
+  for (int i = 0; i < 9; ++i) {
+    const Variant k(chave(i));
+    Exec("INSERT INTO TALVO_FIS.MDE_CONSULTARETORNO (ID_MDECONSULTARETORNO, CODIGO_EMPRESA, CHAVE, NNF, SITUACAO_NFE, "
+         "CNPJ_EMITENTE, DHEMI, TIPO_CONSULTA, XML_DOWNLOAD, CIENCIAOPERACAO_CONFIRMADA) VALUES (:id, 1, :k, :n, "
+         "'AUTORIZADA', '11222333000181', TRUNC(SYSDATE) - 1, 'NFE', 'S', 'S')",
+         {{"id", Variant(60 + i)}, {"k", k}, {"n", Variant(3100 + i)}});
+    Exec("INSERT INTO TALVO_FIS.MDE_XMLNFE (CHAVE, ARQUIVO_XML) VALUES (:k, :x)", {{"k", k}, {"x", xml}});
+  }
+  Exec("UPDATE TALVO_FIS.MDE_CONSULTARETORNO SET XML_DOWNLOAD = 'S' WHERE NNF = 2006");
+  Pesquisa();
+  for (int i = 0; i < 9; ++i) Marca(3100 + i);
+  Marca(2005);
+  Marca(2006);
+  EXPECT_EQ(aba->ContaSelecionadas(), 11);
+  EXPECT_EQ(aba->ContaSelecionadasAutorizadas(), 10);
+  EXPECT_EQ(Gera(), std::vector<std::string>{});
+  std::vector<std::string> esperadas;
+  for (int i = 8; i >= 0; --i) esperadas.push_back(chave(i) + ":10");  // newest id first
+  esperadas.push_back(Chave(2005) + ":10");
+  EXPECT_EQ(g_geradas, esperadas);
+}
+
+// Each event that disowns the document skips its key with the event's text, whatever the XML holds: '3' and
+// 'DO' (unawareness), '4' and 'OR' (operation not performed), 'X' (a CT-e's disagreement).
+TEST_F(GeraEntradaXML, DisowningEventsSkipTheKey) {
+  const std::string k = Chave(2005);
+  int id = 900;
+  for (const char* evento : {"3", "DO", "4", "OR", "X"}) {
+    SCOPED_TRACE(evento);
+    g_geradas.clear();
+    Exec("INSERT INTO TALVO_NFE.HISTORICO_MANIFESTO (ID_HISTORICO_MANIFESTO, CHAVE_ACESSO, EVENTO) VALUES (:id, :k, :e)",
+         {{"id", Variant(++id)}, {"k", Variant(k)}, {"e", Variant(evento)}});
+    Pesquisa();
+    Marca(2005);
+    EXPECT_EQ(Gera(), (std::vector<std::string>{
+                          "R Não é permitido gerar entrada quando o evento do Manifesto é \"Desconhecimento da "
+                          "Operação\", \"Operação não realizada\" ou \"Desacordo(CTe)\"! Chave de acesso: " + k,
+                          "R Não foi gerado Entrada para a Chave de acesso: " + k}));
+    EXPECT_TRUE(g_geradas.empty());
+  }
 }
 
 // In view order: a key without its XML asks for it and is skipped, a disowned one is skipped, the downloaded

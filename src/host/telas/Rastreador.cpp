@@ -249,6 +249,7 @@ bool Rastreador::Step(TCustomForm& form) {
     return true;
   }
   if (nivel == m_caminho.size() && nome == m_tela.nome) {
+    if (!alcancado && m_tela.aba) UserSelectTab(form, m_tela.aba);
     alcancado = true;
     m_form = &form;
     confereLegendas(form);

@@ -36,7 +36,9 @@ class SuiteTelas : public entry_invoice::teste::NotaSuite, public ::testing::Wit
   }
 };
 
-/// The test's name: the form's.
-inline std::string NomeDoTeste(const ::testing::TestParamInfo<Tela>& i) { return i.param.nome; }
+/// The test's name: the form's, and the tab sheet brought forward.
+inline std::string NomeDoTeste(const ::testing::TestParamInfo<Tela>& i) {
+  return i.param.aba ? std::string(i.param.nome) + "_" + i.param.aba : std::string(i.param.nome);
+}
 
 }  // namespace telas

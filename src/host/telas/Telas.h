@@ -19,6 +19,9 @@
 //   marca NAME            a check box ticked (left as it is when it already is)
 //   empresa N             the list's company box set to company N
 //
+// A form seen again with another of its tabs forward is a line of its own
+// with that tab sheet as its last field (its tests are named FORM_SHEET).
+//
 // A form of a new area: its export's header below, its library in TELAS_AREAS
 // (src/host/CMakeLists.txt) and one line in kTelas. Both tests then run it:
 // the crawler wants no fault and every data control captioned, the legibility
@@ -50,6 +53,7 @@ struct Tela {
   const char* nome;           ///< the form's Name
   void (*abre)();             ///< the export a person starts from (it shows its form modally)
   std::vector<std::string> caminho;  ///< "FORM: commands" for each form on the way
+  const char* aba = nullptr;  ///< a tab sheet of the form brought forward once it is reached, or none
 };
 
 /// The entry-invoice list, as the host opens it, with what the library's other areas register on it (the
@@ -155,6 +159,7 @@ inline void DadosXML() {
 // clang-format off
 inline const std::vector<Tela> kTelas = {
     {"F_Nota_Entrada_Novo",                 Lista, {}},
+    {"F_Nota_Entrada_Novo",                 Lista, {}, "tsMultiCTe"},
     {"F_Nota_Entrada_Detalhe_Novo",         Lista, {TELAS_NOTA(1001)}},
     {"F_Nota_Entrada_Detalhe_Item_Novo",    Lista, {TELAS_NOTA2(2101), TELAS_EDITOR ": tab TabSheetItens; click b_add_item"}},
     {"F_Nota_Entrada_ExportarXml",          Lista, {"F_Nota_Entrada_Novo: tab tsImportacaoXML; click b_Exporta_Xml"}},

@@ -595,8 +595,11 @@ TEST_F(CategoriaEntradaV3, EachCommittedSaveLearnsEveryNewComponent) {
     f->Free();
     return erro;
   };
+  // the demo's multi-CT-e category has its own learned components (src/suite/DemoMde.cpp)
+  const std::string aprendidos = "SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE "
+                                 "SEQUENCIAL_CATEGORIA_ENTRADA = 4920";
   EXPECT_EQ(salva(true), "falha depois dos itens");
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE").AsInteger(), 0);
+  EXPECT_EQ(Valor(aprendidos).AsInteger(), 0);
   EXPECT_EQ(salva(false), "");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4920")
                 .AsInteger(),
@@ -608,7 +611,7 @@ TEST_F(CategoriaEntradaV3, EachCommittedSaveLearnsEveryNewComponent) {
             14);
   // a third save learns nothing new; the accented component is found again
   EXPECT_EQ(salva(false), "");
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_MAT.PARAMETRO_IMPORT_XML_CTE").AsInteger(), 3);
+  EXPECT_EQ(Valor(aprendidos).AsInteger(), 3);
   auto* f = CTe(xml);
   EXPECT_EQ(Categoria(*f, "4920", Dia(20, 3, 2024)), "");
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(S(*f->RxMemoryData, r, "ProdutoPara"), "49103") << r;

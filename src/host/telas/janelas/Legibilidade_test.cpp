@@ -184,7 +184,8 @@ TEST_P(Legivel, AtItsSizeWithTheFormsFace) {
         // The whole form, also where the screen is smaller than it and the window scrolls it.
         QWidget* folha = top;
         if (auto* vista = top->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) folha = vista->widget();
-        const QString arquivo = QString::fromUtf8(TELAS_FOTOS) + "/" + QString::fromStdString(form.Name()) + ".png";
+        const std::string foto = tela.aba ? form.Name() + "_" + tela.aba : form.Name();
+        const QString arquivo = QString::fromUtf8(TELAS_FOTOS) + "/" + QString::fromStdString(foto) + ".png";
         EXPECT_TRUE(folha->grab().toImage().save(arquivo)) << arquivo.toStdString();
       }
       janelas.Shutdown();
