@@ -47,6 +47,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace edoc {
@@ -106,11 +107,11 @@ constexpr const char* kSqlPedidoNota =
 constexpr const char* kSqlInserirNotificacao =
     "INSERT INTO TALVO.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, USUARIO_CRIACAO, TIPO,\n"
     "       REMETENTE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, TABELA, CHAVE, CODIGO_EMPRESA)\n"
-    "VALUES (:ID, 7, SYSDATE, :USUARIO, 'E', :REMETENTE, :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0,\n"
+    "VALUES (TALVO.SQ_NOTIFICACAO.NEXTVAL, 7, SYSDATE, :USUARIO, 'E', :REMETENTE, :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0,\n"
     "        'TALVO_NFE.NOTA_FISCAL', :CHAVE, :CODIGO_EMPRESA)";
 constexpr const char* kSqlInserirAnexo =
     "INSERT INTO TALVO.NOTIFICACAO_ANEXO (ID_NOTIFICACAO_ANEXO, ID_NOTIFICACAO, ANEXO, NOME_ARQUIVO)\n"
-    "VALUES (TALVO.SQ_NOTIFICACAO_ANEXO.NEXTVAL, :ID, :ANEXO, :NOME_ARQUIVO)";
+    "VALUES (TALVO.SQ_NOTIFICACAO_ANEXO.NEXTVAL, TALVO.SQ_NOTIFICACAO.CURRVAL, :ANEXO, :NOME_ARQUIVO)";
 
 bool comeca(const std::string& s, const char* prefixo) { return s.rfind(prefixo, 0) == 0; }
 
@@ -210,13 +211,31 @@ struct TF_eDoc::Formatadores {
     data->SQL.SetText(kSqlData);
     espacos->SQL.SetText(kSqlEspacos);
   }
-  static std::string valor(TQuery& q) {
+  /// The query's value; one file asks the database once for each mask and value.
+  std::string valor(TQuery& q, const std::string& chave) {
+    const auto it = vistos.find(chave);
+    if (it != vistos.end()) return it->second;
     q.Open();
-    std::string r = q.FieldByName("VALOR").AsString();
+    std::string r = q.Fields(0).AsString();
     q.Close();
+    vistos.emplace(chave, r);
     return r;
   }
+  std::unordered_map<std::string, std::string> vistos;
 };
+
+namespace {
+
+/// What a value query is asked: its kind, the value's type, the mask and the value.
+std::string chaveDe(char tipo, const std::string& mascara, const Variant& v) {
+  std::string k{tipo, char('0' + static_cast<int>(v.Type()))};
+  k += mascara;
+  k += '\0';
+  if (!v.IsClear()) k += v.AsString();
+  return k;
+}
+
+}  // namespace
 
 // ---- value formatters -----------------------------------------------------------------------------
 
@@ -227,7 +246,7 @@ std::string TF_eDoc::formatarNumeroMascara(const std::string& mascara, const Var
   q.ParamByName("NUMERO").SetValue(numero);
   q.ParamByName("MASCARA").SetAsString("FM" + m);
   q.ParamByName("TAMANHO").SetAsInteger(int(m.size()));
-  const std::string r = Formatadores::valor(q);
+  const std::string r = f->valor(q, chaveDe('N', mascara, numero));
   return mascara.find(',') != std::string::npos ? troca(r, ".", ",") : r;
 }
 
@@ -236,7 +255,7 @@ std::string TF_eDoc::formatarDataMascara(const std::string& valor, const std::st
   TQuery& q = *f->data;
   q.ParamByName("VALOR").SetAsString(valor);
   q.ParamByName("MASCARA").SetAsString(troca(mascara, ",", "."));
-  return Formatadores::valor(q);
+  return f->valor(q, chaveDe('D', mascara, Variant(valor)));
 }
 
 std::string TF_eDoc::completarEspacos(const std::string& mascara, const std::string& valor) {
@@ -244,7 +263,7 @@ std::string TF_eDoc::completarEspacos(const std::string& mascara, const std::str
   TQuery& q = *f->espacos;
   q.ParamByName("VALOR").SetAsString(valor);
   q.ParamByName("MASCARA").SetAsString(mascara);
-  return Formatadores::valor(q);
+  return f->valor(q, chaveDe('E', mascara, Variant(valor)));
 }
 
 // ---- the writers ----------------------------------------------------------------------------------
@@ -543,10 +562,8 @@ void TF_eDoc::gerarNotificacaoArquivoExpedicao(const std::string& arquivo, const
     };
     std::string conteudo = leBytes(arquivo);
     platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
-    const Variant id(core::BuscaSequencia("TALVO.SQ_NOTIFICACAO"));
     auto insere = core::NovaQuery();
     insere->SQL.SetText(kSqlInserirNotificacao);
-    insere->ParamByName("ID").SetValue(id);
     insere->ParamByName("USUARIO").SetAsString(platform::Trim(core::BuscaUsuarioBanco()));
     insere->ParamByName("REMETENTE").SetValue(modelo->FieldByName("REMETENTE_DEFAULT").Value());
     insere->ParamByName("DESTINATARIO").SetAsString(destinatario);
@@ -557,7 +574,6 @@ void TF_eDoc::gerarNotificacaoArquivoExpedicao(const std::string& arquivo, const
     insere->ExecSQL();
     auto anexo = core::NovaQuery();
     anexo->SQL.SetText(kSqlInserirAnexo);
-    anexo->ParamByName("ID").SetValue(id);
     anexo->ParamByName("ANEXO").DataType = platform::db::TFieldType::ftBlob;
     anexo->ParamByName("ANEXO").SetValue(Variant(std::move(conteudo)));
     anexo->ParamByName("NOME_ARQUIVO").SetAsString(arquivo.substr(arquivo.find_last_of('/') + 1));
