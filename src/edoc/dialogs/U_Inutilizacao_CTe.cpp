@@ -71,7 +71,8 @@ constexpr const char* kSqlPesquisaEmitente =
     "SELECT EN.CODIGO_ENTIDADE \"Emitente\", EN.NOME \"Razão Social\", EN.ID_ENTIDADE\n"
     "  FROM TALVO_VEN.ENTIDADE EN\n"
     " WHERE EXISTS (SELECT 1 FROM TALVO_VEN.TRANSPORTADORA T\n"
-    "                WHERE T.ID_ENTIDADE = EN.ID_ENTIDADE AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1)";
+    "                WHERE T.ID_ENTIDADE = EN.ID_ENTIDADE AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1)\n"
+    " ORDER BY EN.NOME";
 
 // The company's manager settings, the emitter's CNPJ and the server's year in two digits.
 constexpr const char* kSqlParametros =
@@ -194,7 +195,7 @@ void TF_Inutilizacao_CTe::edtEmitenteExit(TObject*) {
 void TF_Inutilizacao_CTe::sbEmitenteClick(TObject*) {
   if (edtEmitente->CanFocus()) edtEmitente->SetFocus();
   if (!core::F_PesquisaGlobal5) core::F_PesquisaGlobal5 = Create<core::TF_PesquisaGlobal5>(nullptr);
-  const Variant id = core::F_PesquisaGlobal5->Open(kSqlPesquisaEmitente, 3, 2, 3, core::pgStyle::pgWordSearch, "NOME");
+  const Variant id = core::F_PesquisaGlobal5->Open(kSqlPesquisaEmitente, 3, 2, 3, core::pgStyle::pgWordSearch, "");
   if (!id.IsClear()) {
     const Variant codigo =
         core::BuscaValorCampo("TALVO_VEN.ENTIDADE", "CODIGO_ENTIDADE", "ID_ENTIDADE", "", Variant(id.AsInteger()));

@@ -7,12 +7,13 @@
 // nothing stored; a failed write of the history leaving it as before; the
 // NFS-e path and history; "Falta Desenvolver!" on the MDF-e tab. CT-e ranges
 // of the company's own carrier entity (the default emitter) or of one typed
-// by code: the fields in order with "arquivo" encoded twice, the emitter's
+// by code or searched (F3): the fields in order with "arquivo" encoded twice, the emitter's
 // CNPJ, the row stored with its company and emitter; no emitter refused.
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 
 #include "edoc/dialogs/U_Inutilizacao_CTe.h"
 
+#include "core/forms/U_PesquisaGlobal.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/tests/ManifestoSuite.h"
 #include "platform/SysUtils.h"
@@ -260,7 +261,20 @@ class InutilizacaoCTe : public Inutilizacao {
     script.On("F_Inutilizacao_CTe", [&](TCustomForm& d) {
       auto& f = static_cast<TF_Inutilizacao_CTe&>(d);
       padrao = f.edtEmitente->Text() + "|" + f.lblEmitente->Caption();
-      if (!emitente.empty()) {
+      if (emitente == "F3") {
+        // the search, its driver nested for this key
+        TScriptedDriver pesquisa;
+        pesquisa.On("F_PesquisaGlobal5", [](TCustomForm& p) {
+          ASSERT_TRUE(core::F_PesquisaGlobal5->Query->Locate("ID_ENTIDADE", Variant(8001)));
+          UserClick(p, "B_OK");
+        });
+        UserFocus(d, "edtEmitente");
+        UserKey(d, "F3");
+        EXPECT_TRUE(pesquisa.Done()) << pesquisa.Pending() << pesquisa.Error();
+        UserFocus(d, "edtSerie");
+        escolhido = static_cast<TF_Inutilizacao_CTe&>(d).edtEmitente->Text() + "|" +
+                    static_cast<TF_Inutilizacao_CTe&>(d).lblEmitente->Caption();
+      } else if (!emitente.empty()) {
         UserType(d, "edtEmitente", emitente);
         UserFocus(d, "edtSerie");
       }
@@ -290,7 +304,8 @@ class InutilizacaoCTe : public Inutilizacao {
                   "CODIGO_EMPRESA || ',' || NUMERO_PROTOCOLO || ',' || ID_ENTIDADE_EMIT || ',' || USUARIO_CRIACAO "
                   "FROM TALVO_FIS.CTE_INUTILIZACAO ORDER BY ID_CTE_INUTILIZACAO");
   }
-  std::string padrao;  ///< the emitter's code and name as the dialog opened
+  std::string padrao;     ///< the emitter's code and name as the dialog opened
+  std::string escolhido;  ///< the same after the search
 };
 
 TEST_F(InutilizacaoCTe, EmitenteDaEmpresaCampoACampoEArquivoCodificadoDuasVezes) {
@@ -330,8 +345,10 @@ TEST_F(InutilizacaoCTe, SemEmitenteProprioEscolhidoPeloCodigoEEmpresaGuardada) {
   EXPECT_FALSE(erro.empty());
   EXPECT_EQ(linhasCTe(), "");
 
+  // the emitter picked in the search (F3)
   falha = 0;
-  inutilizaCTe("801", {{mrOk, "Inutilizacao de numero homologado"}});
+  inutilizaCTe("F3", {{mrOk, "Inutilizacao de numero homologado"}});
+  EXPECT_EQ(escolhido, "801|TRANSPORTES PARCEIRO");
   EXPECT_NE(pedidos("/cte/inutiliza").back().Cabecalho("Cookie").find("cnpj=11222333000181&"), std::string::npos);
   EXPECT_EQ(linhasCTe(), "1,10,12," + std::string(kMotivo) + ",1,135050000099999,8001," +
                              Valor("SELECT USER FROM DUAL").AsString())
