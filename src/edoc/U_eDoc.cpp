@@ -796,8 +796,11 @@ void TF_eDoc::btnEnviaClick(TObject*) {
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O envio deste documento");
   enviarNFe(selecionarNFe());
-  // the carriers of the manifests told, on a fresh work set
-  if (visivel(TabSheetRomaneio)) EnviarEmailTransportadora(selecionarNFe());
+  // the carriers of the manifests told and the customers' shipping files, each on a fresh work set
+  if (visivel(TabSheetRomaneio)) {
+    EnviarEmailTransportadora(selecionarNFe());
+    enviarArquivoExpedicao(selecionarNFe());
+  }
 }
 
 void TF_eDoc::btnResolveClick(TObject*) {

@@ -445,6 +445,39 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// one queued notification per carrier address, ten invoices at most per e-mail; every problem a log line.
   void EnviarEmailTransportadora(platform::db::TQuery& query);
 
+  // ---- the shipping file (side_jobs/U_eDocArquivoExpedicao.cpp)
+  /// Each NF-e of `selecao` whose customer asked for it: its shipping file in the customer's
+  /// layout queued by e-mail to each FA address; every problem a red line, the next NF-e goes on.
+  void enviarArquivoExpedicao(platform::db::TQuery& selecao);
+  /// One NF-e's file: `campos` the layout's fields (CAMPO, DESCRICAO, FORMATO) in order.
+  void gerarArquivoExpedicao(platform::db::TDataSet& campos, const std::string& numero, const platform::Variant& empresa,
+                             const std::string& nome, int layout, int id_nota_fiscal, int entidade);
+  /// FORMATO of the layout; "" when there is none.
+  std::string buscarFormatoLayout(int layout);
+  /// "F", "T" or "P": one CR LF line per row of `dados`, in CP1252.
+  void gravarArquivoTextoExpedicao(platform::db::TDataSet& dados, const std::string& formato, int layout,
+                                   const std::string& arquivo);
+  void gravarArquivoCSVExpedicao(platform::db::TDataSet& dados, int layout, const std::string& arquivo);
+  /// One line: an array of one object per row (ASCII, other characters as \u escapes).
+  void gravarArquivoJSONExpedicao(platform::db::TDataSet& dados, int layout, const std::string& arquivo);
+  /// `numero` through the number mask (a "," mask gives a decimal comma); "" for null.
+  std::string formatarNumeroMascara(const std::string& mascara, const platform::Variant& numero);
+  /// A 'DD/MM/YYYY HH24:MI:SS' text through the date mask.
+  std::string formatarDataMascara(const std::string& valor, const std::string& mascara);
+  /// `valor` (a blank when empty) padded with blanks, or cut, to the mask's length.
+  std::string completarEspacos(const std::string& mascara, const std::string& valor);
+  /// The file queued as one notification with its attachment (all or nothing) to `destinatario`;
+  /// "<NUMERO_PEDIDO>" is the order of the NF-e `chave`. Failures are red lines.
+  void gerarNotificacaoArquivoExpedicao(const std::string& arquivo, const std::string& destinatario,
+                                        const platform::Variant& empresa, const std::string& documento,
+                                        const std::string& chave);
+  /// The distinct FA addresses of an entity, in the order they were entered.
+  std::vector<std::string> emailsFaturamento(int entidade);
+  /// 1 while the current NF-e's file was produced without error.
+  int FcontrolaExibicaoMSGExpedicao = 0;
+  /// The shipping-file template exists (set by gerarNotificacaoArquivoExpedicao).
+  bool vExisteAutoTexto = false;
+
   // ---- the NF-e e-mail and XML export (U_eDocEmailXml.cpp)
   platform::vcl::TFolderDialog* siSelecionaPasta;
   void btnReenviaClick(platform::vcl::TObject* Sender);
@@ -466,6 +499,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   EmailsNota buscarEmailsNota(int id_nota_fiscal);
   /// The e-mail lines of the note's TX2 block (none when it has no address), before its SALVAR.
   void incluirEmailsTX2NFe(std::vector<std::string>& lista, int id_nota_fiscal);
+  /// The same for an NFS-e's TX2 block (before its SALVARRPS): addresses joined with ';', no "AnexaPDF".
+  void incluirEmailsTX2NFSe(std::vector<std::string>& lista, int id_nota_fiscal);
   /// The manager's XML of the key, bytes as served, as pasta/key.xml (written whole or not at all).
   void exportarXmlNFe(const std::string& chave, const std::string& pasta, int id);
   /// The NFS-e's XML (the NFS-e tab): its number and date, the company's city and CNPJ; as pasta/number.xml.
@@ -521,6 +556,10 @@ class TF_eDoc : public core::TF_Single_Form5 {
   int m_modoAnterior = 0;
   void montaImpressao();
   int m_entidadePreferencias = 0;
+  /// The shipping file's value queries, kept while one file is written; the field being written.
+  struct Formatadores;
+  std::shared_ptr<Formatadores> m_formatadores;
+  std::string m_campoExpedicao;
   struct ColunaGrade {
     const char* campo;
     const char* caption;
@@ -544,6 +583,9 @@ class TF_eDoc : public core::TF_Single_Form5 {
 };
 
 extern TF_eDoc* F_eDoc;
+
+/// `bytes` as `arquivo` through a temporary beside it, whole or not at all; raises naming the file.
+void GravaArquivoInteiro(const std::string& arquivo, const std::string& bytes);
 
 /// The list's e-Doc button: F_eDoc created, gerenciarNFe, released.
 void AbreGerenciador(platform::vcl::TComponent* owner, int idNotaFiscal);

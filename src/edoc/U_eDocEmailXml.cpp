@@ -72,8 +72,9 @@ void verificaAutorizadasOuCanceladas(TDataSet& q, const std::string& aviso, cons
   }
 }
 
-/// `bytes` as `arquivo`, whole or not at all.
-void gravaArquivo(const std::string& arquivo, const std::string& bytes) {
+}  // namespace
+
+void GravaArquivoInteiro(const std::string& arquivo, const std::string& bytes) {
   platform::os::TempFileBeside temp(arquivo);
   const char* p = bytes.data();
   std::size_t falta = bytes.size();
@@ -87,13 +88,14 @@ void gravaArquivo(const std::string& arquivo, const std::string& bytes) {
   temp.Commit();
 }
 
-}  // namespace
-
 // ---- e-mail ---------------------------------------------------------------------------------------
 
 void TF_eDoc::btnReenviaClick(TObject*) {
   reenviarEmailFacade();
-  if (TabSheetRomaneio->TabVisible()) EnviarEmailTransportadora(selecionarNFe());
+  if (TabSheetRomaneio->TabVisible()) {
+    EnviarEmailTransportadora(selecionarNFe());
+    enviarArquivoExpedicao(selecionarNFe());
+  }
 }
 
 void TF_eDoc::reenviarEmailFacade() {
@@ -134,18 +136,15 @@ void TF_eDoc::reenviarEmailNFe(const std::string& chave, const std::string& nome
   try {
     exibirLog("Configurando envio de email...", clBlack);
     exibirLog("Carregando parâmetros...", clBlack);
-    auto q_email = core::NovaQuery();
-    q_email->SQL.SetText(kSqlEmails);
-    q_email->ParamByName("ID_ENTIDADE").SetAsInteger(entidade);
-    q_email->Open();
-    if (q_email->IsEmpty()) {
+    const std::vector<std::string> enderecos = emailsFaturamento(entidade);
+    if (enderecos.empty()) {
       exibirLog("Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero, clRed);
       return;
     }
-    for (; !q_email->Eof(); q_email->Next()) {
+    for (const std::string& endereco : enderecos) {
       std::string linhas;
       for (const auto& [campo, valor] : std::initializer_list<std::pair<const char*, std::string>>{
-               {"EmailDestinatario", texto(*q_email, "EMAIL")},
+               {"EmailDestinatario", endereco},
                {"ChaveNota", chave},
                {"EmailCCo", ""},
                {"EmailCC", ""},
@@ -167,6 +166,16 @@ void TF_eDoc::reenviarEmailNFe(const std::string& chave, const std::string& nome
   }
 }
 
+std::vector<std::string> TF_eDoc::emailsFaturamento(int entidade) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText(kSqlEmails);
+  q->ParamByName("ID_ENTIDADE").SetAsInteger(entidade);
+  q->Open();
+  std::vector<std::string> r;
+  for (; !q->Eof(); q->Next()) r.push_back(texto(*q, "EMAIL"));
+  return r;
+}
+
 TF_eDoc::EmailsNota TF_eDoc::buscarEmailsNota(int id) {
   EmailsNota r;
   for (auto [sql, lista] : {std::pair{kSqlEmailsDestinatario, &r.destinatario},
@@ -183,18 +192,39 @@ TF_eDoc::EmailsNota TF_eDoc::buscarEmailsNota(int id) {
   return r;
 }
 
+namespace {
+
+/// "EmailDestinatario=" the recipient's (or, without them, the carrier's) addresses, "EmailCCo=" the
+/// carrier's beside the recipient's; false when there is no address at all.
+bool linhasDestinatarios(std::vector<std::string>& lista, const std::string& d, const std::string& t) {
+  if (d.empty() && t.empty()) return false;
+  if (!d.empty()) {
+    lista.push_back("EmailDestinatario=" + d);
+    if (!t.empty()) lista.push_back("EmailCCo=" + t);
+  } else {
+    lista.push_back("EmailDestinatario=" + t);
+  }
+  return true;
+}
+
+}  // namespace
+
 void TF_eDoc::incluirEmailsTX2NFe(std::vector<std::string>& lista, int id) {
   const EmailsNota e = buscarEmailsNota(id);
-  if (e.destinatario.empty() && e.transportadora.empty()) return;
-  if (!e.destinatario.empty()) {
-    lista.push_back("EmailDestinatario=" + e.destinatario);
-    if (!e.transportadora.empty()) lista.push_back("EmailCCo=" + e.transportadora);
-  } else {
-    lista.push_back("EmailDestinatario=" + e.transportadora);
-  }
+  if (!linhasDestinatarios(lista, e.destinatario, e.transportadora)) return;
   lista.push_back("Assunto=NOTA FISCAL ELETRÔNICA : " + e.numero);
   lista.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ");
   lista.push_back("AnexaPDF=1");
+}
+
+void TF_eDoc::incluirEmailsTX2NFSe(std::vector<std::string>& lista, int id) {
+  const EmailsNota e = buscarEmailsNota(id);
+  const auto pontoEVirgula = [](const std::string& s) {
+    return platform::StringReplace(s, ",", ";", platform::ReplaceFlags::ReplaceAll);
+  };
+  if (!linhasDestinatarios(lista, pontoEVirgula(e.destinatario), pontoEVirgula(e.transportadora))) return;
+  lista.push_back("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : " + e.numero);
+  lista.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
 }
 
 // ---- XML export -----------------------------------------------------------------------------------
@@ -247,7 +277,7 @@ void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& pasta,
       throw platform::Exception("Chave de acesso inválida: \"" + chave + "\".");
     const std::string xml = m_conexao->Get("/ManagerAPIWeb/nfe/xml?ChaveNota=" + chave);
     validaException(xml);
-    gravaArquivo(pasta + "/" + chave + ".xml", xml);
+    GravaArquivoInteiro(pasta + "/" + chave + ".xml", xml);
   } catch (const std::exception& e) {
     MessageDlg(std::string("Problemas ao exportar XML!\r") + e.what(), TMsgDlgType::mtError, mbOK);
     habilitarBotoesManager(true, true);
@@ -280,7 +310,7 @@ void TF_eDoc::exportarXmlNFSe(const std::string& pasta, int id) {
            {"CNPJ", parametros ? texto(*Q_Parametros, "CNPJ") : std::string()}})
     linhas += std::string(campo) + "=" + valor + "\r\n";
   const std::string resposta = m_conexao->PostTexto("/ManagerAPIWeb/nfse/exportaxml", linhas);
-  gravaArquivo(pasta + "/" + numero + ".xml", baixarArquivo(resposta, numero + ".xml"));
+  GravaArquivoInteiro(pasta + "/" + numero + ".xml", baixarArquivo(resposta, numero + ".xml"));
 }
 
 }  // namespace edoc

@@ -10,6 +10,7 @@
 #include "core/utils/Texto.h"
 #include "edoc/ClienteManager.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -21,6 +22,7 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,102 @@ std::string depoisDe(const std::string& s, char sep, int n) {
 
 }  // namespace
 
+TcxGridDBTableView* MontaHistoricoInutilizacao(TCustomForm& f, platform::db::TDataSource* ds, bool operacao,
+                                               TcxGrid*& grid) {
+  grid = core::CriaControle<TcxGrid>(&f, &f, "cxGridHistorico", 0, 96, 750, 310);
+  auto* v = new TcxGridDBTableView(&f);
+  v->SetName("cxGridHistoricoView");
+  v->DataController.DataSource = ds;
+  v->OptionsView.GroupByBox = false;
+  v->OptionsData.Inserting = false;
+  v->OptionsData.Deleting = false;
+  v->OptionsData.Editing = false;
+  const std::pair<const char*, const char*> colunas[] = {
+      {"SERIE", "Série"},          {"NUMERO_INICIAL", "Faixa Inicial"},   {"NUMERO_FINAL", "Faixa Final"},
+      {"MOTIVO_FORMATADO", "Motivo"}, {"DATA_CRIACAO", "Data"},          {"NUMERO_PROTOCOLO", "Protocolo"},
+      {"USUARIO_CRIACAO", "Usuário"}, {"INDICADOR_OPERACAO", "Operação"}};
+  for (const auto& [nome, titulo] : colunas)
+    if (operacao || std::string_view(nome) != "INDICADOR_OPERACAO")
+      v->CreateColumn(std::string("cxGridHistoricoView") + nome, titulo, nome, false);
+  grid->AddLevel(v);
+  return v;
+}
+
+FaixaInutilizacao LeFaixaInutilizacao(TEdit& serie, TEdit& inicial, TEdit& final_, TEdit& motivo) {
+  return {platform::Trim(serie.Text()), platform::Trim(inicial.Text()), platform::Trim(final_.Text()),
+          platform::Trim(motivo.Text())};
+}
+
+bool ConfereFaixaInutilizacao(const FaixaInutilizacao& f, const bool* emitente) {
+  const auto erro = [](const char* texto) {
+    MessageDlg(texto, TMsgDlgType::mtError, mbOK);
+    return false;
+  };
+  if (f.inicial.empty()) return erro("O Campo faixa inicial deve ser preenchido!");
+  if (f.final_.empty()) return erro("O Campo faixa final deve ser preenchido!");
+  if (f.serie.empty()) return erro("O Campo Série deve ser preenchido!");
+  if (emitente && !*emitente) return erro("O Emitente deve ser preenchido!");
+  if (!numero(f.inicial) || !numero(f.final_)) return erro("A faixa de numeração deve ser numérica!");
+  if (std::stoll(f.final_) < std::stoll(f.inicial)) {
+    MessageDlg("O campo faixa inicial não pode ser maior que o campo faixa final!", TMsgDlgType::mtWarning, mbOK);
+    return false;
+  }
+  if (caracteres(f.motivo) < 15) return erro("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!");
+  return true;
+}
+
+std::optional<std::string> EnviaInutilizacao(const std::function<std::string()>& envia) {
+  try {
+    std::string retorno = envia();
+    TF_Inutilizacao_eDoc::validaException(retorno);
+    return retorno;
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Problemas ao inutilizar faixa de numeração!\r") + e.what(), TMsgDlgType::mtError, mbOK);
+    return std::nullopt;
+  }
+}
+
+std::pair<std::string, std::string> SeparaProtocolo(const std::string& retorno) {
+  std::string t = platform::Trim(retorno);
+  for (char& ch : t)
+    if (ch == '|' || ch == ';') ch = ' ';
+  const std::size_t branco = t.find(' ');
+  return {t.substr(0, branco), branco == std::string::npos ? std::string() : t.substr(branco + 1)};
+}
+
+void GravaFaixaInutilizada(const char* insercao, const char* sequencia, const FaixaInutilizacao& f,
+                           const std::vector<std::pair<const char*, Variant>>& outros) {
+  platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
+  auto q = core::NovaQuery();
+  q->SQL.SetText(insercao);
+  q->ParamByName("ID").SetValue(Variant(core::BuscaSequencia(sequencia)));
+  q->ParamByName("SERIE").SetAsString(f.serie);
+  q->ParamByName("INICIAL").SetValue(Variant(static_cast<std::int64_t>(std::stoll(f.inicial))));
+  q->ParamByName("FINAL").SetValue(Variant(static_cast<std::int64_t>(std::stoll(f.final_))));
+  q->ParamByName("MOTIVO").SetAsString(f.motivo);
+  for (const auto& [nome, valor] : outros) q->ParamByName(nome).SetValue(valor);
+  q->ExecSQL();
+  tx.Commit();
+}
+
+std::string PostaInutilizacao(TQuery& p, const std::string& caminho,
+                              const std::vector<std::pair<std::string, std::string>>& campos) {
+  core::TConfiguracaoEDoc c;
+  c.Host = p.FieldByName("EDOC_HOST").Value();
+  c.Porta = p.FieldByName("EDOC_PORTA").Value();
+  c.Grupo = p.FieldByName("EDOC_GRUPO").Value();
+  c.Usuario = p.FieldByName("EDOC_USUARIO").Value();
+  c.Senha = p.FieldByName("EDOC_SENHA").Value();
+  c.Delimitador = p.FieldByName("EDOC_DELIMITADOR").Value();
+  c.Cnpj = core::SomenteNumeros(p.FieldByName("CNPJ").AsString());
+  platform::http::TIdHTTP http;
+  TConexaoManager conexao(http);
+  conexao.Configura(c);
+  return conexao.Post(caminho, campos);
+}
+
 void TF_Inutilizacao_eDoc::setarTipoInutilizacao(double pnota_servico_eletronica) {
   g_notaServico = pnota_servico_eletronica;
 }
@@ -129,21 +227,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(TF_eDoc& manager)
   Q_Historico->Name = "Q_Historico";
   Q_Historico->SQL.SetText(kSqlHistorico);
   DS_Historico->SetDataSet(Q_Historico.get());
-  cxGridHistorico = core::CriaControle<TcxGrid>(this, this, "cxGridHistorico", 0, 96, 750, 310);
-  cxGridHistoricoView = new TcxGridDBTableView(this);
-  cxGridHistoricoView->SetName("cxGridHistoricoView");
-  cxGridHistoricoView->DataController.DataSource = DS_Historico.get();
-  cxGridHistoricoView->OptionsView.GroupByBox = false;
-  cxGridHistoricoView->OptionsData.Inserting = false;
-  cxGridHistoricoView->OptionsData.Deleting = false;
-  cxGridHistoricoView->OptionsData.Editing = false;
-  const std::pair<const char*, const char*> colunas[] = {
-      {"SERIE", "Série"},          {"NUMERO_INICIAL", "Faixa Inicial"},   {"NUMERO_FINAL", "Faixa Final"},
-      {"MOTIVO_FORMATADO", "Motivo"}, {"DATA_CRIACAO", "Data"},          {"NUMERO_PROTOCOLO", "Protocolo"},
-      {"USUARIO_CRIACAO", "Usuário"}, {"INDICADOR_OPERACAO", "Operação"}};
-  for (const auto& [nome, titulo] : colunas)
-    cxGridHistoricoView->CreateColumn(std::string("cxGridHistoricoView") + nome, titulo, nome, false);
-  cxGridHistorico->AddLevel(cxGridHistoricoView);
+  cxGridHistoricoView = MontaHistoricoInutilizacao(*this, DS_Historico.get(), true, cxGridHistorico);
 }
 
 TF_Inutilizacao_eDoc::~TF_Inutilizacao_eDoc() = default;
@@ -168,24 +252,10 @@ void TF_Inutilizacao_eDoc::B_GravaClick(TObject*) {
 }
 
 void TF_Inutilizacao_eDoc::inutiliza() {
-  const std::string serie = platform::Trim(edtSerie->Text());
-  const std::string inicial = platform::Trim(edtFaixaInicial->Text());
-  const std::string final_ = platform::Trim(edtFaixaFinal->Text());
-  const std::string motivo = platform::Trim(DBEdit4->Text());
-  const auto erro = [](const char* texto) { MessageDlg(texto, TMsgDlgType::mtError, mbOK); };
-  if (inicial.empty()) return erro("O Campo faixa inicial deve ser preenchido!");
-  if (final_.empty()) return erro("O Campo faixa final deve ser preenchido!");
-  if (serie.empty()) return erro("O Campo Série deve ser preenchido!");
-  if (!numero(inicial) || !numero(final_)) return erro("A faixa de numeração deve ser numérica!");
-  if (std::stoll(final_) < std::stoll(inicial)) {
-    MessageDlg("O campo faixa inicial não pode ser maior que o campo faixa final!", TMsgDlgType::mtWarning, mbOK);
-    return;
-  }
-  if (caracteres(motivo) < 15) return erro("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!");
+  const FaixaInutilizacao f = LeFaixaInutilizacao(*edtSerie, *edtFaixaInicial, *edtFaixaFinal, *DBEdit4);
+  if (!ConfereFaixaInutilizacao(f, nullptr)) return;
   const Variant empresa = core::BuscaEmpresaAtual();
-
-  std::string retorno;
-  try {
+  const std::optional<std::string> retorno = EnviaInutilizacao([&] {
     auto p = core::NovaQuery();
     p->SQL.SetText(kSqlParametros);
     p->ParamByName("EMPRESA").SetValue(empresa);
@@ -193,36 +263,16 @@ void TF_Inutilizacao_eDoc::inutiliza() {
     if (p->IsEmpty())
       throw platform::Exception("Parâmetros não cadastrados para empresa " + empresa.AsString() +
                                 "! Por Favor verifique!");
-    core::TConfiguracaoEDoc c;
-    c.Host = p->FieldByName("EDOC_HOST").Value();
-    c.Porta = p->FieldByName("EDOC_PORTA").Value();
-    c.Grupo = p->FieldByName("EDOC_GRUPO").Value();
-    c.Usuario = p->FieldByName("EDOC_USUARIO").Value();
-    c.Senha = p->FieldByName("EDOC_SENHA").Value();
-    c.Delimitador = p->FieldByName("EDOC_DELIMITADOR").Value();
-    c.Cnpj = core::SomenteNumeros(p->FieldByName("CNPJ").AsString());
-    platform::http::TIdHTTP http;
-    TConexaoManager conexao(http);
-    conexao.Configura(c);
-    const std::vector<std::pair<std::string, std::string>> campos = {
-        {"Grupo", platform::Trim(p->FieldByName("EDOC_GRUPO").AsString())},
-        {"CNPJ", c.Cnpj},
-        {"Ano", p->FieldByName("ANO").AsString()},
-        {"Serie", serie},
-        {"NFIni", inicial},
-        {"NFFin", final_},
-        {"Justificativa", motivo},
-    };
-    retorno = conexao.Post(g_notaServico != 0 ? "/ManagerAPIWeb/nfse/inutiliza" : "/ManagerAPIWeb/nfe/inutiliza",
-                           campos);
-    validaException(retorno);
-  } catch (const platform::EAbort&) {
-    throw;
-  } catch (const std::exception& e) {
-    MessageDlg(std::string("Problemas ao inutilizar faixa de numeração!\r") + e.what(), TMsgDlgType::mtError, mbOK);
-    return;
-  }
-  validaRetornoInutilizacao(retorno);
+    return PostaInutilizacao(*p, g_notaServico != 0 ? "/ManagerAPIWeb/nfse/inutiliza" : "/ManagerAPIWeb/nfe/inutiliza",
+                             {{"Grupo", platform::Trim(p->FieldByName("EDOC_GRUPO").AsString())},
+                              {"CNPJ", core::SomenteNumeros(p->FieldByName("CNPJ").AsString())},
+                              {"Ano", p->FieldByName("ANO").AsString()},
+                              {"Serie", f.serie},
+                              {"NFIni", f.inicial},
+                              {"NFFin", f.final_},
+                              {"Justificativa", f.motivo}});
+  });
+  if (retorno) validaRetornoInutilizacao(*retorno);
 }
 
 void TF_Inutilizacao_eDoc::validaException(const std::string& retorno) {
@@ -233,33 +283,16 @@ void TF_Inutilizacao_eDoc::validaException(const std::string& retorno) {
 }
 
 void TF_Inutilizacao_eDoc::validaRetornoInutilizacao(const std::string& retorno) {
-  std::string t = platform::Trim(retorno);
-  for (char& ch : t)
-    if (ch == '|' || ch == ';') ch = ' ';
-  const std::size_t branco = t.find(' ');
-  const std::string protocolo = t.substr(0, branco);
-  const std::string resto = branco == std::string::npos ? std::string() : t.substr(branco + 1);
+  const auto [protocolo, resto] = SeparaProtocolo(retorno);
   const std::size_t virgula = resto.find(',');
   const std::string texto = virgula == std::string::npos ? resto : resto.substr(virgula + 1);
   setarProtocolo(protocolo);
   setarRetorno(texto);
-
-  // the range and its protocol, whole or not at all
-  {
-    platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
-    auto q = core::NovaQuery();
-    q->SQL.SetText(kSqlGrava);
-    q->ParamByName("ID").SetValue(Variant(core::BuscaSequencia("TALVO_MAT.SQ_INUTILIZACAO_NFE")));
-    q->ParamByName("SERIE").SetAsString(platform::Trim(edtSerie->Text()));
-    q->ParamByName("INICIAL").SetValue(Variant(static_cast<std::int64_t>(std::stoll(platform::Trim(edtFaixaInicial->Text())))));
-    q->ParamByName("FINAL").SetValue(Variant(static_cast<std::int64_t>(std::stoll(platform::Trim(edtFaixaFinal->Text())))));
-    q->ParamByName("MOTIVO").SetAsString(platform::Trim(DBEdit4->Text()));
-    q->ParamByName("EMPRESA").SetValue(core::BuscaEmpresaAtual());
-    q->ParamByName("PROTOCOLO").SetAsString(protocolo);
-    q->ParamByName("OPERACAO").SetAsInteger(cmbOperacao->ItemIndex() == 0 ? 0 : 1);
-    q->ExecSQL();
-    tx.Commit();
-  }
+  GravaFaixaInutilizada(kSqlGrava, "TALVO_MAT.SQ_INUTILIZACAO_NFE",
+                        LeFaixaInutilizacao(*edtSerie, *edtFaixaInicial, *edtFaixaFinal, *DBEdit4),
+                        {{"EMPRESA", core::BuscaEmpresaAtual()},
+                         {"PROTOCOLO", Variant(protocolo)},
+                         {"OPERACAO", Variant(cmbOperacao->ItemIndex() == 0 ? 0 : 1)}});
   for (TEdit* e : {edtSerie, edtFaixaInicial, edtFaixaFinal, DBEdit4}) e->Clear();
   MessageDlg(texto, TMsgDlgType::mtInformation, mbOK);
   abreHistorico();
@@ -277,7 +310,14 @@ void TF_eDoc::inutilizarFacade() {
     MessageDlg("Falta Desenvolver!", TMsgDlgType::mtWarning, mbOK);
     return;
   }
-  if (abaCTeAtiva()) core::Indisponivel("A inutilização de numeração de CT-e");
+  if (abaCTeAtiva()) {
+    F_Inutilizacao_CTe = Create<TF_Inutilizacao_CTe>(*this);
+    struct Libera {
+      ~Libera() { FreeAndNil(F_Inutilizacao_CTe); }
+    } libera;
+    F_Inutilizacao_CTe->ShowModal();
+    return;
+  }
   F_Inutilizacao_eDoc = Create<TF_Inutilizacao_eDoc>(*this);
   struct Libera {
     ~Libera() { FreeAndNil(F_Inutilizacao_eDoc); }

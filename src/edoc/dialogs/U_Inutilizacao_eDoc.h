@@ -14,9 +14,14 @@
 #pragma once
 
 #include "core/forms/C_DetailGrid5.h"
+#include "platform/Variant.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::db {
 class TDataSource;
@@ -24,6 +29,7 @@ class TQuery;
 }  // namespace platform::db
 namespace platform::vcl {
 class TComboBox;
+class TCustomForm;
 class TcxGrid;
 class TcxGridDBTableView;
 class TEdit;
@@ -76,5 +82,32 @@ class TF_Inutilizacao_eDoc : public core::TF_DetailGrid5 {
 };
 
 extern TF_Inutilizacao_eDoc* F_Inutilizacao_eDoc;
+
+/// The read-only history grid of a voiding dialog (with "Operação" when `operacao`).
+platform::vcl::TcxGridDBTableView* MontaHistoricoInutilizacao(platform::vcl::TCustomForm& f,
+                                                              platform::db::TDataSource* ds, bool operacao,
+                                                              platform::vcl::TcxGrid*& grid);
+/// The range as typed: series, first and last number, motive, each trimmed.
+struct FaixaInutilizacao {
+  std::string serie, inicial, final_, motivo;
+};
+FaixaInutilizacao LeFaixaInutilizacao(platform::vcl::TEdit& serie, platform::vcl::TEdit& inicial,
+                                      platform::vcl::TEdit& final_, platform::vcl::TEdit& motivo);
+/// The range's checks in order, each an error box (the reversed range a warning);
+/// false after the first that refuses. `emitente` null: no emitter to check.
+bool ConfereFaixaInutilizacao(const FaixaInutilizacao& f, const bool* emitente);
+/// Runs the request `envia` and checks its reply (validaException): the reply, or nothing after
+/// the error box "Problemas ao inutilizar faixa de numeração!\r" + the error.
+std::optional<std::string> EnviaInutilizacao(const std::function<std::string()>& envia);
+/// Posts `campos` to the manager of `parametros`' current row (EDOC_HOST .. EDOC_DELIMITADOR
+/// and CNPJ), its settings checked and its cookie on a client of this request only; the reply.
+std::string PostaInutilizacao(platform::db::TQuery& parametros, const std::string& caminho,
+                              const std::vector<std::pair<std::string, std::string>>& campos);
+/// A reply trimmed, "|" and ";" as blanks: the protocol (before the first blank) and the rest.
+std::pair<std::string, std::string> SeparaProtocolo(const std::string& retorno);
+/// The voided range written by `insercao` (ID from `sequencia`, SERIE, INICIAL, FINAL, MOTIVO
+/// and `outros`) in one transaction.
+void GravaFaixaInutilizada(const char* insercao, const char* sequencia, const FaixaInutilizacao& f,
+                           const std::vector<std::pair<const char*, platform::Variant>>& outros);
 
 }  // namespace edoc

@@ -5,9 +5,15 @@
 // ("05"), the company's cookie; a reply with "|102|" stored with its
 // protocol, replies without it, with "REJEICAO" or "EXCEPTION" refused and
 // nothing stored; a failed write of the history leaving it as before; the
-// NFS-e path and history; "Falta Desenvolver!" on the MDF-e tab.
+// NFS-e path and history; "Falta Desenvolver!" on the MDF-e tab. CT-e ranges
+// of the company's own carrier entity (the default emitter) or of one typed
+// by code or searched (F3): the fields in order with "arquivo" encoded twice, the emitter's
+// CNPJ, the row stored with its company and emitter; no emitter refused.
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
+
+#include "core/forms/U_PesquisaGlobal.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/tests/ManifestoSuite.h"
 #include "platform/SysUtils.h"
@@ -16,6 +22,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,18 +103,22 @@ class Inutilizacao : public teste::ManifestoSuite {
     std::size_t de = 0;
     while (de <= corpo.size()) {
       const std::size_t fim = std::min(corpo.find('&', de), corpo.size());
-      std::string c = corpo.substr(de, fim - de), d;
-      for (std::size_t i = 0; i < c.size(); ++i) {
-        if (c[i] == '+') d += ' ';
-        else if (c[i] == '%' && i + 2 < c.size()) {
-          d += char(std::stoi(c.substr(i + 1, 2), nullptr, 16));
-          i += 2;
-        } else d += c[i];
-      }
-      r.push_back(d);
+      r.push_back(decodifica(corpo.substr(de, fim - de)));
       de = fim + 1;
     }
     return r;
+  }
+  /// A form value decoded ("+" a blank, "%XX" its byte).
+  static std::string decodifica(const std::string& c) {
+    std::string d;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      if (c[i] == '+') d += ' ';
+      else if (c[i] == '%' && i + 2 < c.size()) {
+        d += char(std::stoi(c.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else d += c[i];
+    }
+    return d;
   }
 
   std::string resposta = "135050000012345|102|Inutilizacao de numero homologado, Faixa 10 a 12 inutilizada";
@@ -225,6 +236,124 @@ TEST_F(Inutilizacao, NFSeNoSeuCaminhoEHistoricoDaSuaSerie) {
   EXPECT_EQ(series, "E;") << "the NFS-e series with a protocol only";
   EXPECT_EQ(pedidos("/nfse/inutiliza").size(), 1u);
   EXPECT_TRUE(pedidos("/nfe/inutiliza").empty());
+}
+
+class InutilizacaoCTe : public Inutilizacao {
+ protected:
+  void SetUp() override {
+    Inutilizacao::SetUp();
+    // the company's own carrier (its CNPJ) and another one, both issuing CT-e
+    for (auto [id, codigo, nome, cnpj] :
+         {std::tuple{8000, 800, "TRANSPORTES PROPRIOS", "12.345.678/0001-95"},
+          std::tuple{8001, 801, "TRANSPORTES PARCEIRO", "11.222.333/0001-81"}}) {
+      Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ) VALUES (:i, :c, :n, :j)",
+           {{"i", Variant(id)}, {"c", Variant(codigo)}, {"n", Variant(nome)}, {"j", Variant(cnpj)}});
+      Exec("INSERT INTO TALVO_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE, "
+           "GERAR_CONHECIMENTO_TRANSPORTE) VALUES (:i, :n, :i, 1)",
+           {{"i", Variant(id)}, {"n", Variant(nome)}});
+    }
+    resposta = "135050000099999|102|Inutilizacao de numero homologado";
+  }
+  /// "Inutiliza" on the CT-e tab: `emitente` typed when given, the range and "&Inutilizar".
+  void inutilizaCTe(const std::string& emitente, const std::vector<std::pair<int, std::string>>& respostas) {
+    Application->CreateForm(F_eDoc);
+    TScriptedDriver script;
+    script.On("F_Inutilizacao_CTe", [&](TCustomForm& d) {
+      auto& f = static_cast<TF_Inutilizacao_CTe&>(d);
+      padrao = f.edtEmitente->Text() + "|" + f.lblEmitente->Caption();
+      if (emitente == "F3") {
+        // the search, its driver nested for this key
+        TScriptedDriver pesquisa;
+        pesquisa.On("F_PesquisaGlobal5", [](TCustomForm& p) {
+          ASSERT_TRUE(core::F_PesquisaGlobal5->Query->Locate("ID_ENTIDADE", Variant(8001)));
+          UserClick(p, "B_OK");
+        });
+        UserFocus(d, "edtEmitente");
+        UserKey(d, "F3");
+        EXPECT_TRUE(pesquisa.Done()) << pesquisa.Pending() << pesquisa.Error();
+        UserFocus(d, "edtSerie");
+        escolhido = static_cast<TF_Inutilizacao_CTe&>(d).edtEmitente->Text() + "|" +
+                    static_cast<TF_Inutilizacao_CTe&>(d).lblEmitente->Caption();
+      } else if (!emitente.empty()) {
+        UserType(d, "edtEmitente", emitente);
+        UserFocus(d, "edtSerie");
+      }
+      UserType(d, "edtSerie", "1");
+      UserType(d, "edtFaixaInicial", "10");
+      UserType(d, "edtFaixaFinal", "12");
+      UserType(d, "DBEdit4", kMotivo);
+      platform::db::FailNthWrite(falha);
+      try {
+        UserClick(d, "B_Grava");
+      } catch (const std::exception& e) {
+        erro = e.what();
+      }
+      platform::db::FailNthWrite(0);
+      UserClick(d, "B_Sair");
+    });
+    script.Reply(mrYes, kPergunta);
+    for (const auto& [r, t] : respostas) script.Reply(r, t);
+    F_eDoc->TabSheetCTe->SetTabVisible(true);
+    F_eDoc->PageControl1->SetActivePage(F_eDoc->TabSheetCTe);
+    F_eDoc->btnInutilizaClick(nullptr);
+    FreeAndNil(F_eDoc);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  std::string linhasCTe() {
+    return Coluna("SELECT SERIE || ',' || NUMERO_INICIAL || ',' || NUMERO_FINAL || ',' || MOTIVO || ',' || "
+                  "CODIGO_EMPRESA || ',' || NUMERO_PROTOCOLO || ',' || ID_ENTIDADE_EMIT || ',' || USUARIO_CRIACAO "
+                  "FROM TALVO_FIS.CTE_INUTILIZACAO ORDER BY ID_CTE_INUTILIZACAO");
+  }
+  std::string padrao;     ///< the emitter's code and name as the dialog opened
+  std::string escolhido;  ///< the same after the search
+};
+
+TEST_F(InutilizacaoCTe, EmitenteDaEmpresaCampoACampoEArquivoCodificadoDuasVezes) {
+  inutilizaCTe("", {{mrOk, "Inutilizacao de numero homologado"}});
+  EXPECT_EQ(padrao, "800|TRANSPORTES PROPRIOS");
+  const std::string seis = "Ano=05\r\ncnpj=12345678000195\r\nSerie=1\r\nCTIni=10\r\nCTFin=12\r\nJustificativa=" +
+                           std::string(kMotivo) + "\r\n";
+  const auto lista = pedidos("/cte/inutiliza");
+  ASSERT_EQ(lista.size(), 1u);
+  const std::vector<std::string> c = campos();
+  ASSERT_EQ(c.size(), 7u) << lista[0].corpo;
+  EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 6),
+            (std::vector<std::string>{"Ano=05", "cnpj=12345678000195", "Serie=1", "CTIni=10", "CTFin=12",
+                                      "Justificativa=" + std::string(kMotivo)}));
+  ASSERT_EQ(c[6].rfind("arquivo=", 0), 0u);
+  EXPECT_NE(c[6], "arquivo=" + seis) << "still encoded once";
+  EXPECT_EQ(decodifica(c[6].substr(8)), seis);
+  EXPECT_NE(lista[0].Cabecalho("Cookie").find("cnpj=12345678000195&grupo=G1"), std::string::npos);
+  EXPECT_EQ(linhasCTe(), "1,10,12," + std::string(kMotivo) + ",1,135050000099999,8000," +
+                             Valor("SELECT USER FROM DUAL").AsString());
+  EXPECT_EQ(TF_Inutilizacao_CTe::Protocolo(), "135050000099999");
+  EXPECT_EQ(TF_Inutilizacao_CTe::EmitenteDefault(), 8000);
+}
+
+TEST_F(InutilizacaoCTe, SemEmitenteProprioEscolhidoPeloCodigoEEmpresaGuardada) {
+  Exec("UPDATE TALVO_VEN.TRANSPORTADORA SET GERAR_CONHECIMENTO_TRANSPORTE = 0 WHERE ID_ENTIDADE = 8000");
+  inutilizaCTe("", {{mrOk, "O Emitente deve ser preenchido!"}});
+  EXPECT_EQ(padrao, "|");
+  EXPECT_TRUE(pedidos("/inutiliza").empty());
+
+  // a refused reply, then the history's write failing: nothing stored
+  resposta = "0|102|REJEICAO: Serie nao cadastrada, codigo 563, Faixa ja inutilizada";
+  inutilizaCTe("801", {{mrOk, "Problemas ao inutilizar faixa de numeração!\r Faixa ja inutilizada"}});
+  resposta = "135050000099999|102|Inutilizacao de numero homologado";
+  falha = 1;
+  inutilizaCTe("801", {});
+  EXPECT_FALSE(erro.empty());
+  EXPECT_EQ(linhasCTe(), "");
+
+  // the emitter picked in the search (F3)
+  falha = 0;
+  inutilizaCTe("F3", {{mrOk, "Inutilizacao de numero homologado"}});
+  EXPECT_EQ(escolhido, "801|TRANSPORTES PARCEIRO");
+  EXPECT_NE(pedidos("/cte/inutiliza").back().Cabecalho("Cookie").find("cnpj=11222333000181&"), std::string::npos);
+  EXPECT_EQ(linhasCTe(), "1,10,12," + std::string(kMotivo) + ",1,135050000099999,8001," +
+                             Valor("SELECT USER FROM DUAL").AsString())
+      << "the company kept without a default emitter";
+  EXPECT_EQ(TF_Inutilizacao_CTe::EmitenteDefault(), 0);
 }
 
 TEST_F(Inutilizacao, MDFeFaltaDesenvolver) {

@@ -159,6 +159,13 @@ TEST_F(TX2, EmailsDoDestinatarioEDaTransportadora) {
   email(3, 9201, "FA", "a@cliente");
   email(4, 9201, "FA", "b@cliente");
   EXPECT_EQ(fim(), "EmailDestinatario=a@cliente,b@cliente\nEmailCCo=t@transp\n" + assunto);
+  // an NFS-e's block: the addresses joined with ';', its subject and text, no "AnexaPDF"
+  std::vector<std::string> nfse;
+  form->incluirEmailsTX2NFSe(nfse, 901);
+  EXPECT_EQ(nfse, (std::vector<std::string>{
+                      "EmailDestinatario=a@cliente;b@cliente", "EmailCCo=t@transp",
+                      "Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 4321",
+                      "Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica "}));
 }
 
 TEST_F(TX2, ReferenciasDoLeiaute2) {

@@ -611,6 +611,8 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
       // a queued e-mail's files go with it
       {"TALVO.NOTIFICACAO_ANEXO", "ID_NOTIFICACAO", "TALVO.NOTIFICACAO", "CASCADE"},
+      // a shipping-file layout takes its fields
+      {"TALVO_VEN.LAYOUT_EXP_REC_CAMPOS", "ID_LAYOUT_ARQUIVO_EXP_REC", "TALVO_VEN.LAYOUT_ARQUIVO_EXP_REC", "CASCADE"},
       // the bank registry: what names a bank, an agency, a type or a kind refuses their delete
       {"TALVO_FIN.AGENCIA", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
       {"TALVO_FIN.CONTA_CORRENTE", "SEQUENCIAL_AGENCIA", "TALVO_FIN.AGENCIA", "NO ACTION"},
