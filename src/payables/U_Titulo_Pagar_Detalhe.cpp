@@ -21,6 +21,7 @@
 #include "payables/U_GerarParcelasContasPagar.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "payables/U_Titulo_Pagar_p.h"
@@ -230,9 +231,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* owner)
       "       (SELECT NVL(T.VALOR, 0) FROM TALVO_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = :sequencial)\n"
       "         - NVL(SUM(C.VALOR), 0) A_DISTRIBUIR\n"
       "  FROM TALVO_FIN.CUSTO_TITULO_PAGAR C WHERE C.SEQUENCIAL_TITULO_PAGAR = :sequencial");
-  Q_Titulo_Modalidade->SQL.SetText(
-      "SELECT /*PRG #4044*/ M.ID_TITULO_PAGAR_MODALIDADE, M.DESCRICAO_MODALIDADE, M.VALOR\n"
-      "  FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = :sequencial");
   monta();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -470,6 +468,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   Exclui1->OnClick = [this](TObject*) { b_exclui->Click(); };
   montaOcorrencias();
   montaAnexos();
+  montaModalidades();
   montaInformacoes();
 }
 
@@ -478,12 +477,12 @@ void TF_Titulo_Pagar_Detalhe::monta() {
 void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   TF_DetailGrid2::FormCreate(Sender);
   nao_gravou = false;
-  // The occurrence detail and attachment sub-forms; the cost rows, modality and installment ones come with
-  // their units.
+  // The occurrence detail, attachment, installment and modality sub-forms; the cost rows' comes with its unit.
   liberaSubForms();
   F_Titulo_Pagar_Detalhe_Ocorrencia = d->ocorrencia = Create<TF_Titulo_Pagar_Detalhe_Ocorrencia>(*this);
   F_Titulo_Pagar_Detalhe_Anexos = d->anexo = Create<TF_Titulo_Pagar_Detalhe_Anexos>(*this);
   F_GerarParcelasContasPagar = d->parcelas = Create<TF_GerarParcelasContasPagar>(*this);
+  F_Titulo_Pagar_Detalhe_Modalidade = d->modalidadeEditor = Create<TF_Titulo_Pagar_Detalhe_Modalidade>(*this);
   d->anexo->OnCommit = [this](bool exclusao) { gravaConteudoAnexo(exclusao); };
   RG_Origem->Items().Clear();
   RG_Origem->Values.clear();
@@ -506,6 +505,9 @@ void TF_Titulo_Pagar_Detalhe::liberaSubForms() {
   if (F_Titulo_Pagar_Detalhe_Ocorrencia == d->ocorrencia) F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
   if (F_Titulo_Pagar_Detalhe_Anexos == d->anexo) F_Titulo_Pagar_Detalhe_Anexos = nullptr;
   if (F_GerarParcelasContasPagar == d->parcelas) F_GerarParcelasContasPagar = nullptr;
+  if (F_Titulo_Pagar_Detalhe_Modalidade == d->modalidadeEditor) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
+  if (d->modalidadeEditor) d->modalidadeEditor->Free();
+  d->modalidadeEditor = nullptr;
   if (d->parcelas) d->parcelas->Free();
   d->parcelas = nullptr;
   if (d->ocorrencia) d->ocorrencia->Free();
@@ -579,12 +581,17 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   }
   // 10, 11
   AbreBaixas();
-  for (TQuery* q : {Q_Custo_Titulo_Pagar, Q_Total_Custo, Q_Titulo_Modalidade}) {
+  for (TQuery* q : {Q_Custo_Titulo_Pagar, Q_Total_Custo}) {
     q->Close();
     q->ParamByName("sequencial").SetValue(chave);
     q->Open();
   }
-  habilita({edtFavorecido, btnFavorecido}, Q_Titulo_Modalidade->IsEmpty());  // the payee goes with no modality
+  {
+    // the payee goes with no modality; the portfolio value is saved when the modality tab opens the grid
+    d->exibindo = true;
+    platform::UndoGuard fim([this] { d->exibindo = false; });
+    AbreModalidades();
+  }
   Q_ConfigTalvo->Close();
   Q_ConfigTalvo->ParamByName("sequencial_titulo_pagar").SetValue(chave);
   Q_ConfigTalvo->Open();
@@ -968,10 +975,7 @@ void TF_Titulo_Pagar_Detalhe::HabilitaDataEmissao() {
 
 void TF_Titulo_Pagar_Detalhe::PageControl1Change(TObject*) {
   TTabSheet* a = PageControl1->ActivePage();
-  if (a == TabSheet4) {
-    Q_Titulo_Modalidade->Close();
-    Q_Titulo_Modalidade->Open();
-  }
+  if (a == TabSheet4) AbreModalidades();
   if (a == TabSheet2) GeraCustoTituloPagar();
   desabilita_origem_avulso();
   if (a == TabSheet3) {
