@@ -334,6 +334,134 @@ TEST_F(Modalidades, Santander33LimpaOCodigoDeBarras) {
   });
 }
 
+TEST_F(Modalidades, AberturaDaGradeGravaOValorCarteira) {
+  // opening the grid from its tab stores the free value of the open title; a failing write leaves it as it was
+  int escritas = 0;
+  for (int n = 1; n < 8; ++n) {
+    bool falhou = false;
+    Lista(501);
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      platform::db::FailNthWrite(n);
+      try {
+        UserSelectTab(f, "TabSheet4");
+      } catch (const platform::Exception&) {
+        falhou = true;
+      }
+      platform::db::FailNthWrite(0);
+      if (falhou) EXPECT_EQ(Guardado("VALOR_CARTEIRA", 501), "0");
+      EXPECT_TRUE(f.Showing());
+      if (T().UpdatesPending() || core::RegistroAlterado(&T())) script.Reply(mrNo, "Dados alterados");
+      UserClick(f, "B_Sair");
+    });
+    Application->OnException = [](TObject*, const std::exception&) {};
+    m_lista->B_Altera->Click();
+    Application->OnException = nullptr;
+    m_lista->Free();
+    m_lista = nullptr;
+    if (!falhou) {
+      escritas = n - 1;
+      break;
+    }
+  }
+  EXPECT_GE(escritas, 1);
+  EXPECT_EQ(Guardado("VALOR_CARTEIRA", 501), "2210");
+}
+
+TEST_F(Modalidades, TituloDeClienteListaSuasModalidades) {
+  // a client's title has no supplier: its rows are listed all the same, with the totals
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, "
+       "CODIGO_CLIENTE, SEQUENCIAL_ESPECIE_TITULO, NUMERO_TITULO, VALOR, ORIGEM, CODIGO_INDICE, DATA_EMISSAO, "
+       "DATA_VENCIMENTO) VALUES (506, 1, 1, 20, 11, 'C1', 10, 'D', 1, TRUNC(SYSDATE), TRUNC(SYSDATE) + 5)");
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+       "MODALIDADE_PAGAMENTO, CODIGO_BANCO_MODALIDADE, LINHA_DIGITAVEL_BOLETO) "
+       "VALUES (90, 506, 10, '01', 341, '111111111111222222222222333333333333444444444444')");
+  Exec("INSERT INTO TALVO_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, CODIGO_BANCO, "
+       "AGENCIA, CONTA, ATIVA) VALUES (5, 110, 237, '2290', '778811', 1)");
+  Lista(501);
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    auto& e = dynamic_cast<TF_Titulo_Pagar_Detalhe&>(f);
+    TQuery& q = *e.Q_Titulo_Modalidade;
+    q.Close();
+    q.ParamByName("SEQUENCIAL_TITULO_PAGAR").SetAsInteger(506);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("BANCO_MODALIDADE").AsString(), "Banco Itaú S.A.");
+    EXPECT_EQ(q.FieldByName("LINHA_DIGITAVEL_BLOCO3").AsString(), "333333333333");
+    EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_TOTAL_LANCADO").AsFloat(), 10);
+    if (T().UpdatesPending() || core::RegistroAlterado(&T())) script.Reply(mrNo, "Dados alterados");
+    UserClick(f, "B_Sair");
+  });
+  m_lista->B_Altera->Click();
+  EXPECT_EQ(script.Error(), "");
+}
+
+TEST_F(Modalidades, FavorecidoDoTituloComOTipoDaConta) {
+  // supplier 10 pays supplier 11 into a person's account: the person type is the account's, the document a CPF
+  Exec("UPDATE TALVO.CONFIG_TALVO SET VALIDAR_CNPJ_CPF = 1");
+  Exec("INSERT INTO TALVO_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, ID_ENTIDADE_FAVORECIDO, "
+       "CODIGO_BANCO, AGENCIA, DIGITO_AGENCIA, CONTA, DIGITO_CONTA, TIPO_PESSOA_FAVORECIDO, CGC) "
+       "VALUES (1, 110, 111, 1, '1234', '5', '777', '9', 'F', '52998224725')");
+  Exec("UPDATE TALVO_FIN.TITULO_PAGAR SET CODIGO_FAVORECIDO = 11, ID_CONTA_CORRENTE_ENTIDADE = 1 "
+       "WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+  NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
+    Banco(e, 1, "", "01");
+    EXPECT_EQ(M().FieldByName("TIPO_PESSOA_FAVORECIDO").AsString(), "F");
+    EXPECT_EQ(M().FieldByName("CNPJ_CPF_FAVORECIDO").AsString(), "52998224725");
+    EXPECT_EQ(M().FieldByName("CONTA_CORRENTE_FORNECEDOR").AsString(), "777");
+    EXPECT_FALSE(e.B_AtualizaCadForn->Enabled());
+    EXPECT_TRUE(dynamic_cast<TDBEdit&>(e.Controle("dbCcFornBB")).ReadOnly());
+    M().FieldByName("VALOR").SetAsFloat(10);
+    ClearTranscript();
+    M().Post();  // the CPF passes for the person
+    EXPECT_EQ(TranscriptText(), "");
+    M().CancelUpdates();
+  });
+}
+
+TEST_F(Modalidades, BanrisulPixNaGravacao) {
+  struct Caso {
+    const char *modo, *camara, *tipo, *chave, *mensagem;
+  };
+  const Caso casos[] = {
+      {"01", "009", "", "", "Somente é permitido PIX"},
+      {"45", "009", "", "", "obrigatório o campo \"Tipo PIX\""},
+      {"45", "009", "02", "", "obrigatório o campo \"CHAVE PIX\""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.modo) + " " + c.tipo);
+    NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm& f) {
+      Banco(e, 41, "", c.modo);
+      M().FieldByName("CODIGO_COMPENSACAO").SetAsString(c.camara);
+      if (*c.tipo) M().FieldByName("TIPO_CHAVE").SetAsString(c.tipo);
+      else M().FieldByName("TIPO_CHAVE").Clear();
+      M().FieldByName("CHAVE_PIX").SetAsString(c.chave);
+      ClearTranscript();
+      EXPECT_THROW(UserClick(f, "B_Grava"), platform::EAbort) << "the save stops silently";
+      EXPECT_NE(TranscriptText().find(c.mensagem), std::string::npos) << TranscriptText();
+      EXPECT_NE(TranscriptText().find(".:: Opção Não Disponível ::."), std::string::npos);
+      EXPECT_TRUE(M().State() == TDataSetState::dsInsert) << "stays open, nothing posted";
+    });
+  }
+  EXPECT_EQ(Modalidades501(), "");
+}
+
+TEST_F(Modalidades, PixBanrisulPorDadosBancariosGuardaAConta) {
+  // shown again, a "45" row loses its account, unless Banrisul pays it by bank data (key type "05")
+  for (auto [banco, tipo, conta] : {std::tuple{41, "05", "55021"}, std::tuple{341, "04", ""}}) {
+    Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE");
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+         "MODALIDADE_PAGAMENTO, CODIGO_BANCO_MODALIDADE, TIPO_CHAVE, CHAVE_PIX, CODIGO_BANCO_FORNECEDOR, "
+         "CONTA_CORRENTE_FORNECEDOR, PIX_QRCODE) VALUES (91, 501, 10, '45', " + std::to_string(banco) + ", '" + tipo +
+         "', 'k', 341, '55021', 'qr')");
+    NaModalidade(501, [&, conta = conta](TF_Titulo_Pagar_Detalhe_Modalidade&, TCustomForm&) {
+      EXPECT_EQ(M().FieldByName("CONTA_CORRENTE_FORNECEDOR").AsString(), conta);
+      EXPECT_TRUE(M().FieldByName("PIX_QRCODE").IsNull());
+    }, false);
+  }
+}
+
 // ---- tribute codes and the two lists -----------------------------------------------------------
 
 TEST_F(Modalidades, CodigosDeTributoEListas) {
