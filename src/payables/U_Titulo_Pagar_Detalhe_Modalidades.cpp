@@ -261,6 +261,18 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(TDataSet& ds) {
   for (const char* c : {"VALOR", "VALOR_DOCUMENTO", "VALOR_RECEITA_BRUTA_ACUMULADA", "VALOR_HONORARIO",
                         "VALOR_OUTRAS_ENTIDADES"})
     if (TField* f = ds.FindField(c)) f->DisplayFormat = "##,###,##0.00";
+  // typed codes that are no number: the message, the focus kept, nothing set
+  for (const char* c : {"CODIGO_BANCO_MODALIDADE", "CODIGO_BANCO_FORNECEDOR", "CODIGO_PARAMETRO_PAG_INSS"})
+    if (TField* f = ds.FindField(c))
+      f->OnSetText = [](TField& campo, const std::string& texto) {
+        if (platform::Trim(texto).empty()) {
+          campo.Clear();
+          return;
+        }
+        auto* sub = F_Titulo_Pagar_Detalhe_Modalidade;
+        exigeNumero(sub ? sub->ActiveControl() : nullptr, texto);
+        campo.SetAsFloat(platform::StrToFloat(platform::Trim(texto)));
+      };
   // 2
   const double aberto = ValorLiquidoHoje().ToDouble();
   const double pago = TotalBaixasSemModalidade();

@@ -191,6 +191,22 @@ TEST_F(Modalidades, AbaPorBancoERegrasPorModalidade) {
   });
 }
 
+TEST_F(Modalidades, CodigoDigitadoQueNaoENumero) {
+  NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm& f) {
+    Banco(e, 341, "", "16");
+    for (const char* edit : {"dbtCodigoPagamentoItau", "DBEdit2"}) {
+      SCOPED_TRACE(edit);
+      ClearTranscript();
+      UserType(f, edit, "12a");
+      EXPECT_THROW(UserFocus(f, std::string(edit) == "DBEdit2" ? "dbtCodigoPagamentoItau" : "DBEdit2"), platform::EAbort);
+      EXPECT_NE(TranscriptText().find("O código informado (12a) não é um número válido!"), std::string::npos)
+          << TranscriptText();
+      EXPECT_EQ(f.ActiveControl()->Name(), edit) << "the focus stays";
+      UserType(f, edit, std::string(edit) == "DBEdit2" ? "341" : "0");
+    }
+  });
+}
+
 TEST_F(Modalidades, SantanderTributoPerdeOFavorecidoNaInsercao) {
   NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
     Banco(e, 33, "", "01");
