@@ -575,6 +575,19 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   MainTable = &m;
   B_Novo->SetEnabled(true);
   if (m.State() == TDataSetState::dsEdit) leiaute_pagfor = F("LEIAUTE_PAGFOR").AsString();
+  // the locks of an earlier show (a closed invoice, a favoured party) lifted: this row sets its own
+  core::HabilitaControles(*PageControl1, true);
+  for (TControl* c : std::initializer_list<TControl*>{DBEdit2, SpeedButton6, SpeedButton7, B_Grava, B_Leitor})
+    c->SetEnabled(true);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* e = dynamic_cast<TDBEdit*>(Components(i)); e && e->ReadOnly() && e->Color() == clBtnFace) {
+      e->SetReadOnly(false);
+      e->SetColor(clWindow);
+    } else if (auto* g = dynamic_cast<TDBRadioGroup*>(Components(i));
+               g && platform::SameText(g->DataField(), "TIPO_PESSOA_FAVORECIDO")) {
+      g->ReadOnly = false;
+    }
+  }
   // 4, 5, 6, 7
   pnlPagadorItau->SetVisible(false);
   MostraTabBanco();

@@ -36,7 +36,7 @@ class Modalidades : public Titulos {
  protected:
   /// The payable editor on `titulo`, "Ad&iciona" clicked, `acao` run in the modality editor, then closed.
   void NaModalidade(int titulo, const std::function<void(TF_Titulo_Pagar_Detalhe_Modalidade&, TCustomForm&)>& acao,
-                    bool novo = true) {
+                    bool novo = true, const std::function<void(TF_Titulo_Pagar_Detalhe&)>& antes = {}) {
     Lista(titulo);
     TScriptedDriver script;
     script.On(kEditor, [&](TCustomForm& f) {
@@ -52,6 +52,7 @@ class Modalidades : public Titulos {
         }
       });
       UserSelectTab(f, "TabSheet4");
+      if (antes) antes(*F_Titulo_Pagar_Detalhe);
       UserClick(f, novo ? "SpeedButton1" : "SpeedButton2");
       EXPECT_TRUE(sub.Done()) << sub.Pending() << TranscriptText();
       TScriptedDriver sair;
@@ -478,6 +479,33 @@ TEST_F(Modalidades, PixBanrisulPorDadosBancariosGuardaAConta) {
   }
 }
 
+TEST_F(Modalidades, NotaFechadaSoConsultaEExclusao) {
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+       "MODALIDADE_PAGAMENTO, CODIGO_BANCO_MODALIDADE) VALUES (92, 501, 10, '01', 341)");
+  // a closed invoice's title: the bank tabs and the save disabled
+  NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
+    EXPECT_EQ(Visiveis(*e.PageControl1), "TabItau");
+    EXPECT_FALSE(e.B_Grava->Enabled());
+    EXPECT_FALSE(e.DBEdit2->Enabled());
+    EXPECT_TRUE(dynamic_cast<TDBEdit&>(e.Controle("dbeValorItau")).ReadOnly()) << "its edits locked";
+  }, false, [](TF_Titulo_Pagar_Detalhe& t) { t.v_nota_entrada_fechado = true; });
+  // the row deleted from the grid after the question
+  Lista(501);
+  TScriptedDriver script;
+  script.On(kEditor, [&](TCustomForm& f) {
+    UserSelectTab(f, "TabSheet4");
+    TScriptedDriver pergunta;
+    pergunta.Reply(mrYes, "Deseja excluir registro?");
+    UserClick(f, "SpeedButton3");
+    EXPECT_EQ(F_Titulo_Pagar_Detalhe->Q_Titulo_Modalidade->RecordCount(), 0) << "reopened";
+    if (T().UpdatesPending() || core::RegistroAlterado(&T())) script.Reply(mrNo, "Dados alterados");
+    UserClick(f, "B_Sair");
+  });
+  m_lista->B_Altera->Click();
+  EXPECT_EQ(script.Error(), "");
+  EXPECT_EQ(Modalidades501(), "");
+}
+
 // ---- tribute codes and the two lists -----------------------------------------------------------
 
 TEST_F(Modalidades, CodigosDeTributoEListas) {
@@ -492,6 +520,10 @@ TEST_F(Modalidades, CodigosDeTributoEListas) {
     q->SQL.SetText("SELECT COUNT(*) FROM (" + e.SQL_TipoDocUnb() + ")");
     q->Open();
     EXPECT_EQ(q->Fields(0).AsInteger(), 76);
+    q->Close();
+    q->SQL.SetText(e.SQL_TipoDocUnb());
+    q->Open();
+    EXPECT_EQ(q->FieldByName("Tipo documento").AsString(), "1") << "ordered by document type";
     // the Citibank branches
     M().FieldByName("CODIGO_FILIAL").SetAsString("010");
     e.dbeFilialCitiBankExit(nullptr);
