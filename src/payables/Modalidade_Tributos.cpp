@@ -3,7 +3,6 @@
 // lenient HSBC one), the GPS code list of Unibanco, the FGTS boxes and the
 // Citibank branches. The two lists are statements over DUAL built once.
 #include "core/RotinasBanco.h"
-#include "core/forms/Contratos.h"
 #include "core/forms/CriaControle.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -14,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <string>
@@ -127,8 +127,9 @@ constexpr Filial kFiliais[] = {{"001", "SÃO PAULO"}, {"003", "RIO DE JANEIRO"},
 
 std::string literal(const char* s) { return std::string("'") + s + "'"; }
 
-core::TF_PesquisaGlobal& pesquisa(const char* oQue) {
-  if (!core::F_PesquisaGlobal) core::Indisponivel(oQue);
+/// The library's lookup dialog, made when the library has not made it yet.
+core::TF_PesquisaGlobal& pesquisa() {
+  if (!core::F_PesquisaGlobal) core::F_PesquisaGlobal = Create<core::TF_PesquisaGlobal>(nullptr);
   return *core::F_PesquisaGlobal;
 }
 
@@ -273,7 +274,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit11Exit(TObject*) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::CodigoPagamentoClick(TDBEdit* edit, bool estrito) {
   foca(edit);
-  core::TF_PesquisaGlobal& p = pesquisa("A pesquisa de códigos de pagamento");
+  core::TF_PesquisaGlobal& p = pesquisa();
   p.Query->Close();
   p.Query->SQL.SetText("SELECT /*PRG #6018 */ codigo \"Código\", substr(descricao,1,250) \"Descrição\"\n"
                        "  FROM TALVO_RH.PARAMETRO_PAGAMENTO_INSS WHERE descricao Like :WordSearch");
@@ -288,46 +289,41 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodigoPagamentoClick(TDBEdit* edit, boo
   else DBEdit11Exit(edit);
 }
 
+namespace {
+
+/// One of the built-in lists in the lookup dialog (no word search); the chosen column as text, Null when cancelled.
+Variant escolheDaLista(const std::string& sql, int coluna) {
+  core::TF_PesquisaGlobal& p = pesquisa();
+  p.Query->Close();
+  p.Query->SQL.SetText(sql);
+  p.ResultField = coluna;
+  p.WordSearch = false;
+  return p.Open();
+}
+
+void grava(TQuery& m, const char* coluna, const std::string& valor) {
+  if (!editando(m)) m.Edit();
+  m.FieldByName(coluna).SetAsString(valor);
+}
+
+}  // namespace
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::psqCodPagGPSUnbClick(TObject*) {
   foca(dbeCodReceitaUnb);
-  core::TF_PesquisaGlobal& p = pesquisa("A pesquisa de códigos GPS");
-  p.Query->Close();
-  p.Query->SQL.SetText(m_sqlTipoDocUnb);
-  p.ResultField = 1;
-  p.WordSearch = false;
-  const Variant escolha = p.Open();
-  if (escolha.IsClear()) return;
-  TQuery& m = row();
-  if (!editando(m)) m.Edit();
-  m.FieldByName("CODIGO_RECEITA_TRIBUTO").SetAsString(platform::FormatFloat("0", escolha.AsFloat()));
+  const Variant escolha = escolheDaLista(m_sqlTipoDocUnb, 1);
+  if (!escolha.IsClear()) grava(row(), "CODIGO_RECEITA_TRIBUTO", platform::FormatFloat("0", escolha.AsFloat()));
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::psqTipoDocUnbClick(TObject*) {
   foca(dbeTipoDocUnb);
-  core::TF_PesquisaGlobal& p = pesquisa("A pesquisa de tipos de documento GPS");
-  p.Query->Close();
-  p.Query->SQL.SetText(m_sqlTipoDocUnb);
-  p.ResultField = 3;
-  p.WordSearch = false;
-  const Variant escolha = p.Open();
-  if (escolha.IsClear()) return;
-  TQuery& m = row();
-  if (!editando(m)) m.Edit();
-  m.FieldByName("TIPO_DOCUMENTO").SetAsString(escolha.AsString());
+  const Variant escolha = escolheDaLista(m_sqlTipoDocUnb, 3);
+  if (!escolha.IsClear()) grava(row(), "TIPO_DOCUMENTO", escolha.AsString());
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::psqFilialCitiBankClick(TObject*) {
   foca(dbeFilialCitiBank);
-  core::TF_PesquisaGlobal& p = pesquisa("A pesquisa de filiais");
-  p.Query->Close();
-  p.Query->SQL.SetText(m_sqlFilialCitiBank);
-  p.ResultField = 1;
-  p.WordSearch = false;
-  const Variant escolha = p.Open();
-  if (escolha.IsClear()) return;
-  TQuery& m = row();
-  if (!editando(m)) m.Edit();
-  m.FieldByName("CODIGO_FILIAL").SetAsString(escolha.AsString());
+  const Variant escolha = escolheDaLista(m_sqlFilialCitiBank, 1);
+  if (!escolha.IsClear()) grava(row(), "CODIGO_FILIAL", escolha.AsString());
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFilialCitiBankExit(TObject*) {

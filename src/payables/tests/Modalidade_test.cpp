@@ -3,6 +3,7 @@
 // supplier 10). The modality editor's tab per bank and field rules are
 // replayed as rows; the before-post rules as a table of cases.
 #include "core/RotinasBanco.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "core/utils/DigitoVerificador.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/tests/Titulos.h"
@@ -555,6 +556,28 @@ TEST_F(Modalidades, CodigosDeTributoEListas) {
     M().FieldByName("PAGAMENTO_FGTS").SetAsString("1");
     e.PagamentoFgtsClick(nullptr);
     EXPECT_EQ(M().FieldByName("TIPO_CONTRIBUINTE").AsString(), "2");
+  });
+}
+
+TEST_F(Modalidades, CodigoGpsETipoDeDocumentoCadaUmOSeu) {
+  NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
+    Banco(e, 409, "", "07");
+    for (auto [botao, coluna, esperado, outra] :
+         {std::tuple{"psqCodPagGPSUnb", "CODIGO_RECEITA_TRIBUTO", "2100", "TIPO_DOCUMENTO"},
+          std::tuple{"psqTipoDocUnb", "TIPO_DOCUMENTO", "3", "CODIGO_RECEITA_TRIBUTO"}}) {
+      SCOPED_TRACE(botao);
+      M().FieldByName("CODIGO_RECEITA_TRIBUTO").Clear();
+      M().FieldByName("TIPO_DOCUMENTO").Clear();
+      TScriptedDriver dialogo;
+      dialogo.On("F_PesquisaGlobal", [&](TCustomForm& p) {
+        ASSERT_TRUE(core::F_PesquisaGlobal->Query->Locate("Código", Variant(2100)));
+        UserClick(p, "B_OK");
+      });
+      dynamic_cast<TSpeedButton&>(e.Controle(botao)).Click();
+      EXPECT_TRUE(dialogo.Done());
+      EXPECT_EQ(M().FieldByName(coluna).AsString(), esperado);
+      EXPECT_TRUE(M().FieldByName(outra).IsNull()) << "each lookup writes only its own column";
+    }
   });
 }
 
