@@ -22,6 +22,7 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 #include "payables/U_Titulo_Pagar_Detalhe_p.h"
 #include "payables/U_Titulo_Pagar_p.h"
@@ -220,9 +221,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(TComponent* owner)
   Q_Cotacao->AfterOpen = [this](TDataSet&) {
     for (const char* c : {"VALOR_CAMBIO", "COTACAO_HOJE"}) Q_Cotacao->FieldByName(c).DisplayFormat = ",0.00";
   };
-  Q_Titulo_Modalidade->SQL.SetText(
-      "SELECT /*PRG #4044*/ M.ID_TITULO_PAGAR_MODALIDADE, M.DESCRICAO_MODALIDADE, M.VALOR\n"
-      "  FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = :sequencial");
   monta();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -458,6 +456,7 @@ void TF_Titulo_Pagar_Detalhe::monta() {
   montaOcorrencias();
   montaAnexos();
   montaDistribuicao();
+  montaModalidades();
   montaInformacoes();
 }
 
@@ -466,13 +465,13 @@ void TF_Titulo_Pagar_Detalhe::monta() {
 void TF_Titulo_Pagar_Detalhe::FormCreate(TObject* Sender) {
   TF_DetailGrid2::FormCreate(Sender);
   nao_gravou = false;
-  // The occurrence detail and attachment sub-forms; the cost rows, modality and installment ones come with
-  // their units.
+  // The occurrence detail, attachment, installment and modality sub-forms; the cost rows' comes with its unit.
   liberaSubForms();
   F_Titulo_Pagar_Detalhe_Ocorrencia = d->ocorrencia = Create<TF_Titulo_Pagar_Detalhe_Ocorrencia>(*this);
   F_Titulo_Pagar_Detalhe_Anexos = d->anexo = Create<TF_Titulo_Pagar_Detalhe_Anexos>(*this);
   F_GerarParcelasContasPagar = d->parcelas = Create<TF_GerarParcelasContasPagar>(*this);
   F_Titulo_Pagar_Detalhe_Custo = d->custoForm = Create<TF_Titulo_Pagar_Detalhe_Custo>(*this);
+  F_Titulo_Pagar_Detalhe_Modalidade = d->modalidadeEditor = Create<TF_Titulo_Pagar_Detalhe_Modalidade>(*this);
   d->anexo->OnCommit = [this](bool exclusao) { gravaConteudoAnexo(exclusao); };
   RG_Origem->Items().Clear();
   RG_Origem->Values.clear();
@@ -495,6 +494,9 @@ void TF_Titulo_Pagar_Detalhe::liberaSubForms() {
   if (F_Titulo_Pagar_Detalhe_Ocorrencia == d->ocorrencia) F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
   if (F_Titulo_Pagar_Detalhe_Anexos == d->anexo) F_Titulo_Pagar_Detalhe_Anexos = nullptr;
   if (F_GerarParcelasContasPagar == d->parcelas) F_GerarParcelasContasPagar = nullptr;
+  if (F_Titulo_Pagar_Detalhe_Modalidade == d->modalidadeEditor) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
+  if (d->modalidadeEditor) d->modalidadeEditor->Free();
+  d->modalidadeEditor = nullptr;
   if (d->parcelas) d->parcelas->Free();
   if (d->custoForm) d->custoForm->Free();
   d->custoForm = nullptr;
@@ -570,12 +572,17 @@ void TF_Titulo_Pagar_Detalhe::FormShow(TObject* Sender) {
   }
   // 10, 11
   AbreBaixas();
-  for (TQuery* q : {Q_Custo_Titulo_Pagar, Q_Total_Custo, Q_Titulo_Modalidade}) {
+  for (TQuery* q : {Q_Custo_Titulo_Pagar, Q_Total_Custo}) {
     q->Close();
     q->ParamByName("sequencial").SetValue(chave);
     q->Open();
   }
-  habilita({edtFavorecido, btnFavorecido}, Q_Titulo_Modalidade->IsEmpty());  // the payee goes with no modality
+  {
+    // the payee goes with no modality; the portfolio value is saved when the modality tab opens the grid
+    d->exibindo = true;
+    platform::UndoGuard fim([this] { d->exibindo = false; });
+    AbreModalidades();
+  }
   Q_ConfigTalvo->Close();
   Q_ConfigTalvo->ParamByName("sequencial_titulo_pagar").SetValue(chave);
   Q_ConfigTalvo->Open();
@@ -959,10 +966,7 @@ void TF_Titulo_Pagar_Detalhe::HabilitaDataEmissao() {
 
 void TF_Titulo_Pagar_Detalhe::PageControl1Change(TObject*) {
   TTabSheet* a = PageControl1->ActivePage();
-  if (a == TabSheet4) {
-    Q_Titulo_Modalidade->Close();
-    Q_Titulo_Modalidade->Open();
-  }
+  if (a == TabSheet4) AbreModalidades();
   if (a == TabSheet2) GeraCustoTituloPagar();
   desabilita_origem_avulso();
   if (a == TabSheet3) {

@@ -110,6 +110,32 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
       *Q_Total_Custo, *Q_NotaEntrada, *Q_Total, *Q_Conversao, *Q_Titulo_Modalidade;
   platform::db::TDataSource *DSQ_Baixa, *DS_Custo_Titulo_Pagar, *DS_NotaEntrada;
 
+  // the payment modalities: the title's rows (cached, edited by the modality editor) and their totals
+  platform::db::TQuery* Q_Total_Modalidade;
+  platform::db::TUpdateSQL* Upd_Titulo_Modalidade;
+  platform::db::TDataSource *DS_Titulo_Modalidade, *DS_Total_Modalidade;
+  platform::vcl::TDBGrid* DBGrid3;   ///< the modality rows, read only
+  platform::vcl::TDBText* DBText17;  ///< "Valor Carteira": VALOR_CARTEIRA of the title
+  /// Display formats; the free value enables the add button; an open title's VALOR_CARTEIRA
+  /// recomputed and the title saved.
+  void Q_Titulo_ModalidadeAfterOpen(platform::db::TDataSet& DataSet);
+  /// Key, title, mode "01", zeros, the value still free and the supplier's account type.
+  void Q_Titulo_ModalidadeAfterInsert(platform::db::TDataSet& DataSet);
+  /// The rules per paying bank, the value limit, the boleto value; a failing rule aborts.
+  void Q_Titulo_ModalidadeBeforePost(platform::db::TDataSet& DataSet);
+  /// With VALIDAR_CNPJ_CPF = 1 the favoured party's CPF or CNPJ must pass its check digits.
+  void ValidaDocumentoFavorecido();
+  /// Valor at Casas decimals, a half to the even neighbour.
+  static double ArredondaCasas(unsigned char Casas, double Valor);
+  /// The title saved, a new modality row through the modality editor; the grid reopened.
+  void SpeedButton1Click(platform::vcl::TObject* Sender);
+  /// The current modality row in the modality editor; the grid reopened.
+  void SpeedButton2Click(platform::vcl::TObject* Sender);
+  /// The current modality row deleted after the question; the grid reopened.
+  void SpeedButton3Click(platform::vcl::TObject* Sender);
+  /// Q_Titulo_Modalidade and Q_Total_Modalidade (re)opened for the title.
+  void AbreModalidades();
+
   // the information tabs (read only)
   platform::db::TQuery *Q_Resumo, *Q_TipoBaixa, *Q_TitulosAdiantamento, *Q_ConversaoOrigem, *Q_ConversaoDestino,
       *Q_HistoricoCancelamentoPagFor, *Q_HistoricoCancelamento;
@@ -286,6 +312,9 @@ class TF_Titulo_Pagar_Detalhe : public core::TF_DetailGrid2 {
   void montaInformacoes();
   void montaRelatorio();
   void montaOcorrencias();
+  void montaModalidades();
+  /// The modality editor's value limit, boleto, bank and document rules (the before post).
+  void regrasModalidade(platform::db::TDataSet& m);
   void montaAnexos();
   void montaDistribuicao();
   void reabreTotalCusto();

@@ -146,6 +146,25 @@ void LoadDemoTitulos(platform::oracle::Session& s) {
           "NOME_ARQUIVO, ARQUIVO) SELECT TALVO_FIN.SQ_TITULO_PAGAR_ANEXOS.NEXTVAL, 501, 'Boleto do fornecedor', "
           "'boleto.txt', 'boleto 2210,00' FROM DUAL WHERE EXISTS "
           "(SELECT 1 FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501)");
+  // payment modalities: the paying banks of the registry carry electronic payments; supplier 10 has its bank
+  // data and a PIX key; the INSS payment codes of the tribute launch forms
+  exec(s, "UPDATE TALVO_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'pagfor' WHERE REMESSA_PAGAMENTO_ELETRONICO IS NULL "
+          "AND CODIGO_BANCO IN (1, 33, 41, 237, 356, 399, 409, 422, 637, 745, 756)");
+  exec(s, "UPDATE TALVO_MAT.FORNECEDOR SET CODIGO_BANCO = 341, CODIGO_AGENCIA = '0912', DIGITO_AGENCIA = NULL, "
+          "CONTA_CORRENTE_FORNECEDOR = '55021', DIGITO_CONTA_CORRENTE = '7', TIPO_CONTA = '1', TIPO_CHAVE = '04', "
+          "CHAVE_PIX = '6f1d2c3b-4a59-4e7f-9a0b-1c2d3e4f5a6b' WHERE CODIGO_FORNECEDOR = 10 AND CODIGO_BANCO IS NULL");
+  struct Inss {
+    int id, codigo;
+    const char* descricao;
+  };
+  for (const Inss& i : {Inss{1, 2100, "Empresas em Geral CNPJ"}, Inss{2, 2208, "Empresas em Geral CEI"},
+                        Inss{3, 1007, "Contribuinte Individual - Recolhimento Mensal - NIT/PIS/PASEP"}}) {
+    Binds b{{"id", Variant(i.id)}, {"codigo", Variant(i.codigo)}, {"descricao", Variant(i.descricao)}};
+    s.Execute("INSERT INTO TALVO_RH.PARAMETRO_PAGAMENTO_INSS (ID_PARAMETRO_PAGAMENTO_INSS, CODIGO, DESCRICAO) "
+            "SELECT :id, :codigo, :descricao FROM DUAL WHERE NOT EXISTS "
+            "(SELECT 1 FROM TALVO_RH.PARAMETRO_PAGAMENTO_INSS WHERE ID_PARAMETRO_PAGAMENTO_INSS = :id)",
+              b);
+  }
 }
 
 }  // namespace suite

@@ -1,6 +1,7 @@
 // Contratos.cpp - the notice of a form not available yet, and the contracts
 // of other areas' forms that the entry-invoice screens reach.
 #include "core/forms/Contratos.h"
+#include "core/forms/ContratoBancos.h"
 
 #include "platform/Exception.h"
 #include "platform/vcl/Dialogs.h"
@@ -30,6 +31,11 @@ TContrato<void(platform::vcl::TComponent*, int)>& GerarNFeEntrada() {
 TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)>& CriaDadosXML() {
   static TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)> c(
       "O formulário de dados do XML");
+  return c;
+}
+
+TContrato<void(platform::vcl::TComponent*)>& CadastroBancos() {
+  static TContrato<void(platform::vcl::TComponent*)> c("O cadastro de bancos");
   return c;
 }
 

@@ -198,6 +198,7 @@ inline const std::vector<Tela> kTelas = {
     {"F_MensagemNossoNumero",               FaixaNossoNumero, {}},
     {"F_Titulo_Pagar_Detalhe_Ocorrencia",   Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet5; click b_add_ocorrencia"}},
     {"F_Titulo_Pagar_Detalhe_Anexos",       Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab tabAnexos; click B_AdicionaAnexos"}},
+    {"F_Titulo_Pagar_Detalhe_Modalidade",   Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet4; click SpeedButton1"}},
     {"F_GerarParcelasContasPagar",          Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": click b_parcela"}},
     {"F_Titulo_Pagar_Detalhe_Custo",        Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet2; click b_adiciona"}},
     {"F_Titulo_Pagar_Vencimentos_Notas_Entrada", Lista,

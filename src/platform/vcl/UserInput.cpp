@@ -1,4 +1,5 @@
 // UserInput.cpp - user actions with the checks a person's hand implies.
+#include "platform/vcl/ItensRadio.h"
 #include "platform/vcl/UserInput.h"
 
 #include "platform/db/DataSet.h"
@@ -169,6 +170,7 @@ void UserSelect(TCustomForm& form, std::string_view name, int index) {
     combo->UserSelect(index);
   } else if (auto* radio = dynamic_cast<TCustomRadioGroup*>(&c)) {
     if (index < 0 || index >= int(radio->Items().Count())) refuse(c, "has no such item");
+    if (!ItemEnabled(*radio, index)) refuse(c, "has that item disabled");
     radio->SetItemIndex(index);
   } else if (auto* list = dynamic_cast<TCustomListBox*>(&c)) {
     if (list->MultiSelect) list->SetSelected(index, !list->Selected(index));

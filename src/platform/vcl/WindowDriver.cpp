@@ -7,6 +7,7 @@
 // grid over 100 does (a sorted table view reads its sort keys once a turn).
 // A data grid counts only the rows its dataset has fetched while more are to
 // come (GridView::more); reading a row past them fetches it.
+#include "platform/vcl/ItensRadio.h"
 #include "platform/vcl/WindowDriver.h"
 
 #include "platform/SysUtils.h"
@@ -215,6 +216,7 @@ class Describer {
       v().items = g->Items().Lines();
       v().itemIndex = g->ItemIndex();
       v().columns = g->Columns;
+      for (std::size_t i = 0; i < v().items.size(); ++i) v().itemsEnabled.push_back(ItemEnabled(*g, int(i)));
       if (auto* db = dynamic_cast<TDBRadioGroup*>(&c)) v().readOnly = db->ReadOnly;
       return false;
     }

@@ -68,6 +68,7 @@ struct ControlView {
   int check = 0;          ///< 0 off, 1 on, 2 grey: check boxes, radio buttons, speed buttons (Down)
   std::vector<std::string> items;  ///< combo, list and radio items
   std::vector<bool> selected;      ///< list box selection
+  std::vector<bool> itemsEnabled;  ///< radio group items, one by one
   int itemIndex = -1;
   int columns = 1;        ///< radio group columns
   int selStart = 0, selLength = 0;

@@ -53,6 +53,8 @@ CREATE TABLE TALVO.CONFIG_TALVO (
 );
 -- 1: the NF-e TXT of an entry invoice carries its IPI groups.
 ALTER TABLE TALVO.CONFIG_TALVO ADD RECUPERA_IPI NUMBER(1);
+-- 1: the favoured party's CPF or CNPJ of a payment modality is checked by its digits
+ALTER TABLE TALVO.CONFIG_TALVO ADD VALIDAR_CNPJ_CPF NUMBER(1);
 CREATE TABLE TALVO.LOG_TALVO (
   USUARIO    VARCHAR2(30),
   DATA       DATE,

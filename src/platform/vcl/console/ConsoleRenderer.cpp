@@ -1,5 +1,6 @@
 // ConsoleRenderer.cpp - text drawing of forms and dialogs, and the
 // command-reading driver.
+#include "platform/vcl/ItensRadio.h"
 #include "platform/vcl/console/ConsoleRenderer.h"
 
 #include "platform/vcl/console/ConsoleText.h"
@@ -217,7 +218,10 @@ std::string valueOf(const TControl& c) {
   if (auto* g = dynamic_cast<const TCustomRadioGroup*>(&c)) {
     std::string s = caption.empty() ? "" : caption + ":";
     for (std::size_t i = 0; i < g->Items().Count(); ++i)
-      s += std::string(int(i) == g->ItemIndex() ? " (*) " : " ( ) ") + g->Items()[i];
+      s += std::string(int(i) == g->ItemIndex()     ? " (*) "
+                       : ItemEnabled(*g, int(i)) ? " ( ) "
+                                                : " (-) ") +
+           g->Items()[i];
     return s;
   }
   if (auto* cb = dynamic_cast<const TCustomComboBox*>(&c))

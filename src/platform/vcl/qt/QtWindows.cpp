@@ -943,7 +943,11 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
         }
       }
       const auto radios = g->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
-      for (QRadioButton* r : radios) r->setChecked(r->property(kItemProperty).toInt() == c.itemIndex);
+      for (QRadioButton* r : radios) {
+        const int i = r->property(kItemProperty).toInt();
+        r->setChecked(i == c.itemIndex);
+        r->setEnabled(std::size_t(i) >= c.itemsEnabled.size() || c.itemsEnabled[std::size_t(i)]);
+      }
       break;
     }
     case WidgetKind::Image:

@@ -1,0 +1,207 @@
+// U_Titulo_Pagar_Detalhe_Modalidade.h - "Modalidade de Pagamento": one payment
+// modality row of a payable title (the payable editor's Q_Titulo_Modalidade),
+// edited on the tab of its paying bank.
+//
+// The thirteen bank tabs, their launch-form sub-tabs and the field panels
+// are built from tables (U_Titulo_Pagar_Detalhe_Modalidade.cpp); which of
+// them shows follows the row's bank, layout and launch form
+// (AjustaTelaModalidade, Modalidade_Regras.cpp, again as tables). The
+// tribute payment codes, the GPS code list, the FGTS boxes and the
+// Citibank branches are Modalidade_Tributos.cpp. The row stays in the
+// payable editor's cached updates until Grava posts (the payable editor's
+// before-post rules), applies and commits it in one unit.
+//
+// Routines of units still to come do nothing here yet: the barcode-field
+// grid and the typed barcodes (MontaGridCampoBoleto, SetarCodBarraBoleto),
+// the bills-with-barcode layout (SetaLeiauteContasTributos), the serial
+// reader (AbreLeitorCodBar, B_Leitor), the launch-form lists and combos
+// (SetaModalidadeBB and the combos' change handlers), the PIX key exits,
+// the favoured-bank exits and the supplier update (B_AtualizaCadForn), and
+// the database-listed banks' arrangements (Banrisul, Safra, Sofisa,
+// Sicoob). The bank registry opens through its contract.
+#pragma once
+
+#include "core/forms/C_DetailGrid2.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::db {
+class TDataSet;
+class TDataSource;
+class TField;
+}  // namespace platform::db
+namespace platform::vcl {
+class TCustomRadioGroup;
+class TDBCheckBox;
+class TDBComboBox;
+class TDBEdit;
+class TDBMemo;
+class TDBRadioGroup;
+class TDBText;
+class TDBTimeEdit;
+class TEdit;
+class TLabel;
+class TPageControl;
+class TPanel;
+class TTabSheet;
+}  // namespace platform::vcl
+
+namespace payables {
+
+class TF_Titulo_Pagar_Detalhe;
+
+namespace modalidade {
+
+/// The kinds of launch-form sub-tab of a bank tab.
+enum class Sub { Credito, Liquidacao, Tributo, Ipva, ContasBarras, Pix, Doc, Terceiro, ChequeOp, Dda };
+
+/// The kinds of field panel of a bank tab (bits).
+enum Painel : unsigned {
+  Favorecido = 1u << 0,
+  DadosFavorecido = 1u << 1,
+  Exercicio = 1u << 2,
+  Parcela = 1u << 3,
+  Receita = 1u << 4,
+  OutrasEntidades = 1u << 5,
+  InscricaoEstadual = 1u << 6,
+  DividaAtiva = 1u << 7,
+  TipoServicoTributo = 1u << 8,
+  Fgts = 1u << 9,
+  Honorario = 1u << 10,
+  CodigoInss = 1u << 11,
+  Referencia = 1u << 12,
+};
+
+/// One bank tab as built: its sheet, sub-tab page control, sub-tabs and panels.
+struct Aba {
+  int banco = 0;
+  int cnab240 = -1;  ///< 237 only: 1 the CNAB 240 tab, 0 the PagFor tab
+  std::string sufixo;
+  platform::vcl::TTabSheet* aba = nullptr;
+  platform::vcl::TPageControl* paginas = nullptr;
+  std::vector<platform::vcl::TTabSheet*> subs;
+  std::vector<Sub> tipos;
+  std::map<unsigned, platform::vcl::TPanel*> paineis;
+  platform::vcl::TLabel* lblExercicio = nullptr;
+  /// The reference-number edit of the tribute sub-tab (Real, Santander, Unibanco).
+  platform::vcl::TDBEdit* referencia = nullptr;
+  platform::vcl::TTabSheet* sub(Sub k) const;
+  platform::vcl::TPanel* painel(unsigned k) const;
+};
+
+}  // namespace modalidade
+
+class TF_Titulo_Pagar_Detalhe_Modalidade : public core::TF_DetailGrid2 {
+ public:
+  explicit TF_Titulo_Pagar_Detalhe_Modalidade(TF_Titulo_Pagar_Detalhe& editor);
+  ~TF_Titulo_Pagar_Detalhe_Modalidade() override;
+  VCL_CLASS(TF_Titulo_Pagar_Detalhe_Modalidade, TF_DetailGrid2)
+
+  /// The paying bank's electronic-payment layout ("CNAB 240" picks the Bradesco CNAB 240 tab).
+  std::string leiaute_pagfor;
+  /// The boleto bank for which a barcode type was last proposed.
+  double NovoCodBanco = 0;
+
+  // the paying bank above the bank tabs
+  platform::vcl::TPanel* pnlBanco;
+  platform::vcl::TDBEdit* DBEdit2;  ///< CODIGO_BANCO_MODALIDADE
+  platform::vcl::TSpeedButton *SpeedButton6, *SpeedButton7;  ///< "Pesquisa Banco", "Cadastrar Bancos"
+  platform::vcl::TDBText* DBText2;  ///< BANCO_MODALIDADE
+  platform::vcl::TSpeedButton *B_AtualizaCadForn, *B_Leitor;
+  platform::vcl::TPageControl* PageControl1;
+  // Bradesco PagFor
+  platform::vcl::TPageControl* PageControl2;
+  platform::vcl::TTabSheet *TabSheet_cc, *TabSheet_doc, *TabSheet_terceiro, *TabSheet_ChequeOp, *TabDDA;
+  platform::vcl::TDBEdit* DBEdit1;  ///< VALOR (read by the payable editor's value rule)
+  platform::vcl::TDBComboBox* DBComboBox1;  ///< DESCRICAO_MODALIDADE (read by the boleto rule)
+  platform::vcl::TDBEdit *DBEdit19, *edBanco;  ///< CODIGO_BANCO_FORNECEDOR of the credit and third-party pages
+  platform::vcl::TEdit* Edit1;                  ///< INSTRUCAO
+  platform::vcl::TDBRadioGroup *AdrockRadioGroup5, *AdrockRadioGroup2, *AdrockRadioGroup3, *AdrockRadioGroup4;
+  platform::vcl::TLabel *lblTipoDocumento, *lblHoraConsultaSaldo, *lblHoraConsultaSaldoDoc;
+  platform::vcl::TDBTimeEdit *dtHoraConsultaSaldo, *dtHoraConsultaSaldoDoc;  ///< HORA_CONSULTA_SALDO
+  platform::vcl::TPanel* Panel14;
+  // HSBC
+  platform::vcl::TPageControl* PageControl3;
+  platform::vcl::TTabSheet *TabSheet1, *TabSheet2;
+  platform::vcl::TDBComboBox* DBComboBox2;
+  platform::vcl::TDBEdit *DBEdit3, *DBEdit7, *DBEdit8, *DBEdit9, *DBEdit10, *DBEdit11, *DBEdit13;
+  platform::vcl::TLabel* lblCodigoInssHSBC;
+  platform::vcl::TSpeedButton* SpeedButton9;
+  platform::vcl::TDBText* DBTextInssHSBC;
+  platform::vcl::TDBRadioGroup* AdrockDBRadioGroup12;
+  // the tribute codes
+  platform::vcl::TDBEdit *dbtCodigoPagamentoItau, *dbtCodigoPagamentoBradesco, *Edt_CodigoPagamentoSicoob,
+      *edtSofisaTributoCodPagamento, *edtBanrisulTributoCodPagamento;
+  platform::vcl::TDBEdit *dbeCodReceitaUnb, *dbeTipoDocUnb, *dbeFilialCitiBank;
+  platform::vcl::TSpeedButton *psqCodPagGPSUnb, *psqTipoDocUnb, *psqFilialCitiBank;
+  platform::vcl::TLabel* lblFilialCitiBank;
+  platform::vcl::TDBCheckBox *ckPagFGTSBB, *ckPagFGTSReal, *CkBPgtoFGTSSicoob, *cxDBCheckBox1, *cxDBCheckBox2;
+  // PIX and clearing house
+  platform::vcl::TDBRadioGroup *rgpBanrisulCamaraCompensacao, *ckb_Banrisul_tipo_chave_pix;
+  platform::vcl::TDBMemo* edt_Banrisul_chave_pix;
+  platform::vcl::TPanel *pnlPagadorItau, *pnlObservacao;
+
+  /// The GPS payment codes, the Citibank branches and the barcode-field template (built at creation).
+  const std::string& SQL_TipoDocUnb() const { return m_sqlTipoDocUnb; }
+  const std::string& SQL_FilialCitiBank() const { return m_sqlFilialCitiBank; }
+  const std::string& SQL_Boleto() const { return m_sqlBoleto; }
+
+  /// The bank tabs in their order on PageControl1.
+  const std::vector<modalidade::Aba>& Abas() const { return m_abas; }
+  /// The tab of `banco` (237: by the layout); nullptr for a bank without one.
+  const modalidade::Aba* AbaDoBanco(int banco) const;
+  /// A control of the form by name; throws when there is none.
+  platform::vcl::TControl& Controle(std::string_view nome) const;
+
+  void FormCreate(platform::vcl::TObject* Sender) override;
+  void FormShow(platform::vcl::TObject* Sender) override;
+  /// The Banrisul PIX checks, then the base save.
+  void Grava() override;
+  void B_GravaClick(platform::vcl::TObject* Sender) override;
+  /// Only the tab of the row's paying bank, then the field rules.
+  void MostraTabBanco();
+  /// The sub-tabs, panels and options of the bank tab for the row's launch form; the favoured, payer
+  /// and drawer defaults.
+  void AjustaTelaModalidade();
+  /// The barcode-field grid's values into the row (all, or the current field).
+  void SetaValorCampoBoleto(bool todosCampos);
+  void PageControl1Change(platform::vcl::TObject* Sender);
+  /// The typed paying bank: a number, its layout and name read, the tab chosen again.
+  void DBEdit2Exit(platform::vcl::TObject* Sender);
+
+  // tribute payment codes (Modalidade_Tributos.cpp)
+  /// The code looked up in TALVO_RH.PARAMETRO_PAGAMENTO_INSS: key and description, or the message.
+  void CodigoPagamentoExit(platform::vcl::TObject* Sender);
+  /// HSBC: the description and key by the code, no message; an unknown code clears both.
+  void DBEdit11Exit(platform::vcl::TObject* Sender);
+  /// The lookup of the six code edits (F3); a chosen code runs the edit's exit.
+  void CodigoPagamentoClick(platform::vcl::TDBEdit* edit, bool estrito);
+  void psqCodPagGPSUnbClick(platform::vcl::TObject* Sender);
+  void psqTipoDocUnbClick(platform::vcl::TObject* Sender);
+  void psqFilialCitiBankClick(platform::vcl::TObject* Sender);
+  /// The branch name of CODIGO_FILIAL shown (empty for a code not in the list).
+  void dbeFilialCitiBankExit(platform::vcl::TObject* Sender);
+  /// "Pagamento de FGTS": a new row ticked gets TIPO_CONTRIBUINTE 2; the field rules again.
+  void PagamentoFgtsClick(platform::vcl::TObject* Sender);
+
+ private:
+  TF_Titulo_Pagar_Detalhe& m_editor;
+  std::vector<modalidade::Aba> m_abas;
+  std::string m_sqlTipoDocUnb, m_sqlFilialCitiBank, m_sqlBoleto, V_ModalidadePagamento;
+  platform::db::TDataSource* ds() const;
+  platform::db::TQuery& row() const;
+  void monta();
+  void montaTributos();
+  /// The show's PagFor and HSBC sub-tab set-up.
+  void montaPagFor(const std::string& codigo);
+  void montaHSBC(const std::string& codigo);
+  /// The Banrisul clearing house and PIX key checks; false when the save must stop.
+  bool pixBanrisulPermite();
+};
+
+extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;
+
+}  // namespace payables
