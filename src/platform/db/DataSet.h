@@ -133,6 +133,8 @@ class TField {
   friend class TDataSet;
   friend struct DataSetOps;
   TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind kind, int size);
+  /// Every property above back to a new field's (a field kept for a reopen).
+  void ResetProperties();
 
   TDataSet* m_dataSet;
   std::string m_name;

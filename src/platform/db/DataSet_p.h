@@ -57,6 +57,16 @@ struct TDataSet::Impl {
   std::vector<std::unique_ptr<TField>> fields;
   std::unordered_map<std::string, TField*, SameTextHash, SameTextEqual> byName;  ///< any letter case
   int persistentCount = 0;  ///< the first persistentCount fields were defined in code
+  /// The result's own fields (after the persistent ones in `fields`) are bound.
+  bool resultBound = false;
+  /// The last result's own fields while no result is bound, kept for a
+  /// reopen that gives the same columns; `byName` still holds them when
+  /// spareIndexed (FindField skips them while no result is bound).
+  std::vector<std::unique_ptr<TField>> spare;
+  std::vector<TColumnDef> spareColumns;     ///< the columns, types resolved, spare was made for
+  std::vector<TFieldType> spareSlotTypes;   ///< the slots' field types with those columns
+  bool spareValid = false;                  ///< spareColumns describe the last result bound
+  bool spareIndexed = false;
   int slots = 0;            ///< data values per row
   int calcSlots = 0;
 

@@ -188,6 +188,21 @@ TField::TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind ki
 
 TField::~TField() = default;
 
+void TField::ResetProperties() {
+  DisplayLabel.clear();
+  DisplayFormat.clear();
+  EditFormat.clear();
+  EditMask.clear();
+  ReadOnly = false;
+  Visible = true;
+  Required = false;
+  OnChange = nullptr;
+  OnValidate = nullptr;
+  OnGetText = nullptr;
+  OnSetText = nullptr;
+  m_modified = false;
+}
+
 Variant TField::Value() const { return m_dataSet->d->Read(*this).ToVariant(); }
 
 bool TField::IsNull() const { return m_dataSet->d->Read(*this).IsClear(); }
