@@ -207,26 +207,29 @@ Variant TField::Value() const { return m_dataSet->d->Read(*this).ToVariant(); }
 
 bool TField::IsNull() const { return m_dataSet->d->Read(*this).IsClear(); }
 
-void TField::SetValue(const Variant& v) {
+void TField::SetValue(const Variant& v) { SetCoerced(v, nullptr); }
+
+void TField::SetCoerced(const Variant& v, Variant* coerced) {
   TDataSet& ds = *m_dataSet;
   TDataSet::Impl& d = *ds.d;
+  const auto take = [&] { return coerced ? std::move(*coerced) : CoerceToField(v, m_type); };
   if (Calculated()) {
     if (d.state != TDataSetState::dsCalcFields && !d.Editing())
       throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
     const auto slot = static_cast<std::size_t>(m_slot);
     std::vector<Variant>& values = d.probe < 0 ? d.calc : d.probeCalc;
-    if (slot < values.size()) values[slot] = CoerceToField(v, m_type);
+    if (slot < values.size()) values[slot] = take();
     return;
   }
   if (d.state == TDataSetState::dsCalcFields || !d.Editing())
     throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
   d.CheckNotReading(ds);
   if (ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + Caption() + "' cannot be modified"));
-  Variant nv = CoerceToField(v, m_type);
+  Variant nv = take();
   Variant& cell = d.edit[static_cast<std::size_t>(m_slot)];
   const bool changes = !sameValue(cell, nv);
   if (OnValidate) {
-    Variant prev = cell;
+    Variant prev = std::move(cell);
     cell = std::move(nv);
     UndoGuard restore([&] { d.edit[static_cast<std::size_t>(m_slot)] = std::move(prev); });
     OnValidate(*this);
@@ -332,7 +335,11 @@ void TField::SetAsString(std::string_view v) {
     Clear();
     return;
   }
-  SetValue(Variant(v));
+  Variant text(v);
+  // A text field holds the text as it is: no copy to convert it.
+  const bool asIs = m_type == TFieldType::ftString || m_type == TFieldType::ftMemo || m_type == TFieldType::ftBlob ||
+                    m_type == TFieldType::ftUnknown;
+  SetCoerced(text, asIs ? &text : nullptr);
 }
 
 std::string TField::Text() const {
