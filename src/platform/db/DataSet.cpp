@@ -151,6 +151,7 @@ struct DataSetOps {
       d.byName.emplace(d.fields[i]->FieldName(), d.fields[i].get());
     }
     d.spareIndexed = false;
+    d.ForgetNameHits();
   }
   /// The result's own fields leave Fields for the spare ones (DataSet_p.h),
   /// still in the index, which holds every field of the bound result.
@@ -162,6 +163,7 @@ struct DataSetOps {
     d.fields.resize(persistent);
     d.resultBound = false;
     d.spareIndexed = true;
+    d.ForgetNameHits();
   }
   /// Persistent definitions changed: fields kept for a reopen bind no more.
   void dropSpare() {
@@ -555,7 +557,7 @@ void TDataSet::EndResult(bool more) {
   if (d->spareValid && DataSetOps::sameColumns(columns, d->spareColumns)) {
     // The columns of the last result: its fields bind as they did, as new ones.
     for (auto& f : d->spare) {
-      f->ResetProperties();
+      Impl::ResetField(*f);
       d->fields.push_back(std::move(f));
     }
     d->spare.clear();
@@ -570,6 +572,7 @@ void TDataSet::EndResult(bool more) {
     d->spareValid = true;
   }
   d->resultBound = true;
+  d->ForgetNameHits();
 
   // Values take their field's type: the rows put so far are put again where
   // one of them differs; later rows take it as they are put.
@@ -623,15 +626,24 @@ TField& TDataSet::Fields(int i) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
+  Impl::NameHit& hit = d->nameHits[Impl::NameHitSlot(name)];
+  if (hit.field && hit.name == name) return hit.field;
   // The index may hold the fields kept for a reopen: no field while no result is bound.
   const auto find = [this](std::string_view n) -> TField* {
     auto it = d->byName.find(n);
     if (it == d->byName.end()) return nullptr;
     return d->resultBound || it->second->m_index < d->persistentCount ? it->second : nullptr;
   };
-  if (TField* f = find(name)) return f;
-  const auto dot = name.rfind('.');
-  return dot == std::string_view::npos ? nullptr : find(name.substr(dot + 1));
+  TField* f = find(name);
+  if (!f) {
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos) f = find(name.substr(dot + 1));
+  }
+  if (f) {
+    hit.name.assign(name);
+    hit.field = f;
+  }
+  return f;
 }
 
 TField& TDataSet::FieldByName(std::string_view name) const {

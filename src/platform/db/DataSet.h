@@ -133,10 +133,6 @@ class TField {
   friend class TDataSet;
   friend struct DataSetOps;
   TField(TDataSet& owner, std::string name, TFieldType type, TFieldKind kind, int size);
-  /// Every property above back to a new field's (a field kept for a reopen).
-  void ResetProperties();
-  /// SetValue of v, or of *coerced when given: v already converted to the field's type.
-  void SetCoerced(const Variant& v, Variant* coerced);
 
   TDataSet* m_dataSet;
   std::string m_name;

@@ -56,6 +56,23 @@ struct TDataSet::Impl {
   // fields
   std::vector<std::unique_ptr<TField>> fields;
   std::unordered_map<std::string, TField*, SameTextHash, SameTextEqual> byName;  ///< any letter case
+  /// The fields FindField found last, by the exact text asked: screens ask for
+  /// the same few names over and over. Forgotten whenever the fields found change.
+  struct NameHit {
+    std::string name;
+    TField* field = nullptr;
+  };
+  static constexpr std::size_t kNameHits = 16;
+  NameHit nameHits[kNameHits];
+  static std::size_t NameHitSlot(std::string_view n) {
+    if (n.empty()) return 0;
+    return (n.size() * 7 + static_cast<unsigned char>(n.front()) * 3 + static_cast<unsigned char>(n.back()) +
+            static_cast<unsigned char>(n[n.size() / 2])) %
+           kNameHits;
+  }
+  void ForgetNameHits() {
+    for (NameHit& h : nameHits) h.field = nullptr;
+  }
   int persistentCount = 0;  ///< the first persistentCount fields were defined in code
   /// The result's own fields (after the persistent ones in `fields`) are bound.
   bool resultBound = false;
@@ -171,6 +188,10 @@ struct TDataSet::Impl {
   void CheckNotReading(const TDataSet& ds) const;
   /// After a field of the edit buffer changed: calculated fields, OnChange, data sources.
   void FieldChanged(TDataSet& ds, TField& f);
+  /// f.SetValue(v), or of *coerced when given: v already converted to the field's type.
+  void SetFieldValue(TField& f, const Variant& v, Variant* coerced);
+  /// Every property of f back to a new field's (a field kept for a reopen).
+  static void ResetField(TField& f);
   std::vector<Variant> RowValues(std::size_t rowIndex) const;
   std::vector<Variant> OldValues(std::size_t rowIndex) const;
 };
