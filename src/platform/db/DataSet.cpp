@@ -150,6 +150,85 @@ struct DataSetOps {
       d.fields[i]->m_index = static_cast<int>(i);
       d.byName.emplace(d.fields[i]->FieldName(), d.fields[i].get());
     }
+    d.spareIndexed = false;
+    d.ForgetNameHits();
+  }
+  /// The result's own fields leave Fields for the spare ones (DataSet_p.h),
+  /// still in the index, which holds every field of the bound result.
+  void unbindResult() {
+    if (!d.resultBound) return;
+    assert(d.spare.empty() && "spare fields are taken back when a result binds");
+    const auto persistent = static_cast<std::size_t>(d.persistentCount);
+    for (std::size_t i = persistent; i < d.fields.size(); ++i) d.spare.push_back(std::move(d.fields[i]));
+    d.fields.resize(persistent);
+    d.resultBound = false;
+    d.spareIndexed = true;
+    d.ForgetNameHits();
+  }
+  /// Persistent definitions changed: fields kept for a reopen bind no more.
+  void dropSpare() {
+    d.spare.clear();
+    d.spareColumns.clear();
+    d.spareValid = false;
+    rebuildIndex();
+  }
+  /// Persistent data fields bind to the columns of their names (EDatabaseError
+  /// when one is absent); other columns get fields of their own, a repeated
+  /// name taking the suffix _1, _2 ... Fields become the persistent ones, then
+  /// those. Returns each slot's field type.
+  std::vector<TFieldType> bindFields(const std::vector<TDataSet::TColumnDef>& columns) {
+    const std::size_t ncol = columns.size();
+    std::vector<std::unique_ptr<TField>>& persistent = d.fields;
+    std::vector<bool> bound(persistent.size(), false);
+    std::vector<std::unique_ptr<TField>> dynamic;
+    // Field names compare in any letter case (SameText).
+    std::unordered_set<std::string, SameTextHash, SameTextEqual> used;
+    for (auto& f : persistent) used.insert(f->FieldName());
+    std::vector<TFieldType> slotType(ncol);
+    for (std::size_t c = 0; c < ncol; ++c) {
+      const std::string& key = columns[c].name;
+      bool took = false;
+      for (std::size_t p = 0; p < persistent.size(); ++p) {
+        if (bound[p] || persistent[p]->Calculated() || !SameText(persistent[p]->FieldName(), key)) continue;
+        bound[p] = true;
+        persistent[p]->m_slot = static_cast<int>(c);
+        slotType[c] = persistent[p]->DataType();
+        took = true;
+        break;
+      }
+      if (took) continue;
+      std::string name = columns[c].name;
+      if (used.count(name)) {
+        for (int k = 1;; ++k) {
+          std::string candidate = columns[c].name + "_" + std::to_string(k);
+          if (!used.count(candidate)) {
+            name = std::move(candidate);
+            break;
+          }
+        }
+      }
+      used.insert(name);
+      auto f = std::unique_ptr<TField>(
+          new TField(ds, name, columns[c].type, TFieldKind::fkData, columns[c].size));
+      f->m_slot = static_cast<int>(c);
+      slotType[c] = columns[c].type;
+      dynamic.push_back(std::move(f));
+    }
+    for (std::size_t p = 0; p < persistent.size(); ++p)
+      if (!persistent[p]->Calculated() && !bound[p])
+        throw EDatabaseError(ds.Qualify("Field '" + persistent[p]->FieldName() + "' not found"));
+    int calcSlot = 0;
+    for (auto& f : persistent)
+      if (f->Calculated()) f->m_slot = calcSlot++;
+    d.calcSlots = calcSlot;
+    for (auto& f : dynamic) d.fields.push_back(std::move(f));
+    return slotType;
+  }
+  static bool sameColumns(const std::vector<TDataSet::TColumnDef>& a, const std::vector<TDataSet::TColumnDef>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t c = 0; c < a.size(); ++c)
+      if (a[c].type != b[c].type || a[c].size != b[c].size || a[c].name != b[c].name) return false;
+    return true;
   }
   bool accept(std::size_t rowIndex) {
     if (!d.filtered) return true;
@@ -377,8 +456,7 @@ void TDataSet::Open() {
   }
   DataSetOps ops{*this, *d};
   fire(BeforeOpen, *this);
-  d->fields.resize(static_cast<std::size_t>(d->persistentCount));
-  ops.rebuildIndex();
+  ops.unbindResult();
   d->ResetRows();
   d->filterTree.reset();
   d->pos = -1;
@@ -386,8 +464,7 @@ void TDataSet::Open() {
   {
     UndoGuard closed([&] {
       d->state = TDataSetState::dsInactive;
-      d->fields.resize(static_cast<std::size_t>(d->persistentCount));
-      ops.rebuildIndex();
+      ops.unbindResult();
       d->ResetRows();
       CloseCursor();
     });
@@ -415,8 +492,7 @@ void TDataSet::Close() {
   d->modified = false;
   ops.setState(TDataSetState::dsInactive);
   CloseCursor();
-  d->fields.resize(static_cast<std::size_t>(d->persistentCount));
-  ops.rebuildIndex();
+  ops.unbindResult();
   d->ResetRows();
   d->calc.clear();
   d->pos = -1;
@@ -447,6 +523,7 @@ bool TDataSet::FetchRows(std::size_t) { return false; }
 
 void TDataSet::EndResult(bool more) {
   DataSetOps ops{*this, *d};
+  assert(!d->resultBound && "a result binds once an open");
   std::vector<TColumnDef> columns = std::move(d->pendingColumns);
   d->pendingColumns.clear();
   const std::size_t ncol = columns.size();
@@ -476,69 +553,26 @@ void TDataSet::EndResult(bool more) {
     columns[c].type = t;
   }
 
-  // Persistent data fields bind by name; other columns get fields of their own,
-  // a repeated name taking the suffix _1, _2 ...
-  std::vector<std::unique_ptr<TField>> persistent = std::move(d->fields);
-  d->fields.clear();
-  bool anyPersistentData = false;
-  for (auto& f : persistent)
-    if (!f->Calculated()) anyPersistentData = true;
-  std::vector<bool> bound(persistent.size(), false);
-  std::vector<std::unique_ptr<TField>> dynamic;
-  // Field names compare in any letter case (SameText).
-  std::unordered_set<std::string, SameTextHash, SameTextEqual> used;
-  for (auto& f : persistent) used.insert(f->FieldName());
-  std::vector<TFieldType> slotType(ncol);
-  for (std::size_t c = 0; c < ncol; ++c) {
-    const std::string& key = columns[c].name;
-    bool took = false;
-    for (std::size_t p = 0; p < persistent.size(); ++p) {
-      if (bound[p] || persistent[p]->Calculated() || !SameText(persistent[p]->FieldName(), key)) continue;
-      bound[p] = true;
-      persistent[p]->m_slot = static_cast<int>(c);
-      slotType[c] = persistent[p]->DataType();
-      took = true;
-      break;
+  std::vector<TFieldType> slotType;
+  if (d->spareValid && DataSetOps::sameColumns(columns, d->spareColumns)) {
+    // The columns of the last result: its fields bind as they did, as new ones.
+    for (auto& f : d->spare) {
+      Impl::ResetField(*f);
+      d->fields.push_back(std::move(f));
     }
-    if (took) continue;
-    std::string name = columns[c].name;
-    if (used.count(name)) {
-      for (int k = 1;; ++k) {
-        std::string candidate = columns[c].name + "_" + std::to_string(k);
-        if (!used.count(candidate)) {
-          name = std::move(candidate);
-          break;
-        }
-      }
-    }
-    used.insert(name);
-    auto f = std::unique_ptr<TField>(
-        new TField(*this, name, columns[c].type, TFieldKind::fkData, columns[c].size));
-    f->m_slot = static_cast<int>(c);
-    slotType[c] = columns[c].type;
-    dynamic.push_back(std::move(f));
-  }
-  for (std::size_t p = 0; p < persistent.size(); ++p) {
-    if (persistent[p]->Calculated() || bound[p]) continue;
-    const std::string missing = persistent[p]->FieldName();
-    d->fields = std::move(persistent);
-    throw EDatabaseError(Qualify("Field '" + missing + "' not found"));
-  }
-  int calcSlot = 0;
-  for (auto& f : persistent)
-    if (f->Calculated()) f->m_slot = calcSlot++;
-  d->calcSlots = calcSlot;
-  if (anyPersistentData) {
-    d->fields = std::move(persistent);
-    for (auto& f : dynamic) d->fields.push_back(std::move(f));
+    d->spare.clear();
+    if (!d->spareIndexed) ops.rebuildIndex();
+    slotType = d->spareSlotTypes;
   } else {
-    d->fields = std::move(dynamic);
-    for (auto& f : persistent) d->fields.push_back(std::move(f));
-    // Persistent (calculated) fields must stay first for the next Open.
-    std::stable_partition(d->fields.begin(), d->fields.end(),
-                          [](const std::unique_ptr<TField>& f) { return f->Calculated(); });
+    slotType = ops.bindFields(columns);
+    d->spare.clear();
+    ops.rebuildIndex();
+    d->spareColumns = std::move(columns);
+    d->spareSlotTypes = slotType;
+    d->spareValid = true;
   }
-  ops.rebuildIndex();
+  d->resultBound = true;
+  d->ForgetNameHits();
 
   // Values take their field's type: the rows put so far are put again where
   // one of them differs; later rows take it as they are put.
@@ -592,12 +626,24 @@ TField& TDataSet::Fields(int i) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  auto it = d->byName.find(name);
-  if (it != d->byName.end()) return it->second;
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return nullptr;
-  it = d->byName.find(name.substr(dot + 1));
-  return it != d->byName.end() ? it->second : nullptr;
+  Impl::NameHit& hit = d->nameHits[Impl::NameHitSlot(name)];
+  if (hit.field && hit.name == name) return hit.field;
+  // The index may hold the fields kept for a reopen: no field while no result is bound.
+  const auto find = [this](std::string_view n) -> TField* {
+    auto it = d->byName.find(n);
+    if (it == d->byName.end()) return nullptr;
+    return d->resultBound || it->second->m_index < d->persistentCount ? it->second : nullptr;
+  };
+  TField* f = find(name);
+  if (!f) {
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos) f = find(name.substr(dot + 1));
+  }
+  if (f) {
+    hit.name.assign(name);
+    hit.field = f;
+  }
+  return f;
 }
 
 TField& TDataSet::FieldByName(std::string_view name) const {
@@ -619,7 +665,7 @@ TField& TDataSet::AddField(std::string name, TFieldType type, int size, TFieldKi
   TField& ref = *f;
   d->fields.insert(d->fields.begin() + d->persistentCount, std::move(f));
   ++d->persistentCount;
-  DataSetOps{*this, *d}.rebuildIndex();
+  DataSetOps{*this, *d}.dropSpare();
   return ref;
 }
 
@@ -627,7 +673,7 @@ void TDataSet::ClearFields() {
   if (Active()) throw EDatabaseError(Qualify("Cannot perform this operation on an open dataset"));
   d->fields.clear();
   d->persistentCount = 0;
-  d->byName.clear();
+  DataSetOps{*this, *d}.dropSpare();
 }
 
 // ---- navigation -----------------------------------------------------------------

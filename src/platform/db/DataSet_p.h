@@ -56,7 +56,34 @@ struct TDataSet::Impl {
   // fields
   std::vector<std::unique_ptr<TField>> fields;
   std::unordered_map<std::string, TField*, SameTextHash, SameTextEqual> byName;  ///< any letter case
+  /// The fields FindField found last, by the exact text asked: screens ask for
+  /// the same few names over and over. Forgotten whenever the fields found change.
+  struct NameHit {
+    std::string name;
+    TField* field = nullptr;
+  };
+  static constexpr std::size_t kNameHits = 16;
+  NameHit nameHits[kNameHits];
+  static std::size_t NameHitSlot(std::string_view n) {
+    if (n.empty()) return 0;
+    return (n.size() * 7 + static_cast<unsigned char>(n.front()) * 3 + static_cast<unsigned char>(n.back()) +
+            static_cast<unsigned char>(n[n.size() / 2])) %
+           kNameHits;
+  }
+  void ForgetNameHits() {
+    for (NameHit& h : nameHits) h.field = nullptr;
+  }
   int persistentCount = 0;  ///< the first persistentCount fields were defined in code
+  /// The result's own fields (after the persistent ones in `fields`) are bound.
+  bool resultBound = false;
+  /// The last result's own fields while no result is bound, kept for a
+  /// reopen that gives the same columns; `byName` still holds them when
+  /// spareIndexed (FindField skips them while no result is bound).
+  std::vector<std::unique_ptr<TField>> spare;
+  std::vector<TColumnDef> spareColumns;     ///< the columns, types resolved, spare was made for
+  std::vector<TFieldType> spareSlotTypes;   ///< the slots' field types with those columns
+  bool spareValid = false;                  ///< spareColumns describe the last result bound
+  bool spareIndexed = false;
   int slots = 0;            ///< data values per row
   int calcSlots = 0;
 
@@ -161,6 +188,10 @@ struct TDataSet::Impl {
   void CheckNotReading(const TDataSet& ds) const;
   /// After a field of the edit buffer changed: calculated fields, OnChange, data sources.
   void FieldChanged(TDataSet& ds, TField& f);
+  /// f.SetValue(v), or of *coerced when given: v already converted to the field's type.
+  void SetFieldValue(TField& f, const Variant& v, Variant* coerced);
+  /// Every property of f back to a new field's (a field kept for a reopen).
+  static void ResetField(TField& f);
   std::vector<Variant> RowValues(std::size_t rowIndex) const;
   std::vector<Variant> OldValues(std::size_t rowIndex) const;
 };

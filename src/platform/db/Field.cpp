@@ -150,6 +150,21 @@ const char* FieldTypeName(TFieldType t) {
   return "Unknown";
 }
 
+void TDataSet::Impl::ResetField(TField& f) {
+  f.DisplayLabel.clear();
+  f.DisplayFormat.clear();
+  f.EditFormat.clear();
+  f.EditMask.clear();
+  f.ReadOnly = false;
+  f.Visible = true;
+  f.Required = false;
+  f.OnChange = nullptr;
+  f.OnValidate = nullptr;
+  f.OnGetText = nullptr;
+  f.OnSetText = nullptr;
+  f.m_modified = false;
+}
+
 CellValue TDataSet::Impl::ReadOther(const TField& f) const {
   const auto slot = static_cast<std::size_t>(f.m_slot);
   if (f.Calculated()) {
@@ -192,39 +207,42 @@ Variant TField::Value() const { return m_dataSet->d->Read(*this).ToVariant(); }
 
 bool TField::IsNull() const { return m_dataSet->d->Read(*this).IsClear(); }
 
-void TField::SetValue(const Variant& v) {
-  TDataSet& ds = *m_dataSet;
-  TDataSet::Impl& d = *ds.d;
-  if (Calculated()) {
+void TField::SetValue(const Variant& v) { m_dataSet->d->SetFieldValue(*this, v, nullptr); }
+
+void TDataSet::Impl::SetFieldValue(TField& f, const Variant& v, Variant* coerced) {
+  TDataSet& ds = *f.m_dataSet;
+  TDataSet::Impl& d = *this;
+  const auto take = [&] { return coerced ? std::move(*coerced) : CoerceToField(v, f.m_type); };
+  if (f.Calculated()) {
     if (d.state != TDataSetState::dsCalcFields && !d.Editing())
       throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
-    const auto slot = static_cast<std::size_t>(m_slot);
+    const auto slot = static_cast<std::size_t>(f.m_slot);
     std::vector<Variant>& values = d.probe < 0 ? d.calc : d.probeCalc;
-    if (slot < values.size()) values[slot] = CoerceToField(v, m_type);
+    if (slot < values.size()) values[slot] = take();
     return;
   }
   if (d.state == TDataSetState::dsCalcFields || !d.Editing())
     throw EDatabaseError(ds.Qualify("Dataset not in edit or insert mode"));
   d.CheckNotReading(ds);
-  if (ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + Caption() + "' cannot be modified"));
-  Variant nv = CoerceToField(v, m_type);
-  Variant& cell = d.edit[static_cast<std::size_t>(m_slot)];
+  if (f.ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + f.Caption() + "' cannot be modified"));
+  Variant nv = take();
+  Variant& cell = d.edit[static_cast<std::size_t>(f.m_slot)];
   const bool changes = !sameValue(cell, nv);
-  if (OnValidate) {
-    Variant prev = cell;
+  if (f.OnValidate) {
+    Variant prev = std::move(cell);
     cell = std::move(nv);
-    UndoGuard restore([&] { d.edit[static_cast<std::size_t>(m_slot)] = std::move(prev); });
-    OnValidate(*this);
+    UndoGuard restore([&] { d.edit[static_cast<std::size_t>(f.m_slot)] = std::move(prev); });
+    f.OnValidate(f);
     restore.Commit();
   } else {
     cell = std::move(nv);
   }
   // The events run for every assignment; only a new value marks the field and the record.
   if (changes) {
-    m_modified = true;
+    f.m_modified = true;
     d.modified = true;
   }
-  d.FieldChanged(ds, *this);
+  d.FieldChanged(ds, f);
 }
 
 Variant TField::OldValue() const {
@@ -317,7 +335,11 @@ void TField::SetAsString(std::string_view v) {
     Clear();
     return;
   }
-  SetValue(Variant(v));
+  Variant text(v);
+  // A text field holds the text as it is: no copy to convert it.
+  const bool asIs = m_type == TFieldType::ftString || m_type == TFieldType::ftMemo || m_type == TFieldType::ftBlob ||
+                    m_type == TFieldType::ftUnknown;
+  m_dataSet->d->SetFieldValue(*this, text, asIs ? &text : nullptr);
 }
 
 std::string TField::Text() const {

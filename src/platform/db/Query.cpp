@@ -267,7 +267,7 @@ struct TQuery::Impl {
 
   TParams params;
   std::vector<std::string> parsedLines;
-  std::vector<std::string> openedLines;  ///< SQL of the open result
+  std::vector<std::string> openedLines;  ///< SQL of the open (or last opened) result
   bool parsedOnce = false;
   std::string text;
   /// literalSizes of text, read at the first open with an untyped column.
@@ -455,7 +455,7 @@ void TQuery::OpenCursor() {
       q->plans[i] = RowStore::Plan::Text;
   }
   q->ready = true;
-  q->openedLines = SQL.Lines();
+  if (q->openedLines != SQL.Lines()) q->openedLines = SQL.Lines();
   Attach();
 }
 
@@ -480,7 +480,6 @@ void TQuery::CloseCursor() {
   q->done = true;
   q->ready = false;
   q->fetchError.clear();
-  q->openedLines.clear();
   Detach();
 }
 

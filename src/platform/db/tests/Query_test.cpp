@@ -251,6 +251,50 @@ TEST_F(QueryTest, PersistentFieldsKeepTheirSettingsAcrossOpens) {
   EXPECT_THROW(bad->Open(), EDatabaseError);
 }
 
+// A result's own fields start afresh at every open, the same columns or not,
+// and no field of a closed result is found.
+TEST_F(QueryTest, ResultFieldsStartAfreshAtEveryOpen) {
+  auto q = query("SELECT SEQ, NOME FROM NOTA WHERE SEQ = :SEQ");
+  q->ParamByName("SEQ").SetAsInteger(1);
+  q->Open();
+  TField& seq = q->FieldByName("SEQ");
+  seq.DisplayFormat = "000";
+  seq.ReadOnly = true;
+  int changes = 0;
+  seq.OnChange = [&changes](TField&) { ++changes; };
+  q->FieldByName("NOME").DisplayLabel = "Nome";
+  EXPECT_EQ(seq.DisplayText(), "001");
+  q->Close();
+  EXPECT_EQ(q->FindField("SEQ"), nullptr);
+  EXPECT_EQ(q->FieldCount(), 0);
+  q->ParamByName("SEQ").SetAsInteger(2);
+  q->Open();
+  TField& again = q->FieldByName("SEQ");
+  EXPECT_EQ(again.DisplayText(), "2");
+  EXPECT_FALSE(again.ReadOnly);
+  EXPECT_FALSE(again.OnChange);
+  EXPECT_EQ(q->FieldByName("NOME").Caption(), "NOME");
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "BETA");
+  EXPECT_EQ(changes, 0);
+
+  // Other columns under the same names take their own types and names.
+  q->Close();
+  q->SQL.SetText("SELECT NOME SEQ, SEQ NOME, SEQ FROM NOTA WHERE SEQ = :SEQ");
+  q->Open();
+  EXPECT_EQ(q->GetFieldNames(), (std::vector<std::string>{"SEQ", "NOME", "SEQ_1"}));
+  EXPECT_EQ(q->FieldByName("SEQ").DataType(), TFieldType::ftString);
+  EXPECT_EQ(q->FieldByName("SEQ").AsString(), "BETA");
+  EXPECT_EQ(q->FieldByName("SEQ_1").AsInteger(), 2);
+
+  // A persistent field defined after a close binds the column it names.
+  q->Close();
+  q->AddField("NOME", TFieldType::ftString).DisplayLabel = "Número";
+  q->Open();
+  EXPECT_EQ(q->GetFieldNames(), (std::vector<std::string>{"NOME", "SEQ", "SEQ_1"}));
+  EXPECT_EQ(q->FieldByName("NOME").Caption(), "Número");
+  EXPECT_EQ(q->FieldByName("NOME").AsString(), "2");
+}
+
 // Re-reading a query goes back to the row of the same fetch position.
 TEST_F(QueryTest, BookmarkFindsTheRowAgainAfterReopening) {
   auto q = query("SELECT SEQ, NOME FROM NOTA WHERE SEQ <= :MAX ORDER BY SEQ");
