@@ -158,12 +158,6 @@ constexpr const char* kTotalModalidade =
     "           THEN M.VALOR END), 0) VALOR_MODALIDADE_BAIXADA\n"
     "  FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR";
 
-[[noreturn]] void recusa(const std::string& texto, TMsgDlgType tipo, TWinControl* foco = nullptr) {
-  MessageDlg(texto, tipo, mbOK);
-  foca(foco);
-  platform::Abort();
-}
-
 /// The mode as a number; -1 for a text that is none (Safra's letters).
 int modoNumero(const std::string& modo) {
   double v = 0;

@@ -36,15 +36,17 @@ inline platform::Variant busca(const std::string& sql,
 /// A configuration column as a whole number; 0 without a value.
 inline int configuracao(const char* coluna) { return static_cast<int>(valorDe(core::BuscaConfiguracao(coluna))); }
 
-/// The box, then the action aborted silently.
-[[noreturn]] inline void recusa(const std::string& texto,
-                                platform::vcl::TMsgDlgType tipo = platform::vcl::TMsgDlgType::mtWarning) {
-  platform::vcl::MessageDlg(texto, tipo, platform::vcl::mbOK);
-  platform::Abort();
-}
-
 inline void foca(platform::vcl::TWinControl* c) {
   if (c && c->CanFocus()) c->SetFocus();
+}
+
+/// The box, the focus on `foco` when given, then the action aborted silently.
+[[noreturn]] inline void recusa(const std::string& texto,
+                                platform::vcl::TMsgDlgType tipo = platform::vcl::TMsgDlgType::mtWarning,
+                                platform::vcl::TWinControl* foco = nullptr) {
+  platform::vcl::MessageDlg(texto, tipo, platform::vcl::mbOK);
+  foca(foco);
+  platform::Abort();
 }
 
 /// A typed code must be a number: otherwise the message, the focus kept and the exit aborted.
