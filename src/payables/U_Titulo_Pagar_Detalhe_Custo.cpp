@@ -128,6 +128,7 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(TF_Titulo_Pagar_Det
   DBText5 = texto(this, "DBText5", editor.DS_Total_Custo, "VALOR_DISTRIBUIDO", 280, 40, 90);
   rotulo(this, "Label6", "A Distribuir", 380, 40);
   DBText6 = rotulo(this, "DBText6", "", 460, 40);
+  DBText6->SetWidth(90);
   rotulo(this, "Label1", "Valor", 8, 40);
   DBEdit1 = campo(this, "DBEdit1", "VALOR", 8, 56, 100);
   GroupBox1 = CriaControle<TGroupBox>(this, this, "GroupBox1", 4, 82, 550, 110);
@@ -136,12 +137,12 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(TF_Titulo_Pagar_Det
   DBEdit3 = campo(GroupBox1, "DBEdit3", "CODIGO_EMPENHO", 8, 30);
   b_empenho = lupa(GroupBox1, "b_empenho", 90, 29);
   DBText2 = texto(GroupBox1, "DBText2", ds, "DESCRICAO_EMPENHO", 118, 32);
-  L_Conta_Contabil = rotulo(GroupBox1, "L_Conta_Contabil", "", 8, 52);
+  L_Conta_Contabil = rotulo(GroupBox1, "L_Conta_Contabil", "", 8, 51);
   L_Conta_Contabil->SetWidth(530);
-  rotulo(GroupBox1, "Label2", "Objeto Custo", 8, 66);
-  DBEdit2 = campo(GroupBox1, "DBEdit2", "CODIGO_OBJETO_CUSTO", 8, 82);
-  b_objeto = lupa(GroupBox1, "b_objeto", 90, 81);
-  DBText1 = texto(GroupBox1, "DBText1", ds, "DESCRICAO_OBJETO_CUSTO", 118, 84);
+  rotulo(GroupBox1, "Label2", "Objeto Custo", 8, 68);
+  DBEdit2 = campo(GroupBox1, "DBEdit2", "CODIGO_OBJETO_CUSTO", 8, 84);
+  b_objeto = lupa(GroupBox1, "b_objeto", 90, 83);
+  DBText1 = texto(GroupBox1, "DBText1", ds, "DESCRICAO_OBJETO_CUSTO", 118, 86);
   rotulo(this, "Label4", "Observaçâo", 8, 196);
   DBMemo1 = CriaControle<TDBMemo>(this, this, "DBMemo1", 8, 212, 544, 60);
   DBMemo1->SetDataSource(ds);

@@ -229,10 +229,10 @@ void TF_Titulo_Pagar_Detalhe::montaModalidades() {
   DBGrid3->OnDblClick = [this](TObject*) {
     if (SpeedButton2->Enabled()) SpeedButton2->Click();
   };
-  auto* menu = core::forms::NovoMenu(*this, "PopupMenu3");
-  for (auto [nome, caption, atalho, botao] : {std::tuple{"Adiciona4", "Ad&iciona", "Ins", SpeedButton1},
-                                               std::tuple{"Modifica4", "&Modifica", "Enter", SpeedButton2},
-                                               std::tuple{"Exclui4", "Excl&ui", "Ctrl+Del", SpeedButton3}})
+  auto* menu = core::forms::NovoMenu(*this, "PopupMenu4");
+  for (auto [nome, caption, atalho, botao] : {std::tuple{"Adiciona5", "Ad&iciona", "Ins", SpeedButton1},
+                                               std::tuple{"Modifica5", "&Modifica", "Enter", SpeedButton2},
+                                               std::tuple{"Exclui5", "Excl&ui", "Ctrl+Del", SpeedButton3}})
     core::forms::NovoItem(*this, *menu, nome, caption, atalho)->OnClick = [b = botao](TObject*) { b->Click(); };
   DBGrid3->SetPopupMenu(menu);
 }

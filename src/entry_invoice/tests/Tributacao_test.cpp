@@ -334,7 +334,7 @@ TEST_F(Tributacao, NatureLookupByDirectionAndLineClick) {
     Q().FieldByName("EH_FRETE").SetAsInteger(1);
     pesquisa.On("F_PesquisaGlobal5", escolhe(0));
     UserClick(f, "SpeedButton1");
-    EXPECT_EQ(listadas, "1551;1556;2556;2102;3102;1102") << "freight: every entry nature, by name";
+    EXPECT_EQ(listadas, "2352;1551;1556;2556;2102;3102;1102") << "freight: every entry nature, by name";
     EXPECT_EQ(editor->Edit1->Text(), "1102") << "cancelled: unchanged";
     Q().FieldByName("EH_FRETE").SetAsInteger(0);
     TQuery& g = *editor->Q_Grid_Tributacao;

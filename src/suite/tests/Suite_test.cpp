@@ -145,15 +145,16 @@ TEST_F(Suite, DemoDataAndSharedTables) {
 // The item data: once, also into a demo database made before it existed; the rules start on the day the
 // database was made.
 TEST_F(Suite, DemoItemData) {
+  // three items' stock, and the two services of the multi-CT-e freight
   const char* estoque = "SELECT COUNT(*) FROM TALVO_MAT.ESTOQUE WHERE CODIGO_ALMOXARIFADO = 71";
-  EXPECT_EQ(scalar(*s, estoque), "3");
+  EXPECT_EQ(scalar(*s, estoque), "5");
   EXPECT_EQ(scalar(*s, "SELECT CONTROLE_PATRIMONIAL || OPERACAO_CONTROLE_PATRIMONIAL FROM "
                        "TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 72"),
             "1A");
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO.CONFIG_TALVO WHERE INICIO_IMPOSTO_ENTRADA_AUTO = TRUNC(SYSDATE)"),
             "1");
   suite::LoadDemoData(*s);
-  EXPECT_EQ(scalar(*s, estoque), "3");
+  EXPECT_EQ(scalar(*s, estoque), "5");
   Binds none;
   for (const char* t : {"TALVO_MAT.ESTOQUE", "TALVO_MAT.MATERIAL", "TALVO_MAT.CATEGORIA_NOTA_ENTRADA",
                         "TALVO_MAT.UNIDADE_MEDIDA", "TALVO_FIS.CLASSIFICACAO_FISCAL", "TALVO_FIS.SITUACAO_TRIBUTARIA",
@@ -165,7 +166,7 @@ TEST_F(Suite, DemoItemData) {
                         "TALVO_FIS.TIPO_CREDITO_PIS_COFINS", "TALVO_FIS.BASE_CREDITO_CFOP", "TALVO_FIS.TIPO_CREDITO_CFOP"})
     s->Execute(std::string("DELETE FROM ") + t, none);
   suite::LoadDemoData(*s);
-  EXPECT_EQ(scalar(*s, estoque), "3") << "an older demo database gets them";
+  EXPECT_EQ(scalar(*s, estoque), "5") << "an older demo database gets them";
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_FIS.PAIS"), "1") << "and not the invoices again";
   // the optional areas' categories come back, their invoices (still there) are not loaded twice
   EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA "

@@ -813,8 +813,11 @@ class GravacaoV1 : public MapeamentoV1 {
     Exec("UPDATE TALVO_MAT.MATERIAL SET CODIGO_ALMOXARIFADO = 71 WHERE CODIGO_MATERIAL IN (53001, 53003, 53004, 53005)");
     for (const char* m : {"53001", "53003", "53004", "53005"})
       Exec(std::string("INSERT INTO TALVO_MAT.ESTOQUE (CODIGO_ALMOXARIFADO, CODIGO_MATERIAL) VALUES (71, ") + m + ")");
+    // the demo has its own service unit
     for (const char* u : {"'RL', 'ROLO'", "'BB', 'BOBINA'", "'SV', 'SERVICO'"})
-      Exec(std::string("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES (") + u + ")");
+      Exec(std::string("INSERT INTO TALVO_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) SELECT ") + u +
+           " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.UNIDADE_MEDIDA WHERE CODIGO_UNIDADE_MEDIDA = " +
+           std::string(u).substr(0, 4) + ")");
     for (const char* n : {"2403, 'COMPRA ST XML', 'FE', 'E', NULL", "2101, 'COMPRA PROD XML', 'FE', 'E', NULL"})
       Exec(std::string("INSERT INTO TALVO_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO, NOME, TIPO_NATUREZA, "
                        "OPERACAO, CST_PADRAO_IPI) VALUES (") +

@@ -612,7 +612,7 @@ TEST_F(EditorItem, PesquisaDeMateriais) {
   script.Reply(mrNo, "Dados alterados");
   editor->NovoRegistro(Q());
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
-  EXPECT_EQ(listados, "7101;7102;7102;7103;9;8;")
+  EXPECT_EQ(listados, "7101;7102;7102;7103;8201;8202;9;8;")
       << "the demo's materials (7102 with its two products) and the fixture's; material 7 is another supplier's";
   FreeAndNil(core::F_PesquisaGlobal2);
   // a blocked material is written in red, the focused selection in white

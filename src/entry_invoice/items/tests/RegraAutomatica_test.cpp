@@ -309,8 +309,9 @@ TEST_F(RegraAutomatica, Pesquisas) {
     int frete;
     const char* listados;
   };
-  // 2556 is the demo's interstate purchase for use (src/suite/DemoAreas.cpp).
-  for (const Caso& c : {Caso{0, "2556;2102;"}, Caso{1, "1551;1556;2556;1102;3102;2102;"}}) {
+  // 2556 is the demo's interstate purchase for use (src/suite/DemoAreas.cpp), 2352 its freight of a
+  // multi-CT-e (src/suite/DemoMde.cpp).
+  for (const Caso& c : {Caso{0, "2352;2556;2102;"}, Caso{1, "2352;1551;1556;2556;1102;3102;2102;"}}) {
     SCOPED_TRACE(c.frete);
     Cabecalho("PR", "SP", 1, 1, c.frete);
     Exec("DELETE FROM TALVO_MAT.ITEM_ENTRADA");
