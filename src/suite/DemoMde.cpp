@@ -35,9 +35,8 @@
 // the carrier's state (MS) to the company's (SP), CFOP 2352 without ICMS,
 // IPI or PIS/COFINS credit, the components FRETE PESO and PEDAGIO learned as
 // materials 8201 and 8202 and the route's municipalities. The import finds
-// the carrier by its entity's CNPJ and takes its state from there: entity 112
-// holds neither here (the printed invoices of supplier 12 read them), so the
-// tests and benches give them.
+// the carrier by its entity's CNPJ and takes its state from there, so entity
+// 112 gets both where it lacks them.
 #include <utility>
 #include "suite/DemoNotas.h"
 
@@ -291,6 +290,10 @@ void LoadDemoFreteMultiCTe(Session& s) {
       {"SELECT COUNT(*) FROM TALVO_FIN.CIDADE WHERE ID_CIDADE = 820002",
         "INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF, CODIGO_MUNICIPIO_IBGE) "
         "VALUES (820002, 'CAMPO GRANDE', 'MS', '5002704')"},
+      // the carrier found by its CNPJ, its state the route's origin
+      {nullptr,
+        "UPDATE TALVO_VEN.ENTIDADE SET CPF_CNPJ = NVL(CPF_CNPJ, '77888999000105'), UF = NVL(UF, 'MS') "
+        "WHERE ID_ENTIDADE = 112"},
       {nullptr,
         "UPDATE TALVO_VEN.PARAMETROS SET MULTICTE_CATEGORIA = 4, MULTICTE_COMP_CATEGORIA = 4, "
         "ATIVAR_INTEGRACAO_MULTI_CTE = 1 WHERE CODIGO_EMPRESA = 1 AND MULTICTE_CATEGORIA = 2"},

@@ -52,8 +52,6 @@ class MultiCTeLista : public entry_invoice::teste::ListaNaAba {
  protected:
   void SetUp() override {
     ListaNaAba::SetUp();
-    // the carrier's entity with its CNPJ and state, as the import finds it
-    Exec("UPDATE TALVO_VEN.ENTIDADE SET CPF_CNPJ = '77888999000105', UF = 'MS' WHERE ID_ENTIDADE = 112");
     AbreNaAba("tsMultiCTe");
     aba = entry_invoice::MultiCTeDa(*lista);
     ASSERT_NE(aba, nullptr);
