@@ -209,10 +209,15 @@ void Engine::RunBlockStatement(const Toks& t, std::size_t b, std::size_t e, Bind
   }
   const bool inSchema = !name.empty() && IsSchema(first.upper);
   if (inSchema || (name.find('.') != std::string::npos && FindRoutine(name))) {
-    if (i + 2 < e && t[i + 1].IsOp("@")) i += 2;
+    const bool tabela = inSchema && IsTable(MapName(first.upper, name.substr(name.find('.') + 1)));
+    // Over a link the call is the routine registered as NAME@LINK.
+    if (i + 2 < e && t[i + 1].IsOp("@") && t[i + 2].kind == TokenKind::Word) {
+      name += "@" + t[i + 2].upper;
+      i += 2;
+    }
     const std::size_t open = sigFrom(t, i + 1, e);
     const bool isCall = open >= e || t[open].IsOp("(");
-    if (isCall && !(inSchema && IsTable(MapName(first.upper, name.substr(name.find('.') + 1))))) {
+    if (isCall && !tabela) {
       const Routine* r = FindRoutine(name);
       if (!r || !r->body) throw OracleError("PLS-00201: identifier '" + name + "' must be declared");
       // Arguments split at top-level commas; a lone bind is passed and written back by name.

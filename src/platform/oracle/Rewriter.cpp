@@ -2,7 +2,7 @@
 //
 // Two passes over tokens, never over raw text:
 //  1. names: SCHEMA.TABLE to mapped tables, sequences, package calls and
-//     table functions, SYSDATE/USER/UID, '' to NULL, database links dropped,
+//     table functions, SYSDATE/USER/UID, '' to NULL, database links routed,
 //     "/" as division of numbers (never of integers);
 //  2. structure, per parenthesis level and query block: || chains to
 //     ORA_CONCAT, (+) outer joins to LEFT JOIN, ROWNUM (assigned before ORDER
@@ -28,6 +28,10 @@ std::string RewriteCatalog::LinkSchema(const std::string&) const { return {}; }
 
 std::string MapName(std::string_view schema, std::string_view object) {
   return UpperCase(schema) + "__" + UpperCase(object);
+}
+
+std::string LinkCopySchema(std::string_view schema, std::string_view link) {
+  return UpperCase(schema) + "_" + UpperCase(link);
 }
 
 std::string DemapName(std::string_view mapped) {
@@ -148,6 +152,8 @@ struct NamePass {
     if (last == "NEXTVAL" || last == "CURRVAL") {
       std::string name;
       for (std::size_t k = 0; k + 1 < chain.size(); ++k) name += (k ? "." : "") + chain[k];
+      // A linked database's copy of the sequence lives in its copy schema (see LinkCopySchema).
+      if (!link.empty() && chain.size() == 3) name = LinkCopySchema(chain[0], link) + "." + chain[1];
       out.push_back(word(last == "NEXTVAL" ? "ORA_NEXTVAL" : "ORA_CURRVAL"));
       out.push_back(op("("));
       out.push_back(str("'" + name + "'"));
@@ -180,14 +186,15 @@ struct NamePass {
       routine = !cat.IsTable(mapped);
     }
     if (!routine) {
-      const std::string anexo = link.empty() ? std::string() : cat.LinkSchema(link);
-      out.push_back(word(anexo.empty() ? mapped : anexo + "." + mapped));
+      out.push_back(word(linkedTable(first, chain[1], mapped)));
       for (std::size_t k = 2; k < chain.size(); ++k) {
         out.push_back(op("."));
         out.push_back(word(raw[k]));
       }
       return;
     }
+    // A routine over a link is the one registered under NAME@LINK.
+    if (!link.empty()) dotted += "@" + link;
     if (!cat.IsRoutine(dotted))
       fail("PLS-00201: identifier '" + dotted + "' must be declared");
     // TABLE(routine(args)) becomes the routine's table-valued function.
@@ -220,6 +227,18 @@ struct NamePass {
     const std::size_t close = nextSig(in, after + 1);
     pendingName = "'" + dotted + argumentNames(in, after) + "'";
     pendingEmpty = close < in.size() && in[close].IsOp(")");
+  }
+
+  /// The table a linked name reads: the attached file's, else the link's copy
+  /// inside this database; a link with neither is an error naming it.
+  std::string linkedTable(const std::string& schema, const std::string& table, const std::string& mapped) {
+    if (link.empty()) return mapped;
+    const std::string anexo = cat.LinkSchema(link);
+    if (!anexo.empty()) return anexo + "." + mapped;
+    const std::string copia = MapName(LinkCopySchema(schema, link), table);
+    if (cat.IsTable(copia)) return copia;
+    fail("ORA-02019: connection description for remote database not found: " + link + " (" + schema + "." +
+         table + "@" + link + ")");
   }
 
   std::string pendingName;

@@ -29,7 +29,7 @@ class RewriteCatalog {
   /// Name of the table-valued function serving a routine; empty when it has none.
   virtual std::string TableFunction(const std::string& name) = 0;
   /// The attached database that a database link (upper case) names; empty
-  /// when none is attached, and the link is then dropped (the local table).
+  /// when none is attached, and the link then reads its copy (LinkCopySchema).
   virtual std::string LinkSchema(const std::string& link) const;
 };
 
@@ -50,6 +50,10 @@ struct Rewritten {
 
 /// Table name of SCHEMA.OBJECT in the one database file.
 std::string MapName(std::string_view schema, std::string_view object);
+/// The schema of this database that holds a database link's copy of SCHEMA's
+/// objects: SCHEMA_LINK (TALVO_VEN_MASTER for TALVO_VEN@MASTER). A linked name
+/// with no attached file reads the copy; without a copy it is an error.
+std::string LinkCopySchema(std::string_view schema, std::string_view link);
 /// SCHEMA.OBJECT back from a mapped name; the name itself when not mapped.
 std::string DemapName(std::string_view mapped);
 

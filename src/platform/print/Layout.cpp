@@ -119,6 +119,15 @@ class Layout {
   void printAt(TReportBand& band, double y);
   void startPage();
   void finishPage(bool last);
+  /// Where the layout stands, to lay a group out again from a new page.
+  struct Marca {
+    std::size_t pages, ops, glyphs, text, deferred;
+    int pageNo;
+    double y, bodyBottom, pageTopY;
+  };
+  Marca marca() const;
+  void volta(const Marca& m);
+  void printRows(int rows, const std::function<void()>& detail);
   std::vector<TReportBand*> bandsOf(TBandKind kind) const;
   double bandLeft() const { return MMToPixels(m_report.Page.LeftMargin); }
   double bodyTop() const { return MMToPixels(m_report.Page.TopMargin); }
@@ -527,6 +536,85 @@ void Layout::finishPage(bool last) {
   }
 }
 
+Layout::Marca Layout::marca() const {
+  return {m_doc.pages.size(), m_page->ops.size(), m_page->glyphs.size(), m_page->text.size(), m_deferred.size(),
+          m_pageNo, m_y, m_bodyBottom, m_pageTopY};
+}
+
+void Layout::volta(const Marca& m) {
+  m_doc.pages.resize(m.pages);
+  m_page = &m_doc.pages.back();
+  m_page->ops.resize(m.ops);
+  m_page->glyphs.resize(m.glyphs);
+  m_page->text.resize(m.text);
+  m_deferred.resize(m.deferred);
+  m_pageNo = m.pageNo;
+  m_y = m.y;
+  m_bodyBottom = m.bodyBottom;
+  m_pageTopY = m.pageTopY;
+}
+
+void Layout::printRows(int rows, const std::function<void()>& detail) {
+  const std::vector<TReportGroup>& groups = m_report.Groups;
+  const std::size_t n = groups.size();
+  // each row's group texts, read first
+  std::vector<std::vector<std::string>> keys(std::size_t(rows) + 1, std::vector<std::string>(n));
+  for (int recNo = 1; recNo <= rows && n; ++recNo) {
+    db::TRowReader row(*m_data, recNo);
+    for (std::size_t g = 0; g < n; ++g)
+      if (db::TField* f = m_data->FindField(groups[g].FieldName)) keys[std::size_t(recNo)][g] = f->AsString();
+  }
+  // the outermost group that changes between a row and the one before (n: none)
+  const auto quebra = [&](int recNo) {
+    if (recNo <= 1 || recNo > rows) return std::size_t(0);
+    for (std::size_t g = 0; g < n; ++g)
+      if (keys[std::size_t(recNo)][g] != keys[std::size_t(recNo - 1)][g]) return g;
+    return n;
+  };
+  const auto ativa = [](TReportBand* b) { return b && b->Enabled ? b : nullptr; };
+  std::vector<Marca> inicio(n);
+  std::vector<int> primeira(n, 1);
+  std::vector<bool> refeita(n, false);
+  for (int recNo = 1; recNo <= rows; ++recNo) {
+    for (std::size_t g = quebra(recNo); g < n; ++g) {
+      if (groups[g].NewPage && recNo > 1 && m_y > m_pageTopY + kEps) {
+        finishPage(false);
+        startPage();
+      }
+      if (primeira[g] != recNo) refeita[g] = false;
+      primeira[g] = recNo;
+      inicio[g] = marca();
+      if (TReportBand* h = ativa(groups[g].Header)) {
+        db::TRowReader row(*m_data, recNo);
+        printBand(*h);
+      }
+    }
+    {
+      db::TRowReader row(*m_data, recNo);
+      detail();
+    }
+    const std::size_t fecha = recNo == rows ? 0 : quebra(recNo + 1);
+    for (std::size_t g = n; g-- > fecha;) {
+      if (TReportBand* f = ativa(groups[g].Footer)) {
+        db::TRowReader row(*m_data, recNo);
+        printBand(*f);
+      }
+      const Marca& m = inicio[g];
+      if (groups[g].KeepTogether && !refeita[g] && m_doc.pages.size() > m.pages && m.y > m.pageTopY + kEps) {
+        // laid out again from the top of a new page
+        volta(m);
+        finishPage(false);
+        startPage();
+        refeita[g] = true;
+        recNo = primeira[g] - 1;
+        for (std::size_t k = g; k < n; ++k) primeira[k] = primeira[g];
+        goto proxima;
+      }
+    }
+  proxima:;
+  }
+}
+
 void Layout::Run() {
   m_now = platform::Now();
   m_doc.title = m_report.Title;
@@ -552,10 +640,7 @@ void Layout::Run() {
              m_data->State() == db::TDataSetState::dsInsert) {
     detail();  // only the row being edited can be read
   } else {
-    for (int recNo = 1; recNo <= rows; ++recNo) {
-      db::TRowReader row(*m_data, recNo);
-      detail();
-    }
+    printRows(rows, detail);
   }
   for (TReportBand* b : bandsOf(TBandKind::Summary)) printBand(*b);
   finishPage(true);

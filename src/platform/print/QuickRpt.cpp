@@ -34,6 +34,8 @@ TQRBandType TQRCustomBand::BandType() const {
     case TBandKind::Summary: return rbSummary;
     case TBandKind::PageFooter: return rbPageFooter;
     case TBandKind::SubDetail: return rbSubDetail;
+    case TBandKind::GroupHeader:
+    case TBandKind::GroupFooter: break;  // not of this face
   }
   return rbDetail;
 }

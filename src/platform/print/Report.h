@@ -21,6 +21,11 @@
 //      each followed by the sub-detail bands, in their order (once, with
 //      the detail, when there is no data or no row; a sub-detail with a
 //      dataset of its own once per row of it, read in place);
+//      rows may be grouped (Groups, outermost first): where a group's field
+//      changes its footer closes the rows before and its header opens the
+//      next ones; a group on NewPage starts each later group on a new
+//      page, and one KeepTogether that runs over a page's end is laid out
+//      again from a new page (unless it started at the top of one);
 //   3. the summary after the last row;
 //   4. the page footer at the bottom of every page (not on the last one
 //      unless LastPageFooter).
@@ -67,7 +72,8 @@ struct TPageSetup {
 
 /// SubDetail bands print, in their order, after the details of each row (once
 /// when the report has no data or no rows).
-enum class TBandKind { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter, SubDetail };
+/// GroupHeader and GroupFooter bands print only as a group's (TReportGroup).
+enum class TBandKind { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter, SubDetail, GroupHeader, GroupFooter };
 enum class TElementKind { Text, Shape, Image };
 
 class TCustomReport;
@@ -197,6 +203,18 @@ class TReportBand : public vcl::TComponent {
   std::vector<TReportElement*> m_elements;
 };
 
+/// Rows in a run with the same text of FieldName make one group.
+struct TReportGroup {
+  std::string FieldName;
+  /// Bands of kind GroupHeader and GroupFooter on the report, or nullptr.
+  TReportBand* Header = nullptr;
+  TReportBand* Footer = nullptr;
+  /// Every group but the first starts on a new page (unless the page has nothing yet).
+  bool NewPage = false;
+  /// A group that runs over the page's end starts again on a new page.
+  bool KeepTogether = false;
+};
+
 class TCustomReport : public vcl::TComponent {
  public:
   explicit TCustomReport(vcl::TComponent* owner = nullptr);
@@ -215,6 +233,8 @@ class TCustomReport : public vcl::TComponent {
   std::string PrinterName;
   /// Copies the spooler prints (lp -n).
   int Copies = 1;
+  /// The groups of the rows, outermost first.
+  std::vector<TReportGroup> Groups;
 
   int BandCount() const { return int(m_bands.size()); }
   TReportBand* Bands(int i) const { return m_bands.at(std::size_t(i)); }

@@ -7,7 +7,8 @@
 // "PDF": the file TextFileName, after the print dialog when
 // ShowPrintDialog). Its rows come through a TppDBPipeline over a data
 // source. Bands TppHeaderBand, TppTitleBand, TppDetailBand, TppSummaryBand,
-// TppFooterBand and TppSubReport (a sub-detail over rows of its own);
+// TppFooterBand, TppSubReport (a sub-detail over rows of its own) and
+// the group bands TppGroupHeaderBand and TppGroupFooterBand;
 // elements TppLabel, TppDBText, TppMemo, TppDBMemo,
 // TppSystemVariable, TppLine, TppShape and TppImage. TppViewer is the
 // engine's viewer bound to a report: PrintToDevices generates into it.
@@ -85,7 +86,12 @@ PP_BAND(TppFooterBand, PageFooter)
 /// A sub-report: printed after the detail of each row, once per row of its
 /// own DataSet (once when it has none), in the order of the sub-reports.
 PP_BAND(TppSubReport, SubDetail)
+/// A group's bands (TppGroup on the report's Groups).
+PP_BAND(TppGroupHeaderBand, GroupHeader)
+PP_BAND(TppGroupFooterBand, GroupFooter)
 #undef PP_BAND
+
+using TppGroup = TReportGroup;
 
 class TppLabel : public TReportText {
  public:

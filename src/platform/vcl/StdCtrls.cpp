@@ -394,13 +394,62 @@ TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner) {
   SetColor(clWindow);
 }
 
+namespace {
+
+/// The byte of s at i folded to an upper-case letter without its accent (the Latin-1 letters of
+/// UTF-8, lead byte 0xC3); the lead byte itself folds to nothing (0).
+unsigned char semAcentoAt(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c == 0xC3 && i + 1 < s.size()) return 0;
+  if (i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3) {
+    // 0x80-0xBF after 0xC3: À..ÿ; both cases share their letter
+    static constexpr char kBase[] = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPSAAAAAAACEEEEIIIIDNOOOOO/OUUUUYPY";
+    if (c >= 0x80 && c <= 0xBF) return static_cast<unsigned char>(kBase[c - 0x80]);
+    return c;
+  }
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  return c;
+}
+
+/// As the platform's combo sorts: letters without case and accents, the accented form after the plain.
+bool antes(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (true) {
+    while (i < a.size() && semAcentoAt(a, i) == 0) ++i;
+    while (j < b.size() && semAcentoAt(b, j) == 0) ++j;
+    if (i == a.size() || j == b.size()) {
+      if (i != a.size() || j != b.size()) return i == a.size();
+      break;
+    }
+    const unsigned char x = semAcentoAt(a, i), y = semAcentoAt(b, j);
+    if (x != y) return x < y;
+    ++i;
+    ++j;
+  }
+  return platform::AnsiCompareText(a, b) < 0;
+}
+
+}  // namespace
+
+void TCustomComboBox::ordena() const {
+  if (!Sorted || m_items.Count() < 2) return;
+  const std::vector<std::string>& l = m_items.Lines();
+  if (std::is_sorted(l.begin(), l.end(), antes)) return;
+  std::vector<std::string> v = l;
+  std::stable_sort(v.begin(), v.end(), antes);
+  m_items.Clear();
+  for (std::string& x : v) m_items.Add(std::move(x));
+}
+
 void TCustomComboBox::SetItemIndex(int index) {
+  ordena();
   if (index < -1 || index >= int(m_items.Count())) index = -1;
   m_itemIndex = index;
   TWinControl::SetText(index >= 0 ? m_items[std::size_t(index)] : std::string());
 }
 
 void TCustomComboBox::SetText(std::string_view s) {
+  ordena();
   const std::string t = applyCase(s, CharCase);
   int found = -1;
   for (std::size_t i = 0; i < m_items.Count(); ++i)

@@ -376,8 +376,15 @@ class TCustomComboBox : public TWinControl {
  public:
   explicit TCustomComboBox(TComponent* owner = nullptr);
   VCL_CLASS(TCustomComboBox, TWinControl)
-  platform::TStringList& Items() { return m_items; }
-  const platform::TStringList& Items() const { return m_items; }
+  /// With Sorted, the items in the platform combo's order: compared without letter case or accents first.
+  platform::TStringList& Items() {
+    ordena();
+    return m_items;
+  }
+  const platform::TStringList& Items() const {
+    ordena();
+    return m_items;
+  }
   int ItemIndex() const { return m_itemIndex; }
   /// Sets Text to the item (or "" for -1); fires nothing.
   virtual void SetItemIndex(int index);
@@ -395,7 +402,9 @@ class TCustomComboBox : public TWinControl {
   TNotifyEvent OnSelect;
 
  private:
-  platform::TStringList m_items;
+  /// Sorts the items when Sorted and they are out of order (items are added through Items()).
+  void ordena() const;
+  mutable platform::TStringList m_items;
   int m_itemIndex = -1;
 };
 class TComboBox : public TCustomComboBox {

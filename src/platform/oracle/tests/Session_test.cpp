@@ -164,8 +164,19 @@ TEST(Session, DatabaseLinkReadsTheAttachedFile) {
   Binds none;
   s->Execute("CREATE TABLE TALVO_PEC.GTA (ID NUMBER(10), NUMERO VARCHAR2(20))", none);
   s->Execute("INSERT INTO TALVO_PEC.GTA VALUES (1, 'DAQUI')", none);
-  // Without a file the link is dropped: the local table.
-  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1").AsString(), "DAQUI");
+  // Without a file and without a copy the link reaches nothing: an error naming it.
+  try {
+    scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1");
+    ADD_FAILURE() << "the unknown link was read";
+  } catch (const OracleError& e) {
+    EXPECT_NE(std::string(e.what()).find("NORTE"), std::string::npos) << e.what();
+  }
+  // A copy of the linked table in this database (schema TALVO_PEC_NORTE) is read and written in its place.
+  s->Execute("CREATE TABLE TALVO_PEC_NORTE.GTA (ID NUMBER(10), NUMERO VARCHAR2(20))", none);
+  s->Execute("INSERT INTO TALVO_PEC.GTA@NORTE (ID, NUMERO) VALUES (1, 'COPIA')", none);
+  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA@NORTE G WHERE G.ID = 1").AsString(), "COPIA");
+  EXPECT_EQ(scalar(*s, "SELECT G.NUMERO FROM TALVO_PEC.GTA G WHERE G.ID = 1").AsString(), "DAQUI");
+  s->Execute("DROP TABLE TALVO_PEC_NORTE.GTA", none);
   for (const char* mau : {"", "1NORTE", "NO RTE", "N\"X"})
     EXPECT_THROW(s->AttachLink(mau, outra), OracleError) << mau;
   s->StartTransaction();

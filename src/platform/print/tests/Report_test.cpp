@@ -452,3 +452,114 @@ TEST(Layout, SubDetailOverItsOwnRowsAfterEachMasterRow) {
     EXPECT_EQ(order, rows == 3 ? "D|Linha 1|Linha 2|Linha 3|" : rows == 1 ? "D|Linha 1|" : "D|");
   }
 }
+
+namespace grupos {
+
+using namespace platform::print;
+using platform::db::TFieldType;
+using platform::db::TRxMemoryData;
+
+/// Rows GRUPO, NOME: `tamanhos[g]` rows of group "G<g>", named "L<g>.<n>"; detail bands of 20 px
+/// (52 to the 1047 px body of A4 with 10 mm margins), group header and footer of 20 px.
+struct Agrupado {
+  TCustomReport rep;
+  TReportBand* detail = new TReportBand(&rep, TBandKind::Detail);
+  TReportBand* header = new TReportBand(&rep, TBandKind::GroupHeader);
+  TReportBand* footer = new TReportBand(&rep, TBandKind::GroupFooter);
+  TRxMemoryData data;
+
+  explicit Agrupado(std::initializer_list<int> tamanhos) {
+    data.AddField("GRUPO", TFieldType::ftString, 10);
+    data.AddField("NOME", TFieldType::ftString, 20);
+    data.Open();
+    int g = 0;
+    for (int n : tamanhos) {
+      ++g;
+      for (int i = 1; i <= n; ++i)
+        data.AppendRecord({"G" + std::to_string(g), "L" + std::to_string(g) + "." + std::to_string(i)});
+    }
+    data.First();
+    rep.DataSet = &data;
+    for (TReportBand* b : {detail, header, footer}) {
+      b->Height = 20;
+      b->SetReport(&rep);
+    }
+    texto(detail, "", "NOME");
+    texto(header, "Cab ", "GRUPO");
+    texto(footer, "Rod ", "GRUPO");
+    rep.Groups.push_back({"GRUPO", header, footer, false, false});
+  }
+  void texto(TReportBand* b, const char* caption, const char* campo) {
+    auto* l = new TReportText(&rep, TTextSource::Caption);
+    l->Caption = caption;
+    l->SetBand(b);
+    auto* t = new TReportText(&rep, TTextSource::Field);
+    t->DataField = campo;
+    t->Left = 60;
+    t->SetBand(b);
+  }
+};
+
+/// The page's first words of each line, joined by "|".
+std::string linhas(const TReportDocument& doc, int page) {
+  std::string out, text = RenderText(doc, page);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(at, end - at);
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    std::size_t b = l.find_first_not_of(' ');
+    if (b != std::string::npos && l.rfind("===", b) != b) {
+      l = l.substr(b);
+      std::string compacto;
+      for (char c : l)
+        if (c != ' ' || (compacto.size() && compacto.back() != ' ')) compacto += c;
+      out += (out.empty() ? "" : "|") + compacto;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST(LayoutGroups, HeaderAndFooterAroundEachRunOfTheField) {
+  Agrupado a({2, 1});
+  const TReportDocument& doc = a.rep.Generate();
+  ASSERT_EQ(doc.PageCount(), 1);
+  EXPECT_EQ(linhas(doc, 0), "Cab G1|L1.1|L1.2|Rod G1|Cab G2|L2.1|Rod G2");
+  EXPECT_EQ(a.data.RecNo(), 1);
+}
+
+TEST(LayoutGroups, NewPageAndKeepTogether) {
+  {
+    SCOPED_TRACE("new page per group");
+    Agrupado a({2, 1, 1});
+    a.rep.Groups[0].NewPage = true;
+    const TReportDocument& doc = a.rep.Generate();
+    ASSERT_EQ(doc.PageCount(), 3);
+    EXPECT_EQ(linhas(doc, 1), "Cab G2|L2.1|Rod G2");
+  }
+  {
+    SCOPED_TRACE("kept together: the second group moves whole; one longer than a page runs on");
+    Agrupado a({40, 20, 60});
+    a.rep.Groups[0].KeepTogether = true;
+    const TReportDocument& doc = a.rep.Generate();
+    ASSERT_EQ(doc.PageCount(), 4);
+    EXPECT_EQ(count(RenderText(doc, 0), "L2."), 0);
+    EXPECT_EQ(linhas(doc, 1).substr(0, 17), "Cab G2|L2.1|L2.2|");
+    EXPECT_NE(linhas(doc, 1).find("Rod G2"), std::string::npos);
+    std::string todas;
+    for (int p = 0; p < doc.PageCount(); ++p) todas += "|" + linhas(doc, p);
+    EXPECT_EQ(count(todas, "L3."), 60);
+    EXPECT_EQ(count(todas, "Cab G3"), 1);
+    EXPECT_EQ(count(todas + "|", "|L2.1|"), 1) << "laid out again, not twice";
+  }
+  {
+    SCOPED_TRACE("not kept together: the second group is cut");
+    Agrupado a({40, 20});
+    const TReportDocument& doc = a.rep.Generate();
+    EXPECT_GT(count(RenderText(doc, 0), "L2."), 0);
+  }
+}
+
+}  // namespace grupos

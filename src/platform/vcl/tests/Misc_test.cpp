@@ -231,6 +231,31 @@ namespace vcltest {
 namespace {
 
 // A log cleared and written again colours its new lines, not the old ones.
+TEST(ComboBox, SortedFoldsCaseAndAccentsAsThePlatformCombo) {
+  // a sorted string list folds case only and puts "Débito" after "DOC/TED"; the combo folds accents too
+  auto* f = Create<TForm>(nullptr);
+  auto* c = new TComboBox(f);
+  c->Sorted = true;
+  for (const char* s : {"DOC/TED", "Débito em Conta Corrente", "Depósito Judicial em Poupança", "cheque",
+                        "Crédito em Conta Corrente\t", "Cartão Salário\t", "Credito", "Depósito Judicial em Conta Corrente"})
+    c->Items().Add(s);
+  EXPECT_EQ(c->Items().CommaText(),
+            "\"Cartão Salário\t\",cheque,Credito,\"Crédito em Conta Corrente\t\",\"Débito em Conta Corrente\","
+            "\"Depósito Judicial em Conta Corrente\",\"Depósito Judicial em Poupança\",DOC/TED");
+  // positions are those of the sorted list; an item added later takes its place
+  c->SetText("doc/ted");
+  EXPECT_EQ(c->ItemIndex(), 7);
+  c->Items().Add("Boleto");
+  c->SetText("DOC/TED");
+  EXPECT_EQ(c->ItemIndex(), 8);
+  EXPECT_EQ(c->Items()[0], "Boleto");
+  // unsorted, the order of adding stays
+  auto* u = new TComboBox(f);
+  for (const char* s : {"b", "A"}) u->Items().Add(s);
+  EXPECT_EQ(u->Items()[0], "b");
+  f->Free();
+}
+
 TEST(RichEdit, ClearingDropsTheLinesAttributes) {
   TRichEdit r;
   r.SelAttributes.Color = clRed;
