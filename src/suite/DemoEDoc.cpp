@@ -4,7 +4,8 @@
 // issue NF-e in the demo (UTILIZA_NFE 0), so the manager opens on its print
 // panel and asks the outside manager nothing. Company 2's document-manager
 // settings name a port where no manager listens: the XML data dialog opens
-// on them, and a document asked for says the manager did not answer.
+// on them, and a document asked for says the manager did not answer. CT-e
+// 9001 of company 1 is what the manager's CT-e tab lists.
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -23,6 +24,13 @@ void LoadDemoEDoc(Session& s) {
             "DATA_AUTORIZACAO = TRUNC(SYSDATE) - 3 + 14.6 / 24, CODIGO_RETORNO = '100', "
             "DESCRICAO_RETORNO = 'Autorizado o uso da NF-e' "
             "WHERE ID_NOTA_FISCAL = 1 AND CODIGO_EMPRESA IS NULL",
+            none);
+  // an authorised CT-e of company 1 by the demo's carrier (entity 112), for the manager's CT-e tab
+  s.Execute("INSERT INTO TALVO_FIS.CTE (ID_CTE, NUMERO_DOCUMENTO, SERIE, ESPECIE, DATA_EMISSAO, SITUACAO, "
+            "EMITENTE_ID_ENTIDADE, MODELO_DOCUMENTO_FISCAL, CODIGO_EMPRESA, FECHADO, FORMA_EMISSAO, TIPO_CTE, "
+            "VALOR_PRESTACAO_SERVICO_TOTAL, VALOR_TOTAL_CARGA) "
+            "SELECT 9001, 501, 1, 'CTe', TRUNC(SYSDATE) - 2, 'A', 112, '57', 1, 1, 1, 0, 350, 12000 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE WHERE ID_CTE = 9001)",
             none);
   s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
             "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",

@@ -33,6 +33,8 @@ void LoadDemoAreas(platform::oracle::Session& s);
 void LoadDemoNotificacoes(platform::oracle::Session& s);
 /// The bank registry's demo rows (DemoBancos.cpp); nothing when banks exist.
 void LoadDemoBancos(platform::oracle::Session& s);
+/// The launch forms and purposes of the database-listed paying banks (DemoModalidadesPagto.cpp); once.
+void LoadDemoModalidadesPagto(platform::oracle::Session& s);
 /// The receivables, ranges, homologation row and parameters the boleto screens read (DemoBoletos.cpp);
 /// loaded by LoadDemoBancos.
 void LoadDemoBoletos(platform::oracle::Session& s);

@@ -150,6 +150,7 @@ void LoadDemoTitulos(platform::oracle::Session& s) {
   // data and a PIX key; the INSS payment codes of the tribute launch forms
   exec(s, "UPDATE TALVO_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'pagfor' WHERE REMESSA_PAGAMENTO_ELETRONICO IS NULL "
           "AND CODIGO_BANCO IN (1, 33, 41, 237, 356, 399, 409, 422, 637, 745, 756)");
+  LoadDemoModalidadesPagto(s);
   exec(s, "UPDATE TALVO_MAT.FORNECEDOR SET CODIGO_BANCO = 341, CODIGO_AGENCIA = '0912', DIGITO_AGENCIA = NULL, "
           "CONTA_CORRENTE_FORNECEDOR = '55021', DIGITO_CONTA_CORRENTE = '7', TIPO_CONTA = '1', TIPO_CHAVE = '04', "
           "CHAVE_PIX = '6f1d2c3b-4a59-4e7f-9a0b-1c2d3e4f5a6b' WHERE CODIGO_FORNECEDOR = 10 AND CODIGO_BANCO IS NULL");

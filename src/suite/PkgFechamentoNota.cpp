@@ -34,6 +34,8 @@
 //   CODIGO_PRODUTO, NIVEL), the product itself first at level 0.
 // TALVO.FORMATA_CNPJ(text): 14 digits as 99.999.999/9999-99, 11 as
 //   999.999.999-99, anything else as it is.
+// TALVO.FORMATA_CPF(text): 11 digits as 999.999.999-99, anything else as it is.
+// TALVO.FORMATA_RG_INSCRICAO(text): the digits in groups of three joined by ".".
 // None of them commits.
 #include "suite/PkgMde.h"
 #include "suite/RecepcaoFisica.h"
@@ -56,6 +58,13 @@ using platform::oracle::Binds;
 
 double num(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 std::string txt(const Variant& v) { return v.IsClear() ? std::string() : v.AsString(); }
+
+std::string digitos(const Variant& v) {
+  std::string d;
+  for (char c : txt(v))
+    if (c >= '0' && c <= '9') d += c;
+  return d;
+}
 
 std::string comDecimais(double v, int casas) {
   char b[64];
@@ -294,6 +303,20 @@ void PkgFechamentoNota(RoutineList& list) {
                           }
                           return rows;
                         }));
+  // 11 digits "999.999.999-99"; anything else as given
+  list.push_back(Function("TALVO.FORMATA_CPF", [](Session&, Args& a) {
+    const std::string d = digitos(a.empty() ? Variant::Null() : a[0]);
+    if (d.size() == 11) return Variant(d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9));
+    return a.empty() ? Variant::Null() : a[0];
+  }));
+  // a state registration's digits in groups of three from the left, joined by "."; Null or no digit as given
+  list.push_back(Function("TALVO.FORMATA_RG_INSCRICAO", [](Session&, Args& a) {
+    const std::string d = digitos(a.empty() ? Variant::Null() : a[0]);
+    if (d.empty()) return a.empty() ? Variant::Null() : a[0];
+    std::string r;
+    for (std::size_t i = 0; i < d.size(); i += 3) r += (r.empty() ? "" : ".") + d.substr(i, 3);
+    return Variant(r);
+  }));
   list.push_back(Function("TALVO.FORMATA_CNPJ", [](Session&, Args& a) {
     const std::string t = a.empty() ? std::string() : txt(a[0]);
     std::string d;

@@ -23,6 +23,12 @@
 //   PKG_NOTA_FISCAL.SETARFORMAEMISSAO(ID_NOTA, FORMA, JUSTIFICATIVA)
 //       the emission mode and its reason on the note (the reason only for a
 //       contingency mode); ORA-20001 for an unknown note.
+//   PKG_NOTA_FISCAL.CANCELAR_NFE(ID_NOTA, REIMPRIME, JUSTIFICATIVA, DATA, MOTIVO, ID_RECEPCAO, PEDIDO_DESTINO)
+//       the database side of a cancellation: the note records the
+//       justification, the date, the motive ('D' or 'N'), the reception and
+//       the destination order, the reprint flag and the user, and is cancelled
+//       (SITUACAO 'C'), as is its outgoing invoice in TALVO_MAT.NOTA_SAIDA;
+//       ORA-20001 for an unknown note. The caller's transaction decides.
 //   PKG_NOTA_FISCAL.GERAR_NFE(SEQUENCIAL_NOTA, ORIGEM, FLAG)
 //       rebuilds the note's header from its source: an entry invoice (ORIGEM
 //       'ES') gives its issue date and total; other origins keep the row.
@@ -164,6 +170,18 @@ void PkgNfe(RoutineList& list) {
                   "WHERE ID_NOTA_FISCAL = :id",
                   b) == 0)
       throw platform::Exception("ORA-20001: NF-e não encontrada");
+  }));
+  list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE", [](Session& s, Args& a) {
+    if (a.size() < 7) throw platform::Exception("ORA-06553: PLS-306: wrong number or types of arguments");
+    platform::oracle::Binds b{{"id", a[0]}, {"r", a[1]}, {"j", a[2]}, {"d", a[3]}, {"m", a[4]}, {"rec", a[5]},
+                              {"ped", a[6]}};
+    if (s.Execute("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'C', REIMPRIME_NOTA = :r, "
+                  "JUSTIFICATIVA_CANCELAMENTO = :j, DATA_CANCELAMENTO = :d, MOTIVO_CANCELAMENTO = :m, "
+                  "ID_RECEPCAO_FISICA = :rec, SEQUENCIAL_PEDIDO_DESTINO = :ped, USUARIO_CANCELAMENTO = USER "
+                  "WHERE ID_NOTA_FISCAL = :id",
+                  b) == 0)
+      throw platform::Exception("ORA-20001: NF-e não encontrada");
+    s.Execute("UPDATE TALVO_MAT.NOTA_SAIDA SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :id", b);
   }));
   list.push_back(Procedure("TALVO_NFE.PKG_NOTA_FISCAL.GERAR_NFE", [](Session& s, Args& a) {
     if (a.size() < 2 || a[1].IsClear() || platform::Trim(a[1].AsString()) != "ES") return;

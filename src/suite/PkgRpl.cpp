@@ -1,8 +1,8 @@
 // PkgRpl.cpp - TALVO.PKG_RPL: the replication-mode bracket.
 //
 // ENABLE_REPLICATION_MODE and DISABLE_REPLICATION_MODE set the session state
-// REPLICACAO to 1 and 0; called over the link MASTER they act on the same
-// database, which is the only one here.
+// REPLICACAO to 1 and 0; the master's own switch, called over the link
+// MASTER, is REPLICACAO_MASTER (PkgItemPedidoLote.cpp).
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"

@@ -45,11 +45,21 @@
 //       (PARAMETRO_MATERIAIS.COMPLEMENTO_TITULO): null or 0 the invoice number;
 //       1 the invoice number, "/" and the invoice's titles so far plus one; 2
 //       the invoice number, "-" and the complement number when there is one
+//   TALVO_FIN.VALOR_LIQUIDO_PAGAR(title)   the face value less the abatement
+//       and the discount, plus VALOR_JUROS; Null for an unknown title
+//   TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO(supplier, client[, date])
+//   ... CONCATENA_DATA_EMISSAO, CONCATENA_DATA_VENCIMENTO, CONCATENA_OBS_TITULO_RECIBO
+//       of the receipt's titles (TALVO.CLAUSULA_IN key 0) of the party (the
+//       client, or the supplier of titles without a client), with a payment
+//       (PAGAMENTO_TITULO) on the date when one is given: their numbers, their
+//       distinct emission or due dates ("dd/mm/yyyy") joined by ", " in order,
+//       or their observations joined by "; "; Null for none
 // None commits: the caller's block does.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -141,9 +151,51 @@ std::vector<std::int64_t> proporcional(std::int64_t total, const std::vector<dou
   return r;
 }
 
+/// The receipt's titles of the party (and with a payment on the date, when given), in order of
+/// number, one column of each.
+Variant concatena(Session& s, const Args& a, const std::string& coluna, const char* juncao, bool distintos) {
+  Binds b{{"f", arg(a, 0)}, {"c", arg(a, 1)}, {"d", arg(a, 2)}};
+  auto c = s.Query("SELECT " + coluna + " FROM TALVO_FIN.TITULO_PAGAR T "
+                   " WHERE T.SEQUENCIAL_TITULO_PAGAR IN (SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = 0) "
+                   "   AND ((:c IS NOT NULL AND T.CODIGO_CLIENTE = :c) "
+                   "        OR (:c IS NULL AND T.CODIGO_CLIENTE IS NULL AND T.CODIGO_FORNECEDOR = :f)) "
+                   "   AND (:d IS NULL OR EXISTS (SELECT 1 FROM TALVO_FIN.PAGAMENTO_TITULO P "
+                   "         WHERE P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR "
+                   "           AND TRUNC(P.DATA) = TRUNC(:d))) "
+                   " ORDER BY T.NUMERO_TITULO, T.SEQUENCIAL_TITULO_PAGAR",
+                   b);
+  std::vector<std::string> vistos;
+  std::string texto;
+  while (c->Next()) {
+    if (c->Value(0).IsClear()) continue;
+    const std::string v = c->Value(0).AsString();
+    if (v.empty() || (distintos && std::find(vistos.begin(), vistos.end(), v) != vistos.end())) continue;
+    vistos.push_back(v);
+    texto += (texto.empty() ? "" : juncao) + v;
+  }
+  return texto.empty() ? Variant::Null() : Variant(texto);
+}
+
 }  // namespace
 
 void PkgTituloPagar(RoutineList& list) {
+  list.push_back(Function("TALVO_FIN.VALOR_LIQUIDO_PAGAR", [](Session& s, Args& a) {
+    if (arg(a, 0).IsClear()) return Variant::Null();
+    Binds b{{"t", a[0]}};
+    auto c = s.Query("SELECT NVL(VALOR, 0) - NVL(ABATIMENTO, 0) - NVL(DESCONTO, 0) + NVL(VALOR_JUROS, 0) "
+                     "  FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :t", b);
+    return c->Next() ? reais(centavos(c->Value(0).AsFloat())) : Variant::Null();
+  }));
+  list.push_back(Function("TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO",
+                          [](Session& s, Args& a) { return concatena(s, a, "T.NUMERO_TITULO", ", ", false); }));
+  list.push_back(Function("TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_DATA_EMISSAO", [](Session& s, Args& a) {
+    return concatena(s, a, "TO_CHAR(T.DATA_EMISSAO, 'DD/MM/YYYY')", ", ", true);
+  }));
+  list.push_back(Function("TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_DATA_VENCIMENTO", [](Session& s, Args& a) {
+    return concatena(s, a, "TO_CHAR(T.DATA_VENCIMENTO, 'DD/MM/YYYY')", ", ", true);
+  }));
+  list.push_back(Function("TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_OBS_TITULO_RECIBO",
+                          [](Session& s, Args& a) { return concatena(s, a, "T.OBSERVACAO", "; ", false); }));
   list.push_back(Function("TALVO_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", [](Session& s, Args& a) {
     if (arg(a, 0).IsClear()) return Variant::Null();
     return reais(liquidado(s, a[0], arg(a, 1), "VALOR_BRUTO"));

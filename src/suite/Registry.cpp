@@ -28,6 +28,7 @@ constexpr Package kPackages[] = {
     PkgAdiantamento,
     PkgTituloPagar,
     PkgTituloReceber,
+    PkgItemPedidoLote,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "suite/Suite.h"
 
 #include "platform/SysUtils.h"
+#include "platform/oracle/Rewriter.h"
 #include "platform/oracle/Session.h"
 #include "platform/os/Settings.h"
 #include "suite/DemoNotas.h"
@@ -16,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace suite {
 
@@ -74,6 +77,63 @@ const SecaoDdl kSchemas[] = {
     },
 };
 
+// The master database that the link MASTER reaches (the transfer of shipped
+// products) is, in this stand-in, a copy of these objects inside the same
+// file, in the link's copy schemas (TALVO_VEN_MASTER, ...: see
+// platform::oracle::LinkCopySchema): their statements above made again under
+// the copy's schema, so local and master commit together. Tests fill it.
+constexpr const char* kLinkMaster = "MASTER";
+constexpr const char* kObjetosMaster[] = {
+    "TALVO_VEN.PEDIDO",      "TALVO_VEN.ITEM_PEDIDO",   "TALVO_VEN.ITEM_PEDIDO_LOTE",
+    "TALVO_VEN.PRODUTO",     "TALVO_VEN.COMPOSICAO",    "TALVO_VEN.GRUPO_PRODUTO",
+    "TALVO_VEN.CONSISTENCIA_ITEM_RECEPCAO", "TALVO_FIN.CLIENTE", "TALVO_VEN.SQ_ITEM_PEDIDO_LOTE",
+};
+
+// CREATE TABLE / SEQUENCE / INDEX of the listed objects, with the owner
+// replaced; an index goes with its table.
+std::string TextoMaster() {
+  std::string r;
+  auto listado = [](const std::string& dono, const std::string& nome) {
+    for (const char* o : kObjetosMaster)
+      if (dono + "." + nome == o) return true;
+    return false;
+  };
+  for (const SecaoDdl& d : kSchemas)
+    for (const ComandoDdl& c : ComandosDdl(d.texto)) {
+      const auto& t = c.sig;
+      if (t.size() < 5 || !t[0].Is("CREATE")) continue;
+      std::size_t nome = 0;  // significant position of the owner
+      if ((t[1].Is("TABLE") || t[1].Is("SEQUENCE")) && t[3].IsOp(".")) {
+        if (!listado(t[2].upper, t[4].upper)) continue;
+        nome = 2;
+      } else if (t[1].Is("INDEX") && t.size() > 9 && t[5].Is("ON") && t[7].IsOp(".")) {
+        if (!listado(t[6].upper, t[8].upper)) continue;
+        nome = 2;
+      } else {
+        continue;
+      }
+      // Tokens rejoined: owners of the object (and of an index's table) renamed, the rest as written.
+      std::string texto;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        const bool dono = (k == nome || (t[1].Is("INDEX") && k == 6)) && k + 1 < t.size() && t[k + 1].IsOp(".");
+        const bool junto = k == 0 || t[k].IsOp(".") || t[k - 1].IsOp(".");
+        texto += (junto ? "" : " ") + (dono ? platform::oracle::LinkCopySchema(t[k].upper, kLinkMaster) : t[k].text);
+      }
+      r += texto + ";\n";
+    }
+  return r;
+}
+
+const std::vector<SecaoDdl>& Secoes() {
+  static const std::string master = TextoMaster();
+  static const std::vector<SecaoDdl> secoes = [] {
+    std::vector<SecaoDdl> v(std::begin(kSchemas), std::end(kSchemas));
+    v.push_back({"MASTER", master.c_str()});
+    return v;
+  }();
+  return secoes;
+}
+
 }  // namespace
 
 bool HasSchemas(platform::oracle::Session& s) {
@@ -84,7 +144,7 @@ bool HasSchemas(platform::oracle::Session& s) {
 
 void ApplySchemas(platform::oracle::Session& s) {
   Binds none;
-  for (const SecaoDdl& d : kSchemas)
+  for (const SecaoDdl& d : Secoes())
     for (const ComandoDdl& c : ComandosDdl(d.texto)) {
       try {
         s.Execute(c.texto, none);
@@ -124,7 +184,7 @@ void UpgradeSchemas(platform::oracle::Session& s) {
     }
   // What the file lacks of the schema files, against one reading of its catalogue; their other
   // statements (reference rows) ran when the file was made.
-  AplicaOndeFalta(s, kSchemas);
+  AplicaOndeFalta(s, Secoes());
 }
 
 void Install(platform::oracle::Session& s) {

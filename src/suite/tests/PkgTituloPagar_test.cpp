@@ -99,3 +99,37 @@ TEST_F(PkgTituloPagar, CustoDoTituloEmProporcaoDaNota) {
 }
 
 }  // namespace
+
+namespace {
+
+// The receipt's routines: the selection is TALVO.CLAUSULA_IN key 0 (501 and 503 of two suppliers, 502
+// of a third); a party's titles, restricted to those paid on a date when one is given.
+TEST_F(PkgTituloPagar, RotinasDoRecibo) {
+  for (int t : {501, 502, 503}) exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, " + std::to_string(t) + ")");
+  exec("UPDATE TALVO_FIN.TITULO_PAGAR SET CODIGO_FORNECEDOR = 10, OBSERVACAO = 'frete', ABATIMENTO = 10, "
+       "VALOR_JUROS = 2.5 WHERE SEQUENCIAL_TITULO_PAGAR = 503");
+  struct Caso {
+    const char* sql;
+    const char* esperado;
+  } const casos[] = {
+      {"TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO(10, NULL)", "3102, 3103"},
+      {"TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO(12, NULL, TRUNC(SYSDATE) - 2)", "3101"},
+      {"TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO(10, NULL, TRUNC(SYSDATE) - 2)", "<null>"},
+      {"TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_NUMERO_TITULO(10, 20)", "<null>"},  // the client's: none
+      {"TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_OBS_TITULO_RECIBO(10, NULL)", "frete"},
+      {"TALVO_FIN.VALOR_LIQUIDO_PAGAR(503)", "982,5"},
+      {"TALVO_FIN.VALOR_LIQUIDO_PAGAR(999)", "<null>"},
+      {"TALVO.FORMATA_CPF('12345678909')", "123.456.789-09"},
+      {"TALVO.FORMATA_CPF('123')", "123"},
+      {"TALVO.FORMATA_RG_INSCRICAO('1234567890')", "123.456.789.0"},
+      {"TALVO.FORMATA_RG_INSCRICAO('ISENTO')", "ISENTO"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(valor(std::string("SELECT ") + c.sql + " FROM DUAL"), c.esperado);
+  }
+  // emission dates: distinct, day first
+  EXPECT_EQ(valor("SELECT TALVO_FIN.PKG_TITULO_PAGAR.CONCATENA_DATA_EMISSAO(10, NULL) FROM DUAL").size(), 22u);
+}
+
+}  // namespace

@@ -76,8 +76,11 @@ TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
                        "NVL(TALVO.PKG_TALVO.GET_NO_DELETE, 0) FROM DUAL"),
             "100");
 
-  // Replication bracket, also over the link.
+  // Replication bracket; over the link it is the master's own switch.
   s->Execute("BEGIN TALVO.PKG_RPL.ENABLE_REPLICATION_MODE@MASTER; END;", none);
+  EXPECT_EQ(s->State("REPLICACAO_MASTER").AsInteger(), 1);
+  EXPECT_TRUE(s->State("REPLICACAO").IsClear() || s->State("REPLICACAO").AsInteger() == 0);
+  s->Execute("BEGIN TALVO.PKG_RPL.ENABLE_REPLICATION_MODE; END;", none);
   EXPECT_EQ(s->State("REPLICACAO").AsInteger(), 1);
   s->Execute("BEGIN TALVO.PKG_RPL.ENABLE_REPLICATION_MODE; UPDATE TALVO.CONFIG_TALVO SET ATIVA_LOG_AUDITORIA = 0; "
              "TALVO.PKG_RPL.DISABLE_REPLICATION_MODE; END;",
@@ -87,6 +90,48 @@ TEST_F(Suite, ConnectionStatementsAndSessionRoutines) {
   // State is per session.
   auto other = suite::CreateDatabase(":memory:");
   EXPECT_EQ(scalar(*other, "SELECT TALVO.PKG_TALVO.GET_EMPRESA FROM DUAL"), "<null>");
+}
+
+// The link MASTER reads and writes its copy of the box tables inside the same
+// file: apart from the local rows, in the same transaction, with its own
+// sequence and routines; any other link, or a table the copy lacks, is an
+// error naming it.
+TEST_F(Suite, LinkMasterNaCopiaDoMesmoArquivo) {
+  Binds none;
+  s->Execute("INSERT INTO TALVO_VEN.ITEM_PEDIDO@MASTER (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO) "
+             "VALUES (1, 10, 77)", none);
+  s->StartTransaction();
+  s->Execute("INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE@MASTER (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO, "
+             "QUANTIDADE) SELECT TALVO_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL@MASTER, 77, 12, 2 FROM DUAL", none);
+  s->Execute("BEGIN TALVO_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO@MASTER(77); END;", none);
+  EXPECT_EQ(scalar(*s, "SELECT QUANTIDADE_EXPEDIDA || '/' || QUANTIDADE_PESO FROM TALVO_VEN.ITEM_PEDIDO@MASTER "
+                       "WHERE SEQUENCIAL_ITEM_PEDIDO = 77"),
+            "2/12");
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = 77"), "0");
+  s->Rollback();
+  EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM TALVO_VEN.ITEM_PEDIDO_LOTE@MASTER"), "0");
+  // the master's sequence is its own
+  const long local = std::stol(scalar(*s, "SELECT TALVO_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL FROM DUAL"));
+  scalar(*s, "SELECT TALVO_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL@MASTER FROM DUAL");
+  EXPECT_EQ(scalar(*s, "SELECT TALVO_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL FROM DUAL"), std::to_string(local + 1));
+  const struct {
+    const char* sql;
+    const char* nome;
+  } erros[] = {
+      {"SELECT COUNT(*) FROM TALVO_VEN.ITEM_PEDIDO@FILIAL", "FILIAL"},
+      {"SELECT COUNT(*) FROM TALVO_NFE.NOTA_FISCAL@MASTER", "TALVO_NFE.NOTA_FISCAL@MASTER"},
+      {"BEGIN TALVO_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE@MASTER(1, 0, 'x', SYSDATE, 'D', NULL, NULL); END;",
+       "CANCELAR_NFE@MASTER"},
+  };
+  for (const auto& e : erros) {
+    SCOPED_TRACE(e.sql);
+    try {
+      s->Execute(e.sql, none);
+      ADD_FAILURE() << "no error";
+    } catch (const OracleError& x) {
+      EXPECT_NE(std::string(x.what()).find(e.nome), std::string::npos) << x.what();
+    }
+  }
 }
 
 TEST_F(Suite, ErrorWordings) {
@@ -623,6 +668,11 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_FIN.CONFIG_BOLETO", "ID_TIPO_CODBAR", "TALVO_FIN.TIPO_CODBAR", "NO ACTION"},
       {"TALVO_FIN.HISTORICO_BANCARIO", "CODIGO_ESPECIE_MOVIMENTO", "TALVO_FIN.ESPECIE_MOVIMENTO", "NO ACTION"},
       {"TALVO_FIN.HISTORICO_CONCILIACAO_EXTRATO", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
+      // so do a paying bank's launch forms, purposes and service complements
+      {"TALVO_FIN.MODALIDADE_PAGTO_BANCO", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
+      {"TALVO_FIN.FINALIDADE_DOC_PAGTO_BANCO", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
+      {"TALVO_FIN.COMP_TIPO_SERVICO_PAGTO_BANCO", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
+      {"TALVO_FIN.FINALIDADE_TED_PAGTO_BANCO", "CODIGO_BANCO", "TALVO_FIN.BANCO", "NO ACTION"},
       // a payable title takes its cost rows and approvals
       {"TALVO_FIN.CUSTO_TITULO_PAGAR", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
       {"TALVO_FIN.TITULO_PAGAR_APROVACAO", "SEQUENCIAL_TITULO_PAGAR", "TALVO_FIN.TITULO_PAGAR", "CASCADE"},
