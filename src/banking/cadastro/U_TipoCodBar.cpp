@@ -57,8 +57,8 @@ TF_TipoCodBar::TF_TipoCodBar(TComponent* owner, TF_Banco_Detalhe& banco)
   SetCaption("Tipo de CodBar");
   SetBounds(0, 0, 620, 460);
   platform::db::TDataSource* ds = banco.DS_TipoCodBar;
+  CriaRotulo(this, this, "Label1", "Código", 8, 44);  // made first: a display-only text is no focus control
   DBText1 = CampoDe<TDBText>(this, this, "DBText1", ds, "ID_TIPO_CODBAR", 8, 60, 60);
-  CriaRotulo(this, this, "Label1", "Código", 8, 44);
   DBEdit1 = CampoDe<TDBEdit>(this, this, "DBEdit1", ds, "DESCRICAO", 76, 60, 300);
   CriaRotulo(this, this, "Label2", "Descrição", 76, 44, DBEdit1);
   DBCheckBox1 = CampoDe<TDBCheckBox>(this, this, "DBCheckBox1", ds, "CODIGO_BARRA_PADRAO", 392, 60, 100);

@@ -48,7 +48,8 @@ TEST_F(CadastroBanco, UmBancoNovoTemOsPadroesEGradesVazias) {
       UserClick(f, "B_Sair");
     });
   });
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.BANCO"), "27");
+  // the 27 of the boleto component and the paying banks 41 and 637 of the payment modalities
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.BANCO"), "29");
 }
 
 // The first remittance number as typed, and what is stored.
@@ -211,13 +212,14 @@ TEST_F(CadastroBanco, ExclusaoDeBancoReferenciadoERecusada) {
       ASSERT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(341)));
       EXPECT_ANY_THROW(UserClick(f, "B_Exclui"));
       EXPECT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(341))) << "the row is back in the list";
-      ASSERT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(756)));
+      // (756 is named by its payment launch forms)
+      ASSERT_TRUE(Banco().Locate("CODIGO_BANCO", Variant(748)));
       UserClick(f, "B_Exclui");
     });
     s.Reply(mrYes, "Deseja excluir registro?");
     s.Reply(mrYes, "Deseja excluir registro?");
   });
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO IN (341, 756)"), "1");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO IN (341, 748)"), "1");
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341"), "1");
 }
 

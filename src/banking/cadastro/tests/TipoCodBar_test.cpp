@@ -15,6 +15,10 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
+#include <sqlite3.h>
+
+#include <functional>
+
 namespace banking::teste {
 namespace {
 
@@ -475,25 +479,51 @@ TEST_F(TiposCodBar, CopiaParaOutroBancoCriaUmTipoETresCampos) {
                              "0/3/CAMPO_LIVRE/Campo Livre/0");
 }
 
-// Any write of the copy failing: neither the type nor a field is copied.
+// The copy failing at the type's write, or at its fields' after the type went in: neither the type nor
+// a field is copied, and no transaction is left open.
 TEST_F(TiposCodBar, CopiaQueFalhaNaoDeixaNada) {
-  Sessao([&](Script& s) {
-    NoBanco(341, s, [&](TCustomForm& f) {
-      SelecionaTipo(tipo341);
-      UserClick(f, "b_copiaTpCodBar");
+  sqlite3* db = session->NativeHandle();
+  const struct {
+    const char* nome;
+    const char* motivo;  ///< in the warning
+    std::function<void()> falha, desfaz;
+  } casos[] = {
+      {"o tipo", "Simulated write failure", [] { platform::db::FailNthWrite(1); },
+       [] { platform::db::FailNthWrite(0); }},
+      {"os campos, depois do tipo", "campo recusado",
+       [this, db] {
+         // the engine's own name of the table, from the text it runs
+         const std::string texto = session->NativeText("DELETE FROM TALVO_FIN.CONFIG_BOLETO");
+         const std::string gatilho = "CREATE TEMP TRIGGER recusa_campo BEFORE INSERT ON " +
+                                     texto.substr(texto.find("FROM ") + 5) +
+                                     " BEGIN SELECT RAISE(ABORT, 'campo recusado'); END";
+         ASSERT_EQ(sqlite3_exec(db, gatilho.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+       },
+       [db] { sqlite3_exec(db, "DROP TRIGGER recusa_campo", nullptr, nullptr, nullptr); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ClearTranscript();
+    Sessao([&](Script& s) {
+      NoBanco(341, s, [&](TCustomForm& f) {
+        SelecionaTipo(tipo341);
+        UserClick(f, "b_copiaTpCodBar");
+      });
+      s.On("F_Copia_Config_Boleto", [&](TCustomForm& f) {
+        UserType(f, "edtBanco", "237");
+        UserFocus(f, "edtBanco");
+        c.falha();
+        UserClick(f, "B_OK");
+        c.desfaz();
+      });
+      s.Reply(mrOk, "Problemas ao Copiar Tipo. Processo Cancelado!\n\n");
+      s.On("F_Banco_Detalhe", Clica("B_Sair"));
     });
-    s.On("F_Copia_Config_Boleto", [](TCustomForm& f) {
-      UserType(f, "edtBanco", "237");
-      UserFocus(f, "edtBanco");
-      platform::db::FailNthWrite(1);
-      UserClick(f, "B_OK");
-      platform::db::FailNthWrite(0);
-    });
-    s.Reply(mrOk, "Problemas ao Copiar Tipo. Processo Cancelado!\n\n");
-    s.On("F_Banco_Detalhe", Clica("B_Sair"));
-  });
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1");
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_NE(TranscriptText().find(c.motivo), std::string::npos) << TranscriptText();
+  }
 }
 
 }  // namespace
