@@ -98,7 +98,10 @@ constexpr const char* kSqlSelecionada =
     "       TALVO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(NF.SEQUENCIAL_NOTA) LINHA_DIGITAVEL,\n"
     "       E.RAZAO_SOCIAL NOME_EMPRESA, E.CIDADE || ' - ' || E.UF CIDADE,\n"
     "       NVL(PV.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, PV.IMPRIME_DOCUMENTO_PDF,\n"
-    "       0 QTD_ITENS_LEITOR, DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA, NS.SEQUENCIAL_PEDIDO,\n"
+    "       (SELECT COUNT(*) FROM TALVO_VEN.PEDIDO PL WHERE PL.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "           AND EXISTS (SELECT 1 FROM TALVO_VEN.ITEM_PEDIDO IL WHERE IL.SEQUENCIAL_PEDIDO = PL.SEQUENCIAL_PEDIDO\n"
+    "                          AND IL.MODO_EMBARQUE = 'L')) QTD_ITENS_LEITOR,\n"
+    "       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA, NS.SEQUENCIAL_PEDIDO,\n"
     "       0 CTE_IMPORTADO_TERCEIRO, 0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO,\n"
     "       0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO\n"
     "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_FIS.EMPRESA E, TALVO_VEN.PARAMETROS PV,\n"
@@ -346,7 +349,7 @@ void TF_eDoc::montaBotoes() {
   };
   btnEnvia = botao(Panel1, "btnEnvia", "Envia", 4, 20, 80, [this](TObject* s) { btnEnviaClick(s); });
   btnResolve = botao(Panel1, "btnResolve", "Resolve", 88, 20, 80, [this](TObject* s) { btnResolveClick(s); });
-  btnCancela = botao(Panel1, "btnCancela", "Cancela", 172, 20, 80, indisponivel("O cancelamento de NF-e"));
+  btnCancela = botao(Panel1, "btnCancela", "Cancela", 172, 20, 80, [this](TObject* s) { btnCancelaClick(s); });
   btnInutiliza = botao(Panel1, "btnInutiliza", "Inutiliza", 256, 20, 80, [this](TObject* s) { btnInutilizaClick(s); });
   btnAtualizaStatus = botao(Panel1, "btnAtualizaStatus", "Atualiza", 340, 20, 80,
                             indisponivel("A consulta de status do serviço"));
@@ -381,9 +384,9 @@ void TF_eDoc::montaBotoes() {
   btnImprimeNota = botao(Pnl_Impressao, "btnImprimeNota", "Imprime", 4, 20, 80,
                          indisponivel("A impressão em formulário"));
   BtnCancelaIntegral = botao(Pnl_Impressao, "BtnCancelaIntegral", "Integral", 88, 20, 80,
-                             indisponivel("O cancelamento integral"));
+                             [this](TObject* s) { BtnCancelaIntegralClick(s); });
   BtnCancelaFormulario = botao(Pnl_Impressao, "BtnCancelaFormulario", "Formulário", 172, 20, 80,
-                               indisponivel("O cancelamento do formulário"));
+                               [this](TObject* s) { BtnCancelaFormularioClick(s); });
 
   GroupBoxEdoc = CriaControle<TGroupBox>(this, this, "GroupBoxEdoc", 0, 427, 300, 80);
   GroupBoxEdoc->SetCaption("Gerenciador e-Doc");

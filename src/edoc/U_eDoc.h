@@ -15,9 +15,9 @@
 //                FSemControle (send, resolve and cancel refuse) until the end
 //   4. closed    FormClose cleared the log; the entry point fills its result
 //
-// Operations of later issues (send and resolve, modes and status, printing,
-// cancellation, e-mail, export, voiding, documents, receipts, layouts and
-// side jobs) say plainly that they are not available yet.
+// Operations of later issues (the CT-e, MDF-e and NFS-e cancellations,
+// documents, receipts, layouts and side jobs) say plainly that they are not
+// available yet.
 #pragma once
 
 #include "core/forms/C_Form5.h"
@@ -505,6 +505,52 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void exportarXmlNFe(const std::string& chave, const std::string& pasta, int id);
   /// The NFS-e's XML (the NFS-e tab): its number and date, the company's city and CNPJ; as pasta/number.xml.
   void exportarXmlNFSe(const std::string& pasta, int id);
+
+  // ---- NF-e cancellation (U_eDocCancelamentoNFe.cpp)
+  /// "Cancela": refused (warning, silent stop) without the manager; else cancelarFacade.
+  void btnCancelaClick(platform::vcl::TObject* Sender);
+  /// The documents selected on the active tab cancelled; every error ends as red log lines.
+  void cancelarFacade();
+  /// Refuses (warning, silent abort) a selection with a note not authorised, none, one in SCAN,
+  /// a closed slaughter date or collection guides; a note with a return occurrence is skipped.
+  void verificaSelecaoCancelamento(platform::db::TDataSet& q);
+  /// The NF-e's sales order has a return-occurrence item.
+  bool VerificaBO(int id_nota_fiscal);
+  /// The dialog, then each selected note cancelled (at the manager or in the database);
+  /// boxes moved for a new invoicing go back for every note that did not end cancelled.
+  void gerenciaCancelamento(platform::db::TQuery& q);
+  /// A -> P (committed) -> cancelar_nfe and the manager's cancel in one transaction, committed
+  /// with the C state only when the consult by key says C; otherwise rolled back and the note
+  /// put in the state consulted (P stays when no answer came).
+  void cancelarNFe(const std::string& chave, int id);
+  /// A printed invoice cancelled in the database alone.
+  void cancelarNotaImpressa(int id);
+  /// talvo_nfe.pkg_nota_fiscal.cancelar_nfe with the dialog's data, in the caller's transaction.
+  void registrarCancelamentoNota(int id, const platform::Variant& data);
+  /// The manager's message kept; the note consulted by key into `r`.
+  void validaRetornoCancelamento(const std::string& resposta, const std::string& chave, TRetornoManager& r, int id);
+  /// C with protocol, date and the cancellation XML (a red line when the manager has none).
+  /// `registrar`: cancelar_nfe first and a transaction of its own (the consult and resolve
+  /// flows); the cancellation itself passes false inside its transaction.
+  void setarSituacaoNFeCancelada(const std::string& chave, const std::string& protocolo, const std::string& data,
+                                 int id, bool registrar = true);
+  /// The cancellation XML through "</procCancNFe>"; "" when the manager has none or fails.
+  std::string obterXmlCancelamentoNFe(const std::string& chave);
+  /// What the cancellation dialog hands back.
+  void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
+                         int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota);
+  /// The print panel's cancellation: 0 "Integral", 1 "Formulário".
+  void cancelarImpressao(int imprime);
+  void BtnCancelaIntegralClick(platform::vcl::TObject* Sender);
+  void BtnCancelaFormularioClick(platform::vcl::TObject* Sender);
+  void habilitaControlesImpressao(bool habilitar, int habilitarCasoException);
+  /// One row of TALVO_NFE.NOTA_FISCAL by id with its cancellation date (now when none).
+  std::unique_ptr<platform::db::TQuery> Q_cancelamento;
+  std::string vJustificativaCanc, vMotivoCanc, vTipoNotaCanc = "0", vMensagemCanc;
+  bool vConfirmaCanc = false;
+  int vReimprimeCanc = 0, vRecepcaoCanc = 0, vPedidoDestinoCanc = 0;
+  /// The purchase-order entry: the slaughter date is closed in the slaughter-map assessment.
+  bool V_ValidaSigSifApuracaoFechamentoAbate = false;
 
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;

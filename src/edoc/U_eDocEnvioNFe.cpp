@@ -247,7 +247,8 @@ void TF_eDoc::atualizarSituacaoNFe(const TRetornoManager& r, bool reenviaEPEC) {
   } else if (s == "G") {
     setarNFeDenegada(r.id_documento);
   } else if (s == "C") {
-    core::Indisponivel("O cancelamento de NF-e");
+    setarSituacaoNFeCancelada(r.chaveAcesso, r.protocoloCancelamento, r.dataCancelamento,
+                              static_cast<int>(r.id_documento));
   } else if (s == "P") {
     setarNFeProcessamento(r.id_documento);
     validarRegraTransportadora(r.id_documento);

@@ -279,6 +279,12 @@ TcxGridDBTableView* TF_eDoc::montaGrade(TTabSheet* aba, const char* nomeGrid, co
     const bool sel = std::string_view(c.campo) == "SEL";
     TcxGridDBColumn* col = v->CreateColumn(n + c.campo, c.caption, c.campo, sel);
     col->Visible = c.visivel;
+    if (sel) {
+      // the row's tick, as a person clicks it
+      col->Kind = TcxColumnKind::CheckBox;
+      col->Properties.ValueChecked = "1";
+      col->Properties.ValueUnchecked = "0";
+    }
   }
   grid->AddLevel(v);
   return v;

@@ -198,11 +198,18 @@ std::string ParaWindows1252(const std::string& s) {
   std::string r;
   r.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    // a run of ASCII as it stands
+    std::size_t ascii = i;
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      r.append(s, i, ascii - i);
+      i = ascii;
+      continue;
+    }
     const unsigned char b = static_cast<unsigned char>(s[i]);
     char32_t cp = 0;
     std::size_t n = 1;
-    if (b < 0x80) cp = b;
-    else if ((b & 0xE0) == 0xC0) cp = b & 0x1F, n = 2;
+    if ((b & 0xE0) == 0xC0) cp = b & 0x1F, n = 2;
     else if ((b & 0xF0) == 0xE0) cp = b & 0x0F, n = 3;
     else if ((b & 0xF8) == 0xF0) cp = b & 0x07, n = 4;
     else cp = 0xFFFD;

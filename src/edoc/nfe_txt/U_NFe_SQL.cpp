@@ -274,6 +274,21 @@ std::string itensSaida(bool faturamento) {
          " ORDER BY I.SEQUENCIAL_ITEM_SAIDA";
 }
 
+/// The totals of a header (group W): the kind's ICMS sums (`icms`: vBC_ICMS to vST) and its IPI,
+/// PIS and COFINS sums (`ipiPisCofins`) around the invoice's own amounts.
+std::string totais(const std::string& icms, const std::string& ipiPisCofins) {
+  return icms +
+         "       NVL(TO_CHAR(N.TOTAL_PRODUTOS, 'FM999999999999990.00'), ' ') vProd,\n"
+         "       CASE WHEN NVL(PV.EXIBE_VALOR_FRETE_NFE, 1) = 0 THEN ' '\n"
+         "            ELSE NVL(TO_CHAR(N.FRETE, 'FM999999999999990.00'), ' ') END vFrete,\n"
+         "       ' ' vSeg,\n"
+         "       NVL(TO_CHAR(N.DESCONTOS, 'FM999999999999990.00'), ' ') vDesc,\n"
+         "       ' ' vII,\n" +
+         ipiPisCofins +
+         "       NVL(TO_CHAR(N.DESPESAS_ACESSORIAS, 'FM999999999999990.00'), ' ') vOutro,\n"
+         "       NVL(TO_CHAR(N.VALOR_TOTAL, 'FM999999999999990.00'), ' ') vNF,\n";
+}
+
 // ---- the entry kinds ---------------------------------------------------------------------------
 
 /// The sum of the credited tax of one type of the entry invoice.
@@ -311,22 +326,16 @@ std::string cabecalhoEntrada(const char* chave, const char* propriedade, const s
          "       '1058' cPaisdest,\n"
          "       'BRASIL' xPaisdest,\n"
          "       NVL(REPLACE(SUBSTR(LPAD(TALVO.SO_NUMERO(NVL(EN.FONE, PR.TELEFONE)), 11, ' '), 2, 10), ' ', ''), ' ')\n"
-         "         fonedest,\n"
-         "       TO_CHAR(NVL(TALVO_MAT.F_BASE_ICMS(N.SEQUENCIAL_NOTA_ENTRADA), 0), 'FM999999999999990.00') vBC_ICMS,\n"
-         "       TO_CHAR(NVL(TALVO_MAT.F_VALOR_ICMS(N.SEQUENCIAL_NOTA_ENTRADA), 0), 'FM999999999999990.00') vICMS,\n"
-         "       TO_CHAR(NVL(TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR(N.SEQUENCIAL_NOTA_ENTRADA), 0),\n"
-         "               'FM999999999999990.00') vBCST_ICMS,\n"
-         "       TO_CHAR(NVL(TALVO_FIS.VALOR_ICMS_SUBSTITUICAO_ENTR(N.SEQUENCIAL_NOTA_ENTRADA), 0),\n"
-         "               'FM999999999999990.00') vST,\n"
-         "       NVL(TO_CHAR(N.TOTAL_PRODUTOS, 'FM999999999999990.00'), ' ') vProd,\n"
-         "       CASE WHEN NVL(PV.EXIBE_VALOR_FRETE_NFE, 1) = 0 THEN ' '\n"
-         "            ELSE NVL(TO_CHAR(N.FRETE, 'FM999999999999990.00'), ' ') END vFrete,\n"
-         "       ' ' vSeg,\n"
-         "       NVL(TO_CHAR(N.DESCONTOS, 'FM999999999999990.00'), ' ') vDesc,\n"
-         "       ' ' vII,\n" +
-         creditado(2, "vIPI") + creditado(3, "vPIS") + creditado(4, "vCOFINS") +
-         "       NVL(TO_CHAR(N.DESPESAS_ACESSORIAS, 'FM999999999999990.00'), ' ') vOutro,\n"
-         "       NVL(TO_CHAR(N.VALOR_TOTAL, 'FM999999999999990.00'), ' ') vNF,\n" +
+         "         fonedest,\n" +
+         totais("       TO_CHAR(NVL(TALVO_MAT.F_BASE_ICMS(N.SEQUENCIAL_NOTA_ENTRADA), 0), 'FM999999999999990.00') "
+                "vBC_ICMS,\n"
+                "       TO_CHAR(NVL(TALVO_MAT.F_VALOR_ICMS(N.SEQUENCIAL_NOTA_ENTRADA), 0), 'FM999999999999990.00') "
+                "vICMS,\n"
+                "       TO_CHAR(NVL(TALVO_FIS.BASE_ICMS_SUBSTITUICAO_ENTR(N.SEQUENCIAL_NOTA_ENTRADA), 0),\n"
+                "               'FM999999999999990.00') vBCST_ICMS,\n"
+                "       TO_CHAR(NVL(TALVO_FIS.VALOR_ICMS_SUBSTITUICAO_ENTR(N.SEQUENCIAL_NOTA_ENTRADA), 0),\n"
+                "               'FM999999999999990.00') vST,\n",
+                creditado(2, "vIPI") + creditado(3, "vPIS") + creditado(4, "vCOFINS")) +
          kTransporte +
          "       NVL((SELECT TO_CHAR(TRUNC(SUM(I.QUANTIDADE_UND))) FROM TALVO_MAT.ITEM_ENTRADA I\n"
          "             WHERE I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA), ' ') qVol,\n"
@@ -401,18 +410,10 @@ std::string cabecalhoSaida(const std::string& tipo) {
        "       '1058' cPaisdest,\n"
        "       'BRASIL' xPaisdest,\n"
        "       NVL(REPLACE(SUBSTR(LPAD(TALVO.SO_NUMERO(EN.FONE), 11, ' '), 2, 10), ' ', ''), ' ') fonedest,\n" +
-       somaItens("BASE_CALCULO_ICMS", "vBC_ICMS") + somaItens("VALOR_ICMS_NFE", "vICMS") +
-       somaItens("BASE_CALCULO_ICMS_ST", "vBCST_ICMS") + somaItens("VALOR_ICMS_ST", "vST") +
-       "       NVL(TO_CHAR(N.TOTAL_PRODUTOS, 'FM999999999999990.00'), ' ') vProd,\n"
-       "       CASE WHEN NVL(PV.EXIBE_VALOR_FRETE_NFE, 1) = 0 THEN ' '\n"
-       "            ELSE NVL(TO_CHAR(N.FRETE, 'FM999999999999990.00'), ' ') END vFrete,\n"
-       "       ' ' vSeg,\n"
-       "       NVL(TO_CHAR(N.DESCONTOS, 'FM999999999999990.00'), ' ') vDesc,\n"
-       "       ' ' vII,\n" +
-       somaItens("VALOR_IPI_NFE", "vIPI") + somaItens("VALOR_PIS_NFE", "vPIS") +
-       somaItens("VALOR_COFINS_NFE", "vCOFINS") +
-       "       NVL(TO_CHAR(N.DESPESAS_ACESSORIAS, 'FM999999999999990.00'), ' ') vOutro,\n"
-       "       NVL(TO_CHAR(N.VALOR_TOTAL, 'FM999999999999990.00'), ' ') vNF,\n" +
+       totais(somaItens("BASE_CALCULO_ICMS", "vBC_ICMS") + somaItens("VALOR_ICMS_NFE", "vICMS") +
+                  somaItens("BASE_CALCULO_ICMS_ST", "vBCST_ICMS") + somaItens("VALOR_ICMS_ST", "vST"),
+              somaItens("VALOR_IPI_NFE", "vIPI") + somaItens("VALOR_PIS_NFE", "vPIS") +
+                  somaItens("VALOR_COFINS_NFE", "vCOFINS")) +
        kTransporte +
        "       NVL((SELECT TO_CHAR(TRUNC(SUM(S.QUANTIDADE))) FROM TALVO_VEN.ITEM_SAIDA_PRODUTO S\n"
        "             WHERE S.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA), ' ') qVol,\n"

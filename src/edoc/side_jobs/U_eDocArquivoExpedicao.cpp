@@ -44,9 +44,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -115,14 +115,29 @@ constexpr const char* kSqlInserirAnexo =
 
 bool comeca(const std::string& s, const char* prefixo) { return s.rfind(prefixo, 0) == 0; }
 
-std::string troca(const std::string& s, const char* de, const char* para) {
+std::string troca(std::string s, const char* de, const char* para) {
+  if (s.find(de) == std::string::npos) return s;
   return platform::StringReplace(s, de, para, platform::ReplaceFlags::ReplaceAll);
+}
+
+/// `s` trimmed (as platform::Trim) appended to `t`.
+void apara(std::string& t, std::string_view s) {
+  const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t b = 0, e = s.size();
+  while (b < e && branco(s[b])) ++b;
+  while (e > b && branco(s[e - 1])) --e;
+  t.append(s.substr(b, e - b));
 }
 
 /// The kind of a field, by its title and its column.
 struct Campo {
   std::string titulo, mascara;
+  std::string rotulo;  ///< "n - title", as a format problem names the field
   bool textoFixo = false, data = false, hora = false, zeros = false, numerico = false;
+  bool colunaData = false;  ///< the column holds dates
+  /// A date column's texts by value and its D block by text: the boxes of one file share a few dates.
+  mutable std::unordered_map<double, std::string> textos;
+  mutable std::unordered_map<std::string, std::string> blocosD;
 };
 
 std::vector<Campo> camposDe(TDataSet& dados, const std::vector<std::string>& titulos,
@@ -132,19 +147,26 @@ std::vector<Campo> camposDe(TDataSet& dados, const std::vector<std::string>& tit
     Campo& c = r[i];
     c.titulo = titulos[i];
     c.mascara = mascaras[i];
+    c.rotulo = std::to_string(i + 1) + " - " + c.titulo;
     c.textoFixo = comeca(c.titulo, "Texto Fixo");
     c.data = comeca(c.titulo, "Data");
     c.hora = platform::AnsiUpperCase(c.titulo).find("HORA") != std::string::npos;
     c.zeros = comeca(c.titulo, "Zeros");
-    c.numerico = dados.Fields(int(i)).DataType() == platform::db::TFieldType::ftFloat;
+    const platform::db::TFieldType tipo = dados.Fields(int(i)).DataType();
+    c.numerico = tipo == platform::db::TFieldType::ftFloat;
+    c.colunaData = tipo == platform::db::TFieldType::ftDate || tipo == platform::db::TFieldType::ftDateTime;
   }
   return r;
 }
 
 std::string leBytes(const std::string& arquivo) {
-  std::ifstream in(arquivo, std::ios::binary);
+  std::ifstream in(arquivo, std::ios::binary | std::ios::ate);
   if (!in) throw platform::Exception("Não foi possível ler o arquivo " + arquivo + ".");
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string r(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  if (!in.read(r.data(), std::streamsize(r.size())))
+    throw platform::Exception("Não foi possível ler o arquivo " + arquivo + ".");
+  return r;
 }
 
 /// A JSON string of UTF-8 text, ASCII only: other characters as \u escapes (pairs above U+FFFF).
@@ -211,14 +233,17 @@ struct TF_eDoc::Formatadores {
     data->SQL.SetText(kSqlData);
     espacos->SQL.SetText(kSqlEspacos);
   }
-  /// The query's value; one file asks the database once for each mask and value.
-  std::string valor(TQuery& q, const std::string& chave) {
+  /// The value already asked under `chave` in this file, or null.
+  const std::string* visto(const std::string& chave) const {
     const auto it = vistos.find(chave);
-    if (it != vistos.end()) return it->second;
+    return it == vistos.end() ? nullptr : &it->second;
+  }
+  /// The query's value, kept under `chave`: one file asks the database once for each mask and value.
+  std::string valor(TQuery& q, std::string chave) {
     q.Open();
     std::string r = q.Fields(0).AsString();
     q.Close();
-    vistos.emplace(chave, r);
+    vistos.emplace(std::move(chave), r);
     return r;
   }
   std::unordered_map<std::string, std::string> vistos;
@@ -226,12 +251,19 @@ struct TF_eDoc::Formatadores {
 
 namespace {
 
-/// What a value query is asked: its kind, the value's type, the mask and the value.
+/// What a value query is asked: its kind, the value's type, the mask and the value (a number by its bits).
 std::string chaveDe(char tipo, const std::string& mascara, const Variant& v) {
   std::string k{tipo, char('0' + static_cast<int>(v.Type()))};
   k += mascara;
   k += '\0';
-  if (!v.IsClear()) k += v.AsString();
+  const auto bits = [&k](auto x) { k.append(reinterpret_cast<const char*>(&x), sizeof x); };
+  switch (v.Type()) {
+    case platform::VarType::Integer:
+    case platform::VarType::Int64: bits(v.AsInt64()); break;
+    case platform::VarType::Double: bits(v.AsFloat()); break;
+    default:
+      if (!v.IsClear()) k += v.AsString();
+  }
   return k;
 }
 
@@ -240,30 +272,44 @@ std::string chaveDe(char tipo, const std::string& mascara, const Variant& v) {
 // ---- value formatters -----------------------------------------------------------------------------
 
 std::string TF_eDoc::formatarNumeroMascara(const std::string& mascara, const Variant& numero) {
-  std::shared_ptr<Formatadores> f = m_formatadores ? m_formatadores : std::make_shared<Formatadores>();
+  std::shared_ptr<Formatadores> proprio;
+  Formatadores& f = m_formatadores ? *m_formatadores : *(proprio = std::make_shared<Formatadores>());
+  // kept as returned: the mask's decimal comma put back
+  std::string chave = chaveDe('N', mascara, numero);
+  if (const std::string* r = f.visto(chave)) return *r;
   const std::string m = troca(troca(mascara, ",", "."), "FM", "");
-  TQuery& q = *f->numero;
+  TQuery& q = *f.numero;
   q.ParamByName("NUMERO").SetValue(numero);
   q.ParamByName("MASCARA").SetAsString("FM" + m);
   q.ParamByName("TAMANHO").SetAsInteger(int(m.size()));
-  const std::string r = f->valor(q, chaveDe('N', mascara, numero));
-  return mascara.find(',') != std::string::npos ? troca(r, ".", ",") : r;
+  q.Open();
+  std::string r = q.Fields(0).AsString();
+  q.Close();
+  if (mascara.find(',') != std::string::npos) r = troca(r, ".", ",");
+  f.vistos.emplace(std::move(chave), r);
+  return r;
 }
 
 std::string TF_eDoc::formatarDataMascara(const std::string& valor, const std::string& mascara) {
-  std::shared_ptr<Formatadores> f = m_formatadores ? m_formatadores : std::make_shared<Formatadores>();
-  TQuery& q = *f->data;
+  std::shared_ptr<Formatadores> proprio;
+  Formatadores& f = m_formatadores ? *m_formatadores : *(proprio = std::make_shared<Formatadores>());
+  std::string chave = chaveDe('D', mascara, Variant(valor));
+  if (const std::string* r = f.visto(chave)) return *r;
+  TQuery& q = *f.data;
   q.ParamByName("VALOR").SetAsString(valor);
   q.ParamByName("MASCARA").SetAsString(troca(mascara, ",", "."));
-  return f->valor(q, chaveDe('D', mascara, Variant(valor)));
+  return f.valor(q, std::move(chave));
 }
 
 std::string TF_eDoc::completarEspacos(const std::string& mascara, const std::string& valor) {
-  std::shared_ptr<Formatadores> f = m_formatadores ? m_formatadores : std::make_shared<Formatadores>();
-  TQuery& q = *f->espacos;
+  std::shared_ptr<Formatadores> proprio;
+  Formatadores& f = m_formatadores ? *m_formatadores : *(proprio = std::make_shared<Formatadores>());
+  std::string chave = chaveDe('E', mascara, Variant(valor));
+  if (const std::string* r = f.visto(chave)) return *r;
+  TQuery& q = *f.espacos;
   q.ParamByName("VALOR").SetAsString(valor);
   q.ParamByName("MASCARA").SetAsString(mascara);
-  return f->valor(q, chaveDe('E', mascara, Variant(valor)));
+  return f.valor(q, std::move(chave));
 }
 
 // ---- the writers ----------------------------------------------------------------------------------
@@ -275,7 +321,13 @@ struct Valores {
   TF_eDoc& f;
   const Campo& c;
   TField& campo;
-  std::string texto() const { return campo.IsNull() ? std::string() : campo.AsString(); }
+  std::string texto() const {
+    if (campo.IsNull()) return std::string();
+    if (!c.colunaData) return campo.AsString();
+    const auto [it, novo] = c.textos.try_emplace(campo.AsDateTime());
+    if (novo) it->second = campo.AsString();
+    return it->second;
+  }
   std::string N() const {
     if (campo.IsNull() && comeca(c.mascara, "9")) return " ";
     return f.formatarNumeroMascara(c.mascara, campo.Value());
@@ -296,12 +348,21 @@ struct Valores {
   }
   /// `v` in M's date-time format into `r` when it is a date.
   bool data(const std::string& v, std::string& r) const {
+    // a date starts with its digits (blanks before them)
+    const std::size_t p = v.find_first_not_of(' ');
+    if (p == std::string::npos || v[p] < '0' || v[p] > '9') return false;
     platform::TDateTime d = 0;
     if (!platform::TryStrToDate(v, d)) return false;
     r = platform::FormatDateTime(c.mascara, d);
     return true;
   }
   std::string D(const std::string& v) const {
+    if (!c.colunaData) return D1(v);
+    const auto [it, novo] = c.blocosD.try_emplace(v);
+    if (novo) it->second = D1(v);
+    return it->second;
+  }
+  std::string D1(const std::string& v) const {
     std::string r;
     if (data(v, r)) return r;
     if (c.mascara.find('9') != std::string::npos && !c.textoFixo)
@@ -339,13 +400,13 @@ void TF_eDoc::gravarArquivoTextoExpedicao(TDataSet& dados, const std::string& fo
   for (dados.First(); !dados.Eof(); dados.Next()) {
     for (std::size_t i = 0; i < campos.size(); ++i) {
       const Campo& c = campos[i];
-      m_campoExpedicao = std::to_string(i + 1) + " - " + c.titulo;
+      m_campoExpedicao = c.rotulo;
       const Valores v{*this, c, dados.Fields(int(i))};
       if (formato == "F") {
         t += c.numerico ? v.N() : v.D(v.S());
       } else if (formato == "P") {
         if (i > 0) t += ";";
-        t += platform::Trim(c.numerico ? v.N() : i == 0 ? v.D(v.S()) : v.D(v.S2(true)));
+        apara(t, c.numerico ? v.N() : i == 0 ? v.D(v.S()) : v.D(v.S2(true)));
       } else {
         std::string p;
         if (c.numerico) {
@@ -354,7 +415,8 @@ void TF_eDoc::gravarArquivoTextoExpedicao(TDataSet& dados, const std::string& fo
           const std::string s2 = v.S2(false);
           if (!v.data(s2, p)) p = s2;
         }
-        t += i > 0 ? "," + platform::Trim(troca(p, ",", ".")) : platform::Trim(p);
+        if (i > 0) t += ",";
+        apara(t, i > 0 ? troca(std::move(p), ",", ".") : p);
       }
     }
     t += "\r\n";
@@ -370,9 +432,11 @@ void TF_eDoc::gravarArquivoCSVExpedicao(TDataSet& dados, int layout, const std::
   for (dados.First(); !dados.Eof(); dados.Next()) {
     for (std::size_t i = 0; i < campos.size(); ++i) {
       const Campo& c = campos[i];
-      m_campoExpedicao = std::to_string(i + 1) + " - " + c.titulo;
+      m_campoExpedicao = c.rotulo;
       const Valores v{*this, c, dados.Fields(int(i))};
-      t += (i ? ";" : "") + (c.numerico ? v.N() : platform::Trim(v.D(v.S())));
+      if (i > 0) t += ";";
+      if (c.numerico) t += v.N();
+      else apara(t, v.D(v.S()));
     }
     t += "\r\n";
   }
@@ -386,7 +450,7 @@ void TF_eDoc::gravarArquivoJSONExpedicao(TDataSet& dados, int layout, const std:
     t += t.size() > 1 ? ",{" : "{";
     for (std::size_t i = 0; i < campos.size(); ++i) {
       const Campo& c = campos[i];
-      m_campoExpedicao = std::to_string(i + 1) + " - " + c.titulo;
+      m_campoExpedicao = c.rotulo;
       TField& campo = dados.Fields(int(i));
       const Valores v{*this, c, campo};
       t += (i ? "," : "") + jsonTexto(c.titulo) + ":";

@@ -28,19 +28,6 @@ using teste::Pedido;
 using teste::Resposta;
 namespace fs = std::filesystem;
 
-/// The form line decoded ("+" a blank, "%XX" its byte).
-std::string decodifica(const std::string& s) {
-  std::string r;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') r += ' ';
-    else if (s[i] == '%' && i + 2 < s.size()) {
-      r += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else r += s[i];
-  }
-  return r;
-}
-
 class EmailXml : public teste::ManifestoSuite {
  protected:
   void SetUp() override {
@@ -166,12 +153,7 @@ TEST_F(EmailXml, ExportaOsBytesComoServidosEChaveInvalidaNaoGrava) {
 
 TEST_F(EmailXml, ExportaANFSePeloSeuNumeroEACidadeDaEmpresa) {
   Exec("UPDATE TALVO_FIS.EMPRESA SET CIDADE = 'CASCAVEL' WHERE CODIGO_EMPRESA = 1");
-  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
-       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, DATA_EMISSAO) "
-       "VALUES (301, 0, 'A', 1, 1, 1, 41, '1', 'NFS', 'CLIENTE', DATE '2026-02-03')");
-  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL) "
-       "VALUES (301, 1, 41, 301)");
-  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
+  notaNFSe("1");
   const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CompNfse>SERVIÇO DE MANUTENÇÃO</CompNfse>\n";
   std::string pedido;
   fake.Roteiro([&](const Pedido& p) -> std::optional<Resposta> {
@@ -182,19 +164,7 @@ TEST_F(EmailXml, ExportaANFSePeloSeuNumeroEACidadeDaEmpresa) {
     if (p.caminho == "/xmlnfse/41.xml") return Resposta{200, xml};
     return std::nullopt;
   });
-  Application->CreateForm(F_eDoc);
-  TScriptedDriver script;
-  script.On("F_eDoc", [&](TCustomForm& f) {
-    UserClick(f, "b_SelecionarTodos");
-    UserClick(f, "btnExporta");
-    log = F_eDoc->RichProgresso->Lines().Lines();
-    UserClick(f, "B_Sair");
-  });
-  script.Reply(mrYes, "Deseja realmente Exportar o XML?");
-  script.ReplyText(pasta.string());
-  F_eDoc->gerenciarNFSe(20);
-  FreeAndNil(F_eDoc);
-  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  clica("btnExporta", {{mrYes, "Deseja realmente Exportar o XML?"}, {kPasta, pasta.string()}}, {}, Lista::NFSe);
   EXPECT_EQ(teste::LeArquivo((pasta / "41.xml").string()), xml) << "bytes as served";
   const std::string cnpj = Valor("SELECT TALVO.SO_NUMERO(CGC) FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").AsString();
   EXPECT_NE(pedido.find("DtInicial=03/02/2026\r\nDtFinal=03/02/2026\r\nNInicial=41\r\nNFinal=41\r\nTipo=EMISSAO\r\n"

@@ -57,37 +57,30 @@ class Inutilizacao : public teste::ManifestoSuite {
     std::string serie = "1", inicial = "10", final_ = "12", motivo = kMotivo;
     int operacao = 1;
   };
-  /// The manifest opened, "Inutiliza" clicked, the range typed and "&Inutilizar" clicked; the dialogs after
-  /// the question answered in order (the question itself with Yes).
+  /// The range `f` typed into the voiding dialog `d`, "&Inutilizar" clicked (write `falha` failing, what it
+  /// raised in `erro`), the dialog closed.
+  void preenche(TCustomForm& d, const Faixa& f) {
+    UserType(d, "edtSerie", f.serie);
+    UserType(d, "edtFaixaInicial", f.inicial);
+    UserType(d, "edtFaixaFinal", f.final_);
+    UserType(d, "DBEdit4", f.motivo);
+    if (f.operacao == 0) static_cast<TComboBox*>(d.FindComponent("cmbOperacao"))->UserSelect(0);
+    platform::db::FailNthWrite(falha);
+    try {
+      UserClick(d, "B_Grava");
+    } catch (const std::exception& e) {
+      erro = e.what();
+    }
+    platform::db::FailNthWrite(0);
+    UserClick(d, "B_Sair");
+  }
+  /// "Inutiliza" clicked on the manifest and the range `f` voided; the dialogs after the question answered
+  /// in order (the question itself with Yes).
   void inutiliza(const Faixa& f, const std::vector<std::pair<int, std::string>>& respostas) {
-    Application->CreateForm(F_eDoc);
-    TScriptedDriver script;
-    script.On("F_eDoc", [&](TCustomForm& e) {
-      UserClick(e, "b_SelecionarTodos");
-      UserClick(e, "btnInutiliza");
-      UserClick(e, "B_Sair");
-    });
-    script.On("F_Inutilizacao_eDoc", [&](TCustomForm& d) {
-      UserType(d, "edtSerie", f.serie);
-      UserType(d, "edtFaixaInicial", f.inicial);
-      UserType(d, "edtFaixaFinal", f.final_);
-      UserType(d, "DBEdit4", f.motivo);
-      if (f.operacao == 0) static_cast<TComboBox*>(d.FindComponent("cmbOperacao"))->UserSelect(0);
-      platform::db::FailNthWrite(falha);
-      try {
-        UserClick(d, "B_Grava");
-      } catch (const std::exception& e) {
-        erro = e.what();
-      }
-      platform::db::FailNthWrite(0);
-      UserClick(d, "B_Sair");
-    });
-    script.Reply(mrYes, kPergunta);
-    for (const auto& [r, t] : respostas) script.Reply(r, t);
-    F_eDoc->gerenciarRomaneio();
-    FreeAndNil(F_eDoc);
-    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
-    Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 500)");
+    std::vector<std::pair<int, std::string>> todas{{mrYes, kPergunta}};
+    todas.insert(todas.end(), respostas.begin(), respostas.end());
+    clica("btnInutiliza", todas,
+          [&](TScriptedDriver& s) { s.On("F_Inutilizacao_eDoc", [&](TCustomForm& d) { preenche(d, f); }); });
   }
   std::string linhas() {
     return Coluna("SELECT SERIE || ',' || NUMERO_INICIAL || ',' || NUMERO_FINAL || ',' || MOTIVO || ',' || "
@@ -107,18 +100,6 @@ class Inutilizacao : public teste::ManifestoSuite {
       de = fim + 1;
     }
     return r;
-  }
-  /// A form value decoded ("+" a blank, "%XX" its byte).
-  static std::string decodifica(const std::string& c) {
-    std::string d;
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      if (c[i] == '+') d += ' ';
-      else if (c[i] == '%' && i + 2 < c.size()) {
-        d += char(std::stoi(c.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else d += c[i];
-    }
-    return d;
   }
 
   std::string resposta = "135050000012345|102|Inutilizacao de numero homologado, Faixa 10 a 12 inutilizada";
@@ -206,33 +187,21 @@ TEST_F(Inutilizacao, NFSeNoSeuCaminhoEHistoricoDaSuaSerie) {
     Exec(std::string("INSERT INTO TALVO_MAT.INUTILIZACAO_NFE (ID_INUTILIZACAO_NFE, SERIE, NUMERO_INICIAL, "
                      "NUMERO_FINAL, NUMERO_PROTOCOLO, CODIGO_EMPRESA, DATA_CRIACAO) VALUES (") +
          h + ", 1, SYSDATE)");
-  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
-       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST) VALUES (301, 0, 'A', 1, 1, 1, 41, 'E', 'NFS', 'C')");
-  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL) "
-       "VALUES (301, 1, 41, 301)");
-  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
-  Application->CreateForm(F_eDoc);
-  TScriptedDriver script;
+  notaNFSe("E");
+  Faixa f;
+  f.serie = "E";
+  f.inicial = f.final_ = "7";
   std::string series;
-  script.On("F_eDoc", [&](TCustomForm& e) {
-    F_eDoc->btnInutilizaClick(nullptr);
-    UserClick(e, "B_Sair");
-  });
-  script.On("F_Inutilizacao_eDoc", [&](TCustomForm& d) {
-    platform::db::TQuery& h = *static_cast<TF_Inutilizacao_eDoc&>(d).Q_Historico;
-    for (h.First(); !h.Eof(); h.Next()) series += h.FieldByName("SERIE").AsString() + ";";
-    UserType(d, "edtSerie", "E");
-    UserType(d, "edtFaixaInicial", "7");
-    UserType(d, "edtFaixaFinal", "7");
-    UserType(d, "DBEdit4", kMotivo);
-    UserClick(d, "B_Grava");
-    UserClick(d, "B_Sair");
-  });
-  script.Reply(mrYes, kPergunta);
-  script.Reply(mrOk, "inutilizada");
-  F_eDoc->gerenciarNFSe(20);
-  FreeAndNil(F_eDoc);
-  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  clica("btnInutiliza", {{mrYes, kPergunta}, {mrOk, "inutilizada"}},
+        [&](TScriptedDriver& s) {
+          s.On("F_Inutilizacao_eDoc", [&](TCustomForm& d) {
+            platform::db::TQuery& h = *static_cast<TF_Inutilizacao_eDoc&>(d).Q_Historico;
+            for (h.First(); !h.Eof(); h.Next()) series += h.FieldByName("SERIE").AsString() + ";";
+            preenche(d, f);
+          });
+        },
+        Lista::NFSe);
+  EXPECT_EQ(erro, "");
   EXPECT_EQ(series, "E;") << "the NFS-e series with a protocol only";
   EXPECT_EQ(pedidos("/nfse/inutiliza").size(), 1u);
   EXPECT_TRUE(pedidos("/nfe/inutiliza").empty());
@@ -278,18 +247,7 @@ class InutilizacaoCTe : public Inutilizacao {
         UserType(d, "edtEmitente", emitente);
         UserFocus(d, "edtSerie");
       }
-      UserType(d, "edtSerie", "1");
-      UserType(d, "edtFaixaInicial", "10");
-      UserType(d, "edtFaixaFinal", "12");
-      UserType(d, "DBEdit4", kMotivo);
-      platform::db::FailNthWrite(falha);
-      try {
-        UserClick(d, "B_Grava");
-      } catch (const std::exception& e) {
-        erro = e.what();
-      }
-      platform::db::FailNthWrite(0);
-      UserClick(d, "B_Sair");
+      preenche(d, {});
     });
     script.Reply(mrYes, kPergunta);
     for (const auto& [r, t] : respostas) script.Reply(r, t);

@@ -13,6 +13,10 @@
 //   POST .../resolve chaveNota: the scripted resolution of the key applied;
 //        an unknown key answers EspdManNFeHandleNotFoundException
 //   POST .../descarta chaveNota: the document dropped, the key recorded
+//   POST .../cancela ChaveNota: the scripted cancellation of the key applied
+//        (CANCELADA with protocol and date by default; Cancelamento sets
+//        another outcome); "OK" D protocol D message; an unknown key
+//        answers EspdManNFeHandleNotFoundException
 //   GET  .../xml     ChaveNota: the document's XML; EXCEPTION without one
 //   GET  .../modo    Modo; Config for GetConfig=1; Certificado for
 //        GETVENCIMENTOCERTIFICADO; Modo=W switches to W ("OK" D text)
@@ -83,6 +87,7 @@ struct DocumentoFalso {
   std::string serie;                    // serie
   std::string nprotcanc;                // nprotcanc
   std::string xml;                      // xmldestinatario, xmlcteautorizado (wrapped in CDATA)
+  std::string xmlCancelamento;          // xmlcancdestinatario (wrapped in CDATA)
   std::string lote;                     // the batch it came in
   std::map<std::string, std::string> tx2;  // the fields of its TX2 block
 };
@@ -124,6 +129,11 @@ class ManagerFalso {
   void Resolucao(const std::string& chave, const DocumentoFalso& d) {
     std::lock_guard<std::mutex> g(m_mutex);
     m_resolucoes[chave] = d;
+  }
+  /// What a cancellation of the key turns its document into (the message after the reply's second delimiter).
+  void Cancelamento(const std::string& chave, const DocumentoFalso& d, std::string mensagem = "Cancelamento homologado") {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_cancelamentos[chave] = {d, std::move(mensagem)};
   }
   /// The reply to modo?GetConfig=1.
   void Config(std::string texto) {
@@ -200,6 +210,8 @@ class ManagerFalso {
     if (n == "nnf" || n == "numero" || n == "nct" || n == "nrps") return d.numero;
     if (n == "serie") return d.serie;
     if (n == "nprotcanc") return d.nprotcanc;
+    if (n == "xmlcancdestinatario")
+      return d.xmlCancelamento.empty() ? std::string() : "<![CDATA[" + d.xmlCancelamento + "]]>";
     if (n.rfind("xml", 0) == 0) return d.xml.empty() ? std::string() : "<![CDATA[" + d.xml + "]]>";
     return {};
   }
@@ -284,6 +296,25 @@ class ManagerFalso {
     return {200, "OK"};
   }
 
+  Resposta cancela(const Pedido& p) {
+    const std::string chave = parametro(p, "ChaveNota");
+    auto it = m_documentos.find(chave);
+    if (it == m_documentos.end()) return excecao("EspdManNFeHandleNotFoundException", "Handle não encontrado");
+    std::string mensagem = "Cancelamento homologado";
+    DocumentoFalso d = it->second;
+    if (m_cancelamentos.count(chave)) {
+      d = m_cancelamentos[chave].first;
+      mensagem = m_cancelamentos[chave].second;
+    } else {
+      d.situacao = "CANCELADA";
+      d.nprotcanc = "135260000077777";
+      d.dtCancelamento = "06/01/2026 09:15:00";
+    }
+    d.chave = chave;
+    it->second = d;
+    return {200, "OK" + m_delimitador + d.nprotcanc + m_delimitador + mensagem};
+  }
+
   Resposta descarta(const Pedido& p) {
     const std::string chave = parametro(p, "chaveNota");
     m_descartados.push_back(chave);
@@ -308,6 +339,7 @@ class ManagerFalso {
     if (termina(p.caminho, "/envia")) return envia(p);
     if (termina(p.caminho, "/resolve")) return resolve(p);
     if (termina(p.caminho, "/descarta")) return descarta(p);
+    if (termina(p.caminho, "/cancela")) return cancela(p);
     if (termina(p.caminho, "/xml")) return xml(p);
     if (termina(p.caminho, "/modo")) {
       if (p.parametros.count("GetConfig")) return {200, m_config};
@@ -328,6 +360,7 @@ class ManagerFalso {
   std::map<std::string, DocumentoFalso> m_documentos;
   std::map<std::string, DocumentoFalso> m_desfechos;
   std::map<std::string, DocumentoFalso> m_resolucoes;
+  std::map<std::string, std::pair<DocumentoFalso, std::string>> m_cancelamentos;
   std::vector<std::string> m_descartados, m_lotes;
   int m_ignorouModo = 0;
   std::vector<std::string> m_trocas;

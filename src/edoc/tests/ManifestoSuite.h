@@ -1,7 +1,8 @@
 // ManifestoSuite.h - the document manager on the notes of manifest 500
-// against the fake manager, as a clerk works it: notes added to the
-// manifest, the manifest opened, every note ticked, one button clicked and
-// its dialogs answered in order; the requests the fake received.
+// (or on one NF-e of services) against the fake manager, as a clerk works
+// it: notes added to the manifest, the manifest opened, every note ticked,
+// one button clicked and its dialogs answered in order; the requests the
+// fake received, their form lines decoded.
 //
 //   class Impressao : public edoc::teste::ManifestoSuite {};
 #pragma once
@@ -11,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,10 +43,37 @@ class ManifestoSuite : public EDocSuite {
          "ID_NOTA_FISCAL) VALUES (:id, 1, :n, 500, :id)",
          {{"id", platform::Variant(id)}, {"n", platform::Variant(numero)}});
   }
+  /// The NF-e of services 301 (number 41, issued 03/02/2026) of series `serie`, in the services list's set 20.
+  void notaNFSe(const char* serie) {
+    Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+         "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, DATA_EMISSAO) "
+         "VALUES (301, 0, 'A', 1, 1, 1, 41, :s, 'NFS', 'CLIENTE', DATE '2026-02-03')",
+         {{"s", platform::Variant(serie)}});
+    Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL) "
+         "VALUES (301, 1, 41, 301)");
+    Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
+  }
+  /// A form line's value decoded ("+" a blank, "%XX" its byte).
+  static std::string decodifica(const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '+') r += ' ';
+      else if (s[i] == '%' && i + 2 < s.size()) {
+        r += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else r += s[i];
+    }
+    return r;
+  }
   /// An answer of clica that is the folder dialog's, given that folder.
   static constexpr int kPasta = -1;
-  /// The manifest opened, every note ticked, `botao` clicked, the dialogs answered in order.
-  void clica(const char* botao, const std::vector<std::pair<int, std::string>>& respostas) {
+  /// The list the manager opens on: manifest 500, or the NF-e of services of set 20 (notaNFSe).
+  enum class Lista { Manifesto, NFSe };
+  /// The list opened, every note ticked, `botao` clicked, the dialogs answered in order; `dialogos` queues
+  /// the script's handlers of the forms the button opens, ahead of the answers.
+  void clica(const char* botao, const std::vector<std::pair<int, std::string>>& respostas,
+             const std::function<void(platform::vcl::TScriptedDriver&)>& dialogos = {},
+             Lista lista = Lista::Manifesto) {
     using namespace platform::vcl;
     Application->CreateForm(F_eDoc);
     TScriptedDriver script;
@@ -58,11 +87,13 @@ class ManifestoSuite : public EDocSuite {
       log = F_eDoc->RichProgresso->Lines().Lines();
       UserClick(f, "B_Sair");
     });
+    if (dialogos) dialogos(script);
     for (const auto& [r, t] : respostas) {
       if (r == kPasta) script.ReplyText(t);
       else script.Reply(r, t);
     }
-    F_eDoc->gerenciarRomaneio();
+    if (lista == Lista::NFSe) F_eDoc->gerenciarNFSe(20);
+    else F_eDoc->gerenciarRomaneio();
     FreeAndNil(F_eDoc);
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
     Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 500)");
