@@ -357,6 +357,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaTelaModalidade() {
     }
     break;
   }
+  // Banrisul, Safra, Sofisa, Sicoob: their sub-tab and defaults routines instead of a block
+  arranjaBancoLista(banco);
   // the rules of every code
   for (const Regra& r : regras()) {
     if (r.banco != banco || (r.cnab240 >= 0 && r.cnab240 != cnab)) continue;

@@ -35,7 +35,6 @@ using platform::db::TQuery;
 
 TF_Titulo_Pagar* F_Titulo_Pagar = nullptr;
 TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe = nullptr;
-TCustomForm* F_Titulo_Pagar_DataPagamento = nullptr;
 
 struct TF_Titulo_Pagar::Impl {
   TQuery tituloPagar, empresa, bloqueia, ocorrencias, validaEmpresa;
@@ -155,7 +154,6 @@ void TF_Titulo_Pagar::FormCreate(TObject* Sender) {
   F_Titulo_Pagar = this;
   F_Titulo_Pagar_Detalhe = Create<TF_Titulo_Pagar_Detalhe>(this);
   F_Titulo_Pagar_Detalhe->MainTable = Q_TituloPagar;
-  F_Titulo_Pagar_DataPagamento = nullptr;  // the payment-date prompt comes with its unit
   v_origem = "O";
   vCapitalGiro = false;
   sql_titulo_pagar = Q_TituloPagar->SQL.Text();
@@ -178,6 +176,7 @@ void TF_Titulo_Pagar::FormShow(TObject* Sender) {
   ComboBox1->SetItemIndex(0);
   ComboBox1Change(ComboBox1);
   B_PesquisaClick(B_Pesquisa);
+  B_Recibo->SetVisible(configuracao("RECIBO_TITULO_PAGAR") == 1);
   v_origem = "T";
   titulo = false;
   v_CadastroContrato = false;

@@ -10,7 +10,8 @@
 // delete rules. Shown, the list has its search panel (company, field,
 // operator, letter case, state boxes; the value bound, the field's section
 // comparing with the operator) over its coloured grid, the listing report
-// (B_Print) and the cheque request of the selected titles (hidden button).
+// (B_Print), the cheque request of the selected titles (hidden button) and
+// their payment receipts (B_Recibo).
 #pragma once
 
 #include "core/forms/C_EntryGrid2.h"
@@ -81,6 +82,12 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   void B_PrintClick(platform::vcl::TObject* Sender) override;
   /// The logo (once), the company, the user and the totals.
   void ppRelatorioBeforePrint();
+  /// "&Recibo": the payment receipt of the selected titles (U_Titulo_Pagar_DataPagamento.cpp);
+  /// visible when RECIBO_TITULO_PAGAR is 1.
+  platform::vcl::TSpeedButton* B_Recibo = nullptr;
+  /// The grid's titles (the cursor's among them) into TALVO.CLAUSULA_IN key 0, then the layout
+  /// of IMPRIME_RECIBO_PAGAR, previewed from the button, else printed.
+  void B_ReciboClick(platform::vcl::TObject* Sender);
   /// The grid's selected titles printed after the printer dialog, then marked PEDIDO_CHEQUE in one
   /// unit; a failed print marks none.
   void b_solicitacaoClick(platform::vcl::TObject* Sender);
@@ -143,7 +150,6 @@ class TF_Titulo_Pagar : public core::TF_EntryGrid2 {
   void origens();
   void montaPesquisa();
   void montaListagem();
-  bool m_logoCarregado = false;
   /// Q_TituloPagar opened with the panel's company, state boxes and PagFor.
   void abreParaPainel(platform::db::TQuery& q);
   /// The pending search's section, operator and value on the text being opened.
@@ -158,8 +164,6 @@ bool VencimentosRegistrados();
 extern TF_Titulo_Pagar* F_Titulo_Pagar;
 /// The record editor of the most recently created list.
 extern TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe;
-/// The payment-date prompt; its unit comes later, so nil.
-extern platform::vcl::TCustomForm* F_Titulo_Pagar_DataPagamento;
 
 namespace sql_titulo {
 /// Q_TituloPagar's statement, every criterion section on.

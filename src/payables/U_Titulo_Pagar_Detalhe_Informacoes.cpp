@@ -11,6 +11,7 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada.h"
 #include "payables/U_Titulo_Pagar_Detalhe_p.h"
+#include "payables/U_Titulo_Pagar_Relatorio_p.h"
 #include "payables/U_Titulo_Pagar_Vencimentos_Notas_Entrada.h"
 #include "payables/U_Titulo_Pagar_p.h"
 #include "platform/Exception.h"
@@ -611,27 +612,8 @@ constexpr struct {
 
 void TF_Titulo_Pagar_Detalhe::montaRelatorio() {
   using namespace platform::print;
-  RB_Relatorio = new TppReport(this);
-  RB_Relatorio->SetName("RB_Relatorio");
-  RB_Relatorio->Title = "Histórico Pagamento";
-  TPageSetup pagina;
-  pagina.PaperWidth = 210;
-  pagina.PaperHeight = 297;
-  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
-  RB_Relatorio->Page = pagina;
-  auto* pipeline = new TppDBPipeline(this);
-  pipeline->SetName("ppDBPipeline1");
-  pipeline->DataSource = DSQ_Baixa;
-  RB_Relatorio->DataPipeline = pipeline;
-  RB_Relatorio->BeforePrint = [this](TObject*) {
-    if (!ppImage1->Enabled || ppImage1->Tag() != 0) return;
-    ppImage1->SetTag(1);
-    try {
-      if (std::optional<std::string> l = core::BuscaLogotipoEmpresa()) ppImage1->Picture = *l;
-    } catch (const platform::Exception&) {
-      // printed without the logo
-    }
-  };
+  RB_Relatorio = relatorio::Novo(this, "RB_Relatorio", "Histórico Pagamento", DSQ_Baixa, "ppDBPipeline1");
+  RB_Relatorio->BeforePrint = [this](TObject*) { relatorio::Logotipo(ppImage1); };
   auto* cabecalho = new TppHeaderBand(this);
   auto* detalhe = new TppDetailBand(this);
   auto* resumo = new TppSummaryBand(this);
@@ -641,28 +623,13 @@ void TF_Titulo_Pagar_Detalhe::montaRelatorio() {
   resumo->Height = 120;
   rodape->Height = 22;
   for (TReportBand* b : std::initializer_list<TReportBand*>{cabecalho, detalhe, resumo, rodape}) b->SetReport(RB_Relatorio);
-  int n = 0;
-  auto poe = [&](TReportText* t, TReportBand* banda, int x, int y, int w, const char* nome = nullptr) {
-    t->SetName(nome ? std::string(nome) : "ppTexto" + std::to_string(++n));
-    t->SetBand(banda);
-    t->Left = x;
-    t->Top = y;
-    t->Width = w;
-    t->Height = 16;
-    return t;
+  relatorio::Montador m{this};
+  const auto poe = [&m](TReportText* t, TReportBand* banda, int x, int y, int w) { return m.poe(t, banda, x, y, w); };
+  const auto rotulo = [&m](TReportBand* banda, const char* caption, int x, int y, int w, const char* nome = nullptr) {
+    return m.rotulo(banda, caption, x, y, w, nome);
   };
-  auto rotulo = [&](TReportBand* banda, const char* caption, int x, int y, int w, const char* nome = nullptr) {
-    auto* l = new TppLabel(this);
-    l->Caption = caption;
-    return static_cast<TppLabel*>(poe(l, banda, x, y, w, nome));
-  };
-  auto campo = [&](TReportBand* banda, TDataSet* ds, const char* field, int x, int y, int w,
-                   const char* nome = nullptr) {
-    auto* t = new TppDBText(this);
-    t->DataSet = ds;
-    t->DataField = field;
-    return static_cast<TppDBText*>(poe(t, banda, x, y, w, nome));
-  };
+  const auto campo = [&m](TReportBand* banda, TDataSet* ds, const char* field, int x, int y, int w,
+                          const char* nome = nullptr) { return m.campo(banda, ds, field, x, y, w, nome); };
   ppImage1 = new TppImage(this);
   ppImage1->SetName("ppImage1");
   ppImage1->SetBand(cabecalho);

@@ -151,14 +151,14 @@ constexpr ContaDef kContasFavorecido[] = {
      "dbCcFornSantander", "dbDigCcFornSantander"},
     {"Bradesco", "dbeCodBancoFornBradesco", "psqBancoBradesco", "dbAgFornBradesco", "dbDigAgFornBradesco",
      "dbCcFornBradesco", "dbDigCcFornBradesco"},
-    {"Sicoob", "dbeCodBancoFornSicoob", "psqBancoSicoob", "dbAgFornSicoob", "dbDigAgFornSicoob", "dbCcFornSicoob",
+    {"Sicoob", "DBEdit156", "SpeedButton29", "dbAgFornSicoob", "dbDigAgFornSicoob", "dbCcFornSicoob",
      "dbDigCcFornSicoob"},
-    {"Sofisa", "dbeCodBancoFornSofisa", "psqBancoSofisa", "dbAgFornSofisa", "dbDigAgFornSofisa", "dbCcFornSofisa",
-     "dbDigCcFornSofisa"},
-    {"Banrisul", "dbeCodBancoFornBanrisul", "psqBancoBanrisul", "dbAgFornBanrisul", "dbDigAgFornBanrisul",
-     "dbCcFornBanrisul", "dbDigCcFornBanrisul"},
-    {"Safra", "dbeCodBancoFornSafra", "psqBancoSafra", "dbAgFornSafra", "dbDigAgFornSafra", "dbCcFornSafra",
-     "dbDigCcFornSafra"},
+    {"Sofisa", "edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", "dbAgFornSofisa", "dbDigAgFornSofisa",
+     "dbCcFornSofisa", "dbDigCcFornSofisa"},
+    {"Banrisul", "edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor", "dbAgFornBanrisul",
+     "dbDigAgFornBanrisul", "dbCcFornBanrisul", "dbDigCcFornBanrisul"},
+    {"Safra", "edtSafraBancoFornecedor", "btnSafraBancoFornecedor", "dbAgFornSafra", "dbDigAgFornSafra",
+     "dbCcFornSafra", "dbDigCcFornSafra"},
 };
 
 /// A tribute panel kind: its name (before the suffix), caption and column.
@@ -209,6 +209,9 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TF_Titulo
   SetBounds(0, 0, 820, 600);
   monta();
   montaTributos();
+  montaLancamentos();
+  montaListas();
+  montaFavorecido();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
 }
@@ -276,10 +279,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
   DBText2 = core::CriaCampo<TDBText>(this, pnlBanco, "DBText2", fonte, "BANCO_MODALIDADE", 120, 18, 300, 17);
   DBEdit2->OnExit = [this](TObject* s) { DBEdit2Exit(s); };
   SpeedButton7->OnClick = [this](TObject*) { core::CadastroBancos()(this); };
-  SpeedButton6->OnClick = [](TObject*) { core::Indisponivel("A pesquisa de bancos da modalidade"); };
   B_AtualizaCadForn = core::forms::NovoBotao(*this, *ToolBar1, "B_AtualizaCadForn", "&Atualizar Fornecedor",
                                              "Atualizar dados de conta corrente no cadastro do fornecedor", 130);
-  B_AtualizaCadForn->OnClick = [](TObject*) { core::Indisponivel("A atualização do fornecedor"); };
   B_Leitor = core::forms::NovoBotao(*this, *ToolBar1, "B_Leitor", "&Leitor",
                                     "Possibilita configurar o Dispositivo Óptico (Leitor CodBar)", 80);
   B_Leitor->OnClick = [](TObject*) { core::Indisponivel("O leitor de código de barras"); };
@@ -298,13 +299,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
       // the favoured panel with its data panel nested
       const std::string s = def.sufixo;
       auto* fav = painel(a.aba, "pnlFavorecido" + s, 0, 0, 812, 94);
-      campo(fav, "dbeRazaoFavorecido" + s, "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", 4, 2, 360);
+      const bool lista = s == "Sofisa" || s == "Banrisul" || s == "Safra";
+      campo(fav, lista ? "edt" + s + "Favorecido" : "dbeRazaoFavorecido" + s, "RAZAO_SOCIAL_FAVORECIDO", "Favorecido",
+            4, 2, 360);
       auto* dados = painel(fav, s == "Sicoob" ? "PnlFavorecidoCPF_CNPJSicoob" : "pnlDadosFavorecido" + s, 0, 40,
                            810, 52);
       auto* tp = grupo(dados, s == "BB" || s == "Real" ? "rgTipoPessoa" + s : "rgTipoPessoaFavorecido" + s,
                        "TIPO_PESSOA_FAVORECIDO", "Tipo Pessoa", {{"Física", "F"}, {"Jurídica", "J"}}, 4, 0, 160);
       tp->Columns = 2;
-      tp->SetHeight(44);
+      tp->SetHeight(50);
       campo(dados, "dbeCnpjCpfFavorecido" + s, "CNPJ_CPF_FAVORECIDO", "CNPJ/CPF", 170, 0, 160);
       a.paineis[pn::Favorecido] = fav;
       a.paineis[pn::DadosFavorecido] = dados;
@@ -329,9 +332,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
       rotulo(primeira, "Modalidade", 100, 2, DBComboBox2);
     } else {
       campo(primeira, "dbeValor" + s, "VALOR", "Valor", 4, 2);
-      auto* combo = core::CriaCampo<TDBComboBox>(this, primeira, ("dbFormaLancamento" + s).c_str(), fonte,
-                                                 "DESCRICAO_MODALIDADE", 100, 16, 300, 21);
-      rotulo(primeira, "Forma de Lançamento", 100, 2, combo);
+      // the database-listed banks choose by a lookup (U_Titulo_Pagar_Detalhe_Modalidade_Listas.cpp)
+      const bool lista = def.banco == 41 || def.banco == 422 || def.banco == 637 || def.banco == 756;
+      const std::string nome = s == "BB" ? std::string("dbFormaLancamento")
+                               : s == "Bradesco" ? std::string("DBCBFormaLancamentoBradesco")
+                                                 : "dbFormaLancamento" + s;
+      if (!lista)
+        rotulo(primeira, "Forma de Lançamento", 100, 2,
+               core::CriaCampo<TDBComboBox>(this, primeira, nome.c_str(), fonte, "DESCRICAO_MODALIDADE", 100, 16,
+                                            300, 21));
     }
     for (const ContaDef& c : kContasFavorecido) {
       if (s != c.sufixo) continue;
@@ -339,8 +348,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
       botao(primeira, c.pesquisa, 66, 42, "Pesquisa Banco");
       campo(primeira, c.agencia, "CODIGO_AGENCIA_FORNECEDOR", "Agência", 100, 42, 70);
       campo(primeira, c.digitoAgencia, "DIGITO_AGENCIA_FORNECEDOR", "Dígito Agência", 176, 42, 40);
-      campo(primeira, c.conta, "CONTA_CORRENTE_FORNECEDOR", "Conta Corrente", 222, 42, 110);
-      campo(primeira, c.digitoConta, "DIGITO_CONTA_FORNECEDOR", "Dígito Conta", 338, 42, 40);
+      campo(primeira, c.conta, "CONTA_CORRENTE_FORNECEDOR", "Conta Corrente", 266, 42, 110);
+      campo(primeira, c.digitoConta, "DIGITO_CONTA_FORNECEDOR", "Dígito Conta", 382, 42, 40);
     }
     if (TTabSheet* t = a.sub(Sub::Tributo)) {
       int y = 84;
@@ -383,26 +392,44 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
   TabSheet_ChequeOp = aba("TabSheet_ChequeOp");
   TabDDA = aba("TabDDA");
   DBEdit19 = campo(TabSheet_cc, "DBEdit19", "CODIGO_BANCO_FORNECEDOR", "Banco Favorecido", 4, 42, 60);
-  botao(TabSheet_cc, "SpeedButton29", 66, 42, "Pesquisa Banco");
+  botao(TabSheet_cc, "SpeedButton2", 66, 42, "Pesquisa Banco");
   campo(TabSheet_cc, "DBEdit21", "CODIGO_AGENCIA_FORNECEDOR", "Agência", 100, 42, 70);
   campo(TabSheet_cc, "DBEdit22", "CONTA_CORRENTE_FORNECEDOR", "Conta Corrente", 176, 42, 110);
-  campo(TabSheet_cc, "DBEdit23", "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", 4, 82, 300);
+  campo(TabSheet_cc, "DBEdit32", "RAZAO_SOCIAL_FAVORECIDO", "Favorecido", 4, 82, 300);
   campo(TabSheet_cc, "DBEdit24", "CNPJ_CPF_FAVORECIDO", "CNPJ/CPF", 310, 82, 160);
   Edit1 = core::CriaControle<TEdit>(this, TabSheet_cc, "Edit1", 4, 136, 300, 21);
   rotulo(TabSheet_cc, "Instrução", 4, 122, Edit1);
   AdrockRadioGroup5 = grupo(TabSheet_cc, "AdrockRadioGroup5", "TIPO_DOCUMENTO", "Tipo Documento",
-                            {{"Conta Corrente", "01"}, {"Poupança", "05"}}, 320, 122, 200);
+                            {{"01- Nota Fiscal / Fatura", "01"}, {"02 - Fatura", "02"}, {"03 - Nota Fiscal", "03"},
+                             {"04 - Duplicata", "04"}, {"05 - Outros", "05"}},
+                            320, 122, 200);
   lblTipoDocumento = rotulo(TabSheet_cc, "Tipo de Documento", 320, 108, AdrockRadioGroup5);
   dtHoraConsultaSaldo =
       core::CriaCampo<TDBTimeEdit>(this, TabSheet_cc, "dtHoraConsultaSaldo", fonte, "HORA_CONSULTA_SALDO", 540, 136, 60, 21);
   lblHoraConsultaSaldo = rotulo(TabSheet_cc, "Hora Consulta Saldo", 540, 122, dtHoraConsultaSaldo);
-  campo(TabSheet_doc, "DBEdit25", "CODIGO_BANCO_FORNECEDOR", "Banco Favorecido", 4, 42, 60);
+  campo(TabSheet_doc, "DBEdit26", "CODIGO_BANCO_FORNECEDOR", "Banco Favorecido", 4, 42, 60);
+  botao(TabSheet_doc, "SpeedButton3", 66, 42, "Pesquisa Banco");
   AdrockRadioGroup2 = grupo(TabSheet_doc, "AdrockRadioGroup2", "CAMPO_LIVRE", "Tipo DOC/TED",
-                            {{"Outra Titularidade", "C"}, {"Mesma Titularidade", "D"}}, 4, 84, 200);
+                            {{"C (Outra Titularidade)", "C"}, {"D (Mesma Titularidade)", "D"}}, 4, 84, 200);
   AdrockRadioGroup3 = grupo(TabSheet_doc, "AdrockRadioGroup3", "FINALIDADE_DOC", "Finalidade",
-                            {{"Crédito em Conta Corrente", "01"}, {"Pagamento de Aluguel", "02"}}, 220, 84, 240);
+                            {{"Crédito em Conta Corrente", "1"},
+                             {"Pagamento de Aluguel/Condomínio", "2"},
+                             {"Pagamento de Duplicata/Títulos", "3"},
+                             {"Pagamento de Dividendos", "4"},
+                             {"Pagamento de Mensalidade Escolar", "5"},
+                             {"Pagamento de Salários", "6"},
+                             {"Pagamento a Fornecedores", "7"},
+                             {"Operações de Câmbio/Fundos/Bolsa de Valores", "8"},
+                             {"Repasse de Arrecadação/Pagamento de Tributos", "9"},
+                             {"Transferência Internacional em Real", "10"},
+                             {"DOC para Poupança", "11"},
+                             {"DOC para Depósito Judicial", "12"},
+                             {"Pensão Alimentícia", "13"},
+                             {"Restituição de Imposto de Renda", "14"},
+                             {"Outros", "99"}},
+                            220, 84, 240);
   AdrockRadioGroup4 = grupo(TabSheet_doc, "AdrockRadioGroup4", "FINALIDADE_DOC", "Finalidade do Título",
-                            {{"Crédito em Conta Corrente", "1"}, {"Pagamento de Fornecedores", "12"}}, 470, 84, 240);
+                            {{"Crédito em Conta Corrente", "1"}, {"DOC para Depósito Judicial", "12"}}, 470, 84, 240);
   AdrockRadioGroup4->SetDataSource(F_Titulo_Pagar ? F_Titulo_Pagar->DS_TituloPagar : nullptr);
   AdrockRadioGroup2->OnClick = [this](TObject*) {
     const std::string v = row().Active() ? row().FieldByName("CAMPO_LIVRE").AsString() : "";
@@ -413,13 +440,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
                                                         "HORA_CONSULTA_SALDO", 540, 56, 60, 21);
   lblHoraConsultaSaldoDoc = rotulo(TabSheet_doc, "Hora Consulta Saldo", 540, 42, dtHoraConsultaSaldoDoc);
   edBanco = campo(TabSheet_terceiro, "edBanco", "CODIGO_BANCO_FORNECEDOR", "Banco do Título", 4, 42, 60);
-  botao(TabSheet_terceiro, "SpeedButton2", 66, 42, "Pesquisa Banco");
+  botao(TabSheet_terceiro, "B_Banco_Pagfor", 66, 42, "Pesquisa Banco");
   Panel14 = painel(TabDDA, "Panel14", 0, 40, 800, 200);
   for (auto [nome, coluna, caption, y] :
-       {std::tuple{"DBEdit26", "MOEDA", "Moeda", 0}, std::tuple{"DBEdit27", "CAMPO_LIVRE", "Campo Livre", 40},
-        std::tuple{"DBEdit28", "DIGITO_CODIGO_BARRA", "Dígito Código de Barras", 80},
-        std::tuple{"DBEdit29", "RECONHECIMENTO_DIVIDA", "Reconhecimento da Dívida", 120},
-        std::tuple{"DBEdit30", "CODIGO_MOTIVO_ALEGACAO", "Motivo da Alegação", 160}})
+       {std::tuple{"DBEdit116", "MOEDA", "Moeda", 0}, std::tuple{"DBEdit117", "CAMPO_LIVRE", "Campo Livre", 40},
+        std::tuple{"DBEdit118", "DIGITO_CODIGO_BARRA", "Dígito Código de Barras", 80},
+        std::tuple{"DBEdit119", "RECONHECIMENTO_DIVIDA", "Reconhecimento da Dívida", 120},
+        std::tuple{"DBEdit120", "CODIGO_MOTIVO_ALEGACAO", "Motivo da Alegação", 160}})
     campo(Panel14, nome, coluna, caption, 4, y, 200);
   DBComboBox1->OnKeyDown = [](TObject*, WORD& key, TShiftState) { key = 0; };
   DBComboBox1->OnKeyPress = [](TObject*, char& key) { key = 0; };
@@ -440,7 +467,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
   AdrockDBRadioGroup12 = grupo(TabSheet1, "AdrockDBRadioGroup12", "FINALIDADE_DOC", "Finalidade",
                                {{"Crédito em Conta", "01"}, {"Pagamento de Tributos", "22"}}, 4, 124, 240);
   DBEdit13 = campo(TabSheet2, "DBEdit13", "CODIGO_BANCO_FORNECEDOR", "Banco do Título", 4, 42, 60);
-  botao(TabSheet2, "SpeedButton8", 66, 42, "Pesquisa Banco");
+  botao(TabSheet2, "SpeedButton10", 66, 42, "Pesquisa Banco");
   DBComboBox2->OnKeyDown = [](TObject*, WORD& key, TShiftState) { key = 0; };
   DBComboBox2->OnKeyPress = [](TObject*, char& key) { key = 0; };
 
@@ -511,7 +538,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
   grupo(painel(ccSantander, "pnlTipoContaSantander", 4, 84, 200, 70), "rgTipoContaSantander", "TIPO_CONTA",
         "Tipo de Conta", {{"Conta Corrente", "1"}, {"Conta Poupança", "2"}}, 0, 0, 190);
   grupo(painel(ccSantander, "pnlCamaraCompensacaoSantander", 210, 84, 200, 70), "rgCamaraCompensacaoSantander",
-        "CODIGO_COMPENSACAO", "Câmara de Compensação", {{"DOC", "700"}, {"TED", "018"}}, 0, 0, 190);
+        "CODIGO_COMPENSACAO", "Câmara de Compensação",
+        {{"TED CIP", "018"}, {"TED STR", "810"}, {"DOC", "700"}, {"TED CIP ou STR", "888"}}, 0, 0, 190);
   grupo(painel(ccSantander, "pnlTipoServicoSantander", 416, 84, 300, 70), "rgTipoServicoSantander", "FINALIDADE_DOC",
         "Tipo de Serviço", {{"Pagamento Fornecedor", "20"}, {"Pagamentos Diversos", "98"}}, 0, 0, 290);
   pnlObservacao = painel(santander.aba, "pnlObservacao", 420, 0, 390, 94);
@@ -592,14 +620,16 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   pnlPagadorItau->SetVisible(false);
   MostraTabBanco();
   TF_DetailGrid2::FormShow(Sender);
-  // 8 (the favoured-bank exit) and 9 (the typed barcodes) come with their units
   const std::string codigo = F("MODALIDADE_PAGAMENTO").AsString();
+  // 8 (9, the typed barcodes, comes with its unit)
+  if (codigo != "45" && codigo != "47" && !DBEdit19->Text().empty() && DBEdit19->OnExit) DBEdit19->OnExit(DBEdit19);
   // 10
   TTabSheet* pagFor = dynamic_cast<TTabSheet*>(&Controle("TabBradesco"));
   if (pagFor->TabVisible() && leiaute_pagfor != "CNAB 240") montaPagFor(codigo);
   else if (dynamic_cast<TTabSheet*>(&Controle("TabHSBC"))->TabVisible()) montaHSBC(codigo);
   // 11, 12
   dynamic_cast<TTabSheet*>(&Controle("TabPix"))->SetTabVisible(false);
+  SetaModalidadeBB();
   AjustaTelaModalidade();
   // 13: the supplier's account in the empty favoured columns, each on its own
   const bool insercao = m.State() == TDataSetState::dsInsert;
@@ -701,7 +731,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::montaPagFor(const std::string& codigo) 
     if (m.State() == TDataSetState::dsInsert) m.FieldByName("TIPO_DOCUMENTO").SetAsString("05");
   } else if (codigo == "02" || codigo == "31") {
     valor->SetReadOnly(true);
-    // "31": the third-party page's favoured-bank exit comes with its unit
+    if (codigo == "31" && valorDe(m.FieldByName("CODIGO_BANCO_FORNECEDOR").Value()) > 0 && edBanco->OnExit)
+      edBanco->OnExit(edBanco);
   } else if (codigo == "05") {
     AdrockRadioGroup5->SetVisible(false);
     lblTipoDocumento->SetVisible(false);
@@ -761,7 +792,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::montaHSBC(const std::string& codigo) {
     for (TControl* c : std::initializer_list<TControl*>{DBEdit11, lblCodigoInssHSBC, SpeedButton9, DBTextInssHSBC})
       c->SetVisible(l->inss);
   }
-  // "30", "31": the settlement page's favoured-bank exit comes with its unit
+  if (l->pagina == TabSheet2 && valorDe(row().FieldByName("CODIGO_BANCO_FORNECEDOR").Value()) > 0 && DBEdit13->OnExit)
+    DBEdit13->OnExit(DBEdit13);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
@@ -778,28 +810,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
         a.aba->SetTabVisible(aberta && a.banco == banco &&
                              (a.cnab240 < 0 || (a.cnab240 == 1) == (leiaute_pagfor == "CNAB 240")));
   if (const Aba* a = AbaDoBanco(banco)) PageControl1->SetActivePage(a->aba);
-  // 2, 3 (the lists of the database-listed banks come with their unit), 4
+  // 2, 3, 4
   V_ModalidadePagamento.clear();
+  if (banco == 41 || banco == 422 || banco == 637 || banco == 756) AbreListasBanco();
   AjustaTelaModalidade();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change(TObject*) { AjustaTelaModalidade(); }
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(TObject*) {
-  TQuery& m = row();
-  if (!m.Active()) return;
-  const std::string texto = platform::Trim(DBEdit2->Text());
-  if (texto.empty()) return;
-  exigeNumero(DBEdit2, texto);
-  auto q = core::NovaQuery();
-  q->SQL.SetText("SELECT /*PRG #6018 */ NOME, LEIAUTE_PAGFOR FROM TALVO_FIN.BANCO WHERE CODIGO_BANCO = :banco\n"
-                 "   AND REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL");
-  q->ParamByName("banco").SetAsFloat(platform::StrToFloat(texto));
-  q->Open();
-  leiaute_pagfor = q->IsEmpty() ? "" : q->FieldByName("LEIAUTE_PAGFOR").AsString();
-  if (editando(m)) m.FieldByName("BANCO_MODALIDADE").SetValue(q->IsEmpty() ? Variant::Null() : q->Fields(0).Value());
-  MostraTabBanco();
-}
 
 // ---- the save --------------------------------------------------------------------------------
 

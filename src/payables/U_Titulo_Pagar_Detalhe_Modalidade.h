@@ -11,19 +11,22 @@
 // payable editor's cached updates until Grava posts (the payable editor's
 // before-post rules), applies and commits it in one unit.
 //
-// Routines of units still to come do nothing here yet: the barcode-field
-// grid and the typed barcodes (MontaGridCampoBoleto, SetarCodBarraBoleto),
-// the bills-with-barcode layout (SetaLeiauteContasTributos), the serial
-// reader (AbreLeitorCodBar, B_Leitor), the launch-form lists and combos
-// (SetaModalidadeBB and the combos' change handlers), the PIX key exits,
-// the favoured-bank exits and the supplier update (B_AtualizaCadForn), and
-// the database-listed banks' arrangements (Banrisul, Safra, Sofisa,
-// Sicoob). The bank registry opens through its contract.
+// The launch-form lists of the nine fixed-list tabs are
+// U_Titulo_Pagar_Detalhe_Modalidade_Lancamento.cpp, those of the four
+// database-listed banks _Listas.cpp, the bank exits, lookups and the
+// supplier update _Favorecido.cpp. Routines of units still to come do
+// nothing here yet: the barcode-field grid and the typed barcodes
+// (MontaGridCampoBoleto, SetarCodBarraBoleto), the bills-with-barcode layout
+// (SetaLeiauteContasTributos), the serial reader (AbreLeitorCodBar,
+// B_Leitor) and the PIX key exits; the bank exits run the barcode-type and
+// key exits through the controls' events once those exist. The bank registry
+// opens through its contract.
 #pragma once
 
 #include "core/forms/C_DetailGrid2.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,7 @@ namespace platform::db {
 class TDataSet;
 class TDataSource;
 class TField;
+class TQuery;
 }  // namespace platform::db
 namespace platform::vcl {
 class TCustomRadioGroup;
@@ -200,6 +204,70 @@ class TF_Titulo_Pagar_Detalhe_Modalidade : public core::TF_DetailGrid2 {
   void montaHSBC(const std::string& codigo);
   /// The Banrisul clearing house and PIX key checks; false when the save must stop.
   bool pixBanrisulPermite();
+
+  // ---- launch forms, database-listed banks, favoured bank and supplier data -------------------
+  // (U_Titulo_Pagar_Detalhe_Modalidade_Lancamento.cpp, _Listas.cpp, _Favorecido.cpp)
+ public:
+  /// The per-bank lists of the database-listed banks (Banrisul, Safra, Sofisa, Sicoob).
+  std::unique_ptr<platform::db::TQuery> Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto,
+      Q_FinalidadeTedPagto;
+  std::unique_ptr<platform::db::TDataSource> DS_ModalidadePagFor, DS_FinalidadeDocPagto, DS_CompTipoServicoPagto,
+      DS_FinalidadeTedPagto;
+  /// Banco do Brasil: the launch form's code and columns by the combo's position; nothing for another bank.
+  void SetaModalidadeBB();
+  /// The fixed lists: Bradesco PagFor and HSBC arrange their own sub-tabs; the others run the field rules.
+  void DBComboBox1Change(platform::vcl::TObject* Sender);
+  void DBComboBox2Change(platform::vcl::TObject* Sender);
+  void dbFormaLancamentoChange(platform::vcl::TObject* Sender);
+  /// The supplier's bank proposed, the credit notice, the note warning of a mode that does not carry it.
+  void dbFormaLancamentoSantanderChange(platform::vcl::TObject* Sender);
+  /// The four lists reopened for the row's paying bank.
+  void AbreListasBanco();
+  void MostraTabModalidadeBanrisul();
+  void MostraTabModalidadeSafra();
+  void MostraTabModalidadeSofisa();
+  void MostraTabModalidadeSicoob();
+  /// The column defaults of a new row by its launch form; nothing once the row is posted.
+  void IniciaCamposModalidadeBanrisul();
+  void IniciaCamposModalidadeSafra();
+  void IniciaCamposModalidadeSofisa();
+  void IniciaCamposModalidadeSicoob();
+  /// Banrisul's (and Safra's) clearing house: the PIX panel by the choice; PIX outside "45" refused.
+  void rgpBanrisulCamaraCompensacaoClick(platform::vcl::TObject* Sender);
+  /// "Atualizar Fornecedor": the row's PIX key, or its bank account, into the supplier's registry.
+  void B_AtualizaCadFornClick(platform::vcl::TObject* Sender);
+  /// The bank account update of the supplier, in a transaction of its own; false when no row changed.
+  bool AtualizaContaFornecedor();
+  /// The favoured bank's exit kinds: the name only, with the DDA panel, cleared when empty, Banco do Brasil's,
+  /// with a box for an unknown bank, refusing an unknown bank.
+  enum class Saida { Silenciosa, Dda, Simples, BB, Aviso, Estrita };
+
+ private:
+  void montaLancamentos();
+  /// Real, Unibanco, Citibank, Itaú and Bradesco CNAB 240: preamble, item, tail, field rules.
+  void lancaFixo(int banco);
+  void montaListas();
+  void montaFavorecido();
+  /// The Banrisul, Safra, Sofisa and Sicoob arrangements of the field rules (sub-tab, then defaults).
+  void arranjaBancoLista(int banco);
+  void contaBanrisul(const std::string& codigo);
+  void pixBanrisul(bool habilita);
+  void mostraSofisaSicoob(const modalidade::Aba& a);
+  /// A database-listed bank's favoured bank, agency and account edits and bank search released or locked.
+  void contaFavorecidoLivre(const modalidade::Aba& a, bool libera);
+  /// The favoured bank's exit of the account sub-tab, when the row has a bank.
+  void bancoCreditoSaida(const modalidade::Aba& a);
+  void tituloBancoLista(const modalidade::Aba& a);
+  void tributoBancoLista(const modalidade::Aba& a, const std::string& codigo);
+  void rotulosTitulo(const modalidade::Aba& a);
+  /// Banrisul's, Sofisa's and Sicoob's insert defaults of the account, title and tribute modes; false when
+  /// the row is not new.
+  bool iniciaLista(int aba);
+  /// Banrisul's key-type choice when the field rules began (before the new row's key type is cleared).
+  int m_tipoChaveEscolhido = -1;
+  void saidaCredito(platform::vcl::TDBEdit* edit, Saida tipo);
+  void saidaBoleto(platform::vcl::TDBEdit* edit, platform::vcl::TLabel* rotulo, const char* tipoCodBar, bool aviso);
+  void pesquisaBanco(platform::vcl::TDBEdit* edit, bool pagador);
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -25,12 +25,7 @@
 
 namespace payables {
 
-using namespace platform::vcl;
-using platform::Variant;
-using platform::db::TDataSet;
-using platform::db::TDataSetState;
-using platform::db::TQuery;
-using namespace detalhe;
+using namespace aba;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/Controls.h"
+#include "payables/U_Titulo_Pagar_p.h"
 
 #include <optional>
 #include <string>
@@ -61,5 +63,15 @@ struct TF_Titulo_Pagar_Detalhe::Impl {
   /// The save's post asked for the cost rows: its commit step makes them.
   bool regenerar = false;
 };
+
+/// The names the editor's units use, brought in whole by `using namespace aba;`.
+namespace aba {
+using namespace platform::vcl;
+using platform::Variant;
+using platform::db::TDataSet;
+using platform::db::TDataSetState;
+using platform::db::TQuery;
+using namespace detalhe;
+}  // namespace aba
 
 }  // namespace payables

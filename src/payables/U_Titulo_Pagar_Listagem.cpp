@@ -8,6 +8,7 @@
 #include "core/forms/U_Preview.h"
 #include "entry_invoice/items/SqlDistribuicao.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Relatorio_p.h"
 #include "payables/U_Titulo_Pagar_p.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -47,47 +48,7 @@ constexpr Coluna kColunas[] = {
     {"Vr.Pago", "VALOR_PAGO", 674, 72, true},
 };
 
-/// A report laid out by hand: its texts named in order, each 16 points high.
-struct Montador {
-  TComponent* dono;
-  int n = 0;
-  TReportText* poe(TReportText* t, TReportBand* banda, int x, int y, int w) {
-    t->SetName("ppTexto" + std::to_string(++n));
-    t->SetBand(banda);
-    t->Left = x;
-    t->Top = y;
-    t->Width = w;
-    t->Height = 16;
-    return t;
-  }
-  TppLabel* rotulo(TReportBand* banda, const std::string& caption, int x, int y, int w) {
-    auto* l = new TppLabel(dono);
-    l->Caption = caption;
-    return static_cast<TppLabel*>(poe(l, banda, x, y, w));
-  }
-  TppDBText* campo(TReportBand* banda, platform::db::TDataSet* ds, const char* field, int x, int y, int w) {
-    auto* t = new TppDBText(dono);
-    t->DataSet = ds;
-    t->DataField = field;
-    return static_cast<TppDBText*>(poe(t, banda, x, y, w));
-  }
-};
-
-TppReport* novoRelatorio(TComponent* dono, const char* nome, const char* titulo, platform::db::TDataSource* ds) {
-  auto* r = new TppReport(dono);
-  r->SetName(nome);
-  r->Title = titulo;
-  TPageSetup pagina;
-  pagina.PaperWidth = 210;
-  pagina.PaperHeight = 297;
-  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
-  r->Page = pagina;
-  auto* pipeline = new TppDBPipeline(dono);
-  pipeline->SetName(std::string(nome) + "Pipeline");
-  pipeline->DataSource = ds;
-  r->DataPipeline = pipeline;
-  return r;
-}
+using relatorio::Montador;
 
 std::string marca(bool ligado, const char* texto) { return std::string(ligado ? "[X] " : "[ ] ") + texto; }
 
@@ -99,8 +60,11 @@ void TF_Titulo_Pagar::montaListagem() {
                                          "Solicitação de cheque dos títulos selecionados", 130);
   b_solicitacao->SetVisible(false);  // nothing shows it
   b_solicitacao->OnClick = [this](TObject* s) { b_solicitacaoClick(s); };
+  B_Recibo = core::forms::NovoBotao(*this, *ToolBar1, "B_Recibo", "&Recibo", "Imprime o recibo de pagamento", 70);
+  B_Recibo->SetVisible(false);  // the show sets it by RECIBO_TITULO_PAGAR
+  B_Recibo->OnClick = [this](TObject* s) { B_ReciboClick(s); };
 
-  ppRelatorio = novoRelatorio(this, "ppRelatorio", "Listagem de Títulos a Pagar", DS_TituloPagar);
+  ppRelatorio = relatorio::Novo(this, "ppRelatorio", "Listagem de Títulos a Pagar", DS_TituloPagar);
   ppRelatorio->BeforePrint = [this](TObject*) { ppRelatorioBeforePrint(); };
   auto* cabecalho = new TppHeaderBand(this);
   auto* detalhe = new TppDetailBand(this);
@@ -164,17 +128,10 @@ void TF_Titulo_Pagar::montaListagem() {
 }
 
 void TF_Titulo_Pagar::ppRelatorioBeforePrint() {
-  if (!m_logoCarregado) {
-    m_logoCarregado = true;
-    try {
-      if (std::optional<std::string> logo = core::BuscaLogotipoEmpresa()) ppImage1->Picture = *logo;
-    } catch (const platform::Exception&) {
-      // printed without the logo
-    }
-  }
+  relatorio::Logotipo(ppImage1);
   ppUsuario->Caption = "Usuário: " + core::BuscaUsuarioBanco();
   const int i = Combo_Empresa->ItemIndex();
-  ppEmpresa->Caption = i >= 0 && i < Combo_Empresa->Items().Count() ? Combo_Empresa->Items()[i] : "";
+  ppEmpresa->Caption = i >= 0 && static_cast<std::size_t>(i) < Combo_Empresa->Items().Count() ? Combo_Empresa->Items()[i] : "";
   // the totals of the listed titles
   TQuery& q = *Q_TituloPagar;
   double soma[4] = {};
@@ -233,7 +190,7 @@ void TF_Titulo_Pagar::b_solicitacaoClick(TObject*) {
     relatorio.Open();
     platform::db::TDataSource fonte(&relatorio);
     TComponent dono;
-    TppReport* r = novoRelatorio(&dono, "ppSolicitacaoCheque", "Solicitação de Cheque", &fonte);
+    TppReport* r = relatorio::Novo(&dono, "ppSolicitacaoCheque", "Solicitação de Cheque", &fonte);
     auto* cabecalho = new TppHeaderBand(&dono);
     auto* detalhe = new TppDetailBand(&dono);
     cabecalho->Height = 40;

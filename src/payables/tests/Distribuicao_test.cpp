@@ -6,6 +6,7 @@
 // 3110101 of one cost object, 3110102 of two, 3110103 without cost centre,
 // 31101 their parent); see src/suite/DemoDistribuicao.cpp.
 #include "core/RotinasBanco.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 #include "payables/tests/Titulos.h"
 #include "platform/db/FaultInjection.h"
@@ -380,6 +381,124 @@ TEST_F(Distribuicao, ContaUnificadaPreencheOuLimpaOObjeto) {
   EXPECT_EQ(preenchido, "11");
   EXPECT_TRUE(travado);
   EXPECT_EQ(limpo, "");
+}
+
+// ---- the lookups ------------------------------------------------------------------------------------------
+
+class DistribuicaoPesquisa : public Distribuicao {
+ protected:
+  void SetUp() override {
+    Distribuicao::SetUp();
+    Application->CreateForm(core::F_PesquisaGlobal2);
+  }
+  void TearDown() override {
+    FreeAndNil(core::F_PesquisaGlobal2);
+    Distribuicao::TearDown();
+  }
+};
+
+/// The search F_PesquisaGlobal2 answered with the row holding `codigo` (0: cancelled); the rows'
+/// first columns are kept in `listados`.
+void Escolhe(TScriptedDriver& s, const char* codigo, std::string* listados) {
+  s.On("F_PesquisaGlobal2", [=](TCustomForm& f) {
+    TQuery& q = *core::F_PesquisaGlobal2->Query;
+    int achada = 0;
+    listados->clear();
+    for (int r = 1; r <= q.RecordCount(); ++r) {
+      *listados += (listados->empty() ? "" : ";") + q.RowValue(r, q.Fields(0).FieldName()).AsString();
+      for (int c = 0; c < q.FieldCount(); ++c)
+        if (q.RowValue(r, q.Fields(c).FieldName()).AsString() == codigo) achada = r;
+    }
+    if (std::string(codigo) == "0") return UserClick(f, "B_Cancela");
+    ASSERT_GT(achada, 0) << codigo << " not offered: " << *listados;
+    UserSelect(f, "DBGrid1", achada);
+    UserClick(f, "B_OK");
+  });
+}
+
+// By commitments: the commitment, its cost object and the history chosen by the lookups (F3 on the
+// commitment); a cancelled search changes nothing; the history lookup sets ID_HISTORICO.
+TEST_F(DistribuicaoPesquisa, PesquisasDaLinha) {
+  Exec("INSERT INTO TALVO_FIS.PARAMETRO_CONTABIL (NOME, VALOR_N) VALUES ('p$_visualiza_historico_titulo_pagar', 1)");
+  std::string empenhos, objetos, historicos, cancelado;
+  Editor(501, [&](TF_Titulo_Pagar_Detalhe&, TCustomForm& f) {
+    UserSelectTab(f, "TabSheet2");
+    UserClick(f, "b_adiciona");
+  }, [&](TScriptedDriver& s) {
+    s.On(kCusto, [&](TCustomForm& c) {
+      TQuery& linha = *F_Titulo_Pagar_Detalhe->Q_Custo_Titulo_Pagar;
+      auto& form = *F_Titulo_Pagar_Detalhe_Custo;
+      UserType(c, "DBEdit1", "250");
+      {
+        TScriptedDriver busca;
+        Escolhe(busca, "101", &empenhos);
+        UserFocus(c, "DBEdit3");
+        UserKey(c, VK_F3);
+        EXPECT_TRUE(busca.Done()) << busca.Pending();
+      }
+      EXPECT_EQ(form.DBText2->Field()->AsString(), "(101) MANUTENÇÃO DE MÁQUINAS") << "the exit ran";
+      {
+        TScriptedDriver busca;
+        Escolhe(busca, "12", &objetos);
+        UserClick(c, "b_objeto");
+        EXPECT_TRUE(busca.Done()) << busca.Pending();
+      }
+      EXPECT_EQ(form.L_Conta_Contabil->Caption(), "41101 - MANUTENÇÃO");
+      {
+        TScriptedDriver busca;
+        Escolhe(busca, "0", &cancelado);
+        UserClick(c, "b_objeto");
+      }
+      EXPECT_EQ(linha.FieldByName("CODIGO_OBJETO_CUSTO").AsString(), "12") << "a cancelled search changes nothing";
+      {
+        TScriptedDriver busca;
+        Escolhe(busca, "7", &historicos);
+        UserClick(c, "btn_historico");
+      }
+      EXPECT_EQ(form.DBText4->Field()->AsString(), "PAGO NF");
+      UserClick(c, "B_Grava");
+      Sai(s, c);
+    });
+  });
+  EXPECT_EQ(empenhos, "MANUTENÇÃO DE MÁQUINAS;FRETES SOBRE COMPRAS") << "the expense commitments only";
+  EXPECT_EQ(objetos, "ABATE;DESOSSA") << "the commitment's cost objects of the company";
+  EXPECT_EQ(historicos, "7");
+  EXPECT_EQ(Linhas(), "101:12:250:71");
+}
+
+// Unified chart, an account with two linked cost objects: the lookup offers only those; another active
+// cost object of the user typed by hand is refused with the account's warning.
+TEST_F(DistribuicaoPesquisa, ContaUnificadaOfereceSoOsObjetosDaConta) {
+  Unificado();
+  Exec("INSERT INTO TALVO_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (14, 'EXPEDIÇÃO', 1)");
+  Exec("INSERT INTO TALVO_GER.OBJETO_CUSTO_FUNCIONARIO (CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO) VALUES (14, 1)");
+  std::string objetos, mensagens;
+  Editor(501, [&](TF_Titulo_Pagar_Detalhe&, TCustomForm& f) {
+    UserSelectTab(f, "TabSheet2");
+    UserClick(f, "b_adiciona");
+  }, [&](TScriptedDriver& s) {
+    s.On(kCusto, [&](TCustomForm& c) {
+      UserType(c, "DBEdit3", "3110102");
+      UserFocus(c, "DBMemo1");
+      {
+        TScriptedDriver busca;
+        Escolhe(busca, "11", &objetos);
+        UserClick(c, "b_objeto");
+      }
+      TScriptedDriver avisos;
+      avisos.AutoOk = true;
+      ClearTranscript();
+      UserType(c, "DBEdit2", "14");
+      try {
+        UserFocus(c, "DBMemo1");
+      } catch (const platform::EAbort&) {
+      }
+      mensagens = Mensagens();
+      Sai(s, c);
+    });
+  });
+  EXPECT_EQ(objetos, "ABATE;DESOSSA") << "not EXPEDIÇÃO";
+  EXPECT_NE(mensagens.find("não pertencer a esta conta contábil!"), std::string::npos) << mensagens;
 }
 
 }  // namespace
