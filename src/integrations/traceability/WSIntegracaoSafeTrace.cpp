@@ -18,7 +18,7 @@
 // name only when it is a plain identifier read from TALVO.UNIDADE: nothing
 // read from a row can change what the statement does. The database behind a
 // link is the file that the setting DBLink.<link> names, attached to the
-// main connection at its first use.
+// main connection at its first use; a link without a file is left out.
 //
 // Writing (SerializarObjetoSafeTrace): an element per object named after its
 // class, a child per property in declaration order; integers as decimal
@@ -505,11 +505,13 @@ void CarregarPedidosSafeTrace(romaneio& Romaneio, double SEQUENCIAL_ROMANEIO, do
         auto ql = s.Query(kLink, bc);
         if (ql->Next()) link = ql->Value(0).AsString();
       }
-      // The link's plant is the database file its setting names; without one the dialect reads the local tables.
+      // The link's plant is the database file its setting names; without one only the local part is read
+      // (a link that reaches nothing is an error of the dialect).
       if (!link.empty() && !s.LinkAttached(link)) {
         const std::string arquivo = platform::os::Setting("DBLink." + link);
         if (!arquivo.empty() && linkValido(link)) s.AttachLink(link, arquivo);
       }
+      if (!link.empty() && !s.LinkAttached(link)) link.clear();
       Binds be;
       auto qe = s.Query(SQLEntradasSafeTrace(lotes, link), be);
       Linha le(*qe);
