@@ -372,12 +372,13 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
       UserFocus(form, nome);
     } else if (verbo == "key") {
       UserKey(form, nome);
-    } else if (verbo == "button") {
+    } else if (verbo == "button" || verbo == "cell") {
       auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
       TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
       TcxGridColumn* coluna = view ? view->GetColumnByFieldName(resto) : nullptr;
       if (!coluna || !view->DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
-      UserClickCellButton(form, nome, view->DataSet()->RecNo(), coluna->Index());
+      if (verbo == "cell") UserClickCell(form, nome, view->DataSet()->RecNo(), coluna->Index());
+      else UserClickCellButton(form, nome, view->DataSet()->RecNo(), coluna->Index());
     } else if (verbo == "marca") {
       auto* box = dynamic_cast<TCustomCheckBox*>(&FindOn(form, nome));
       if (!box) throw EModalDriverError(nome + " não é uma caixa de marcar");

@@ -16,6 +16,7 @@
 //   key KEY               a key on the focused control ("Enter", "F3", "Ins")
 //   linha GRID COL VALUE  the grid's row whose column COL holds VALUE made current
 //   button GRID FIELD     the "[...]" of the grid's current row in the column of FIELD
+//   cell GRID FIELD       a click on the grid's current row in the column of FIELD (a check cell flips)
 //   marca NAME            a check box ticked (left as it is when it already is)
 //   empresa N             the list's company box set to company N
 //
@@ -30,8 +31,11 @@
 
 #include "banking/boleto/U_MensagemNossoNumero.h"
 #include "banking/cadastro/U_Banco.h"
+#include "core/RotinasBanco.h"
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
+#include "edoc/dialogs/U_eDocCancelamento.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -132,6 +136,44 @@ inline void DadosXML() {
   f->Free();
 }
 
+/// The document manager on its CT-e tab, as the CT-e list opens it on its ticked CT-e: the demo's 9001
+/// (src/suite/DemoEDoc.cpp) in work set 15.
+inline void GerenciadorCTe() {
+  core::LimpaClausulaIn(15);
+  core::InsereClausulaIn(15, platform::Variant(9001));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->gerenciarCTe();
+}
+
+/// The transfer of shipped products free-standing, as the cancellation dialog's owner creates it.
+inline void TransferenciaExpedicao() {
+  auto* f = platform::vcl::Create<edoc::TF_ExportacaoProdutosExpedidos>(nullptr);
+  edoc::F_ExportacaoProdutosExpedidos = f;
+  try {
+    f->ShowModal();
+  } catch (...) {
+    delete f;
+    throw;
+  }
+  delete f;
+}
+/// The cancellation dialog as the manager opens it, on an empty selection (the justification only).
+inline void CancelamentoNFe() {
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() {
+      platform::vcl::FreeAndNil(edoc::F_eDocCancelamento);
+      platform::vcl::FreeAndNil(edoc::F_eDoc);
+    }
+  } libera;
+  edoc::F_eDocCancelamento = platform::vcl::Create<edoc::TF_eDocCancelamento>(*edoc::F_eDoc);
+  edoc::F_eDocCancelamento->validaReimpressao("0");
+  edoc::F_eDocCancelamento->ShowModal();
+}
+
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -193,6 +235,9 @@ inline const std::vector<Tela> kTelas = {
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
     {"F_eDoc",                              Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
+    // the document manager's number-range voiding, the CT-e ticked on its tab
+    {"F_Inutilizacao_CTe",                  GerenciadorCTe,
+     {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnInutiliza"}},
     {"F_Titulo_Pagar_Detalhe",              Lista, {TELAS_NOTA2(2001), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"}},
     {"F_Notify",                            Notificacoes, {}},
     {"F_MensagemNossoNumero",               FaixaNossoNumero, {}},
@@ -209,6 +254,8 @@ inline const std::vector<Tela> kTelas = {
     {"F_Nota_Entrada_DE_PARA_Produtos_V2_Novo", ImportacaoV2, {}},
     {"F_Dados_XML_Novo",                    DadosXML, {}},
     {"F_Banco",                             Bancos, {}},
+    {"F_ExportacaoProdutosExpedidos",       TransferenciaExpedicao, {}},
+    {"F_eDocCancelamento",                  CancelamentoNFe, {}},
     {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
     {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},
     {"F_Config_Boleto",                     Bancos,
