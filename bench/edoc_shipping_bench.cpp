@@ -4,7 +4,8 @@
 // the data query, every value's mask statement, the file, its notification
 // and attachment), against the very statements it sent, captured from the
 // connection and replayed through the raw SQLite API with their rows read
-// (bench::Reproducao), plus the same file written and read back.
+// (bench::Reproducao), plus the same file built by plain appends of its
+// values (";" between them, CR LF after each box), written and read back.
 // Gerenciador_* / Sqlite_* is the writer's overhead (aim: 1.5x).
 #include "BancoBench.h"
 
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -148,11 +150,41 @@ void Sqlite_ArquivoExpedicaoCincoMilCaixas(benchmark::State& state) {
     state.SkipWithError("the writer wrote no file");
     return;
   }
+  // the file's values, box by box
+  std::vector<std::vector<std::string>> caixas;
+  for (std::size_t de = 0; de < arquivo.size();) {
+    const std::size_t fim = arquivo.find("\r\n", de);
+    if (fim == std::string::npos) break;
+    auto& valores = caixas.emplace_back();
+    for (std::size_t v = de;;) {
+      const std::size_t corte = std::min(arquivo.find(';', v), fim);
+      valores.push_back(arquivo.substr(v, corte - v));
+      if (corte == fim) break;
+      v = corte + 1;
+    }
+    de = fim + 2;
+  }
+  const auto monta = [&caixas] {
+    std::string t;
+    for (const auto& valores : caixas) {
+      for (std::size_t i = 0; i < valores.size(); ++i) {
+        if (i > 0) t += ';';
+        t += valores[i];
+      }
+      t += "\r\n";
+    }
+    return t;
+  };
+  if (monta() != arquivo) {
+    state.SkipWithError("the file is not its values joined by \";\"");
+    return;
+  }
   const std::string caminho = platform::os::PrivateTempDir() + "/edoc_shipping_bench.txt";
   for (auto _ : state) {
     if (!bench::Executa(state, *replay)) break;
+    const std::string texto = monta();
     if (std::FILE* f = std::fopen(caminho.c_str(), "wb")) {
-      std::fwrite(arquivo.data(), 1, arquivo.size(), f);
+      std::fwrite(texto.data(), 1, texto.size(), f);
       std::fclose(f);
     }
     std::ifstream in(caminho, std::ios::binary);
