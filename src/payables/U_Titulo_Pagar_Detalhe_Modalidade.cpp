@@ -581,6 +581,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
                                        {"Chave Aleatória", "04"}, {"Dados Bancários", "05"}},
                                       220, 84, 200);
   edt_Banrisul_chave_pix = memo(banrisul.sub(Sub::Credito), "edt_Banrisul_chave_pix", "CHAVE_PIX", "CHAVE PIX", 430, 84);
+  // the page control's bold font, kept by these groups until their page shows
+  PageControl1->Font().Style = fsBold;
+  for (const char* g : {"rgTipoPessoaBB", "rgTipoPessoaReal", "rgCamaraCompensacaoReal", "rgTipoServicoReal"})
+    Controle(g).Font().Style = fsBold;
+  dynamic_cast<TTabSheet&>(Controle("TabBrasil")).OnShow = [this](TObject* s) { TabBrasilShow(s); };
+  dynamic_cast<TTabSheet&>(Controle("TabReal")).OnShow = [this](TObject* s) { TabRealShow(s); };
+  for (const Aba& a : m_abas)
+    if (a.banco == 1 || a.banco == 356 || a.banco == 409 || a.banco == 341 || a.banco == 33 || a.cnab240 == 1)
+      if (TTabSheet* c = a.sub(Sub::Credito)) c->OnShow = [this](TObject* s) { TabCreditoCCBBShow(s); };
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------
@@ -817,6 +826,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change(TObject*) { AjustaTelaModalidade(); }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::TabBrasilShow(TObject*) { Controle("rgTipoPessoaBB").Font().Style = 0; }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::TabRealShow(TObject*) { Controle("rgTipoPessoaReal").Font().Style = 0; }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::TabCreditoCCBBShow(TObject*) {
+  for (const char* g : {"rgCamaraCompensacaoReal", "rgTipoServicoReal"}) Controle(g).Font().Style = 0;
+}
 
 // ---- the save --------------------------------------------------------------------------------
 

@@ -173,6 +173,10 @@ class TF_Titulo_Pagar_Detalhe_Modalidade : public core::TF_DetailGrid2 {
   /// The barcode-field grid's values into the row (all, or the current field).
   void SetaValorCampoBoleto(bool todosCampos);
   void PageControl1Change(platform::vcl::TObject* Sender);
+  /// The bank page control's font is bold; these groups' captions turn regular when their page shows.
+  void TabBrasilShow(platform::vcl::TObject* Sender);
+  void TabRealShow(platform::vcl::TObject* Sender);
+  void TabCreditoCCBBShow(platform::vcl::TObject* Sender);
   /// The typed paying bank: a number, its layout and name read, the tab chosen again.
   void DBEdit2Exit(platform::vcl::TObject* Sender);
 

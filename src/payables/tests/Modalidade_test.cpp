@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace payables {
@@ -103,6 +104,16 @@ TEST_F(Modalidades, AbaPorBancoERegrasPorModalidade) {
         }
       }
     }
+    // the groups lose the bank page control's bold font when their page shows
+    EXPECT_EQ(e.PageControl1->Font().Style, fsBold);
+    Banco(e, 356, "", "01");
+    const modalidade::Aba* real = e.AbaDoBanco(356);
+    real->paginas->SetActivePage(real->subs.back());
+    real->paginas->SetActivePage(real->sub(modalidade::Sub::Credito));
+    for (const char* g : {"rgTipoPessoaReal", "rgCamaraCompensacaoReal", "rgTipoServicoReal"})
+      EXPECT_EQ(e.Controle(g).Font().Style, 0u) << g;
+    Banco(e, 1, "", "01");
+    EXPECT_EQ(e.Controle("rgTipoPessoaBB").Font().Style, 0u);
     // BB "11" without FGTS sets the service type 98; BB "45" keeps every account edit enabled
     Banco(e, 1, "", "11", "0");
     EXPECT_EQ(M().FieldByName("FINALIDADE_DOC").AsString(), "98");
@@ -198,6 +209,7 @@ TEST_F(Modalidades, RegrasAntesDoPost) {
     const char* nome;
     std::function<void(TQuery&)> prepara;
     const char* mensagem;  ///< "" passes
+    std::function<void(TQuery&)> depois = {};  ///< checks the posted row
   };
   auto linha = [](int banco, const char* modo, int favorecido) {
     return [=](TQuery& m) {
@@ -257,6 +269,52 @@ TEST_F(Modalidades, RegrasAntesDoPost) {
        "Atenção! Esta modalidade de pagamento só é permitida entre contas do banco 409-Unibanco!."},
       {"756 boleto sem código", linha(756, "11", 756),
        "Atenção! É obrigatório o preenchimento do código de barras. Por favor verique."},
+      {"275 CNPJ errado", com(linha(275, "01", 275), [](TQuery& m) { m.FieldByName("CNPJ_CPF_FAVORECIDO").SetAsString("1"); }),
+       "CNPJ do Favorecido inválido !"},
+      {"275 tributo sem checar", com(linha(275, "22", 275), [](TQuery& m) { m.FieldByName("CNPJ_CPF_FAVORECIDO").SetAsString("1"); }),
+       ""},
+      {"PIX 47 237 sem conta", com(linha(237, "47", 237), [](TQuery& m) {
+         m.FieldByName("PIX_QRCODE").SetAsString("qr");
+         m.FieldByName("FINALIDADE_DOC").SetAsString("01");
+         m.FieldByName("TIPO_CONTA").Clear();
+       }), "Os Campos: Pix QR-CODE, Tipo de Conta e Tipo de serviço são obrigatórios para a modalidade 47.\r\nFavor Verificar!"},
+      {"PIX 47 341 sem QR", com(linha(341, "47", 341), [](TQuery& m) {
+         m.FieldByName("PIX_QRCODE").Clear();
+         m.FieldByName("FINALIDADE_DOC").SetAsString("20");
+       }), "Os Campos: Pix QR-CODE e Tipo de serviço são obrigatórios para a modalidade 47.\r\nFavor Verificar!"},
+      {"PIX 47 237 com conta", com(linha(237, "47", 237), [](TQuery& m) {
+         m.FieldByName("PIX_QRCODE").SetAsString("qr");
+         m.FieldByName("FINALIDADE_DOC").SetAsString("01");
+         m.FieldByName("TIPO_CONTA").SetAsString("1");
+       }), "", [](TQuery& m) { EXPECT_EQ(m.FieldByName("TIPO_CONTA").AsString(), "01"); }},
+      {"CNAB 240 boleto sem código", com(linha(237, "11", 237), [](TQuery&) {
+         F_Titulo_Pagar_Detalhe_Modalidade->leiaute_pagfor = "CNAB 240";
+       }), "Atenção! É obrigatório o preenchimento do código de barras. Por favor verique."},
+      {"CNAB 240 boleto sem vencimento", com(linha(237, "11", 237), [](TQuery& m) {
+         F_Titulo_Pagar_Detalhe_Modalidade->leiaute_pagfor = "CNAB 240";
+         m.FieldByName("CODIGO_BARRA_BOLETO").SetAsString("23790000000000000000000000000000000000000000");
+       }), "Atenção! É obrigatório o preenchimento da data vencimento Por favor verique."},
+      {"PagFor boleto sem código", linha(237, "11", 237), "",
+       [](TQuery& m) { EXPECT_TRUE(m.FieldByName("CODIGO_BANCO").IsNull()) << "only CNAB 240 and 756 fill it"; }},
+      {"boleto do valor aberto", com(linha(341, "30", 341), [this](TQuery& m) {
+         T().FieldByName("VALOR_ABERTO").SetAsFloat(1500);
+         m.FieldByName("VALOR_DOCUMENTO").SetAsFloat(1500);
+       }), ""},
+      {"boleto do valor atualizado", com(linha(341, "30", 341), [this](TQuery& m) {
+         T().FieldByName("VALOR_ATUALIZADO").SetAsFloat(2300.5);
+         m.FieldByName("VALOR_DOCUMENTO").SetAsFloat(2300.5);
+       }), ""},
+      {"237 terceiro conta com hífen", com(linha(237, "31", 237), [](TQuery& m) {
+         m.FieldByName("CODIGO_AGENCIA_FORNECEDOR").SetAsString("1234");
+         m.FieldByName("CONTA_CORRENTE_FORNECEDOR").SetAsString("1234-5");
+       }), "Atenção! A Conta Corrente informada(1234-5) possui caracteres especiais. Verifique o cadastro de Entidades!"},
+      {"237 terceiro digitos calculados", com(linha(237, "31", 237), [](TQuery& m) {
+         m.FieldByName("CODIGO_AGENCIA_FORNECEDOR").SetAsString("1234");
+         m.FieldByName("CONTA_CORRENTE_FORNECEDOR").SetAsString("1234567");
+       }), "", [](TQuery& m) {
+         EXPECT_EQ(m.FieldByName("DIGITO_AGENCIA_FORNECEDOR").AsString(), "3");  // 0001234: 30 mod 11 = 8
+         EXPECT_EQ(m.FieldByName("DIGITO_CONTA_FORNECEDOR").AsString(), "4");    // 1234567: 106 mod 11 = 7
+       }},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -270,8 +328,12 @@ TEST_F(Modalidades, RegrasAntesDoPost) {
         recusado = true;
       }
       EXPECT_EQ(recusado, std::string(c.mensagem) != "") << TranscriptText();
-      if (recusado) EXPECT_NE(TranscriptText().find(c.mensagem), std::string::npos) << TranscriptText();
-      else M().CancelUpdates();
+      if (recusado) {
+        EXPECT_NE(TranscriptText().find(c.mensagem), std::string::npos) << TranscriptText();
+      } else {
+        if (c.depois) c.depois(M());
+        M().CancelUpdates();
+      }
     });
   }
 }
@@ -303,7 +365,9 @@ TEST_F(Modalidades, AberturaDaGradeGravaOValorCarteira) {
         falhou = true;
       }
       platform::db::FailNthWrite(0);
-      if (falhou) EXPECT_EQ(Guardado("VALOR_CARTEIRA", 501), "0");
+      if (falhou) {
+        EXPECT_EQ(Guardado("VALOR_CARTEIRA", 501), "0");
+      }
       EXPECT_TRUE(f.Showing());
       if (T().UpdatesPending() || core::RegistroAlterado(&T())) script.Reply(mrNo, "Dados alterados");
       UserClick(f, "B_Sair");
@@ -443,6 +507,98 @@ TEST_F(Modalidades, NotaFechadaSoConsultaEExclusao) {
   EXPECT_EQ(Modalidades501(), "");
 }
 
+TEST_F(Modalidades, PagForEHsbcArmamSuasSubAbasNaAbertura) {
+  // a stored row shown again: Bradesco PagFor and HSBC pick their sub-tab, caption and editable edits by its code
+  Exec("UPDATE TALVO_FIN.BANCO SET LEIAUTE_PAGFOR = 'PAGFOR' WHERE CODIGO_BANCO = 237");
+  struct Caso {
+    int banco;
+    const char *codigo, *ativa, *caption;
+    bool valorSomenteLeitura;
+    const char *mostrados, *escondidos;
+  };
+  const Caso pagFor[] = {
+      {237, "01", "TabSheet_cc", "Crédito em Conta Corrente", false, "AdrockRadioGroup5", "dtHoraConsultaSaldo"},
+      {237, "02", "TabSheet_ChequeOp", "Cheque OP", true, "", ""},
+      {237, "03", "TabSheet_doc", "DOC - Documento de Ordem de Crédito", false, "", "AdrockDBDateTimeEdit4"},
+      {237, "05", "TabSheet_cc", "Crédito em Conta Corrente Real Time", false, "dtHoraConsultaSaldo", "AdrockRadioGroup5"},
+      {237, "07", "TabSheet_doc", "TED CIP", true, "AdrockDBDateTimeEdit4", ""},
+      {237, "08", "TabSheet_doc", "TED STR", false, "AdrockDBDateTimeEdit4", ""},
+      {237, "31", "TabSheet_terceiro", "Título de Terceiro", true, "", ""},
+  };
+  auto guarda = [&](int banco, const char* codigo) {
+    Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE");
+    Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+         "MODALIDADE_PAGAMENTO, CODIGO_BANCO_MODALIDADE, CODIGO_BANCO_FORNECEDOR) VALUES (93, 501, 10, '" +
+         std::string(codigo) + "', " + std::to_string(banco) + ", " + (banco == 237 ? "1" : "341") + ")");
+  };
+  auto confere = [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, const char* mostrados, const char* escondidos) {
+    for (const char* lista : {mostrados, escondidos}) {
+      std::string s = lista;
+      for (std::size_t i = 0; i < s.size();) {
+        std::size_t f = s.find(',', i);
+        if (f == std::string::npos) f = s.size();
+        EXPECT_EQ(e.Controle(s.substr(i, f - i)).Visible(), lista == mostrados) << s.substr(i, f - i);
+        i = f + 1;
+      }
+    }
+  };
+  for (const Caso& c : pagFor) {
+    SCOPED_TRACE(c.codigo);
+    guarda(c.banco, c.codigo);
+    NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
+      EXPECT_EQ(Visiveis(*e.PageControl1), "TabBradesco");
+      EXPECT_TRUE(e.PageControl2->Visible());
+      EXPECT_EQ(e.PageControl2->ActivePage()->Name(), c.ativa);
+      EXPECT_EQ(e.PageControl2->ActivePage()->Caption(), c.caption);
+      std::string abas = Visiveis(*e.PageControl2);
+      EXPECT_EQ(abas.substr(0, abas.find(",TabDDA")), c.ativa) << "one of the four pages; the DDA page its own";
+      EXPECT_EQ(e.DBEdit1->ReadOnly(), c.valorSomenteLeitura);
+      confere(e, c.mostrados, c.escondidos);
+      if (std::string(c.codigo) == "31") {
+        EXPECT_EQ(dynamic_cast<TLabel&>(e.Controle("lbbanco")).Caption(), "Banco do Brasil SA") << "the bank exit ran";
+      }
+    }, false);
+  }
+  // HSBC: agency (DBEdit7, DBEdit9) and account (DBEdit8, DBEdit10) editable 1, read-only 0, unchanged -1
+  struct Hsbc {
+    const char *codigo, *ativa, *caption;
+    int agencia, conta;
+    bool finalidadeSomenteLeitura, inss;
+  };
+  const Hsbc hsbc[] = {
+      {"01", "TabSheet1", "Crédito em Conta Corrente", 1, 1, false, false},
+      {"02", "TabSheet1", "Crédito Administrativo", 1, 0, false, false},
+      {"03", "TabSheet1", "DOC - Documento de Ordem de Crédito", 1, 1, false, false},
+      {"05", "TabSheet1", "Crédito em Conta Poupança", 0, 1, false, false},
+      {"07", "TabSheet1", "Emissão de Cheque Salário", 0, 0, false, false},
+      {"34", "TabSheet1", "Arrecadação de Tributos Federeais", 0, 0, true, true},
+      {"30", "TabSheet2", "Liquidação de Títulos em Carteira de Cobrança no HSBC", -1, -1, false, false},
+      {"31", "TabSheet2", "Liquidação de Títulos em Carteira em outros Bancos", -1, -1, false, false},
+  };
+  for (const Hsbc& c : hsbc) {
+    SCOPED_TRACE(std::string("399 ") + c.codigo);
+    guarda(399, c.codigo);
+    NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
+      EXPECT_EQ(Visiveis(*e.PageControl1), "TabHSBC");
+      EXPECT_EQ(Visiveis(*e.PageControl3), c.ativa) << "the only visible page";
+      EXPECT_EQ(e.PageControl3->ActivePage()->Name(), c.ativa);
+      EXPECT_EQ(e.PageControl3->ActivePage()->Caption(), c.caption);
+      for (auto [edit, on] : {std::pair{e.DBEdit7, c.agencia}, std::pair{e.DBEdit9, c.agencia},
+                              std::pair{e.DBEdit8, c.conta}, std::pair{e.DBEdit10, c.conta}}) {
+        if (on < 0) continue;
+        EXPECT_EQ(edit->ReadOnly(), on == 0) << edit->Name();
+        EXPECT_EQ(edit->Color(), on ? clWindow : clMenu) << edit->Name();
+      }
+      if (std::string(c.ativa) == "TabSheet1") {
+        EXPECT_EQ(e.AdrockDBRadioGroup12->ReadOnly, c.finalidadeSomenteLeitura);
+        EXPECT_EQ(e.DBEdit11->Visible(), c.inss);
+      } else {
+        EXPECT_EQ(dynamic_cast<TLabel&>(e.Controle("Label21")).Caption(), "Banco Itaú S.A.") << "the bank exit ran";
+      }
+    }, false);
+  }
+}
+
 // ---- tribute codes and the two lists -----------------------------------------------------------
 
 TEST_F(Modalidades, CodigosDeTributoEListas) {
@@ -454,9 +610,32 @@ TEST_F(Modalidades, CodigosDeTributoEListas) {
     ASSERT_FALSE(q->IsEmpty());
     EXPECT_EQ(q->FieldByName("Tipo documento").AsString(), "3");
     q->Close();
-    q->SQL.SetText("SELECT COUNT(*) FROM (" + e.SQL_TipoDocUnb() + ")");
+    // the codes per document type, each once
+    const std::pair<const char*, const char*> porTipo[] = {
+        {"1", "1201,3204,4006,6440"},
+        {"2", "6009,6106,6203,6300,8001,8109,8133,8141,8150,8168,8176,8206,8257"},
+        {"3", "2003,2011,2020,2100,2119,2305,2402,2437,2445,2500,2607,2615,2631,2640,2909,2917,3000,4103,4316,5037,"
+              "5045,5053,5061,5088,5096,5100,5118,5126,5134,6408"},
+        {"6", "2208,2216,2321,2429,2658,2682,2704,2712,2801,2810,3107,6432"},
+        {"7", "1007,1104,1120,1147,1406,1457,1503,1554,1600,1651,1708,6467"},
+        {"8", "6459,9008,9016"},
+        {"9", "4200,4308"},
+    };
+    q->SQL.SetText("SELECT \"Tipo documento\", \"Código\" FROM (" + e.SQL_TipoDocUnb() + ") ORDER BY 1, 2");
     q->Open();
-    EXPECT_EQ(q->Fields(0).AsInteger(), 76);
+    std::map<std::string, std::string> lidos;
+    for (; !q->Eof(); q->Next()) {
+      std::string& l = lidos[q->Fields(0).AsString()];
+      l += (l.empty() ? "" : ",") + q->Fields(1).AsString();
+    }
+    q->Close();
+    EXPECT_EQ(lidos.size(), std::size(porTipo));
+    for (auto [tipo, codigos] : porTipo) EXPECT_EQ(lidos[tipo], codigos) << "type " << tipo;
+    q->SQL.SetText("SELECT \"Descrição\" FROM (" + e.SQL_TipoDocUnb() + ") WHERE \"Código\" IN (1007, 2208) ORDER BY \"Código\"");
+    q->Open();
+    EXPECT_EQ(q->Fields(0).AsString(), "Contribuinte Individual - Recolhimento Mensal - NIT/PIS/PASEP");
+    q->Next();
+    EXPECT_EQ(q->Fields(0).AsString(), "Empresas em Geral CEI");
     q->Close();
     q->SQL.SetText(e.SQL_TipoDocUnb());
     q->Open();
@@ -479,6 +658,13 @@ TEST_F(Modalidades, CodigosDeTributoEListas) {
     EXPECT_NE(TranscriptText().find("Código de Pagamento não localizado!"), std::string::npos);
     EXPECT_TRUE(M().FieldByName("ID_PARAMETRO_PAGAMENTO_INSS").IsNull());
     EXPECT_EQ(M().FieldByName("CODIGO_PARAMETRO_PAG_INSS").AsInteger(), 9999) << "the code stays";
+    M().FieldByName("CODIGO_PARAMETRO_PAG_INSS").SetAsInteger(2100);
+    e.CodigoPagamentoExit(nullptr);
+    ClearTranscript();
+    M().FieldByName("CODIGO_PARAMETRO_PAG_INSS").SetAsInteger(0);
+    e.CodigoPagamentoExit(nullptr);
+    EXPECT_EQ(M().FieldByName("ID_PARAMETRO_PAGAMENTO_INSS").AsInteger(), 1) << "code 0 looks nothing up";
+    EXPECT_EQ(TranscriptText(), "");
     // lenient (HSBC): an unknown code clears the key too, without a message
     M().FieldByName("CODIGO_PARAMETRO_PAG_INSS").SetAsInteger(2100);
     e.DBEdit11Exit(nullptr);
@@ -493,6 +679,15 @@ TEST_F(Modalidades, CodigosDeTributoEListas) {
     e.PagamentoFgtsClick(nullptr);
     EXPECT_EQ(M().FieldByName("TIPO_CONTRIBUINTE").AsString(), "2");
   });
+  // ticked on a stored row: the contributor type stays
+  Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+       "MODALIDADE_PAGAMENTO, CODIGO_BANCO_MODALIDADE, TIPO_CONTRIBUINTE) VALUES (94, 501, 10, '11', 1, '1')");
+  NaModalidade(501, [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, TCustomForm&) {
+    M().FieldByName("PAGAMENTO_FGTS").SetAsString("1");
+    e.PagamentoFgtsClick(nullptr);
+    EXPECT_EQ(M().FieldByName("TIPO_CONTRIBUINTE").AsString(), "1");
+    EXPECT_TRUE(e.Controle("pnlFGTSBB").Visible()) << "the screen follows the tick";
+  }, false);
 }
 
 TEST_F(Modalidades, CodigoGpsETipoDeDocumentoCadaUmOSeu) {
