@@ -216,15 +216,15 @@ void TF_GerarParcelasContasPagar::B_OKClick(TObject*) {
   }
   long n = 0, dias = 0, dia = 0;
   const int modo = AdrockRadioGroup1->ItemIndex();
-  auto recusa = [](TWinControl* c, const std::string& oQue) {
-    MessageDlg(oQue + " deve ser um número inteiro!", TMsgDlgType::mtError, mbOK);
+  auto recusa = [](TWinControl* c, const std::string& oQue, const char* faixa = "") {
+    MessageDlg(oQue + " deve ser um número inteiro" + faixa + "!", TMsgDlgType::mtError, mbOK);
     foca(c);
   };
   if (!inteiro(texto, n) || n < 0) return recusa(Edit1, "A quantidade de parcelas");
   if (modo == 2 && !inteiro(platform::Trim(Edit2->Text()), dias)) return recusa(Edit2, "A quantidade de dias");
   const std::string diaFixo = platform::Trim(edtDiaFixo->Text());
   if (modo == 1 && !diaFixo.empty() && (!inteiro(diaFixo, dia) || dia < 1 || dia > 31))
-    return recusa(edtDiaFixo, "O dia fixo");
+    return recusa(edtDiaFixo, "O dia fixo", " entre 1 e 31");
   // 2
   if (MessageDlg("Confirma a criação das parcelas?", TMsgDlgType::mtInformation, mbYes | mbNo) != mrYes) {
     foca(Edit1);

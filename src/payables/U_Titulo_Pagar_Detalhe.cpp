@@ -39,6 +39,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -1627,8 +1628,8 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton5Click(TObject*) {
   }
   const std::string tabela = platform::Trim(Edit2->Text());
   if (tabela.empty()) return;
-  double numeroTabela = 0;
-  if (!platform::TryStrToFloat(tabela, numeroTabela)) {
+  std::int64_t numeroTabela = 0;
+  if (!platform::TryStrToInt64(tabela, numeroTabela)) {
     MessageDlg("A tabela informada (" + tabela + ") não é um número válido!", TMsgDlgType::mtError, mbOK);
     foca(Edit2);
     platform::Abort();
@@ -1643,7 +1644,7 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton5Click(TObject*) {
                  "talvo_ger.pkg_tabela_rateio_item.incluir_custo_titulo_pagar(:p_id_tabela_rateio, "
                  ":p_sequencial_titulo_pagar);\n"
                  "end;");
-  b->ParamByName("p_id_tabela_rateio").SetAsFloat(numeroTabela);
+  b->ParamByName("p_id_tabela_rateio").SetAsFloat(static_cast<double>(numeroTabela));
   b->ParamByName("p_sequencial_titulo_pagar").SetValue(F("SEQUENCIAL_TITULO_PAGAR").Value());
   b->ExecSQL();
   tx.Commit();

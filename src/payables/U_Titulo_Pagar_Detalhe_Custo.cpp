@@ -17,6 +17,7 @@
 #include "entry_invoice/items/SqlDistribuicao.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_p.h"
+#include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
@@ -209,9 +210,15 @@ void TF_Titulo_Pagar_Detalhe_Custo::FormShow(TObject* Sender) {
   // 4
   const bool livre = linha.FieldByName("ORIGEM").AsString() != "A";
   for (TControl* c : std::initializer_list<TControl*>{DBEdit3, b_empenho, DBEdit2, b_objeto}) c->SetEnabled(livre);
-  // 5
-  if (linha.State() == TDataSetState::dsInsert) L_Conta_Contabil->SetCaption("");
-  else DBEdit2Exit(DBEdit2);
+  // 5: a stored cost object that no longer passes is warned about; the form opens all the same
+  if (linha.State() == TDataSetState::dsInsert) {
+    L_Conta_Contabil->SetCaption("");
+  } else {
+    try {
+      DBEdit2Exit(DBEdit2);
+    } catch (const platform::EAbort&) {
+    }
+  }
   // 6
   if (linha.State() == TDataSetState::dsEdit && unificado) verifica_conta_contabil(codigo(linha, "CODIGO_EMPENHO"));
   // 7

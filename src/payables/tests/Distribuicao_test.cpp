@@ -173,6 +173,65 @@ TEST_F(Distribuicao, SemEmpenhoNadaGravado) {
   EXPECT_EQ(Linhas(), "");
 }
 
+TEST_F(Distribuicao, LinhaGuardadaAbertaDeNovo) {
+  // a stored row opened again: origin "A" locks commitment and cost object, a closed invoice everything,
+  // a cost object no longer linked to the commitment warns as the form opens
+  struct Caso {
+    const char* nome;
+    bool unificado, fechada;
+    const char* origem;
+    const char* objeto;
+    const char* aviso;  ///< "" none
+    bool codigosLivres, valorLivre;
+  };
+  const Caso casos[] = {
+      {"manual", false, false, "M", "11", "", true, true},
+      {"origem A", false, false, "A", "11", "", false, true},
+      {"origem A no plano unificado", true, false, "A", "11", "", false, true},
+      {"nota fechada", false, true, "M", "11", "", true, false},
+      {"objeto que não é do empenho", false, false, "M", "13",
+       "Este objeto de custo pode não estar cadastrado ou então não permitido para o usuário, pode não estar ativo ou "
+       "não pertencer a este empenho! Verifique no cadastro de empenho!",
+       true, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("DELETE FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501");
+    Exec(std::string("UPDATE TALVO.CONFIG_TALVO SET PLANO_CONTAS_UNIFICADO = ") + (c.unificado ? "1" : "NULL"));
+    Linha(901, c.unificado ? 3110102 : 101, c.objeto, 400, c.origem);
+    std::string mensagens;
+    Editor(501, [&](TF_Titulo_Pagar_Detalhe& t, TCustomForm& f) {
+      UserSelectTab(f, "TabSheet2");
+      t.v_nota_entrada_fechado = c.fechada;
+      ClearTranscript();
+      UserClick(f, "b_modifica");
+    }, [&](TScriptedDriver& s) {
+      s.On(kCusto, [&](TCustomForm& k) {
+        auto& form = *F_Titulo_Pagar_Detalhe_Custo;
+        mensagens = TranscriptText();
+        if (c.fechada) {
+          // the destination read-only: its edits locked, its buttons off
+          EXPECT_TRUE(form.DBEdit3->ReadOnly() && form.DBEdit2->ReadOnly());
+          EXPECT_FALSE(form.b_empenho->Enabled() || form.b_objeto->Enabled());
+        } else {
+          for (TControl* x :
+               std::initializer_list<TControl*>{form.DBEdit3, form.b_empenho, form.DBEdit2, form.b_objeto})
+            EXPECT_EQ(x->Enabled(), c.codigosLivres) << x->Name();
+        }
+        EXPECT_EQ(form.DBEdit1->Enabled(), c.valorLivre);
+        EXPECT_EQ(form.B_Grava->Enabled(), !c.fechada);
+        Sai(s, k);
+      });
+    });
+    if (*c.aviso) {
+      EXPECT_NE(mensagens.find(c.aviso), std::string::npos) << mensagens;
+    } else {
+      EXPECT_EQ(mensagens.find("Este objeto de custo"), std::string::npos) << mensagens;
+    }
+    EXPECT_EQ(Linhas(), std::string(c.unificado ? "3110102" : "101") + ":" + c.objeto + ":400:-") << "nothing written";
+  }
+}
+
 // ---- the row check --------------------------------------------------------------------------------------
 
 TEST_F(Distribuicao, ConferenciaDaLinha) {

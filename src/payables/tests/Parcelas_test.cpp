@@ -147,10 +147,29 @@ TEST_F(Parcelas, PrevisaoSemRestoComLocalEEmissao) {
 }
 
 TEST_F(Parcelas, RecusasENumeroRepetido) {
-  // a count that is no whole number writes nothing
-  Gera([&](TCustomForm& g) { UserType(g, "Edit1", "2x"); },
-       [](TScriptedDriver& d) { d.Reply(mrOk, "A quantidade de parcelas deve ser um número inteiro!"); });
-  EXPECT_EQ(Novas(), "");
+  // a count, a number of days or a fixed day that is no whole number writes nothing
+  struct Recusa {
+    int modo;
+    const char *parcelas, *dias, *dia, *mensagem;
+  };
+  const Recusa recusas[] = {
+      {2, "2x", "30", "", "A quantidade de parcelas deve ser um número inteiro!"},
+      {2, "3", "3d", "", "A quantidade de dias deve ser um número inteiro!"},
+      {1, "3", "", "x", "O dia fixo deve ser um número inteiro entre 1 e 31!"},
+      {1, "3", "", "32", "O dia fixo deve ser um número inteiro entre 1 e 31!"},
+  };
+  for (const Recusa& r : recusas) {
+    SCOPED_TRACE(std::string(r.parcelas) + " " + r.dias + " " + r.dia);
+    Gera(
+        [&](TCustomForm& g) {
+          UserType(g, "Edit1", r.parcelas);
+          UserSelect(g, "AdrockRadioGroup1", r.modo);
+          if (*r.dias) UserType(g, "Edit2", r.dias);
+          if (*r.dia) UserType(g, "edtDiaFixo", r.dia);
+        },
+        [&](TScriptedDriver& d) { d.Reply(mrOk, r.mensagem); });
+    EXPECT_EQ(Novas(), "");
+  }
   // a duplicate at the third: the first two stay
   Exec("INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
        "SEQUENCIAL_ESPECIE_TITULO, NUMERO_TITULO, VALOR, ORIGEM) SELECT 990, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "

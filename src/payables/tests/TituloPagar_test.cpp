@@ -400,6 +400,32 @@ TEST_F(Titulos, TabelaDeRateioTudoOuNada) {
   EXPECT_EQ(Guardado("OBSERVACAO", 501), "rateada");
 }
 
+TEST_F(Titulos, TabelaDeRateioQueNaoENumeroInteiro) {
+  Exec("UPDATE TALVO.CONFIG_TALVO SET PLANO_CONTAS_UNIFICADO = 1");
+  for (const char* tabela : {"1a", "1.5"}) {
+    SCOPED_TRACE(tabela);
+    Lista(501);
+    TScriptedDriver script;
+    script.On(kEditor, [&](TCustomForm& f) {
+      UserSelectTab(f, "TabSheet2");
+      UserType(f, "Edit2", tabela);
+      ClearTranscript();
+      EXPECT_THROW(UserClick(f, "SpeedButton5"), platform::EAbort);
+      EXPECT_NE(TranscriptText().find("A tabela informada (" + std::string(tabela) + ") não é um número válido!"),
+                std::string::npos)
+          << TranscriptText();
+      EXPECT_EQ(f.ActiveControl()->Name(), "Edit2");
+      if (T().UpdatesPending() || core::RegistroAlterado(&T())) script.Reply(mrNo, "Dados alterados");
+      UserClick(f, "B_Sair");
+    });
+    m_lista->B_Altera->Click();
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    m_lista->Free();
+    m_lista = nullptr;
+  }
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 501").AsInteger(), 0);
+}
+
 TEST_F(Titulos, OutrasDespesasDesvinculaNaGravacao) {
   for (bool grava : {false, true}) {
     SCOPED_TRACE(grava);
