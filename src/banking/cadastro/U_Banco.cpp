@@ -11,6 +11,7 @@
 #include "banking/cadastro/Controles.h"
 #include "banking/cadastro/U_Banco_Detalhe.h"
 #include "core/RotinasBanco.h"
+#include "core/forms/ContratoBancos.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
@@ -198,5 +199,10 @@ void AbreCadastroBancos() {
   } libera;
   F_Banco->ShowModal();
 }
+
+namespace {
+// the other areas' registry buttons open it through its contract
+const bool kRegistrado = core::CadastroBancos().Registra([](TComponent*) { AbreCadastroBancos(); });
+}  // namespace
 
 }  // namespace banking

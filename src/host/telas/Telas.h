@@ -39,8 +39,11 @@
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_DataPagamento.h"
+#include "platform/SysUtils.h"
 #include "platform/db/DBTypes.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "suite/DemoImportacao.h"
 #include "xml_import/U_Dados_XML_Novo.h"
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
@@ -76,6 +79,31 @@ inline void Erro() {
   core::F_Erro->Translate(nullptr, platform::db::EDatabaseError(
                                        "ORA-02292: integrity constraint (TALVO_MAT.FK_ITEM_NOTA) violated - "
                                        "child record found"));
+}
+
+/// The payable list shown on its own: every company's titles, open, settled and overdue.
+inline void TitulosPagar() {
+  auto* l = platform::vcl::Create<payables::TF_Titulo_Pagar>(nullptr);
+  struct Libera {
+    payables::TF_Titulo_Pagar* l;
+    ~Libera() { l->Free(); }
+  } libera{l};
+  l->ShowModal();
+}
+/// The payment date the list's receipt of layouts C and D asks, today's in it.
+inline void ReciboDataPagamento() {
+  auto* l = platform::vcl::Create<payables::TF_Titulo_Pagar>(nullptr);
+  struct Libera {
+    payables::TF_Titulo_Pagar* l;
+    ~Libera() {
+      l->Free();
+      payables::F_Titulo_Pagar_DataPagamento = nullptr;
+    }
+  } libera{l};
+  auto* d = platform::vcl::Create<payables::TF_Titulo_Pagar_DataPagamento>(l);
+  payables::F_Titulo_Pagar_DataPagamento = d;
+  d->data_pagamento->SetText(platform::FormatDateTime("dd/mm/yyyy", platform::Date()));
+  d->ShowModal();
 }
 
 /// The boleto range warning as the boleto issue checks a range: Bradesco's account 3, near its end
@@ -250,6 +278,8 @@ inline const std::vector<Tela> kTelas = {
      {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet6; click SpeedButton6"}},
     {"F_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada", Lista,
      {TELAS_TITULO(2002), TELAS_TITULO_EDITOR ": tab TabSheet6; click B_AnexosNotaEntrada"}},
+    {"F_Titulo_Pagar",                      TitulosPagar, {}},
+    {"F_Titulo_Pagar_DataPagamento",        ReciboDataPagamento, {}},
     {"F_Nota_Entrada_DE_PARA_Produtos_V3_Novo", ImportacaoV3, {}},
     {"F_Nota_Entrada_DE_PARA_Produtos_V2_Novo", ImportacaoV2, {}},
     {"F_Dados_XML_Novo",                    DadosXML, {}},

@@ -3,6 +3,7 @@
 // homologated bank, the ISPB rule, the products tab, and failed writes.
 #include "banking/cadastro/tests/CadastroBancoSuite.h"
 
+#include "core/forms/ContratoBancos.h"
 #include "core/forms/U_PesquisaGlobal.h"
 #include "platform/Exception.h"
 #include "platform/db/FaultInjection.h"
@@ -16,6 +17,15 @@ namespace {
 using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TDataSetState;
+
+TEST_F(CadastroBanco, AbertoPeloContratoDasOutrasTelas) {
+  Script s;
+  s.On("F_Banco", [](TCustomForm& f) { UserClick(f, "B_Sair"); });
+  ASSERT_TRUE(core::CadastroBancos().Disponivel());
+  core::CadastroBancos()(nullptr);
+  EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  EXPECT_EQ(F_Banco, nullptr) << "released after its modal run";
+}
 
 TEST_F(CadastroBanco, UmBancoNovoTemOsPadroesEGradesVazias) {
   Sessao([&](Script& s) {
