@@ -21,6 +21,7 @@
 #include "core/forms/CriaControle.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <tuple>
@@ -90,6 +91,10 @@ std::string dataTexto(const platform::db::TField& f) { return f.IsNull() ? std::
 TF_Titulo_Pagar::TF_Titulo_Pagar(TComponent* owner) : TF_EntryGrid2(owner), d(std::make_unique<Impl>()) {
   SetName("F_Titulo_Pagar");
   SetCaption("Título a Pagar");
+  SetBounds(0, 0, 900, 560);
+  // The base laid its toolbar out before the form had a width.
+  for (TControl* c : std::initializer_list<TControl*>{Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel})
+    c->SetWidth(Width());
   Q_TituloPagar = &d->tituloPagar;
   UpdateSQL1 = &d->update;
   DS_TituloPagar = &d->ds;

@@ -30,6 +30,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace payables {
@@ -293,6 +294,9 @@ TF_Titulo_Pagar_DataPagamento::TF_Titulo_Pagar_DataPagamento(TComponent* owner)
   SetName("F_Titulo_Pagar_DataPagamento");
   SetCaption("Informe a data");
   SetBounds(0, 0, 260, 110);
+  // the base laid its toolbar out before the form had a width
+  for (TControl* c : std::initializer_list<TControl*>{Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel})
+    c->SetWidth(Width());
   Label1 = new TLabel(this);
   Label1->SetName("Label1");
   Label1->SetParent(this);
