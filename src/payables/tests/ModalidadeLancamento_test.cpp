@@ -194,7 +194,9 @@ TEST_F(Lancamentos, SantanderContaNoBancoEObservacao) {
       EXPECT_EQ(C("CODIGO_BANCO_FORNECEDOR"), "33");
       EXPECT_EQ(C("CODIGO_COMPENSACAO"), "000");
       EXPECT_EQ(C("CONTA_CORRENTE_FORNECEDOR"), c.aviso ? "<null>" : "778811");
-      if (c.aviso) EXPECT_EQ(C("BANCO_CREDITO"), "Santander");
+      if (c.aviso) {
+        EXPECT_EQ(C("BANCO_CREDITO"), "Santander");
+      }
       EXPECT_EQ(TranscriptText().find("possui observação"), std::string::npos) << "a transfer carries the note";
     }
     // a tribute does not carry the title's note: the warning, and the mode stays
@@ -236,7 +238,9 @@ TEST_F(Lancamentos, PixDoItauComESemChaveDoFornecedor) {
         const auto* aba = e.AbaDoBanco(banco);
         EXPECT_TRUE(aba->sub(modalidade::Sub::Pix)->TabVisible());
         // Itaú keeps its PIX sub-tab active; the field rules hide Bradesco's for a moment, which moves the page
-        if (banco == 341) EXPECT_EQ(aba->paginas->ActivePage(), aba->sub(modalidade::Sub::Pix));
+        if (banco == 341) {
+          EXPECT_EQ(aba->paginas->ActivePage(), aba->sub(modalidade::Sub::Pix));
+        }
       }
       // a key already typed stays
       Banco(e, 341, "", "");
@@ -414,7 +418,9 @@ TEST_F(Lancamentos, SaidasDoBancoFavorecidoPorTipo) {
       EXPECT_EQ(abortou, c.aborta);
       if (*c.mensagem) EXPECT_NE(TranscriptText().find(c.mensagem), std::string::npos) << TranscriptText();
       else EXPECT_EQ(TranscriptText(), "");
-      if (std::string(c.codigo) != "2x") EXPECT_EQ(C("BANCO_CREDITO"), c.nome);
+      if (std::string(c.codigo) != "2x") {
+        EXPECT_EQ(C("BANCO_CREDITO"), c.nome);
+      }
       // the bank made valid again, so that the focus the exits leave finds nothing to refuse
       M().FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsInteger(341);
     }
@@ -639,9 +645,12 @@ TEST_F(Lancamentos, AtualizaFornecedor) {
       }
       EXPECT_EQ(abortou, c.depois == nullptr);
       EXPECT_NE(TranscriptText().find(c.mensagem), std::string::npos) << TranscriptText();
-      if (!c.depois) EXPECT_NE(TranscriptText().find("Não foi possível atualizar"), std::string::npos);
-      if (std::string(c.modo) == "45" && c.banco == 341)
+      if (!c.depois) {
+        EXPECT_NE(TranscriptText().find("Não foi possível atualizar"), std::string::npos);
+      }
+      if (std::string(c.modo) == "45" && c.banco == 341) {
         EXPECT_EQ(TranscriptText().find("Dados atualizados!"), std::string::npos) << "no message after a key";
+      }
       EXPECT_FALSE(platform::db::TDatabase::FindDatabase("Data_Base")->InTransaction()) << "committed or undone";
     });
     EXPECT_EQ(Fornecedor10(), c.depois ? c.depois : antes);

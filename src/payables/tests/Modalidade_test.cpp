@@ -93,16 +93,7 @@ TEST_F(Modalidades, AbaPorBancoERegrasPorModalidade) {
       auto& p = dynamic_cast<TPageControl&>(e.Controle(r.paginas));
       EXPECT_EQ(p.ActivePage()->Name(), r.ativa);
       EXPECT_EQ(Visiveis(p), r.abas);
-      for (const char* lista : {r.mostrados, r.escondidos}) {
-        std::string s = lista;
-        for (std::size_t i = 0; i < s.size();) {
-          std::size_t f = s.find(',', i);
-          if (f == std::string::npos) f = s.size();
-          const std::string nome = s.substr(i, f - i);
-          EXPECT_EQ(e.Controle(nome).Visible(), lista == r.mostrados) << nome;
-          i = f + 1;
-        }
-      }
+      Visibilidade(e, r.mostrados, r.escondidos);
     }
     // the groups lose the bank page control's bold font when their page shows
     EXPECT_EQ(e.PageControl1->Font().Style, fsBold);
@@ -531,17 +522,6 @@ TEST_F(Modalidades, PagForEHsbcArmamSuasSubAbasNaAbertura) {
          "MODALIDADE_PAGAMENTO, CODIGO_BANCO_MODALIDADE, CODIGO_BANCO_FORNECEDOR) VALUES (93, 501, 10, '" +
          std::string(codigo) + "', " + std::to_string(banco) + ", " + (banco == 237 ? "1" : "341") + ")");
   };
-  auto confere = [&](TF_Titulo_Pagar_Detalhe_Modalidade& e, const char* mostrados, const char* escondidos) {
-    for (const char* lista : {mostrados, escondidos}) {
-      std::string s = lista;
-      for (std::size_t i = 0; i < s.size();) {
-        std::size_t f = s.find(',', i);
-        if (f == std::string::npos) f = s.size();
-        EXPECT_EQ(e.Controle(s.substr(i, f - i)).Visible(), lista == mostrados) << s.substr(i, f - i);
-        i = f + 1;
-      }
-    }
-  };
   for (const Caso& c : pagFor) {
     SCOPED_TRACE(c.codigo);
     guarda(c.banco, c.codigo);
@@ -553,7 +533,7 @@ TEST_F(Modalidades, PagForEHsbcArmamSuasSubAbasNaAbertura) {
       std::string abas = Visiveis(*e.PageControl2);
       EXPECT_EQ(abas.substr(0, abas.find(",TabDDA")), c.ativa) << "one of the four pages; the DDA page its own";
       EXPECT_EQ(e.DBEdit1->ReadOnly(), c.valorSomenteLeitura);
-      confere(e, c.mostrados, c.escondidos);
+      Visibilidade(e, c.mostrados, c.escondidos);
       if (std::string(c.codigo) == "31") {
         EXPECT_EQ(dynamic_cast<TLabel&>(e.Controle("lbbanco")).Caption(), "Banco do Brasil SA") << "the bank exit ran";
       }

@@ -7,6 +7,7 @@
 #include "payables/tests/Titulos.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -65,6 +66,17 @@ class Modalidades : public Titulos {
     M().FieldByName("MODALIDADE_PAGAMENTO").SetAsString(codigo);
     M().FieldByName("PAGAMENTO_FGTS").SetAsString(fgts);
     e.MostraTabBanco();
+  }
+  /// Each control of the comma-separated `mostrados` visible, each of `escondidos` hidden (its own flag).
+  static void Visibilidade(TF_Titulo_Pagar_Detalhe_Modalidade& e, const std::string& mostrados,
+                           const std::string& escondidos) {
+    for (const std::string* lista : {&mostrados, &escondidos})
+      for (std::size_t i = 0; i < lista->size();) {
+        const std::size_t f = std::min(lista->find(',', i), lista->size());
+        const std::string nome = lista->substr(i, f - i);
+        EXPECT_EQ(e.Controle(nome).Visible(), lista == &mostrados) << nome;
+        i = f + 1;
+      }
   }
   std::string Visiveis(const TPageControl& p) {
     std::string s;
