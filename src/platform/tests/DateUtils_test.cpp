@@ -3,33 +3,16 @@
 // time (Berlin).
 #include "platform/DateUtils.h"
 
+#include "platform/tests/Fuso.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 using namespace platform;
+using platform::teste::Fuso;
 
 namespace {
-
-class Fuso {
- public:
-  explicit Fuso(const char* tz) {
-    if (const char* v = std::getenv("TZ")) m_antes = v;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~Fuso() {
-    if (m_antes) ::setenv("TZ", m_antes->c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> m_antes;
-};
 
 TDateTime Em(int a, int m, int d, int h, int n, int s, int ms = 0) { return EncodeDate(a, m, d) + EncodeTime(h, n, s, ms); }
 std::string Texto(TDateTime t) { return FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", t); }
