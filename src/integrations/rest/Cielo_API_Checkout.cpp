@@ -207,9 +207,9 @@ std::string campo(const TQuery& q, const char* nome) {
 }
 
 Pedido lePedido(TDatabase& db, double id) {
-  TQuery q;
-  q.Name = "TPedido";
-  prepara(q, db, sqlPedido(), {{"SEQUENCIAL_PEDIDO", Variant(id)}});
+  const auto consulta = NovaTPedido(db.DatabaseName);
+  TQuery& q = *consulta;
+  q.ParamByName("SEQUENCIAL_PEDIDO").SetValue(Variant(id));
   q.Open();
   if (q.IsEmpty()) throw platform::Exception("Pedido não foi encontrado, Verifique.");
   Pedido p;
@@ -649,6 +649,14 @@ bool procura(const Json& o, const std::string& nome, std::string& achado) {
 }
 
 }  // namespace
+
+std::unique_ptr<TQuery> NovaTPedido(std::string_view ABanco) {
+  auto q = std::make_unique<TQuery>();
+  q->Name = "TPedido";
+  q->DatabaseName = std::string(ABanco);
+  q->SQL.SetText(sqlPedido());
+  return q;
+}
 
 std::string TCieloCheckout::CriarLinkPagamento(std::string_view AIdPedido, std::string& AJsonRetorno) {
   return opera(Operacao::CriarLink, AIdPedido, AJsonRetorno);

@@ -10,10 +10,20 @@
 // its own, closed when it ends.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+namespace platform::db {
+class TQuery;
+}
+
 namespace integrations {
+
+/// TPedido on the database named ABanco, :SEQUENCIAL_PEDIDO to bind: the
+/// order with its charge species, its amounts as texts of digits (cents, and
+/// thousandths for the weight) and its products' description.
+std::unique_ptr<platform::db::TQuery> NovaTPedido(std::string_view ABanco);
 
 class TCieloCheckout {
  public:
