@@ -38,7 +38,8 @@ using platform::Variant;
 using platform::db::TDatabase;
 using platform::db::TQuery;
 using Json = nlohmann::ordered_json;
-using Valores = std::initializer_list<std::pair<const char*, Variant>>;
+using checkout::Executa;
+using checkout::Primeiro;
 
 Variant texto(std::string_view t) { return t.empty() ? Variant::Null() : Variant(std::string(t)); }
 
@@ -49,24 +50,10 @@ Variant chaveApi(std::string_view id) {
   return Variant(n);
 }
 
-void prepara(TQuery& q, TDatabase& db, const char* sql, Valores valores) {
+void prepara(TQuery& q, TDatabase& db, const std::string& sql, checkout::Valores valores) {
   q.DatabaseName = db.DatabaseName;
   q.SQL.SetText(sql);
   for (const auto& [nome, valor] : valores) q.ParamByName(nome).SetValue(valor);
-}
-
-/// The first column of the first row; Null when there is none.
-Variant primeiro(TDatabase& db, const char* sql, Valores valores) {
-  TQuery q;
-  prepara(q, db, sql, valores);
-  q.Open();
-  return q.IsEmpty() ? Variant::Null() : q.Fields(0).Value();
-}
-
-void executa(TDatabase& db, const char* sql, Valores valores) {
-  TQuery q;
-  prepara(q, db, sql, valores);
-  q.ExecSQL();
 }
 
 constexpr const char* kRecursoDaApi =
@@ -78,6 +65,19 @@ constexpr const char* kRecursoDaApi =
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
+
+Variant checkout::Primeiro(TDatabase& db, const std::string& sql, Valores valores) {
+  TQuery q;
+  prepara(q, db, sql, valores);
+  q.Open();
+  return q.IsEmpty() ? Variant::Null() : q.Fields(0).Value();
+}
+
+void checkout::Executa(TDatabase& db, const std::string& sql, Valores valores) {
+  TQuery q;
+  prepara(q, db, sql, valores);
+  q.ExecSQL();
+}
 
 struct TBrivantaCheckoutConn::Impl {
   TDatabase FDConnection;
@@ -91,7 +91,7 @@ TDatabase& TBrivantaCheckoutConn::FDConnection() { return d->FDConnection; }
 
 bool TBrivantaCheckoutConn::RecursoHabilitado(std::string_view AIdAPI, std::string_view ANomeRecurso) {
   const std::string sql = std::string("SELECT 1") + kRecursoDaApi;
-  return !primeiro(d->FDConnection, sql.c_str(),
+  return !Primeiro(d->FDConnection, sql.c_str(),
                    {{"nome_recurso", texto(ANomeRecurso)}, {"id_integracao_api", chaveApi(AIdAPI)}})
               .IsNull();
 }
@@ -100,7 +100,7 @@ std::string TBrivantaCheckoutConn::RetornaNomeServico(std::string_view AIdAPI, s
   const std::int64_t id = platform::StrToInt64(platform::Trim(AIdAPI));
   const std::string sql = std::string("SELECT NVL(R.STORED_PROCEDURE, ' ')") + kRecursoDaApi;
   const Variant caminho =
-      primeiro(d->FDConnection, sql.c_str(), {{"nome_recurso", texto(ANomeRecurso)}, {"id_integracao_api", Variant(id)}});
+      Primeiro(d->FDConnection, sql.c_str(), {{"nome_recurso", texto(ANomeRecurso)}, {"id_integracao_api", Variant(id)}});
   if (caminho.IsNull()) return std::string(ANomeRecurso);
   return platform::Trim(caminho.AsString());
 }
@@ -233,7 +233,7 @@ void TBrivantaCheckoutConn::GravaLogIntegracao(std::string_view AIdAPI, std::str
     if (!APrefixo.empty()) identificador = std::string(APrefixo) + " " + identificador;
     TDatabase& db = d->FDConnection;
     // TIntegracaoRecurso
-    const Variant recurso = primeiro(db,
+    const Variant recurso = Primeiro(db,
                                      "SELECT ID_INTEGRACAO_RECURSO FROM TALVO_MAT.INTEGRACAO_RECURSO"
                                      " WHERE UPPER(NOME_RECURSO) = UPPER(:nome_recurso)"
                                      "   AND ID_INTEGRACAO_API = :id_integracao_api AND ROWNUM = 1",
@@ -243,12 +243,12 @@ void TBrivantaCheckoutConn::GravaLogIntegracao(std::string_view AIdAPI, std::str
     platform::db::TransactionGuard tx(db);
     Variant id;
     try {
-      id = primeiro(db, "SELECT talvo_mat.sq_integracao_log.NEXTVAL SEQUENCIAL FROM DUAL", {});
+      id = Primeiro(db, "SELECT talvo_mat.sq_integracao_log.NEXTVAL SEQUENCIAL FROM DUAL", {});
     } catch (const platform::Exception&) {
       throw platform::Exception("Sequence talvo_mat.sq_integracao_log não existe!");
     }
     const Variant agora = Variant::FromDate(platform::Now());
-    executa(db,
+    Executa(db,
             "INSERT INTO TALVO_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, TIMESTAMP_LOG,"
             " IDENTIFICADOR, CHAVE, SITUACAO, RESOLVE_INTEGRACAO) VALUES (:id_integracao_log,"
             " :id_integracao_recurso, :timestamp_log, :identificador, :chave, :situacao, :resolve_integracao)",
@@ -259,14 +259,14 @@ void TBrivantaCheckoutConn::GravaLogIntegracao(std::string_view AIdAPI, std::str
              {"chave", texto(Aid_integracao)},
              {"situacao", Variant(std::string(cat.situacao))},
              {"resolve_integracao", Variant(cat.resolve)}});
-    executa(db,
+    Executa(db,
             "UPDATE TALVO_MAT.INTEGRACAO_LOG SET JSON_ENVIO = :json_envio, JSON_RETORNO = :json_retorno,"
             " MENSAGEM_RETORNO = :mensagem_retorno WHERE ID_INTEGRACAO_LOG = :id_integracao_log",
             {{"json_envio", texto(AJsonEnvio)},
              {"json_retorno", texto(AJsonRetorno)},
              {"mensagem_retorno", texto(AJsonRetorno)},
              {"id_integracao_log", id}});
-    executa(db,
+    Executa(db,
             "UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :ponteiro_integracao,"
             " ULTIMA_MENSAGEM = :ultima_mensagem WHERE ID_INTEGRACAO_RECURSO = :id_integracao_recurso",
             {{"ponteiro_integracao", agora},

@@ -15,15 +15,28 @@
 // they wait for it.
 #pragma once
 
+#include "platform/Variant.h"
+
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::db {
 class TDatabase;
 }
 
 namespace integrations {
+
+namespace checkout {
+/// Values bound by name.
+using Valores = std::initializer_list<std::pair<const char*, platform::Variant>>;
+/// The first column of the first row of sql on db; Null when there is none.
+platform::Variant Primeiro(platform::db::TDatabase& db, const std::string& sql, Valores valores);
+/// Runs sql (a statement or a block) on db.
+void Executa(platform::db::TDatabase& db, const std::string& sql, Valores valores);
+}  // namespace checkout
 
 enum class TAutenticacao { BASIC, OAUTH2 };
 

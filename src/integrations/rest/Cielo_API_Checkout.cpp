@@ -60,7 +60,8 @@ using platform::Variant;
 using platform::db::TDatabase;
 using platform::db::TQuery;
 using Json = nlohmann::ordered_json;
-using Valores = std::initializer_list<std::pair<const char*, Variant>>;
+using checkout::Executa;
+using checkout::Primeiro;
 
 constexpr const char* kVazio = "Retorno da API vazio. Por favor verifique.";
 constexpr double kHorasValidade = 360;
@@ -93,27 +94,6 @@ DefOperacao definicao(Operacao op) {
     case Operacao::Cancelar: return {"CancelarTransacao", "U"};
   }
   return {"", ""};
-}
-
-// ---- statements on the connector's connection ------------------------------
-
-void prepara(TQuery& q, TDatabase& db, const std::string& sql, Valores valores) {
-  q.DatabaseName = db.DatabaseName;
-  q.SQL.SetText(sql);
-  for (const auto& [nome, valor] : valores) q.ParamByName(nome).SetValue(valor);
-}
-
-Variant primeiro(TDatabase& db, const std::string& sql, Valores valores) {
-  TQuery q;
-  prepara(q, db, sql, valores);
-  q.Open();
-  return q.IsEmpty() ? Variant::Null() : q.Fields(0).Value();
-}
-
-void executa(TDatabase& db, const std::string& sql, Valores valores) {
-  TQuery q;
-  prepara(q, db, sql, valores);
-  q.ExecSQL();
 }
 
 Variant texto(const std::string& t) { return t.empty() ? Variant::Null() : Variant(t); }
@@ -247,7 +227,7 @@ std::string segmento(std::string_view s) {
 }
 
 bool autorizacaoVigente(TDatabase& db, double id) {
-  const Variant v = primeiro(db,
+  const Variant v = Primeiro(db,
                              "SELECT CASE WHEN COUNT(H.ID_HISTORICO_TRANSACAO_CARTAO) > 0"
                              "             AND NVL(MAX(H.VIGENCIA_AUTORIZACAO), MAX(P.DATA_ENTREGA)) >= SYSDATE"
                              "            THEN 1 ELSE 0 END"
@@ -316,7 +296,7 @@ void gravaRetornoLink(TDatabase& db, double id, char letra, const std::string& r
                                                             : agora + kHorasValidade / 24);
   }
   const bool exclusao = letra == 'D';
-  executa(db,
+  Executa(db,
           std::string("BEGIN\n"
                       "UPDATE TALVO_VEN.PEDIDO SET ID_LINK = :ID_LINK, URL_LINK = :URL_LINK,"
                       " SITUACAO = NVL(:SITUACAO, SITUACAO), CARTAO_SITUACAO = :CARTAO_SITUACAO"
@@ -339,6 +319,25 @@ void gravaRetornoLink(TDatabase& db, double id, char letra, const std::string& r
            {"LINK_PREAUTORIZACAO", url}});
 }
 
+/// What a payment's status records: the card state and the history operation
+/// (autorizado for a paid or authorised one); none for the others.
+struct Desfecho {
+  const char* cartao;
+  const char* operacao;
+  bool aprovado;
+};
+std::optional<Desfecho> desfecho(int status, const char* autorizado) {
+  switch (status) {
+    case 3: return Desfecho{"R", "C", false};
+    case 4:
+    case 5:
+    case 8: return Desfecho{"C", "C", false};
+    case 2:
+    case 7: return Desfecho{"A", autorizado, true};
+    default: return std::nullopt;
+  }
+}
+
 /// GravaRetornoPagamentoOrderNumber: the card state where it differs (a null one too) and a history row.
 void gravaRetornoOrderNumber(TDatabase& db, double id, const std::string& resposta) {
   const Json o = objeto(resposta);
@@ -358,36 +357,18 @@ void gravaRetornoOrderNumber(TDatabase& db, double id, const std::string& respos
     const auto it = pagamento.find(nome);
     return it == pagamento.end() || it->is_null() ? Variant::Null() : texto(textoDe(*it));
   };
-  const char* cartao = nullptr;
-  const char* operacao = nullptr;
-  switch (status) {
-    case 3:
-      cartao = "R";
-      operacao = "C";
-      break;
-    case 4:
-    case 5:
-    case 8:
-      cartao = "C";
-      operacao = "C";
-      break;
-    case 2:
-    case 7:
-      cartao = "A";
-      operacao = "F";
-      break;
-    default: return;
-  }
+  const auto d = desfecho(status, "F");
+  if (!d) return;
   if (!preco) throw platform::Exception("Retorno da API sem o valor do pagamento (cart.items). Por favor verifique.");
-  executa(db,
+  Executa(db,
           std::string("BEGIN\n"
                       "UPDATE TALVO_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO_SITUACAO"
                       " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"
                       "   AND (CARTAO_SITUACAO IS NULL OR CARTAO_SITUACAO <> :CARTAO_SITUACAO);\n") +
               kInsereHistorico + "END;",
-          {{"CARTAO_SITUACAO", Variant(cartao)},
+          {{"CARTAO_SITUACAO", Variant(d->cartao)},
            {"SEQUENCIAL_PEDIDO", Variant(id)},
-           {"OPERACAO", Variant(operacao)},
+           {"OPERACAO", Variant(d->operacao)},
            {"DATA", data(platform::Now())},
            {"DATA_EVENTO", data(evento)},
            {"VIGENCIA_AUTORIZACAO", data(vigencia)},
@@ -410,32 +391,10 @@ void gravaRetornoIDLink(TDatabase& db, double id, const std::string& resposta) {
   const platform::TDateTime evento = dataIso(par(pagamento, "createdDate"), "createdDate");
   const int status = TCieloCheckout::RetornaStatusPagamento(textoDe(par(pagamento, "status")));
   const std::int64_t preco = inteiro(par(pagamento, "price"), "price");
-  const char* situacao = nullptr;
-  const char* cartao = nullptr;
-  const char* operacao = nullptr;
-  switch (status) {
-    case 3:
-      situacao = "C";
-      cartao = "R";
-      operacao = "C";
-      break;
-    case 4:
-    case 5:
-    case 8:
-      situacao = "C";
-      cartao = "C";
-      operacao = "C";
-      break;
-    case 2:
-    case 7:
-      situacao = "A";
-      cartao = "A";
-      operacao = "P";
-      break;
-    default: return;
-  }
+  const auto d = desfecho(status, "P");
+  if (!d) return;
   const platform::TDateTime agora = platform::Now();
-  executa(db,
+  Executa(db,
           std::string("BEGIN\n"
                       "TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
                       "UPDATE TALVO_VEN.PEDIDO SET ORDER_NUMBER_LINK = NVL(:ORDER_NUMBER_LINK, ORDER_NUMBER_LINK),"
@@ -446,10 +405,10 @@ void gravaRetornoIDLink(TDatabase& db, double id, const std::string& resposta) {
               "TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
               "END;",
           {{"ORDER_NUMBER_LINK", texto(numero)},
-           {"SITUACAO", Variant(situacao)},
-           {"CARTAO_SITUACAO", Variant(cartao)},
+           {"SITUACAO", Variant(d->aprovado ? "A" : "C")},
+           {"CARTAO_SITUACAO", Variant(d->cartao)},
            {"SEQUENCIAL_PEDIDO", Variant(id)},
-           {"OPERACAO", Variant(operacao)},
+           {"OPERACAO", Variant(d->operacao)},
            {"DATA", data(agora)},
            {"DATA_EVENTO", data(evento)},
            {"VIGENCIA_AUTORIZACAO", data(agora + kHorasValidade / 24)},
@@ -480,7 +439,7 @@ void gravaRetornoTransacao(TDatabase& db, double id, bool captura, const std::st
   }
   if (status < 1 || status > 8) return;
   const platform::TDateTime agora = platform::Now();
-  executa(db,
+  Executa(db,
           std::string("BEGIN\n"
                       "UPDATE TALVO_VEN.PEDIDO SET CARTAO_SITUACAO = :CARTAO_SITUACAO"
                       " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO;\n") +
@@ -503,7 +462,7 @@ void gravaRetornoTransacao(TDatabase& db, double id, bool captura, const std::st
 /// True when the API's token expires now or earlier, or has no expiry.
 bool tokenVencido(TDatabase& db, const std::string& idApi, bool trava) {
   const Variant validade =
-      primeiro(db,
+      Primeiro(db,
                std::string("SELECT VALIDADE_TOKEN FROM TALVO_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = :id") +
                    (trava ? " FOR UPDATE" : ""),
                {{"id", Variant(platform::StrToInt64(idApi))}});
@@ -531,7 +490,7 @@ void atualizaToken(TDatabase& db, const std::string& idApi, std::string_view idP
     const std::string token = textoDe(par(o, "access_token"));
     (void)par(o, "token_type");
     const std::int64_t segundos = inteiro(par(o, "expires_in"), "expires_in");
-    executa(db,
+    Executa(db,
             "UPDATE TALVO_MAT.INTEGRACAO_API SET TOKEN = :TOKEN, VALIDADE_TOKEN = :VALIDADE_TOKEN"
             " WHERE ID_INTEGRACAO_API = :ID_INTEGRACAO_API",
             {{"TOKEN", texto(token)},
@@ -566,7 +525,7 @@ std::string opera(Operacao op, std::string_view AIdPedido, std::string& AJsonRet
     TDatabase& db = conexao.FDConnection();
     const double id = chavePedido(AIdPedido);
     if (op == Operacao::CriarLink && !AIdPedido.empty() && AIdPedido != "0")
-      executa(db,  // AtualizaPercPreAutorizacao
+      Executa(db,  // AtualizaPercPreAutorizacao
               "BEGIN talvo_ven.pkg_pedido.atualiza_perc_pre_autorizacao(p_sequencial_pedido => :p_sequencial_pedido);"
               " COMMIT; END;",
               {{"p_sequencial_pedido", Variant(id)}});

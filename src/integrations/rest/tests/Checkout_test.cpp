@@ -12,7 +12,7 @@
 #include "integrations/rest/Cielo_API_Checkout.h"
 #include "integrations/rest/Webhooks_API_Conn.h"
 
-#include "integrations/rest/tests/Estacao.h"
+#include "integrations/rest/tests/TesteEstacao.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -56,15 +56,11 @@ std::string ItemDescricao(const std::string& nome20, const char* peso, const cha
          std::string(21 - v.size(), ' ') + v + "|";
 }
 
-class Checkout : public ::testing::Test {
+class Checkout : public integrations::teste::TesteEstacao {
  protected:
+  Checkout() : TesteEstacao("talvo-checkout-") {}
   void SetUp() override {
-    pasta = std::filesystem::temp_directory_path() /
-            ("talvo-checkout-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(pasta);
-    std::filesystem::create_directories(pasta);
-    session = integrations::teste::AbreEstacao(database, (pasta / "suite.db").string());
+    TesteEstacao::SetUp();
     platform::SetClock([] { return platform::EncodeDate(2024, 6, 10) + platform::EncodeTime(9, 0, 0, 0); });
     for (const char* sql : {
              "INSERT INTO TALVO_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO_INTEGRACAO_API, "
@@ -98,21 +94,7 @@ class Checkout : public ::testing::Test {
   void TearDown() override {
     platform::db::FailNthWrite(0);
     platform::SetClock({});
-    database.SetHandle(nullptr);
-    session.reset();
-    TDatabase::SetConnectionFactory({});
-    for (const char* n : {"SenhaRoleAplicacao", "PermiteSenhaHttpSemTLS", "TempoLimiteHttp", "CertificadosCA"})
-      platform::os::SetSettingForTest(n, std::nullopt);
-    std::filesystem::remove_all(pasta);
-  }
-
-  std::int64_t Exec(const std::string& sql, Binds binds = {}) { return session->Execute(sql, binds); }
-  std::string Coluna(const std::string& sql) {
-    Binds none;
-    auto c = session->Query(sql, none);
-    std::string r;
-    while (c->Next()) r += (r.empty() ? "" : ";") + (c->Value(0).IsNull() ? "~" : c->Value(0).AsString());
-    return r;
+    TesteEstacao::TearDown();
   }
 
   /// API 9 at url with a token valid until 2099, its resources under "api/links", "api/orders", "api/token".
@@ -168,10 +150,6 @@ class Checkout : public ::testing::Test {
   std::string TodoLog() {
     return Coluna("SELECT JSON_ENVIO || JSON_RETORNO || MENSAGEM_RETORNO FROM TALVO_MAT.INTEGRACAO_LOG");
   }
-
-  std::filesystem::path pasta;
-  std::unique_ptr<platform::oracle::Session> session;
-  TDatabase database;
 };
 
 const std::string kDescricao = ItemDescricao("FILE MIGNON BOVINO R", "2,500", "100,00") +

@@ -8,7 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
-#include "integrations/rest/tests/Estacao.h"
+#include "integrations/rest/tests/TesteEstacao.h"
 #include "platform/http/tests/ServidorFalso.h"
 #include "platform/oracle/Journal.h"
 #include "platform/oracle/Session.h"
@@ -42,15 +42,11 @@ using namespace integrations;
 
 constexpr const char* kSenhaApi = "segredo-da-api";
 
-class Webhook : public ::testing::Test {
+class Webhook : public integrations::teste::TesteEstacao {
  protected:
+  Webhook() : TesteEstacao("talvo-webhook-") {}
   void SetUp() override {
-    pasta = std::filesystem::temp_directory_path() /
-            ("talvo-webhook-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(pasta);
-    std::filesystem::create_directories(pasta);
-    session = integrations::teste::AbreEstacao(database, (pasta / "suite.db").string());
+    TesteEstacao::SetUp();
     // One invoice of company 7 whose reception received product 20
     // (material 200), a child of product 10 (material 100, an item of the
     // invoice), and product 30 (material 300) of no composition.
@@ -75,21 +71,7 @@ class Webhook : public ::testing::Test {
   }
   void TearDown() override {
     DefineEtapaMovimentoLogParaTeste({});
-    database.SetHandle(nullptr);
-    session.reset();
-    TDatabase::SetConnectionFactory({});
-    for (const char* n : {"SenhaRoleAplicacao", "PermiteSenhaHttpSemTLS", "TempoLimiteHttp"})
-      platform::os::SetSettingForTest(n, std::nullopt);
-    std::filesystem::remove_all(pasta);
-  }
-
-  std::int64_t Exec(const std::string& sql, Binds binds = {}) { return session->Execute(sql, binds); }
-  std::string Coluna(const std::string& sql) {
-    Binds none;
-    auto c = session->Query(sql, none);
-    std::string r;
-    while (c->Next()) r += (r.empty() ? "" : ";") + (c->Value(0).IsNull() ? "~" : c->Value(0).AsString());
-    return r;
+    TesteEstacao::TearDown();
   }
   /// The API "BrivantaWebhooks" at url with its resource "Reclassificacao" at path "reclass".
   void Configura(const std::string& url) {
@@ -149,10 +131,6 @@ class Webhook : public ::testing::Test {
       return ::testing::AssertionFailure() << "the child was not killed";
     return ::testing::AssertionSuccess();
   }
-
-  std::filesystem::path pasta;
-  std::unique_ptr<platform::oracle::Session> session;
-  TDatabase database;
 };
 
 Resposta ok() { return {200, R"({"status":"OK","message":"recebido"})"}; }
