@@ -74,5 +74,7 @@ void PkgTituloPagar(RoutineList& list);
 void PkgTituloReceber(RoutineList& list);
 /// The boxes of the sales orders: PKG_ITEM_PEDIDO_LOTE (also @MASTER), TALVO_MAT.COMPOSICAO_VIRTUAL, PKG_RPL@MASTER
 void PkgItemPedidoLote(RoutineList& list);
+/// A sales order's card payment: TALVO_VEN.PKG_PEDIDO's pre-authorisation and payment-link notification
+void PkgPedido(RoutineList& list);
 
 }  // namespace suite

@@ -109,34 +109,6 @@ Variant valor(Session& s, std::string_view sql, Binds binds) {
 
 Variant texto(std::string_view t) { return t.empty() ? Variant::Null() : Variant(std::string(t)); }
 
-/// The log label of an operation letter.
-std::string rotulo(std::string_view letra) {
-  switch (letra.empty() ? '\0' : letra[0]) {
-    case 'I': return "INCLUSÃO";
-    case 'U': return "ALTERAÇÃO";
-    case 'G': return "CONSULTA";
-    case 'D': return "EXCLUSÃO";
-    default: return "PATCH";
-  }
-}
-
-struct Categoria {
-  const char* situacao;
-  const char* ultimaMensagem;
-  int resolve;
-};
-
-Categoria categoria(int status) {
-  if (status >= 200 && status <= 299) return {"Integração Concluida", "Integração OK", 0};
-  if (status >= 300 && status <= 414)
-    return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
-  if (status >= 500 && status <= 511)
-    return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
-  if (status == 10061)
-    return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
-  return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
-}
-
 /// One log row, complete but for its writes (steps 6 to 8 of the log).
 struct EntradaLog {
   std::int64_t id = 0;
@@ -245,7 +217,7 @@ void etapa(EtapaMovimentoLog e) {
 
 /// Writes one row (steps 6 to 8 of the log) in one transaction; nothing when the table has its key already.
 void grava(Session& propria, const EntradaLog& e) {
-  const Categoria cat = categoria(e.status);
+  const CategoriaStatus cat = CategoriaDoStatus(e.status);
   platform::oracle::Transaction tx(propria);
   if (!valor(propria, "SELECT 1 FROM TALVO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = :id",
              {{"id", Variant(e.id)}})
@@ -289,7 +261,9 @@ void grava(Session& propria, const EntradaLog& e) {
       " RESOLVE_INTEGRACAO, ID_RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :momento, :identificador,"
       " :chave, :situacao, :envio, :retorno, :mensagem, :resolve, :resolvida_por)",
       linha);
-  if (posterior.IsNull() && anteriores == 0) {
+  // A success always moves the pointer; a failure only when it resolved
+  // nothing, so that the pointer keeps the first of a run of failures.
+  if (posterior.IsNull() && (anteriores == 0 || cat.resolve == 0)) {
     Binds recurso{{"momento", e.momento},
                   {"mensagem", Variant(std::string(cat.ultimaMensagem))},
                   {"recurso", Variant(e.recurso)}};
@@ -344,6 +318,48 @@ bool recusada(std::string_view mensagem) {
 
 }  // namespace
 
+CategoriaStatus CategoriaDoStatus(int status) {
+  if (status >= 200 && status <= 299) return {"Integração Concluida", "Integração OK", 0};
+  if (status >= 300 && status <= 414)
+    return {"Integração Pendente (Cliente)", "Integração com pendências", 1};
+  if (status >= 500 && status <= 511)
+    return {"Integração Pendente (Servidor)", "Integração com pendências", 1};
+  if (status == 10061)
+    return {"Conexão Recusada (Servidor não está online)", "Não Houve Integração", 1};
+  return {"ERRO DESCONHECIDO", "Integração com pendências", 1};
+}
+
+std::string RetornaRotuloOperacao(std::string_view AOperacao) {
+  switch (AOperacao.empty() ? '\0' : AOperacao[0]) {
+    case 'I': return "INCLUSÃO";
+    case 'U': return "ALTERAÇÃO";
+    case 'G': return "CONSULTA";
+    case 'D': return "EXCLUSÃO";
+    default: return "PATCH";
+  }
+}
+
+void PreparaConexaoPropria(TDatabase& c, std::string_view nome, bool nls) {
+  static std::atomic<int> serie{0};
+  c.Name = std::string(nome);
+  c.DatabaseName = std::string(nome) + "_" + std::to_string(++serie);
+  c.LoginPrompt = false;
+  c.BeforeConnect = [](TDatabase& propria) {
+    const TDatabase* db = TDatabase::FindDatabase("Data_Base");
+    if (!db) throw platform::Exception("Não foi possível conectar ao banco de dados.");
+    platform::TStringList p;
+    for (const char* n : {"SERVER NAME", "USER NAME", "PASSWORD"})
+      p.Add(std::string(n) + "=" + db->Params().Values(n));
+    propria.SetParams(p);
+  };
+  c.AfterConnect = [nls](TDatabase& propria) {
+    habilitaRole(*propria.Handle());
+    if (!nls) return;
+    Binds nenhum;
+    propria.Handle()->Execute(" BEGIN TALVO.SET_NLS_PARAMETERS; END;", nenhum);
+  };
+}
+
 std::string RetornaJsonErro(std::string_view message) {
   Json j;
   j["errorCode"] = "404";
@@ -359,17 +375,9 @@ struct TConexao::Impl {
 };
 
 TConexao::TConexao() : d(std::make_unique<Impl>()) {
-  static std::atomic<int> serie{0};
   d->banco = principal().Path();
-  const TDatabase* db = TDatabase::FindDatabase("Data_Base");
-  platform::TStringList p;
-  for (const char* nome : {"SERVER NAME", "USER NAME", "PASSWORD"})
-    p.Add(std::string(nome) + "=" + db->Params().Values(nome));
+  PreparaConexaoPropria(d->Conexao, "Conexao_Webhooks", false);
   d->Conexao.Name = "Conexao";
-  d->Conexao.DatabaseName = "Conexao_Webhooks_" + std::to_string(++serie);
-  d->Conexao.LoginPrompt = false;
-  d->Conexao.SetParams(p);
-  d->Conexao.AfterConnect = [](TDatabase& c) { habilitaRole(*c.Handle()); };
   d->Conexao.Open();
   // Rows left by an earlier call, of this process or another, go first.
   tentaMover(d->propria(), d->banco);
@@ -416,7 +424,7 @@ std::string TConexao::RequestJson(std::string_view ANomeApi, std::string_view AO
                                   std::string_view AJson, int& AStatusCode,
                                   std::string_view AMetodoLog, std::string_view AJsonRetorno) {
   const std::string corpo(AJson);
-  const std::string identificador = rotulo(AMetodoLog);
+  const std::string identificador = RetornaRotuloOperacao(AMetodoLog);
   const char letra = AOperacao.empty() ? '\0' : AOperacao[0];
 
   // TDadosAPI: the API of exactly that name, any case.

@@ -22,10 +22,32 @@
 #include <string>
 #include <string_view>
 
+namespace platform::db {
+class TDatabase;
+}
+
 namespace integrations {
 
 /// {"errorCode": "404", "status": "Erro", "message": message}, in that order.
 std::string RetornaJsonErro(std::string_view message);
+
+/// What a call's status makes of its log row and of its resource.
+struct CategoriaStatus {
+  const char* situacao;        ///< the row's SITUACAO
+  const char* ultimaMensagem;  ///< the resource's ULTIMA_MENSAGEM
+  int resolve;                 ///< the row's RESOLVE_INTEGRACAO: 1 while the call needs resolving
+};
+/// 200-299 done, 300-414 client, 500-511 server, 10061 refused; any other "ERRO DESCONHECIDO".
+CategoriaStatus CategoriaDoStatus(int status);
+/// The log label of an operation letter (I, U, G, D); "PATCH" for any other, an empty text included.
+std::string RetornaRotuloOperacao(std::string_view AOperacao);
+
+/// Sets c up as a connection of the library's own, named nome plus a serial:
+/// on connecting it takes the main connection's "SERVER NAME", "USER NAME" and
+/// "PASSWORD" (no main connection: "Não foi possível conectar ao banco de
+/// dados."), then enables the application role with the role password of the
+/// settings and, with nls, runs TALVO.SET_NLS_PARAMETERS. Opens nothing itself.
+void PreparaConexaoPropria(platform::db::TDatabase& c, std::string_view nome, bool nls);
 
 class TConexao {
  public:

@@ -21,8 +21,9 @@
 //   boolean               true / false      null false
 //   blob                  array of bytes    null []
 //
-// The two queries are one statement each, branch per kind; the entry
-// invoice's ("NF") is the one here.
+// The two queries are one statement each, a branch per kind: production
+// orders that reclassify ("OP"), the entry invoice ("NF"), the orders of a
+// shipping manifest ("FAT") and boning into compositions ("EP").
 #include "integrations/rest/Webhooks_API_Reclassificacao.h"
 
 #include "core/RotinasBanco.h"
@@ -106,9 +107,28 @@ Json linhas(TDataSet& ds) {
   return a;
 }
 
-// The invoice's parent material of a reception item IR: the highest material
-// of the compositions' parents in which the received product is the child or
-// the parent, counting only parents that are items of invoice N.
+// Each query is one statement of four branches, one per kind, of which only
+// the branch whose literal equals :tipo returns rows.
+
+// OP: the production orders of a reclassification table T whose product's
+// material has an EFD item type, each with the table's items and the entry
+// lots of the table and the item's product.
+constexpr const char* kJuncaoOP =
+    " TALVO_PCP.ORDEM_PRODUCAO O, TALVO_VEN.PRODUTO PO, TALVO_MAT.MATERIAL M,"
+    " TALVO_FIS.TIPO_ITEM_EFD TE, TALVO_PCP.ITEM_TABELA_PCP IT, TALVO_VEN.PRODUTO PI,"
+    " TALVO_PCP.LOTE_ENTRADA L"
+    " WHERE O.ID_TABELA_PCP = T.ID_TABELA_PCP"
+    "   AND PO.SEQUENCIAL_PRODUTO = O.SEQUENCIAL_PRODUTO"
+    "   AND M.CODIGO_MATERIAL = PO.CODIGO_MATERIAL"
+    "   AND TE.ID_TIPO_ITEM_EFD = M.ID_TIPO_ITEM_EFD"
+    "   AND IT.ID_TABELA_PCP = T.ID_TABELA_PCP"
+    "   AND PI.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO"
+    "   AND L.ID_TABELA_PCP = T.ID_TABELA_PCP"
+    "   AND L.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO";
+
+// NF: the invoice's parent material of a reception item IR: the highest
+// material of the compositions' parents in which the received product is the
+// child or the parent, counting only parents that are items of invoice N.
 constexpr const char* kOrigemNF =
     "(SELECT MAX(PP.CODIGO_MATERIAL)"
     "   FROM TALVO_VEN.COMPOSICAO C, TALVO_VEN.PRODUTO PP"
@@ -118,7 +138,7 @@ constexpr const char* kOrigemNF =
     "                 WHERE IE.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA"
     "                   AND IE.CODIGO_MATERIAL = PP.CODIGO_MATERIAL))";
 
-// The reception items of invoice N: same number and series, the supplier's party.
+// NF: the reception items of invoice N: same number and series, the supplier's party.
 constexpr const char* kRecepcaoNF =
     " TALVO_VEN.RECEPCAO_PRODUTO R, TALVO_VEN.ITEM_RECEPCAO_PRODUTO IR, TALVO_MAT.FORNECEDOR F"
     " WHERE F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR"
@@ -127,23 +147,70 @@ constexpr const char* kRecepcaoNF =
     "   AND R.SERIE = N.SERIE"
     "   AND IR.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO";
 
+// FAT: the items of order P whose stock entry names a product with a material
+// of an EFD item type, each with its shipped lots and the lot's product.
+constexpr const char* kJuncaoFAT =
+    " TALVO_VEN.ITEM_PEDIDO IP, TALVO_VEN.CONTA_CORRENTE_PRODUTO CC, TALVO_VEN.PRODUTO PE,"
+    " TALVO_MAT.MATERIAL M, TALVO_FIS.TIPO_ITEM_EFD TE, TALVO_VEN.ITEM_PEDIDO_LOTE L,"
+    " TALVO_VEN.PRODUTO PL"
+    " WHERE IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
+    "   AND CC.SEQUENCIAL_CONTA_CORRENTE = IP.SEQ_CONTA_CORRENTE_ENTRADA"
+    "   AND PE.SEQUENCIAL_PRODUTO = CC.SEQUENCIAL_PRODUTO"
+    "   AND M.CODIGO_MATERIAL = PE.CODIGO_MATERIAL"
+    "   AND TE.ID_TIPO_ITEM_EFD = M.ID_TIPO_ITEM_EFD"
+    "   AND L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO"
+    "   AND PL.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO";
+
+// EP: the production orders O of table T with a boning weighing, whose
+// product PO is the parent of a composition C (child PC).
+constexpr const char* kJuncaoEP =
+    " TALVO_PCP.ORDEM_PRODUCAO O, TALVO_VEN.PRODUTO PO, TALVO_PEC.PESAGEM_DESOSSA PD,"
+    " TALVO_VEN.COMPOSICAO C, TALVO_VEN.PRODUTO PC"
+    " WHERE O.ID_TABELA_PCP = T.ID_TABELA_PCP"
+    "   AND PO.SEQUENCIAL_PRODUTO = O.SEQUENCIAL_PRODUTO"
+    "   AND PD.ID_ORDEM_PRODUCAO = O.ID_ORDEM_PRODUCAO"
+    "   AND C.CODIGO_PRODUTO = PO.CODIGO_PRODUTO"
+    "   AND PC.CODIGO_PRODUTO = C.CODIGO_PRODUTO_COMPOSICAO";
+
 void abreCabecalho(TQuery& q) {
-  q.SQL.Add("SELECT N.CODIGO_EMPRESA codigo_empresa, N.DATA_ENTRADA data,");
-  q.SQL.Add("       'NE' || N.SEQUENCIAL_NOTA_ENTRADA documento");
+  q.SQL.Add("SELECT T.CODIGO_EMPRESA codigo_empresa, T.DATA_CRIACAO data, 'OP' || T.ID_TABELA_PCP documento");
+  q.SQL.Add("  FROM TALVO_PCP.TABELA_PCP T");
+  q.SQL.Add(" WHERE 'OP' = :tipo AND T.ID_TABELA_PCP = :id_reclassificacao AND T.OPERACAO = 'C'");
+  q.SQL.Add(std::string("   AND EXISTS (SELECT 1 FROM") + kJuncaoOP + ")");
+  q.SQL.Add("UNION ALL");
+  q.SQL.Add("SELECT N.CODIGO_EMPRESA, N.DATA_ENTRADA, 'NE' || N.SEQUENCIAL_NOTA_ENTRADA");
   q.SQL.Add("  FROM TALVO_MAT.NOTA_ENTRADA N");
-  q.SQL.Add(" WHERE 'NF' = :tipo");
-  q.SQL.Add("   AND N.SEQUENCIAL_NOTA_ENTRADA = :id_reclassificacao");
+  q.SQL.Add(" WHERE 'NF' = :tipo AND N.SEQUENCIAL_NOTA_ENTRADA = :id_reclassificacao");
   q.SQL.Add(std::string("   AND EXISTS (SELECT 1 FROM") + kRecepcaoNF + " AND " + kOrigemNF +
             " IS NOT NULL)");
+  q.SQL.Add("UNION ALL");
+  q.SQL.Add("SELECT P.CODIGO_EMPRESA, P.DATA_EMISSAO, 'ROM' || P.SEQUENCIAL_ROMANEIO");
+  q.SQL.Add("  FROM TALVO_VEN.PEDIDO P");
+  q.SQL.Add(" WHERE 'FAT' = :tipo AND P.SEQUENCIAL_ROMANEIO = :id_reclassificacao");
+  q.SQL.Add(std::string("   AND EXISTS (SELECT 1 FROM") + kJuncaoFAT + ")");
+  q.SQL.Add("UNION ALL");
+  q.SQL.Add("SELECT T.CODIGO_EMPRESA, T.DATA_CRIACAO, 'EP' || T.ID_TABELA_PCP");
+  q.SQL.Add("  FROM TALVO_PCP.TABELA_PCP T");
+  q.SQL.Add(" WHERE 'EP' = :tipo AND T.ID_TABELA_PCP = :id_reclassificacao");
+  q.SQL.Add(std::string("   AND EXISTS (SELECT 1 FROM") + kJuncaoEP + ")");
   q.SQL.Add(" ORDER BY 2, 3");
 }
 
+// Both warehouse columns carry the group's one warehouse, both addresses one
+// blank; a row whose origin equals its destination is left out.
 void abreItens(TQuery& q) {
-  q.SQL.Add("SELECT TO_CHAR(X.ORIGEM) codigo_produto_origem,");
-  q.SQL.Add("       X.CODIGO_ALMOXARIFADO codigo_almoxarifado_origem, ' ' id_endereco_origem,");
-  q.SQL.Add("       TO_CHAR(X.DESTINO) codigo_produto_destino,");
-  q.SQL.Add("       X.CODIGO_ALMOXARIFADO codigo_almoxarifado_destino, ' ' id_endereco_destino,");
-  q.SQL.Add("       SUM(X.QUANTIDADE) quantidade, SUM(X.PESO) peso");
+  q.SQL.Add("SELECT TO_CHAR(PO.CODIGO_PRODUTO) codigo_produto_origem,");
+  q.SQL.Add("       L.CODIGO_ALMOXARIFADO codigo_almoxarifado_origem, ' ' id_endereco_origem,");
+  q.SQL.Add("       TO_CHAR(PI.CODIGO_PRODUTO) codigo_produto_destino,");
+  q.SQL.Add("       L.CODIGO_ALMOXARIFADO codigo_almoxarifado_destino, ' ' id_endereco_destino,");
+  q.SQL.Add("       COUNT(*) quantidade, SUM(L.PESO) peso");
+  q.SQL.Add(std::string("  FROM TALVO_PCP.TABELA_PCP T,") + kJuncaoOP);
+  q.SQL.Add("   AND 'OP' = :tipo AND T.ID_TABELA_PCP = :id_reclassificacao AND T.OPERACAO = 'C'");
+  q.SQL.Add("   AND PO.CODIGO_PRODUTO <> PI.CODIGO_PRODUTO");
+  q.SQL.Add(" GROUP BY PO.CODIGO_PRODUTO, PI.CODIGO_PRODUTO, L.CODIGO_ALMOXARIFADO");
+  q.SQL.Add("UNION ALL");
+  q.SQL.Add("SELECT TO_CHAR(X.ORIGEM), X.CODIGO_ALMOXARIFADO, ' ', TO_CHAR(X.DESTINO),");
+  q.SQL.Add("       X.CODIGO_ALMOXARIFADO, ' ', SUM(X.QUANTIDADE), SUM(X.PESO)");
   q.SQL.Add(std::string("  FROM (SELECT ") + kOrigemNF + " ORIGEM,");
   q.SQL.Add("               P.CODIGO_MATERIAL DESTINO, IR.CODIGO_ALMOXARIFADO,");
   q.SQL.Add("               CASE WHEN P.ROMANEIO_COMPOSICAO = 1 THEN");
@@ -158,6 +225,25 @@ void abreItens(TQuery& q) {
   q.SQL.Add("           AND N.SEQUENCIAL_NOTA_ENTRADA = :id_reclassificacao) X");
   q.SQL.Add(" WHERE X.ORIGEM IS NOT NULL AND X.ORIGEM <> X.DESTINO");
   q.SQL.Add(" GROUP BY X.ORIGEM, X.DESTINO, X.CODIGO_ALMOXARIFADO");
+  q.SQL.Add("UNION ALL");
+  q.SQL.Add("SELECT TO_CHAR(PL.CODIGO_PRODUTO), L.CODIGO_ALMOXARIFADO, ' ', TO_CHAR(PE.CODIGO_PRODUTO),");
+  q.SQL.Add("       L.CODIGO_ALMOXARIFADO, ' ', COUNT(*), SUM(L.PESO)");
+  q.SQL.Add(std::string("  FROM TALVO_VEN.PEDIDO P,") + kJuncaoFAT);
+  q.SQL.Add("   AND 'FAT' = :tipo AND P.SEQUENCIAL_ROMANEIO = :id_reclassificacao");
+  q.SQL.Add("   AND PL.CODIGO_PRODUTO <> PE.CODIGO_PRODUTO");
+  q.SQL.Add(" GROUP BY PL.CODIGO_PRODUTO, PE.CODIGO_PRODUTO, L.CODIGO_ALMOXARIFADO");
+  q.SQL.Add("UNION ALL");
+  q.SQL.Add("SELECT TO_CHAR(PC.CODIGO_MATERIAL), PO.CODIGO_ALMOXARIFADO, ' ', TO_CHAR(PO.CODIGO_PRODUTO),");
+  q.SQL.Add("       PO.CODIGO_ALMOXARIFADO, ' ', COUNT(*), SUM(PD.PESO)");
+  q.SQL.Add(std::string("  FROM TALVO_PCP.TABELA_PCP T, TALVO_VEN.CONTA_CORRENTE_PRODUTO CC,"
+                        " TALVO_MAT.TIPO_MOVIMENTACAO TM,") + kJuncaoEP);
+  q.SQL.Add("   AND 'EP' = :tipo AND T.ID_TABELA_PCP = :id_reclassificacao");
+  q.SQL.Add("   AND CC.DOCUMENTO = T.ID_TABELA_PCP AND CC.OPERACAO = 'S'");
+  q.SQL.Add("   AND CC.QUANTIDADE > 0 AND CC.QUANTIDADE2 > 0");
+  q.SQL.Add("   AND CC.SEQUENCIAL_PRODUTO = PC.SEQUENCIAL_PRODUTO");
+  q.SQL.Add("   AND TM.ID_TIPO_MOVIMENTACAO = CC.ID_TIPO_MOVIMENTACAO AND TM.CLASSIFICACAO = 'R'");
+  q.SQL.Add("   AND TO_CHAR(PC.CODIGO_MATERIAL) <> TO_CHAR(PO.CODIGO_PRODUTO)");
+  q.SQL.Add(" GROUP BY PC.CODIGO_MATERIAL, C.CODIGO_ALMOXARIFADO, PO.CODIGO_PRODUTO, PO.CODIGO_ALMOXARIFADO");
   q.SQL.Add(" ORDER BY 1, 4");
 }
 
@@ -197,8 +283,6 @@ std::string TReclassificacao::Post_Reclassificacao(std::string_view AId_Reclassi
   if (!conexao.RecursoHabilitado(kApi, kRecurso)) return "OK";
   try {
     const std::string tipo(ATipoReclassificacao);
-    if (tipo == "OP" || tipo == "FAT" || tipo == "EP")
-      return "A reclassificação do tipo " + tipo + " ainda não está disponível nesta versão.";
     double id = 0;
     if (!platform::TryStrToFloat(platform::Trim(AId_Reclassificacao), id)) id = 0;
     for (TQuery* q : {&d->Cabecalho, &d->Itens}) {

@@ -2,9 +2,10 @@
 //
 // TReclassificacao reads one reclassification (origin product to destination
 // product, with quantity and weight) and posts it through TConexao to the
-// resource "Reclassificacao" of the API "BrivantaWebhooks". The entry
-// invoice's kind, "NF", is read here; the other kinds (production orders,
-// shipping manifests, boning) are answered as not available in this version.
+// resource "Reclassificacao" of the API "BrivantaWebhooks", for the four
+// kinds: a reclassification production order ("OP", its production table),
+// an entry invoice ("NF"), a shipping manifest's orders ("FAT") and a boning
+// into compositions ("EP", its production table).
 #pragma once
 
 #include <functional>

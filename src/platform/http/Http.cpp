@@ -48,6 +48,34 @@ bool https(std::string_view url) {
   return url.size() >= 8 && platform::SameText(url.substr(0, 8), "https://");
 }
 
+constexpr int kMaxRedirects = 5;
+
+/// Scheme, host and port of an address, as libcurl reads it; "" when it cannot.
+std::string origem(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string r;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* esquema = nullptr;
+    char* host = nullptr;
+    char* porta = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &esquema, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &porta, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      r = platform::LowerCase(esquema) + "://" + platform::LowerCase(host) + ":" + porta;
+    curl_free(esquema);
+    curl_free(host);
+    curl_free(porta);
+  }
+  curl_url_cleanup(u);
+  return r;
+}
+
+bool mesmaOrigem(const std::string& de, const std::string& para) {
+  const std::string a = origem(de);
+  return !a.empty() && a == origem(para);
+}
+
 struct Cabecalhos {
   curl_slist* lista = nullptr;
   ~Cabecalhos() { curl_slist_free_all(lista); }
@@ -62,6 +90,10 @@ struct Cabecalhos {
 
 void TIdHTTPRequest::AddHeader(std::string name, std::string value, bool secret) {
   CustomHeaders.push_back({std::move(name), std::move(value), secret});
+}
+
+void TIdHTTPRequest::AddBearerToken(std::string_view token) {
+  AddHeader("Authorization", "Bearer " + std::string(token), true);
 }
 
 void TIdHTTPRequest::ClearCredentials() {
@@ -89,6 +121,17 @@ TIdHTTP::~TIdHTTP() {
 }
 
 std::string TIdHTTP::Get(std::string_view url) { return perform("GET", url, nullptr, {}); }
+
+std::string TIdHTTP::Get(std::string_view url, std::string_view body, std::string_view contentType) {
+  const std::string corpo(body);
+  return perform("GET", url, &corpo, contentType);
+}
+
+std::string TIdHTTP::Patch(std::string_view url, std::string_view body,
+                           std::string_view contentType) {
+  const std::string corpo(body);
+  return perform("PATCH", url, &corpo, contentType);
+}
 
 std::string TIdHTTP::Post(std::string_view url, const platform::TStringList& fields) {
   std::string corpo;
@@ -122,13 +165,41 @@ std::string TIdHTTP::Delete(std::string_view url, std::string_view body,
 
 std::string TIdHTTP::perform(std::string_view method, std::string_view url,
                              const std::string* body, std::string_view contentType) {
+  std::string metodo(method);
+  std::string endereco(url);
+  const std::string* corpo = body;
+  for (int salto = 0;; ++salto) {
+    std::string destino;
+    std::string resposta = exchange(metodo, endereco, corpo, contentType, destino);
+    if (destino.empty()) return resposta;
+    const std::string de = semSegredos(endereco);
+    if (salto == kMaxRedirects)
+      throw EIdHTTPProtocolException(m_code, "HTTP " + std::to_string(m_code) + " de " + de +
+                                                 ": redirecionamentos demais", std::move(resposta));
+    if (!mesmaOrigem(endereco, destino))
+      throw EIdHTTPProtocolException(m_code,
+                                     "HTTP " + std::to_string(m_code) + " de " + de +
+                                         ": redirecionamento para outro servidor não seguido (" +
+                                         semSegredos(destino) + ")",
+                                     std::move(resposta));
+    if (m_code == 303 || ((m_code == 301 || m_code == 302) && metodo == "POST")) {
+      metodo = "GET";
+      corpo = nullptr;
+    }
+    endereco = destino;
+  }
+}
+
+std::string TIdHTTP::exchange(const std::string& method, const std::string& endereco,
+                              const std::string* body, std::string_view contentType,
+                              std::string& location) {
   m_code = 0;
-  const std::string endereco(url);
-  const std::string mostrado = semSegredos(url);
+  location.clear();
+  const std::string mostrado = semSegredos(endereco);
   const bool credenciais = Request.BasicAuthentication ||
                            std::any_of(Request.CustomHeaders.begin(), Request.CustomHeaders.end(),
                                        [](const TIdHTTPHeader& h) { return h.Secret; });
-  if (credenciais && !https(url) && !AllowCredentialsOverHttp)
+  if (credenciais && !https(endereco) && !AllowCredentialsOverHttp)
     throw ECredenciaisSemTLS("credenciais não são enviadas sem TLS (http) a " + mostrado);
 
   CURL* c = static_cast<CURL*>(m_curl);
@@ -166,9 +237,9 @@ std::string TIdHTTP::perform(std::string_view method, std::string_view url,
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    if (method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
+    if (method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method != "GET") {
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 
   const CURLcode r = curl_easy_perform(c);
@@ -177,11 +248,18 @@ std::string TIdHTTP::perform(std::string_view method, std::string_view url,
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(c, CURLOPT_COOKIEFILE, nullptr);
   if (r != CURLE_OK)
-    throw EIdException(std::string(method) + " " + mostrado + ": " +
+    throw EIdException(method + " " + mostrado + ": " +
                        (erro[0] ? std::string(erro) : std::string(curl_easy_strerror(r))));
   long codigo = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &codigo);
   m_code = static_cast<int>(codigo);
+  if (HandleRedirects && (m_code == 301 || m_code == 302 || m_code == 303 || m_code == 307 || m_code == 308)) {
+    const char* destino = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &destino) == CURLE_OK && destino && *destino) {
+      location = destino;
+      return resposta;
+    }
+  }
   if (m_code < 200 || m_code > 299)
     throw EIdHTTPProtocolException(m_code,
                                    "HTTP " + std::to_string(m_code) + " de " + mostrado,

@@ -4,6 +4,7 @@
 // ORA_CALL (package routines), ORA_NEXTVAL/ORA_CURRVAL (sequences),
 // ORA_ROWNUM_* (ROWNUM counters per query block), ORA_SYSDATE, ORA_USER,
 // ORA_UID, ORA_UM (the one row of a scalar subquery, ORA-01427 on a second),
+// ORA_LISTAGG (LISTAGG's values joined in the order of its keys),
 // and ORA_TONUM/ORA_TODATE (text bound into number and date
 // columns, read in the session's settings, run by the conversion triggers).
 // A call in named notation reaches ORA_CALL as 'NAME|A|B' for its arguments'
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace platform::oracle {
 
@@ -210,11 +214,80 @@ void umaLinhaFinal(sqlite3_context* c) {
   sqlite3_value_free(s->valor);
 }
 
+/// ORA_LISTAGG(x, delimiter, key1, 'A' | 'D', ...): LISTAGG ... WITHIN GROUP
+/// (ORDER BY key1 ...). The values not null, as text, joined by the first
+/// row's delimiter in the keys' order (numbers before texts, texts by their
+/// bytes; nulls last ascending and first descending, as Oracle sorts); rows
+/// of equal keys keep their arrival order. Null when no value is.
+struct ChaveListagg {
+  int tipo;  ///< SQLITE_NULL, SQLITE_FLOAT (any number) or SQLITE_TEXT
+  double numero;
+  std::string texto;
+};
+struct LinhaListagg {
+  std::string valor;
+  std::vector<ChaveListagg> chaves;
+};
+struct Listagg {
+  std::string delimitador;
+  std::vector<bool> descendente;
+  std::vector<LinhaListagg> linhas;
+};
+int comparaChave(const ChaveListagg& a, const ChaveListagg& b) {
+  if (a.tipo != b.tipo) {
+    if (a.tipo == SQLITE_NULL) return 1;
+    if (b.tipo == SQLITE_NULL) return -1;
+    return a.tipo == SQLITE_FLOAT ? -1 : 1;
+  }
+  if (a.tipo == SQLITE_FLOAT) return a.numero < b.numero ? -1 : (b.numero < a.numero ? 1 : 0);
+  return a.texto.compare(b.texto) < 0 ? -1 : (b.texto.compare(a.texto) < 0 ? 1 : 0);
+}
+void listaggStep(sqlite3_context* c, int n, sqlite3_value** v) {
+  auto** slot = static_cast<Listagg**>(sqlite3_aggregate_context(c, sizeof(Listagg*)));
+  if (!slot) return sqlite3_result_error_nomem(c);
+  if (n < 2 || n % 2) return resultError(c, "ORA-00909: invalid number of arguments");
+  if (!*slot) {
+    *slot = new Listagg;
+    (*slot)->delimitador = valueText(v[1]);
+    for (int k = 3; k < n; k += 2) (*slot)->descendente.push_back(valueText(v[k]) == "D");
+  }
+  if (isNull(v[0])) return;
+  LinhaListagg linha{valueText(v[0]), {}};
+  for (int k = 2; k < n; k += 2) {
+    const int tipo = sqlite3_value_type(v[k]);
+    if (tipo == SQLITE_NULL) linha.chaves.push_back({SQLITE_NULL, 0, {}});
+    else if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT) linha.chaves.push_back({SQLITE_FLOAT, sqlite3_value_double(v[k]), {}});
+    else linha.chaves.push_back({SQLITE_TEXT, 0, text(v[k])});
+  }
+  (*slot)->linhas.push_back(std::move(linha));
+}
+void listaggFinal(sqlite3_context* c) {
+  auto** slot = static_cast<Listagg**>(sqlite3_aggregate_context(c, 0));
+  if (!slot || !*slot) return sqlite3_result_null(c);
+  std::unique_ptr<Listagg> a(*slot);
+  *slot = nullptr;
+  std::stable_sort(a->linhas.begin(), a->linhas.end(), [&](const LinhaListagg& x, const LinhaListagg& y) {
+    for (std::size_t k = 0; k < x.chaves.size(); ++k) {
+      // Descending reverses the order whole: the nulls come first.
+      const int r = a->descendente[k] ? -comparaChave(x.chaves[k], y.chaves[k]) : comparaChave(x.chaves[k], y.chaves[k]);
+      if (r) return r < 0;
+    }
+    return false;
+  });
+  std::string juntos;
+  for (std::size_t k = 0; k < a->linhas.size(); ++k) {
+    if (k) juntos += a->delimitador;
+    juntos += a->linhas[k].valor;
+  }
+  resultText(c, juntos);
+}
+
 }  // namespace
 
 void registerEngineFunctions(Engine& e) {
   registerFunctionTable(e, kFunctions);
   registerAggregate(e, "ORA_UM", 1, umaLinhaStep, umaLinhaFinal);
+  registerAggregate(e, "ORA_LISTAGG", -1, listaggStep, listaggFinal);
 }
 
 }  // namespace platform::oracle

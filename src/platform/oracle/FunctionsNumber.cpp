@@ -4,7 +4,9 @@
 // Rounding is decimal, half away from zero, on the value's shortest decimal
 // form (ROUND(1.005, 2) is 1.01). TO_CHAR masks: FM, 9, 0, D and G (the
 // settings' separators, or those of a third argument
-// 'NLS_NUMERIC_CHARACTERS = ''dg'''), '.', ',', '$' and a trailing MI; a value wider
+// 'NLS_NUMERIC_CHARACTERS = ''dg'''), a leading L (the settings' currency
+// symbol just before the digits, in a field 10 wide), '.', ',', '$' and a
+// trailing MI; a value wider
 // than the mask gives '#'s. TRUNC and ROUND of a date go to dateUnit.
 #include "platform/oracle/Functions_p.h"
 
@@ -55,6 +57,9 @@ bool formatNumber(double v, const std::string& fmtIn, std::string& out, const ch
     fm = true;
     fmt = fmt.substr(2);
   }
+  // L: the currency symbol, floating before the digits, in a field of 10 characters.
+  const bool currency = !fmt.empty() && fmt[0] == 'L';
+  if (currency) fmt = fmt.substr(1);
   bool trailingMinus = false;
   if (fmt.size() >= 2 && fmt.substr(fmt.size() - 2) == "MI") {
     trailingMinus = true;
@@ -128,6 +133,15 @@ bool formatNumber(double v, const std::string& fmtIn, std::string& out, const ch
   if (trailingMinus) s += neg ? "-" : (fm ? "" : " ");
   else if (neg) s = "-" + s;
   else if (!fm) s = " " + s;
+  if (currency) {
+    const std::size_t width = s.size() + 10;
+    std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) first = s.size();
+    std::string core = s.substr(first);
+    const bool minus = !core.empty() && core[0] == '-' && !trailingMinus;
+    core = (minus ? "-" : "") + settings.CurrencyString + core.substr(minus ? 1 : 0);
+    s = fm || core.size() >= width ? core : std::string(width - core.size(), ' ') + core;
+  }
   out = s;
   return true;
 }

@@ -3,7 +3,8 @@
 // Two passes over tokens, never over raw text:
 //  1. names: SCHEMA.TABLE to mapped tables, sequences, package calls and
 //     table functions, SYSDATE/USER/UID, '' to NULL, database links routed,
-//     "/" as division of numbers (never of integers);
+//     "/" as division of numbers (never of integers), LISTAGG ... WITHIN
+//     GROUP (ORDER BY ...) to the ordered aggregate ORA_LISTAGG;
 //  2. structure, per parenthesis level and query block: || chains to
 //     ORA_CONCAT, (+) outer joins to LEFT JOIN, ROWNUM (assigned before ORDER
 //     BY) to LIMIT or per-block counters, MINUS to EXCEPT, FOR UPDATE dropped.
@@ -338,7 +339,7 @@ struct StructurePass {
   /// value (NULL for none) and fails on a second row. Blocks that already give one row per group,
   /// or whose rows are cut (ROWNUM, DISTINCT, set operators, several columns), are left alone.
   static void oneRow(Pieces& p) {
-    static const std::set<std::string> aggregates{"COUNT", "SUM", "MIN", "MAX", "AVG", "LISTAGG", "WM_CONCAT",
+    static const std::set<std::string> aggregates{"COUNT", "SUM", "MIN", "MAX", "AVG", "LISTAGG", "ORA_LISTAGG", "WM_CONCAT",
                                                   "STDDEV", "VARIANCE", "MEDIAN", "XMLAGG", "COLLECT"};
     std::size_t sel = sigFwd(p, 0);
     if (sel >= p.size() || !p[sel].Is("SELECT")) return;
@@ -651,7 +652,8 @@ struct StructurePass {
     for (std::size_t i = b; i < e; ++i) {
       if (!p[i].IsWord()) continue;
       const std::string& u = p[i].tok->upper;
-      if (u == "DISTINCT" || u == "COUNT" || u == "SUM" || u == "AVG" || u == "MIN" || u == "MAX")
+      if (u == "DISTINCT" || u == "COUNT" || u == "SUM" || u == "AVG" || u == "MIN" || u == "MAX" ||
+          u == "ORA_LISTAGG")
         return true;
     }
     return false;
@@ -821,8 +823,96 @@ std::string render(const Toks& t) {
 
 }  // namespace
 
+namespace {
+
+/// The index of the ")" closing the "(" at open; t.size() when it is missing.
+std::size_t closing(const Toks& t, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < t.size(); ++i) {
+    if (t[i].IsOp("(")) ++depth;
+    else if (t[i].IsOp(")") && --depth == 0) return i;
+  }
+  return t.size();
+}
+
+/// The top-level commas of t[b, e).
+std::vector<std::size_t> commas(const Toks& t, std::size_t b, std::size_t e) {
+  std::vector<std::size_t> r;
+  int depth = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (t[i].IsOp("(")) ++depth;
+    else if (t[i].IsOp(")")) --depth;
+    else if (depth == 0 && t[i].IsOp(",")) r.push_back(i);
+  }
+  return r;
+}
+
+/// LISTAGG(x[, d]) WITHIN GROUP (ORDER BY k1 [ASC | DESC] [, ...]) becomes
+/// ORA_LISTAGG(x, d, k1, 'A' | 'D', ...): the engine's aggregate sorts the
+/// values by the keys, as Oracle does, before it joins them.
+Toks withinGroup(const Toks& in) {
+  Toks out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const std::size_t open = nextSig(in, i + 1);
+    if (!(in[i].Is("LISTAGG") && open < in.size() && in[open].IsOp("("))) {
+      out.push_back(in[i]);
+      continue;
+    }
+    const std::size_t close = closing(in, open);
+    const std::size_t within = nextSig(in, close + 1);
+    const std::size_t group = nextSig(in, within + 1);
+    const std::size_t paren = nextSig(in, group + 1);
+    const std::size_t order = nextSig(in, paren + 1);
+    const std::size_t by = nextSig(in, order + 1);
+    if (close >= in.size() || within >= in.size() || !in[within].Is("WITHIN"))
+      fail("ORA-02000: missing WITHIN keyword");
+    if (group >= in.size() || !in[group].Is("GROUP") || paren >= in.size() || !in[paren].IsOp("(") ||
+        order >= in.size() || !in[order].Is("ORDER") || by >= in.size() || !in[by].Is("BY"))
+      fail("ORA-30491: missing ORDER BY clause");
+    const std::size_t end = closing(in, paren);
+    if (end >= in.size()) fail("ORA-00907: missing right parenthesis");
+    out.push_back(word("ORA_LISTAGG"));
+    out.push_back(op("("));
+    const Toks args = withinGroup(Toks(in.begin() + static_cast<std::ptrdiff_t>(open + 1),
+                                       in.begin() + static_cast<std::ptrdiff_t>(close)));
+    out.insert(out.end(), args.begin(), args.end());
+    if (commas(in, open + 1, close).empty()) {
+      out.push_back(op(", "));
+      out.push_back(word("NULL"));
+    }
+    std::vector<std::size_t> cortes = commas(in, by + 1, end);
+    cortes.push_back(end);
+    std::size_t from = by + 1;
+    for (std::size_t corte : cortes) {
+      // The key's last word may be its direction (NULLS FIRST / LAST are not taken).
+      std::size_t last = corte;
+      while (last > from && in[last - 1].Trivia()) --last;
+      std::string direcao = "'A'";
+      if (last > from && (in[last - 1].Is("ASC") || in[last - 1].Is("DESC"))) {
+        direcao = in[last - 1].Is("DESC") ? "'D'" : "'A'";
+        --last;
+      }
+      if (nextSig(in, from) >= last) fail("ORA-00936: missing expression");
+      const Toks chave = withinGroup(Toks(in.begin() + static_cast<std::ptrdiff_t>(from),
+                                          in.begin() + static_cast<std::ptrdiff_t>(last)));
+      out.push_back(op(", "));
+      out.insert(out.end(), chave.begin(), chave.end());
+      out.push_back(op(", "));
+      out.push_back(str(direcao));
+      from = corte + 1;
+    }
+    out.push_back(op(")"));
+    i = end;
+  }
+  return out;
+}
+
+}  // namespace
+
 /// Pass 1; a call's routine name is spliced in after its opening parenthesis.
-static Toks names(const Toks& in, RewriteCatalog& cat) {
+static Toks names(const Toks& in0, RewriteCatalog& cat) {
+  const Toks in = withinGroup(in0);
   NamePass p{cat, {}, false};
   Toks out;
   std::vector<int> dropClose;

@@ -228,7 +228,13 @@ CREATE TABLE TALVO_FIN.ESPECIE_COBRANCA (
   TIPO_IDENTIFICADOR_BOLETO    NUMBER(2),
   COBRANCA_REGISTRADA          NUMBER(1),
   IMPRESSAO_VENCIMENTO_FAT     VARCHAR2(1),
-  OBSERVACAO                   VARCHAR2(4000)
+  OBSERVACAO                   VARCHAR2(4000),
+  -- the outside API that charges the species (TIPO_INTEGRACAO_API 1: the card
+  -- checkout, its API ID_INTEGRACAO_API of TALVO_MAT.INTEGRACAO_API), and the
+  -- share above the order's total that its pre-authorisation reserves
+  TIPO_INTEGRACAO_API          NUMBER(2),
+  ID_INTEGRACAO_API            NUMBER(10),
+  PERCENTUAL_PRE_AUTORIZACAO   NUMBER(7,4)
 );
 -- A bank's boleto portfolios, by the code a collection species names.
 CREATE TABLE TALVO_FIN.CARTEIRA (

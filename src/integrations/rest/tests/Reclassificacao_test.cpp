@@ -8,7 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
-#include "integrations/rest/tests/Estacao.h"
+#include "integrations/rest/tests/TesteEstacao.h"
 #include "platform/http/tests/ServidorFalso.h"
 #include "platform/oracle/Journal.h"
 #include "platform/oracle/Session.h"
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -41,15 +42,11 @@ using namespace integrations;
 
 constexpr const char* kSenhaApi = "segredo-da-api";
 
-class Webhook : public ::testing::Test {
+class Webhook : public integrations::teste::TesteEstacao {
  protected:
+  Webhook() : TesteEstacao("talvo-webhook-") {}
   void SetUp() override {
-    pasta = std::filesystem::temp_directory_path() /
-            ("talvo-webhook-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(pasta);
-    std::filesystem::create_directories(pasta);
-    session = integrations::teste::AbreEstacao(database, (pasta / "suite.db").string());
+    TesteEstacao::SetUp();
     // One invoice of company 7 whose reception received product 20
     // (material 200), a child of product 10 (material 100, an item of the
     // invoice), and product 30 (material 300) of no composition.
@@ -74,21 +71,7 @@ class Webhook : public ::testing::Test {
   }
   void TearDown() override {
     DefineEtapaMovimentoLogParaTeste({});
-    database.SetHandle(nullptr);
-    session.reset();
-    TDatabase::SetConnectionFactory({});
-    for (const char* n : {"SenhaRoleAplicacao", "PermiteSenhaHttpSemTLS", "TempoLimiteHttp"})
-      platform::os::SetSettingForTest(n, std::nullopt);
-    std::filesystem::remove_all(pasta);
-  }
-
-  std::int64_t Exec(const std::string& sql, Binds binds = {}) { return session->Execute(sql, binds); }
-  std::string Coluna(const std::string& sql) {
-    Binds none;
-    auto c = session->Query(sql, none);
-    std::string r;
-    while (c->Next()) r += (r.empty() ? "" : ";") + (c->Value(0).IsNull() ? "~" : c->Value(0).AsString());
-    return r;
+    TesteEstacao::TearDown();
   }
   /// The API "BrivantaWebhooks" at url with its resource "Reclassificacao" at path "reclass".
   void Configura(const std::string& url) {
@@ -148,10 +131,6 @@ class Webhook : public ::testing::Test {
       return ::testing::AssertionFailure() << "the child was not killed";
     return ::testing::AssertionSuccess();
   }
-
-  std::filesystem::path pasta;
-  std::unique_ptr<platform::oracle::Session> session;
-  TDatabase database;
 };
 
 Resposta ok() { return {200, R"({"status":"OK","message":"recebido"})"}; }
@@ -302,7 +281,9 @@ TEST_F(Webhook, HttpsComCertificadoVerificado) {
 }
 
 // Two failures for one record and label, then a success: each resolves the
-// one before; only the first failure moves the resource's pointer.
+// one before. The first failure moves the resource's pointer, the second
+// (which resolved the first) leaves it; the success moves it and says
+// "Integração OK" although it resolved a failure.
 TEST_F(Webhook, LogResolvePendencias) {
   ServidorFalso servidor;
   int chamada = 0;
@@ -310,14 +291,19 @@ TEST_F(Webhook, LogResolvePendencias) {
     return ++chamada < 3 ? Resposta{500, "falhou"} : ok();
   };
   Configura(servidor.Url());
+  auto recurso = [&] {
+    return Coluna("SELECT NVL(ULTIMA_MENSAGEM, '-') || '|' || NVL(TO_CHAR(PONTEIRO_INTEGRACAO, 'YYYY'), '-') "
+                  "FROM TALVO_MAT.INTEGRACAO_RECURSO");
+  };
   EXPECT_EQ(Post(), "falhou");
-  const std::string ponteiro = Coluna("SELECT TO_CHAR(PONTEIRO_INTEGRACAO, 'YYYYMMDDHH24MISS') FROM TALVO_MAT.INTEGRACAO_RECURSO");
-  Exec("UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET ULTIMA_MENSAGEM = 'marca'");
+  EXPECT_EQ(recurso().substr(0, recurso().find('|')), "Integração com pendências");
+  Exec("UPDATE TALVO_MAT.INTEGRACAO_RECURSO SET ULTIMA_MENSAGEM = 'marca', PONTEIRO_INTEGRACAO = NULL");
   EXPECT_EQ(Post(), "falhou");
+  EXPECT_EQ(recurso(), "marca|-");
   EXPECT_EQ(Post(), "OK");
   EXPECT_EQ(Log(), "Integração Pendente (Servidor)|0|2;Integração Pendente (Servidor)|0|3;Integração Concluida|0|-");
-  EXPECT_EQ(Coluna("SELECT ULTIMA_MENSAGEM FROM TALVO_MAT.INTEGRACAO_RECURSO"), "marca");
-  EXPECT_FALSE(ponteiro.empty());
+  EXPECT_EQ(recurso().substr(0, recurso().find('|')), "Integração OK");
+  EXPECT_EQ(recurso().find("|-"), std::string::npos) << "the success moves the pointer";
 }
 
 // A failed call whose row waited in the journal (its save open) while a later
@@ -555,6 +541,165 @@ TEST_F(Webhook, ReabrirOBancoMantemASequenciaDoLog) {
   const std::int64_t primeiro = proximo(*session);
   auto outra = suite::CreateDatabase(session->Path());
   EXPECT_GT(proximo(*outra), primeiro);
+}
+
+}  // namespace
+
+namespace {
+
+// The other three kinds on one fixture each, distinct keys:
+//   OP 40: table of operation C, order of product 41 (material 500, of an
+//          EFD type), items 42, 43 and 41 (the last its own origin) with lots;
+//   FAT 50: two orders, the later first in number, their items' stock entries
+//          of product 41, boxes of products 42, 43 and 41;
+//   EP 60: order of product 61, parent of 62 and 63, two boning weighings,
+//          reclassifying exits of both children.
+void DadosDosTipos(const std::function<void(const std::string&)>& exec) {
+  for (const char* sql : {
+           "INSERT INTO TALVO_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, DESCRICAO) VALUES (1, 'Mercadoria')",
+           "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL, ID_TIPO_ITEM_EFD) VALUES (500, 1)",
+           "INSERT INTO TALVO_MAT.MATERIAL (CODIGO_MATERIAL) VALUES (600)",
+           "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, CODIGO_MATERIAL) VALUES (41, 410, 500)",
+           "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, CODIGO_MATERIAL) VALUES (42, 420, 600)",
+           "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, CODIGO_MATERIAL) VALUES (43, 430, 600)",
+           // OP
+           "INSERT INTO TALVO_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) VALUES "
+           "(40, 7, 'C', TO_DATE('01/04/2024 08:00:00', 'DD/MM/YYYY HH24:MI:SS'))",
+           "INSERT INTO TALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (1, 40, 410)",
+           "INSERT INTO TALVO_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (1, 40, 420)",
+           "INSERT INTO TALVO_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (2, 40, 430)",
+           "INSERT INTO TALVO_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (3, 40, 410)",
+           "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) VALUES (1, 40, 420, 5, 10)",
+           "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) VALUES (2, 40, 420, 5, 2.5)",
+           "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) VALUES (3, 40, 430, 6, 4)",
+           "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) VALUES (4, 40, 410, 5, 1)",
+           // OP 44: its only item is the order's own product; OP 45 is not a reclassification
+           "INSERT INTO TALVO_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) VALUES (44, 7, 'C', SYSDATE)",
+           "INSERT INTO TALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (2, 44, 410)",
+           "INSERT INTO TALVO_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (4, 44, 410)",
+           "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) VALUES (5, 44, 410, 5, 1)",
+           "INSERT INTO TALVO_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) VALUES (45, 7, 'P', SYSDATE)",
+           "INSERT INTO TALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (3, 45, 410)",
+           "INSERT INTO TALVO_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (5, 45, 420)",
+           "INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) VALUES (6, 45, 420, 5, 1)",
+           // FAT
+           "INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, DATA_EMISSAO) "
+           "VALUES (501, 5010, 7, 50, TO_DATE('02/05/2024', 'DD/MM/YYYY'))",
+           "INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, DATA_EMISSAO) "
+           "VALUES (502, 5020, 8, 50, TO_DATE('01/05/2024', 'DD/MM/YYYY'))",
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, OPERACAO) VALUES (900, 410, 'E')",
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, OPERACAO) VALUES (901, 410, 'E')",
+           "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+           "SEQ_CONTA_CORRENTE_ENTRADA) VALUES (501, 42, 5011, 5010, 900)",
+           "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+           "SEQ_CONTA_CORRENTE_ENTRADA) VALUES (502, 42, 5021, 5020, 901)",
+           "INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (1, 5011, 420, 3, 9)",
+           "INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (2, 5011, 420, 4, 9)",
+           "INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (3, 5021, 430, 5, 9)",
+           "INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (4, 5021, 410, 1, 9)",
+           // EP
+           "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (61, 610, 6100, 3)",
+           "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, CODIGO_MATERIAL) VALUES (62, 620, 6200)",
+           "INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, CODIGO_MATERIAL) VALUES (63, 630, 6300)",
+           "INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE, CODIGO_ALMOXARIFADO) VALUES (61, 62, 1, 11)",
+           "INSERT INTO TALVO_VEN.COMPOSICAO (CODIGO_PRODUTO, CODIGO_PRODUTO_COMPOSICAO, QUANTIDADE, CODIGO_ALMOXARIFADO) VALUES (61, 63, 1, 11)",
+           "INSERT INTO TALVO_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, DATA_CRIACAO) VALUES "
+           "(60, 7, TO_DATE('01/06/2024 10:00:00', 'DD/MM/YYYY HH24:MI:SS'))",
+           "INSERT INTO TALVO_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (6, 60, 610)",
+           "INSERT INTO TALVO_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, PESO) VALUES (1, 6, 20)",
+           "INSERT INTO TALVO_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, PESO) VALUES (2, 6, 5)",
+           "INSERT INTO TALVO_MAT.TIPO_MOVIMENTACAO (ID_TIPO_MOVIMENTACAO, CLASSIFICACAO) VALUES (1, 'R')",
+           "INSERT INTO TALVO_MAT.TIPO_MOVIMENTACAO (ID_TIPO_MOVIMENTACAO, CLASSIFICACAO) VALUES (2, 'N')",
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, OPERACAO, "
+           "QUANTIDADE, QUANTIDADE2, ID_TIPO_MOVIMENTACAO) VALUES (910, 620, 60, 'S', 1, 1, 1)",
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, OPERACAO, "
+           "QUANTIDADE, QUANTIDADE2, ID_TIPO_MOVIMENTACAO) VALUES (911, 630, 60, 'S', 2, 2, 1)",
+           // left out: not a reclassification, an entry, no second quantity
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, OPERACAO, "
+           "QUANTIDADE, QUANTIDADE2, ID_TIPO_MOVIMENTACAO) VALUES (912, 620, 60, 'S', 1, 1, 2)",
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, OPERACAO, "
+           "QUANTIDADE, QUANTIDADE2, ID_TIPO_MOVIMENTACAO) VALUES (913, 620, 60, 'E', 1, 1, 1)",
+           "INSERT INTO TALVO_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_PRODUTO, DOCUMENTO, OPERACAO, "
+           "QUANTIDADE, QUANTIDADE2, ID_TIPO_MOVIMENTACAO) VALUES (914, 630, 60, 'S', 1, 0, 1)",
+       })
+    exec(sql);
+}
+
+std::string Item(const char* origem, int almoxarifado, const char* destino, const char* quantidade,
+                 const char* peso) {
+  const std::string a = std::to_string(almoxarifado);
+  return std::string(R"({"codigo_produto_origem":")") + origem + R"(","codigo_almoxarifado_origem":)" + a +
+         R"(,"id_endereco_origem":" ","codigo_produto_destino":")" + destino +
+         R"(","codigo_almoxarifado_destino":)" + a + R"(,"id_endereco_destino":" ","quantidade":)" +
+         quantidade + R"(,"peso":)" + peso + "}";
+}
+
+TEST_F(Webhook, CadaTipoParAPar) {
+  ServidorFalso servidor;
+  servidor.Responde = [](const Pedido&) { return ok(); };
+  Configura(servidor.Url());
+  DadosDosTipos([this](const std::string& sql) { Exec(sql); });
+  struct Caso {
+    const char* tipo;
+    const char* id;
+    std::string dados;  ///< the "dados" object
+  };
+  const Caso casos[] = {
+      // one row per origin, destination and lot warehouse; 41 to 41 left out
+      {"OP", "40",
+       R"({"codigo_empresa":7,"data":"2024-04-01 08:00:00","documento":"OP40","itens":[)" +
+           Item("41", 5, "42", "2", "12.5") + "," + Item("41", 6, "43", "1", "4") + "]}"},
+      // the earliest of the manifest's orders heads the document
+      {"FAT", "50",
+       R"({"codigo_empresa":8,"data":"2024-05-01 00:00:00","documento":"ROM50","itens":[)" +
+           Item("42", 9, "41", "2", "7") + "," + Item("43", 9, "41", "1", "5") + "]}"},
+      // each child material into the parent product, counted over the weighings
+      {"EP", "60",
+       R"({"codigo_empresa":7,"data":"2024-06-01 10:00:00","documento":"EP60","itens":[)" +
+           Item("6200", 3, "61", "2", "25") + "," + Item("6300", 3, "61", "2", "25") + "]}"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    EXPECT_EQ(TReclassificacao().Post_Reclassificacao(c.id, "U", c.tipo, "N"), "OK");
+    const Pedido p = servidor.Pedidos().back();
+    EXPECT_EQ(p.metodo, "POST");
+    EXPECT_EQ(p.corpo, std::string(R"({"documento":"Reclassificacao","operacao":"update","id_integracao":)") +
+                           c.id + R"(,"dados":)" + c.dados + "}");
+  }
+  EXPECT_EQ(servidor.Pedidos().size(), 3u);
+  EXPECT_EQ(Coluna("SELECT IDENTIFICADOR || ':' || CHAVE FROM TALVO_MAT.INTEGRACAO_LOG ORDER BY ID_INTEGRACAO_LOG"),
+            "ALTERAÇÃO:40;ALTERAÇÃO:50;ALTERAÇÃO:60");
+}
+
+// What a kind does not report: no header (nothing sent, "OK"), or a header
+// whose items are all their own origin (its message, nothing sent).
+TEST_F(Webhook, TiposSemOQueReportar) {
+  ServidorFalso servidor;
+  Configura(servidor.Url());
+  DadosDosTipos([this](const std::string& sql) { Exec(sql); });
+  struct Caso {
+    const char* nome;
+    const char* tipo;
+    const char* id;
+    const char* resultado;
+  };
+  const Caso casos[] = {
+      {"not a reclassification table", "OP", "45", "OK"},
+      {"a table's key as another kind", "FAT", "40", "OK"},
+      {"an invoice's key as a manifest", "FAT", "77", "OK"},
+      {"no boning of the table", "EP", "40", "OK"},
+      {"an unknown kind", "XX", "40", "OK"},
+      {"items only their own origin", "OP", "44", "Não foi encontrado o item para a Reclassificacao informada: 44"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(TReclassificacao().Post_Reclassificacao(c.id, "I", c.tipo, "N"), c.resultado);
+  }
+  // A manifest whose entries' product has no EFD type has nothing to report.
+  Exec("UPDATE TALVO_MAT.MATERIAL SET ID_TIPO_ITEM_EFD = NULL");
+  EXPECT_EQ(TReclassificacao().Post_Reclassificacao("50", "D", "FAT", "N"), "OK");
+  EXPECT_TRUE(servidor.Pedidos().empty());
+  EXPECT_EQ(Log(), "");
 }
 
 }  // namespace

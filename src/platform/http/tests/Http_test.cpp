@@ -169,6 +169,67 @@ TEST(Http, HttpsVerifiesTheCertificate) {
   EXPECT_THROW(http.Get(outroNome), EIdException);
 }
 
+// Every method with a body: what arrives is the method, the body and its type (a GET's and a DELETE's too).
+TEST(Http, EachMethodCarriesItsBody) {
+  ServidorFalso fake;
+  fake.Responde = [](const Pedido& p) { return Resposta{200, p.metodo + " " + p.corpo}; };
+  TIdHTTP http;
+  using Metodo = std::string (TIdHTTP::*)(std::string_view, std::string_view, std::string_view);
+  const std::pair<const char*, Metodo> metodos[] = {
+      {"GET", &TIdHTTP::Get},       {"POST", &TIdHTTP::Post},   {"PUT", &TIdHTTP::Put},
+      {"PATCH", &TIdHTTP::Patch}, {"DELETE", &TIdHTTP::Delete},
+  };
+  for (const auto& [nome, metodo] : metodos) {
+    SCOPED_TRACE(nome);
+    EXPECT_EQ((http.*metodo)(fake.Url() + "/r", R"({"a":1})", "application/json"),
+              std::string(nome) + R"( {"a":1})");
+    const Pedido p = fake.Pedidos().back();
+    EXPECT_EQ(p.metodo, nome);
+    EXPECT_EQ(p.Cabecalho("Content-Type"), "application/json");
+    EXPECT_EQ(p.Cabecalho("X-Metodo-Original"), "");
+  }
+}
+
+// Redirects: followed within one scheme, host and port only, the bearer token
+// with them; one to another server is not followed, so it gets nothing.
+TEST(Http, RedirectsStayOnTheSameServer) {
+  ServidorFalso outro;
+  ServidorFalso fake;
+  const std::string alheio = outro.Url() + "/roubo";
+  fake.Responde = [&](const Pedido& p) {
+    if (p.caminho == "/velho") return Resposta{307, "", {}, {{"Location", "/novo"}}};
+    if (p.caminho == "/visto") return Resposta{303, "", {}, {{"Location", "/novo"}}};
+    if (p.caminho == "/fora") return Resposta{302, "movido", {}, {{"Location", alheio}}};
+    if (p.caminho == "/laco") return Resposta{302, "", {}, {{"Location", "/laco"}}};
+    return Resposta{200, p.metodo + " " + p.corpo + " " + p.Cabecalho("Authorization")};
+  };
+  TIdHTTP http;
+  http.AllowCredentialsOverHttp = true;
+  http.Request.AddBearerToken("tok");
+  // Without HandleRedirects a redirect is the request's error.
+  EXPECT_THROW(http.Post(fake.Url() + "/velho", "x", "text/plain"), EIdHTTPProtocolException);
+  http.HandleRedirects = true;
+  EXPECT_EQ(http.Post(fake.Url() + "/velho", "x", "text/plain"), "POST x Bearer tok");
+  EXPECT_EQ(http.Put(fake.Url() + "/visto", "x", "text/plain"), "GET  Bearer tok");
+  for (const char* caminho : {"/fora", "/laco"}) {
+    SCOPED_TRACE(caminho);
+    try {
+      http.Get(fake.Url() + caminho);
+      ADD_FAILURE() << "followed";
+    } catch (const EIdHTTPProtocolException& e) {
+      EXPECT_EQ(e.ErrorCode, 302);
+      EXPECT_EQ(std::string(e.what()).find("tok"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(outro.Pedidos().empty()) << "the other server got the token";
+  // The same host on another port, or under another name, is another server.
+  const std::string porta = fake.Url() + "/porta";
+  fake.Responde = [&](const Pedido&) {
+    return Resposta{302, "", {}, {{"Location", "http://localhost:" + std::to_string(fake.Porta()) + "/x"}}};
+  };
+  EXPECT_THROW(http.Get(porta), EIdHTTPProtocolException);
+}
+
 TEST(Http, UrlEncode) {
   struct Caso {
     const char* entrada;

@@ -115,6 +115,32 @@ const Caso kCasos[] = {
      "SELECT TO_CHAR(1234.5, '9G990D000', 'NLS_NUMERIC_CHARACTERS = ''.,'''), "
      "TRIM(TO_CHAR(12.5, '9G990D000', 'nls_numeric_characters=''.,''')) FROM DUAL",
      " 1,234.500|12.500"},
+    // L: the currency symbol against the digits, its field 10 wide
+    {"to_char with the currency",
+     "SELECT '[' || TO_CHAR(1234.5, 'L999G999D00') || ']', TO_CHAR(-3, 'FML990D00'), "
+     "TO_CHAR(0.5, 'FML999G999D00') FROM DUAL",
+     "[           R$1.234,50]|-R$3,00|R$,50"},
+    // LISTAGG: the values in the order of the keys, nulls last ascending, first descending
+    {"listagg", "SELECT LISTAGG(NOME, ',') WITHIN GROUP (ORDER BY SEQ) FROM TALVO_MAT.NOTA",
+     "primeira,Segunda,terceira"},
+    {"listagg by text bytes, no delimiter",
+     "SELECT LISTAGG(NOME) WITHIN GROUP (ORDER BY NOME), LISTAGG(SEQ) WITHIN GROUP (ORDER BY SEQ) "
+     "FROM TALVO_MAT.NOTA",
+     "Segundaprimeiraterceira|123"},
+    {"listagg by several keys",
+     "SELECT LISTAGG(SEQ || '-' || NOME, '; ') WITHIN GROUP (ORDER BY NULLIF(VALOR, 20) DESC, SEQ) "
+     "FROM TALVO_MAT.NOTA",
+     "2-Segunda; 3-terceira; 1-primeira"},
+    {"listagg nulls last",
+     "SELECT LISTAGG(SEQ, ',') WITHIN GROUP (ORDER BY NULLIF(VALOR, 20)), "
+     "NVL(LISTAGG(SEQ, ',') WITHIN GROUP (ORDER BY SEQ), 'nada') FROM TALVO_MAT.NOTA WHERE SEQ > 0",
+     "1,3,2|1,2,3"},
+    {"listagg per row of a correlated subquery",
+     "SELECT E.ID, (SELECT LISTAGG(N.SEQ, ',') WITHIN GROUP (ORDER BY N.SEQ DESC) FROM TALVO_MAT.NOTA N "
+     "WHERE N.FORN >= E.ID) FROM TALVO_VEN.ENTIDADE E ORDER BY E.ID",
+     "1|3,2,1;2|2,1"},
+    {"listagg of no row", "SELECT NVL(LISTAGG(NOME, ',') WITHIN GROUP (ORDER BY SEQ), 'nada') "
+                          "FROM TALVO_MAT.NOTA WHERE SEQ > 9", "nada"},
     // dates and date arithmetic
     {"sysdate", "SELECT TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') FROM DUAL", "15/03/2024 10:30:00"},
     {"date minus date is days", "SELECT TO_DATE('10/01/2024','DD/MM/YYYY') - TO_DATE('01/01/2024','DD/MM/YYYY') FROM DUAL",
@@ -529,6 +555,10 @@ TEST_F(Dialect, MalformedTextFailsWithAnOracleError) {
       {"SELECT TRUNC(-1e300, 'MM') FROM DUAL", "ORA-01841"},
       {"SELECT LAST_DAY(1e300), MONTHS_BETWEEN(1, 1e300) FROM DUAL", "ORA-01841"},
       {"SELECT LPAD('x', 1e12) FROM DUAL", "ORA-01489"},
+      // LISTAGG wants its order
+      {"SELECT LISTAGG(NOME, ',') FROM TALVO_MAT.NOTA", "ORA-02000"},
+      {"SELECT LISTAGG(NOME, ',') WITHIN GROUP (SEQ) FROM TALVO_MAT.NOTA", "ORA-30491"},
+      {"SELECT LISTAGG(NOME, ',') WITHIN GROUP (ORDER BY ) FROM TALVO_MAT.NOTA", "ORA-00936"},
       // dates TO_DATE refuses, with Oracle's reason
       {"SELECT TO_DATE('32/12/2024', 'DD-MM-YYYY') FROM DUAL", "ORA-01847"},
       {"SELECT TO_DATE('31/02/2024', 'DD-MM-YYYY') FROM DUAL", "ORA-01839"},
