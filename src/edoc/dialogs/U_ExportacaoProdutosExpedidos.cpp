@@ -24,14 +24,18 @@
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -189,12 +193,71 @@ std::unique_ptr<TQuery> consulta(const std::string& sql, std::initializer_list<s
   return q;
 }
 
+/// The first column of the statement's first row (null without a row).
+Variant valor(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> ps) {
+  auto q = consulta(sql, ps);
+  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
+}
+
 void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> ps) {
   auto q = core::NovaQuery();
   q->SQL.SetText(sql);
   for (const auto& [n, v] : ps) q->ParamByName(n).SetValue(v);
   q->ExecSQL();
 }
+
+/// A statement of a transfer, its text set once and run for each box with that box's values.
+class Comando {
+ public:
+  explicit Comando(const std::string& sql) : m_q(core::NovaQuery()) { m_q->SQL.SetText(sql); }
+  TQuery& abre(std::initializer_list<std::pair<const char*, Variant>> ps) {
+    m_q->Close();
+    liga(ps);
+    m_q->Open();
+    return *m_q;
+  }
+  void executa(std::initializer_list<std::pair<const char*, Variant>> ps) {
+    liga(ps);
+    m_q->ExecSQL();
+  }
+
+ private:
+  void liga(std::initializer_list<std::pair<const char*, Variant>> ps) {
+    for (const auto& [n, v] : ps) m_q->ParamByName(n).SetValue(v);
+  }
+  std::unique_ptr<TQuery> m_q;
+};
+
+/// The control rows of a transfer (always local): a box that comes back between the move's two
+/// orders loses the row that recorded the opposite move; any other move gets one.
+class Controle {
+ public:
+  void registra(const Variant& caixa, int origem, int destino) {
+    TQuery& q = m_le.abre({{"NUMERO_CAIXA", caixa}});
+    if (!q.IsEmpty()) {
+      const int o = q.FieldByName("SEQUENCIAL_PEDIDO_ORIGEM").AsInteger();
+      const int d = q.FieldByName("SEQUENCIAL_PEDIDO_DESTINO").AsInteger();
+      if ((o == origem && d == destino) || (o == destino && d == origem)) {
+        m_apaga.executa({{"ID", q.FieldByName("ID_CONTROLE_ETIQUETA").Value()}});
+        return;
+      }
+    }
+    m_insere.executa({{"NUMERO_CAIXA", caixa},
+                      {"ORIGEM", Variant(origem)},
+                      {"DESTINO", Variant(destino)},
+                      {"DATA", Variant::FromDate(platform::Now())}});
+  }
+
+ private:
+  Comando m_le{"SELECT /*PRG #6174*/ ID_CONTROLE_ETIQUETA, SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO\n"
+               "  FROM TALVO_VEN.CONTROLE_ETIQUETA WHERE NUMERO_CAIXA = :NUMERO_CAIXA\n"
+               " ORDER BY ID_CONTROLE_ETIQUETA"};
+  Comando m_apaga{"DELETE /*PRG #6174*/ FROM TALVO_VEN.CONTROLE_ETIQUETA WHERE ID_CONTROLE_ETIQUETA = :ID"};
+  Comando m_insere{
+      "INSERT /*PRG #6174*/ INTO TALVO_VEN.CONTROLE_ETIQUETA (ID_CONTROLE_ETIQUETA, NUMERO_CAIXA,\n"
+      "       SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO, DATA_TRANSFERENCIA, USUARIO_TRANSFERENCIA)\n"
+      "VALUES (TALVO_VEN.SQ_CONTROLE_ETIQUETA.NEXTVAL, :NUMERO_CAIXA, :ORIGEM, :DESTINO, :DATA, USER)"};
+};
 
 /// The error box, then a silent stop of the action.
 [[noreturn]] void recusa(const std::string& texto) {
@@ -559,21 +622,35 @@ void TF_ExportacaoProdutosExpedidos::transferirCaixas(bool paraDestino, bool tod
   if (pedidoOrigem == 0) recusa("É necessário selecionar o pedido onde se encontram as etiquetas !");
   if (pedidoDestino == 0) recusa("É necessário selecionar o pedido para onde serão movidas as etiquetas !");
   if (!executandoCancelamentoNFe && !executandoDevolucao) {
-    const Variant s = core::BuscaValorCampo("TALVO_VEN.PEDIDO", "SITUACAO", "SEQUENCIAL_PEDIDO", "",
-                                            Variant(pedidoOrigem));
+    const Variant s = valor("SELECT /*PRG #6174*/ SITUACAO FROM TALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :P",
+                            {{"P", Variant(pedidoOrigem)}});
     if (!s.IsClear() && s.AsString() == "F") recusa("Não é permitido exportar caixas de Pedidos já Faturados!");
   }
   // The chosen boxes, read before anything moves: id, number and product.
   struct Caixa {
     Variant id, numero, produto, descricao, item;
   };
+  // Each chosen row's box located in the list by its id (the first row holding it), the list read
+  // once in place.
+  std::unordered_map<std::int64_t, Caixa> naLista;
+  {
+    using platform::db::TField;
+    TField* campos[] = {&fonte.FieldByName("ID_ITEM_PEDIDO_LOTE"), &fonte.FieldByName("NUMERO_CAIXA"),
+                        &fonte.FieldByName("PRODUTO_EXPEDIDO"), &fonte.FieldByName("PRODUTO"),
+                        &fonte.FieldByName("SEQUENCIAL_ITEM_PEDIDO")};
+    platform::vcl::WalkDataSet(fonte, [&](int) {
+      const Variant id = campos[0]->Value();
+      if (!id.IsClear())
+        naLista.try_emplace(id.AsInt64(),
+                            Caixa{id, campos[1]->Value(), campos[2]->Value(), campos[3]->Value(), campos[4]->Value()});
+    });
+  }
   std::vector<Caixa> caixas;
   TcxGridColumn* colId = grade.GetColumnByFieldName("ID_ITEM_PEDIDO_LOTE");
   for (int i : selecionadas) {
     const Variant id = grade.Values(i, colId);
-    if (!fonte.Locate("ID_ITEM_PEDIDO_LOTE", id)) continue;
-    caixas.push_back({id, fonte.FieldByName("NUMERO_CAIXA").Value(), fonte.FieldByName("PRODUTO_EXPEDIDO").Value(),
-                      fonte.FieldByName("PRODUTO").Value(), fonte.FieldByName("SEQUENCIAL_ITEM_PEDIDO").Value()});
+    if (id.IsClear()) continue;
+    if (const auto it = naLista.find(id.AsInt64()); it != naLista.end()) caixas.push_back(it->second);
   }
 
   platform::db::TDatabase& banco = *fonte.Database();
@@ -593,15 +670,25 @@ void TF_ExportacaoProdutosExpedidos::transferirCaixas(bool paraDestino, bool tod
   } retoma{*this, fonte};
   try {
     if (propria) banco.StartTransaction();
-    const std::string mover = movimento(origemRemota, destinoRemoto);
-    const std::string itemDestino = noBanco(kItemDestino, destinoRemoto);
+    Comando mover(movimento(origemRemota, destinoRemoto));
+    Comando itemDestino(noBanco(kItemDestino, destinoRemoto));
+    // the origin order's category: its boxes' consistency rows go with them
+    const Variant gera = valor("SELECT /*PRG #6174*/ NVL(C.GERA_CONSISTENCIA_ENTRADA, 0)\n"
+                               "  FROM TALVO_VEN.PEDIDO P, TALVO_VEN.CATEGORIA_PEDIDO C\n"
+                               " WHERE C.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO\n"
+                               "   AND P.SEQUENCIAL_PEDIDO = :P",
+                               {{"P", Variant(pedidoOrigem)}});
+    std::optional<Comando> consistencia;
+    if (!gera.IsClear() && gera.AsInteger() == 1)
+      consistencia.emplace("DELETE /*PRG #6174*/ FROM TALVO_VEN.CONSISTENCIA_ITEM_RECEPCAO\n"
+                           " WHERE NUMERO_CAIXA = :NUMERO_CAIXA AND SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO");
     std::string faltantes, ultimo;
     std::vector<Caixa> movidas;
     for (const Caixa& c : caixas) {
-      auto item = consulta(itemDestino, {{"SEQUENCIAL_PRODUTO_EXPEDIDO", c.produto},
-                                         {"SEQUENCIAL_PEDIDO", Variant(pedidoDestino)},
-                                         {"SEQUENCIAL_ITEM_PEDIDO", Variant(itemRecebe)}});
-      if (item->IsEmpty()) {
+      TQuery& item = itemDestino.abre({{"SEQUENCIAL_PRODUTO_EXPEDIDO", c.produto},
+                                       {"SEQUENCIAL_PEDIDO", Variant(pedidoDestino)},
+                                       {"SEQUENCIAL_ITEM_PEDIDO", Variant(itemRecebe)}});
+      if (item.IsEmpty()) {
         const std::string p = c.descricao.AsString();
         if (p != ultimo) {
           faltantes += (faltantes.empty() ? "" : "\r") + p;
@@ -609,18 +696,12 @@ void TF_ExportacaoProdutosExpedidos::transferirCaixas(bool paraDestino, bool tod
         }
         continue;
       }
-      const Variant recebe = item->FieldByName("SEQUENCIAL_ITEM_PEDIDO").Value();
-      executa(mover, {{"ID_ITEM_PEDIDO_LOTE", c.id}, {"SEQ_ITEM_PEDIDO_DESTINO", recebe}});
+      const Variant recebe = item.FieldByName("SEQUENCIAL_ITEM_PEDIDO").Value();
+      mover.executa({{"ID_ITEM_PEDIDO_LOTE", c.id}, {"SEQ_ITEM_PEDIDO_DESTINO", recebe}});
       core::InsereClausulaIn(kChaveItensOrigem, c.item);
       core::InsereClausulaIn(kChaveItensDestino, recebe);
-      const Variant gera = core::BuscaValorCampo(
-          "TALVO_VEN.PEDIDO P, TALVO_VEN.CATEGORIA_PEDIDO C", "NVL(C.GERA_CONSISTENCIA_ENTRADA, 0)",
-          "P.SEQUENCIAL_PEDIDO", "C.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO",
-          Variant(pedidoOrigem));
-      if (!gera.IsClear() && gera.AsInteger() == 1)
-        executa("DELETE /*PRG #6174*/ FROM TALVO_VEN.CONSISTENCIA_ITEM_RECEPCAO\n"
-                " WHERE NUMERO_CAIXA = :NUMERO_CAIXA AND SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO",
-                {{"NUMERO_CAIXA", c.numero}, {"SEQUENCIAL_PEDIDO", Variant(pedidoOrigem)}});
+      if (consistencia)
+        consistencia->executa({{"NUMERO_CAIXA", c.numero}, {"SEQUENCIAL_PEDIDO", Variant(pedidoOrigem)}});
       movidas.push_back(c);
     }
     if (!movidas.empty()) atualizaItens(origemRemota, destinoRemoto);
@@ -629,7 +710,8 @@ void TF_ExportacaoProdutosExpedidos::transferirCaixas(bool paraDestino, bool tod
                      faltantes,
                  TMsgDlgType::mtInformation, mbOK);
     } else {
-      for (const Caixa& c : movidas) registraControle(c.numero, pedidoOrigem, pedidoDestino);
+      Controle controle;
+      for (const Caixa& c : movidas) controle.registra(c.numero, pedidoOrigem, pedidoDestino);
     }
     if (propria && banco.InTransaction()) banco.Commit();
   } catch (...) {
@@ -659,30 +741,6 @@ void TF_ExportacaoProdutosExpedidos::atualizaItens(bool origemRemota, bool desti
             "  TALVO_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO" + link + "(:ITEM);\n"
             "END;",
             {{"ITEM", item}});
-}
-
-// A box that comes back between the move's two orders loses its control row; any other move gets one.
-void TF_ExportacaoProdutosExpedidos::registraControle(const Variant& caixa, int origem, int destino) {
-  auto q = consulta("SELECT /*PRG #6174*/ ID_CONTROLE_ETIQUETA, SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO\n"
-                    "  FROM TALVO_VEN.CONTROLE_ETIQUETA WHERE NUMERO_CAIXA = :NUMERO_CAIXA\n"
-                    " ORDER BY ID_CONTROLE_ETIQUETA",
-                    {{"NUMERO_CAIXA", caixa}});
-  if (!q->IsEmpty()) {
-    const int o = q->FieldByName("SEQUENCIAL_PEDIDO_ORIGEM").AsInteger();
-    const int dd = q->FieldByName("SEQUENCIAL_PEDIDO_DESTINO").AsInteger();
-    if ((o == origem && dd == destino) || (o == destino && dd == origem)) {
-      executa("DELETE /*PRG #6174*/ FROM TALVO_VEN.CONTROLE_ETIQUETA WHERE ID_CONTROLE_ETIQUETA = :ID",
-              {{"ID", q->FieldByName("ID_CONTROLE_ETIQUETA").Value()}});
-      return;
-    }
-  }
-  executa("INSERT /*PRG #6174*/ INTO TALVO_VEN.CONTROLE_ETIQUETA (ID_CONTROLE_ETIQUETA, NUMERO_CAIXA,\n"
-          "       SEQUENCIAL_PEDIDO_ORIGEM, SEQUENCIAL_PEDIDO_DESTINO, DATA_TRANSFERENCIA, USUARIO_TRANSFERENCIA)\n"
-          "VALUES (TALVO_VEN.SQ_CONTROLE_ETIQUETA.NEXTVAL, :NUMERO_CAIXA, :ORIGEM, :DESTINO, :DATA, USER)",
-          {{"NUMERO_CAIXA", caixa},
-           {"ORIGEM", Variant(origem)},
-           {"DESTINO", Variant(destino)},
-           {"DATA", Variant::FromDate(platform::Now())}});
 }
 
 void TF_ExportacaoProdutosExpedidos::reabreListas() {
@@ -779,9 +837,11 @@ bool TF_ExportacaoProdutosExpedidos::DesfazerTransferenciaPedidoOrigemDestino(in
     c->SetEnabled(true);
   preparaExibicao();
   if (d->vSimilarComposicao) {
-    const Variant caixas = core::BuscaValorCampo(
-        "TALVO_VEN.ITEM_PEDIDO I, TALVO_VEN.ITEM_PEDIDO_LOTE L", "COUNT(*)", "I.SEQUENCIAL_PEDIDO",
-        "L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO", Variant(ADestino));
+    const Variant caixas = valor("SELECT /*PRG #6174*/ COUNT(*)\n"
+                                 "  FROM TALVO_VEN.ITEM_PEDIDO I, TALVO_VEN.ITEM_PEDIDO_LOTE L\n"
+                                 " WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+                                 "   AND I.SEQUENCIAL_PEDIDO = :P",
+                                 {{"P", Variant(ADestino)}});
     if (!caixas.IsClear() && caixas.AsInteger() > 0) {
       MessageDlg("Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
                  "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "

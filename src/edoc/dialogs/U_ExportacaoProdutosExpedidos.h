@@ -98,7 +98,6 @@ class TF_ExportacaoProdutosExpedidos : public core::TF_Single_Form {
   void atualizaBotoes();
   void transferirCaixas(bool paraDestino, bool todas);
   void atualizaItens(bool origemRemota, bool destinoRemoto);
-  void registraControle(const platform::Variant& caixa, int origem, int destino);
   void reabreListas();
   /// The order edits validated and disabled; in cancellation mode the automatic move.
   void preparaExibicao();

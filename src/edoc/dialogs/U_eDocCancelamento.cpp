@@ -17,6 +17,7 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -122,6 +123,11 @@ struct TF_eDocCancelamento::Impl {
   bool vConfirma = false;
   double oldPedido = 0, newPedido = 0;
   bool voltando = false;  ///< the radio is being put back: its click does nothing more
+  /// Where boxes were moved: the single mode's destination, and each grid row's by its note
+  /// (ID_NOTA_FISCAL). An undo moves back from these only, never from a destination merely typed,
+  /// whose own boxes would otherwise be taken.
+  int transferido = 0;
+  std::map<int, int> transferidos;
 };
 
 TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc& manager)
@@ -182,6 +188,12 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc& manager)
   grpBoxVariasNotasSelecionadas->SetCaption(" Documentos com Leitor ");
   dtsDocumentosComLeitor = std::make_unique<platform::db::TDataSource>();
   dtsDocumentosComLeitor->SetDataSet(manager.Q_NFeSelecionada.get());
+  // a reception typed in a row of the grid is checked as the edit's is when left
+  dtsDocumentosComLeitor->OnDataChange = [this](platform::db::TDataSource&, platform::db::TField* campo) {
+    if (campo && Showing() && rdbDesistenciaVenda->Checked() &&
+        platform::UpperCase(campo->FieldName()) == "ID_RECEPCAO_PRODUTO")
+      ValidarRecepcaoFisica();
+  };
   cxGrid2 = CriaControle<TcxGrid>(this, grpBoxVariasNotasSelecionadas, "cxGrid2", 4, 16, 540, 126);
   cxGrid2Level1NotasFat = new TcxGridDBTableView(this);
   cxGrid2Level1NotasFat->SetName("cxGrid2Level1NotasFat");
@@ -458,16 +470,10 @@ void TF_eDocCancelamento::edtPedidoDestinoExit(TObject*) {
   d->newPedido = numero(edtPedidoDestino->Text());
   const double origem = m_manager.Q_NFeSelecionada->FieldByName("SEQUENCIAL_PEDIDO").AsFloat();
   if (d->newPedido > 0 && !ValidaPedido(origem, d->newPedido, d->oldPedido)) d->newPedido = d->oldPedido;
-  if (d->oldPedido > 0 && d->oldPedido != d->newPedido) {
-    // the boxes moved to the former destination come back first
-    const int novo = int(d->newPedido);
-    d->vPedidoDestino = int(d->oldPedido);
-    if (!desfazerTransferencias()) {
-      edtPedidoDestino->SetText(platform::IntToStr(int(d->oldPedido)));
-      d->newPedido = d->oldPedido;
-    } else {
-      d->vPedidoDestino = novo;
-    }
+  // the boxes moved to the former destination come back first
+  if (d->oldPedido > 0 && d->oldPedido != d->newPedido && !desfazerTransferencias()) {
+    edtPedidoDestino->SetText(platform::IntToStr(int(d->oldPedido)));
+    d->newPedido = d->oldPedido;
   }
   d->oldPedido = d->newPedido;
 }
@@ -487,6 +493,7 @@ void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(TObject*) {
   if (d->vPedidoDestino < 1 || !w.Active()) return;
   {
     Transferencia t(this);
+    d->transferido = d->vPedidoDestino;
     t.f->SetarPedidoOrigemDestino(inteiro(w, "SEQUENCIAL_PEDIDO"), d->vPedidoDestino);
     ckbRealizaTransferencia->SetChecked(t.f->vFinalizadaTransferencia);
   }
@@ -504,6 +511,7 @@ void TF_eDocCancelamento::transferirLinha() {
   bool finalizada = false;
   {
     Transferencia t(this);
+    d->transferidos[inteiro(w, "ID_NOTA_FISCAL")] = d->vPedidoDestino;
     t.f->SetarPedidoOrigemDestino(inteiro(w, "SEQUENCIAL_PEDIDO"), d->vPedidoDestino);
     finalizada = t.f->vFinalizadaTransferencia;
   }
@@ -517,13 +525,19 @@ void TF_eDocCancelamento::gridEnter() {
   TQuery& w = *m_manager.Q_NFeSelecionada;
   if (!w.Active() || w.IsEmpty()) return;
   if (rdbNovoFaturamento->Checked()) {
-    const int antes = inteiro(w, "SEQUENCIAL_PEDIDO_DESTINO");
-    const Variant anterior = w.FieldByName("SEQUENCIAL_PEDIDO_DESTINO").OldValue();
-    const int guardado = anterior.IsClear() ? 0 : anterior.AsInteger();
-    if (guardado > 0 && guardado != antes &&
-        !desfazerTransferenciaPedido(guardado, inteiro(w, "SEQUENCIAL_PEDIDO"))) {
+    // the row's boxes went to another destination than the one now typed: back they come first
+    const int nota = inteiro(w, "ID_NOTA_FISCAL");
+    const auto feito = d->transferidos.find(nota);
+    const int guardado = feito == d->transferidos.end() ? 0 : feito->second;
+    if (guardado > 0 && guardado != inteiro(w, "SEQUENCIAL_PEDIDO_DESTINO")) {
+      const bool voltou = desfazerTransferenciaPedido(guardado, inteiro(w, "SEQUENCIAL_PEDIDO"));
       w.Edit();
-      w.FieldByName("SEQUENCIAL_PEDIDO_DESTINO").SetValue(Variant(guardado));
+      if (voltou) {
+        d->transferidos.erase(nota);
+        w.FieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").SetValue(Variant(0));
+      } else {
+        w.FieldByName("SEQUENCIAL_PEDIDO_DESTINO").SetValue(Variant(guardado));
+      }
       w.Post();
     }
     ValidaPedidoDestino();
@@ -536,20 +550,24 @@ void TF_eDocCancelamento::gridEnter() {
 bool TF_eDocCancelamento::desfazerTransferencias() {
   TQuery& w = *m_manager.Q_NFeSelecionada;
   if (!vNotaFaturamento || !w.Active() || d->vConfirma) return true;
-  if (edtPedidoDestino->CanFocus() && d->vPedidoDestino > 0) {
+  if (edtPedidoDestino->CanFocus() && d->transferido > 0) {
     Transferencia t(this);
-    const bool ok = t.f->DesfazerTransferenciaPedidoOrigemDestino(inteiro(w, "SEQUENCIAL_PEDIDO"), d->vPedidoDestino);
-    if (ok) ckbRealizaTransferencia->SetChecked(false);
+    const bool ok = t.f->DesfazerTransferenciaPedidoOrigemDestino(inteiro(w, "SEQUENCIAL_PEDIDO"), d->transferido);
+    if (ok) {
+      ckbRealizaTransferencia->SetChecked(false);
+      d->transferido = 0;
+    }
     return ok;
   }
-  if (!pnlDocumentosItensLeitor->Visible()) return true;
+  if (!pnlDocumentosItensLeitor->Visible() || d->transferidos.empty()) return true;
   bool ok = true;
   Transferencia t(this);
   for (w.First(); !w.Eof() && ok; w.Next()) {
-    const int destino = rdbNovoFaturamento->Checked() ? inteiro(w, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
-    if (destino <= 0) continue;
-    ok = t.f->DesfazerTransferenciaPedidoOrigemDestino(inteiro(w, "SEQUENCIAL_PEDIDO"), destino);
+    const auto feito = d->transferidos.find(inteiro(w, "ID_NOTA_FISCAL"));
+    if (feito == d->transferidos.end() || feito->second <= 0) continue;
+    ok = t.f->DesfazerTransferenciaPedidoOrigemDestino(inteiro(w, "SEQUENCIAL_PEDIDO"), feito->second);
     if (ok) {
+      d->transferidos.erase(feito);
       w.Edit();
       w.FieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").SetValue(Variant(0));
       w.Post();
@@ -661,6 +679,9 @@ void TF_eDocCancelamento::spBtnPesquisaRecepFisicaClick(TObject* Sender) {
       "\n   AND R.SEQUENCIAL_NOTA_SAIDA = " + platform::IntToStr(inteiro(w, "SEQUENCIAL_NOTA")) +
       "\n   AND EXISTS (SELECT 1 FROM TALVO_VEN.ITEM_RECEPCAO_PRODUTO IR WHERE IR.ID_RECEPCAO_PRODUTO = "
       "R.ID_RECEPCAO_PRODUTO)\n"
+      "   AND EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.ITEM_PEDIDO IP\n"
+      "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
+      "                  AND IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO AND IP.MODO_EMBARQUE = 'L')\n"
       " ORDER BY R.ID_RECEPCAO_PRODUTO DESC";
   if (!core::F_PesquisaGlobal5) core::F_PesquisaGlobal5 = Create<core::TF_PesquisaGlobal5>(nullptr);
   const Variant v = core::F_PesquisaGlobal5->Open(sql, 1, 1, 3, core::pgStyle::pgWordSearch, "");

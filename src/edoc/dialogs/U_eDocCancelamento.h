@@ -8,7 +8,8 @@
 // returned goods may be required) or 'N' "Novo Faturamento" (the boxes of the
 // invoice's order move to a destination order through the transfer form,
 // U_ExportacaoProdutosExpedidos.h). The dialog writes nothing itself; the
-// transfers it starts are undone when the user leaves without confirming,
+// transfers it starts are undone when the user leaves without confirming
+// (from the destinations it moved boxes to, never from one merely typed),
 // and it stays open while an undo is refused.
 //
 // Modes (fixed at show, from the work set's NF-e whose order ships by reader):

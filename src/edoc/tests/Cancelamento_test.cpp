@@ -10,12 +10,14 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/cxGrid.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace edoc {
@@ -28,7 +30,7 @@ using teste::Pedido;
 using teste::Resposta;
 
 constexpr const char* kPergunta = "Deseja realmente Cancelar esta(s) NFe(s)?";
-constexpr const char* kJustificativa = "Cliente desistiu da compra";
+constexpr const char* kJustificativa = "Cliente desistiu da compra: ação & reembolso";
 constexpr const char* kXmlCanc = "<procCancNFe versao=\"4.00\"><retCancNFe/></procCancNFe>";
 
 using Acao = std::function<void(TCustomForm&, TScriptedDriver&)>;
@@ -120,8 +122,9 @@ class Cancelamento : public teste::ExpedicaoSuite {
 // ---- the manager's answers ---------------------------------------------------------------------
 
 // Only a consult by key that says C cancels the note (protocol, date and XML with it); a consult that
-// says A puts it back to A; no answer leaves it in P for a resolve. Anything but C rolls back the
-// database cancellation.
+// says A puts it back to A, with the manager's message in the log; no answer (refused, 500, EXCEPTION,
+// timeout) leaves it in P for a resolve. Anything but C rolls back the database cancellation, which runs
+// once per note; the request carries its fields in order, the justification encoded.
 TEST_F(Cancelamento, RespostasDoManager) {
   DocumentoFalso cancelada;
   cancelada.situacao = "CANCELADA";
@@ -133,23 +136,25 @@ TEST_F(Cancelamento, RespostasDoManager) {
   const struct {
     const char* nome;
     std::optional<DocumentoFalso> desfecho;
+    const char* mensagem;              ///< the manager's message after the reply's second delimiter
     std::optional<Resposta> resposta;  ///< the cancellation POST's reply in its place
-    bool demora;
+    bool demora, recusa;               ///< the POST times out; the manager no longer listens
     const char* situacao;
   } casos[] = {
-      {"consulta C", cancelada, std::nullopt, false, "C"},
-      {"consulta A", recusada, std::nullopt, false, "A"},
-      {"500", std::nullopt, Resposta{500, "erro interno"}, false, "P"},
-      {"EXCEPTION", std::nullopt, Resposta{200, "EXCEPTION|EspdManNFeException|falhou"}, false, "P"},
-      {"lixo", std::nullopt, Resposta{200, "\x01\x02lixo"}, false, "A"},
-      {"tempo esgotado", std::nullopt, std::nullopt, true, "P"},
+      {"consulta C", cancelada, "Cancelamento de NF-e homologado", std::nullopt, false, false, "C"},
+      {"consulta A", recusada, "Rejeição: prazo de cancelamento superior", std::nullopt, false, false, "A"},
+      {"500", std::nullopt, "", Resposta{500, "erro interno"}, false, false, "P"},
+      {"EXCEPTION", std::nullopt, "", Resposta{200, "EXCEPTION|EspdManNFeException|falhou"}, false, false, "P"},
+      {"lixo", std::nullopt, "", Resposta{200, "\x01\x02lixo"}, false, false, "A"},
+      {"tempo esgotado", std::nullopt, "", std::nullopt, true, false, "P"},
+      {"conexão recusada", std::nullopt, "", std::nullopt, false, true, "P"},
   };
   int id = 801;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     autorizada(id, 1000 + id);
     Exec("DELETE FROM TALVO.CLAUSULA_IN WHERE CHAVE = 1");
-    if (c.desfecho) fake.Cancelamento(chave(id), *c.desfecho, "Cancelamento de NF-e homologado");
+    if (c.desfecho) fake.Cancelamento(chave(id), *c.desfecho, c.mensagem);
     const auto resposta = c.resposta;
     const bool demora = c.demora;
     fake.Roteiro([resposta, demora](const Pedido& p) -> std::optional<Resposta> {
@@ -157,15 +162,32 @@ TEST_F(Cancelamento, RespostasDoManager) {
       if (demora) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
       return resposta;
     });
+    int cancelamentos = 0;
     {
+      teste::Escuta escuta(*session, "REIMPRIME_NOTA", [&](const std::string& sql) {
+        if (sql.rfind("UPDATE", 0) == 0) ++cancelamentos;
+      });
       std::optional<teste::AjustesTeste::LimiteCurto> curto;
       if (c.demora) curto.emplace();
-      cancela(confirma(), [&](TScriptedDriver& s) {
-        if (std::string(c.situacao) != "C" && std::string(c.situacao) != "A")
-          s.Reply(mrOk, "Ocorreu um erro durante o cancelamento da NFe.");
-      });
+      platform::http::teste::ServidorFalso fechado(platform::http::teste::ServidorFalso::Modo::Recusa);
+      cancela(
+          [&](TCustomForm& f, TScriptedDriver& s) {
+            if (c.recusa) {
+              // the manager stops listening once the service status was read (its button waits for the timer)
+              Configura(fake.Host(), fechado.Porta());
+              F_eDoc->configurarConexaoManager(Variant::Null());
+              F_eDoc->btnAtualizaStatus->SetEnabled(false);
+            }
+            confirma()(f, s);
+          },
+          [&](TScriptedDriver& s) {
+            if (std::string(c.situacao) == "P") s.Reply(mrOk, "Ocorreu um erro durante o cancelamento da NFe.");
+          });
+      if (c.recusa) Configura(fake.Host(), fake.Porta());
     }
+    EXPECT_EQ(cancelamentos, 1);
     EXPECT_EQ(col(id, "SITUACAO"), c.situacao);
+    if (*c.mensagem) EXPECT_TRUE(noLog(c.mensagem));
     if (std::string(c.situacao) == "C") {
       EXPECT_EQ(col(id, "PROTOCOLO_CANCELAMENTO"), "135260000077777");
       EXPECT_EQ(col(id, "TO_CHAR(DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS')"), "06/01/2026 09:15:00");
@@ -175,24 +197,57 @@ TEST_F(Cancelamento, RespostasDoManager) {
       EXPECT_EQ(Valor("SELECT SITUACAO FROM TALVO_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :id", {{"id", Variant(id)}})
                     .AsString(),
                 "C");
-      EXPECT_TRUE(noLog("Cancelamento de NF-e homologado"));
     } else {
       EXPECT_EQ(col(id, "JUSTIFICATIVA_CANCELAMENTO"), "<null>");
       EXPECT_EQ(col(id, "XML_CANCELAMENTO"), "<null>");
     }
-    // one cancellation request with the fields in order, the justification as typed
+    // one cancellation request with the fields in order, the justification encoded
     std::vector<Pedido> posts;
     for (const Pedido& p : pedidos("/nfe/cancela"))
       if (p.parametros.count("ChaveNota") && p.parametros.at("ChaveNota") == chave(id)) posts.push_back(p);
-    ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].parametros.at("ChaveNota"), chave(id));
-    EXPECT_EQ(posts[0].parametros.at("Justificativa"), kJustificativa);
-    EXPECT_EQ(posts[0].corpo.rfind("ChaveNota=", 0), 0u) << posts[0].corpo;
-    EXPECT_LT(posts[0].corpo.find("Justificativa=Cliente+desistiu"), posts[0].corpo.find("&CNPJ="));
-    EXPECT_LT(posts[0].corpo.find("&CNPJ="), posts[0].corpo.find("&Grupo=G1"));
+    if (c.recusa) {
+      EXPECT_TRUE(posts.empty());
+    } else {
+      ASSERT_EQ(posts.size(), 1u);
+      EXPECT_EQ(posts[0].parametros.at("Justificativa"), kJustificativa);
+      EXPECT_EQ(posts[0].corpo, "ChaveNota=" + chave(id) +
+                                    "&Justificativa=Cliente+desistiu+da+compra%3A+a%C3%A7%C3%A3o+%26+reembolso"
+                                    "&CNPJ=" + posts[0].parametros.at("CNPJ") + "&Grupo=G1");
+    }
     fake.Roteiro({});
     Exec("DELETE FROM TALVO_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :id", {{"id", Variant(id)}});
     fake.Esquece(chave(id));
+    ++id;
+  }
+}
+
+// A justification of blanks (15 of them pass the dialog) falls back to the note's stored one, and to
+// "Erro na Digitação da Nota Fiscal" when there is none; the manager is sent the same.
+TEST_F(Cancelamento, JustificativaEmBrancoUsaAGuardada) {
+  const struct {
+    const char* nome;
+    const char* guardada;
+    const char* esperada;
+  } casos[] = {{"guardada", "Nota emitida em duplicidade", "Nota emitida em duplicidade"},
+               {"nenhuma", nullptr, "Erro na Digitação da Nota Fiscal"}};
+  int id = 801;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    autorizada(id, 1000 + id);
+    Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = :j WHERE ID_NOTA_FISCAL = :id",
+         {{"j", c.guardada ? Variant(c.guardada) : Variant::Null()}, {"id", Variant(id)}});
+    DocumentoFalso cancelada;
+    cancelada.situacao = "CANCELADA";
+    cancelada.nprotcanc = "135260000077777";
+    cancelada.dtCancelamento = "06/01/2026 09:15:00";
+    fake.Cancelamento(chave(id), cancelada);
+    cancela(confirma(std::string(15, ' ')));
+    EXPECT_EQ(col(id, "SITUACAO"), "C");
+    EXPECT_EQ(col(id, "JUSTIFICATIVA_CANCELAMENTO"), c.esperada);
+    const auto posts = pedidos("/nfe/cancela");
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().parametros.at("Justificativa"), c.esperada);
+    Exec("DELETE FROM TALVO_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :id", {{"id", Variant(id)}});
     ++id;
   }
 }
@@ -283,16 +338,45 @@ TEST_F(Cancelamento, NovoFaturamentoTransfereECancela) {
   EXPECT_EQ(caixas(9701), "");
 }
 
-// The manager leaves the note authorised: the boxes go back to the note's order, and the log says so.
+// The note does not end cancelled (the manager leaves it authorised, or gives no answer in time): the
+// boxes go back to the note's order, and the log says so.
 TEST_F(Cancelamento, NaoCanceladaDevolveCaixas) {
-  comCaixas();
-  DocumentoFalso recusada;
-  fake.Cancelamento(chave(801), recusada, "Rejeição");
-  cancela(novoFaturamento());
-  EXPECT_EQ(col(801, "SITUACAO"), "A");
-  EXPECT_EQ(caixas(9701), "C1,C2");
-  EXPECT_EQ(caixas(9702), "");
-  EXPECT_TRUE(noLog("NFe 1801 não foi cancelada: as caixas transferidas para o pedido 9702 voltaram ao pedido 9701."));
+  const struct {
+    const char* nome;
+    bool demora;
+    const char* situacao;
+  } casos[] = {{"consulta A", false, "A"}, {"tempo esgotado", true, "P"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    comCaixas();
+    fake.Cancelamento(chave(801), DocumentoFalso{}, "Rejeição");
+    const bool demora = c.demora;
+    fake.Roteiro([demora](const Pedido& p) -> std::optional<Resposta> {
+      if (demora && p.caminho.find("/cancela") != std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      return std::nullopt;
+    });
+    {
+      std::optional<teste::AjustesTeste::LimiteCurto> curto;
+      if (c.demora) curto.emplace();
+      cancela([&](TCustomForm& f, TScriptedDriver& s) {
+        novoFaturamento()(f, s);
+        // the error box comes once the dialog closed, after what it queued
+        if (c.demora) s.Reply(mrOk, "Ocorreu um erro durante o cancelamento da NFe.");
+      });
+    }
+    fake.Roteiro({});
+    EXPECT_EQ(col(801, "SITUACAO"), c.situacao);
+    EXPECT_EQ(caixas(9701), "C1,C2");
+    EXPECT_EQ(caixas(9702), "");
+    EXPECT_TRUE(noLog("NFe 1801 não foi cancelada: as caixas transferidas para o pedido 9702 voltaram ao pedido 9701."));
+    Exec("DELETE FROM TALVO_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO IN (97011, 97021)");
+    Exec("DELETE FROM TALVO_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO IN (9701, 9702)");
+    Exec("DELETE FROM TALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO IN (9701, 9702)");
+    Exec("DELETE FROM TALVO_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = 801");
+    Exec("DELETE FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 801");
+    fake.Esquece(chave(801));
+  }
 }
 
 // Choosing "Desistência da Venda" after the transfer moves the boxes back; leaving cancels nothing.
@@ -349,30 +433,222 @@ TEST_F(Cancelamento, RecepcaoFisicaExigida) {
   EXPECT_EQ(col(801, "MOTIVO_CANCELAMENTO"), "D");
 }
 
+// Every refusal of a destination order, each on its own order: the same as the invoice's, not approved,
+// its manifest shipped with boxes on another order or on itself (the destination then removed), similar
+// products (the message ends in a blank), composite products (no blank), already shipped. Leaving then
+// undoes no transfer, since none was made.
 TEST_F(Cancelamento, PedidoDestinoRecusado) {
   comCaixas();
   pedido(9703, false, "F");
   const struct {
     const char* nome;
     const char* pedido;
+    std::vector<std::string> antes, depois;
     const char* mensagem;
+    bool removido;  ///< the edit emptied after the warning
   } casos[] = {
-      {"o próprio pedido", "9701", "O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! "},
-      {"não aprovado", "9703",
+      {"o próprio pedido", "9701", {}, {}, "O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! ",
+       false},
+      {"não aprovado", "9703", {}, {},
        "Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou não está na "
-       "situação de Aprovado! Por favor, verifique!"},
+       "situação de Aprovado! Por favor, verifique!",
+       false},
+      {"romaneio expedido",
+       "9702",
+       {"UPDATE TALVO_VEN.ROMANEIO SET EXPEDIDO = 1 WHERE SEQUENCIAL_ROMANEIO = 9600"},
+       {"UPDATE TALVO_VEN.ROMANEIO SET EXPEDIDO = 0 WHERE SEQUENCIAL_ROMANEIO = 9600"},
+       "Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, verifique!",
+       true},
+      {"pedido com expedição",
+       "9704",
+       {"INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) VALUES (9601, 1, 1)",
+        "INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, SITUACAO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+        "SEQUENCIAL_ROMANEIO) VALUES (9704, 9704, 'A', 1, 20, 9601)",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+        "SEQUENCIAL_PRODUTO, MODO_EMBARQUE) VALUES (9704, 97001, 97041, 9704, 9711, 'L')",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+        "SEQUENCIAL_PRODUTO) VALUES (97041, 97041, 'X1', 9711)"},
+       {},
+       "Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!",
+       true},
+      {"produto similar",
+       "9705",
+       {"INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, SITUACAO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+        "SEQUENCIAL_ROMANEIO) VALUES (9705, 9705, 'A', 1, 20, 9600)",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+        "SEQUENCIAL_PRODUTO, MODO_EMBARQUE) VALUES (9705, 97002, 97051, 9705, 9712, 'L')",
+        "INSERT INTO TALVO_VEN.GRUPO_PRODUTO (SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES (9799, 9712)"},
+       {"DELETE FROM TALVO_VEN.GRUPO_PRODUTO"},
+       "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
+       "transferência de produtos Expedidos manualmente! ",
+       false},
+      {"produto composto",
+       "9706",
+       {"INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, SEQUENCIAL_PRODUTO, DESCRICAO, ROMANEIO_COMPOSICAO) "
+        "VALUES (97003, 9713, 'KIT CHURRASCO', 1)",
+        "INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, SITUACAO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+        "SEQUENCIAL_ROMANEIO) VALUES (9706, 9706, 'A', 1, 20, 9600)",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+        "SEQUENCIAL_PRODUTO, MODO_EMBARQUE) VALUES (9706, 97003, 97061, 9706, 9713, 'L')"},
+       {},
+       "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
+       "transferência de produtos Expedidos manualmente!",
+       false},
+      {"já expedido",
+       "9707",
+       {"INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, SITUACAO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+        "SEQUENCIAL_ROMANEIO) VALUES (9707, 9707, 'A', 1, 20, 9600)",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+        "SEQUENCIAL_PRODUTO, MODO_EMBARQUE) VALUES (9707, 97001, 97071, 9707, 9711, 'L')",
+        "INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+        "SEQUENCIAL_PRODUTO) VALUES (97071, 97071, 'Y1', 9711)"},
+       {},
+       "Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!",
+       false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
+    for (const std::string& sql : c.antes) Exec(sql);
     cancela([&](TCustomForm& f, TScriptedDriver& s) {
       UserClick(f, "rdbNovoFaturamento");
       UserType(f, "edtPedidoDestino", c.pedido);
       s.Reply(mrOk, c.mensagem);
       UserFocus(f, "MemoJustificativaCancelamento");
+      EXPECT_EQ(static_cast<TEdit&>(FindOn(f, "edtPedidoDestino")).Text(), c.removido ? "" : c.pedido);
       UserClick(f, "SpeedButton3");
     });
+    for (const std::string& sql : c.depois) Exec(sql);
     EXPECT_EQ(caixas(9701), "C1,C2");
+    EXPECT_EQ(col(801, "SITUACAO"), "A");
   }
+  // leaving with a refused destination typed moves nothing: its own boxes stay where they are
+  EXPECT_EQ(caixas(9704), "X1");
+  EXPECT_EQ(caixas(9707), "Y1");
+}
+
+// Manual mode (the invoice's order also has a similar product): the boxes are moved item by item on the
+// transfer form; leaving the dialog then would move them back, which manual mode refuses while the
+// destination holds boxes, so the dialog stays open until they are moved back by hand.
+TEST_F(Cancelamento, FecharRetidoEnquantoDesfazerRecusado) {
+  comCaixas();
+  item(9701, 97012, 9712);
+  Exec("INSERT INTO TALVO_VEN.GRUPO_PRODUTO (SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES (9712, 9799)");
+  // both sides' item typed (ALCATRA), the lists open, `botao` clicked, the form left
+  auto porItem = [](const char* botao) {
+    return [botao](TCustomForm& t) {
+      UserType(t, "Edt_ItemOrigem", "97001");
+      UserFocus(t, "nedtPedDestino");
+      UserType(t, "Edt_ItemDestino", "97001");
+      UserFocus(t, "nedtPedOrigem");
+      UserClick(t, botao);
+      UserClick(t, "B_Sair");
+    };
+  };
+  std::string naDestino;
+  bool aberto = false;
+  cancela([&](TCustomForm& f, TScriptedDriver& s) {
+    UserClick(f, "rdbNovoFaturamento");
+    UserType(f, "edtPedidoDestino", "9702");
+    s.On("F_ExportacaoProdutosExpedidos", porItem("btnOrigemDestinoTodos"));
+    s.Reply(mrOk, "Transferência Concluída");
+    UserClick(f, "btnTranferenciaExpedicao");
+    naDestino = caixas(9702);
+    s.Reply(mrOk, "Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
+                  "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
+                  "Expedição\" de todos os Pedidos de Destino");
+    UserClick(f, "SpeedButton3");
+    aberto = f.Showing();
+    s.On("F_eDocCancelamento", [&](TCustomForm& g) {
+      s.On("F_ExportacaoProdutosExpedidos", porItem("btnDestinoOrigemTodos"));
+      s.Reply(mrOk, "restaram itens da expedição");
+      UserClick(g, "btnTranferenciaExpedicao");
+      EXPECT_FALSE(static_cast<TCheckBox&>(FindOn(g, "ckbRealizaTransferencia")).Checked());
+      UserClick(g, "SpeedButton3");
+    });
+  });
+  EXPECT_EQ(naDestino, "C1,C2");
+  EXPECT_TRUE(aberto);
+  EXPECT_EQ(caixas(9701), "C1,C2");
+  EXPECT_EQ(caixas(9702), "");
+  EXPECT_EQ(controles(), "");
+  EXPECT_EQ(col(801, "SITUACAO"), "A");
+  EXPECT_TRUE(pedidos("/nfe/cancela").empty());
+}
+
+// Several notes with reader items and a reception required: the grid lists them, its columns follow the
+// motive; a reception typed in a row is checked, every row must have its reception ("Desistência") or
+// destination ("Novo Faturamento"), each row's boxes move by its own button (and come back, every row's,
+// when the motive goes back to "Desistência da Venda"), and each note is cancelled with its row's
+// destination.
+TEST_F(Cancelamento, VariosDocumentosComLeitor) {
+  comCaixas();
+  autorizada(802, 1802);
+  monta(9703, 9704);
+  Exec("UPDATE TALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 9703 WHERE ID_NOTA_FISCAL = 802");
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+  Exec("INSERT INTO TALVO_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO, "
+       "SEQUENCIAL_NOTA_SAIDA) VALUES (556, 1, 'N', 801)");
+  auto visivel = [](TCustomForm& f, const char* nome) { return static_cast<TControl&>(FindOn(f, nome)).Visible(); };
+  std::string movidas;
+  auto coluna = [](TCustomForm& f, const char* nome) {
+    return static_cast<TcxGridColumn&>(FindOn(f, nome)).Visible;
+  };
+  // a value typed into the cell of the grid's row (1-based) and column of `campo`
+  auto digita = [](TCustomForm& f, int linha, const char* campo, int valor) {
+    auto& v = static_cast<TcxGridTableView&>(FindOn(f, "cxGrid2Level1NotasFat"));
+    v.UserSetValue(linha - 1, v.GetColumnByFieldName(campo), Variant(valor));
+  };
+  cancela([&](TCustomForm& f, TScriptedDriver& s) {
+    EXPECT_TRUE(visivel(f, "pnlDocumentosItensLeitor"));
+    EXPECT_FALSE(visivel(f, "pnlRecepcaoFisica"));
+    EXPECT_FALSE(visivel(f, "pnlPedidoDestino"));
+    EXPECT_TRUE(coluna(f, "cxGrid2Level1NotasFatRecepcaoFisica"));
+    EXPECT_FALSE(coluna(f, "cxGrid2Level1NotasFatPedidoDestino"));
+    EXPECT_FALSE(coluna(f, "cxGrid2Level1NotasFatbotaoTranferenciaExpedicao"));
+    UserType(f, "MemoJustificativaCancelamento", kJustificativa);
+    // "Desistência da Venda": an open reception typed in the first row is refused there
+    s.Reply(mrOk, "Documento Nº 1801, não será possível cancelar a Nota porque a Recepção Física informada não foi "
+                  "Encerrado! Por favor, verifique!");
+    digita(f, 1, "ID_RECEPCAO_PRODUTO", 556);
+    UserClickCell(f, "cxGrid2", 2, 0);
+    s.Reply(mrOk, "Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física encerrada para "
+                  "Documento Nº 1802,\r e a mesma se encontra sem preenchimento!");
+    UserClick(f, "B_Sair");
+    // "Novo Faturamento": each row's destination and transfer
+    UserClick(f, "rdbNovoFaturamento");
+    EXPECT_FALSE(coluna(f, "cxGrid2Level1NotasFatRecepcaoFisica"));
+    EXPECT_TRUE(coluna(f, "cxGrid2Level1NotasFatPedidoDestino"));
+    EXPECT_TRUE(coluna(f, "cxGrid2Level1NotasFatbotaoTranferenciaExpedicao"));
+    EXPECT_FALSE(visivel(f, "btnTranferenciaExpedicao"));
+    s.Reply(mrOk, "Para o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
+                  "1801,");
+    UserClick(f, "B_Sair");
+    auto transfere = [&] {
+      for (auto [linha, destino] : {std::pair{1, 9702}, std::pair{2, 9704}}) {
+        digita(f, linha, "SEQUENCIAL_PEDIDO_DESTINO", destino);
+        s.On("F_ExportacaoProdutosExpedidos", [](TCustomForm& t) { UserClick(t, "B_Sair"); });
+        s.Reply(mrOk, "Transferência Concluída");
+        UserClickCellButton(f, "cxGrid2", linha, 4);
+      }
+    };
+    transfere();
+    // back to "Desistência da Venda": every row's boxes come back, then go again
+    UserClick(f, "rdbDesistenciaVenda");
+    movidas = caixas(9702) + caixas(9704) + "|" + caixas(9701) + ";" + caixas(9703);
+    UserClick(f, "rdbNovoFaturamento");
+    transfere();
+    UserClick(f, "B_Sair");
+  });
+  EXPECT_EQ(movidas, "|C1,C2;C1,C2");
+  for (auto [id, destino] : {std::pair{801, "9702"}, std::pair{802, "9704"}}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(col(id, "SITUACAO"), "C");
+    EXPECT_EQ(col(id, "MOTIVO_CANCELAMENTO"), "N");
+    EXPECT_EQ(col(id, "SEQUENCIAL_PEDIDO_DESTINO"), destino);
+  }
+  EXPECT_EQ(caixas(9702), "C1,C2");
+  EXPECT_EQ(caixas(9704), "C1,C2");
+  EXPECT_EQ(caixas(9701) + caixas(9703), "");
 }
 
 // ---- printed invoices ----------------------------------------------------------------------------
@@ -394,6 +670,58 @@ TEST_F(Cancelamento, NotaImpressaIntegral) {
   FreeAndNil(F_eDoc);
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_EQ(col(801, "SITUACAO"), "C");
+  EXPECT_EQ(col(801, "JUSTIFICATIVA_CANCELAMENTO"), kJustificativa);
+  EXPECT_TRUE(pedidos("/cancela").empty());
+}
+
+// A company without NF-e: "Formulário" comes on only on the manifest tab (after "Integral" ran, here
+// answered No); leaving its dialog hands back no confirmation and reprint 0 though the form path asked for
+// one; confirming cancels the invoice with its reprint.
+TEST_F(Cancelamento, NotaImpressaFormulario) {
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1");
+  nota(801, 1801, "A");
+  auto habilitado = [](TCustomForm& f) { return static_cast<TControl&>(FindOn(f, "BtnCancelaFormulario")).Enabled(); };
+  {
+    Application->CreateForm(F_eDoc);
+    TScriptedDriver script;
+    script.On("F_eDoc", [&](TCustomForm& f) {
+      EXPECT_FALSE(habilitado(f));
+      UserClick(f, "BtnCancelaIntegral");
+      EXPECT_FALSE(habilitado(f)) << "the NF-e tab";
+      UserClick(f, "B_Sair");
+    });
+    script.Reply(mrNo, "Deseja realmente Cancelar esta(s) Nota(s)?");
+    F_eDoc->gerenciarNFe(801);
+    FreeAndNil(F_eDoc);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  }
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  script.On("F_eDoc", [&](TCustomForm& f) {
+    UserClick(f, "b_SelecionarTodos");
+    EXPECT_FALSE(habilitado(f));
+    script.Reply(mrNo, "Deseja realmente Cancelar esta(s) Nota(s)?");
+    UserClick(f, "BtnCancelaIntegral");
+    ASSERT_TRUE(habilitado(f));
+    script.Reply(mrYes, "Deseja realmente Cancelar esta(s) Nota(s)?");
+    script.On("F_eDocCancelamento", [](TCustomForm& d) {
+      UserType(d, "MemoJustificativaCancelamento", kJustificativa);
+      UserClick(d, "SpeedButton3");
+    });
+    UserClick(f, "BtnCancelaFormulario");
+    EXPECT_FALSE(F_eDoc->vConfirmaCanc);
+    EXPECT_EQ(F_eDoc->vReimprimeCanc, 0);
+    EXPECT_EQ(col(801, "SITUACAO"), "A");
+    script.Reply(mrYes, "Deseja realmente Cancelar esta(s) Nota(s)?");
+    script.On("F_eDocCancelamento", [&](TCustomForm& d) { confirma()(d, script); });
+    UserClick(f, "BtnCancelaFormulario");
+    UserClick(f, "B_Sair");
+  });
+  F_eDoc->gerenciarRomaneio();
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(col(801, "SITUACAO"), "C");
+  EXPECT_EQ(col(801, "REIMPRIME_NOTA"), "1");
   EXPECT_EQ(col(801, "JUSTIFICATIVA_CANCELAMENTO"), kJustificativa);
   EXPECT_TRUE(pedidos("/cancela").empty());
 }

@@ -7,16 +7,49 @@
 //   pedido(seq, onde) an approved order of company 1, customer 20, manifest 9600
 //   item(pedido, item, produto, onde) an item shipped by reader ('L')
 //   caixa(id, item, numero, produto, onde) a box of 10 kg
+//   Escuta e(*session, trecho, f)  f called with every statement the
+//                                  connection runs whose text holds trecho
 #pragma once
 
 #include "core/RotinasBanco.h"
 #include "edoc/tests/ManifestoSuite.h"
 #include "platform/db/Query.h"
+#include "platform/oracle/Session.h"
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace edoc::teste {
+
+/// While it lives, every statement the session's connection runs (routines' own ones
+/// included) whose text holds `trecho` is handed to `f` as it starts, on the same thread.
+class Escuta {
+ public:
+  Escuta(platform::oracle::Session& s, std::string trecho, std::function<void(const std::string&)> f)
+      : m_db(s.NativeHandle()), m_trecho(std::move(trecho)), m_f(std::move(f)) {
+    sqlite3_trace_v2(
+        m_db, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void*, void* x) {
+          auto& e = *static_cast<Escuta*>(ctx);
+          const std::string texto = static_cast<const char*>(x);
+          if (texto.find(e.m_trecho) != std::string::npos) e.m_f(texto);
+          return 0;
+        },
+        this);
+  }
+  ~Escuta() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  Escuta(const Escuta&) = delete;
+  Escuta& operator=(const Escuta&) = delete;
+
+ private:
+  sqlite3* m_db;
+  std::string m_trecho;
+  std::function<void(const std::string&)> m_f;
+};
 
 class ExpedicaoSuite : public ManifestoSuite {
  protected:

@@ -12,6 +12,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
 
 namespace edoc {
@@ -70,22 +72,37 @@ class Transferencia : public teste::ExpedicaoSuite {
 };
 
 // Every box moves between the two databases each way, the receiving items are
-// recounted and marked shipped there, one control row per box stays local,
-// and the replication switch is off on both sides afterwards.
+// recounted and marked shipped there, one control row per box stays local;
+// the replication switch is on around each box's writes on the side(s) the
+// move's statement turns it on (both for a copy, the master's for a master
+// update, none for a local update) and off on both sides afterwards.
 TEST_F(Transferencia, QuatroCaminhos) {
   const struct {
     const char* nome;
     bool oMaster, dMaster;
-  } casos[] = {{"local para local", false, false},
-               {"local para master", false, true},
-               {"master para local", true, false},
-               {"master para master", true, true}};
+    const char* replicacaoNasEscritas;  ///< "local/master" while a box is written
+  } casos[] = {{"local para local", false, false, "0/0"},
+               {"local para master", false, true, "1/1"},
+               {"master para local", true, false, "1/1"},
+               {"master para master", true, true, "0/1"}};
   int o = 9701;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const int d = o + 1;
     monta(o, c.oMaster, d, c.dMaster);
-    naTela(o, d, todas);
+    std::set<std::string> estados;
+    {
+      teste::Escuta escuta(*session, "ITEM_PEDIDO_LOTE", [&](const std::string& sql) {
+        static const std::regex escrita(
+            R"(^\s*(INSERT\s+INTO|DELETE\s+FROM|UPDATE)\s+"?TALVO_VEN(_MASTER)?__ITEM_PEDIDO_LOTE\b)",
+            std::regex::icase);
+        if (std::regex_search(sql, escrita))
+          estados.insert(std::to_string(replicacao("REPLICACAO")) + "/" +
+                         std::to_string(replicacao("REPLICACAO_MASTER")));
+      });
+      naTela(o, d, todas);
+    }
+    EXPECT_EQ(estados, std::set<std::string>{c.replicacaoNasEscritas});
     const std::string p = std::to_string(o) + "-";
     EXPECT_EQ(caixas(o, c.oMaster), "");
     EXPECT_EQ(caixas(d, c.dMaster), p + "C1," + p + "C2," + p + "C3");
@@ -259,41 +276,58 @@ TEST_F(Transferencia, FalhaNoBlocoDesligaReplicacao) {
   EXPECT_EQ(controles(), "");
 }
 
-// Each write of a transfer to the master failed in turn: both databases as before, no control row,
-// replication off on both sides; past the last write the transfer goes through.
+// Each write of a transfer failed in turn, on each of the four ways: both databases as before, no
+// control row, replication off on both sides; past the last write the transfer goes through.
 TEST_F(Transferencia, FalhaEmCadaEscrita) {
-  monta(9701, false, 9702, true);
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    bool falhou = false;
-    TScriptedDriver script;
-    script.AutoOk = true;
-    script.On("F_ExportacaoProdutosExpedidos", [&](TCustomForm& f) {
-      digita(f, 9701, 9702);
-      script.Reply(mrYes, kTodas);
-      platform::db::FailNthWrite(n);
-      try {
-        UserClick(f, "btnOrigemDestinoTodos");
-      } catch (const std::exception&) {
-        falhou = true;
+  const struct {
+    const char* nome;
+    bool oMaster, dMaster;
+  } casos[] = {{"local para local", false, false},
+               {"local para master", false, true},
+               {"master para local", true, false},
+               {"master para master", true, true}};
+  int o = 9701;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int d = o + 1;
+    monta(o, c.oMaster, d, c.dMaster);
+    const std::string p = std::to_string(o) + "-";
+    const std::string todas = p + "C1," + p + "C2," + p + "C3";
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      bool falhou = false;
+      TScriptedDriver script;
+      script.AutoOk = true;
+      script.On("F_ExportacaoProdutosExpedidos", [&](TCustomForm& f) {
+        digita(f, o, d);
+        script.Reply(mrYes, kTodas);
+        platform::db::FailNthWrite(n);
+        try {
+          UserClick(f, "btnOrigemDestinoTodos");
+        } catch (const std::exception&) {
+          falhou = true;
+        }
+        platform::db::FailNthWrite(0);
+        UserClick(f, "B_Sair");
+      });
+      auto* t = Create<TF_ExportacaoProdutosExpedidos>(nullptr);
+      t->ShowModal();
+      delete t;
+      EXPECT_EQ(replicacao("REPLICACAO"), 0);
+      EXPECT_EQ(replicacao("REPLICACAO_MASTER"), 0);
+      if (!falhou) {
+        EXPECT_EQ(caixas(d, c.dMaster), todas);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_VEN.CONTROLE_ETIQUETA").AsInteger(), 3);
+        EXPECT_GT(n, 3);
+        break;
       }
-      platform::db::FailNthWrite(0);
-      UserClick(f, "B_Sair");
-    });
-    auto* t = Create<TF_ExportacaoProdutosExpedidos>(nullptr);
-    t->ShowModal();
-    delete t;
-    EXPECT_EQ(replicacao("REPLICACAO"), 0);
-    EXPECT_EQ(replicacao("REPLICACAO_MASTER"), 0);
-    if (!falhou) {
-      EXPECT_EQ(caixas(9702, kMaster), "9701-C1,9701-C2,9701-C3");
-      EXPECT_GT(n, 3);
-      break;
+      EXPECT_EQ(caixas(o, c.oMaster), todas);
+      EXPECT_EQ(caixas(d, c.dMaster), "");
+      EXPECT_EQ(controles(), "");
+      ASSERT_LT(n, 80);
     }
-    EXPECT_EQ(caixas(9701), "9701-C1,9701-C2,9701-C3");
-    EXPECT_EQ(caixas(9702, kMaster), "");
-    EXPECT_EQ(controles(), "");
-    ASSERT_LT(n, 60);
+    Exec("DELETE FROM TALVO_VEN.CONTROLE_ETIQUETA");
+    o += 10;
   }
 }
 

@@ -239,7 +239,9 @@ bool Rastreador::Step(TCustomForm& form) {
     m_acao = "caminho em " + nome + ": " + m_caminho[nivel].comandos;
     try {
       comandos(form, m_caminho[nivel].comandos);
+      m_sim = false;
     } catch (const EModalDriverError& e) {
+      m_sim = false;
       // Walked again, the way may be gone by what the form did (a stored item's code is locked): the
       // form was used as far as its way lets.
       if (!alcancado) falha(e.what());
@@ -383,6 +385,8 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
       auto* box = dynamic_cast<TCustomCheckBox*>(&FindOn(form, nome));
       if (!box) throw EModalDriverError(nome + " não é uma caixa de marcar");
       if (!box->Checked()) UserClick(form, nome);
+    } else if (verbo == "sim") {
+      m_sim = true;
     } else if (verbo == "empresa") {
       UserSelect(form, "Combo_Empresa", std::stoi(nome) - 1);
     } else if (verbo == "linha") {
@@ -442,6 +446,10 @@ DialogAnswer Rastreador::Answer(const DialogRequest& r) {
     case DialogKind::MessageDlg:
     case DialogKind::MessageBox: {
       const TMsgDlgButtons b = r.buttons;
+      if (m_sim && (b & mbYes)) {
+        m_sim = false;
+        return {mrYes, {}};
+      }
       if (m_fechando) {
         // Leaving: "Deseja realmente sair?" Yes; "Dados alterados. Deseja gravar?" No, nothing kept.
         const std::string t = minusculas(r.text);

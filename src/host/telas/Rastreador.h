@@ -2,7 +2,7 @@
 // uses all of it: every enabled button, menu item and tab is clicked, each
 // once, whatever each click enables next; a form a click opens is left with
 // its own cancel (or closed), every question answered cancel (no when it has
-// none), every input and file dialog refused.
+// none; on the way, the one after "sim" Yes), every input and file dialog refused.
 //
 //   telas::Rastreador r(tela);   // installed while it lives
 //   r.Executa();                 // r.falhas: what a person would have met
@@ -84,6 +84,7 @@ class Rastreador : public platform::vcl::TModalDriver {
   bool m_terminado = false;
   platform::vcl::TCustomForm* m_fechando = nullptr;  ///< being closed: "Dados alterados?" is answered No
   bool m_naExcecao = false;             ///< an error being shown: its text was judged already
+  bool m_sim = false;                   ///< the way's "sim": its next question is answered Yes
   std::string m_acao = "abrir";         ///< what is being done, for the fault's line
   platform::vcl::TModalDriver* m_anterior = nullptr;
 };

@@ -19,6 +19,7 @@
 //   cell GRID FIELD       a click on the grid's current row in the column of FIELD (a check cell flips)
 //   marca NAME            a check box ticked (left as it is when it already is)
 //   empresa N             the list's company box set to company N
+//   sim                   the next question the way meets answered Yes (any other: No or Cancel)
 //
 // A form seen again with another of its tabs forward is a line of its own
 // with that tab sheet as its last field (its tests are named FORM_SHEET).
@@ -35,7 +36,6 @@
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
-#include "edoc/dialogs/U_eDocCancelamento.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -188,20 +188,6 @@ inline void TransferenciaExpedicao() {
   }
   delete f;
 }
-/// The cancellation dialog as the manager opens it, on an empty selection (the justification only).
-inline void CancelamentoNFe() {
-  platform::vcl::Application->CreateForm(edoc::F_eDoc);
-  struct Libera {
-    ~Libera() {
-      platform::vcl::FreeAndNil(edoc::F_eDocCancelamento);
-      platform::vcl::FreeAndNil(edoc::F_eDoc);
-    }
-  } libera;
-  edoc::F_eDocCancelamento = platform::vcl::Create<edoc::TF_eDocCancelamento>(*edoc::F_eDoc);
-  edoc::F_eDocCancelamento->validaReimpressao("0");
-  edoc::F_eDocCancelamento->ShowModal();
-}
-
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -285,7 +271,10 @@ inline const std::vector<Tela> kTelas = {
     {"F_Dados_XML_Novo",                    DadosXML, {}},
     {"F_Banco",                             Bancos, {}},
     {"F_ExportacaoProdutosExpedidos",       TransferenciaExpedicao, {}},
-    {"F_eDocCancelamento",                  CancelamentoNFe, {}},
+    // the cancellation of the demo NF-e's printed invoice (company 1 prints its invoices), its question answered Yes
+    {"F_eDocCancelamento",                  Lista,
+     {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc",
+      "F_eDoc: sim; click BtnCancelaIntegral"}},
     {"F_Banco_Detalhe",                     Bancos, {TELAS_BANCO}},
     {"F_TipoCodBar",                        Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet3; click bt_AdicionaTpCodBar"}},
     {"F_Config_Boleto",                     Bancos,

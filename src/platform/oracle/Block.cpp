@@ -84,8 +84,7 @@ void orderArguments(const Routine& r, const std::string& name, Args& args, std::
 
 }  // namespace
 
-Result Engine::RunBlock(const std::string& src, Binds& binds) {
-  const Toks t = Tokenize(src);
+Result Engine::RunBlock(const Toks& t, Binds& binds) {
   std::size_t b = sigFrom(t, 0, t.size());
   if (b < t.size() && t[b].Is("DECLARE")) unsupported("DECLARE sections");
   const std::size_t e = matchingEnd(t, b, t.size());

@@ -62,8 +62,12 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
       Begin();
       return {};
     }
-    case StatementKind::Block:
-      return RunBlock(p.text, binds);
+    case StatementKind::Block: {
+      if (!e.block) e.block = std::make_shared<const std::vector<Token>>(Tokenize(p.text));
+      // held here: the block's statements may clear the cache, and the entry with it
+      const std::shared_ptr<const std::vector<Token>> toks = e.block;
+      return RunBlock(*toks, binds);
+    }
     case StatementKind::Native:
       break;
   }

@@ -158,6 +158,8 @@ class Engine : public RewriteCatalog {
   struct Entry {
     Prepared p;
     std::shared_ptr<Stmt> stmt;
+    /// An anonymous block's tokens, made at its first run.
+    std::shared_ptr<const std::vector<Token>> block;
   };
 
   Entry& Prepare(std::string_view sql);
@@ -165,7 +167,7 @@ class Engine : public RewriteCatalog {
   /// The entry's prepared statement, or another one when that is busy; columns current.
   std::shared_ptr<Stmt> StatementOf(Entry& e);
   Result RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRows);
-  Result RunBlock(const std::string& text, Binds& binds);
+  Result RunBlock(const std::vector<Token>& t, Binds& binds);
   void RunBlockBody(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds);
   void RunBlockStatement(const std::vector<Token>& t, std::size_t b, std::size_t e, Binds& binds);
   void SetRole(const Prepared& p, const Binds& binds);
