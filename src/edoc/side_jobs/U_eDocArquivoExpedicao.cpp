@@ -41,6 +41,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Mask.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,6 +50,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace edoc {
 
@@ -157,6 +161,27 @@ std::vector<Campo> camposDe(TDataSet& dados, const std::vector<std::string>& tit
     c.colunaData = tipo == platform::db::TFieldType::ftDate || tipo == platform::db::TFieldType::ftDateTime;
   }
   return r;
+}
+
+/// `bytes` as `arquivo`, a file of the user's private temporary folder that is read back and removed once
+/// queued: nothing to flush to the disk, no link followed; raises naming the file.
+void gravaTemporario(const std::string& arquivo, const std::string& bytes) {
+  const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw platform::Exception("Não foi possível gravar " + arquivo + ": " + std::strerror(errno));
+  const char* p = bytes.data();
+  std::size_t falta = bytes.size();
+  int erro = 0;
+  while (falta > 0 && erro == 0) {
+    const ssize_t w = ::write(fd, p, falta);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) erro = w < 0 ? errno : ENOSPC;
+    else p += w, falta -= std::size_t(w);
+  }
+  if (::close(fd) != 0 && erro == 0) erro = errno;
+  if (erro != 0) {
+    ::unlink(arquivo.c_str());
+    throw platform::Exception("Não foi possível gravar " + arquivo + ": " + std::strerror(erro));
+  }
 }
 
 std::string leBytes(const std::string& arquivo) {
@@ -421,7 +446,7 @@ void TF_eDoc::gravarArquivoTextoExpedicao(TDataSet& dados, const std::string& fo
     }
     t += "\r\n";
   }
-  GravaArquivoInteiro(arquivo, nfe_txt::ParaWindows1252(t));
+  gravaTemporario(arquivo, nfe_txt::ParaWindows1252(t));
 }
 
 void TF_eDoc::gravarArquivoCSVExpedicao(TDataSet& dados, int layout, const std::string& arquivo) {
@@ -440,7 +465,7 @@ void TF_eDoc::gravarArquivoCSVExpedicao(TDataSet& dados, int layout, const std::
     }
     t += "\r\n";
   }
-  GravaArquivoInteiro(arquivo, nfe_txt::ParaWindows1252(t));
+  gravaTemporario(arquivo, nfe_txt::ParaWindows1252(t));
 }
 
 void TF_eDoc::gravarArquivoJSONExpedicao(TDataSet& dados, int layout, const std::string& arquivo) {
@@ -465,7 +490,7 @@ void TF_eDoc::gravarArquivoJSONExpedicao(TDataSet& dados, int layout, const std:
     }
     t += "}";
   }
-  GravaArquivoInteiro(arquivo, t + "]\r\n");
+  gravaTemporario(arquivo, t + "]\r\n");
 }
 
 // ---- the run --------------------------------------------------------------------------------------
