@@ -142,6 +142,8 @@ struct Campo {
   /// A date column's texts by value and its D block by text: the boxes of one file share a few dates.
   mutable std::unordered_map<double, std::string> textos;
   mutable std::unordered_map<std::string, std::string> blocosD;
+  /// A numeric column's N block by value.
+  mutable std::unordered_map<double, std::string> numeros;
 };
 
 std::vector<Campo> camposDe(TDataSet& dados, const std::vector<std::string>& titulos,
@@ -272,6 +274,8 @@ struct TF_eDoc::Formatadores {
     return r;
   }
   std::unordered_map<std::string, std::string> vistos;
+  /// A number mask as TO_CHAR takes it: "FM", "," as ".".
+  std::unordered_map<std::string, std::string> mascarasNumero;
 };
 
 namespace {
@@ -302,11 +306,12 @@ std::string TF_eDoc::formatarNumeroMascara(const std::string& mascara, const Var
   // kept as returned: the mask's decimal comma put back
   std::string chave = chaveDe('N', mascara, numero);
   if (const std::string* r = f.visto(chave)) return *r;
-  const std::string m = troca(troca(mascara, ",", "."), "FM", "");
+  auto [m, nova] = f.mascarasNumero.try_emplace(mascara);
+  if (nova) m->second = "FM" + troca(troca(mascara, ",", "."), "FM", "");
   TQuery& q = *f.numero;
   q.ParamByName("NUMERO").SetValue(numero);
-  q.ParamByName("MASCARA").SetAsString("FM" + m);
-  q.ParamByName("TAMANHO").SetAsInteger(int(m.size()));
+  q.ParamByName("MASCARA").SetAsString(m->second);
+  q.ParamByName("TAMANHO").SetAsInteger(int(m->second.size()) - 2);
   q.Open();
   std::string r = q.Fields(0).AsString();
   q.Close();
@@ -355,7 +360,11 @@ struct Valores {
   }
   std::string N() const {
     if (campo.IsNull() && comeca(c.mascara, "9")) return " ";
-    return f.formatarNumeroMascara(c.mascara, campo.Value());
+    const Variant v = campo.Value();
+    if (v.Type() != platform::VarType::Double) return f.formatarNumeroMascara(c.mascara, v);
+    const auto [it, novo] = c.numeros.try_emplace(v.AsFloat());
+    if (novo) it->second = f.formatarNumeroMascara(c.mascara, v);
+    return it->second;
   }
   std::string S() const {
     if (c.textoFixo) return c.mascara;
