@@ -6,8 +6,11 @@
 // TALVO_FIN.PKG_ADIANTAMENTO_FORNECEDOR.VALOR_RESSARCIMENTO(advance): the
 //   reimbursements of the advance, the sum of VALOR of its
 //   TALVO_FIN.ADIANTAMENTO_RESARCIMENTO rows; 0 for none and for a Null id.
-// TALVO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(title): VALOR less VALOR_RECEBIDO
-//   of the receivable title; 0 for an unknown title or a Null argument.
+// TALVO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(title[, date]): VALOR less
+//   VALOR_RECEBIDO of the receivable title; 0 for an unknown title or a Null
+//   argument. Given a date, a title in another index than 1 (CODIGO_INDICE,
+//   Null counting as 1) is converted at that index's quotation of the date
+//   (TALVO_FIN.VALOR_INDICE), and left as it is when the index has none.
 #include "suite/Registry.h"
 
 #include "platform/oracle/Session.h"
@@ -41,10 +44,20 @@ void PkgAdiantamento(RoutineList& list) {
                 a.empty() ? Variant() : a[0]);
   }));
   list.push_back(Function("TALVO_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO", [](Session& s, Args& a) {
-    return soma(s,
-                "SELECT NVL(VALOR, 0) - NVL(VALOR_RECEBIDO, 0) FROM TALVO_FIN.TITULO_RECEBER "
-                " WHERE SEQUENCIAL_TITULO_RECEBER = :k",
-                a.empty() ? Variant() : a[0]);
+    const Variant aberto = soma(s,
+                                "SELECT NVL(VALOR, 0) - NVL(VALOR_RECEBIDO, 0) FROM TALVO_FIN.TITULO_RECEBER "
+                                " WHERE SEQUENCIAL_TITULO_RECEBER = :k",
+                                a.empty() ? Variant() : a[0]);
+    if (a.size() < 2 || a[1].IsClear()) return aberto;
+    platform::oracle::Binds b{{"k", a[0]}, {"d", a[1]}};
+    auto c = s.Query(
+        "SELECT I.VALOR FROM TALVO_FIN.TITULO_RECEBER T, TALVO_FIN.COTACAO_INDICE I "
+        " WHERE T.SEQUENCIAL_TITULO_RECEBER = :k AND NVL(T.CODIGO_INDICE, 1) <> 1 "
+        "   AND I.CODIGO_INDICE = T.CODIGO_INDICE AND I.DATA_COTACAO <= TRUNC(:d) "
+        " ORDER BY I.DATA_COTACAO DESC",
+        b);
+    if (!c->Next() || c->Value(0).IsClear()) return aberto;
+    return Variant(aberto.AsFloat() * c->Value(0).AsFloat());
   }));
 }
 

@@ -41,6 +41,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Mask.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,6 +50,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace edoc {
 
@@ -138,6 +142,8 @@ struct Campo {
   /// A date column's texts by value and its D block by text: the boxes of one file share a few dates.
   mutable std::unordered_map<double, std::string> textos;
   mutable std::unordered_map<std::string, std::string> blocosD;
+  /// A numeric column's N block by value.
+  mutable std::unordered_map<double, std::string> numeros;
 };
 
 std::vector<Campo> camposDe(TDataSet& dados, const std::vector<std::string>& titulos,
@@ -157,6 +163,27 @@ std::vector<Campo> camposDe(TDataSet& dados, const std::vector<std::string>& tit
     c.colunaData = tipo == platform::db::TFieldType::ftDate || tipo == platform::db::TFieldType::ftDateTime;
   }
   return r;
+}
+
+/// `bytes` as `arquivo`, a file of the user's private temporary folder that is read back and removed once
+/// queued: nothing to flush to the disk, no link followed; raises naming the file.
+void gravaTemporario(const std::string& arquivo, const std::string& bytes) {
+  const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw platform::Exception("Não foi possível gravar " + arquivo + ": " + std::strerror(errno));
+  const char* p = bytes.data();
+  std::size_t falta = bytes.size();
+  int erro = 0;
+  while (falta > 0 && erro == 0) {
+    const ssize_t w = ::write(fd, p, falta);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) erro = w < 0 ? errno : ENOSPC;
+    else p += w, falta -= std::size_t(w);
+  }
+  if (::close(fd) != 0 && erro == 0) erro = errno;
+  if (erro != 0) {
+    ::unlink(arquivo.c_str());
+    throw platform::Exception("Não foi possível gravar " + arquivo + ": " + std::strerror(erro));
+  }
 }
 
 std::string leBytes(const std::string& arquivo) {
@@ -247,6 +274,8 @@ struct TF_eDoc::Formatadores {
     return r;
   }
   std::unordered_map<std::string, std::string> vistos;
+  /// A number mask as TO_CHAR takes it: "FM", "," as ".".
+  std::unordered_map<std::string, std::string> mascarasNumero;
 };
 
 namespace {
@@ -277,11 +306,12 @@ std::string TF_eDoc::formatarNumeroMascara(const std::string& mascara, const Var
   // kept as returned: the mask's decimal comma put back
   std::string chave = chaveDe('N', mascara, numero);
   if (const std::string* r = f.visto(chave)) return *r;
-  const std::string m = troca(troca(mascara, ",", "."), "FM", "");
+  auto [m, nova] = f.mascarasNumero.try_emplace(mascara);
+  if (nova) m->second = "FM" + troca(troca(mascara, ",", "."), "FM", "");
   TQuery& q = *f.numero;
   q.ParamByName("NUMERO").SetValue(numero);
-  q.ParamByName("MASCARA").SetAsString("FM" + m);
-  q.ParamByName("TAMANHO").SetAsInteger(int(m.size()));
+  q.ParamByName("MASCARA").SetAsString(m->second);
+  q.ParamByName("TAMANHO").SetAsInteger(int(m->second.size()) - 2);
   q.Open();
   std::string r = q.Fields(0).AsString();
   q.Close();
@@ -330,7 +360,11 @@ struct Valores {
   }
   std::string N() const {
     if (campo.IsNull() && comeca(c.mascara, "9")) return " ";
-    return f.formatarNumeroMascara(c.mascara, campo.Value());
+    const Variant v = campo.Value();
+    if (v.Type() != platform::VarType::Double) return f.formatarNumeroMascara(c.mascara, v);
+    const auto [it, novo] = c.numeros.try_emplace(v.AsFloat());
+    if (novo) it->second = f.formatarNumeroMascara(c.mascara, v);
+    return it->second;
   }
   std::string S() const {
     if (c.textoFixo) return c.mascara;
@@ -421,7 +455,7 @@ void TF_eDoc::gravarArquivoTextoExpedicao(TDataSet& dados, const std::string& fo
     }
     t += "\r\n";
   }
-  GravaArquivoInteiro(arquivo, nfe_txt::ParaWindows1252(t));
+  gravaTemporario(arquivo, nfe_txt::ParaWindows1252(t));
 }
 
 void TF_eDoc::gravarArquivoCSVExpedicao(TDataSet& dados, int layout, const std::string& arquivo) {
@@ -440,7 +474,7 @@ void TF_eDoc::gravarArquivoCSVExpedicao(TDataSet& dados, int layout, const std::
     }
     t += "\r\n";
   }
-  GravaArquivoInteiro(arquivo, nfe_txt::ParaWindows1252(t));
+  gravaTemporario(arquivo, nfe_txt::ParaWindows1252(t));
 }
 
 void TF_eDoc::gravarArquivoJSONExpedicao(TDataSet& dados, int layout, const std::string& arquivo) {
@@ -465,7 +499,7 @@ void TF_eDoc::gravarArquivoJSONExpedicao(TDataSet& dados, int layout, const std:
     }
     t += "}";
   }
-  GravaArquivoInteiro(arquivo, t + "]\r\n");
+  gravaTemporario(arquivo, t + "]\r\n");
 }
 
 // ---- the run --------------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // dates, hours, a text through an edit mask, CP1252 and CR LF, ASCII JSON); one notification with its
 // file per FA address, the NF-e's own order in the template; an inactive
 // layout, one of another kind, an unknown format, no rows, no address, a bad
-// mask, no template, a CAMPO outside the data view (each red, the next NF-e
-// still served); a failed write of the
+// mask, no template, a CAMPO outside the data view, a file that cannot be
+// written (each red, the next NF-e still served); a failed write of the
 // notification or its file leaving the queue as it was; the file removed.
 #include "edoc/U_eDoc.h"
 
@@ -14,6 +14,7 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/os/Paths.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -237,6 +238,17 @@ TEST_F(ArquivoExpedicao, ProblemasDoLayoutNadaEnviadoEAProximaNotaSegue) {
     EXPECT_TRUE(semArquivos());
     Exec(c.desfaz);
   }
+  // the file cannot be written (a folder under its name): nothing queued for it, red, the next NF-e served
+  const std::string pasta = platform::os::PrivateTempDir() + "/EXPEDICAO_NF12.txt";
+  std::filesystem::create_directories(pasta + "/ocupada");
+  reenvia();
+  EXPECT_EQ(Coluna("SELECT N.CHAVE FROM TALVO.NOTIFICACAO N"), "102");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+    return l.find("Não foi possível gravar " + pasta + ": ") != std::string::npos;
+  })) << ::testing::PrintToString(log);
+  std::filesystem::remove_all(pasta);
+  Exec("DELETE FROM TALVO.NOTIFICACAO");
+  EXPECT_TRUE(semArquivos());
   // an unknown format: nothing written or sent, the missing address still told
   Exec("DELETE FROM TALVO_FIN.CLIENTE WHERE CODIGO_CLIENTE = 7002");
   formato("X");

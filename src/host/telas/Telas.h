@@ -188,6 +188,17 @@ inline void TransferenciaExpedicao() {
   }
   delete f;
 }
+/// The NF-e voiding dialog as the manager's "Inutiliza" opens it on its NF-e tab. The demo's companies issue no
+/// NF-e, so the list's manager shows them its print panel without that button: the click is the button's own.
+inline void InutilizacaoNFe() {
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->PageControl1->SetActivePage(edoc::F_eDoc->TabSheetNFe);
+  edoc::F_eDoc->btnInutilizaClick(nullptr);
+}
+
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -252,6 +263,7 @@ inline const std::vector<Tela> kTelas = {
     // the document manager's number-range voiding, the CT-e ticked on its tab
     {"F_Inutilizacao_CTe",                  GerenciadorCTe,
      {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnInutiliza"}},
+    {"F_Inutilizacao_eDoc",                 InutilizacaoNFe, {}},
     {"F_Titulo_Pagar_Detalhe",              Lista, {TELAS_NOTA2(2001), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"}},
     {"F_Notify",                            Notificacoes, {}},
     {"F_MensagemNossoNumero",               FaixaNossoNumero, {}},

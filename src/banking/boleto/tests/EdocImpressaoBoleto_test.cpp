@@ -470,6 +470,15 @@ TEST_F(EmailBoleto, SemRemetenteDestinatarioOuModelo) {
   }
 }
 
+// A receivable without a stored boleto: its e-mail is not queued without the file, and the box says so.
+TEST_F(EmailBoleto, SemBoletoGravadoNadaNaFila) {
+  TScriptedDriver s;
+  s.Reply(mrOk, "ATENÇÃO! Não há boleto gravado para o título 7003: e-mail não enviado.");
+  EXPECT_FALSE(Form().GerarNotificacaoEnvioBoleto(7003, true));
+  EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+  EXPECT_EQ(Fila(), "");
+}
+
 // The e-mail's notification or its file failing to be queued: nothing queued, the boleto kept, the run false.
 TEST_F(EmailBoleto, FilaQueFalhaNaoDeixaNada) {
   platform::os::FakeShell shell;

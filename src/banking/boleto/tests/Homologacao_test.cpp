@@ -194,6 +194,15 @@ TEST_F(Homologacao, ChaveVaziaEVersaoDois) {
     EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
     EXPECT_EQ(Divergencias(), "ALTERAÇÃO NA QUANTIDADE DE REGISTRO QUE COMPÕEM A CHAVE=-1>57@1/1/501");
   }
+  {
+    // the agency's six values bring five "|" of their own; without them the key is its 53 fields
+    estado.V_DadosAgenciaBoleto.clear();
+    TScriptedDriver s;
+    s.Reply(mrOk, "Houve Alteração na quantidade de registro que compõem a chave de homologação!");
+    Verifica();
+    EXPECT_TRUE(s.Done()) << s.Pending() << s.Error();
+    EXPECT_EQ(Divergencias(), "ALTERAÇÃO NA QUANTIDADE DE REGISTRO QUE COMPÕEM A CHAVE=-1>52@1/1/501");
+  }
   Homologa(Variant(1), Variant::Null(), Variant(2));
   {
     TScriptedDriver s;

@@ -81,6 +81,13 @@ TEST_F(SelecaoBoleto, CadaDerivacaoNosDoisTextos) {
       {"OPCAO_VALOR 1: o aberto", {"UPDATE TALVO_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 100 "
                                    "WHERE SEQUENCIAL_TITULO_RECEBER = 7002"},
        7002, 1, "VALOR", "200", "200"},
+      // another index: the open value at the quotation of DATA_BASE, not of today
+      {"OPCAO_VALOR 1: outro índice na data base",
+       {"UPDATE TALVO_FIN.TITULO_RECEBER SET VALOR_RECEBIDO = 100, CODIGO_INDICE = 2 "
+        "WHERE SEQUENCIAL_TITULO_RECEBER = 7002",
+        "INSERT INTO TALVO_FIN.COTACAO_INDICE VALUES (2, TO_DATE('01/03/2026', 'DD/MM/YYYY'), 5)",
+        "INSERT INTO TALVO_FIN.COTACAO_INDICE VALUES (2, TRUNC(SYSDATE), 6)"},
+       7002, 1, "VALOR", "1000", "1000"},
       {"OPCAO_VALOR 2: o atualizado na data base", {}, 7002, 2, "VALOR", "310,1", "310,1"},
       {"OPCAO_VALOR 2: vence na data base", {}, 7002, 2, "DATA_VENCIMENTO", "20/03/2026", "20/03/2026"},
       {"vencimento original pela espécie",
