@@ -29,6 +29,7 @@ constexpr Package kPackages[] = {
     PkgTituloPagar,
     PkgTituloReceber,
     PkgItemPedidoLote,
+    PkgNotaSaida,
 };
 
 }  // namespace

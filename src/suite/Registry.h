@@ -74,5 +74,7 @@ void PkgTituloPagar(RoutineList& list);
 void PkgTituloReceber(RoutineList& list);
 /// The boxes of the sales orders: PKG_ITEM_PEDIDO_LOTE (also @MASTER), TALVO_MAT.COMPOSICAO_VIRTUAL, PKG_RPL@MASTER
 void PkgItemPedidoLote(RoutineList& list);
+/// The document manager's invoicing jobs: PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO, PKG_SUPPLIER_PAY's four steps
+void PkgNotaSaida(RoutineList& list);
 
 }  // namespace suite
