@@ -150,13 +150,6 @@ constexpr const char* kSqlContasBoleto =
 const char* const kDuplicatasProprias[] = {"EX_EDOC_IMPRESSAO_DUPLICATA_DREMOLT", "EX_EDOC_IMPRESSAO_DUPLICATA_FELISCA",
                                            "EX_IMPRESSAO_DUPLICATA_DREMOLT"};
 
-std::unique_ptr<TQuery> consulta(const char* nome, const char* sql) {
-  auto q = core::NovaQuery();
-  q->Name = nome;
-  q->SQL.SetText(sql);
-  return q;
-}
-
 void reabre(TQuery& q) {
   q.Close();
   q.Open();
@@ -280,21 +273,21 @@ TppReport* relatorio(TComponent* owner, const char* nome, const char* titulo, pl
 // ---- set-up --------------------------------------------------------------------------------------
 
 void TF_eDoc::montaFaturamento() {
-  Q_Documentos_Financeiros = consulta("Q_Documentos_Financeiros", kSqlDocumentosFinanceiros);
-  QVoucher = consulta("QVoucher", kSqlVoucher);
+  Q_Documentos_Financeiros = core::NovaQuery("Q_Documentos_Financeiros", kSqlDocumentosFinanceiros);
+  QVoucher = core::NovaQuery("QVoucher", kSqlVoucher);
   QVoucher->AfterOpen = [](TDataSet& q) { q.FieldByName("VALOR_VOUCHER").DisplayFormat = "#,0.00"; };
-  Q_Relatorio = consulta("Q_Relatorio", kSqlRelatorio);
+  Q_Relatorio = core::NovaQuery("Q_Relatorio", kSqlRelatorio);
   Q_Relatorio->AfterOpen = [](TDataSet& q) { q.FieldByName("VALOR_TOTAL").DisplayFormat = "#,0.00"; };
   Q_ParametrosPlugBoleto = core::NovaQuery();
   Q_ParametrosPlugBoleto->Name = "Q_ParametrosPlugBoleto";
   Q_ParametrosPlugBoleto->BeforeOpen = [this](TDataSet& q) { Visi(q); };
-  Q_NotasPlugBoleto = consulta("Q_NotasPlugBoleto", kSqlNotasPlugBoleto);
+  Q_NotasPlugBoleto = core::NovaQuery("Q_NotasPlugBoleto", kSqlNotasPlugBoleto);
   Q_NotasPlugBoleto->BeforeOpen = [this](TDataSet& q) { Q_NotasPlugBoletoBeforeOpen(q); };
-  Q_NotaSaidaPlugBoleto = consulta("Q_NotaSaidaPlugBoleto", kSqlNotaSaidaPlugBoleto);
+  Q_NotaSaidaPlugBoleto = core::NovaQuery("Q_NotaSaidaPlugBoleto", kSqlNotaSaidaPlugBoleto);
   Q_NotaSaidaPlugBoleto->BeforeOpen = [this](TDataSet& q) { Q_NotaSaidaPlugBoletoBeforeOpen(q); };
-  Q_Obs_Bancos = consulta("Q_Obs_Bancos", kSqlObsBancos);
+  Q_Obs_Bancos = core::NovaQuery("Q_Obs_Bancos", kSqlObsBancos);
   Q_Obs_Bancos->BeforeOpen = [this](TDataSet& q) { Q_Obs_BancosBeforeOpen(q); };
-  Q_SolicitaPlugBoleto = consulta("Q_SolicitaPlugBoleto", kSqlSolicitaPlugBoleto);
+  Q_SolicitaPlugBoleto = core::NovaQuery("Q_SolicitaPlugBoleto", kSqlSolicitaPlugBoleto);
   Q_SolicitaPlugBoleto->BeforeOpen = [this](TDataSet& q) { Q_SolicitaPlugBoletoBeforeOpen(q); };
   // the boleto area's text of the open titles, when it is there; without it the route cannot be read
   if (core::SelecaoTitulosBoleto().Disponivel()) FSQLPlugBoleto = core::SelecaoTitulosBoleto()();
@@ -421,13 +414,13 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
 }
 
 bool TF_eDoc::verificarTitulosBaixados() {
-  auto q = consulta("Q_TitulosAbertos", kSqlTitulosAbertos);
+  auto q = core::NovaQuery("Q_TitulosAbertos", kSqlTitulosAbertos);
   q->Open();
   return q->FieldByName("QTDE").AsInteger() == 0;
 }
 
 bool TF_eDoc::contasBoletoHomologadas() {
-  auto q = consulta("Q_ContasBoleto", kSqlContasBoleto);
+  auto q = core::NovaQuery("Q_ContasBoleto", kSqlContasBoleto);
   q->Open();
   if (q->IsEmpty()) return false;
   for (q->First(); !q->Eof(); q->Next()) {

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -126,13 +127,6 @@ constexpr const char* kSqlVerificaControle =
     " WHERE C.SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA\n"
     " ORDER BY C.ID_CONTROLE_ICMSST_RETIDO";
 
-std::unique_ptr<TQuery> consulta(const char* nome, const char* sql) {
-  auto q = core::NovaQuery();
-  q->Name = nome;
-  q->SQL.SetText(sql);
-  return q;
-}
-
 /// The integer of a column of the current row, 0 for none or null.
 int inteiro(TDataSet& q, const char* nome) {
   if (!q.Active() || q.IsEmpty()) return 0;
@@ -175,13 +169,13 @@ TPostReclassificacao InstalaPostReclassificacao(TPostReclassificacao post) {
 // ---- set-up ----------------------------------------------------------------------------------------
 
 void TF_eDoc::montaRomaneio() {
-  Q_VendasCartao = consulta("Q_VendasCartao", kSqlVendasCartao);
-  Q_HistoricoTransacaoCartao = consulta("Q_HistoricoTransacaoCartao", kSqlHistoricoTransacaoCartao);
-  Q_SupplierPayClientes = consulta("Q_SupplierPayClientes", kSqlSupplierPayClientes);
-  Q_SupplierNotaCancelamento = consulta("Q_SupplierNotaCancelamento", kSqlSupplierNotaCancelamento);
-  Q_RomaneioEnvioXMLMonitoramento = consulta("Q_RomaneioEnvioXMLMonitoramento", kSqlRomaneioEnvioXMLMonitoramento);
-  Q_RomaneioXMLSafeTrace = consulta("Q_RomaneioXMLSafeTrace", kSqlRomaneioXMLSafeTrace);
-  Q_VerificaControle = consulta("Q_VerificaControle", kSqlVerificaControle);
+  Q_VendasCartao = core::NovaQuery("Q_VendasCartao", kSqlVendasCartao);
+  Q_HistoricoTransacaoCartao = core::NovaQuery("Q_HistoricoTransacaoCartao", kSqlHistoricoTransacaoCartao);
+  Q_SupplierPayClientes = core::NovaQuery("Q_SupplierPayClientes", kSqlSupplierPayClientes);
+  Q_SupplierNotaCancelamento = core::NovaQuery("Q_SupplierNotaCancelamento", kSqlSupplierNotaCancelamento);
+  Q_RomaneioEnvioXMLMonitoramento = core::NovaQuery("Q_RomaneioEnvioXMLMonitoramento", kSqlRomaneioEnvioXMLMonitoramento);
+  Q_RomaneioXMLSafeTrace = core::NovaQuery("Q_RomaneioXMLSafeTrace", kSqlRomaneioXMLSafeTrace);
+  Q_VerificaControle = core::NovaQuery("Q_VerificaControle", kSqlVerificaControle);
   Q_VerificaControle->BeforeOpen = [this](TDataSet& q) { Q_VerificaControleBeforeOpen(q); };
   Q_Romaneio->AfterOpen = [this](TDataSet& q) { Q_RomaneioAfterOpen(q); };
   Q_Romaneio->AfterScroll = [this](TDataSet& q) { Q_RomaneioAfterScroll(q); };
@@ -507,69 +501,73 @@ bool disponivel(TF_eDoc& f, const C& contrato) {
 
 }  // namespace
 
-void TF_eDoc::enviarViagensMonitoramento() {
-  TQuery& q = *Q_RomaneioEnvioXMLMonitoramento;
+namespace {
+
+/// The manifests of the selection that monitor their trips, have no pending invoice and pass `aceita`, each
+/// run through `chama` (the contract said once to be missing): its start line, the monitoring's refusal or
+/// `concluido`'s line and its message, a failure in red.
+template <class C>
+void viagens(TF_eDoc& f, const C& contrato, const std::function<bool(TDataSet&)>& aceita,
+             const std::function<std::string(const std::string&)>& inicio,
+             const std::function<core::TRetornoViagemMonitoramento(TDataSet&)>& chama,
+             const std::function<std::string(const core::TRetornoViagemMonitoramento&)>& concluido) {
+  TQuery& q = *f.Q_RomaneioEnvioXMLMonitoramento;
   q.Close();
   q.Open();
   bool avisado = false;
   for (; !q.Eof(); q.Next()) {
-    if (inteiro(q, "UTILIZA_SISTEMA_MONITORAMENTO") != 1 || inteiro(q, "POSSUI_NOTA_PENDENTES") != 0 ||
-        q.FieldByName("STATUS_MONITORAMENTO").AsString() != "P")
+    if (inteiro(q, "UTILIZA_SISTEMA_MONITORAMENTO") != 1 || inteiro(q, "POSSUI_NOTA_PENDENTES") != 0 || !aceita(q))
       continue;
-    if (!avisado && !disponivel(*this, core::EnvioViagemMonitoramento())) return;
+    if (!avisado && !disponivel(f, contrato)) return;
     avisado = true;
     const std::string romaneio = q.FieldByName("SEQUENCIAL_ROMANEIO").AsString();
     try {
-      exibirLog("", clBlack);
-      exibirLog("Iniciando o envio do XML da Viagem... Romaneio: " + romaneio, clBlack);
-      const core::TRetornoViagemMonitoramento r =
-          core::EnvioViagemMonitoramento()(q.FieldByName("SEQUENCIAL_ROMANEIO").AsFloat(), empresaAtiva(*this), true);
+      f.exibirLog("", clBlack);
+      f.exibirLog(inicio(romaneio), clBlack);
+      const core::TRetornoViagemMonitoramento r = chama(q);
       if (r.Codigo < 1) {
-        exibirLog("Erro: " + r.Mensagem, clRed);
+        f.exibirLog("Erro: " + r.Mensagem, clRed);
       } else {
-        exibirLog("Envio do XML Concluído!", clGreen);
-        exibirLog(r.Mensagem, clGreen);
+        f.exibirLog(concluido(r), clGreen);
+        f.exibirLog(r.Mensagem, clGreen);
       }
     } catch (const platform::EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      exibirLog("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: " + romaneio + ". Erro: " + e.what(),
-                clRed);
+      f.exibirLog("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: " + romaneio + ". Erro: " + e.what(),
+                  clRed);
     }
   }
 }
 
+}  // namespace
+
+void TF_eDoc::enviarViagensMonitoramento() {
+  viagens(
+      *this, core::EnvioViagemMonitoramento(),
+      [](TDataSet& q) { return q.FieldByName("STATUS_MONITORAMENTO").AsString() == "P"; },
+      [](const std::string& romaneio) { return "Iniciando o envio do XML da Viagem... Romaneio: " + romaneio; },
+      [this](TDataSet& q) {
+        return core::EnvioViagemMonitoramento()(q.FieldByName("SEQUENCIAL_ROMANEIO").AsFloat(), empresaAtiva(*this),
+                                                true);
+      },
+      [](const core::TRetornoViagemMonitoramento&) { return std::string("Envio do XML Concluído!"); });
+}
+
 void TF_eDoc::cancelarViagensMonitoramento() {
-  TQuery& q = *Q_RomaneioEnvioXMLMonitoramento;
-  q.Close();
-  q.Open();
-  bool avisado = false;
-  for (; !q.Eof(); q.Next()) {
-    const std::string status = q.FieldByName("STATUS_MONITORAMENTO").AsString();
-    if (inteiro(q, "UTILIZA_SISTEMA_MONITORAMENTO") != 1 || inteiro(q, "POSSUI_NOTA_PENDENTES") != 0 ||
-        (status != "A" && status != "M") || inteiro(q, "POSSUI_NOTA_APROVADAS") != 0)
-      continue;
-    if (!avisado && !disponivel(*this, core::CancelamentoViagemMonitoramento())) return;
-    avisado = true;
-    const std::string romaneio = q.FieldByName("SEQUENCIAL_ROMANEIO").AsString();
-    try {
-      exibirLog("", clBlack);
-      exibirLog("Iniciando o cancelamento da Integração da Viagem...", clBlack);
-      const core::TRetornoViagemMonitoramento r = core::CancelamentoViagemMonitoramento()(
-          inteiro(q, "PROTOCOLO_ENVIO_MONI"), romaneio, "", empresaAtiva(*this), true);
-      if (r.Codigo < 1) {
-        exibirLog("Erro: " + r.Mensagem, clRed);
-      } else {
-        exibirLog("Integração Viagem Cancelada! " + r.Mensagem, clGreen);
-        exibirLog(r.Mensagem, clGreen);
-      }
-    } catch (const platform::EAbort&) {
-      throw;
-    } catch (const std::exception& e) {
-      exibirLog("Falha ao enviar o XML da Viagem Monitoramento do Romaneio: " + romaneio + ". Erro: " + e.what(),
-                clRed);
-    }
-  }
+  viagens(
+      *this, core::CancelamentoViagemMonitoramento(),
+      [](TDataSet& q) {
+        const std::string status = q.FieldByName("STATUS_MONITORAMENTO").AsString();
+        return (status == "A" || status == "M") && inteiro(q, "POSSUI_NOTA_APROVADAS") == 0;
+      },
+      [](const std::string&) { return std::string("Iniciando o cancelamento da Integração da Viagem..."); },
+      [this](TDataSet& q) {
+        return core::CancelamentoViagemMonitoramento()(inteiro(q, "PROTOCOLO_ENVIO_MONI"),
+                                                       q.FieldByName("SEQUENCIAL_ROMANEIO").AsString(), "",
+                                                       empresaAtiva(*this), true);
+      },
+      [](const core::TRetornoViagemMonitoramento& r) { return "Integração Viagem Cancelada! " + r.Mensagem; });
 }
 
 void TF_eDoc::enviarRastreabilidadeRomaneios() {

@@ -66,8 +66,7 @@ TEST_F(Documentos, BoletosEDuplicatasDaSelecaoPelaRotaDoFormulario) {
   EXPECT_EQ(chamadas, (std::vector<std::string>{"duplicatas empresa=1 8=102;",
                                                 "boletos empresa=1 envia=0 op=2 enviar 9=101;103;"}));
   EXPECT_EQ(previas, std::vector<std::string>{"ppRelatorio"}) << "the stub list of the authorised notes";
-  chavesVazias();
-  EXPECT_EQ(chave(7), "");
+  conjuntosVazios();
 }
 
 TEST_F(Documentos, LeiautesDaDuplicata) {
@@ -103,9 +102,8 @@ TEST_F(Documentos, LeiautesDaDuplicata) {
         c.previas);
     EXPECT_EQ(erro, "");
     EXPECT_EQ(chamadas, c.chamadas);
-    chavesVazias();
-    EXPECT_EQ(chave(7), "");
-  }
+    conjuntosVazios();
+    }
 }
 
 TEST_F(Documentos, TitulosBaixadosOuContaNaoHomologada) {
@@ -123,7 +121,7 @@ TEST_F(Documentos, TitulosBaixadosOuContaNaoHomologada) {
                   "programa de Títulos a Receber.");
   });
   EXPECT_TRUE(chamadas.empty());
-  chavesVazias();
+  conjuntosVazios();
 }
 
 TEST_F(Documentos, SelecaoComNotaNaoAutorizadaParaAntesDosBoletos) {
@@ -133,8 +131,7 @@ TEST_F(Documentos, SelecaoComNotaNaoAutorizadaParaAntesDosBoletos) {
   homologa();
   documentos([](TScriptedDriver& s) { s.Reply(mrOk, "Não é permitido a impressão dos Documentos da(s) nota(s) 102 "); }, 0);
   EXPECT_TRUE(chamadas.empty());
-  chavesVazias();
-  EXPECT_EQ(chave(7), "");
+  conjuntosVazios();
 }
 
 TEST_F(Documentos, VoucherDaDevolucaoEmCreditoDaPrimeiraNota) {
@@ -177,7 +174,7 @@ TEST_F(Documentos, ServicoDeBoletosRegistraOsTitulosDasNotasAutorizadas) {
     EXPECT_EQ(Coluna("SELECT NVL(NUMERO_TITULO_BANCO, '-') FROM TALVO_FIN.TITULO_RECEBER "
                      "WHERE SEQUENCIAL_TITULO_RECEBER IN (1001, 1002, 1003) ORDER BY SEQUENCIAL_TITULO_RECEBER"),
               "41;-;42");
-    chavesVazias();
+    conjuntosVazios();
   }
 }
 
@@ -199,7 +196,7 @@ TEST_F(Documentos, TituloSemNossoNumeroFicaForaComLinhaVermelha) {
   EXPECT_NE(log[l].find("sem conta corrente para a numeração"), std::string::npos) << log[l];
   EXPECT_EQ(log[l].find("ORA-"), std::string::npos);
   EXPECT_LT(l, linha("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."));
-  chavesVazias();
+  conjuntosVazios();
 }
 
 TEST_F(Documentos, OutraRotaNadaFaz) {
@@ -210,7 +207,7 @@ TEST_F(Documentos, OutraRotaNadaFaz) {
   documentos({}, 0);
   EXPECT_EQ(erro, "");
   EXPECT_TRUE(chamadas.empty());
-  chavesVazias();
+  conjuntosVazios();
 }
 
 // ---- after a send and from the e-mail resend ---------------------------------------------------
@@ -229,8 +226,7 @@ TEST_F(Documentos, BoletosDepoisDoEnvioSoDasNotasAutorizadas) {
   EXPECT_EQ(chamadas, std::vector<std::string>{"boletos empresa=1 envia=1 op=1 enviar 9=101;"});
   EXPECT_EQ(desde("Iniciando"), (std::vector<std::string>{"Iniciando geração e envio dos Boletos...",
                                                          "Geração dos Boletos Concluída..."}));
-  chavesVazias();
-  EXPECT_EQ(chave(7), "");
+  conjuntosVazios();
 }
 
 // ---- the CT-e tab ----------------------------------------------------------------------------------

@@ -92,16 +92,16 @@ class FaturamentoSuite : public ManifestoSuite {
          "ID_ESPECIE_COBRANCA, HOMOLOGADO) VALUES (9071, 1, 71, 1)");
   }
   /// The numbers under an IN-list key, ascending, each followed by ';'.
-  std::string chave(int k) {
+  std::string conjunto(int k) {
     std::string r;
     for (const std::string& n : parte(Coluna("SELECT NUMERO FROM TALVO.CLAUSULA_IN WHERE CHAVE = " +
                                              std::to_string(k) + " ORDER BY NUMERO")))
       r += n + ";";
     return r;
   }
-  /// Every key the invoicing jobs fill is empty again.
-  void chavesVazias() {
-    for (int k : {7, 8, 9, 10, 12, 13, 16}) EXPECT_EQ(chave(k), "") << "key " << k;
+  /// Every IN-list key the invoicing jobs fill is empty again.
+  void conjuntosVazios() {
+    for (int k : {7, 8, 9, 10, 12, 13, 16}) EXPECT_EQ(conjunto(k), "") << "key " << k;
   }
   std::string situacao(int id) {
     return Valor("SELECT SITUACAO FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id", {{"id", platform::Variant(id)}})
@@ -171,11 +171,11 @@ class FaturamentoSuite : public ManifestoSuite {
     core::GeracaoBoletos().Registra([this](double empresa, int envia, int operacao, bool enviar, bool linha) {
       chamadas.push_back("boletos empresa=" + std::to_string(int(empresa)) + " envia=" + std::to_string(envia) +
                          " op=" + std::to_string(operacao) + (enviar ? " enviar" : "") + (linha ? " linha" : "") +
-                         " 9=" + chave(9));
+                         " 9=" + conjunto(9));
       return true;
     });
     core::VisualizacaoDuplicatas().Registra([this](double empresa) {
-      chamadas.push_back("duplicatas empresa=" + std::to_string(int(empresa)) + " 8=" + chave(8));
+      chamadas.push_back("duplicatas empresa=" + std::to_string(int(empresa)) + " 8=" + conjunto(8));
       return true;
     });
     core::SelecaoTitulosBoleto().Registra([] { return banking::sql_boleto_laser(); });
@@ -223,7 +223,7 @@ class FaturamentoSuite : public ManifestoSuite {
       if (!falhaRastreabilidade.empty()) throw platform::Exception(falhaRastreabilidade);
     });
     core::DocumentosModeloCTe().Registra(
-        [this](platform::vcl::TComponent*) { chamadas.push_back("documentos cte 16=" + chave(16)); });
+        [this](platform::vcl::TComponent*) { chamadas.push_back("documentos cte 16=" + conjunto(16)); });
     core::ImprimeDocumentoRomaneios().Registra([this](platform::vcl::TComponent*, int documento,
                                                       const std::string& romaneios) {
       chamadas.push_back("termo " + std::to_string(documento) + " [" + romaneios + "]");

@@ -92,7 +92,7 @@ TEST_F(TarefasRomaneio, TarefasNaOrdemEmVoltaDoEnvio) {
   EXPECT_EQ(Valor("SELECT SUPPLIER_SITUACAO FROM TALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 101").AsString(), "B");
   EXPECT_EQ(Valor("SELECT SUPPLIER_CODIGO_AUTORIZACAO FROM TALVO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 1001")
                 .AsString(), "TX101");
-  chavesVazias();
+  conjuntosVazios();
 }
 
 TEST_F(TarefasRomaneio, PrimeiroPassoDoSupplierPayParaOEnvio) {
@@ -220,6 +220,41 @@ TEST_F(TarefasRomaneio, FalhaDaRastreabilidadeEmVermelho) {
   envia();
   EXPECT_GE(linha(core::TextoIndisponivel(core::EnvioRastreabilidadeRomaneio().OQue())), 0)
       << ::testing::PrintToString(log);
+}
+
+TEST_F(TarefasRomaneio, CancelamentoDesfazOSupplierPayEAViagem) {
+  monitoramento();
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
+  Exec("UPDATE TALVO_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A', PROTOCOLO_ENVIO_MONI = 55 "
+       "WHERE SEQUENCIAL_ROMANEIO = 500");
+  notaPedido(101, "A");
+  supplierPay(101, "B");
+  teste::DocumentoFalso guardada;
+  guardada.chave = chave(101);
+  guardada.numero = "101";
+  fake.Guarda(guardada);
+  teste::DocumentoFalso cancelada;
+  cancelada.situacao = "CANCELADA";
+  cancelada.nprotcanc = "135260000077777";
+  cancelada.dtCancelamento = "06/01/2026 09:15:00";
+  fake.Cancelamento(chave(101), cancelada);
+  clica("btnCancela", {}, [](TScriptedDriver& s) {
+    s.Reply(mrYes, "Deseja realmente Cancelar esta(s) NFe(s)?");
+    s.On("F_eDocCancelamento", [](TCustomForm& f) {
+      UserType(f, "MemoJustificativaCancelamento", "Cliente desistiu da compra");
+      UserClick(f, "B_Sair");
+    });
+  });
+  EXPECT_EQ(erro, "");
+  EXPECT_EQ(situacao(101), "C");
+  EXPECT_EQ(Valor("SELECT SUPPLIER_SITUACAO FROM TALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 101").AsString(), "C");
+  EXPECT_FALSE(Valor("SELECT SUPPLIER_PAY_DATA_CANCELADA FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101")
+                   .IsNull());
+  EXPECT_EQ(chamadas, std::vector<std::string>{"cancela viagem 55 500 [] gravar"});
+  SCOPED_TRACE(::testing::PrintToString(log));
+  EXPECT_GE(linha("Supplier Pay - Cancelamento Ok"), 0);
+  EXPECT_GE(linha("Integração Viagem Cancelada! Viagem cancelada"), 0);
+  EXPECT_LT(linha("Supplier Pay - Cancelamento Ok"), linha("Iniciando o cancelamento da Integração da Viagem..."));
 }
 
 TEST_F(TarefasRomaneio, DataDeFaturamento) {
