@@ -4,7 +4,9 @@
 // step stopping the send, the later ones and the capture per note; the card
 // checks as a table (a refused note leaves the batch); a transshipped
 // manifest monitored under its master, one with a pending invoice skipped; a
-// traceability failure in red; the billing-date refusals as a table.
+// traceability failure in red; a cancellation's Supplier Pay and trip
+// steps; the term of commitment; the closed slaughter apuration refusing a
+// purchase order's cancellation; the billing-date refusals as a table.
 #include "edoc/U_eDoc.h"
 
 #include "edoc/tests/FaturamentoSuite.h"
@@ -255,6 +257,68 @@ TEST_F(TarefasRomaneio, CancelamentoDesfazOSupplierPayEAViagem) {
   EXPECT_GE(linha("Supplier Pay - Cancelamento Ok"), 0);
   EXPECT_GE(linha("Integração Viagem Cancelada! Viagem cancelada"), 0);
   EXPECT_LT(linha("Supplier Pay - Cancelamento Ok"), linha("Iniciando o cancelamento da Integração da Viagem..."));
+}
+
+TEST_F(TarefasRomaneio, TermoDeCompromissoDosRomaneiosMarcados) {
+  notaPedido(101, "A");
+  // no template in the company's parameters
+  clica("btnTermoCompromisso",
+        {{mrOk, "É necessário parametrizar o documento referente ao Termo de Compromisso nos Parâmetros Comerciais "
+                "aba Faturamento. Verifique!"}});
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = 9 WHERE CODIGO_EMPRESA = 1");
+  clica("btnTermoCompromisso", {});
+  EXPECT_EQ(chamadas, std::vector<std::string>{"termo 9 [500]"});
+  // without the templates' print it says so
+  core::ImprimeDocumentoRomaneios().Registra({});
+  clica("btnTermoCompromisso", {{mrOk, core::TextoIndisponivel(core::ImprimeDocumentoRomaneios().OQue())}});
+  EXPECT_EQ(erro, "");
+}
+
+// A purchase order whose slaughter day is closed in the SIGSIF apuration refuses the cancellation of its
+// invoices; a reopened apuration ('A') or another day does not.
+TEST_F(TarefasRomaneio, ApuracaoDoAbateFechadaRecusaOCancelamentoDaOrdem) {
+  Exec("INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (31, 9)");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SEQUENCIAL_NOTA, ORIGEM) VALUES (202, 0, 'A', 1, 1, 0, 202, 1002, 'FE')");
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = 202 WHERE SEQUENCIAL_NOTA_ENTRADA = 1002");
+  Exec("INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (31, 1002)");
+  Exec("INSERT INTO TALVO_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA) "
+       "VALUES (61, 9, TO_DATE('04/03/2026 07:30', 'DD/MM/YYYY HH24:MI'))");
+  Exec("INSERT INTO TALVO_PEC.ACERTO_LOTE (ID_ACERTO_LOTE, ID_ACERTO, ID_LOTE_ABATE) VALUES (1, 31, 61)");
+  Exec("INSERT INTO TALVO_PCP.SIGSIF_APURACAO_ABATE (ID_SIGSIF_APURACAO_ABATE, CODIGO_EMPRESA, DATA_ABATE, "
+       "FECHAMENTO_DATA) VALUES (71, 1, DATE '2026-03-04', DATE '2026-03-05')");
+  Exec("INSERT INTO TALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE (ID_SIGSIF_APURACAO_ABATE, ID_LOTE_ABATE) VALUES (71, 61)");
+  const struct {
+    const char* nome;
+    const char* sql;
+    bool recusa;
+  } casos[] = {
+      {"fechada", nullptr, true},
+      {"reaberta", "UPDATE TALVO_PCP.SIGSIF_APURACAO_ABATE SET SITUACAO = 'A'", false},
+      {"aberta", "UPDATE TALVO_PCP.SIGSIF_APURACAO_ABATE SET SITUACAO = NULL, FECHAMENTO_DATA = NULL", false},
+      {"de outro dia", "UPDATE TALVO_PCP.SIGSIF_APURACAO_ABATE SET FECHAMENTO_DATA = SYSDATE, "
+                       "DATA_ABATE = DATE '2026-03-03'", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (c.sql) Exec(c.sql);
+    Application->CreateForm(F_eDoc);
+    TScriptedDriver script;
+    script.On("F_eDoc", [&](TCustomForm& f) {
+      UserClick(f, "b_SelecionarTodos");
+      UserClick(f, "btnCancela");
+      UserClick(f, "B_Sair");
+    });
+    if (c.recusa)
+      script.Reply(mrOk, "Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
+                         "SIGSIF. Caso seja necessário reabra a apuração.!");
+    else
+      script.Reply(mrNo, "Deseja realmente Cancelar esta(s) NFe(s)?");
+    F_eDoc->gerenciarOrdemCompra(9);
+    FreeAndNil(F_eDoc);
+    EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+    EXPECT_EQ(situacao(202), "A");
+  }
 }
 
 TEST_F(TarefasRomaneio, DataDeFaturamento) {
