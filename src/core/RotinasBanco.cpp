@@ -34,6 +34,13 @@ std::unique_ptr<TQuery> NovaQuery() {
   return q;
 }
 
+std::unique_ptr<TQuery> NovaQuery(std::string_view Nome, std::string_view Sql) {
+  auto q = NovaQuery();
+  q->Name = std::string(Nome);
+  q->SQL.SetText(std::string(Sql));
+  return q;
+}
+
 namespace {
 
 std::unique_ptr<TQuery> abre(std::string_view sql) {

@@ -29,6 +29,8 @@ extern bool EntryGridCriado;
 
 /// A new query on the main connection "Data_Base", SQL empty.
 std::unique_ptr<platform::db::TQuery> NovaQuery();
+/// A new query on "Data_Base" named `Nome` (as a form's dataset is) with the text `Sql`.
+std::unique_ptr<platform::db::TQuery> NovaQuery(std::string_view Nome, std::string_view Sql);
 
 // ---- lookups ----------------------------------------------------------------
 

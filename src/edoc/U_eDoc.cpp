@@ -194,7 +194,14 @@ TF_eDoc::TF_eDoc(TComponent* owner)
   } consultas[] = {
       {Q_NFe.get(), "Q_NFe", kSqlNFe},
       {Q_Romaneio.get(), "Q_Romaneio",
-       lista(kSqlRomaneio, ",\n       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA, NS.SEQUENCIAL_ROMANEIO")},
+       lista(kSqlRomaneio,
+             ",\n       DECODE(P.REENTREGA, 1, 'Sim', 'Não') REENTREGA, NS.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_PEDIDO,\n"
+             "       NS.SEQUENCIAL_NOTA_SAIDA, NS.PESO_BRUTO, NF.DATA_SAIDA_ENTRADA,\n"
+             "       (SELECT COUNT(*) FROM TALVO_MAT.NOTA_SAIDA NS2, TALVO_VEN.PEDIDO P2\n"
+             "         WHERE P2.SEQUENCIAL_PEDIDO = NS2.SEQUENCIAL_PEDIDO AND P2.REENTREGA = 1\n"
+             "           AND NS2.ID_NOTA_FISCAL IS NOT NULL\n"
+             "           AND NS2.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 14))\n"
+             "         QTDE_REENTREGA")},
       {Q_OrdemCompra.get(), "Q_OrdemCompra", lista(kSqlOrdemCompra)},
       {Q_NFeSelecionada.get(), "Q_NFeSelecionada", kSqlSelecionada},
       {Q_Parametros.get(), "Q_Parametros", kSqlParametros},
@@ -202,7 +209,7 @@ TF_eDoc::TF_eDoc(TComponent* owner)
        "SELECT PV.UTILIZA_NFE,\n"
        "       DECODE(NVL(PV.UTILIZA_MONITORAMENTO_VIAGEM, 0), 1, DECODE(PV.LAYOUT_INTEGRACAO, 'R', 1, 0), 0)\n"
        "         UTILIZA_MONITORAMENTO_VIAGEM,\n"
-       "       NVL(PV.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE\n"
+       "       NVL(PV.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE, PV.ID_DOCUMENTO_TERMO_COMPROMISSO\n"
        "  FROM TALVO_VEN.PARAMETROS PV WHERE PV.CODIGO_EMPRESA = :CODIGO_EMPRESA"},
       {Q_Observacoes.get(), "Q_Observacoes", kSqlObservacoes},
   };
@@ -224,6 +231,8 @@ TF_eDoc::TF_eDoc(TComponent* owner)
   montaAbas();
   montaListasDocumentos();
   montaBotoes();
+  montaFaturamento();
+  montaRomaneio();
   montaImpressao();
   montaModos();
   OnClose = [this](TObject* s, TCloseAction&) { FormClose(s); };
@@ -361,7 +370,7 @@ void TF_eDoc::montaBotoes() {
   btnExporta = botao(Panel1, "btnExporta", "Exporta XML", 266, 66, 90, [this](TObject* s) { btnExportaClick(s); });
   siSelecionaPasta = new TFolderDialog(this);
   siSelecionaPasta->SetName("siSelecionaPasta");
-  btnDocumentos = botao(Panel1, "btnDocumentos", "Documentos", 450, 66, 90, indisponivel("Os documentos da seleção"));
+  btnDocumentos = botao(Panel1, "btnDocumentos", "Documentos", 450, 66, 90, [this](TObject* s) { btnDocumentosClick(s); });
   BtnCertificados = botao(Panel1, "BtnCertificados", "Certificados", 544, 66, 90,
                           indisponivel("A impressão de certificados sanitários"));
   btnComprovante = botao(Panel1, "btnComprovante", "Comprovantes", 638, 66, 90,
@@ -371,13 +380,13 @@ void TF_eDoc::montaBotoes() {
   btnObservacoesCompraGado = botao(Panel1, "btnObservacoesCompraGado", "Observações", 732, 66, 80,
                                    [this](TObject* s) { observacoes(s); });
   btnDesfazer = botao(Panel1, "btnDesfazer", "Desfazer Faturamento", 560, 20, 130,
-                      indisponivel("O desfazer faturamento"));
+                      [this](TObject* s) { btnDesfazerClick(s); });
   btnTermoCompromisso = botao(Panel1, "btnTermoCompromisso", "Termo Compromisso", 694, 20, 120,
-                              indisponivel("O termo de compromisso"));
+                              [this](TObject* s) { btnTermoCompromissoClick(s); });
   BtnMonitoramento = botao(Panel1, "BtnMonitoramento", "Monitoramento", 818, 20, 80,
-                           indisponivel("O monitoramento de viagem"));
+                           [this](TObject* s) { BtnMonitoramentoClick(s); });
   btnExportaRomaneioExcel = botao(Panel1, "btnExportaRomaneioExcel", "Exportar para Excel", 560, 44, 130,
-                                  indisponivel("A exportação do romaneio"));
+                                  [this](TObject* s) { btnExportaRomaneioExcelClick(s); });
 
   Pnl_Impressao = CriaControle<TPanel>(this, this, "Pnl_Impressao", 0, 317, 900, 60);
   Pnl_Impressao->SetVisible(false);
@@ -435,6 +444,9 @@ void TF_eDoc::FormCreate(TObject* Sender) {
   TF_Single_Form5::FormCreate(Sender);
   FSemControle = false;
   V_ExistGuiaRecolhimento = false;
+  vParametroDataFaturamento = 0;
+  vDataFaturamento.clear();
+  vCodigoEmpresa = 0;
 }
 
 void TF_eDoc::FormShow(TObject* Sender) {
@@ -600,10 +612,12 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
   configurarConexaoManager(Variant::Null());
   VerificaVencimentoCertificado("nfe");
   carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
+  V_ValidaSigSifApuracaoFechamentoAbate = existeApuracaoAbateFechada(id_ordem_compra);
   V_ExistGuiaRecolhimento = existeGuiaRecolhimento(Variant(id_ordem_compra), empresa);
   ShowModal();
   if (Q_OrdemCompra->Active() && !Q_OrdemCompra->IsEmpty()) Q_OrdemCompra->Edit();
   carregarModosNFe();
+  V_ValidaSigSifApuracaoFechamentoAbate = false;
   V_ExistGuiaRecolhimento = false;
 }
 
@@ -642,14 +656,7 @@ void TF_eDoc::gerenciarRomaneio() {
   if (Panel1->Visible()) carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
   // the manifest's trip CT-e and its MDF-e on their tabs
   const int romaneio = inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
-  Q_VerificaFat_NFe_CTe->Close();
-  Q_VerificaFat_NFe_CTe->ParamByName("SEQUENCIAL_ROMANEIO").SetAsInteger(romaneio);
-  Q_VerificaFat_NFe_CTe->Open();
-  if (!Q_VerificaFat_NFe_CTe->IsEmpty()) {
-    v_id_viagem_romaneio = inteiro(*Q_VerificaFat_NFe_CTe, "ID_CTE_VIAGEM");
-    v_sequencial_romaneio_viagem = romaneio;
-    habilitaEdoc_Nfe_Cte(romaneio);
-  }
+  verificarViagemRomaneio(romaneio);
   verificarMDFeRomaneioViagem(romaneio, 0);
   ShowModal();
   if (Q_Romaneio->Active() && !Q_Romaneio->IsEmpty()) Q_Romaneio->Edit();
@@ -791,6 +798,7 @@ void TF_eDoc::habilitarBotoesManager(bool e, bool k) {
 }
 
 void TF_eDoc::btnEnviaClick(TObject*) {
+  verificarDatasFaturamento();
   if (FSemControle) {
     MessageDlg("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.",
                TMsgDlgType::mtWarning, mbOK);
@@ -807,6 +815,7 @@ void TF_eDoc::btnEnviaClick(TObject*) {
 }
 
 void TF_eDoc::btnResolveClick(TObject*) {
+  verificarDatasFaturamento();
   if (FSemControle) {
     MessageDlg("Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle.",
                TMsgDlgType::mtWarning, mbOK);

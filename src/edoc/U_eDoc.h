@@ -16,14 +16,14 @@
 //   4. closed    FormClose cleared the log; the entry point fills its result
 //
 // Operations of later issues (the CT-e, MDF-e and NFS-e cancellations,
-// documents, receipts, layouts and side jobs) say plainly that they are not
-// available yet.
+// layouts and templates) say plainly that they are not available yet.
 #pragma once
 
 #include "core/forms/C_Form5.h"
 #include "edoc/ClienteManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -41,6 +41,10 @@ class TQuery;
 namespace platform::http {
 class TIdHTTP;
 }
+namespace platform::print {
+class TppImage;
+class TppReport;
+}  // namespace platform::print
 namespace platform::vcl {
 class TBitBtn;
 class TCheckBox;
@@ -552,6 +556,102 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The purchase-order entry: the slaughter date is closed in the slaughter-map assessment.
   bool V_ValidaSigSifApuracaoFechamentoAbate = false;
 
+  // ---- payment documents of the selection (side_jobs/U_eDocDocumentos.cpp)
+  /// "Documentos": routes "PM" and "PA" register the titles at the boleto service; route "SM" opens
+  /// the templates of the selected CT-e on the CT-e tabs, else the duplicates, boletos, voucher and
+  /// stub list of the NF-e selection; any other route does nothing.
+  void btnDocumentosClick(platform::vcl::TObject* Sender);
+  /// After a send on the manifest tab: the boletos of `q` by the company's route.
+  void gerenciarBoletosEnvio(platform::db::TQuery& q);
+  /// The boleto form on the authorised notes of `q` paid by boleto (0 send, 1 resend); every outcome logged.
+  void gerarBoletosNotas(platform::db::TQuery& q, int operacao);
+  /// No open receivable belongs to an invoice of key 9.
+  bool verificarTitulosBaixados();
+  /// Every account of the receivables of the notes of key 7 homologated (a Supplier Pay group always
+  /// passes); false without any.
+  bool contasBoletoHomologadas();
+  /// TIPO_REMESSA of the default account of the listed titles; "SM" when it has none.
+  void buscarTipoRemessa(std::string& rota);
+  /// The listed titles (manifest tab, or the NF-e tab's note) numbered, registered and printed at the
+  /// boleto service; a title whose nosso número fails is left out with a red line.
+  void solicitarBoletosPlugBoleto();
+  void imprimirBoletosPlugBoleto();
+  /// The title's nosso número in a transaction of its own; false, rolled back, on a failure (`erro` its text).
+  bool gerarNossoNumero(int sequencial_titulo_receber, std::string* erro = nullptr);
+  void abrirNotasPlugBoleto();
+  void abrirTitulosPlugBoleto();
+  void fecharConsultasPlugBoleto();
+  void Visi(platform::db::TDataSet& DataSet);
+  void Q_NotasPlugBoletoBeforeOpen(platform::db::TDataSet& DataSet);
+  void Q_NotaSaidaPlugBoletoBeforeOpen(platform::db::TDataSet& DataSet);
+  void Q_Obs_BancosBeforeOpen(platform::db::TDataSet& DataSet);
+  void Q_SolicitaPlugBoletoBeforeOpen(platform::db::TDataSet& DataSet);
+  /// The outgoing invoices of the NF-e of key 7, with DUPLICATA "S" for a collection kind of type CA.
+  std::unique_ptr<platform::db::TQuery> Q_Documentos_Financeiros;
+  /// The unused devolution voucher of the NF-e (ID_NOTAFISCAL) and the stubs of the listed manifests' customers.
+  std::unique_ptr<platform::db::TQuery> QVoucher, Q_Relatorio;
+  /// The open titles for the boleto service (FSQLPlugBoleto, before open Visi), the manifests' and the NF-e
+  /// tab's invoices, the account's remark and the titles to print.
+  std::unique_ptr<platform::db::TQuery> Q_ParametrosPlugBoleto, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto,
+      Q_Obs_Bancos, Q_SolicitaPlugBoleto;
+  std::unique_ptr<platform::db::TDataSource> DS_Voucher, DS_Relatorio;
+  platform::print::TppReport* ppVoucher;    ///< "VOUCHER"
+  platform::print::TppReport* ppRelatorio;  ///< "Relação de Canhotos"
+  platform::print::TppImage *ppImage3, *ppImage7;
+  std::string FSQLPlugBoleto;
+
+  // ---- the shipping-manifest tab and the side jobs of invoicing (side_jobs/U_eDocRomaneio.cpp)
+  void Q_RomaneioAfterOpen(platform::db::TDataSet& DataSet);
+  void Q_RomaneioAfterScroll(platform::db::TDataSet& DataSet);
+  void Q_VerificaControleBeforeOpen(platform::db::TDataSet& DataSet);
+  void btnExportaRomaneioExcelClick(platform::vcl::TObject* Sender);
+  void BtnMonitoramentoClick(platform::vcl::TObject* Sender);
+  void btnTermoCompromissoClick(platform::vcl::TObject* Sender);
+  /// The manifest's trip CT-e on the trip tab, when it has any.
+  void verificarViagemRomaneio(int sequencial_romaneio);
+  /// With the billing-date control on, every normal-mode row of the manifest list belongs to the chosen date;
+  /// each refusal is an error box and a silent stop.
+  void verificarDatasFaturamento();
+  void validarDataFaturamento(const std::string& dataFaturamento, const std::string& dataSaida, int empresa);
+  /// Supplier Pay's pre-authorisations of the work set checked again; a failure raises (the send stops).
+  void revalidarPreAutorizacoesSupplierPay();
+  /// The card pre-authorisations of the notes being sent (D); each refused note goes to P and is returned.
+  std::vector<int> validarPreAutorizacoesCartao();
+  void enviarFaturamentoSupplierPay();
+  void solicitarBoletosSupplierPay();
+  void capturarTransacoesCartao();
+  /// The invoicing cancelled at Supplier Pay for a cancelled NF-e of a Supplier Pay order; a failure sets
+  /// the note to P and raises.
+  void cancelarFaturamentoSupplierPay(int id_nota_fiscal);
+  void enviarViagensMonitoramento();
+  void cancelarViagensMonitoramento();
+  /// Each manifest of the authorised selection whose customer uses traceability; a failure is a red line.
+  void enviarRastreabilidadeRomaneios();
+  /// The manifest's reclassification posted (kind "FAT") when `possuiReclassificacao` and the resource is
+  /// enabled; raises "Erro ao comunicar com o WebHooks \r" + the reason.
+  void enviarReclassificacaoWebhook(const std::string& id, const std::string& operacao, bool possuiReclassificacao);
+  bool romaneioPossuiReclassificacao(double sequencial_romaneio);
+  /// The units the invoice's withheld ICMS-ST control rows used given back to the other invoices' rows of
+  /// the same entry item, in the caller's transaction.
+  void recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida);
+  void excluirControleICMSSTRetido(int sequencial_nota_saida);
+  /// A slaughter batch of the order is in a closed SIGSIF apuration.
+  bool existeApuracaoAbateFechada(int id_ordem_compra_gado);
+  std::unique_ptr<platform::db::TQuery> Q_VendasCartao, Q_HistoricoTransacaoCartao, Q_SupplierPayClientes,
+      Q_SupplierNotaCancelamento, Q_RomaneioEnvioXMLMonitoramento, Q_RomaneioXMLSafeTrace, Q_VerificaControle;
+  int v_sequencial_romaneio_selecionado = 0;
+  /// The billing-date control: 1 on; the date ("dd/mm/yyyy") and its company.
+  int vParametroDataFaturamento = 0;
+  std::string vDataFaturamento;
+  int vCodigoEmpresa = 0;
+
+  // ---- undoing the invoicing of manifest orders (side_jobs/U_eDocDesfazerFaturamento.cpp)
+  /// "Desfazer Faturamento": each ticked row undone in its own transaction.
+  void btnDesfazerClick(platform::vcl::TObject* Sender);
+  /// Refuses (warning, silent stop) an empty selection or one with a document not in typing that is neither
+  /// billed by order, an imported CT-e nor a re-delivery.
+  void verificaSelecaoFaturamento(platform::db::TDataSet& q);
+
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;
   bool FSemControle = false;
@@ -617,6 +717,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
                                                 const std::vector<ColunaGrade>& colunas,
                                                 platform::vcl::TcxGrid*& criado, int altura = 220);
   void montaListasDocumentos();
+  void montaFaturamento();
+  void montaRomaneio();
   bool existeGuiaRecolhimento(const platform::Variant& ordem, const platform::Variant& empresa);
   bool abreListaCTe(platform::vcl::TTabSheet* aba, platform::db::TQuery& lista, const char* vazio);
   void carregarModosCTe();
@@ -632,6 +734,11 @@ extern TF_eDoc* F_eDoc;
 
 /// `bytes` as `arquivo` through a temporary beside it, whole or not at all; raises naming the file.
 void GravaArquivoInteiro(const std::string& arquivo, const std::string& bytes);
+
+/// The reclassification webhook's post of (id, operation): "OK" or the reason. Tests install their own.
+using TPostReclassificacao = std::function<std::string(const std::string& id, const std::string& operacao)>;
+/// Installs `post` (empty: the webhook module with kind "FAT"); returns the one before.
+TPostReclassificacao InstalaPostReclassificacao(TPostReclassificacao post);
 
 /// The list's e-Doc button: F_eDoc created, gerenciarNFe, released.
 void AbreGerenciador(platform::vcl::TComponent* owner, int idNotaFiscal);

@@ -76,6 +76,7 @@ struct Dialogo {
 // ---- the button and the facade ---------------------------------------------------------------
 
 void TF_eDoc::btnCancelaClick(TObject*) {
+  verificarDatasFaturamento();
   if (FSemControle) {
     MessageDlg("Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem Controle.",
                TMsgDlgType::mtWarning, mbOK);
@@ -98,8 +99,7 @@ void TF_eDoc::cancelarFacade() {
       vConfirmaCanc = false;
       habilitarBotoesManager(false, false);
       gerenciaCancelamento(selecionarNFe());
-      if (utilizaSistemaMonitoramento && vConfirmaCanc)
-        exibirLog(core::TextoIndisponivel("O cancelamento das viagens monitoradas"), clRed);
+      if (utilizaSistemaMonitoramento && vConfirmaCanc) cancelarViagensMonitoramento();
     }
     if (vConfirmaCanc && TabSheetNFe->TabVisible()) GroupCancelamento->SetVisible(true);
   } catch (const platform::EAbort&) {
@@ -283,6 +283,7 @@ void TF_eDoc::cancelarNFe(const std::string& chave, int id) {
     if (r.situacao == "C") {
       setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id, false);
       banco.Commit();
+      cancelarFaturamentoSupplierPay(id);
       exibirLog("", clGreen);
     } else {
       banco.Rollback();

@@ -113,8 +113,11 @@ void TF_eDoc::reenviarEmailFacade() {
   }
   if (Q_Parametros->Active() && Q_Parametros->FieldByName("ENVIAR_EMAIL_BOLETO").AsInteger() == 1 &&
       MessageDlg("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", TMsgDlgType::mtConfirmation,
-                 mbYesNo) == mrYes)
-    core::Indisponivel("O reenvio de e-mail dos boletos");
+                 mbYesNo) == mrYes) {
+    RichProgresso->Clear();
+    habilitarBotoesManager(false, false);
+    gerarBoletosNotas(selecionarNFe(), 1);
+  }
 }
 
 void TF_eDoc::verificaSelecaoReenviarEmail(TDataSet& q) {

@@ -152,9 +152,33 @@ void TF_eDoc::enviarNFe(TQuery& trabalho) {
   try {
     if (!trabalho.IsEmpty()) consultarStatusNFe();
     RichProgresso->Clear();
-    enviarLoteNFe(trabalho);
+    const bool romaneio = TabSheetRomaneio->TabVisible();
+    if (romaneio) {
+      revalidarPreAutorizacoesSupplierPay();
+      // a note whose card pre-authorisation is refused went to P: it is not sent
+      const std::vector<int> recusadas = validarPreAutorizacoesCartao();
+      if (!recusadas.empty()) {
+        auto tira = core::NovaQuery();
+        tira->SQL.SetText("DELETE FROM TALVO.CLAUSULA_IN WHERE CHAVE = 1 AND NUMERO = :ID");
+        for (int id : recusadas) {
+          tira->ParamByName("ID").SetAsInteger(id);
+          tira->ExecSQL();
+        }
+        trabalho.Close();
+        trabalho.Open();
+      }
+    }
+    if (!trabalho.IsEmpty()) enviarLoteNFe(trabalho);
+    if (romaneio) {
+      enviarFaturamentoSupplierPay();
+      solicitarBoletosSupplierPay();
+      capturarTransacoesCartao();
+    }
     exibirLog("", clBlack);
+    gerenciarBoletosEnvio(trabalho);
     reselecionarDocumentos(trabalho);
+    if (utilizaSistemaMonitoramento) enviarViagensMonitoramento();
+    if (utilizaIntegracaoSafeTrace) enviarRastreabilidadeRomaneios();
   } catch (const platform::EAbort&) {
     reselecionarDocumentos(trabalho);
   } catch (const std::exception& e) {
@@ -382,6 +406,11 @@ void TF_eDoc::resolverNFeFacade(TQuery& Q_Notas) {
       exibirLog("", clBlack);
     }
     reselecionarDocumentos(Q_Notas);
+    enviarFaturamentoSupplierPay();
+    solicitarBoletosSupplierPay();
+    capturarTransacoesCartao();
+    for (Q_Notas.First(); !Q_Notas.Eof(); Q_Notas.Next())
+      cancelarFaturamentoSupplierPay(Q_Notas.FieldByName("ID_NOTA_FISCAL").AsInteger());
   } catch (const platform::EAbort&) {
     reselecionarDocumentos(Q_Notas);
   } catch (const std::exception& e) {

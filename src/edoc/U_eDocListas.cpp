@@ -586,8 +586,9 @@ void TF_eDoc::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
   if (!Q_MDFe->IsEmpty()) TabSheetMDFe->SetTabVisible(true);
 }
 
-// The trip and MDF-e tabs set their print heading, buttons and connection
-// when turned to; their status readings come with their documents.
+// The trip, manifest and MDF-e tabs set their print heading, buttons and
+// connection when turned to; the trip's and MDF-e's status readings come
+// with their documents.
 void TF_eDoc::PageControl1Change(TObject*) {
   TTabSheet* a = PageControl1->ActivePage();
   if (a == TabSheetViagem) {
@@ -601,6 +602,22 @@ void TF_eDoc::PageControl1Change(TObject*) {
     LblDanfeDacte->SetCaption("DACTE");
     configurarConexaoManager(campo(*Q_Viagem, "CNPJ"));
     carregarModosCTe();
+  } else if (a == TabSheetRomaneio) {
+    for (TControl* c : std::initializer_list<TControl*>{btnComprovante, btnDocumentos, btnTermoCompromisso,
+                                                        btnPreview, btnExporta, btnInutiliza})
+      c->SetVisible(true);
+    btnEncerra->SetVisible(false);
+    BtnCertificados->SetVisible(false);
+    LblDanfeDacte->SetCaption("DANFE");
+    configurarConexaoManager(Variant::Null());
+    carregarModosNFe();
+    try {
+      consultarStatusNFe();
+    } catch (const platform::EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      exibirLog(e.what(), clRed);
+    }
   } else if (a == TabSheetMDFe) {
     if (!Q_MDFe->Active()) Q_MDFe->Open();
     else reabre(*Q_MDFe);

@@ -30,6 +30,7 @@ constexpr Package kPackages[] = {
     PkgTituloReceber,
     PkgItemPedidoLote,
     PkgPedido,
+    PkgNotaSaida,
 };
 
 }  // namespace

@@ -76,5 +76,7 @@ void PkgTituloReceber(RoutineList& list);
 void PkgItemPedidoLote(RoutineList& list);
 /// A sales order's card payment: TALVO_VEN.PKG_PEDIDO's pre-authorisation and payment-link notification
 void PkgPedido(RoutineList& list);
+/// The document manager's invoicing jobs: PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO, PKG_SUPPLIER_PAY's four steps
+void PkgNotaSaida(RoutineList& list);
 
 }  // namespace suite

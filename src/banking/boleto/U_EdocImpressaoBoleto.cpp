@@ -15,6 +15,8 @@
 #include "core/utils/Caracteres.h"
 #include "core/utils/Texto.h"
 #include "core/forms/ContratoEDoc.h"
+#include "core/forms/ContratosFaturamento.h"
+#include "banking/boleto/PlugBoleto.h"
 #include "core/forms/Montagem.h"
 #include "core/forms/U_Preview.h"
 #include "platform/Exception.h"
@@ -548,5 +550,24 @@ bool TF_eDocImpressaoBoleto::ImprimeBoletosGerados(const platform::TStringList& 
     return false;
   }
 }
+
+// ---- the document manager's entries ---------------------------------------------------------------
+
+namespace {
+
+const bool kRegistrado =
+    core::GeracaoBoletos().Registra([](double empresa, int envia, int operacao, bool enviar, bool somenteLinha) {
+      return GerenciarBoletosDocumentos(empresa, envia, static_cast<TOperacaoBoleto>(operacao), enviar, somenteLinha);
+    }) &&
+    core::VisualizacaoDuplicatas().Registra(&VisualizaDuplicatas) &&
+    core::SelecaoTitulosBoleto().Registra([] { return sql_boleto_laser(); }) &&
+    core::RegistroBoletosServico().Registra(&IncluiBoletosPlugBoleto) &&
+    core::PdfBoletosServico().Registra([](platform::db::TDataSet& titulos, const std::string& origem,
+                                          const std::string& modo) { GeraPdfBoletosPlugBoleto(titulos, origem, modo, ""); }) &&
+    core::ImpressaoBoletosServico().Registra([](platform::db::TDataSet& titulos, const std::string& acao) {
+      ImprimeBoletosPlugBoleto(titulos, acao, nullptr, "");
+    });
+
+}  // namespace
 
 }  // namespace banking

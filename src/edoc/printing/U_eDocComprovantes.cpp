@@ -67,13 +67,6 @@ constexpr const char* kSqlCanhotos =
     "   AND NF.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TALVO.EMPRESAS_PERMITIDAS EP)\n"
     " ORDER BY NS.SEQUENCIAL_ROMANEIO, NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO";
 
-std::unique_ptr<TQuery> consulta(const char* nome, const char* sql) {
-  auto q = core::NovaQuery();
-  q->Name = nome;
-  q->SQL.SetText(sql);
-  return q;
-}
-
 int mm(double v) { return int(std::lround(v * 96.0 / 25.4)); }
 
 }  // namespace
@@ -115,10 +108,10 @@ void TF_eDoc_Impressao_Comprovantes::B_SairClick(TObject*) { SetModalResult(mrCa
 
 TComprovantesEDoc::TComprovantesEDoc(TF_eDoc& form) : TComponent(&form), f(form) {
   SetName("ComprovantesEDoc");
-  Q_ComprovanteQuebra = consulta("Q_ComprovanteQuebra", kSqlQuebra);
-  Q_Comprovante = consulta("Q_Comprovante", kSqlItens);
-  Q_ComprovanteTotal = consulta("Q_ComprovanteTotal", kSqlTotal);
-  Q_Canhotos = consulta("Q_Canhotos", kSqlCanhotos);
+  Q_ComprovanteQuebra = core::NovaQuery("Q_ComprovanteQuebra", kSqlQuebra);
+  Q_Comprovante = core::NovaQuery("Q_Comprovante", kSqlItens);
+  Q_ComprovanteTotal = core::NovaQuery("Q_ComprovanteTotal", kSqlTotal);
+  Q_Canhotos = core::NovaQuery("Q_Canhotos", kSqlCanhotos);
   Q_Canhotos->AfterOpen = [](platform::db::TDataSet& q) { q.FieldByName("VALOR_TOTAL").DisplayFormat = "#,0.00"; };
   DS_ComprovanteQuebra = std::make_unique<platform::db::TDataSource>(Q_ComprovanteQuebra.get());
   DS_Canhotos = std::make_unique<platform::db::TDataSource>(Q_Canhotos.get());

@@ -98,9 +98,10 @@ TEST_F(EmailXml, PerguntaDosBoletosMesmoDepoisDeNao) {
     Exec("INSERT INTO TALVO_FIN.PARAMETROS (CODIGO_EMPRESA, ENVIAR_EMAIL_BOLETO) VALUES (1, 1)");
   ASSERT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIN.PARAMETROS WHERE ENVIAR_EMAIL_BOLETO = 1").AsInteger(), 1);
   clica("btnReenvia", {{mrNo, "Deseja reenviar o email da nota Fiscal eletrônica?"},
-                       {mrYes, "Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"},
-                       {mrOk, core::TextoIndisponivel("O reenvio de e-mail dos boletos")}});
+                       {mrYes, "Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"}});
   EXPECT_TRUE(pedidos("/nfe/email").empty());
+  // the boletos of the selection run on a cleared log: this one has no titles
+  EXPECT_EQ(log, std::vector<std::string>{""});
 }
 
 TEST_F(EmailXml, ExportaOsBytesComoServidosEChaveInvalidaNaoGrava) {

@@ -1,8 +1,9 @@
 // ManifestoSuite.h - the document manager on the notes of manifest 500
 // (or on one NF-e of services) against the fake manager, as a clerk works
 // it: notes added to the manifest, the manifest opened, every note ticked,
-// one button clicked and its dialogs answered in order; the requests the
-// fake received, their form lines decoded.
+// one button clicked and its dialogs answered in order (an error it raises
+// kept as the application's error box would show it); the requests the fake
+// received, their form lines decoded.
 //
 //   class Impressao : public edoc::teste::ManifestoSuite {};
 #pragma once
@@ -77,12 +78,19 @@ class ManifestoSuite : public EDocSuite {
     using namespace platform::vcl;
     Application->CreateForm(F_eDoc);
     TScriptedDriver script;
+    erro.clear();
     script.On("F_eDoc", [&](TCustomForm& f) {
       UserClick(f, "b_SelecionarTodos");
+      if (antesDoClique) antesDoClique(*F_eDoc);
       try {
         UserClick(f, botao);
       } catch (const platform::EAbort&) {
         // a silent stop, as the application lets it pass
+      } catch (const EModalDriverError&) {
+        throw;
+      } catch (const std::exception& e) {
+        // what the application's error box would show
+        erro = e.what();
       }
       log = F_eDoc->RichProgresso->Lines().Lines();
       UserClick(f, "B_Sair");
@@ -107,8 +115,11 @@ class ManifestoSuite : public EDocSuite {
   }
 
   ManagerFalso fake;
-  /// The progress log of the last clica.
+  /// The progress log of the last clica, and the error its button raised ("" for none).
   std::vector<std::string> log;
+  std::string erro;
+  /// Run by clica on the shown form after every note is ticked, before the button.
+  std::function<void(TF_eDoc&)> antesDoClique;
 };
 
 }  // namespace edoc::teste

@@ -23,6 +23,7 @@
 
 #include "core/RotinasArquivo.h"
 #include "core/RotinasBanco.h"
+#include "core/forms/ContratosFaturamento.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "platform/Variant.h"
@@ -405,5 +406,13 @@ void ExibirLogIntegracao(platform::vcl::TCustomRichEdit& Log, const std::string&
   // Headless controls have nothing to repaint: the pending messages show the line.
   platform::vcl::Application->ProcessMessages();
 }
+
+// The document manager's entry.
+namespace {
+
+const bool kRegistrado = core::EnvioRastreabilidadeRomaneio().Registra(
+    [](double romaneio, double empresa, bool regerar) { EnviarRomaneioSafeTrace(regerar, empresa, romaneio); });
+
+}  // namespace
 
 }  // namespace integrations

@@ -20,6 +20,7 @@
 #include "integrations/trip_monitoring/U_IntegracaoMonitoramento.h"
 
 #include "core/RotinasBanco.h"
+#include "core/forms/ContratosFaturamento.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -584,5 +585,24 @@ void AtualizarCancelamentoRomaneio(int Id, double SEQUENCIAL_ROMANEIO) {
        {"USUARIO_CANCELAMENTO_MONI", Variant(core::BuscaUsuarioBanco())},
        {"SEQUENCIAL_ROMANEIO", chave(SEQUENCIAL_ROMANEIO)}});
 }
+
+// ---- the document manager's entries ---------------------------------------------------------------
+
+namespace {
+
+const bool kRegistrado =
+    core::EnvioViagemMonitoramento().Registra([](double romaneio, double empresa, bool gravar) {
+      core::TRetornoViagemMonitoramento r;
+      EnviarViagemMonitoramento(r.XMLEnvio, r.XMLRetorno, r.Codigo, empresa, romaneio, gravar, r.Mensagem);
+      return r;
+    }) &&
+    core::CancelamentoViagemMonitoramento().Registra(
+        [](int protocolo, const std::string& romaneio, const std::string& cnpj, double empresa, bool gravar) {
+          core::TRetornoViagemMonitoramento r;
+          CancelarViagemMonitoramento(protocolo, romaneio, cnpj, empresa, r.XMLRetorno, r.Codigo, gravar, r.Mensagem);
+          return r;
+        });
+
+}  // namespace
 
 }  // namespace integrations

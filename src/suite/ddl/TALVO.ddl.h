@@ -157,4 +157,6 @@ CREATE TABLE TALVO.UNIDADE (
   DESCRICAO      VARCHAR2(100),
   DBLINK         VARCHAR2(30)
 );
+-- The duplicate layout the document manager prints: 'PADRAO', a print procedure's name, or none.
+ALTER TABLE TALVO.CONFIG_TALVO ADD IMPRIME_DUPLICATA VARCHAR2(100);
 )SQL"
