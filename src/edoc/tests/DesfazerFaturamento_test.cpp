@@ -265,8 +265,9 @@ TEST_F(Desfazer, SemReclassificacaoOuRecursoOWebhookNaoOuve) {
   EXPECT_EQ(ouvidos, 0);
 }
 
-TEST_F(Desfazer, RemetenteDoWebhookAindaSemOTipoFATDesfazALinha) {
-  // the sender logs through a connection of its own, opened with the main one's parameters
+TEST_F(Desfazer, WebhookSemApiNaConexaoDoRemetenteDeixaALinha) {
+  // the sender reads its API and logs through a connection of its own, opened with the main one's
+  // parameters: a new database here, which names no API, so the call fails and the line stays
   platform::os::SetSettingForTest("SenhaRoleAplicacao", std::string("role-de-teste"));
   platform::TStringList p;
   for (const char* l : {"SERVER NAME=:memory:", "USER NAME=DEMO", "PASSWORD=x"}) p.Add(l);
@@ -283,8 +284,8 @@ TEST_F(Desfazer, RemetenteDoWebhookAindaSemOTipoFATDesfazALinha) {
   notaPedido(101, "D");
   reclassificacao(101, servico.Url());
   desfaz({{mrYes, kPergunta}});
-  EXPECT_EQ(erro, "Erro ao comunicar com o WebHooks \rA reclassificação do tipo FAT ainda não está disponível nesta "
-                  "versão.");
+  EXPECT_EQ(erro, "Erro ao comunicar com o WebHooks \r"
+                  R"({"errorCode":"404","status":"Erro","message":"URL API não informado."})");
   EXPECT_EQ(estado(101), "intacta");
   EXPECT_TRUE(servico.Pedidos().empty());
 }

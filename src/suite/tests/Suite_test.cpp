@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -685,6 +687,13 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       // a printed carta frete keeps its printings; an order item takes its cost rows
       {"TALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "SEQUENCIAL_CARTA_FRETE", "TALVO_FIS.CTE_CARTA_FRETE", "NO ACTION"},
       {"TALVO_MAT.ITEM_COMPRA_CUSTO", "ID_ITEM_COMPRA", "TALVO_MAT.ITEM_COMPRA", "CASCADE"},
+      // an outgoing invoice's withheld ICMS-ST control, a settlement's batches and an apuration's batches
+      // refuse the delete of what they name
+      {"TALVO_VEN.CONTROLE_ICMSST_RETIDO", "SEQUENCIAL_NOTA_SAIDA", "TALVO_MAT.NOTA_SAIDA", "NO ACTION"},
+      {"TALVO_PEC.ACERTO_LOTE", "ID_ACERTO", "TALVO_PEC.ACERTO", "NO ACTION"},
+      {"TALVO_PEC.ACERTO_LOTE", "ID_LOTE_ABATE", "TALVO_PEC.LOTE_ABATE", "NO ACTION"},
+      {"TALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE", "ID_SIGSIF_APURACAO_ABATE", "TALVO_PCP.SIGSIF_APURACAO_ABATE",
+       "NO ACTION"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)
@@ -701,7 +710,14 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
     declaradas.insert(texto(0) + " (" + texto(1) + ") -> " + texto(2) + " " +
                       reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
   sqlite3_finalize(st);
-  EXPECT_EQ(declaradas, esperadas);
+  // named one by one: the whole sets are too long for the failure to show where they differ
+  std::vector<std::string> semDeclarar, aMais;
+  std::set_difference(esperadas.begin(), esperadas.end(), declaradas.begin(), declaradas.end(),
+                      std::back_inserter(semDeclarar));
+  std::set_difference(declaradas.begin(), declaradas.end(), esperadas.begin(), esperadas.end(),
+                      std::back_inserter(aMais));
+  EXPECT_EQ(semDeclarar, std::vector<std::string>{});
+  EXPECT_EQ(aMais, std::vector<std::string>{});
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM pragma_foreign_key_check", -1, &st, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 0) << "the demo data breaks no key";
