@@ -43,7 +43,7 @@ constexpr const char* kSqlCartaFrete =
     "       TOM.FANTASIA CLIENTE_PAGADOR, TOM.ENDERECO || ' ' || TOM.NUMERO CLIENTE_ENDERECO,\n"
     "       TOM.CIDADE || '-' || TOM.UF CLIENTE_CIDADE, TOM.CEP CLIENTE_CEP,\n"
     "       EXP.NOME LOCAL_COLETA, REC.NOME LOCAL_ENTREGA,\n"
-    "       CF.REGISTRO_CIOT, CF.VALOR_FRETE, CF.VALOR_ADIANTAMENTO, CF.VALOR_OUTROS\n"
+    "       CF.REGISTRO_CIOT, CF.VALOR_FRETE, CF.VALOR_ADIANTAMENTO, CF.VALOR_OUTROS, CT.EMITENTE_ID_ENTIDADE\n"
     "  FROM TALVO_FIS.CTE CT, TALVO_FIS.CTE_CARTA_FRETE CF, TALVO_VEN.ENTIDADE EM, TALVO_VEN.ENTIDADE TOM,\n"
     "       TALVO_VEN.ENTIDADE EXP, TALVO_VEN.ENTIDADE REC\n"
     " WHERE CF.ID_CTE = CT.ID_CTE\n"
@@ -232,6 +232,7 @@ void TCartaFreteEDoc::ppCartaFreteBeforePrint() {
     }
     pplblcontrato->Caption = "CONTRATO DE TRANSPORTES";
     ppLabel278->Caption = "RODOVIÁRIO DE BENS";
+    verificarCabecalhoCartaFrete(dados, true);
     return;
   }
   ppMemo3->Lines.Add("A T E N Ç Ã O");
@@ -244,6 +245,26 @@ void TCartaFreteEDoc::ppCartaFreteBeforePrint() {
   ppLabel278->Caption = "";
   ppMemo2->Lines.Add("A T E N Ç Ã O");
   ppMemo2->Lines.Add("NÃO VALE PARA RECEBIMENTO DE FRETE");
+  verificarCabecalhoCartaFrete(dados, false);
+}
+
+void TCartaFreteEDoc::verificarCabecalhoCartaFrete(platform::db::TDataSet* dados, bool ciot) {
+  // every letter starts from the whole header: a letter of another carrier may have dropped it
+  for (TReportElement* e : m_cabecalho) e->Enabled = true;
+  pplblcontrato->Enabled = true;
+  if (!dados) return;
+  auto q = core::NovaQuery("qryRetirarCabecalho",
+                           "SELECT NVL(MAX(P.RETIRAR_CABECALHO_CARTA_FRETE), 0) FROM TALVO_VEN.PARAMETROS P\n"
+                           " WHERE P.SEQUENCIAL_TRANSPORTADORA = :EMITENTE");
+  q->ParamByName("EMITENTE").SetValue(dados->FieldByName("EMITENTE_ID_ENTIDADE").Value());
+  q->Open();
+  if (q->Fields(0).AsInteger() == 1) ajustarCabecalhoCartaFrete(ciot);
+}
+
+void TCartaFreteEDoc::ajustarCabecalhoCartaFrete(bool ciot) {
+  // pre-printed forms: with a CIOT contract the header stays and the title goes; without, all of it goes
+  for (TReportElement* e : m_cabecalho) e->Enabled = ciot;
+  pplblcontrato->Enabled = false;
 }
 
 void TCartaFreteEDoc::montaRelatorio() {
@@ -296,6 +317,7 @@ void TCartaFreteEDoc::montaRelatorio() {
   for (int s = 0; s < 3; ++s) {
     const double y = s * 94.0;
     poe(new TppShape(this), 0, y, 197, 90);
+    const int antes = detalhe->ElementCount();
     auto* logo = static_cast<TppImage*>(poe(new TppImage(this), 1, y + 1, 30, 16));
     logo->Stretch = true;
     logo->SetName(s == 0 ? "ppLogoEmpresa" : "ppLogoEmpresa" + std::to_string(s));
@@ -314,6 +336,8 @@ void TCartaFreteEDoc::montaRelatorio() {
       ppLabel278 = rotulo("RODOVIARIO DE BENS", 135, y + 6, 60, 10, fsBold);
       ppLabel278->SetName("ppLabel278");
     }
+    for (int i = antes; i < detalhe->ElementCount(); ++i)
+      if (detalhe->Elements(i) != pplblcontrato) m_cabecalho.push_back(detalhe->Elements(i));
     rotulo("Nº", 135, y + 11, 8);
     campo("NUMERO_CARTA_FRETE_TEXTO", 143, y + 11, 50);
     rotulo("Emissão:", 135, y + 16, 15);

@@ -58,7 +58,8 @@ constexpr const char* kSqlTotal =
 
 /// The outgoing NF-e of the invoices of set 13 in the permitted companies.
 constexpr const char* kSqlCanhotos =
-    "SELECT NF.NOME_DEST CLIENTE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO, NS.SEQUENCIAL_PEDIDO,\n"
+    "SELECT NF.NOME_DEST CLIENTE, NF.DOCUMENTO_DEST CNPJ, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO,\n"
+    "       NS.SEQUENCIAL_PEDIDO,\n"
     "       NS.VALOR_TOTAL, NF.DATA_EMISSAO\n"
     "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS\n"
     " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
@@ -339,7 +340,7 @@ void TComprovantesEDoc::montaCanhotos() {
   t->SetBand(titulo);
   auto* detalhe = new TppDetailBand(this);
   detalhe->SetName("ppDetailBandCanhotos");
-  detalhe->Height = mm(24);
+  detalhe->Height = mm(34);
   detalhe->SetReport(ppCanhotos);
   int n = 0;
   auto poe = [&](TReportText* e, double x, double y, double w) {
@@ -366,12 +367,21 @@ void TComprovantesEDoc::montaCanhotos() {
   par("CHAVE:", "CHAVE_ACESSO", 0, 7, 120);
   par("PEDIDO:", "SEQUENCIAL_PEDIDO", 0, 13, 30);
   par("R$", "VALOR_TOTAL", 60, 13, 30);
+  par("CNPJ:", "CNPJ", 120, 13, 55);
+  auto* barras = new TppDBBarCode(this);
+  barras->SetName("ppDBBarCodeCanhotos");
+  barras->DataField = "CHAVE_ACESSO";
+  barras->SetBand(detalhe);
+  barras->Left = mm(100);
+  barras->Top = mm(19);
+  barras->Width = mm(95);
+  barras->Height = mm(8);
   auto* data = new TppLabel(this);
   data->Caption = "DATA DE RECEBIMENTO";
-  poe(data, 0, 19, 60);
+  poe(data, 0, 28, 60);
   auto* ass = new TppLabel(this);
   ass->Caption = "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR";
-  poe(ass, 70, 19, 110);
+  poe(ass, 70, 28, 110);
 }
 
 }  // namespace edoc
