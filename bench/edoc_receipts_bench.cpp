@@ -32,7 +32,6 @@ struct Dados : bench::BancoBench {
   Dados() : BancoBench("edoc_receipts_bench", true) {
     session->SetUser(suite::kDemoUser, 1);
     const int notas = bench::Tamanho(200, 4);
-    platform::oracle::Binds none;
     session->StartTransaction();
     for (int n = 0; n < notas; ++n) {
       const int id = 700000 + n;
@@ -44,15 +43,17 @@ struct Dados : bench::BancoBench {
       session->Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, "
                        "SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) VALUES (:id, 1, :n, 700, :id, :id)",
                        b);
-      for (int i = 1; i <= 30; ++i)
+      for (int i = 1; i <= 30; ++i) {
+        platform::oracle::Binds item{{"k", Variant(id * 100 + i)},
+                                     {"id", Variant(id)},
+                                     {"i", Variant(i)},
+                                     {"p", Variant("P" + std::to_string(100 + i))},
+                                     {"d", Variant("PRODUTO DE TESTE NUMERO " + std::to_string(i))}};
         session->Execute("INSERT INTO TALVO_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
                          "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
                          "VALUES (:k, :id, :i, :p, :d, 'KG', 2, 5, 10)",
-                         {{"k", Variant(id * 100 + i)},
-                          {"id", Variant(id)},
-                          {"i", Variant(i)},
-                          {"p", Variant("P" + std::to_string(100 + i))},
-                          {"d", Variant("PRODUTO DE TESTE NUMERO " + std::to_string(i))}});
+                         item);
+      }
       session->Execute("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :id)", b);
     }
     session->Commit();

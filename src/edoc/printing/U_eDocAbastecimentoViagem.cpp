@@ -5,6 +5,7 @@
 #include "edoc/printing/U_eDocAbastecimentoViagem.h"
 
 #include "edoc/U_eDoc.h"
+#include "edoc/printing/BandaMm_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/U_Preview.h"
@@ -58,8 +59,6 @@ constexpr const char* kSqlViagens =
 std::string sqlAbastecimento() {
   return core::SubstituiTexto(kSqlAbastecimento, "(SELECT T.ID_CTE_VIAGEM FROM TRIPS T)", kSqlViagens);
 }
-
-int mm(double v) { return int(std::lround(v * 96.0 / 25.4)); }
 
 }  // namespace
 
@@ -131,37 +130,16 @@ void TAbastecimentoViagemEDoc::montaRelatorio() {
   detalhe->SetReport(ppRViagemAbastecimento);
   detalhe->BeforePrint = [this](TObject*) { ppDetailBand12BeforePrint(); };
 
-  int n = 0;
-  auto poe = [&](TReportElement* e, double x, double y, double w, double h) {
-    if (e->Name().empty()) e->SetName("ppAbastecimento" + std::to_string(++n));
-    e->SetBand(detalhe);
-    e->Left = mm(x);
-    e->Top = mm(y);
-    e->Width = mm(w);
-    e->Height = mm(h);
-    return e;
-  };
+  TBandaMm b(this, detalhe, "ppAbastecimento");
+  auto poe = [&](auto* e, double x, double y, double w, double h) { return b.poe(e, x, y, w, h); };
   auto rotulo = [&](const char* texto, double x, double y, double w, int tamanho = 8, TFontStyles estilo = 0) {
-    auto* l = new TppLabel(this);
-    l->Caption = texto;
-    l->Font.Name = "Arial";
-    l->Font.Size = tamanho;
-    l->Font.Style = estilo;
-    poe(l, x, y, w, tamanho > 8 ? 6 : 4.5);
-    return l;
+    return b.rotulo(texto, x, y, w, tamanho, estilo);
   };
   auto campo = [&](const char* field, double x, double y, double w, const char* formato = "") {
-    auto* t = new TppDBText(this);
-    t->DataField = field;
-    t->DisplayFormat = formato;
-    t->Font.Name = "Arial";
-    t->Font.Size = 8;
-    t->Font.Style = fsBold;
-    poe(t, x, y, w, 4.5);
-    return t;
+    return b.campo(field, x, y, w, formato);
   };
   poe(new TppShape(this), 0, 0, 197, 130);
-  ppImage1 = static_cast<TppImage*>(poe(new TppImage(this), 1, 1, 30, 16));
+  ppImage1 = poe(new TppImage(this), 1, 1, 30, 16);
   ppImage1->SetName("ppImage1");
   ppImage1->Stretch = true;
   campo("EMITENTE_NOME", 33, 1, 100);

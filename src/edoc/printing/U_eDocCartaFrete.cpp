@@ -5,6 +5,7 @@
 #include "edoc/printing/U_eDocCartaFrete.h"
 
 #include "edoc/U_eDoc.h"
+#include "edoc/printing/BandaMm_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/CriaControle.h"
@@ -67,9 +68,6 @@ void reabre(TQuery& q) {
   q.Close();
   q.Open();
 }
-
-/// Millimetres as design pixels (96 per inch).
-int mm(double v) { return int(std::lround(v * 96.0 / 25.4)); }
 
 /// The action buttons off while it lives, on again at its end (also after a failure).
 struct BotoesDesligados {
@@ -283,42 +281,19 @@ void TCartaFreteEDoc::montaRelatorio() {
   detalhe->SetReport(ppCartaFrete);
   detalhe->BeforePrint = [this](TObject*) { ppCartaFreteBeforePrint(); };
 
-  int n = 0;
-  auto poe = [&](TReportElement* e, double x, double y, double w, double h) {
-    if (e->Name().empty()) e->SetName("ppCartaFrete" + std::to_string(++n));
-    e->SetBand(detalhe);
-    e->Left = mm(x);
-    e->Top = mm(y);
-    e->Width = mm(w);
-    e->Height = mm(h);
-    return e;
-  };
-  auto fonte = [](TReportText* t, int tamanho, TFontStyles estilo) {
-    t->Font.Name = "Arial";
-    t->Font.Size = tamanho;
-    t->Font.Style = estilo;
-    return t;
-  };
+  TBandaMm b(this, detalhe, "ppCartaFrete");
+  auto poe = [&](auto* e, double x, double y, double w, double h) { return b.poe(e, x, y, w, h); };
   auto rotulo = [&](const std::string& texto, double x, double y, double w, int tamanho = 8,
-                    TFontStyles estilo = 0) {
-    auto* l = new TppLabel(this);
-    l->Caption = texto;
-    poe(l, x, y, w, 4.5);
-    return static_cast<TppLabel*>(fonte(l, tamanho, estilo));
-  };
+                    TFontStyles estilo = 0) { return b.rotulo(texto, x, y, w, tamanho, estilo); };
   auto campo = [&](const char* field, double x, double y, double w, const char* formato = "") {
-    auto* t = new TppDBText(this);
-    t->DataField = field;
-    t->DisplayFormat = formato;
-    poe(t, x, y, w, 4.5);
-    return fonte(t, 8, fsBold);
+    return b.campo(field, x, y, w, formato);
   };
   const char* secoes[] = {"ADIANTAMENTO DE FRETE", "MOTORISTA", nullptr};
   for (int s = 0; s < 3; ++s) {
     const double y = s * 94.0;
     poe(new TppShape(this), 0, y, 197, 90);
     const int antes = detalhe->ElementCount();
-    auto* logo = static_cast<TppImage*>(poe(new TppImage(this), 1, y + 1, 30, 16));
+    auto* logo = poe(new TppImage(this), 1, y + 1, 30, 16);
     logo->Stretch = true;
     logo->SetName(s == 0 ? "ppLogoEmpresa" : "ppLogoEmpresa" + std::to_string(s));
     campo("EMITENTE_NOME", 33, y + 1, 100);
@@ -364,7 +339,7 @@ void TCartaFreteEDoc::montaRelatorio() {
     auto* memo = new TppMemo(this);
     memo->SetName("ppMemo" + std::to_string(s == 0 ? 3 : s));  // the Part's names: 3, 1, 2 by section
     poe(memo, 1, y + 68, 120, 15);
-    fonte(memo, 8, fsBold);
+    TBandaMm::fonte(*memo, 8, fsBold);
     (s == 0 ? ppMemo3 : s == 1 ? ppMemo1 : ppMemo2) = memo;
     TppLabel* marca = rotulo("Sem Valor", 40, y + 30, 130, 60, fsBold);
     marca->Height = mm(25);

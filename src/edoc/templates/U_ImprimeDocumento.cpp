@@ -404,7 +404,7 @@ void TF_ImprimeDocumento::ImprimeDocumentoSemTela(double ID, const platform::db:
 }
 
 void ImprimeDocumentoRomaneios(TComponent* owner, int idDocumento, const std::string& romaneios) {
-  auto* f = new TF_ImprimeDocumento(owner);
+  auto* f = Create<TF_ImprimeDocumento>(owner);
   platform::UndoGuard libera([f] { f->Free(); });
   platform::db::TParams params;
   params.CreateParam(platform::db::TFieldType::ftString, "SEQUENCIAL_ROMANEIO", platform::db::TParamType::ptInput)

@@ -188,7 +188,7 @@ void TF_eDocImpressaoDocumentos::produzirModelo(bool imprimir) {
 void DocumentosModeloCTe(TComponent* owner) {
   auto* manager = dynamic_cast<TF_eDoc*>(owner);
   if (!manager) throw platform::Exception("O diálogo de documentos do CT-e precisa do gerenciador e-Doc.");
-  auto* f = new TF_eDocImpressaoDocumentos(owner, *manager);
+  auto* f = Create<TF_eDocImpressaoDocumentos>(owner, *manager);
   platform::UndoGuard libera([f] { f->Free(); });
   f->ShowModal();
 }

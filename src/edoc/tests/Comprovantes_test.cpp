@@ -159,6 +159,35 @@ TEST_F(Comprovantes, TrintaItensEmTresRecibosTotaisNoUltimo) {
   EXPECT_EQ(conta(folha2, "R$ 300,00"), 1) << folha2;
 }
 
+TEST_F(Comprovantes, VencimentosEReciboNoUltimoRecibo) {
+  nota(101, 12, "A", 14);
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET DOCUMENTO_DEST = '98765432000110' WHERE ID_NOTA_FISCAL = 101");
+  for (int i = 1; i <= 2; ++i) {
+    Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, NUMERO_TITULO, DATA_VENCIMENTO, VALOR) "
+         "VALUES (:t, :n, TO_DATE(:d, 'DD/MM/YYYY'), 70000)",
+         {{"t", Variant(880 + i)}, {"n", Variant("12/" + std::to_string(i))}, {"d", Variant("1" + std::to_string(i) + "/01/2027")}});
+    Exec("INSERT INTO TALVO_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) "
+         "VALUES (:t, 101)",
+         {{"t", Variant(880 + i)}});
+  }
+  Exec("UPDATE TALVO_NFE.ITEM_NOTA SET VALOR_TOTAL = 10000 WHERE ID_NOTA_FISCAL = 101");
+  for (int recibo : {0, 1}) {
+    SCOPED_TRACE(recibo);
+    Exec("UPDATE TALVO_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = :r WHERE CODIGO_EMPRESA = 1",
+         {{"r", Variant(recibo)}});
+    spooler.impressos.clear();
+    clica([&](TScriptedDriver& s) { imprime(s); });
+    ASSERT_EQ(spooler.impressos.size(), 1u);
+    ASSERT_EQ(spooler.impressos[0].size(), 1u);
+    const std::string& folha = spooler.impressos[0][0];
+    EXPECT_EQ(conta(folha, "Vencimentos"), 1) << "the last receipt only: " << folha;
+    EXPECT_EQ(conta(folha, "12/1  11/01/2027  R$ 70.000,00"), 1);
+    EXPECT_EQ(conta(folha, "12/2  12/01/2027  R$ 70.000,00"), 1);
+    EXPECT_EQ(conta(folha, "RECIBO"), recibo);
+    EXPECT_EQ(conta(folha, "Recebemos de CLIENTE RECEBEDOR (98765432000110) a importância de R$ 140.000,00"), recibo);
+  }
+}
+
 TEST_F(Comprovantes, RecusaPorSituacaoModoECategoria) {
   struct Caso {
     const char* nome;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace edoc {
@@ -139,7 +140,7 @@ class Modelos : public teste::EDocSuite {
   }
   /// The form shown with `passos`, then closed.
   void Tela(const std::function<void(TF_ImprimeDocumento&)>& passos, TScriptedDriver& script) {
-    auto* f = new TF_ImprimeDocumento(nullptr);
+    auto* f = Create<TF_ImprimeDocumento>(nullptr);
     script.On("F_ImprimeDocumento", [&](TCustomForm& t) {
       passos(static_cast<TF_ImprimeDocumento&>(t));
       t.Close();
@@ -148,6 +149,26 @@ class Modelos : public teste::EDocSuite {
     f->Free();
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }
+  /// Template `modelo` typed in, `entidades` as the list parameter's lines, `botao` clicked with `respostas`
+  /// (result, message) queued for the dialogs it raises.
+  void Produz(const char* modelo, const char* entidades, const char* botao,
+              const std::vector<std::pair<int, std::string>>& respostas) {
+    TScriptedDriver script;
+    Tela(
+        [&](TF_ImprimeDocumento& f) {
+          UserType(f, "edtDocumento", modelo);
+          UserKey(f, "Enter");
+          UserType(f, "ENTIDADES", entidades);
+          for (const auto& [resultado, texto] : respostas) {
+            if (resultado == kCopias) script.ReplyText(texto);
+            else script.Reply(resultado, texto);
+          }
+          UserClick(f, botao);
+        },
+        script);
+  }
+  /// In `respostas`: the print dialog confirmed with the copies of the text.
+  static constexpr int kCopias = -1;
   static const std::string kTexto;
   Desktop desktop;
   platform::os::TShell* anterior = nullptr;
@@ -217,16 +238,7 @@ TEST_F(Modelos, PainelPelasLinhasDosParametros) {
 
 TEST_F(Modelos, TresLinhasTresDocumentosComAsMarcasTrocadas) {
   Modelo(501, kTexto);
-  TScriptedDriver script;
-  Tela(
-      [&](TF_ImprimeDocumento& f) {
-        UserType(f, "edtDocumento", "501");
-        UserKey(f, "Enter");
-        UserType(f, "ENTIDADES", "9101\r\n9102\r\n9103");
-        script.Reply(mrOk, "Processo Concluído!");
-        UserClick(f, "B_Visualiza");
-      },
-      script);
+  Produz("501", "9101\r\n9102\r\n9103", "B_Visualiza", {{mrOk, "Processo Concluído!"}});
   ASSERT_EQ(desktop.abertos.size(), 3u);
   EXPECT_EQ(desktop.abertos[0], "{\\rtf1 Contrato de CLIENTE 1 (CLIENTE 1), <<nome>>, obs FANTASIA 1, <<AUSENTE>>}");
   EXPECT_EQ(desktop.abertos[1], "{\\rtf1 Contrato de CLIENTE 2 (CLIENTE 2), <<nome>>, obs <<OBS>> de si, <<AUSENTE>>}")
@@ -240,49 +252,21 @@ TEST_F(Modelos, TresLinhasTresDocumentosComAsMarcasTrocadas) {
   // OpenOffice only: replaceAll, the same documents
   platform::print::TOfficeApplication::SetAvailable(platform::print::TOfficeKind::Word, false);
   desktop.abertos.clear();
-  TScriptedDriver oo;
-  Tela(
-      [&](TF_ImprimeDocumento& f) {
-        UserType(f, "edtDocumento", "501");
-        UserKey(f, "Enter");
-        UserType(f, "ENTIDADES", "9102");
-        oo.Reply(mrOk, "Processo Concluído!");
-        UserClick(f, "B_Visualiza");
-      },
-      oo);
+  Produz("501", "9102", "B_Visualiza", {{mrOk, "Processo Concluído!"}});
   ASSERT_EQ(desktop.abertos.size(), 1u);
   EXPECT_EQ(desktop.abertos[0], "{\\rtf1 Contrato de CLIENTE 2 (CLIENTE 2), <<nome>>, obs <<OBS>> de si, <<AUSENTE>>}");
 
   // neither suite
   platform::print::TOfficeApplication::SetAvailable(platform::print::TOfficeKind::OpenOffice, false);
-  TScriptedDriver nenhum;
-  Tela(
-      [&](TF_ImprimeDocumento& f) {
-        UserType(f, "edtDocumento", "501");
-        UserKey(f, "Enter");
-        nenhum.Reply(mrOk, "Não existe nenhum Software necessário para visualizar o documento!\n"
-                           "Verifique a instalação do Microsoft Office ou OpenOffice");
-        UserClick(f, "B_Imprime");
-      },
-      nenhum);
+  Produz("501", "9102", "B_Imprime",
+         {{mrOk, "Não existe nenhum Software necessário para visualizar o documento!\n"
+                 "Verifique a instalação do Microsoft Office ou OpenOffice"}});
   EXPECT_TRUE(desktop.impressos.empty());
 }
 
 TEST_F(Modelos, ImpressaoPeloLpEsperaSoONossoTrabalho) {
   Modelo(501, kTexto);
-  {
-    TScriptedDriver script;
-    Tela(
-        [&](TF_ImprimeDocumento& f) {
-          UserType(f, "edtDocumento", "501");
-          UserKey(f, "Enter");
-          UserType(f, "ENTIDADES", "9101\r\n9103");
-          script.ReplyText("2");  // the print dialog: two copies
-          script.Reply(mrOk, "Processo Concluído!");
-          UserClick(f, "B_Imprime");
-        },
-        script);
-  }
+  Produz("501", "9101\r\n9103", "B_Imprime", {{kCopias, "2"}, {mrOk, "Processo Concluído!"}});
   ASSERT_EQ(desktop.impressos.size(), 2u);
   EXPECT_NE(desktop.impressos[0].find("CLIENTE 1"), std::string::npos);
   EXPECT_NE(desktop.impressos[1].find("CLIENTE 3"), std::string::npos);
@@ -296,16 +280,7 @@ TEST_F(Modelos, ImpressaoPeloLpEsperaSoONossoTrabalho) {
   // a cancelled print dialog prints nothing and says nothing
   desktop.impressos.clear();
   ClearTranscript();
-  TScriptedDriver cancela;
-  Tela(
-      [&](TF_ImprimeDocumento& f) {
-        UserType(f, "edtDocumento", "501");
-        UserKey(f, "Enter");
-        UserType(f, "ENTIDADES", "9101");
-        cancela.Reply(mrCancel);
-        UserClick(f, "B_Imprime");
-      },
-      cancela);
+  Produz("501", "9101", "B_Imprime", {{mrCancel, ""}});
   EXPECT_TRUE(desktop.impressos.empty());
   for (const auto& t : Transcript()) EXPECT_EQ(t.text.find("Concluído"), std::string::npos);
 }

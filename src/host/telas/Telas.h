@@ -205,7 +205,7 @@ inline void InutilizacaoNFe() {
 /// A dialog of the document manager's printing made free-standing, shown modally and released.
 template <class F>
 inline void DialogoImpressao() {
-  auto* f = new F(nullptr);
+  auto* f = platform::vcl::Create<F>(nullptr);
   struct Libera {
     F* f;
     ~Libera() { f->Free(); }
