@@ -7,6 +7,7 @@
 // followed by the same strings drawn at the same places straight with cairo.
 // Comprovantes_ParaPdf / Raw_SqliteECairo is the overhead (aim: 1.5x).
 #include "BancoBench.h"
+#include "TextosCairo.h"
 
 #include "edoc/U_eDoc.h"
 #include "edoc/printing/U_eDocComprovantes.h"
@@ -17,9 +18,6 @@
 #include "platform/vcl/Forms.h"
 
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <string>
 #include <vector>
 
@@ -92,60 +90,12 @@ void Comprovantes_ParaPdf(benchmark::State& state) {
 }
 BENCHMARK(Comprovantes_ParaPdf)->Unit(benchmark::kMillisecond);
 
-struct Posto {
-  std::string text;
-  double x, y, size;
-  bool bold, mono;
-};
-
-cairo_status_t sink(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 void Raw_SqliteECairo(benchmark::State& state) {
   const auto replay = bench::Captura(*dados().session, [] { benchmark::DoNotOptimize(&gera()); });
-  const TReportDocument& doc = gera();
-  std::vector<std::vector<Posto>> paginas;
-  for (const TPageLayout& p : doc.pages) {
-    paginas.emplace_back();
-    for (const TDrawOp& op : p.ops)
-      if (op.kind == TDrawKind::Text)
-        paginas.back().push_back({p.TextOf(op), p.glyphs[op.firstGlyph].x, p.glyphs[op.firstGlyph].y,
-                                  doc.fonts[op.resource].sizePt, doc.fonts[op.resource].bold,
-                                  doc.fonts[op.resource].family == TFontFamily::Mono});
-  }
+  const bench::PaginasDeTexto paginas = bench::TextosDe(gera());
   for (auto _ : state) {
     if (!bench::Executa(state, *replay)) break;
-    std::string pdf;
-    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(sink, &pdf, 595.276, 841.89);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, 0.75, 0.75);
-    bool bold = false, mono = false;
-    double tamanho = 0;
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    for (const auto& pagina : paginas) {
-      for (const Posto& t : pagina) {
-        if (t.bold != bold || t.mono != mono) {
-          cairo_select_font_face(cr, t.mono ? "DejaVu Sans Mono" : "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                                 t.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-          bold = t.bold;
-          mono = t.mono;
-          tamanho = 0;
-        }
-        if (t.size != tamanho) {
-          cairo_set_font_size(cr, t.size * 96.0 / 72);
-          tamanho = t.size;
-        }
-        cairo_move_to(cr, t.x, t.y);
-        cairo_show_text(cr, t.text.c_str());
-      }
-      cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-    benchmark::DoNotOptimize(pdf.data());
+    benchmark::DoNotOptimize(bench::DesenhaTextos(paginas).data());
   }
   bench::Conta(state, *replay);
 }
