@@ -9,14 +9,14 @@
 // listing gave it, in the same font and size, into a PDF of as many pages.
 // The ratio of the two is the engine's overhead (aim: within 1.5x).
 // Listing_Layout and Listing_Draw split Listing_ToPDF in its two steps.
+#include "TextosCairo.h"
+
 #include "core/forms/U_Listagem5.h"
 #include "platform/db/MemoryData.h"
 #include "platform/print/Render.h"
 #include "platform/vcl/DBCtrls.h"
 
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
 
 #include <string>
 #include <vector>
@@ -80,53 +80,10 @@ void Listing_Draw(benchmark::State& state) {
 }
 BENCHMARK(Listing_Draw)->Unit(benchmark::kMillisecond);
 
-struct Placed {
-  std::string text;
-  double x, y;
-  bool bold;
-};
-
-cairo_status_t sink(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 void Raw_Cairo_SameStrings(benchmark::State& state) {
   Listing l;
-  const TReportDocument& doc = l.rep.Generate();
-  std::vector<std::vector<Placed>> pages;
-  for (const TPageLayout& p : doc.pages) {
-    pages.emplace_back();
-    for (const TDrawOp& op : p.ops)
-      if (op.kind == TDrawKind::Text)
-        pages.back().push_back({p.TextOf(op), p.glyphs[op.firstGlyph].x, p.glyphs[op.firstGlyph].y,
-                                doc.fonts[op.resource].bold});
-  }
-  for (auto _ : state) {
-    std::string pdf;
-    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(sink, &pdf, 595.276, 841.89);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, 0.75, 0.75);
-    bool bold = false;
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 8 * 96.0 / 72);
-    for (const auto& page : pages) {
-      for (const Placed& t : page) {
-        if (t.bold != bold) {
-          cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                                 t.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-          bold = t.bold;
-        }
-        cairo_move_to(cr, t.x, t.y);
-        cairo_show_text(cr, t.text.c_str());
-      }
-      cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-    benchmark::DoNotOptimize(pdf.data());
-  }
+  const bench::PaginasDeTexto pages = bench::TextosDe(l.rep.Generate());
+  for (auto _ : state) benchmark::DoNotOptimize(bench::DesenhaTextos(pages).data());
 }
 BENCHMARK(Raw_Cairo_SameStrings)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 // documents of the same number are each marked once. The set-up keeps the
 // password in the cookie only (ClienteManager.h); no log line names it.
 #include "edoc/U_eDoc.h"
+#include "edoc/printing/U_eDocCertificados.h"
 #include "edoc/printing/U_eDocComprovantes.h"
 
 #include "core/ConexaoEDoc.h"
@@ -372,7 +373,7 @@ void TF_eDoc::montaBotoes() {
   siSelecionaPasta->SetName("siSelecionaPasta");
   btnDocumentos = botao(Panel1, "btnDocumentos", "Documentos", 450, 66, 90, [this](TObject* s) { btnDocumentosClick(s); });
   BtnCertificados = botao(Panel1, "BtnCertificados", "Certificados", 544, 66, 90,
-                          indisponivel("A impressão de certificados sanitários"));
+                          [this](TObject* s) { ImprimeCertificados(*this, s); });
   btnComprovante = botao(Panel1, "btnComprovante", "Comprovantes", 638, 66, 90,
                          [this](TObject* s) { ImprimeComprovantes(*this, s); });
   btnObservacoesRomaneio = botao(Panel1, "btnObservacoesRomaneio", "Observações", 732, 66, 80,

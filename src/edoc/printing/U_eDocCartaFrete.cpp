@@ -5,6 +5,7 @@
 #include "edoc/printing/U_eDocCartaFrete.h"
 
 #include "edoc/U_eDoc.h"
+#include "edoc/printing/BandaMm_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/CriaControle.h"
@@ -43,7 +44,7 @@ constexpr const char* kSqlCartaFrete =
     "       TOM.FANTASIA CLIENTE_PAGADOR, TOM.ENDERECO || ' ' || TOM.NUMERO CLIENTE_ENDERECO,\n"
     "       TOM.CIDADE || '-' || TOM.UF CLIENTE_CIDADE, TOM.CEP CLIENTE_CEP,\n"
     "       EXP.NOME LOCAL_COLETA, REC.NOME LOCAL_ENTREGA,\n"
-    "       CF.REGISTRO_CIOT, CF.VALOR_FRETE, CF.VALOR_ADIANTAMENTO, CF.VALOR_OUTROS\n"
+    "       CF.REGISTRO_CIOT, CF.VALOR_FRETE, CF.VALOR_ADIANTAMENTO, CF.VALOR_OUTROS, CT.EMITENTE_ID_ENTIDADE\n"
     "  FROM TALVO_FIS.CTE CT, TALVO_FIS.CTE_CARTA_FRETE CF, TALVO_VEN.ENTIDADE EM, TALVO_VEN.ENTIDADE TOM,\n"
     "       TALVO_VEN.ENTIDADE EXP, TALVO_VEN.ENTIDADE REC\n"
     " WHERE CF.ID_CTE = CT.ID_CTE\n"
@@ -67,9 +68,6 @@ void reabre(TQuery& q) {
   q.Close();
   q.Open();
 }
-
-/// Millimetres as design pixels (96 per inch).
-int mm(double v) { return int(std::lround(v * 96.0 / 25.4)); }
 
 /// The action buttons off while it lives, on again at its end (also after a failure).
 struct BotoesDesligados {
@@ -232,6 +230,7 @@ void TCartaFreteEDoc::ppCartaFreteBeforePrint() {
     }
     pplblcontrato->Caption = "CONTRATO DE TRANSPORTES";
     ppLabel278->Caption = "RODOVIÁRIO DE BENS";
+    verificarCabecalhoCartaFrete(dados, true);
     return;
   }
   ppMemo3->Lines.Add("A T E N Ç Ã O");
@@ -244,6 +243,26 @@ void TCartaFreteEDoc::ppCartaFreteBeforePrint() {
   ppLabel278->Caption = "";
   ppMemo2->Lines.Add("A T E N Ç Ã O");
   ppMemo2->Lines.Add("NÃO VALE PARA RECEBIMENTO DE FRETE");
+  verificarCabecalhoCartaFrete(dados, false);
+}
+
+void TCartaFreteEDoc::verificarCabecalhoCartaFrete(platform::db::TDataSet* dados, bool ciot) {
+  // every letter starts from the whole header: a letter of another carrier may have dropped it
+  for (TReportElement* e : m_cabecalho) e->Enabled = true;
+  pplblcontrato->Enabled = true;
+  if (!dados) return;
+  auto q = core::NovaQuery("qryRetirarCabecalho",
+                           "SELECT NVL(MAX(P.RETIRAR_CABECALHO_CARTA_FRETE), 0) FROM TALVO_VEN.PARAMETROS P\n"
+                           " WHERE P.SEQUENCIAL_TRANSPORTADORA = :EMITENTE");
+  q->ParamByName("EMITENTE").SetValue(dados->FieldByName("EMITENTE_ID_ENTIDADE").Value());
+  q->Open();
+  if (q->Fields(0).AsInteger() == 1) ajustarCabecalhoCartaFrete(ciot);
+}
+
+void TCartaFreteEDoc::ajustarCabecalhoCartaFrete(bool ciot) {
+  // pre-printed forms: with a CIOT contract the header stays and the title goes; without, all of it goes
+  for (TReportElement* e : m_cabecalho) e->Enabled = ciot;
+  pplblcontrato->Enabled = false;
 }
 
 void TCartaFreteEDoc::montaRelatorio() {
@@ -262,41 +281,19 @@ void TCartaFreteEDoc::montaRelatorio() {
   detalhe->SetReport(ppCartaFrete);
   detalhe->BeforePrint = [this](TObject*) { ppCartaFreteBeforePrint(); };
 
-  int n = 0;
-  auto poe = [&](TReportElement* e, double x, double y, double w, double h) {
-    if (e->Name().empty()) e->SetName("ppCartaFrete" + std::to_string(++n));
-    e->SetBand(detalhe);
-    e->Left = mm(x);
-    e->Top = mm(y);
-    e->Width = mm(w);
-    e->Height = mm(h);
-    return e;
-  };
-  auto fonte = [](TReportText* t, int tamanho, TFontStyles estilo) {
-    t->Font.Name = "Arial";
-    t->Font.Size = tamanho;
-    t->Font.Style = estilo;
-    return t;
-  };
+  TBandaMm b(this, detalhe, "ppCartaFrete");
+  auto poe = [&](auto* e, double x, double y, double w, double h) { return b.poe(e, x, y, w, h); };
   auto rotulo = [&](const std::string& texto, double x, double y, double w, int tamanho = 8,
-                    TFontStyles estilo = 0) {
-    auto* l = new TppLabel(this);
-    l->Caption = texto;
-    poe(l, x, y, w, 4.5);
-    return static_cast<TppLabel*>(fonte(l, tamanho, estilo));
-  };
+                    TFontStyles estilo = 0) { return b.rotulo(texto, x, y, w, tamanho, estilo); };
   auto campo = [&](const char* field, double x, double y, double w, const char* formato = "") {
-    auto* t = new TppDBText(this);
-    t->DataField = field;
-    t->DisplayFormat = formato;
-    poe(t, x, y, w, 4.5);
-    return fonte(t, 8, fsBold);
+    return b.campo(field, x, y, w, formato);
   };
   const char* secoes[] = {"ADIANTAMENTO DE FRETE", "MOTORISTA", nullptr};
   for (int s = 0; s < 3; ++s) {
     const double y = s * 94.0;
     poe(new TppShape(this), 0, y, 197, 90);
-    auto* logo = static_cast<TppImage*>(poe(new TppImage(this), 1, y + 1, 30, 16));
+    const int antes = detalhe->ElementCount();
+    auto* logo = poe(new TppImage(this), 1, y + 1, 30, 16);
     logo->Stretch = true;
     logo->SetName(s == 0 ? "ppLogoEmpresa" : "ppLogoEmpresa" + std::to_string(s));
     campo("EMITENTE_NOME", 33, y + 1, 100);
@@ -314,6 +311,8 @@ void TCartaFreteEDoc::montaRelatorio() {
       ppLabel278 = rotulo("RODOVIARIO DE BENS", 135, y + 6, 60, 10, fsBold);
       ppLabel278->SetName("ppLabel278");
     }
+    for (int i = antes; i < detalhe->ElementCount(); ++i)
+      if (detalhe->Elements(i) != pplblcontrato) m_cabecalho.push_back(detalhe->Elements(i));
     rotulo("Nº", 135, y + 11, 8);
     campo("NUMERO_CARTA_FRETE_TEXTO", 143, y + 11, 50);
     rotulo("Emissão:", 135, y + 16, 15);
@@ -340,7 +339,7 @@ void TCartaFreteEDoc::montaRelatorio() {
     auto* memo = new TppMemo(this);
     memo->SetName("ppMemo" + std::to_string(s == 0 ? 3 : s));  // the Part's names: 3, 1, 2 by section
     poe(memo, 1, y + 68, 120, 15);
-    fonte(memo, 8, fsBold);
+    TBandaMm::fonte(*memo, 8, fsBold);
     (s == 0 ? ppMemo3 : s == 1 ? ppMemo1 : ppMemo2) = memo;
     TppLabel* marca = rotulo("Sem Valor", 40, y + 30, 130, 60, fsBold);
     marca->Height = mm(25);

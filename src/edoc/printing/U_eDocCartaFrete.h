@@ -15,8 +15,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::db {
+class TDataSet;
 class TDataSource;
 class TQuery;
 }  // namespace platform::db
@@ -25,6 +27,7 @@ class TppDBPipeline;
 class TppLabel;
 class TppMemo;
 class TppReport;
+class TReportElement;
 }  // namespace platform::print
 namespace platform::vcl {
 class TButton;
@@ -75,6 +78,11 @@ class TCartaFreteEDoc : public platform::vcl::TComponent {
   void semValor(bool visivel);
   /// The warning texts and titles by the CIOT registration of the current row.
   void ppCartaFreteBeforePrint();
+  /// The header adjustment when the issuing carrier's parameters ask for it (RETIRAR_CABECALHO_CARTA_FRETE 1).
+  void verificarCabecalhoCartaFrete(platform::db::TDataSet* dados, bool ciot);
+  void ajustarCabecalhoCartaFrete(bool ciot);
+  /// The header items of the three sections (logos, issuer texts, section titles), pplblcontrato apart.
+  std::vector<platform::print::TReportElement*> m_cabecalho;
   void montaRelatorio();
   TF_eDoc& f;
 };

@@ -52,13 +52,36 @@ constexpr const char* kSqlItens =
     "    FROM TALVO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) T\n"
     " WHERE T.LINHA BETWEEN :INICIO AND :FIM ORDER BY T.LINHA";
 
+/// The invoice's totals, its customer, company and whether the company prints the payment receipt.
 constexpr const char* kSqlTotal =
-    "SELECT SUM(I.QUANTIDADE) QUANTIDADE, SUM(I.VALOR_TOTAL) VALOR_TOTAL\n"
-    "  FROM TALVO_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
+    "SELECT SUM(I.QUANTIDADE) QUANTIDADE, SUM(I.VALOR_TOTAL) VALOR_TOTAL, MAX(NF.NOME_DEST) NOME_DEST,\n"
+    "       MAX(NF.DOCUMENTO_DEST) DOCUMENTO_DEST, MAX(E.RAZAO_SOCIAL) NOME_EMPRESA,\n"
+    "       MAX(NVL(PV.IMPRIME_RECIBO_PGTO_ENTREGA, 0)) IMPRIME_RECIBO_PGTO_ENTREGA\n"
+    "  FROM TALVO_NFE.ITEM_NOTA I, TALVO_NFE.NOTA_FISCAL NF, TALVO_FIS.EMPRESA E, TALVO_VEN.PARAMETROS PV\n"
+    " WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND NF.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+    "   AND E.CODIGO_EMPRESA(+) = NF.CODIGO_EMPRESA AND PV.CODIGO_EMPRESA(+) = NF.CODIGO_EMPRESA";
+
+/// The invoice's receivables: number, due date, value.
+constexpr const char* kSqlTitulos =
+    "SELECT TR.NUMERO_TITULO, TR.DATA_VENCIMENTO, TR.VALOR\n"
+    "  FROM TALVO_MAT.NOTA_SAIDA NS, TALVO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TALVO_FIN.TITULO_RECEBER TR\n"
+    " WHERE NS.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "   AND TR.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    " ORDER BY TR.DATA_VENCIMENTO, TR.NUMERO_TITULO";
+
+/// A value in reais as the receipt writes it: '.' between thousands, ',' before the cents.
+std::string reais(double v) {
+  const long long centavos = std::llround(std::fabs(v) * 100);
+  std::string inteiro = std::to_string(centavos / 100);
+  for (int i = int(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(std::size_t(i), ".");
+  const int c = int(centavos % 100);
+  return (v < 0 ? "-" : "") + inteiro + "," + (c < 10 ? "0" : "") + std::to_string(c);
+}
 
 /// The outgoing NF-e of the invoices of set 13 in the permitted companies.
 constexpr const char* kSqlCanhotos =
-    "SELECT NF.NOME_DEST CLIENTE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO, NS.SEQUENCIAL_PEDIDO,\n"
+    "SELECT NF.NOME_DEST CLIENTE, NF.DOCUMENTO_DEST CNPJ, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO,\n"
+    "       NS.SEQUENCIAL_PEDIDO,\n"
     "       NS.VALOR_TOTAL, NF.DATA_EMISSAO\n"
     "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS\n"
     " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
@@ -111,6 +134,7 @@ TComprovantesEDoc::TComprovantesEDoc(TF_eDoc& form) : TComponent(&form), f(form)
   Q_ComprovanteQuebra = core::NovaQuery("Q_ComprovanteQuebra", kSqlQuebra);
   Q_Comprovante = core::NovaQuery("Q_Comprovante", kSqlItens);
   Q_ComprovanteTotal = core::NovaQuery("Q_ComprovanteTotal", kSqlTotal);
+  Q_ComprovanteTitulos = core::NovaQuery("Q_ComprovanteTitulos", kSqlTitulos);
   Q_Canhotos = core::NovaQuery("Q_Canhotos", kSqlCanhotos);
   Q_Canhotos->AfterOpen = [](platform::db::TDataSet& q) { q.FieldByName("VALOR_TOTAL").DisplayFormat = "#,0.00"; };
   DS_ComprovanteQuebra = std::make_unique<platform::db::TDataSource>(Q_ComprovanteQuebra.get());
@@ -223,14 +247,31 @@ void TComprovantesEDoc::ppDetailBand8BeforePrint() {
   ppLabel366->Enabled = !ultima;
   ppLabel369->Enabled = ultima;
   ppLabelTotal->Enabled = ultima;
+  ppLabelVencimentos->Enabled = ppMemoTitulos->Enabled = ultima;
+  bool recibo = false;
   if (ultima) {
     Q_ComprovanteTotal->Close();
     Q_ComprovanteTotal->ParamByName("ID_NOTA_FISCAL").SetValue(nota);
     Q_ComprovanteTotal->Open();
-    ppLabelTotal->Caption = "R$ " + platform::FormatFloat("#,0.00", Q_ComprovanteTotal->FieldByName("VALOR_TOTAL").AsFloat()) +
-                            "   Quantidade: " +
-                            platform::FormatFloat("#,0.000", Q_ComprovanteTotal->FieldByName("QUANTIDADE").AsFloat());
+    TQuery& t = *Q_ComprovanteTotal;
+    ppLabelTotal->Caption = "R$ " + platform::FormatFloat("#,0.00", t.FieldByName("VALOR_TOTAL").AsFloat()) +
+                            "   Quantidade: " + platform::FormatFloat("#,0.000", t.FieldByName("QUANTIDADE").AsFloat());
+    Q_ComprovanteTitulos->Close();
+    Q_ComprovanteTitulos->ParamByName("ID_NOTA_FISCAL").SetValue(nota);
+    Q_ComprovanteTitulos->Open();
+    ppMemoTitulos->Lines.Clear();
+    for (TQuery& r = *Q_ComprovanteTitulos; !r.Eof(); r.Next())
+      ppMemoTitulos->Lines.Add(r.FieldByName("NUMERO_TITULO").AsString() + "  " +
+                               platform::FormatDateTime("dd/mm/yyyy", r.FieldByName("DATA_VENCIMENTO").AsDateTime()) +
+                               "  R$ " + reais(r.FieldByName("VALOR").AsFloat()));
+    recibo = t.FieldByName("IMPRIME_RECIBO_PGTO_ENTREGA").AsInteger() == 1;
+    ppLabelDadosRecibo->Caption = "Recebemos de " + t.FieldByName("NOME_DEST").AsString() + " (" +
+                                  t.FieldByName("DOCUMENTO_DEST").AsString() + ") a importância de R$ " +
+                                  reais(t.FieldByName("VALOR_TOTAL").AsFloat());
+    ppLabelEmpresaRecibo->Caption = t.FieldByName("NOME_EMPRESA").AsString();
   }
+  // the payment receipt under the invoice's last receipt, when the company prints it
+  ppLabelRecibo->Enabled = ppLabelDadosRecibo->Enabled = ppLabelEmpresaRecibo->Enabled = recibo;
   ppLabelPagina->Caption = "Página " + p.FieldByName("QUEBRA").AsString() + "/" + p.FieldByName("QUEBRA_FINAL").AsString();
   ppLabel387->Caption = m_recibosNaFolha % 2 == 0 ? "1a. Via" : "2a. Via";
   ++m_recibosNaFolha;
@@ -310,8 +351,16 @@ void TComprovantesEDoc::montaComprovante() {
   ppLabel369->Font.Style = fsBold;
   ppLabelTotal = rotulo("", "ppDBText327", 45, 78, 150);
   ppLabelTotal->Font.Style = fsBold;
+  ppLabelVencimentos = rotulo("Vencimentos", "ppLabelVencimentos", 2, 84, 40);
+  ppLabelVencimentos->Font.Style = fsBold;
+  ppMemoTitulos = new TppMemo(this);
+  poe(ppMemoTitulos, "ppMemoTitulos", 2, 89, 120, 4 * 4.5);
   rotulo("DATA DE RECEBIMENTO", "", 2, 110, 60);
   rotulo("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", "", 80, 110, 110);
+  ppLabelRecibo = rotulo("RECIBO", "ppLabelRecibo", 2, 118, 30);
+  ppLabelRecibo->Font.Style = fsBold;
+  ppLabelDadosRecibo = rotulo("", "ppLabelDadosRecibo", 2, 123, 193);
+  ppLabelEmpresaRecibo = rotulo("", "ppLabelEmpresaRecibo", 2, 128, 193);
 }
 
 void TComprovantesEDoc::montaCanhotos() {
@@ -339,7 +388,7 @@ void TComprovantesEDoc::montaCanhotos() {
   t->SetBand(titulo);
   auto* detalhe = new TppDetailBand(this);
   detalhe->SetName("ppDetailBandCanhotos");
-  detalhe->Height = mm(24);
+  detalhe->Height = mm(34);
   detalhe->SetReport(ppCanhotos);
   int n = 0;
   auto poe = [&](TReportText* e, double x, double y, double w) {
@@ -366,12 +415,21 @@ void TComprovantesEDoc::montaCanhotos() {
   par("CHAVE:", "CHAVE_ACESSO", 0, 7, 120);
   par("PEDIDO:", "SEQUENCIAL_PEDIDO", 0, 13, 30);
   par("R$", "VALOR_TOTAL", 60, 13, 30);
+  par("CNPJ:", "CNPJ", 120, 13, 55);
+  auto* barras = new TppDBBarCode(this);
+  barras->SetName("ppDBBarCodeCanhotos");
+  barras->DataField = "CHAVE_ACESSO";
+  barras->SetBand(detalhe);
+  barras->Left = mm(100);
+  barras->Top = mm(19);
+  barras->Width = mm(95);
+  barras->Height = mm(8);
   auto* data = new TppLabel(this);
   data->Caption = "DATA DE RECEBIMENTO";
-  poe(data, 0, 19, 60);
+  poe(data, 0, 28, 60);
   auto* ass = new TppLabel(this);
   ass->Caption = "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR";
-  poe(ass, 70, 19, 110);
+  poe(ass, 70, 28, 110);
 }
 
 }  // namespace edoc

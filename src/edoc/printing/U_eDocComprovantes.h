@@ -4,7 +4,8 @@
 // sales-order category makes documents without fiscal validity, and a
 // contingency note always), and the receipt report: 13 item lines a
 // receipt, two receipts a sheet ("1a. Via" for the upper one, "2a. Via" for
-// the lower), the invoice's totals on its last receipt only.
+// the lower), the invoice's totals, receivables and (when the company asks
+// for it) the payment receipt "RECIBO" on its last receipt only.
 #pragma once
 
 #include "core/forms/C_Print_Form5.h"
@@ -63,11 +64,15 @@ class TComprovantesEDoc : public platform::vcl::TComponent {
   std::unique_ptr<platform::db::TQuery> Q_ComprovanteQuebra;
   /// The items of one receipt (ID_NOTA_FISCAL, INICIO, FIM) and the invoice's totals.
   std::unique_ptr<platform::db::TQuery> Q_Comprovante, Q_ComprovanteTotal;
+  /// The invoice's receivables (ID_NOTA_FISCAL), under "Vencimentos" on its last receipt.
+  std::unique_ptr<platform::db::TQuery> Q_ComprovanteTitulos;
   std::unique_ptr<platform::db::TQuery> Q_Canhotos;
   std::unique_ptr<platform::db::TDataSource> DS_ComprovanteQuebra, DS_Canhotos;
   platform::print::TppReport *ppComprovante, *ppCanhotos;
   platform::print::TppLabel *ppLabel387, *ppLabel366, *ppLabel369, *ppLabelTotal, *ppLabelPagina;
-  platform::print::TppMemo* ppMemoItens;
+  platform::print::TppMemo *ppMemoItens, *ppMemoTitulos;
+  /// "Vencimentos"; the payment receipt: "RECIBO", dados_recibo and the company.
+  platform::print::TppLabel *ppLabelVencimentos, *ppLabelRecibo, *ppLabelDadosRecibo, *ppLabelEmpresaRecibo;
 
  private:
   void ppDetailBand8BeforePrint();

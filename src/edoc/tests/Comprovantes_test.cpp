@@ -2,18 +2,26 @@
 // selection as a clerk prints them: 13 items a receipt with the totals on
 // the invoice's last, the copy label by place on the sheet, the refusal
 // rule by situation, emission mode and category, the dialog's two boxes,
-// and the stub list.
+// and the stub list; the certificates of the same selection.
 #include "edoc/U_eDoc.h"
+#include "edoc/printing/U_eDocCertificados.h"
 #include "edoc/printing/U_eDocComprovantes.h"
 
+#include "core/forms/ContratosFaturamento.h"
+#include "core/tests/Externos.h"
 #include "edoc/tests/EDocSuite.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
 #include "platform/os/Shell.h"
+#include "platform/print/Render.h"
 #include "platform/print/ppReport.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +36,7 @@ class Spooler : public platform::os::TShell {
  public:
   std::vector<std::vector<std::string>> impressos;
   std::vector<std::string> nomes;
+  std::vector<std::shared_ptr<const platform::print::TReportDocument>> documentos;
   void Open(const std::string&) override {}
   void Print(const std::string&, const std::string&) override {}
   std::optional<platform::os::ProcessId> Start(const std::string& programa, const std::vector<std::string>&,
@@ -42,6 +51,7 @@ class Spooler : public platform::os::TShell {
         for (const auto& p : doc->pages) paginas.push_back(p.text);
         impressos.push_back(paginas);
         nomes.push_back(r->Name());
+        documentos.push_back(r->SharedDocument());
       }
     return platform::os::ProcessId{1};
   }
@@ -91,7 +101,8 @@ class Comprovantes : public teste::EDocSuite {
             {"d", Variant("PRODUTO " + std::to_string(i))}});
   }
   /// The manifest opened, every note ticked, "Comprovantes" clicked with `passos` queued after.
-  void clica(const std::function<void(TScriptedDriver&)>& passos) {
+  void clica(const std::function<void(TScriptedDriver&)>& passos,
+             void (*acao)(TF_eDoc&, TObject*) = &ImprimeComprovantes) {
     Exec("DELETE FROM TALVO.CLAUSULA_IN WHERE CHAVE = 14");  // the entry point empties it every time
     Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 500)");
     Application->CreateForm(F_eDoc);
@@ -99,7 +110,7 @@ class Comprovantes : public teste::EDocSuite {
     script.On("F_eDoc", [&](TCustomForm& f) {
       UserClick(f, "b_SelecionarTodos");
       passos(script);
-      ImprimeComprovantes(*F_eDoc, nullptr);
+      acao(*F_eDoc, nullptr);
       UserClick(f, "B_Sair");
     });
     F_eDoc->gerenciarRomaneio();
@@ -146,6 +157,35 @@ TEST_F(Comprovantes, TrintaItensEmTresRecibosTotaisNoUltimo) {
   EXPECT_EQ(conta(folha1, "TOTAL DA NOTA"), 0) << "totals on the last receipt only";
   EXPECT_EQ(conta(folha2, "TOTAL DA NOTA"), 1);
   EXPECT_EQ(conta(folha2, "R$ 300,00"), 1) << folha2;
+}
+
+TEST_F(Comprovantes, VencimentosEReciboNoUltimoRecibo) {
+  nota(101, 12, "A", 14);
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET DOCUMENTO_DEST = '98765432000110' WHERE ID_NOTA_FISCAL = 101");
+  for (int i = 1; i <= 2; ++i) {
+    Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, NUMERO_TITULO, DATA_VENCIMENTO, VALOR) "
+         "VALUES (:t, :n, TO_DATE(:d, 'DD/MM/YYYY'), 70000)",
+         {{"t", Variant(880 + i)}, {"n", Variant("12/" + std::to_string(i))}, {"d", Variant("1" + std::to_string(i) + "/01/2027")}});
+    Exec("INSERT INTO TALVO_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) "
+         "VALUES (:t, 101)",
+         {{"t", Variant(880 + i)}});
+  }
+  Exec("UPDATE TALVO_NFE.ITEM_NOTA SET VALOR_TOTAL = 10000 WHERE ID_NOTA_FISCAL = 101");
+  for (int recibo : {0, 1}) {
+    SCOPED_TRACE(recibo);
+    Exec("UPDATE TALVO_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = :r WHERE CODIGO_EMPRESA = 1",
+         {{"r", Variant(recibo)}});
+    spooler.impressos.clear();
+    clica([&](TScriptedDriver& s) { imprime(s); });
+    ASSERT_EQ(spooler.impressos.size(), 1u);
+    ASSERT_EQ(spooler.impressos[0].size(), 1u);
+    const std::string& folha = spooler.impressos[0][0];
+    EXPECT_EQ(conta(folha, "Vencimentos"), 1) << "the last receipt only: " << folha;
+    EXPECT_EQ(conta(folha, "12/1  11/01/2027  R$ 70.000,00"), 1);
+    EXPECT_EQ(conta(folha, "12/2  12/01/2027  R$ 70.000,00"), 1);
+    EXPECT_EQ(conta(folha, "RECIBO"), recibo);
+    EXPECT_EQ(conta(folha, "Recebemos de CLIENTE RECEBEDOR (98765432000110) a importância de R$ 140.000,00"), recibo);
+  }
 }
 
 TEST_F(Comprovantes, RecusaPorSituacaoModoECategoria) {
@@ -210,6 +250,75 @@ TEST_F(Comprovantes, DialogoSemOpcaoFicaAbertoECanhotos) {
   spooler.impressos.clear();
   clica([&](TScriptedDriver& s) { s.On("F_eDoc_Impressao_Comprovantes", [](TCustomForm& f) { UserClick(f, "B_Sair"); }); });
   EXPECT_TRUE(spooler.impressos.empty());
+}
+
+TEST_F(Comprovantes, CanhotosComAChaveEmCodigoDeBarrasLidaDeVolta) {
+  nota(101, 12, "A", 1);
+  nota(102, 13, "A", 1);
+  const std::string chave1 = "35261212345678000195550010000000121000001013";
+  const std::string chave2 = "35261212345678000195550010000000131000001024";
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :c, DOCUMENTO_DEST = '98765432000110' "
+       "WHERE ID_NOTA_FISCAL = 101", {{"c", Variant(chave1)}});
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :c WHERE ID_NOTA_FISCAL = 102", {{"c", Variant(chave2)}});
+  clica([](TScriptedDriver& s) { imprime(s, false, true); });
+  ASSERT_EQ(spooler.documentos.size(), 1u);
+  core::teste::PastaDeTeste pasta("canhotos");
+  const std::string pdf = pasta / "canhotos.pdf";
+  platform::print::SavePDF(*spooler.documentos[0], pdf);
+  const std::string texto = core::teste::SaidaDe("pdftotext " + core::teste::Aspas(pdf) + " -");
+  EXPECT_EQ(conta(texto, "Relação de Canhotos"), 1) << texto;
+  EXPECT_EQ(conta(texto, chave1), 1);
+  EXPECT_EQ(conta(texto, "98765432000110"), 1);
+  EXPECT_EQ(conta(texto, "DATA DE RECEBIMENTO"), 2);
+  core::teste::SaidaDe("pdftoppm -r 300 -png -f 1 -l 1 " + core::teste::Aspas(pdf) + " " +
+                       core::teste::Aspas(pasta / "pagina"));
+  std::string png;
+  for (const auto& e : std::filesystem::directory_iterator(pasta.Caminho()))
+    if (e.path().extension() == ".png") png = e.path().string();
+  ASSERT_FALSE(png.empty());
+  const std::string lidos = core::teste::SaidaDe("zbarimg -q --raw -Scode128.enable " + core::teste::Aspas(png));
+  EXPECT_EQ(conta(lidos, chave1), 1) << lidos;
+  EXPECT_EQ(conta(lidos, chave2), 1) << lidos;
+}
+
+// ---- certificates ------------------------------------------------------------------------------------
+
+/// The button's click: a refusal aborts silently, as the application takes it.
+void certificados(TF_eDoc& f, TObject* sender) {
+  try {
+    ImprimeCertificados(f, sender);
+  } catch (const platform::EAbort&) {
+  }
+}
+
+TEST_F(Comprovantes, CertificadosUmFormularioPorNotaAutorizada) {
+  nota(101, 12, "A", 1);
+  nota(102, 13, "D", 1, 5);  // contingency
+  nota(103, 14, "A", 1);
+  std::vector<std::string> abertos;
+  core::CertificadoInspecao().Registra([&](TComponent* owner, double empresa, double notaSaida) {
+    EXPECT_EQ(owner, Application);
+    abertos.push_back(platform::FloatToStr(empresa) + ":" + platform::FloatToStr(notaSaida));
+  });
+  clica([](TScriptedDriver&) {}, &certificados);
+  EXPECT_EQ(abertos, (std::vector<std::string>{"1:101", "1:102", "1:103"})) << "in the selection's order";
+
+  // a cancelled note refuses the whole selection
+  abertos.clear();
+  nota(104, 15, "C", 1);
+  clica(
+      [](TScriptedDriver& s) {
+        s.Reply(mrOk, "Não é permitido a impressão dos Documentos da(s) nota(s) 15 pois somente é permitido a "
+                      "impressão de Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! ");
+      },
+      &certificados);
+  EXPECT_TRUE(abertos.empty());
+
+  // until the print layouts register the form, the button says so
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 104");
+  core::CertificadoInspecao().Registra({});
+  clica([](TScriptedDriver& s) { s.Reply(mrOk, core::TextoIndisponivel(core::CertificadoInspecao().OQue())); },
+        &certificados);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
+#include "edoc/printing/U_eDocComprovantes.h"
+#include "edoc/templates/U_ImprimeDocumento.h"
+#include "edoc/templates/U_eDocImpressaoDocumentos.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -199,6 +202,29 @@ inline void InutilizacaoNFe() {
   edoc::F_eDoc->btnInutilizaClick(nullptr);
 }
 
+/// A dialog of the document manager's printing made free-standing, shown modally and released.
+template <class F>
+inline void DialogoImpressao() {
+  auto* f = platform::vcl::Create<F>(nullptr);
+  struct Libera {
+    F* f;
+    ~Libera() { f->Free(); }
+  } libera{f};
+  f->ShowModal();
+}
+/// The CT-e documents dialog as "Documentos" opens it on the CT-e tab's demo 9001 (work set 16).
+inline void DocumentosCTe() {
+  core::LimpaClausulaIn(15);
+  core::InsereClausulaIn(15, platform::Variant(9001));
+  core::LimpaClausulaIn(16);
+  core::InsereClausulaIn(16, platform::Variant(9001));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::DocumentosModeloCTe(edoc::F_eDoc);
+}
+
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -283,6 +309,9 @@ inline const std::vector<Tela> kTelas = {
     {"F_Dados_XML_Novo",                    DadosXML, {}},
     {"F_Banco",                             Bancos, {}},
     {"F_ExportacaoProdutosExpedidos",       TransferenciaExpedicao, {}},
+    {"F_eDoc_Impressao_Comprovantes",       DialogoImpressao<edoc::TF_eDoc_Impressao_Comprovantes>, {}},
+    {"F_ImprimeDocumento",                  DialogoImpressao<edoc::TF_ImprimeDocumento>, {}},
+    {"F_eDocImpressaoDocumentos",           DocumentosCTe, {}},
     // the cancellation of the demo NF-e's printed invoice (company 1 prints its invoices), its question answered Yes
     {"F_eDocCancelamento",                  Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc",

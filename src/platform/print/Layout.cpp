@@ -366,6 +366,28 @@ void Layout::emitItem(Measured::Item& item, double bandTop, double fragmentTop, 
       m_page->ops.push_back(op);
       return;
     }
+    case TElementKind::BarCode: {
+      if (!first) return;
+      const auto& b = static_cast<const TReportBarCode&>(e);
+      const std::vector<int> modules = Code128Modules(textOf(b));
+      int total = 0;
+      for (int m : modules) total += m;
+      if (!total) return;
+      const double unit = double(b.Width) / total;
+      double x = left + b.Left;
+      for (std::size_t k = 0; k < modules.size(); ++k) {
+        if (k % 2 == 0) {
+          TDrawOp bar;
+          bar.kind = TDrawKind::Fill;
+          bar.x = float(x), bar.y = float(bandTop + b.Top);
+          bar.w = float(modules[k] * unit), bar.h = float(b.Height);
+          bar.color = ToRGB(b.BarColor);
+          m_page->ops.push_back(bar);
+        }
+        x += modules[k] * unit;
+      }
+      return;
+    }
     case TElementKind::Image: {
       if (!first) return;
       const auto& im = static_cast<const TReportImage&>(e);

@@ -44,6 +44,56 @@ void TReportElement::SetBand(TReportBand* band) {
 TReportText::TReportText(vcl::TComponent* owner, TTextSource source)
     : TReportElement(owner, TElementKind::Text), Source(source) {}
 
+TReportText::TReportText(vcl::TComponent* owner, TTextSource source, TElementKind kind)
+    : TReportElement(owner, kind), Source(source) {}
+
+TReportBarCode::TReportBarCode(vcl::TComponent* owner, TTextSource source)
+    : TReportText(owner, source, TElementKind::BarCode) {}
+
+namespace {
+
+/// Code 128 symbols 0..106 (106 the stop): bar and space widths in modules.
+constexpr const char* kCode128[] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
+    "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
+    "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",
+    "212123", "212321", "232121", "111323", "131123", "131321", "112313", "132113", "132311", "211313",
+    "231113", "231311", "112133", "112331", "132131", "113123", "113321", "133121", "313121", "211331",
+    "231131", "213113", "213311", "213131", "311123", "311321", "331121", "312113", "312311", "332111",
+    "314111", "221411", "431111", "111224", "111422", "121124", "121421", "141122", "141221", "112214",
+    "112412", "122114", "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",
+    "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",
+    "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
+constexpr int kStartB = 104, kStartC = 105, kStop = 106;
+
+}  // namespace
+
+std::vector<int> Code128Modules(const std::string& text) {
+  if (text.empty()) return {};
+  std::vector<int> values;
+  const bool digits = text.size() % 2 == 0 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) {
+    values.push_back(kStartC);
+    for (std::size_t i = 0; i < text.size(); i += 2) values.push_back((text[i] - '0') * 10 + (text[i + 1] - '0'));
+  } else {
+    values.push_back(kStartB);
+    for (unsigned char c : text) {
+      if (c < 32 || c > 126) return {};
+      values.push_back(c - 32);
+    }
+  }
+  int check = values[0];
+  for (std::size_t i = 1; i < values.size(); ++i) check += int(i) * values[i];
+  values.push_back(check % 103);
+  values.push_back(kStop);
+  std::vector<int> modules;
+  for (int v : values)
+    for (const char* w = kCode128[v]; *w; ++w) modules.push_back(*w - '0');
+  return modules;
+}
+
 TReportShape::TReportShape(vcl::TComponent* owner) : TReportElement(owner, TElementKind::Shape) {}
 
 TReportImage::TReportImage(vcl::TComponent* owner) : TReportElement(owner, TElementKind::Image) {}

@@ -74,7 +74,7 @@ struct TPageSetup {
 /// when the report has no data or no rows).
 /// GroupHeader and GroupFooter bands print only as a group's (TReportGroup).
 enum class TBandKind { Title, PageHeader, ColumnHeader, Detail, Summary, PageFooter, SubDetail, GroupHeader, GroupFooter };
-enum class TElementKind { Text, Shape, Image };
+enum class TElementKind { Text, Shape, Image, BarCode };
 
 class TCustomReport;
 class TReportBand;
@@ -137,7 +137,26 @@ class TReportText : public TReportElement {
   bool Stretch = false;
   bool Transparent = true;
   vcl::TColor Color = vcl::clWhite;
+
+ protected:
+  TReportText(vcl::TComponent* owner, TTextSource source, TElementKind kind);
 };
+
+/// A Code 128 bar code of a text (its caption or field, as TReportText reads
+/// them): subset C for an even run of digits (an access key), B otherwise,
+/// the bars stretched over the box's width and height. A text it cannot
+/// encode (empty, or outside printable ASCII) prints nothing.
+class TReportBarCode : public TReportText {
+ public:
+  explicit TReportBarCode(vcl::TComponent* owner = nullptr, TTextSource source = TTextSource::Field);
+  VCL_CLASS(TReportBarCode, TReportText)
+  vcl::TColor BarColor = vcl::clBlack;
+};
+
+/// The Code 128 symbol of `text` as module widths, bar first, bars and
+/// spaces alternating (start, data, check and stop); empty when it cannot
+/// be encoded.
+std::vector<int> Code128Modules(const std::string& text);
 
 enum class TShapeKind { Rectangle, HorzLine, TopLine, BottomLine, VertLine };
 

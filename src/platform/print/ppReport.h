@@ -136,6 +136,13 @@ class TppSystemVariable : public TReportText {
 };
 
 /// A line at the top (lpTop) or bottom of its box.
+/// A bar code of a field of the current row (Code 128, Report.h).
+class TppDBBarCode : public TReportBarCode {
+ public:
+  explicit TppDBBarCode(vcl::TComponent* owner = nullptr) : TReportBarCode(owner, TTextSource::Field) {}
+  VCL_CLASS(TppDBBarCode, TReportBarCode)
+};
+
 class TppLine : public TReportShape {
  public:
   explicit TppLine(vcl::TComponent* owner = nullptr) : TReportShape(owner) { Shape = TShapeKind::TopLine; }

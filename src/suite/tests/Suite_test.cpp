@@ -659,6 +659,12 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_MAT.HISTORICO_NOTA_EQUIPAMENTO", "ID_BEM", "TALVO_FIS.BEM", "NO ACTION"},
       // a queued e-mail's files go with it
       {"TALVO.NOTIFICACAO_ANEXO", "ID_NOTIFICACAO", "TALVO.NOTIFICACAO", "CASCADE"},
+      // a document template takes its queries, parameters and carrier declarations; a folder in use is kept
+      {"TALVO.MODELO_DOCUMENTO", "ID_GRUPO_DOCUMENTO_PASTA", "TALVO.GRUPO_DOCUMENTO_PASTA", "NO ACTION"},
+      {"TALVO.MODELO_DOCUMENTO_QUERY", "ID_MODELO_DOCUMENTO", "TALVO.MODELO_DOCUMENTO", "CASCADE"},
+      {"TALVO.MODELO_DOCUMENTO_PARAMETRO", "ID_MODELO_DOCUMENTO", "TALVO.MODELO_DOCUMENTO", "CASCADE"},
+      {"TALVO.MODELO_DOCUMENTO_PARAMETRO", "ID_MODELO_DOCUMENTO_QUERY", "TALVO.MODELO_DOCUMENTO_QUERY", "SET NULL"},
+      {"TALVO_VEN.DOCUMENTOS_TRANSPORTADORA", "ID_MODELO_DOCUMENTO", "TALVO.MODELO_DOCUMENTO", "CASCADE"},
       // a shipping-file layout takes its fields
       {"TALVO_VEN.LAYOUT_EXP_REC_CAMPOS", "ID_LAYOUT_ARQUIVO_EXP_REC", "TALVO_VEN.LAYOUT_ARQUIVO_EXP_REC", "CASCADE"},
       // the bank registry: what names a bank, an agency, a type or a kind refuses their delete

@@ -341,3 +341,55 @@ TEST(Output, MonochromePageAndItsStretchedPart) {
   EXPECT_NE(DecodeImage(part.Png()), nullptr);
   EXPECT_FALSE(part.Black(-1, 0));
 }
+
+TEST(Output, BarCodeReadsBackWithZbar) {
+  if (!teste::Have("pdftoppm") || !teste::Have("zbarimg")) GTEST_FAIL() << "poppler-utils or zbar-tools missing";
+  // a 44-digit access key (subset C), a text (subset B) from a field; what
+  // cannot be encoded draws nothing
+  TRxMemoryData data;
+  data.AddField("CHAVE", TFieldType::ftString, 60);
+  data.Open();
+  data.AppendRecord({"35261212345678000195550010000000121000001013"});
+  TDataSource ds{&data};
+  TppDBPipeline pipe;
+  pipe.DataSource = &ds;
+  TppReport rep;
+  rep.DataPipeline = &pipe;
+  auto* band = new TppDetailBand(&rep);
+  band->SetReport(&rep);
+  band->Height = 200;
+  auto* chave = new TppDBBarCode(&rep);
+  chave->SetBand(band);
+  chave->DataField = "CHAVE";
+  chave->Left = 20;
+  chave->Width = 360;
+  chave->Height = 40;
+  auto* texto = new TReportBarCode(&rep, TTextSource::Caption);
+  texto->SetBand(band);
+  texto->Caption = "NF-e 123/ab";
+  texto->Left = 20;
+  texto->Top = 80;
+  texto->Width = 300;
+  texto->Height = 40;
+  auto* nada = new TReportBarCode(&rep, TTextSource::Caption);
+  nada->SetBand(band);
+  nada->Caption = "ção";
+  nada->Top = 140;
+  const TReportDocument& doc = rep.Generate();
+  int barras = 0;
+  for (const auto& op : doc.pages[0].ops) barras += op.kind == TDrawKind::Fill && op.y >= 140 ? 1 : 0;
+  EXPECT_EQ(barras, 0);
+  TempDir dir;
+  const fs::path pdf = dir.path / "barras.pdf";
+  SavePDF(doc, pdf.string());
+  teste::Run("pdftoppm -r 300 -png -f 1 -l 1 '" + pdf.string() + "' '" + (dir.path / "p").string() + "'");
+  std::string png;
+  for (const auto& e : fs::directory_iterator(dir.path))
+    if (e.path().extension() == ".png") png = e.path().string();
+  ASSERT_FALSE(png.empty());
+  const std::string lidos = teste::Run("zbarimg -q --raw '" + png + "'");
+  EXPECT_NE(lidos.find("35261212345678000195550010000000121000001013\n"), std::string::npos) << lidos;
+  EXPECT_NE(lidos.find("NF-e 123/ab\n"), std::string::npos) << lidos;
+  EXPECT_TRUE(Code128Modules("").empty());
+  EXPECT_EQ(Code128Modules("12").size(), 6u * 3 + 7) << "start, one pair, check, stop";
+}
