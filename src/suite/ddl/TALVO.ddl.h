@@ -159,4 +159,7 @@ CREATE TABLE TALVO.UNIDADE (
 );
 -- The duplicate layout the document manager prints: 'PADRAO', a print procedure's name, or none.
 ALTER TABLE TALVO.CONFIG_TALVO ADD IMPRIME_DUPLICATA VARCHAR2(100);
+-- The sanitary certificate's and the transit guide's print procedures, by export name.
+ALTER TABLE TALVO.CONFIG_TALVO ADD IMPRIME_CERTIFICADO_INSPECAO VARCHAR2(100);
+ALTER TABLE TALVO.CONFIG_TALVO ADD IMPRIME_GUIA_TRANSITO VARCHAR2(100);
 )SQL"
