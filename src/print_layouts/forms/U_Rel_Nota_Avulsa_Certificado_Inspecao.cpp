@@ -343,12 +343,11 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
   auto caixa = [&](const char* nome, const char* dica, int x, int y, int w, bool maiusculas = false) {
     auto* e = CriaControle<TEdit>(this, this, nome, x, y, w, 21);
     e->SetHint(dica);
-    e->SetDataCaption(dica);
     if (maiusculas) e->SetCharCase(TEditCharCase::ecUpperCase);
     return e;
   };
 
-  rgTipoDocumento = CriaControle<TRadioGroup>(this, this, "rgTipoDocumento", 8, 44, 484, 44);
+  rgTipoDocumento = CriaControle<TRadioGroup>(this, this, "rgTipoDocumento", 8, 44, 472, 44);
   rgTipoDocumento->SetCaption("Tipo Documento");
   rgTipoDocumento->Items().Add("Guia Trânsito");
   rgTipoDocumento->Items().Add("Certificado Sanitário");
@@ -359,39 +358,37 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
   Label1 = rotulo("Label1", "Série", 12, 98, 110, edSerie);
   edGrau1 = caixa("edGrau1", "Graus", 300, 98, 50);
   edGrau1->SetText("0");
-  edGrau2 = caixa("edGrau2", "Unidade dos graus", 356, 98, 80);
+  edGrau2 = caixa("edGrau2", "Unidade dos graus", 410, 98, 70);
   edGrau2->SetText("GRAUS");
-  Label2 = rotulo("Label2", "Graus", 220, 98, 70, edGrau1);
+  Label2 = rotulo("Label2", "Graus", 205, 98, 90, edGrau1);
+  Label10 = rotulo("Label10", "Unidade", 356, 98, 50, edGrau2);
 
   edVias = CriaControle<core::TNumEdit>(this, this, "edVias", 130, 126, 60, 21);
   edVias->SetDecimals(0);
   edVias->SetShowSeparator(false);
   edVias->SetValue(3);
   edVias->SetHint("Vias");
-  edVias->SetDataCaption("Vias");
   Label3 = rotulo("Label3", "Vias", 12, 126, 110, edVias);
   AdrockDateTimeEdit3 = CriaControle<TDateTimePicker>(this, this, "AdrockDateTimeEdit3", 300, 126, 80, 21);
   AdrockDateTimeEdit3->Kind = TDateTimeKind::dtkTime;
   AdrockDateTimeEdit3->Format = "hh:nn";
   AdrockDateTimeEdit3->SetHint("Hora do lacre");
-  AdrockDateTimeEdit3->SetDataCaption("Hora Lacre");
-  Label4 = rotulo("Label4", "Hora Lacre", 220, 126, 75, AdrockDateTimeEdit3);
+  Label4 = rotulo("Label4", "Hora Lacre", 205, 126, 90, AdrockDateTimeEdit3);
 
   edNumeroLacre = caixa("edNumeroLacre", "Número Lacre", 130, 154, 150);
   Label5 = rotulo("Label5", "Número Lacre", 12, 154, 110, edNumeroLacre);
   EdtSif = caixa("EdtSif", "SIF", 340, 154, 100);
-  LblSIF = rotulo("LblSIF", "SIF", 300, 154, 35, EdtSif);
+  LblSIF = rotulo("LblSIF", "SIF", 300, 154, 36, EdtSif);
 
   edMeioTransporte = caixa("edMeioTransporte", "Meio Transporte", 130, 182, 250, true);
   Label6 = rotulo("Label6", "Meio Transporte", 12, 182, 110, edMeioTransporte);
   edPlaca = caixa("edPlaca", "Placa", 130, 210, 100, true);
   Label7 = rotulo("Label7", "Placa", 12, 210, 110, edPlaca);
-  edtEstabelecimentoOrigem = caixa("edtEstabelecimentoOrigem", "Estabelecimento de Origem", 190, 238, 300, true);
-  Label8 = rotulo("Label8", "Estabelecimento de Origem", 12, 238, 170, edtEstabelecimentoOrigem);
+  edtEstabelecimentoOrigem = caixa("edtEstabelecimentoOrigem", "Estabelecimento de Origem", 200, 238, 280, true);
+  Label8 = rotulo("Label8", "Estabelecimento de Origem", 12, 238, 184, edtEstabelecimentoOrigem);
 
-  Memo1 = CriaControle<TMemo>(this, this, "Memo1", 12, 288, 478, 100);
+  Memo1 = CriaControle<TMemo>(this, this, "Memo1", 12, 288, 468, 100);
   Memo1->SetHint("Observações");
-  Memo1->SetDataCaption("Observações");
   Label9 = rotulo("Label9", "Observações", 12, 266, 110, Memo1);
 
   RDprint1 = entry_invoice::NovoRDprint(this);

@@ -54,7 +54,8 @@ class TF_Rel_Nota_Avulsa_Certificado_Inspecao : public core::TF_Print_Form {
   VCL_CLASS(TF_Rel_Nota_Avulsa_Certificado_Inspecao, TF_Print_Form)
 
   platform::vcl::TRadioGroup* rgTipoDocumento;  ///< 0 "Guia Trânsito", 1 "Certificado Sanitário"
-  platform::vcl::TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *LblSIF;
+  platform::vcl::TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10,
+      *LblSIF;
   platform::vcl::TEdit *edSerie, *edGrau1, *edGrau2, *edNumeroLacre, *edMeioTransporte, *edPlaca, *EdtSif,
       *edtEstabelecimentoOrigem;
   core::TNumEdit* edVias;
