@@ -194,12 +194,13 @@ void Felisca_Imprime(benchmark::State& state) {
 BENCHMARK(Felisca_Imprime)->Unit(benchmark::kMillisecond);
 
 /// The statements of one round of `imprime` (see bench::Reproducao), then the round's bytes
-/// written to a file of mode 0600 and removed.
-template <class F>
-void replayEGrava(benchmark::State& state, F&& imprime) {
+/// written to a file of mode 0600 and removed. `prepara` runs before each of the capture's rounds,
+/// as it runs before each timed round of the layout's own bench.
+template <class F, class P>
+void replayEGrava(benchmark::State& state, F&& imprime, P&& prepara) {
   Dados& d = dados();
   std::string bytes;
-  const auto replay = bench::Captura(*d.session, imprime);
+  const auto replay = bench::Captura(*d.session, imprime, prepara);
   {
     std::ifstream in(d.rd->UltimoArquivo(), std::ios::binary);
     std::stringstream s;
@@ -224,10 +225,14 @@ void replayEGrava(benchmark::State& state, F&& imprime) {
   state.counters["bytes"] = double(bytes.size());
 }
 
+// The captured round numbers the invoice as every timed round of Felisca_Imprime does (the lock, the
+// number, the list row, the update block, the commit): without NaoImpressa before it, it would be a
+// reprint, which runs none of them.
 void Sqlite_Felisca(benchmark::State& state) {
   Dados& d = dados();
-  d.NaoImpressa();
-  replayEGrava(state, [&] { print_layouts::imprime_nota_entrada_felisca(d.lista, d.rd.get(), kNota); });
+  replayEGrava(
+      state, [&] { print_layouts::imprime_nota_entrada_felisca(d.lista, d.rd.get(), kNota); },
+      [&] { d.NaoImpressa(); });
 }
 BENCHMARK(Sqlite_Felisca)->Unit(benchmark::kMillisecond);
 
@@ -243,7 +248,9 @@ BENCHMARK(Continuo_Imprime)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Continuo(benchmark::State& state) {
   Dados& d = dados();
-  replayEGrava(state, [&] { print_layouts::imprime_nota_entrada_zentaro_continuo(d.lista, d.rd.get(), kNotaContinuo); });
+  replayEGrava(
+      state, [&] { print_layouts::imprime_nota_entrada_zentaro_continuo(d.lista, d.rd.get(), kNotaContinuo); },
+      [] {});
 }
 BENCHMARK(Sqlite_Continuo)->Unit(benchmark::kMillisecond);
 

@@ -663,10 +663,56 @@ bool allZero(std::string_view s) {
   return true;
 }
 
+// A mask of digit placeholders, thousands commas and one decimal point, an integer place first, and
+// after them at most a suffix of plain characters ("###,##0.00", "0.000#", "#0%"): what the loop of
+// applyMask makes of it, without the loop. The suffix's length, or -1 for any other mask.
+int plainMask(std::string_view f) {
+  bool point = false, intPlace = false;
+  std::size_t i = 0;
+  for (; i < f.size(); ++i) {
+    const char c = f[i];
+    if (c == '.') point = true;
+    else if (c == '0' || c == '#') intPlace = intPlace || !point;
+    else if (c != ',') break;
+  }
+  for (std::size_t k = i; k < f.size(); ++k)
+    if (std::string_view("0#.,'\"Ee").find(f[k]) != std::string_view::npos) return -1;
+  return intPlace ? int(f.size() - i) : -1;
+}
+
+std::string applyPlainMask(const MaskShape& m, Decimal& d, bool withSign, const TFormatSettings& fs,
+                           std::string_view suffix) {
+  roundDigits(d, d.exponent + m.fracPlaces);
+  const int digits = d.digits.empty() ? 0 : std::max(d.exponent, 0);
+  const int n = std::max(digits, m.minInt);
+  int frac = m.fracPlaces;
+  while (frac > m.minFrac && digitAt(d, d.exponent + frac - 1) == '0') --frac;
+  bool isZero = true;
+  for (int i = 0; i < digits && isZero; ++i) isZero = digitAt(d, i) == '0';
+  for (int j = 0; j < frac && isZero; ++j) isZero = digitAt(d, d.exponent + j) == '0';
+  std::string out;
+  out.reserve(std::size_t(n + n / 3 + frac + 2));
+  if (withSign && d.negative && !isZero) out += '-';
+  for (int power = n - 1; power >= 0; --power) {
+    const int i = digits - 1 - power;  // index into the digits; below 0: a leading zero of minInt
+    out += i >= 0 ? digitAt(d, i) : '0';
+    if (m.thousands && power > 0 && power % 3 == 0) out += fs.ThousandSeparator;
+  }
+  if (frac > 0) {
+    out += fs.DecimalSeparator;
+    for (int j = 0; j < frac; ++j) out += digitAt(d, d.exponent + j);
+  }
+  out += suffix;
+  return out;
+}
+
 std::string applyMask(std::string_view f, long double value, bool withSign) {
   const TFormatSettings& fs = settingsObject();
   const MaskShape m = scanMask(f);
   Decimal d = toDecimal(value, 18);
+  if (!m.scientific && d.exponent <= 18)
+    if (const int sufixo = plainMask(f); sufixo >= 0)
+      return applyPlainMask(m, d, withSign, fs, f.substr(f.size() - std::size_t(sufixo)));
   std::string intDigits, fracDigits, expText;
   if (m.scientific) {
     const int lead = std::max(m.intPlaces, 1);
@@ -746,6 +792,8 @@ std::string applyMask(std::string_view f, long double value, bool withSign) {
 std::string FormatFloat(std::string_view format, long double value) {
   if (!std::isfinite(value)) return specialText(value);
   if (format.empty()) return generalText(value, 15);
+  // one section (no ';'): no list of sections to make
+  if (format.find(';') == std::string_view::npos) return applyMask(format, value, true);
   const std::vector<std::string_view> sections = splitSections(format);
   if (value == 0 && sections.size() > 2 && !sections[2].empty()) return applyMask(sections[2], value, false);
   if (value < 0 && sections.size() > 1 && !sections[1].empty()) return applyMask(sections[1], value, false);

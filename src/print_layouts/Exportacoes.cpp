@@ -24,6 +24,7 @@
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Taquen.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Zentaro_Wendal.h"
 #include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
+#include "print_layouts/forms/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ entry_invoice::TProcedimentoImpressao ProcuraExportacao(std::string_view nome) {
 void InstalaExportacoes() {
   entry_invoice::DefineExportacoes(&ProcuraExportacao);
   entry_invoice::DefineDialogoImpressao(&MostraDialogoImpressao);
+  core::ImprimeCertificadoInspecao().Registra(&MostraCertificadoInspecao);
 }
 
 void ExecutaExportacao(std::string_view nome, void* Owner, void* RDprint, double SequencialNota) {

@@ -19,7 +19,8 @@ struct TExportacao {
 const std::vector<TExportacao>& Exportacoes();
 /// The procedure of the export of exactly that name (letter case counts); nullptr when none.
 entry_invoice::TProcedimentoImpressao ProcuraExportacao(std::string_view nome);
-/// Installs the table for the list form's lookup (entry_invoice::DefineExportacoes) and its print dialog.
+/// Installs the table for the list form's lookup (entry_invoice::DefineExportacoes), its print dialog and
+/// the certificate form's contract (core::ImprimeCertificadoInspecao).
 void InstalaExportacoes();
 
 /// What an export does with its arguments: the procedure of `nome` on them (on a component of

@@ -18,6 +18,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace print_layouts {
@@ -199,13 +200,22 @@ void MarcaImpressa(double sequencial, std::string_view tag, std::optional<double
 std::string Dinheiro(double v) { return platform::FormatFloat("###,###,##0.00", v); }
 std::string DinheiroR10(double v) { return core::AlinhaDireita(Dinheiro(v), 10); }
 std::string Alinhado(std::string_view formato, double v, int largura) {
-  return core::AlinhaDireita(platform::FormatFloat(formato, v), largura);
+  std::string t = platform::FormatFloat(formato, v);
+  // a number's plain ASCII padded in place; any other text as AlinhaDireita aligns it
+  if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }))
+    return core::AlinhaDireita(t, largura);
+  if (int(t.size()) < largura) t.insert(0, std::size_t(largura) - t.size(), ' ');
+  return t;
 }
 std::string Quantidade(double v) { return platform::FormatFloat("00#.###", v); }
 std::string Aliquota(double v) { return platform::FormatFloat("#0.0", v); }
 std::string NumeroFormulario(double v) { return platform::FormatFloat("000000", v); }
 
 std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
+  if (de < 1) de = 1;
+  // ASCII: a character a byte
+  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return de - 1 < texto.size() ? std::string(texto.substr(de - 1, n)) : std::string();
   const std::u32string cs = core::CodigosTexto(texto);
   std::string r;
   if (de < 1) de = 1;

@@ -34,6 +34,12 @@ TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)>& CriaDadosXML
   return c;
 }
 
+TContrato<void(platform::vcl::TComponent*, const TNFeCertificado&)>& ImprimeCertificadoInspecao() {
+  static TContrato<void(platform::vcl::TComponent*, const TNFeCertificado&)> c(
+      "A impressão de certificados e guias de trânsito");
+  return c;
+}
+
 TContrato<void(platform::vcl::TComponent*)>& CadastroBancos() {
   static TContrato<void(platform::vcl::TComponent*)> c("O cadastro de bancos");
   return c;

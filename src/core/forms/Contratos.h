@@ -65,4 +65,17 @@ TContrato<void(platform::vcl::TComponent* owner, int sequencialNotaEntrada)>& Ge
 /// The supplier-XML data form (TF_Dados_XML_Novo), created with its owner; the owner releases it.
 TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent* owner)>& CriaDadosXML();
 
+/// One NF-e the certificate and transit-guide form prints for: its outgoing note's key, its number, its
+/// company with the company's name and city (" - " and its UF).
+struct TNFeCertificado {
+  double sequencialNota = 0;
+  double numeroDocumento = 0;
+  int codigoEmpresa = 0;
+  std::string nomeEmpresa;
+  std::string cidade;
+};
+/// The certificate and transit-guide print form (TF_Rel_Nota_Avulsa_Certificado_Inspecao) on one NF-e:
+/// shown modally, then released.
+TContrato<void(platform::vcl::TComponent* owner, const TNFeCertificado& nfe)>& ImprimeCertificadoInspecao();
+
 }  // namespace core

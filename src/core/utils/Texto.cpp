@@ -7,6 +7,7 @@
 
 #include "core/utils/Caracteres.h"
 
+#include <algorithm>
 #include <array>
 
 namespace core {
@@ -43,6 +44,7 @@ std::string RemoveBrancos(std::string_view Texto) {
 }
 
 std::string RepeteCaractere(char32_t Caractere, int Quantidade) {
+  if (Caractere < 0x80) return std::string(std::size_t(std::max(Quantidade, 0)), char(Caractere));
   std::string um;
   AcrescentaCaractere(um, Caractere);
   std::string r;
@@ -52,7 +54,9 @@ std::string RepeteCaractere(char32_t Caractere, int Quantidade) {
 
 static std::string alinha(std::string_view texto, int tamanho, char32_t enchimento) {
   const int falta = tamanho - static_cast<int>(ComprimentoTexto(texto));
-  return RepeteCaractere(enchimento, falta) + RemoveBrancos(texto);
+  std::string r = RepeteCaractere(enchimento, falta);
+  r += RemoveBrancos(texto);
+  return r;
 }
 
 std::string AlinhaDireita(std::string_view Texto, int Tamanho) { return alinha(Texto, Tamanho, ' '); }
@@ -137,9 +141,16 @@ std::string RemoveAcentos(std::string_view Texto) {
   std::string r;
   r.reserve(Texto.size());
   for (std::size_t i = 0; i < Texto.size();) {
+    // ASCII that stays as it is goes a stretch at a time
+    std::size_t fim = i;
+    while (fim < Texto.size() && static_cast<unsigned char>(Texto[fim]) < 0x80 &&
+           !kTrocaLatin1[static_cast<unsigned char>(Texto[fim])])
+      ++fim;
+    r.append(Texto, i, fim - i);
+    i = fim;
+    if (i >= Texto.size()) break;
     if (const unsigned char b = static_cast<unsigned char>(Texto[i]); b < 0x80) {
-      const char troca = kTrocaLatin1[b];
-      r += troca ? troca : char(b);
+      r += kTrocaLatin1[b];
       ++i;
       continue;
     }

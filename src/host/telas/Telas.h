@@ -47,6 +47,9 @@
 #include "platform/db/DBTypes.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
+#include "print_layouts/forms/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "print_layouts/forms/U_Rel_Nota_Entrada_Unica.h"
 #include "suite/DemoImportacao.h"
 #include "xml_import/U_Dados_XML_Novo.h"
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
@@ -82,6 +85,32 @@ inline void Erro() {
   core::F_Erro->Translate(nullptr, platform::db::EDatabaseError(
                                        "ORA-02292: integrity constraint (TALVO_MAT.FK_ITEM_NOTA) violated - "
                                        "child record found"));
+}
+
+/// A command of the entry-invoice list that no control is bound to, run as the list runs it on its current
+/// (first) invoice: the list created and shown, `comando` run, the list released.
+template <class F>
+void ComandoDaLista(F comando) {
+  auto* l = platform::vcl::Create<entry_invoice::TF_Nota_Entrada_Novo>(nullptr);
+  struct Libera {
+    entry_invoice::TF_Nota_Entrada_Novo* l;
+    ~Libera() { l->Free(); }
+  } libera{l};
+  l->Show();
+  comando(*l);
+}
+/// The print dialog, as the list's print command shows it before the layout.
+inline void DialogoImpressao() {
+  ComandoDaLista([](entry_invoice::TF_Nota_Entrada_Novo& l) { (void)print_layouts::MostraDialogoImpressao(l); });
+}
+/// The single entry-invoice report's parameter form, as the list's command opens it.
+inline void NotaEntradaUnica() {
+  ComandoDaLista([](entry_invoice::TF_Nota_Entrada_Novo& l) { print_layouts::MostraRelatorioNotaEntradaUnica(l); });
+}
+/// The certificate and transit-guide form as the document manager's "Certificados" opens it, on an NF-e of
+/// company 1 whose outgoing note has no products.
+inline void CertificadoInspecao() {
+  print_layouts::MostraCertificadoInspecao(nullptr, {0, 0, 1, "EMPRESA DEMONSTRACAO", "SAO PAULO - SP"});
 }
 
 /// The payable list shown on its own: every company's titles, open, settled and overdue.
@@ -328,6 +357,9 @@ inline const std::vector<Tela> kTelas = {
     {"F_Detalhe_Banco_Cheque_Data",         Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_cidade"}},
     {"F_Detalhe_Banco_Cheque_Ano",          Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click b_ano"}},
     {"F_Detalhe_Banco_Cheque_Vencimento",   Bancos, {TELAS_BANCO, "F_Banco_Detalhe: tab TabSheet2; click btVencimento"}},
+    {"F_Nota_Entrada_Impressao",            DialogoImpressao, {}},
+    {"F_Rel_Nota_Entrada_Unica",            NotaEntradaUnica, {}},
+    {"F_Rel_Nota_Avulsa_Certificado_Inspecao", CertificadoInspecao, {}},
 };
 // clang-format on
 

@@ -50,6 +50,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -136,8 +137,12 @@ void acrescentaCodigo(std::string& r, std::string_view texto) {
 
 /// The cells [de, ate) of a line in UTF-8, into `texto` (cleared first).
 void textoDasCelulas(std::string& texto, const std::vector<TCelula>& linha, std::size_t de, std::size_t ate) {
-  texto.clear();
-  for (std::size_t k = de; k < ate; ++k) {
+  // ASCII cells written in place, the rest from the first other one on
+  texto.resize(ate - de);
+  std::size_t k = de;
+  for (char* o = texto.data(); k < ate && linha[k].ponto < 0x80; ++k) *o++ = char(linha[k].ponto);
+  texto.resize(k - de);
+  for (; k < ate; ++k) {
     const char32_t p = linha[k].ponto;
     if (p < 0x80)
       texto.push_back(char(p));
@@ -193,17 +198,18 @@ std::string desligaEstilos(TFonte e, TTamanhoFonte padrao) {
 /// that do not start with a blank of no style; textEnd leaves out trailing blanks of a run of no style.
 template <class F>
 void paraCadaTrecho(const std::vector<TCelula>& linha, F&& f) {
-  for (std::size_t c = 0; c < linha.size();) {
+  // past the last cell that holds something, nothing is written
+  std::size_t usadas = linha.size();
+  while (usadas > 0 && linha[usadas - 1].ponto == U' ' && linha[usadas - 1].estilos == 0) --usadas;
+  for (std::size_t c = 0; c < usadas;) {
     if (linha[c].ponto == U' ' && linha[c].estilos == 0) {
       ++c;
       continue;
     }
     const TFonte e = linha[c].estilos;
-    std::size_t fim = c;
-    while (fim < linha.size() && linha[fim].estilos == e) ++fim;
-    std::size_t ate = fim;
-    if (e == 0)
-      while (ate > c && linha[ate - 1].ponto == U' ') --ate;
+    std::size_t fim = c, ate = c;  // a plain run ends at its last character that is not a blank
+    for (; fim < usadas && linha[fim].estilos == e; ++fim)
+      if (e != 0 || linha[fim].ponto != U' ') ate = fim + 1;
     f(c, fim, ate, e);
     c = fim;
   }
@@ -223,6 +229,27 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
     for (const std::vector<TCelula>& linha : p.linhas) celulas += linha.size() / 2 + 2;
   r.reserve(r.size() + celulas);
   std::string texto;
+  // The printable ASCII characters the transliteration keeps as they are (it works a character at a
+  // time): a run made only of them goes from its cells straight into the bytes.
+  std::array<bool, 128> mantido{};
+  for (int ch = 0x20; ch <= 0x7E; ++ch) {
+    const char um[] = {char(ch)};
+    mantido[std::size_t(ch)] = !translitera || translitera(std::string_view(um, 1)) == std::string_view(um, 1);
+  }
+  auto direto = [&](const std::vector<TCelula>& linha, std::size_t c, std::size_t ate) {
+    const std::size_t antes = r.size();
+    r.resize(antes + (ate - c));
+    char* o = r.data() + antes;
+    for (std::size_t k = c; k < ate; ++k) {
+      const char32_t p = linha[k].ponto;
+      if (p >= 0x80 || !mantido[p]) {
+        r.resize(antes);
+        return false;
+      }
+      *o++ = char(p);
+    }
+    return true;
+  };
   for (const TPaginaMatricial& p : paginas) {
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
       const std::vector<TCelula>& linha = p.linhas[l];
@@ -231,11 +258,13 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
         const char salto[] = {ESC, '$', char(pos & 0xFF), char((pos >> 8) & 0xFF)};
         r.append(salto, sizeof salto);
         if (e) r += ligaEstilos(e);
-        if (translitera) {
-          textoDasCelulas(texto, linha, c, ate);
-          acrescentaCodigo(r, translitera(texto));
-        } else {
-          for (std::size_t k = c; k < ate; ++k) r += codigoPonto(linha[k].ponto);
+        if (!direto(linha, c, ate)) {
+          if (translitera) {
+            textoDasCelulas(texto, linha, c, ate);
+            acrescentaCodigo(r, translitera(texto));
+          } else {
+            for (std::size_t k = c; k < ate; ++k) r += codigoPonto(linha[k].ponto);
+          }
         }
         if (e) r += desligaEstilos(e, formato.fonte);
       });

@@ -33,10 +33,12 @@ TF_Rel_Nota_Entrada_Unica::TF_Rel_Nota_Entrada_Unica(TComponent* owner, TQuery& 
     l->SetCaption(caption);
     return l;
   };
-  auto caixa = [&](TWinControl* pai, const char* nome, const char* dica, int x, int y, int w, bool leitura) {
+  // `legenda`: the box's own caption, for a box no label names
+  auto caixa = [&](TWinControl* pai, const char* nome, const char* dica, int x, int y, int w, bool leitura,
+                   const char* legenda = nullptr) {
     auto* e = CriaControle<TEdit>(this, pai, nome, x, y, w, 21);
     e->SetHint(dica);
-    e->SetDataCaption(dica);
+    if (legenda) e->SetDataCaption(legenda);
     e->SetReadOnly(leitura);
     if (leitura) e->SetTabStop(false);
     return e;
@@ -48,13 +50,14 @@ TF_Rel_Nota_Entrada_Unica::TF_Rel_Nota_Entrada_Unica(TComponent* owner, TQuery& 
   Label2 = rotulo(GroupBox1, "Label2", "&Origem", 10, 26, 60);
   EmpresaOrigemID = caixa(GroupBox1, "EmpresaOrigemID", "Empresa de origem", 72, 24, 60, true);
   EmpresaOrigemRazaoSocial =
-      caixa(GroupBox1, "EmpresaOrigemRazaoSocial", "Razão social da origem", 164, 24, 280, true);
-  Label3 = rotulo(GroupBox1, "Label3", "&Destino", 10, 62, 60);
-  EmpresaDestinoID = caixa(GroupBox1, "EmpresaDestinoID", "Empresa de destino", 72, 60, 60, false);
-  BtnPesquisaEmpresaDestino = CriaControle<TSpeedButton>(this, GroupBox1, "BtnPesquisaEmpresaDestino", 136, 59, 23, 22);
+      caixa(GroupBox1, "EmpresaOrigemRazaoSocial", "Razão social da origem", 164, 24, 280, true, "Razão Social");
+  Label3 = rotulo(GroupBox1, "Label3", "&Destino", 10, 68, 60);
+  EmpresaDestinoID = caixa(GroupBox1, "EmpresaDestinoID", "Empresa de destino", 72, 66, 60, false);
+  BtnPesquisaEmpresaDestino = CriaControle<TSpeedButton>(this, GroupBox1, "BtnPesquisaEmpresaDestino", 136, 65, 23, 22);
   BtnPesquisaEmpresaDestino->SetHint("Pesquisa a empresa de destino");
   EmpresaDestinoRazaoSocial =
-      caixa(GroupBox1, "EmpresaDestinoRazaoSocial", "Razão social do destino", 164, 60, 280, true);
+      caixa(GroupBox1, "EmpresaDestinoRazaoSocial", "Razão social do destino", 164, 66, 280, true, "Razão Social");
+  Label1->FocusControl = NotaEntradaID;
   Label2->FocusControl = EmpresaOrigemID;
   Label3->FocusControl = EmpresaDestinoID;
 

@@ -3,6 +3,7 @@
 #include "print_layouts/U_Impressao_Nota_Entrada_Brenhold.h"
 #include "print_layouts/U_Impressao_Nota_Entrada_Vaskerel.h"
 #include "print_layouts/tests/ImpressaoSuite.h"
+#include "print_layouts/tests/PaginaPdf.h"
 
 #include "platform/print/Devices.h"
 #include "platform/print/Render.h"
@@ -109,6 +110,7 @@ TEST_F(Brenhold, ClienteEObservacoes) {
 // The preview: closed without printing nothing is sent or marked; printed from it the bytes go and
 // the invoice is marked; its PDF reads as the bytes do; the caller's setting is put back.
 TEST_F(Brenhold, Previa) {
+  Itens(3);
   for (bool antes : {false, true}) {
     SCOPED_TRACE(antes);
     rd->OpcoesPreview.Preview = antes;
@@ -142,6 +144,31 @@ TEST_F(Brenhold, Previa) {
   const auto l = Leitura();
   for (const auto& [linha, texto] : l.linhas.at(1)) lido += texto + "\n";
   EXPECT_EQ(palavras(platform::print::teste::PdfText(pdf, true)), palavras(lido));
+  // The columns where the printer puts them: at the page's 10 characters an inch the description
+  // 5 columns (36 points) right of the code on every item line, its first letter's ink there and a
+  // blank just before it.
+  std::vector<Palavra> codigos, nomes;
+  for (const Palavra& w : Palavras(pdf)) {
+    if (w.texto == "7101") codigos.push_back(w);
+    if (w.texto == "LUVA") nomes.push_back(w);
+  }
+  ASSERT_EQ(codigos.size(), 3u);
+  ASSERT_EQ(nomes.size(), 3u);
+  const Imagem img = Pagina(pdf);
+  ASSERT_GT(img.w, 0) << "pdftoppm";
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(nomes[k].x0 - codigos[k].x0, 5 * 72.0 / 10, 1.5);
+    EXPECT_NEAR(nomes[k].x0, nomes[0].x0, 0.5);
+    const int x = int(nomes[k].x0 * 96 / 72 + 0.5), y0 = int(nomes[k].y0 * 96 / 72), y1 = int(nomes[k].y1 * 96 / 72);
+    bool tinta = false, antes = false;
+    for (int y = y0; y <= y1; ++y) {
+      for (int dx = 0; dx < 3; ++dx) tinta = tinta || img.escuro(x + dx, y);
+      for (int dx = 2; dx <= 4; ++dx) antes = antes || img.escuro(x - dx, y);
+    }
+    EXPECT_TRUE(tinta) << "the L's stem at x " << x;
+    EXPECT_FALSE(antes) << "ink before the column";
+  }
   std::error_code ec;
   std::filesystem::remove_all(modelo, ec);
 }
