@@ -36,7 +36,7 @@ TContrato<platform::vcl::TCustomForm*(platform::vcl::TComponent*)>& CriaDadosXML
 
 TContrato<void(platform::vcl::TComponent*, const TNFeCertificado&)>& ImprimeCertificadoInspecao() {
   static TContrato<void(platform::vcl::TComponent*, const TNFeCertificado&)> c(
-      "A impressão de certificados e guias de trânsito");
+      "A impressão de certificados sanitários e guias de trânsito");
   return c;
 }
 

@@ -53,12 +53,6 @@ CancelamentoViagemMonitoramento() {
   return c;
 }
 
-TContrato<void(platform::vcl::TComponent*, double, double)>& CertificadoInspecao() {
-  static TContrato<void(platform::vcl::TComponent*, double, double)> c(
-      "A impressão de certificados sanitários e guias de trânsito");
-  return c;
-}
-
 TContrato<void(double, double, bool)>& EnvioRastreabilidadeRomaneio() {
   static TContrato<void(double, double, bool)> c("A rastreabilidade Safe Trace");
   return c;

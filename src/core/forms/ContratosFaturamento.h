@@ -71,13 +71,6 @@ CancelamentoViagemMonitoramento();
 /// The manifest's traceability sent (romaneio, empresa, regerar); raises on a failure, which it records itself.
 TContrato<void(double romaneio, double empresa, bool regerar)>& EnvioRastreabilidadeRomaneio();
 
-// ---- customer print layouts -----------------------------------------------------------------------
-
-/// The sanitary certificate / transit-guide print form (TF_Rel_Nota_Avulsa_Certificado_Inspecao) on one outgoing
-/// note: the company and SEQUENCIAL_NOTA_SAIDA given, shown modally and released.
-TContrato<void(platform::vcl::TComponent* owner, double codigoEmpresa, double sequencialNotaSaida)>&
-CertificadoInspecao();
-
 // ---- document templates ---------------------------------------------------------------------------
 
 /// The templates of the CT-e of key 16 (TF_eDocImpressaoDocumentos), shown modally and released.

@@ -4,7 +4,7 @@
 #include "edoc/U_eDoc.h"
 
 #include "core/RotinasBanco.h"
-#include "core/forms/ContratosFaturamento.h"
+#include "core/forms/Contratos.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
 
@@ -21,8 +21,13 @@ void ImprimeCertificados(TF_eDoc& form, platform::vcl::TObject*) {
     nota->Close();
     nota->ParamByName("ID_NOTA_FISCAL").SetValue(w.FieldByName("ID_NOTA_FISCAL").Value());
     nota->Open();
-    core::CertificadoInspecao()(platform::vcl::Application, w.FieldByName("CODIGO_EMPRESA").AsFloat(),
-                                nota->FieldByName("SEQUENCIAL_NOTA_SAIDA").AsFloat());
+    core::TNFeCertificado nfe;
+    nfe.sequencialNota = nota->FieldByName("SEQUENCIAL_NOTA_SAIDA").AsFloat();
+    nfe.numeroDocumento = w.FieldByName("NUMERO_DOCUMENTO").AsFloat();
+    nfe.codigoEmpresa = w.FieldByName("CODIGO_EMPRESA").AsInteger();
+    nfe.nomeEmpresa = w.FieldByName("NOME_EMPRESA").AsString();
+    nfe.cidade = w.FieldByName("CIDADE").AsString();
+    core::ImprimeCertificadoInspecao()(platform::vcl::Application, nfe);
   }
 }
 

@@ -7,7 +7,7 @@
 #include "edoc/printing/U_eDocCertificados.h"
 #include "edoc/printing/U_eDocComprovantes.h"
 
-#include "core/forms/ContratosFaturamento.h"
+#include "core/forms/Contratos.h"
 #include "core/tests/Externos.h"
 #include "edoc/tests/EDocSuite.h"
 #include "platform/Exception.h"
@@ -296,12 +296,16 @@ TEST_F(Comprovantes, CertificadosUmFormularioPorNotaAutorizada) {
   nota(102, 13, "D", 1, 5);  // contingency
   nota(103, 14, "A", 1);
   std::vector<std::string> abertos;
-  core::CertificadoInspecao().Registra([&](TComponent* owner, double empresa, double notaSaida) {
+  core::ImprimeCertificadoInspecao().Registra([&](TComponent* owner, const core::TNFeCertificado& nfe) {
     EXPECT_EQ(owner, Application);
-    abertos.push_back(platform::FloatToStr(empresa) + ":" + platform::FloatToStr(notaSaida));
+    abertos.push_back(std::to_string(nfe.codigoEmpresa) + ":" + platform::FloatToStr(nfe.sequencialNota) + ":" +
+                      platform::FloatToStr(nfe.numeroDocumento) + ":" + nfe.nomeEmpresa + ":" + nfe.cidade);
   });
   clica([](TScriptedDriver&) {}, &certificados);
-  EXPECT_EQ(abertos, (std::vector<std::string>{"1:101", "1:102", "1:103"})) << "in the selection's order";
+  // the outgoing note, the number, the company's name and city as the selected row holds them
+  const std::string empresa = ":Empresa Demonstração Ltda: - SP";
+  EXPECT_EQ(abertos, (std::vector<std::string>{"1:101:12" + empresa, "1:102:13" + empresa, "1:103:14" + empresa}))
+      << "in the selection's order";
 
   // a cancelled note refuses the whole selection
   abertos.clear();
@@ -316,8 +320,8 @@ TEST_F(Comprovantes, CertificadosUmFormularioPorNotaAutorizada) {
 
   // until the print layouts register the form, the button says so
   Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 104");
-  core::CertificadoInspecao().Registra({});
-  clica([](TScriptedDriver& s) { s.Reply(mrOk, core::TextoIndisponivel(core::CertificadoInspecao().OQue())); },
+  core::ImprimeCertificadoInspecao().Registra({});
+  clica([](TScriptedDriver& s) { s.Reply(mrOk, core::TextoIndisponivel(core::ImprimeCertificadoInspecao().OQue())); },
         &certificados);
 }
 
