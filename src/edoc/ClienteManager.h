@@ -141,6 +141,8 @@ class TConexaoManager {
   std::string Post(std::string_view caminho, const std::vector<std::pair<std::string, std::string>>& campos);
   /// POST of a whole text encoded as one form line (CodificaCampo), "text/html"; the body.
   std::string PostTexto(std::string_view caminho, std::string_view texto);
+  /// POST of a form text built by the caller (its values encoded already), "text/html"; the body.
+  std::string PostFormulario(std::string_view caminho, std::string_view corpo);
 
  private:
   platform::http::TIdHTTP& m_http;

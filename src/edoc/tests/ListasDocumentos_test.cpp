@@ -325,7 +325,7 @@ TEST_F(Listas, MDFeListaMarcaEGravaObservacoes) {
     EXPECT_TRUE(e.abaMDFeAtiva());
     EXPECT_EQ(e.LblDanfeDacte->Caption(), "DAMDFE");
     EXPECT_TRUE(e.btnEncerra->Visible());
-    EXPECT_FALSE(e.btnInserirCondutor->Visible());
+    EXPECT_TRUE(e.btnInserirCondutor->Visible()) << "the driver inclusion is offered";
     EXPECT_EQ(e.comboModo->Items().Count(), 2);
     platform::db::TQuery& q = *e.Q_MDFe;
     EXPECT_EQ(todas(q, "ID_MDFE"), "801;803;804");
