@@ -96,6 +96,12 @@ std::string CorpoFormulario(const std::vector<std::pair<std::string, std::string
   return r;
 }
 
+std::string LinhasCampos(const std::vector<std::pair<std::string, std::string>>& campos) {
+  std::string r;
+  for (const auto& [nome, valor] : campos) r += nome + "=" + valor + "\r\n";
+  return r;
+}
+
 std::string CaminhoConsulta(std::string_view caminho,
                             const std::vector<std::pair<std::string, std::string>>& parametros) {
   if (parametros.empty()) return std::string(caminho);

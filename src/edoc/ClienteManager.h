@@ -88,6 +88,8 @@ using TDescricaoSituacao = std::function<std::string(const std::string& letra)>;
 std::string CodificaCampo(std::string_view valor);
 /// name=encoded value pairs joined with "&" (names as they are).
 std::string CorpoFormulario(const std::vector<std::pair<std::string, std::string>>& campos);
+/// name=value lines ended by CR LF, values as they are (the e-mail requests post them encoded whole).
+std::string LinhasCampos(const std::vector<std::pair<std::string, std::string>>& campos);
 /// path + "?" + name=encoded value pairs joined with "&"; the path alone without pairs.
 std::string CaminhoConsulta(std::string_view caminho,
                             const std::vector<std::pair<std::string, std::string>>& parametros);

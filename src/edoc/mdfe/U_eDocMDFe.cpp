@@ -948,7 +948,7 @@ void TF_eDoc::enviarEmailMDFe(const std::string& chave, int id, const std::strin
     for (; !q->Eof(); q->Next()) {
       const std::string endereco = texto(*q, "EMAIL");
       const std::string corpo =
-          formulario({{"EmailDestinatario", endereco},
+          LinhasCampos({{"EmailDestinatario", endereco},
                       {"ChaveNota", chave},
                       {"EmailCCo", ""},
                       {"EmailCC", ""},
@@ -956,7 +956,7 @@ void TF_eDoc::enviarEmailMDFe(const std::string& chave, int id, const std::strin
                       {"Texto", "Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"},
                       {"AnexaPDF", "1"}});
       exibirLog("Enviando email...", clBlack);
-      const std::string r = m_conexao->PostFormulario("/ManagerAPIWeb/mdfe/email", corpo);
+      const std::string r = m_conexao->PostTexto("/ManagerAPIWeb/mdfe/email", corpo);
       exibirLog("Recuperando retorno...", clBlack);
       validaException(r);
       exibirLog(r + "! MDFe: " + numero + " ! Destinatário :" + endereco, clGreen);

@@ -471,9 +471,10 @@ TEST_F(MDFeTab, EmailPorEnderecoERecusa) {
   clica("btnReenvia", {{mrYes, "Deseja reenviar o email da MDFe?"}});
   auto m = pedidos("/mdfe/email");
   ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[0].parametros.at("EmailDestinatario"), "a@destino.com.br");
-  EXPECT_EQ(m[0].parametros.at("Assunto"), "Envio de Manifesto Eletrônico de Documentos Fiscais");
-  EXPECT_EQ(m[0].parametros.at("AnexaPDF"), "1");
+  EXPECT_EQ(decodifica(m[0].corpo),
+            "EmailDestinatario=a@destino.com.br\r\nChaveNota=" + chaveMDFe(711) +
+                "\r\nEmailCCo=\r\nEmailCC=\r\nAssunto=Envio de Manifesto Eletrônico de Documentos Fiscais\r\n"
+                "Texto=Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais\r\nAnexaPDF=1\r\n");
   EXPECT_TRUE(logTem("Email enviado! MDFe: 1711 ! Destinatário :b@destino.com.br"));
   // refused: the MDF-e's other address is skipped
   mdfeFalso->RecusaEmail();
