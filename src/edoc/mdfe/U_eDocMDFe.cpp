@@ -149,6 +149,15 @@ bool chaveValida(const std::string& chave) {
   return true;
 }
 
+
+/// MDF-e `id` read by `sql`; none, told why, when it is not authorised (`verbo` what was asked of it).
+std::unique_ptr<TQuery> abreAutorizada(const std::string& sql, int id, const char* verbo) {
+  auto q = abre(sql, {{"ID_MDFE", Variant(id)}});
+  if (texto(*q, "SITUACAO_MDFE") == "A") return q;
+  MessageDlg(std::string("Atenção! Somente é permitido ") + verbo + " uma MDFe na situação \"Autorizada\"!",
+             TMsgDlgType::mtWarning, mbOK);
+  return nullptr;
+}
 }  // namespace
 
 // ---- selection and mode ---------------------------------------------------------------------------
@@ -672,12 +681,8 @@ void TF_eDoc::gerenciaCancelamentoMDFe(TQuery& q) {
 }
 
 void TF_eDoc::cancelarMDFe(int id) {
-  auto q = abre(kSqlCancelamento, {{"ID_MDFE", Variant(id)}});
-  if (texto(*q, "SITUACAO_MDFE") != "A") {
-    MessageDlg("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!", TMsgDlgType::mtWarning,
-               mbOK);
-    return;
-  }
+  auto q = abreAutorizada(kSqlCancelamento, id, "cancelar");
+  if (!q) return;
   const std::string chave = texto(*q, "CHAVE_ACESSO");
   setarSituacaoMDFeProcessamento(id);
   vMensagemCanc.clear();
@@ -758,12 +763,8 @@ void TF_eDoc::gerenciaEncerramentoMDFe(TQuery& q) {
 }
 
 void TF_eDoc::encerrarMDFe(int id) {
-  auto q = abre(kSqlEncerramento, {{"ID_MDFE", Variant(id)}});
-  if (texto(*q, "SITUACAO_MDFE") != "A") {
-    MessageDlg("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!", TMsgDlgType::mtWarning,
-               mbOK);
-    return;
-  }
+  auto q = abreAutorizada(kSqlEncerramento, id, "encerrar");
+  if (!q) return;
   const std::string chave = texto(*q, "CHAVE_ACESSO");
   platform::db::TDatabase& banco = *q->Database();
   const bool propria = !banco.InTransaction();
