@@ -150,6 +150,15 @@ bool chaveValida(const std::string& chave) {
 }
 
 
+/// Stops with a warning unless some MDF-e is ticked and every ticked one is authorised or cancelled; the
+/// warning names the others between `antes` and `depois`.
+void exigeAutorizadasOuCanceladas(TDataSet& q, const std::string& antes, const std::string& depois) {
+  bool algum = false;
+  const std::string recusadas = fora(q, "AC", algum);
+  if (!recusadas.empty()) aviso(antes + recusadas + depois);
+  if (!algum) aviso("Atenção! Selecione uma MDFe para prosseguir! ");
+}
+
 /// MDF-e `id` read by `sql`; none, told why, when it is not authorised (`verbo` what was asked of it).
 std::unique_ptr<TQuery> abreAutorizada(const std::string& sql, int id, const char* verbo) {
   auto q = abre(sql, {{"ID_MDFE", Variant(id)}});
@@ -916,13 +925,9 @@ void TF_eDoc::exportarXmlMDFeFacade() {
 }
 
 void TF_eDoc::verificaSelecaoReenviarEmailMDFe(TDataSet& q) {
-  bool algum = false;
-  const std::string recusadas = fora(q, "AC", algum);
-  if (!recusadas.empty())
-    aviso("Para a(s) mdfe(s) " + recusadas +
-          " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de MDFes Autorizadas ou "
-          "Canceladas! ");
-  if (!algum) aviso("Atenção! Selecione uma MDFe para prosseguir! ");
+  exigeAutorizadasOuCanceladas(q, "Para a(s) mdfe(s) ",
+                               " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                               "MDFes Autorizadas ou Canceladas! ");
 }
 
 void TF_eDoc::gerenciaReenvioEmailsMDFe(TDataSet& q) {
@@ -971,13 +976,9 @@ void TF_eDoc::enviarEmailMDFe(const std::string& chave, int id, const std::strin
 }
 
 void TF_eDoc::verificaSelecaoExportaXMLMDFe(TDataSet& q) {
-  bool algum = false;
-  const std::string recusadas = fora(q, "AC", algum);
-  if (!recusadas.empty())
-    aviso("O(s) MDFe(s) " + recusadas +
-          " selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes Autorizados ou "
-          "Cancelados! ");
-  if (!algum) aviso("Atenção! Selecione uma MDFe para prosseguir! ");
+  exigeAutorizadasOuCanceladas(q, "O(s) MDFe(s) ",
+                               " selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
+                               "Autorizados ou Cancelados! ");
 }
 
 void TF_eDoc::exportarXMLMDFe(const std::string& chave, const std::string& pasta) {
