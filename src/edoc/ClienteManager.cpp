@@ -16,7 +16,7 @@ bool contem(std::string_view texto, std::string_view parte) { return texto.find(
 class Leitor {
  public:
   Leitor(std::string_view linha, std::string_view delimitador) : m_resto(linha), m_d(delimitador) {}
-  /// Fields 1-10 (and 13-14): the text before the next delimiter, the line
+  /// Fields 1-10 (and 13): the text before the next delimiter, the line
   /// cut after it; without one, "" and nothing cut.
   std::string Campo() {
     const std::size_t p = m_d.empty() ? std::string_view::npos : m_resto.find(m_d);
@@ -96,6 +96,12 @@ std::string CorpoFormulario(const std::vector<std::pair<std::string, std::string
   return r;
 }
 
+std::string LinhasCampos(const std::vector<std::pair<std::string, std::string>>& campos) {
+  std::string r;
+  for (const auto& [nome, valor] : campos) r += nome + "=" + valor + "\r\n";
+  return r;
+}
+
 std::string CaminhoConsulta(std::string_view caminho,
                             const std::vector<std::pair<std::string, std::string>>& parametros) {
   if (parametros.empty()) return std::string(caminho);
@@ -141,7 +147,8 @@ TRetornoManager converterRetornoManager(std::string_view linha, double id, std::
     if (aba == TAbaRetorno::MDFe) {
       Leitor m(resto, delimitador);
       r.dataEncerramento = m.Campo();
-      r.protocoloEncerramento = m.Campo();
+      // the last field of the line: no delimiter need follow it
+      r.protocoloEncerramento = m.CampoOuResto();
     } else if (!platform::Trim(resto).empty()) {
       r.xmlDestinatario = extrairXmlProcessado(resto, aba == TAbaRetorno::CTe ? "</cteProc>" : "</nfeProc>");
     }
@@ -265,6 +272,10 @@ std::string TConexaoManager::Post(std::string_view caminho,
 
 std::string TConexaoManager::PostTexto(std::string_view caminho, std::string_view texto) {
   return m_http.Post(m_serverUrl + std::string(caminho), CodificaCampo(texto), "text/html");
+}
+
+std::string TConexaoManager::PostFormulario(std::string_view caminho, std::string_view corpo) {
+  return m_http.Post(m_serverUrl + std::string(caminho), std::string(corpo), "text/html");
 }
 
 }  // namespace edoc

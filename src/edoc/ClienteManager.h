@@ -88,6 +88,8 @@ using TDescricaoSituacao = std::function<std::string(const std::string& letra)>;
 std::string CodificaCampo(std::string_view valor);
 /// name=encoded value pairs joined with "&" (names as they are).
 std::string CorpoFormulario(const std::vector<std::pair<std::string, std::string>>& campos);
+/// name=value lines ended by CR LF, values as they are (the e-mail requests post them encoded whole).
+std::string LinhasCampos(const std::vector<std::pair<std::string, std::string>>& campos);
 /// path + "?" + name=encoded value pairs joined with "&"; the path alone without pairs.
 std::string CaminhoConsulta(std::string_view caminho,
                             const std::vector<std::pair<std::string, std::string>>& parametros);
@@ -141,6 +143,8 @@ class TConexaoManager {
   std::string Post(std::string_view caminho, const std::vector<std::pair<std::string, std::string>>& campos);
   /// POST of a whole text encoded as one form line (CodificaCampo), "text/html"; the body.
   std::string PostTexto(std::string_view caminho, std::string_view texto);
+  /// POST of a form text built by the caller (its values encoded already), "text/html"; the body.
+  std::string PostFormulario(std::string_view caminho, std::string_view corpo);
 
  private:
   platform::http::TIdHTTP& m_http;

@@ -364,7 +364,7 @@ void TF_eDoc::montaBotoes() {
   btnAtualizaStatus = botao(Panel1, "btnAtualizaStatus", "Atualiza", 340, 20, 80,
                             indisponivel("A consulta de status do serviço"));
   btnAtualizaStatus->SetHint("Consulta e Atualiza Status Serviço");
-  btnEncerra = botao(Panel1, "btnEncerra", "Encerra", 424, 20, 80, indisponivel("O encerramento de MDF-e"));
+  btnEncerra = botao(Panel1, "btnEncerra", "Encerra", 424, 20, 80, [this](TObject*) { encerrarFacade(); });
   btnImprime = botao(Panel1, "btnImprime", "Imprime", 4, 66, 80, [this](TObject*) { imprimeFacade(); });
   btnPreview = botao(Panel1, "btnPreview", "Preview", 88, 66, 80, [this](TObject*) { previewFacade(); });
   btnReenvia = botao(Panel1, "btnReenvia", "Reenvia Email", 172, 66, 90, [this](TObject* s) { btnReenviaClick(s); });
@@ -738,6 +738,8 @@ TRetornoManager TF_eDoc::interpretarRetornoManager(int id, const std::string& ch
     TRetornoManager convertido;
     if (!consultar) {
       convertido = converterRetornoManager(texto, id);
+    } else if (abaMDFeAtiva()) {
+      convertido = consultarMDFe(chave, id);
     } else if (TTabSheet* a = PageControl1->ActivePage(); a == TabSheetMDFe || a == TabSheetCTe || a == TabSheetViagem) {
       core::Indisponivel("A consulta de CT-e e MDF-e");
     } else {
@@ -805,6 +807,7 @@ void TF_eDoc::btnEnviaClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
+  if (abaMDFeAtiva()) return enviarMDFe(selecionarMDFe());
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O envio deste documento");
   enviarNFe(selecionarNFe());
@@ -822,6 +825,7 @@ void TF_eDoc::btnResolveClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
+  if (abaMDFeAtiva()) return resolverMDFe(selecionarMDFe());
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O evento de resolver deste documento");
   resolverNFeFacade(selecionarNFe());

@@ -652,6 +652,107 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// billed by order, an imported CT-e nor a re-delivery.
   void verificaSelecaoFaturamento(platform::db::TDataSet& q);
 
+  // ---- the MDF-e TX2 builder (mdfe/U_eDocTX2MDFe.cpp)
+  /// The next MDF-e batch number.
+  double gerarNumeroLoteMDFe();
+  /// The MDF-e's lines (layout 3.00) in mdfe.MDFe, its key in mdfe.chave_acesso, the text stored.
+  void gerarTX2MDFe(TMDFe& mdfe, double lote);
+  void incluirMunicipioCarregamentoMDFe(TMDFe& mdfe);
+  void incluirPercursoMDFe(TMDFe& mdfe);
+  void incluirMunicipioDescargaMDFe(TMDFe& mdfe);
+  void incluirCTeMDFe(TMDFe& mdfe, const std::string& municipio);
+  void incluirCTMDFe(TMDFe& mdfe, const std::string& municipio);
+  void incluirNFeMDFe(TMDFe& mdfe, const std::string& municipio);
+  void incluirNFMDFe(TMDFe& mdfe, const std::string& municipio);
+  void incluirLacresMDFe(TMDFe& mdfe);
+  void incluirRodoviarioMDFe(TMDFe& mdfe);
+  void incluirCIOTMDFe(TMDFe& mdfe);
+  void incluirCondutoresMDFe(TMDFe& mdfe);
+  void incluirReboquesMDFe(TMDFe& mdfe);
+  void incluirValePedagioMDFe(TMDFe& mdfe);
+  void incluirContratanteMDFe(TMDFe& mdfe);
+  void incluirSeguroMDFe(TMDFe& mdfe);
+  void incluirPagamentoMDFe(TMDFe& mdfe);
+  void incluirComponentesMDFe(TMDFe& mdfe);
+  void incluirPrazoMDFe(TMDFe& mdfe);
+  /// ARQUIVO_TX2 of the MDF-e; a failure is ignored.
+  void gravarTX2MDFe(const TMDFe& mdfe);
+  /// 1 when the note (code, version) is in force for the MDF-e's company and model, else 0.
+  int notaTecnicaVigente(const std::string& codigo, const std::string& versao, int id_mdfe);
+  int notaTecnica2021Vigente(int id_mdfe);
+
+  // ---- the MDF-e tab (mdfe/U_eDocMDFe.cpp)
+  /// Item 1 of the selector: (2 "CONTINGENCIA"); any other (1 "NORMAL").
+  std::pair<int, std::string> obterFormaEmissaoMDFe();
+  /// "E" send or "R" resolve: false (after its warning) when the work set may not go.
+  bool validarSelecaoMDFe(const std::string& operacao);
+  /// The active list reopened and the rows of `q` ticked again; a failure is a black line.
+  void reselecionarMDFe(platform::db::TQuery& q);
+  void consultarStatusMDFe();
+  /// The status reply into the environment, the selector and the authority's labels.
+  void exibirStatusMDFe(const std::string& status);
+  void alterarModoMDFe(const std::string& modo);
+  /// The send action over the work set; refused while an invoice of a selected MDF-e's manifest is not valid.
+  void enviarMDFe(platform::db::TQuery& trabalho);
+  void enviarLoteMDFe(platform::db::TQuery& trabalho);
+  void setarFormaEmissaoMDFe(TMDFe& mdfe);
+  /// The raw consult by key (an error reply raises).
+  std::string consultarMDFeTexto(const std::string& chave);
+  TRetornoManager consultarMDFe(const std::string& chave, int id_mdfe);
+  /// The XML first, then the state of the reply (D only while resolving: typing and discarded).
+  void aplicarRetornoMDFe(const TRetornoManager& r, bool resolvendo);
+  /// The reply's XML, else the manager's; an error reply or none leaves the column as it is.
+  void gravarXMLMDFe(const TRetornoManager& r);
+  void exibirRetornoMDFe(const TRetornoManager& r);
+  void setarSituacaoMDFeProcessamento(int id_mdfe);
+  void setarSituacaoMDFeAutorizado(const TRetornoManager& r);
+  void setarSituacaoMDFeEncerrado(const TRetornoManager& r);
+  void setarSituacaoMDFeDenegado(int id_mdfe);
+  void setarSituacaoMDFeDigitacao(int id_mdfe);
+  void setarSituacaoMDFeCancelado(int id_mdfe, const std::string& chave_acesso);
+  /// The cancellation XML through "</procCancMDFe>"; "" on any failure.
+  std::string buscarXMLCancelamentoMDFe(const std::string& chave);
+  void resolverMDFe(platform::db::TQuery& trabalho);
+  TRetornoManager resolverMDFeDocumento(int id_mdfe, const std::string& chave);
+  /// Raises "Problemas ao descartar MDFe do Manager e-Doc!" + the error.
+  void descartarMDFe(const std::string& chave);
+  /// The cancel button on the MDF-e tab: the selection checked, the question, the dialog, each MDF-e cancelled.
+  void cancelarMDFeFacade();
+  void verificaSelecaoCancelamentoMDFe(platform::db::TDataSet& q);
+  void gerenciaCancelamentoMDFe(platform::db::TQuery& q);
+  /// A -> P, then the manager's cancel and the C state in one transaction; a refusal rolls back and
+  /// the MDF-e takes the state consulted.
+  void cancelarMDFe(int id_mdfe);
+  /// The reply's code ("135" records the cancellation in the caller's transaction; any other raises).
+  std::string validaRetornoCancelamentoMDFe(const std::string& retorno, int id_mdfe);
+  /// E-mail and export on the MDF-e tab: the selection checked, the question (and the folder), each MDF-e.
+  void reenviarEmailMDFeFacade();
+  void exportarXmlMDFeFacade();
+  /// "Encerra": only on the MDF-e tab.
+  void encerrarFacade();
+  void gerenciaEncerramentoMDFe(platform::db::TQuery& q);
+  void encerrarMDFe(int id_mdfe);
+  void btnInserirCondutorClick(platform::vcl::TObject* Sender);
+  void inserirCondutorMDFe();
+  /// The driver chosen in the lookup of the suite's drivers; false when none.
+  bool pesquisarCondutor(int& codigo);
+  void gravarCondutorMDFe(platform::db::TDataSet& condutor, int id_mdfe);
+  void verificaSelecaoReenviarEmailMDFe(platform::db::TDataSet& q);
+  void gerenciaReenvioEmailsMDFe(platform::db::TDataSet& q);
+  /// One request per invoicing address; a failure skips the MDF-e's other addresses.
+  void enviarEmailMDFe(const std::string& chave, int id_mdfe, const std::string& numero);
+  void verificaSelecaoExportaXMLMDFe(platform::db::TDataSet& q);
+  /// The manager's XML as pasta/key.xml; a key that is not 44 digits is refused.
+  void exportarXMLMDFe(const std::string& chave, const std::string& pasta);
+  /// Some MDF-e neither in typing nor cancelled lists the NF-e (id_cte 0) or the CT-e (id_nota_fiscal 0).
+  bool existeMDFeAtivoDocumento(int id_nota_fiscal, int id_cte);
+
+  // ---- the NFS-e TX2 builder (nfse/U_eDocTX2NFSe.cpp)
+  /// The company's city is BIRIGUI (upper-cased, trimmed): its own layout, no provider line.
+  bool cidadeBirigui();
+  /// One RPS block of the invoice rNFe.id_nota in rNFe.NFe, stored on the invoice.
+  void gerarNFSe(TNFe& rNFe);
+
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;
   bool FSemControle = false;

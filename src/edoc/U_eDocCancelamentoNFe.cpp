@@ -86,7 +86,7 @@ void TF_eDoc::btnCancelaClick(TObject*) {
 }
 
 void TF_eDoc::cancelarFacade() {
-  if (abaMDFeAtiva()) core::Indisponivel("O cancelamento de MDF-e");
+  if (abaMDFeAtiva()) return cancelarMDFeFacade();
   if (abaCTeAtiva() || (TabSheetViagem->TabVisible() && PageControl1->ActivePage() == TabSheetViagem))
     core::Indisponivel("O cancelamento de CT-e");
   if (abaNFSeAtiva()) core::Indisponivel("O cancelamento de NFS-e");

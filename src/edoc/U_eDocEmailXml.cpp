@@ -99,7 +99,7 @@ void TF_eDoc::btnReenviaClick(TObject*) {
 }
 
 void TF_eDoc::reenviarEmailFacade() {
-  if (abaMDFeAtiva()) core::Indisponivel("O reenvio de e-mail de MDF-e");
+  if (abaMDFeAtiva()) return reenviarEmailMDFeFacade();
   if (abaCTeAtiva()) core::Indisponivel("O reenvio de e-mail de CT-e");
   if (abaNFSeAtiva()) core::Indisponivel("O reenvio de e-mail de NFS-e");
   platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
@@ -235,7 +235,7 @@ void TF_eDoc::incluirEmailsTX2NFSe(std::vector<std::string>& lista, int id) {
 void TF_eDoc::btnExportaClick(TObject*) { exportarXmlFacade(); }
 
 void TF_eDoc::exportarXmlFacade() {
-  if (abaMDFeAtiva()) core::Indisponivel("A exportação de XML de MDF-e");
+  if (abaMDFeAtiva()) return exportarXmlMDFeFacade();
   if (abaCTeAtiva()) core::Indisponivel("A exportação de XML de CT-e");
   platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
   TDataSet& w = selecionarNFe();

@@ -450,7 +450,7 @@ void TF_eDoc::montaListasDocumentos() {
   btnObservacaoMDFe = botao(TabSheetMDFe, "btnObservacaoMDFe", "Observações", 4, 100,
                             [this](TObject* s) { btnObservacaoMDFeClick(s); });
   btnInserirCondutor = botao(TabSheetMDFe, "btnInserirCondutor", "Inserir Condutor", 108, 120,
-                             indisponivel("A inclusão de condutor no MDF-e"));
+                             [this](TObject* s) { btnInserirCondutorClick(s); });
 }
 
 // ---- routing ----------------------------------------------------------------------------------
@@ -543,8 +543,10 @@ void TF_eDoc::gerenciarMDFe() {
         {TabSheetCTe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetRomaneio, TabSheetNFe, TabSheetViagem, TabSheetMDFe},
         TabSheetMDFe);
   Panel4->SetVisible(true);
-  for (TControl* c : std::initializer_list<TControl*>{btnEncerra, btnPreview, btnExporta}) c->SetVisible(true);
-  for (TControl* c : std::initializer_list<TControl*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
+  // the driver inclusion is offered on the tab
+  for (TControl* c : std::initializer_list<TControl*>{btnEncerra, btnPreview, btnExporta, btnInserirCondutor})
+    c->SetVisible(true);
+  for (TControl* c : std::initializer_list<TControl*>{btnComprovante, btnInutiliza, btnDocumentos,
                                                       btnTermoCompromisso, BtnCertificados})
     c->SetVisible(false);
   LblDanfeDacte->SetCaption("DAMDFE");
@@ -621,10 +623,10 @@ void TF_eDoc::PageControl1Change(TObject*) {
   } else if (a == TabSheetMDFe) {
     if (!Q_MDFe->Active()) Q_MDFe->Open();
     else reabre(*Q_MDFe);
-    for (TControl* c : std::initializer_list<TControl*>{btnInserirCondutor, btnComprovante, btnDocumentos,
-                                                        btnTermoCompromisso, btnPreview, btnInutiliza,
-                                                        BtnCertificados})
+    for (TControl* c : std::initializer_list<TControl*>{btnComprovante, btnDocumentos, btnTermoCompromisso,
+                                                        btnPreview, btnInutiliza, BtnCertificados})
       c->SetVisible(false);
+    btnInserirCondutor->SetVisible(true);
     btnEncerra->SetVisible(true);
     btnExporta->SetVisible(true);
     LblDanfeDacte->SetCaption("DAMDFE");
@@ -632,6 +634,13 @@ void TF_eDoc::PageControl1Change(TObject*) {
     configurarConexaoManager(campo(*Q_MDFe, "EMITENTE_CNPJ"));
     carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
     carregarModosMDFe();
+    try {
+      consultarStatusMDFe();
+    } catch (const platform::EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      exibirLog(e.what(), clRed);
+    }
   }
 }
 

@@ -109,7 +109,7 @@ void TF_eDoc::comboModoCloseUp(TObject*) {
     return;
   }
   if (TabSheetCTe->TabVisible() || TabSheetViagem->TabVisible()) core::Indisponivel("A mudança de modo do CT-e");
-  if (TabSheetMDFe->TabVisible()) core::Indisponivel("A mudança de modo do MDF-e");
+  if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().second);
   alterarModoNFe(obterFormaEmissaoNFe().second);
   HabilitarControleContingenciaEPEC(true);
 }
@@ -213,6 +213,14 @@ void TF_eDoc::TimerAtualizaStatusTimer(TObject*) {
 void TF_eDoc::btnAtualizaStatusClick(TObject*) {
   const Variant pais = core::BuscaConfiguracao("CODIGO_PAIS_EMPRESA");
   if (!pais.IsClear() && pais.AsInteger() == 5860) return;
+  if (abaMDFeAtiva()) {
+    try {
+      consultarStatusMDFe();
+    } catch (const std::exception& e) {
+      exibirLog(e.what(), clRed);
+    }
+    return;
+  }
   if (!TabSheetNFe->TabVisible() && !TabSheetRomaneio->TabVisible() && !TabSheetOrdemCompra->TabVisible())
     core::Indisponivel("A consulta de status deste documento");
   try {

@@ -45,6 +45,11 @@
 //   TALVO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(FORMA), TALVO_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO(FORMA)
 //       the CT-e modes 1 Normal, 5 FS-DA, 7 SVC-RS, 8 SVC-SP; the MDF-e modes
 //       1 Normal, 2 Contingência; unknown: NULL.
+//   TALVO_NFE.CHAVE_ACESSO_CONTINGENCIA(ID_NOTA)
+//       the 36 digits of a note issued on security paper (FS-DA): state code,
+//       emission mode, the recipient's document (14), the total in cents (14),
+//       own ICMS 1 or 2 (1 when an item carries ICMS), ICMS ST 2, the day of
+//       issue and a modulo-11 check digit; NULL for an unknown note.
 //   TALVO.VALIDA_GTIN(CODIGO)
 //       1 when the code is a GTIN-8, -12, -13 or -14 of digits whose last one
 //       is its GS1 check digit, else 0 (NULL too).
@@ -206,6 +211,31 @@ void PkgNfe(RoutineList& list) {
     return c->Next() ? c->Value(0) : Variant::Null();
   }));
   list.push_back(Function("TALVO_NFE.DESCRICAO_FORMA_EMISSAO", formaEmissao(kFormaEmissao)));
+  list.push_back(Function("TALVO_NFE.CHAVE_ACESSO_CONTINGENCIA", [](Session& s, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant::Null();
+    platform::oracle::Binds b{{"id", a[0]}};
+    auto c = s.Query(
+        "SELECT SUBSTR(NF.CHAVE_ACESSO, 1, 2), TO_CHAR(NVL(NF.FORMA_EMISSAO, 1)),"
+        " LPAD(NVL(TALVO.SO_NUMERO(NF.DOCUMENTO_DEST), '0'), 14, '0'),"
+        " LPAD(TO_CHAR(ROUND(NVL(NF.VALOR_TOTAL, 0) * 100)), 14, '0'),"
+        " (SELECT DECODE(SIGN(NVL(SUM(I.VALOR_ICMS), 0)), 1, '1', '2') FROM TALVO_NFE.ITEM_NOTA I"
+        "   WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL),"
+        " TO_CHAR(NF.DATA_EMISSAO, 'DD')"
+        " FROM TALVO_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :id",
+        b);
+    if (!c->Next()) return Variant::Null();
+    std::string t;
+    for (int i = 0; i < 6; ++i) t += (i == 5 || i == 4) && c->Value(i).IsClear() ? (i == 4 ? "2" : "00")
+                                                                                 : c->Value(i).AsString();
+    t.insert(t.size() - 2, "2");  // ICMS ST
+    int soma = 0, peso = 2;
+    for (auto it = t.rbegin(); it != t.rend(); ++it) {
+      soma += (*it - '0') * peso;
+      peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int dv = 11 - soma % 11;
+    return Variant(t + std::to_string(dv >= 10 ? 0 : dv));
+  }));
   list.push_back(Function("TALVO.VALIDA_GTIN", [](Session&, Args& a) {
     const std::string c = a.empty() || a[0].IsClear() ? std::string() : platform::Trim(a[0].AsString());
     if (c.size() != 8 && c.size() != 12 && c.size() != 13 && c.size() != 14) return Variant(0);

@@ -32,6 +32,18 @@ class EDocSuite : public entry_invoice::teste::NotaSuite {
          {{"h", platform::Variant(host)}, {"p", platform::Variant(std::to_string(porta))},
           {"s", platform::Variant(kSenha)}});
   }
+  /// A form text decoded ("+" a blank, "%XX" its byte).
+  static std::string decodifica(const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '+') r += ' ';
+      else if (s[i] == '%' && i + 2 < s.size()) {
+        r += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else r += s[i];
+    }
+    return r;
+  }
 };
 
 }  // namespace edoc::teste

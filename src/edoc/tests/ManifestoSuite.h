@@ -54,18 +54,6 @@ class ManifestoSuite : public EDocSuite {
          "VALUES (301, 1, 41, 301)");
     Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
   }
-  /// A form line's value decoded ("+" a blank, "%XX" its byte).
-  static std::string decodifica(const std::string& s) {
-    std::string r;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '+') r += ' ';
-      else if (s[i] == '%' && i + 2 < s.size()) {
-        r += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else r += s[i];
-    }
-    return r;
-  }
   /// An answer of clica that is the folder dialog's, given that folder.
   static constexpr int kPasta = -1;
   /// The list the manager opens on: manifest 500, or the NF-e of services of set 20 (notaNFSe).

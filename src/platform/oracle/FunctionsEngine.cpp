@@ -11,6 +11,7 @@
 // names in order ("" for a positional one), placed by ArgumentPositions.
 #include "platform/oracle/Functions_p.h"
 #include "platform/oracle/Routine.h"
+#include "platform/os/Settings.h"
 
 #include <sqlite3.h>
 
@@ -85,6 +86,14 @@ void fnSysdate(sqlite3_context* c, int, sqlite3_value**) {
 }
 void fnUser(sqlite3_context* c, int, sqlite3_value**) {
   resultText(c, engineOf(c).user);
+}
+// The session's time zone as Oracle gives it ("-03:00"), from the setting FusoHorarioSessao.
+void fnSessionTz(sqlite3_context* c, int, sqlite3_value**) {
+  try {
+    resultText(c, platform::os::Setting("FusoHorarioSessao", "-03:00"));
+  } catch (const std::exception& e) {
+    resultError(c, e.what());
+  }
 }
 void fnUid(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int64(c, engineOf(c).uid); }
 
@@ -186,6 +195,7 @@ void fnCall(sqlite3_context* c, int n, sqlite3_value** v) {
 const FunctionDef kFunctions[] = {
     {"ORA_SYSDATE", 0, fnSysdate, false},         {"ORA_USER", 0, fnUser, false},
     {"ORA_UID", 0, fnUid, false},                 {"ORA_NEXTVAL", 1, fnNextval, false},
+    {"ORA_SESSIONTZ", 0, fnSessionTz, false},
     {"ORA_CURRVAL", 1, fnCurrval, false},         {"ORA_ROWNUM_PEEK", 1, fnRownumPeek, false},
     {"ORA_ROWNUM_TAKE", 1, fnRownumTake, false},  {"ORA_ROWNUM_SEL", 2, fnRownumSel, false},
     {"ORA_CALL", -1, fnCall, false},              {"ORA_TONUM", 1, fnToNum, true},

@@ -134,6 +134,10 @@ struct NamePass {
         }
         return;
       }
+      if (first == "SESSIONTIMEZONE" && !callParens) {
+        out.push_back(word("ORA_SESSIONTZ()"));
+        return;
+      }
       if (first == "USER" && !callParens) {
         out.push_back(word("ORA_USER()"));
         return;

@@ -55,6 +55,8 @@ CREATE TABLE TALVO.CONFIG_TALVO (
 ALTER TABLE TALVO.CONFIG_TALVO ADD RECUPERA_IPI NUMBER(1);
 -- 1: the favoured party's CPF or CNPJ of a payment modality is checked by its digits
 ALTER TABLE TALVO.CONFIG_TALVO ADD VALIDAR_CNPJ_CPF NUMBER(1);
+-- The employees' function that drives the suite's vehicles (the MDF-e driver lookup).
+ALTER TABLE TALVO.CONFIG_TALVO ADD CODIGO_FUNCAO_MOTORISTA NUMBER(10);
 -- the payable list's receipt: 1 shows its button; the layout ("LAYOUT_B" to "LAYOUT_F", else layout A)
 ALTER TABLE TALVO.CONFIG_TALVO ADD RECIBO_TITULO_PAGAR NUMBER(1);
 ALTER TABLE TALVO.CONFIG_TALVO ADD IMPRIME_RECIBO_PAGAR VARCHAR2(20);

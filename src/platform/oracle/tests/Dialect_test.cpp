@@ -229,6 +229,7 @@ const Caso kCasos[] = {
     {"all_tab_columns", "SELECT COLUMN_NAME, DATA_TYPE FROM ALL_TAB_COLUMNS WHERE OWNER = 'TALVO_VEN' "
                         "AND TABLE_NAME = 'ENTIDADE' ORDER BY COLUMN_ID", "ID|NUMBER;NOME|VARCHAR2"},
     {"user", "SELECT USER FROM DUAL", "TALVO"},
+    {"session time zone", "SELECT SESSIONTIMEZONE FROM DUAL", "-03:00"},
     // DELETE without FROM, with an alias; long enough that adding FROM regrows the token list
     {"delete without from", "DELETE TALVO_MAT.NOTA N WHERE N.FORN = 9 AND N.NOME IN ('x', 'y')", ""},
 };
