@@ -281,6 +281,30 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
   int geraDocSemValidadeFiscal(int id_nota_fiscal);
 
+  // ---- the CT-e TX2 builder (cte/U_eDocTX2CTe.cpp)
+  /// The next CT-e batch number; the "incluirenviCTe" block appended unless the layout is 4.00.
+  double gerarLoteCTe(std::vector<std::string>& lista);
+  /// The incluirCTe block and its sub-blocks in r.CTe, r.chave_acesso set, the text stored on the CT-e.
+  void gerarTX2CTe(TCTe& r);
+  void gerarTX2CTeDocumentos(TCTe& r);
+  void gerarTX2CTeComponentes(TCTe& r);
+  void gerarTX2CTeCarga(TCTe& r);
+  void gerarTX2CTeSeguro(TCTe& r);
+  void gerarTX2CTeDocAnterior(TCTe& r);
+  void gerarTX2CTeMultimodal(TCTe& r);
+  void gerarTX2CTeComplemento(TCTe& r);
+  void gerarTX2CTeComponentesComplemento(TCTe& r, int id_cte_complemento);
+  void gerarTX2CTeValePedagio(TCTe& r);
+  void gerarTX2CTeVeiculos(TCTe& r);
+  void gerarTX2CTeMotoristas(TCTe& r);
+  void gerarTX2CTeEmail(TCTe& r);
+  /// The text in ARQUIVO_TX2 of the CT-e; a failure is ignored.
+  void gravarTX2CTe(const TCTe& r);
+  /// The checks of one CT-e before it joins a batch; each failure a red line.
+  bool validarCTeEnvio(const std::string& numero, double id_cte);
+  /// A state code (two letters, any case) or an empty text.
+  static bool validaUF(const std::string& uf);
+
   // ---- the NF-e TX2 builder (U_eDocTX2NFe.cpp)
   /// The current row's field lines; null columns and the last (key) column are not written.
   static void adicionarCamposTX2(std::vector<std::string>& lista, platform::db::TDataSet& q);
