@@ -804,6 +804,10 @@ void TF_eDoc::btnEnviaClick(TObject*) {
                TMsgDlgType::mtWarning, mbOK);
     platform::Abort();
   }
+  if (!abaMDFeAtiva() && abaCTeAtiva()) {
+    enviarCTe(selecionarCTe());
+    return;
+  }
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O envio deste documento");
   enviarNFe(selecionarNFe());

@@ -281,6 +281,31 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
   int geraDocSemValidadeFiscal(int id_nota_fiscal);
 
+  // ---- the CT-e send (cte/U_eDocEnvioCTe.cpp)
+  /// The mode chosen on a CT-e tab: 1 Normal, 5 FS-DA, 7 SVC-RS, 8 SVC-SP.
+  std::pair<int, std::string> obterFormaEmissaoCTe();
+  void setarFormaEmissaoCTe(TCTe& r);
+  void setarSituacaoCTeProcessamento(double id_cte);
+  void setarSituacaoCTeAutorizado(const TRetornoManager& r);
+  void setarSituacaoCTeDigitacao(double id_cte);
+  void setarSituacaoCTeDenegado(double id_cte);
+  /// tipo "R": cancelled at the authority (the suite's steps run here), "N": by this form.
+  void setarSituacaoCTeCancelado(const std::string& chave, const std::string& tipo, double id_cte);
+  TRetornoManager consultarCTe(const std::string& chave, double id_cte);
+  /// The cancellation event's XML; "" on any error.
+  std::string buscarXMLCancelamentoCTe(const std::string& chave);
+  void gravarXMLCTe(const TRetornoManager& r);
+  /// The XML, then the state the reply's letter names (A, G, C, P).
+  void aplicarRetornoCTe(const TRetornoManager& r);
+  void exibirRetornoCTe(const TRetornoManager& r);
+  void consultarStatusCTe();
+  /// "E" send or "R" resolve: each refused rule a warning.
+  bool validarSelecaoCTe(const std::string& operacao);
+  void reselecionarCTe(platform::db::TQuery& trabalho);
+  /// "Envia" on a CT-e tab: checks, status, the batch; errors as red lines.
+  void enviarCTe(platform::db::TQuery& trabalho);
+  TRetornoManager enviarLoteCTe(platform::db::TQuery& trabalho);
+
   // ---- the CT-e TX2 builder (cte/U_eDocTX2CTe.cpp)
   /// The next CT-e batch number; the "incluirenviCTe" block appended unless the layout is 4.00.
   double gerarLoteCTe(std::vector<std::string>& lista);
