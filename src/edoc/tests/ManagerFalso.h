@@ -36,11 +36,14 @@
 #include "platform/os/Settings.h"
 
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <strings.h>
 
@@ -72,6 +75,26 @@ struct AjustesTeste {
   AjustesTeste(const AjustesTeste&) = delete;
   AjustesTeste& operator=(const AjustesTeste&) = delete;
 };
+
+/// The faults of one request in the tests of every request.
+enum class Falha { Erro500, Lixo, Demora, Excecao };
+
+/// A script for Roteiro: while `ativo`, a request whose path ends in `caminho`
+/// meets `falha` (on "/modo" only its GetConfig request); a delay outlasts LimiteCurto.
+inline std::function<std::optional<Resposta>(const Pedido&)> RoteiroDeFalha(const bool& ativo, std::string caminho,
+                                                                          Falha falha) {
+  return [&ativo, caminho, falha](const Pedido& p) -> std::optional<Resposta> {
+    const bool alvo = p.caminho.size() >= caminho.size() &&
+                      p.caminho.compare(p.caminho.size() - caminho.size(), std::string::npos, caminho) == 0;
+    if (!ativo || !alvo) return std::nullopt;
+    if (caminho == "/modo" && !p.parametros.count("GetConfig")) return std::nullopt;
+    if (falha == Falha::Erro500) return Resposta{500, "erro interno"};
+    if (falha == Falha::Lixo) return Resposta{200, "\x01\x02<html>lixo"};
+    if (falha == Falha::Excecao) return Resposta{200, "EXCEPTION|EspdManException|falhou"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return Resposta{200, "tarde demais"};
+  };
+}
 
 /// One document as the manager keeps it (consult field names in comments).
 struct DocumentoFalso {

@@ -7,6 +7,7 @@
 #include "core/utils/Radix64.h"
 #include "core/utils/SHA1.h"
 #include "edoc/tests/CTeSuite.h"
+#include "edoc/tests/Gabarito.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
 #include "platform/vcl/StdCtrls.h"
@@ -47,17 +48,7 @@ class TX2CTe : public teste::CTeSuite {
     leiaute(v);
     abreForm();
   }
-  void confere(const std::string& gerado, const std::string& nome) {
-    std::ifstream in("tests/data/" + nome);
-    ASSERT_TRUE(in) << nome;
-    std::vector<std::string> esperado, obtido;
-    for (std::string l; std::getline(in, l);) esperado.push_back(l);
-    std::istringstream g(gerado);
-    for (std::string l; std::getline(g, l);) obtido.push_back(l);
-    for (std::size_t i = 0; i < std::max(esperado.size(), obtido.size()); ++i)
-      EXPECT_EQ(i < obtido.size() ? obtido[i] : "<fim>", i < esperado.size() ? esperado[i] : "<fim>")
-          << nome << " linha " << i + 1;
-  }
+  void confere(const std::string& gerado, const std::string& nome) { teste::ConfereGabarito(gerado, nome); }
   std::vector<std::string> gera(int id, std::string* chave = nullptr) {
     TCTe r;
     r.id_cte = id;
