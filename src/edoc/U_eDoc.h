@@ -281,6 +281,55 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// gera_doc_sem_validade_fiscal of the sales-order category of the NF-e's outgoing note; 0 without one.
   int geraDocSemValidadeFiscal(int id_nota_fiscal);
 
+  // ---- the CT-e send (cte/U_eDocEnvioCTe.cpp)
+  /// The mode chosen on a CT-e tab: 1 Normal, 5 FS-DA, 7 SVC-RS, 8 SVC-SP.
+  std::pair<int, std::string> obterFormaEmissaoCTe();
+  void setarFormaEmissaoCTe(TCTe& r);
+  void setarSituacaoCTeProcessamento(double id_cte);
+  void setarSituacaoCTeAutorizado(const TRetornoManager& r);
+  void setarSituacaoCTeDigitacao(double id_cte);
+  void setarSituacaoCTeDenegado(double id_cte);
+  /// tipo "R": cancelled at the authority (the suite's steps run here), "N": by this form.
+  void setarSituacaoCTeCancelado(const std::string& chave, const std::string& tipo, double id_cte);
+  TRetornoManager consultarCTe(const std::string& chave, double id_cte);
+  /// The cancellation event's XML; "" on any error.
+  std::string buscarXMLCancelamentoCTe(const std::string& chave);
+  void gravarXMLCTe(const TRetornoManager& r);
+  /// The XML, then the state the reply's letter names (A, G, C, P).
+  void aplicarRetornoCTe(const TRetornoManager& r);
+  void exibirRetornoCTe(const TRetornoManager& r);
+  void consultarStatusCTe();
+  /// "E" send or "R" resolve: each refused rule a warning.
+  bool validarSelecaoCTe(const std::string& operacao);
+  void reselecionarCTe(platform::db::TQuery& trabalho);
+  /// "Envia" on a CT-e tab: checks, status, the batch; errors as red lines.
+  void enviarCTe(platform::db::TQuery& trabalho);
+  TRetornoManager enviarLoteCTe(platform::db::TQuery& trabalho);
+
+  // ---- the CT-e TX2 builder (cte/U_eDocTX2CTe.cpp)
+  /// The next CT-e batch number; the "incluirenviCTe" block appended unless the layout is 4.00.
+  double gerarLoteCTe(std::vector<std::string>& lista);
+  /// The incluirCTe block and its sub-blocks in r.CTe, r.chave_acesso set, the text stored on the CT-e.
+  void gerarTX2CTe(TCTe& r);
+  void gerarTX2CTeDocumentos(TCTe& r);
+  void gerarTX2CTeComponentes(TCTe& r);
+  void gerarTX2CTeCarga(TCTe& r);
+  void gerarTX2CTeSeguro(TCTe& r);
+  void gerarTX2CTeDocAnterior(TCTe& r);
+  void gerarTX2CTeMultimodal(TCTe& r);
+  void gerarTX2CTeComplemento(TCTe& r);
+  void gerarTX2CTeComponentesComplemento(TCTe& r, int id_cte_complemento);
+  void gerarTX2CTeValePedagio(TCTe& r);
+  void gerarTX2CTeVeiculos(TCTe& r);
+  void gerarTX2CTeMotoristas(TCTe& r);
+  void gerarTX2CTeEmail(TCTe& r);
+  /// The text in ARQUIVO_TX2 of the CT-e; a failure is ignored.
+  void gravarTX2CTe(const TCTe& r);
+  /// The checks of one CT-e before it joins a batch; each failure a red line.
+  bool validarCTeEnvio(const std::string& numero, double id_cte);
+  /// A state code (two letters, any case) or an empty text.
+  static bool validaUF(const std::string& uf);
+
   // ---- the NF-e TX2 builder (U_eDocTX2NFe.cpp)
   /// The current row's field lines; null columns and the last (key) column are not written.
   static void adicionarCamposTX2(std::vector<std::string>& lista, platform::db::TDataSet& q);

@@ -16,6 +16,7 @@
 // an XML the manager cannot give is left unset (red line), and a failing
 // write leaves the note as it was.
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
@@ -39,6 +40,11 @@ using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TQuery;
 
+using envio::estado;
+using envio::executa;
+using envio::linhas;
+using envio::segundoCampo;
+
 namespace {
 
 constexpr int kLimiteEnvio = 50;
@@ -47,48 +53,6 @@ constexpr int kPaisParaguai = 5860;
 constexpr const char* kCamposLote =
     "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
     "xmldestinatario";
-
-/// Runs one statement (a PL/SQL block or DML) with its parameters.
-void executa(const std::string& sql, std::initializer_list<std::pair<const char*, Variant>> ps) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : ps) q->ParamByName(nome).SetValue(valor);
-  q->ExecSQL();
-}
-
-/// A state block; a failure raised as prefix + CR + the database's text.
-void estado(const std::string& prefixo, const std::string& sql,
-            std::initializer_list<std::pair<const char*, Variant>> ps) {
-  try {
-    executa(sql, ps);
-  } catch (const platform::Exception& e) {
-    throw platform::Exception(prefixo + "\r" + e.what());
-  }
-}
-
-std::vector<std::string> linhas(const std::string& texto) {
-  std::vector<std::string> r;
-  std::string l;
-  for (char c : texto) {
-    if (c == '\n') {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      r.push_back(l);
-      l.clear();
-    } else {
-      l += c;
-    }
-  }
-  if (!l.empty()) r.push_back(l);
-  return r;
-}
-
-/// The text between the first and the second delimiter; "" without them.
-std::string segundoCampo(const std::string& linha, const std::string& delimitador) {
-  const std::size_t a = linha.find(delimitador);
-  if (a == std::string::npos) return {};
-  const std::size_t b = linha.find(delimitador, a + delimitador.size());
-  return b == std::string::npos ? std::string() : linha.substr(a + delimitador.size(), b - a - delimitador.size());
-}
 
 std::string maiusculas(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -17,6 +17,7 @@ constexpr Package kPackages[] = {
     PkgItemEntradaDifal,
     PkgNotaEntradaEditor,
     PkgMde,
+    PkgCte,
     PkgItemEntrada,
     PkgTabelaRateio,
     PkgNotaEntradaVinculos,

@@ -50,6 +50,7 @@ void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_
 /// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
 void PkgNotaEntradaEditor(RoutineList& list);
 void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
+void PkgCte(RoutineList& list);          ///< TALVO_FIS.PKG_CTE.CANCELAR_CTE
 void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO
 void PkgTabelaRateio(RoutineList& list);  ///< TALVO_GER.PKG_TABELA_RATEIO_ITEM
 /// What an invoice's links read: TALVO_MAT.PKG_ORDEM_COMPRA.CONCATENA_FORMA_PAGAMENTO, TALVO_FIN.VALOR_INDICE.

@@ -288,22 +288,13 @@ TEST_F(Envio, ContingenciaFsdaEPalavrasDoManager) {
 TEST_F(Envio, FalhasEmCadaPedidoNadaAutorizam) {
   fake.Desfecho(kChaveSaida, desfecho("AUTORIZADA", "Autorizado o uso da NF-e", kXml));
   const char* caminhos[] = {"/status", "/modo", "/envia", "/consulta"};
-  enum class Falha { Erro500, Lixo, Demora };
+  using teste::Falha;
   for (const char* caminho : caminhos)
     for (Falha falha : {Falha::Erro500, Falha::Lixo, Falha::Demora}) {
       SCOPED_TRACE(std::string(caminho) + " " + std::to_string(int(falha)));
       Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', PROTOCOLO = NULL WHERE ID_NOTA_FISCAL = 901");
       bool ativo = false;
-      fake.Roteiro([&, caminho, falha](const Pedido& p) -> std::optional<Resposta> {
-        const bool alvo = p.caminho.size() >= std::strlen(caminho) &&
-                          p.caminho.compare(p.caminho.size() - std::strlen(caminho), std::string::npos, caminho) == 0;
-        if (!ativo || !alvo) return std::nullopt;
-        if (std::string(caminho) == "/modo" && !p.parametros.count("GetConfig")) return std::nullopt;
-        if (falha == Falha::Erro500) return Resposta{500, "erro interno"};
-        if (falha == Falha::Lixo) return Resposta{200, "\x01\x02<html>lixo"};
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        return Resposta{200, "tarde demais"};
-      });
+      fake.Roteiro(teste::RoteiroDeFalha(ativo, caminho, falha));
       std::optional<teste::AjustesTeste::LimiteCurto> curto;
       if (falha == Falha::Demora) curto.emplace();
       naTela([&](TF_eDoc& f) {

@@ -6,9 +6,10 @@
 //   GET  .../{nfe,cte,nfce,mdfe}/consulta   one line per document matching
 //        Filtro=chave=K (or lote=N), the fields of Campos in their order,
 //        joined by Delimitador; xml* fields as "<![CDATA[" + XML + "]]>"
-//   POST .../envia   arquivo = TX2; each INCLUIR..SALVAR block becomes a
-//        document (key from Id_A03 without "NFe", or ChaveAcesso, names in
-//        any case) with the outcome scripted in Desfechos for its key
+//   POST .../envia   arquivo = TX2; each INCLUIR..SALVAR (incluirCTe..salvarCTe)
+//        block becomes a document (key from Id_A03 without "NFe", id_3
+//        without "CTe", or ChaveAcesso, names in any case; the batch from
+//        NumLote or idLote) with the outcome scripted in Desfechos for its key
 //        (authorised by default); a batch ending "ignorarmodo=true" is counted
 //   POST .../resolve chaveNota: the scripted resolution of the key applied;
 //        an unknown key answers EspdManNFeHandleNotFoundException
@@ -35,11 +36,14 @@
 #include "platform/os/Settings.h"
 
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <strings.h>
 
@@ -71,6 +75,26 @@ struct AjustesTeste {
   AjustesTeste(const AjustesTeste&) = delete;
   AjustesTeste& operator=(const AjustesTeste&) = delete;
 };
+
+/// The faults of one request in the tests of every request.
+enum class Falha { Erro500, Lixo, Demora, Excecao };
+
+/// A script for Roteiro: while `ativo`, a request whose path ends in `caminho`
+/// meets `falha` (on "/modo" only its GetConfig request); a delay outlasts LimiteCurto.
+inline std::function<std::optional<Resposta>(const Pedido&)> RoteiroDeFalha(const bool& ativo, std::string caminho,
+                                                                          Falha falha) {
+  return [&ativo, caminho, falha](const Pedido& p) -> std::optional<Resposta> {
+    const bool alvo = p.caminho.size() >= caminho.size() &&
+                      p.caminho.compare(p.caminho.size() - caminho.size(), std::string::npos, caminho) == 0;
+    if (!ativo || !alvo) return std::nullopt;
+    if (caminho == "/modo" && !p.parametros.count("GetConfig")) return std::nullopt;
+    if (falha == Falha::Erro500) return Resposta{500, "erro interno"};
+    if (falha == Falha::Lixo) return Resposta{200, "\x01\x02<html>lixo"};
+    if (falha == Falha::Excecao) return Resposta{200, "EXCEPTION|EspdManException|falhou"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return Resposta{200, "tarde demais"};
+  };
+}
 
 /// One document as the manager keeps it (consult field names in comments).
 struct DocumentoFalso {
@@ -210,7 +234,7 @@ class ManagerFalso {
     if (n == "nnf" || n == "numero" || n == "nct" || n == "nrps") return d.numero;
     if (n == "serie") return d.serie;
     if (n == "nprotcanc") return d.nprotcanc;
-    if (n == "xmlcancdestinatario")
+    if (n == "xmlcancdestinatario" || n == "xmlctecancelamento")
       return d.xmlCancelamento.empty() ? std::string() : "<![CDATA[" + d.xmlCancelamento + "]]>";
     if (n.rfind("xml", 0) == 0) return d.xml.empty() ? std::string() : "<![CDATA[" + d.xml + "]]>";
     return {};
@@ -239,21 +263,24 @@ class ManagerFalso {
     std::istringstream in(tx2);
     for (std::string linha; std::getline(in, linha);) {
       if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-      if (linha == "INCLUIR") {
+      if (linha == "INCLUIR" || linha == "incluirCTe") {
         atual.clear();
         bloco = &atual;
         continue;
       }
-      if (linha == "SALVAR" && bloco) {
+      if ((linha == "SALVAR" || linha == "salvarCTe") && bloco) {
         DocumentoFalso d;
         std::string chave = valor(atual, "Id_A03");
+        if (chave.empty()) chave = valor(atual, "id_3");
         if (chave.empty()) chave = valor(atual, "ChaveAcesso");
-        if (chave.rfind("NFe", 0) == 0) chave = chave.substr(3);
+        if (chave.rfind("NFe", 0) == 0 || chave.rfind("CTe", 0) == 0) chave = chave.substr(3);
         if (m_desfechos.count(chave)) d = m_desfechos[chave];
         d.chave = chave;
         d.lote = lote;
         if (d.numero.empty()) d.numero = valor(atual, "nNF_B08");
+        if (d.numero.empty()) d.numero = valor(atual, "nCT_12");
         if (d.serie.empty()) d.serie = valor(atual, "serie_B07");
+        if (d.serie.empty()) d.serie = valor(atual, "serie_11");
         d.tx2 = atual;
         m_documentos[chave] = d;
         bloco = nullptr;
@@ -261,7 +288,8 @@ class ManagerFalso {
       }
       const std::size_t igual = linha.find('=');
       if (igual == std::string::npos) continue;
-      if (!bloco && linha.compare(0, igual, "NumLote") == 0) lote = linha.substr(igual + 1);
+      if (!bloco && (linha.compare(0, igual, "NumLote") == 0 || linha.compare(0, igual, "idLote") == 0))
+        lote = linha.substr(igual + 1);
       if (!bloco && linha == "ignorarmodo=true") ++m_ignorouModo;
       if (bloco) (*bloco)[linha.substr(0, igual)] = linha.substr(igual + 1);
     }

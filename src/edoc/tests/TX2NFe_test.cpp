@@ -5,6 +5,7 @@
 #include "edoc/U_eDoc.h"
 
 #include "core/RotinasBanco.h"
+#include "edoc/tests/Gabarito.h"
 #include "edoc/tests/NFeSuite.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
@@ -38,17 +39,7 @@ class TX2 : public teste::NFeSuite {
     NFeSuite::TearDown();
   }
   /// The golden file tests/data/<nome>, line by line.
-  void confere(const std::string& gerado, const std::string& nome) {
-    std::ifstream in("tests/data/" + nome);
-    ASSERT_TRUE(in) << nome;
-    std::vector<std::string> esperado, obtido;
-    for (std::string l; std::getline(in, l);) esperado.push_back(l);
-    std::istringstream g(gerado);
-    for (std::string l; std::getline(g, l);) obtido.push_back(l);
-    for (std::size_t i = 0; i < std::max(esperado.size(), obtido.size()); ++i)
-      EXPECT_EQ(i < obtido.size() ? obtido[i] : "<fim>", i < esperado.size() ? esperado[i] : "<fim>")
-          << nome << " linha " << i + 1;
-  }
+  void confere(const std::string& gerado, const std::string& nome) { teste::ConfereGabarito(gerado, nome); }
   std::vector<std::string> log() const { return form->RichProgresso->Lines().Lines(); }
   std::string gera(int id) {
     TNFe r;

@@ -623,6 +623,14 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       // the transport documents: a CT-e takes its insurance rows, an MDF-e its documents; a category
       // or a trip that names them refuses their delete
       {"TALVO_FIS.CTE_SEGURO", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_DOCUMENTO", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_SERVICO_COMPONENTE", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_CARGA", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_VALE_PEDAGIO", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_VEICULO", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_MOTORISTA", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_COMPLEMENTO", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
+      {"TALVO_FIS.CTE_COMPLEMENTO_COMPONENTE", "ID_CTE_COMPLEMENTO", "TALVO_FIS.CTE_COMPLEMENTO", "CASCADE"},
       {"TALVO_FIS.MDFE_DOCUMENTO", "ID_MDFE", "TALVO_FIS.MDFE", "CASCADE"},
       // an MDF-e takes its trip rows, its freight payment its components and instalments, a policy its endorsements
       {"TALVO_FIS.MDFE_LOCAL_CARREGAMENTO", "ID_MDFE", "TALVO_FIS.MDFE", "CASCADE"},
