@@ -31,6 +31,7 @@ constexpr Package kPackages[] = {
     PkgItemPedidoLote,
     PkgPedido,
     PkgNotaSaida,
+    PkgPdv,
 };
 
 }  // namespace

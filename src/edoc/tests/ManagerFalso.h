@@ -248,7 +248,8 @@ class ManagerFalso {
         DocumentoFalso d;
         std::string chave = valor(atual, "Id_A03");
         if (chave.empty()) chave = valor(atual, "ChaveAcesso");
-        if (chave.rfind("NFe", 0) == 0) chave = chave.substr(3);
+        if (chave.rfind("NFCE", 0) == 0) chave = chave.substr(4);
+        else if (chave.rfind("NFe", 0) == 0 || chave.rfind("NFE", 0) == 0) chave = chave.substr(3);
         if (m_desfechos.count(chave)) d = m_desfechos[chave];
         d.chave = chave;
         d.lote = lote;

@@ -685,6 +685,16 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       // a printed carta frete keeps its printings; an order item takes its cost rows
       {"TALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "SEQUENCIAL_CARTA_FRETE", "TALVO_FIS.CTE_CARTA_FRETE", "NO ACTION"},
       {"TALVO_MAT.ITEM_COMPRA_CUSTO", "ID_ITEM_COMPRA", "TALVO_MAT.ITEM_COMPRA", "CASCADE"},
+      // a sale takes its items, receipts and their card operations; a point of sale with sales, closings
+      // or mode log rows, a payment form or card operator in use refuse their delete
+      {"TALVO_PDV.CUPOM_ITEM", "ID_CUPOM", "TALVO_PDV.CUPOM", "CASCADE"},
+      {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_CUPOM", "TALVO_PDV.CUPOM", "CASCADE"},
+      {"TALVO_PDV.TEF_OPERACAO", "ID_CUPOM_RECEBIMENTO", "TALVO_PDV.CUPOM_RECEBIMENTO", "CASCADE"},
+      {"TALVO_PDV.CUPOM", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
+      {"TALVO_PDV.FECHAMENTO", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
+      {"TALVO_PDV.PDV_LOG_TIPO_EMISSAO", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
+      {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_FORMA_PAGAMENTO", "TALVO_PDV.FORMA_PAGAMENTO", "NO ACTION"},
+      {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_TEF_OPERADORA", "TALVO_PDV.TEF_OPERADORA", "NO ACTION"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)
