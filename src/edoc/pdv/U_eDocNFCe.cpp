@@ -171,8 +171,8 @@ void gravarCancelamentoCupom(double id, const std::string& data, const std::stri
 
 TRetornoManager consultarDocumentoConsumidor(TF_eDoc& f, const std::string& chave, double id, TTipoEnvioNFCe tipo) {
   const std::string visao = nfce(tipo) ? "TspdNFCe" : "TspdNFe";
-  const std::string r = f.Conexao().Get(caminho(tipo, "consulta") + "?limite=1&Campos=" + kCamposConsulta +
-                                        "&Visao=" + visao + "&Filtro=chave=" + CodificaCampo(chave));
+  const std::string r = f.Conexao().Consulta(
+      caminho(tipo, "consulta"), {{"limite", "1"}, {"Campos", kCamposConsulta}, {"Visao", visao}, {"Filtro", "chave=" + chave}});
   TRetornoManager c = converterRetornoConsumidor(r, id, f.Conexao().Delimitador(), descricaoCupom());
   if (c.descricaoRetorno == "100" || c.codigoRetorno == "100" || c.codigoRetorno == "150") {
     if (!nfce(tipo)) c.descricaoRetorno = "Autorizado o uso da NFe";
@@ -355,11 +355,12 @@ Enviado enviarDocumento(TF_eDoc& f, TRichEdit* fita, const TFormaEmissao& forma,
     gravarTX2Cupom(id, corpo);
     log("   Enviando arquivo...");
     log("   Aguardando retorno da SEFAZ...");
-    const std::string envio = f.Conexao().Post(caminho(tipo, "envia"), {{"arquivo", CodificaCampo(corpo)}});
-    const std::string consulta =
-        f.Conexao().Get(caminho(tipo, "consulta") + "?&Campos=" + kCamposConsulta + "&Visao=" +
-                        (nfce(tipo) ? "TspdNFCe" : "TspdNFe") + "&Filtro=chave=" + CodificaCampo(chave) +
-                        "&Ordem=handle+desc");
+    const std::string envio = f.Conexao().Post(caminho(tipo, "envia"), {{"arquivo", corpo}});
+    const std::string consulta = f.Conexao().Consulta(caminho(tipo, "consulta"),
+                                                      {{"Campos", kCamposConsulta},
+                                                       {"Visao", nfce(tipo) ? "TspdNFCe" : "TspdNFe"},
+                                                       {"Filtro", "chave=" + chave},
+                                                       {"Ordem", "handle desc"}});
     log("   Processando retorno da SEFAZ...");
     Interpretado i = interpretarRetornoConsumidor(f, id, consulta, forma.descricao, tipo);
     e.r = i.r;
@@ -500,7 +501,7 @@ std::string TF_eDoc::ResolverNFCe(double id_cupom, const std::string& chave_Aces
       log("Somente os Cupons com a situação em: Processamento, Registrado, Enviado ou Recebido podem ser resolvidos!");
     } else {
       log("Resolvendo...");
-      const std::string resposta = Conexao().Post(caminho(TipoEnvio, "resolve"), {{"chaveNota", CodificaCampo(chave_Acesso)}});
+      const std::string resposta = Conexao().Post(caminho(TipoEnvio, "resolve"), {{"chaveNota", chave_Acesso}});
       resultado = TF_SAT::ReplaceCaracteres(resposta);
       validaException(resposta);
       r = consultarDocumentoConsumidor(*this, chave_Acesso, id_cupom, TipoEnvio);
@@ -571,14 +572,14 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, con
     if (fechamento->Fields(0).AsInteger() > 0) throw platform::Exception("Fechamento de caixa já realizado.");
     gravarCancelamentoCupom(id_Cupom, platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", fDataServidor()), Justificativa,
                             UserName);
-    // The justification goes in the same line as the key, each value encoded.
+    // The key, the justification, the company's CNPJ and group, each value encoded.
+    const bool parametros = Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() && !Q_Parametros_NFCe_DBE->IsEmpty();
     const std::string resposta = Conexao().Post(
         caminho(TipoEnvio, "cancela"),
-        {{"ChaveNota", CodificaCampo(chave_Acesso) + "&Justificativa=" + CodificaCampo(Justificativa)},
-         {"CNPJ", CodificaCampo(Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active()
-                                    ? texto(*Q_Parametros_NFCe_DBE, "CNPJ") : std::string())},
-         {"Grupo", CodificaCampo(Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active()
-                                     ? texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO") : std::string())}});
+        {{"ChaveNota", chave_Acesso},
+         {"Justificativa", Justificativa},
+         {"CNPJ", parametros ? texto(*Q_Parametros_NFCe_DBE, "CNPJ") : std::string()},
+         {"Grupo", parametros ? texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO") : std::string()}});
     validaException(resposta);
     TRetornoManager cancelamento;
     {
@@ -647,9 +648,9 @@ std::string TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const std::string&, const std::
   }
   if (forma == "P" && reimpressao)
     return Conexao().Post("/ManagerAPIWeb/printmanager",
-                          {{"chave", CodificaCampo(chave)}, {"Visao", "TspdNFCe"}, {"sincronizadopm", "0"},
-                           {"cnpj", CodificaCampo(texto(*Q_Parametros_NFCe_DBE, "CNPJ"))},
-                           {"grupo", CodificaCampo(texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO"))}});
+                          {{"chave", chave}, {"Visao", "TspdNFCe"}, {"sincronizadopm", "0"},
+                           {"cnpj", texto(*Q_Parametros_NFCe_DBE, "CNPJ")},
+                           {"grupo", texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO")}});
   return {};
 }
 
@@ -673,7 +674,7 @@ void TF_eDoc::EnviarEmailNFCe(double idCupom, const std::string& Emails, const s
   std::string resposta;
   try {
     resposta = Conexao().Post(caminho(TipoEnvio, "email"),
-                              {{"EmailDestinatario", CodificaCampo(Emails)}, {"ChaveNota", CodificaCampo(Chave_Acesso)}});
+                              {{"EmailDestinatario", Emails}, {"ChaveNota", Chave_Acesso}});
     validaException(resposta);
   } catch (...) {
     log("   " + resposta);
@@ -692,9 +693,13 @@ void TF_eDoc::RecuperarXMLNFCe(const std::string& chave_acesso, TRichEdit* mmFit
   auto log = [&](const std::string& t) { linha(*this, mmFita, t, clBlack, id_Cupom); };
   log(kSeparador);
   log("Recuperando o xml...");
-  std::string xml = Conexao().Get(caminho(TipoEnvio, "consulta") + "?&Campos=xmldestinatario&Visao=" +
-                                  (nfce(TipoEnvio) ? "TspdNFCe" : "TspdNFe") + "&Filtro=chave=" +
-                                  CodificaCampo(chave_acesso) + "+and+situacao=AUTORIZADA&Limite=100&Inicio=0&Ordem=handle+desc");
+  std::string xml = Conexao().Consulta(caminho(TipoEnvio, "consulta"),
+                                       {{"Campos", "xmldestinatario"},
+                                        {"Visao", nfce(TipoEnvio) ? "TspdNFCe" : "TspdNFe"},
+                                        {"Filtro", "chave=" + chave_acesso + " and situacao=AUTORIZADA"},
+                                        {"Limite", "100"},
+                                        {"Inicio", "0"},
+                                        {"Ordem", "handle desc"}});
   validaException(xml);
   if (contem(maiusculas(xml), "<![CDATA[<")) xml = xml.substr(9);
   for (const char* fim : {"\\linedelimiter]]>", "]]>"}) {
@@ -721,7 +726,7 @@ void TF_eDoc::DescartarNFCe(double id_cupom, const std::string& chave_Acesso, TR
   log("   Descartando " + rotulo(TipoEnvio) + "...");
   std::string resposta;
   try {
-    resposta = Conexao().Post(caminho(TipoEnvio, "descarta"), {{"chaveNota", CodificaCampo(chave_Acesso)}});
+    resposta = Conexao().Post(caminho(TipoEnvio, "descarta"), {{"chaveNota", chave_Acesso}});
     validaException(resposta);
   } catch (const std::exception& e) {
     throw platform::Exception(std::string("Problemas ao descartar no Manager e-Doc! ") + e.what());

@@ -12,6 +12,12 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -23,6 +29,8 @@ using namespace platform::vcl;
 using platform::Variant;
 using teste::DocumentoFalso;
 using teste::ManagerFalso;
+using teste::Pedido;
+using teste::Resposta;
 using teste::ServidorFalso;
 
 /// Key of coupon n of company 1 (model 65), emission type tpEmis at the 35th digit.
@@ -383,6 +391,354 @@ TEST_F(PDV, PagamentoDezessetAntesDaNotaTecnicaNaoChegaAoManager) {
 TEST_F(PDV, TextoDoSATSemAcentos) {
   EXPECT_EQ(TF_SAT::ReplaceCaracteres("Açúcar cristal 1º ÀÉÎõü ª"), "Acucar cristal 1. AEIoü .");
   EXPECT_EQ(TF_SAT::ReplaceCaracteres("ËÜ"), "eu");
+}
+
+// ---- the coupon's life at the manager ----------------------------------------------------------
+
+DocumentoFalso desfecho(const std::string& palavra, const std::string& motivo = "Autorizado o uso da NFC-e") {
+  DocumentoFalso d;
+  d.situacao = palavra;
+  d.motivo = motivo;
+  d.cstat = palavra == "AUTORIZADA" ? "100" : "999";
+  d.protocolo = "135260000001111";
+  d.dtAutorizacao = "05/01/2026 10:31:02";
+  d.xml = "<nfeProc><NFe/></nfeProc>";
+  return d;
+}
+
+class Ciclo : public PDV {
+ protected:
+  void SetUp() override {
+    PDV::SetUp();
+    script.AutoOk = true;
+  }
+  TFormaEmissao normal{1, "Normal", ""};
+  TFormaEmissao offline{9, "Contingencia Offline", "Sem rede"};
+  TRichEdit fita{nullptr};
+  TScriptedDriver script;
+  std::vector<std::string> linhas() const { return fita.Lines().Lines(); }
+  bool logou(const std::string& t) const {
+    const auto l = linhas();
+    return std::find(l.begin(), l.end(), t) != l.end();
+  }
+  int pedidos(const std::string& fim) const {
+    int n = 0;
+    for (const Pedido& p : fake.Pedidos())
+      n += p.caminho.size() >= fim.size() && p.caminho.compare(p.caminho.size() - fim.size(), fim.size(), fim) == 0;
+    return n;
+  }
+};
+
+TEST_F(Ciclo, EnviaAutorizaEGuardaTudoNoCupom) {
+  fake.Desfecho(chave(5001), desfecho("AUTORIZADA"));
+  TF_eDoc& f = form();
+  EXPECT_TRUE(f.EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(sit(5001), "A");
+  EXPECT_EQ(col(5001, "NUMERO_PROTOCOLO").AsString(), "135260000001111");
+  EXPECT_EQ(col(5001, "TO_CHAR(DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS')").AsString(), "05/01/2026 10:31:02");
+  EXPECT_EQ(col(5001, "XML_SEFAZ").AsString(), "<nfeProc><NFe/></nfeProc>");
+  EXPECT_EQ(col(5001, "TXT2").AsString().rfind("Formato=tx2\r\nNumLote=", 0), 0u);
+  EXPECT_EQ(fake.IgnorouModo(), 0);
+  ASSERT_EQ(fake.Lotes().size(), 1u);
+  EXPECT_NE(fake.Lotes()[0].find("\r\nINCLUIR\r\nID_A03=NFCE" + chave(5001) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(logou("   Início do Envio da NFCe a SEFAZ"));
+  EXPECT_TRUE(logou("      Autorizado o uso da NFCe"));
+  EXPECT_EQ(linhas().back(), "   " + std::string(40, '-'));
+  const std::vector<std::string> l = linhas();
+  const auto verde = std::find(l.begin(), l.end(), "      Autorizado o uso da NFCe");
+  EXPECT_EQ(fita.LineAttributes(static_cast<int>(verde - l.begin())).Color, clGreen);
+  // the point of sale's origin keeps the log on the coupon; the password travels only in the cookie
+  EXPECT_NE(col(5001, "LOG_OPERACAO_VENDA").AsString().find("Início do Envio da NFCe a SEFAZ"), std::string::npos);
+  for (const std::string& l : linhas()) EXPECT_EQ(l.find(teste::kSenha), std::string::npos) << l;
+  EXPECT_NE(fake.Cookie(0).find(std::string("senha=") + teste::kSenha), std::string::npos);
+  // a second batch takes the next number
+  for (TTipoEnvioNFCe t : {TTipoEnvioNFCe::teNFCE, TTipoEnvioNFCe::TeNFE}) {
+    const double primeiro = f.GerarNFCeNumeroLote(t);
+    EXPECT_LT(primeiro, f.GerarNFCeNumeroLote(t));
+  }
+}
+
+TEST_F(Ciclo, ChaveEmContingenciaEnviadaEmModoNormalIgnoraOModo) {
+  Exec("UPDATE TALVO_PDV.CUPOM SET CHAVE_ACESSO = :k WHERE ID_CUPOM = 5001", {{"k", Variant(chave(5001, '9'))}});
+  fake.Desfecho(chave(5001, '9'), desfecho("AUTORIZADA"));
+  EXPECT_TRUE(form().EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(fake.IgnorouModo(), 1);
+}
+
+TEST_F(Ciclo, NumeracaoAutomaticaRecusaAntesDeEscrever) {
+  fake.Config("NumeroAutomatico=1");
+  EXPECT_FALSE(form().EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(sit(5001), "D");
+  EXPECT_TRUE(col(5001, "TXT2").IsClear());
+  EXPECT_TRUE(fake.Lotes().empty());
+}
+
+TEST_F(Ciclo, SoEnviaEmDigitacaoEContingenciaPedeMotivo) {
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 5001");
+  EXPECT_FALSE(form().EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 5001");
+  TFormaEmissao semMotivo{9, "Contingencia Offline", " "};
+  EXPECT_FALSE(form().EnviarNFCe(5001, &fita, semMotivo, TTipoEnvioNFCe::teNFCE));
+  EXPECT_TRUE(fake.Lotes().empty());
+  // the chosen mode is stored on a coupon never transmitted
+  EXPECT_EQ(col(5001, "TIPO_EMISSAO_NFCE").AsInteger(), 9);
+}
+
+TEST_F(Ciclo, ContingenciaSoContaRegistroAceito) {
+  // a reply that is no registration is no send, under any contingency mode
+  fake.Desfecho(chave(5001), desfecho("ENVIADA", "Lote enviado"));
+  EXPECT_FALSE(form().EnviarNFCe(5001, &fita, offline, TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(sit(5001), "P");
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 5001");
+  fake.Desfecho(chave(5001), desfecho("REGISTRADA", "Registrada em contingencia"));
+  EXPECT_TRUE(form().EnviarNFCe(5001, &fita, offline, TTipoEnvioNFCe::teNFCE));
+  EXPECT_TRUE(logou("      NFCe emitida em Contingência Contingencia Offline"));
+}
+
+TEST_F(Ciclo, FalhasDoManagerNaoAutorizam) {
+  fake.Desfecho(chave(5001), desfecho("AUTORIZADA"));
+  enum class Falha { Erro500, Lixo, Demora };
+  for (const char* caminho : {"/envia", "/consulta"})
+    for (Falha falha : {Falha::Erro500, Falha::Lixo, Falha::Demora}) {
+      SCOPED_TRACE(std::string(caminho) + " " + std::to_string(int(falha)));
+      Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D', NUMERO_PROTOCOLO = NULL WHERE ID_CUPOM = 5001");
+      fake.Roteiro([caminho, falha](const Pedido& p) -> std::optional<Resposta> {
+        const std::string c(caminho);
+        if (p.caminho.size() < c.size() || p.caminho.compare(p.caminho.size() - c.size(), c.size(), c) != 0)
+          return std::nullopt;
+        if (falha == Falha::Erro500) return Resposta{500, "erro interno"};
+        if (falha == Falha::Lixo) return Resposta{200, "\x01\x02<html>lixo"};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return Resposta{200, "tarde demais"};
+      });
+      std::optional<teste::AjustesTeste::LimiteCurto> curto;
+      if (falha == Falha::Demora) curto.emplace();
+      EXPECT_FALSE(form().EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+      curto.reset();
+      EXPECT_NE(sit(5001), "A");
+      EXPECT_TRUE(col(5001, "NUMERO_PROTOCOLO").IsClear());
+      fake.Roteiro(nullptr);
+    }
+  ManagerFalso fora(ServidorFalso::Modo::Recusa, false);
+  parametros(fora.Host(), fora.Porta());
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 5001");
+  EXPECT_FALSE(form().EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  EXPECT_NE(sit(5001), "A");
+}
+
+TEST_F(Ciclo, ReenvioPelaConsulta) {
+  TF_eDoc& f = form();
+  // absent at the manager, ignored and not to keep: not transmitted
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'I' WHERE ID_CUPOM = 5001");
+  EXPECT_FALSE(f.ReenviarNFCe(5001, &fita, normal, "caixa", TTipoEnvioNFCe::teNFCE, 0));
+  EXPECT_EQ(sit(5001), "B");
+  EXPECT_TRUE(logou("   Documento Não encontrado. Cupom foi ANULADA"));
+  EXPECT_TRUE(fake.Lotes().empty());
+  // absent and in process: back to typing, then sent anew
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 5001");
+  fake.Desfecho(chave(5001), desfecho("AUTORIZADA"));
+  EXPECT_TRUE(f.ReenviarNFCe(5001, &fita, normal, "caixa", TTipoEnvioNFCe::teNFCE, 0));
+  EXPECT_EQ(sit(5001), "A");
+  EXPECT_EQ(fake.Lotes().size(), 1u);
+  // authorised at the manager but not here: updated, nothing sent
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'P', NUMERO_PROTOCOLO = NULL WHERE ID_CUPOM = 5001");
+  EXPECT_TRUE(f.ReenviarNFCe(5001, &fita, normal, "caixa", TTipoEnvioNFCe::teNFCE, 0));
+  EXPECT_EQ(sit(5001), "A");
+  EXPECT_EQ(col(5001, "NUMERO_PROTOCOLO").AsString(), "135260000001111");
+  EXPECT_EQ(fake.Lotes().size(), 1u);
+  // cancelled at the manager: cancelled here with the user
+  DocumentoFalso c = desfecho("CANCELADA", "Cancelamento homologado");
+  c.chave = chave(5001);
+  c.dtCancelamento = "06/01/2026 08:00:00";
+  fake.Guarda(c);
+  EXPECT_FALSE(f.ReenviarNFCe(5001, &fita, normal, "gerente", TTipoEnvioNFCe::teNFCE, 0));
+  EXPECT_EQ(sit(5001), "C");
+  EXPECT_EQ(col(5001, "CANCELAMENTO_USER").AsString(), "gerente");
+  EXPECT_EQ(col(5001, "TO_CHAR(CANCELAMENTO_DATA, 'DD/MM/YYYY HH24:MI')").AsString(), "06/01/2026 08:00");
+}
+
+TEST_F(Ciclo, ResolverSoEmProcessamento) {
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'A' WHERE ID_CUPOM = 5001");
+  DocumentoFalso a = desfecho("AUTORIZADA");
+  a.chave = chave(5001);
+  fake.Guarda(a);
+  TF_eDoc& f = form();
+  EXPECT_EQ(f.ResolverNFCe(5001, chave(5001), &fita, TTipoEnvioNFCe::teNFCE), "");
+  EXPECT_TRUE(logou("   Somente os Cupons com a situação em: Processamento, Registrado, Enviado ou Recebido podem ser "
+                    "resolvidos!"));
+  EXPECT_EQ(sit(5001), "A");
+  EXPECT_EQ(pedidos("/resolve"), 0);
+  // in process there: resolved to authorised
+  a.situacao = "ENVIADA";
+  fake.Guarda(a);
+  fake.Resolucao(chave(5001), desfecho("AUTORIZADA"));
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 5001");
+  EXPECT_EQ(f.ResolverNFCe(5001, chave(5001), &fita, TTipoEnvioNFCe::teNFCE), "OK");
+  EXPECT_EQ(sit(5001), "A");
+  // a resolve the manager refuses: discarded there, typing here; its stand-by keeps the document there
+  a.situacao = "ENVIADA";
+  fake.Guarda(a);
+  fake.Roteiro([](const Pedido& p) -> std::optional<Resposta> {
+    if (p.caminho.find("/resolve") == std::string::npos) return std::nullopt;
+    return Resposta{200, "EXCEPTION|EspdManNFCeStandByException|Manager em stand-by"};
+  });
+  EXPECT_EQ(f.ResolverNFCe(5001, chave(5001), &fita, TTipoEnvioNFCe::teNFCE),
+            "EXCEPTION|EspdManNFCeStandByException|Manager em stand-by");
+  EXPECT_EQ(sit(5001), "D");
+  EXPECT_TRUE(fake.Descartados().empty());
+  fake.Roteiro([](const Pedido& p) -> std::optional<Resposta> {
+    if (p.caminho.find("/resolve") == std::string::npos) return std::nullopt;
+    return Resposta{200, "EXCEPTION|EspdManNFCeException|Rejeição"};
+  });
+  f.ResolverNFCe(5001, chave(5001), &fita, TTipoEnvioNFCe::teNFCE);
+  EXPECT_EQ(fake.Descartados(), (std::vector<std::string>{chave(5001)}));
+}
+
+TEST_F(Ciclo, CancelamentoConfirmadoRecusadoOuAposOFechamento) {
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'A' WHERE ID_CUPOM = 5001");
+  DocumentoFalso a = desfecho("AUTORIZADA");
+  a.chave = chave(5001);
+  fake.Guarda(a);
+  TF_eDoc& f = form();
+  // the manager does not confirm: still authorised, nothing of the cancellation kept
+  fake.Cancelamento(chave(5001), a, "Rejeicao: prazo de cancelamento superado");
+  f.CancelarNFCe(5001, chave(5001), "Cliente desistiu da compra", &fita, "gerente", TTipoEnvioNFCe::teNFCE);
+  EXPECT_EQ(sit(5001), "A");
+  EXPECT_TRUE(col(5001, "CANCELAMENTO_DATA").IsClear());
+  EXPECT_TRUE(logou("      Rejeicao: prazo de cancelamento superado"));
+  // confirmed: cancelled with date, reason, user and protocol
+  fake.Guarda(a);
+  DocumentoFalso c = a;
+  c.situacao = "CANCELADA";
+  c.nprotcanc = "135260000077777";
+  fake.Cancelamento(chave(5001), c);
+  f.CancelarNFCe(5001, chave(5001), "Cliente desistiu da compra", &fita, "gerente", TTipoEnvioNFCe::teNFCE);
+  EXPECT_EQ(sit(5001), "C");
+  EXPECT_EQ(col(5001, "CANCELAMENTO_MOTIVO").AsString(), "Cliente desistiu da compra");
+  EXPECT_EQ(col(5001, "CANCELAMENTO_USER").AsString(), "gerente");
+  EXPECT_EQ(col(5001, "CANCELAMENTO_PROTOCOLO").AsString(), "135260000077777");
+  EXPECT_EQ(col(5001, "SITUACAO_WS_OFFLINE").AsString(), "P");
+  EXPECT_TRUE(logou("      Evento Registrado e Vinculado a NFCe!"));
+  bool justificativa = false;
+  for (const Pedido& p : fake.Pedidos())
+    justificativa |= p.caminho == "/ManagerAPIWeb/nfce/cancela" && p.parametros.count("Justificativa") &&
+                     p.parametros.at("Justificativa") == "Cliente desistiu da compra" && p.parametros.at("Grupo") == "G1";
+  EXPECT_TRUE(justificativa);
+  // after the cash closing of its point of sale: refused, left authorised, the manager not asked
+  cupom(5002, "A", chave(5002));
+  Exec("INSERT INTO TALVO_PDV.FECHAMENTO (ID_FECHAMENTO, SEQUENCIAL_PDV, DATA_FECHAMENTO) VALUES "
+       "(1, 1, TO_DATE('05/01/2026 18:00', 'DD/MM/YYYY HH24:MI'))");
+  const int antes = pedidos("/cancela");
+  EXPECT_THROW(f.CancelarNFCe(5002, chave(5002), "Cliente desistiu", &fita, "gerente", TTipoEnvioNFCe::teNFCE),
+               platform::EAbort);
+  EXPECT_EQ(sit(5002), "A");
+  EXPECT_EQ(pedidos("/cancela"), antes);
+  EXPECT_TRUE(logou("      Fechamento de caixa já realizado."));
+  // a coupon not authorised is refused before anything
+  EXPECT_NO_THROW(f.CancelarNFCe(5001, chave(5001), "x", &fita, "gerente", TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(pedidos("/cancela"), antes);
+}
+
+TEST_F(Ciclo, FalhaDeEscritaDeixaOCupomComoEstava) {
+  TF_eDoc& f = form();
+  // the cancellation, each write in turn
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'A', CANCELAMENTO_DATA = NULL, CANCELAMENTO_PROTOCOLO = NULL "
+         "WHERE ID_CUPOM = 5001");
+    DocumentoFalso a = desfecho("AUTORIZADA");
+    a.chave = chave(5001);
+    fake.Guarda(a);
+    fake.Cancelamento(chave(5001), [&] {
+      DocumentoFalso c = a;
+      c.situacao = "CANCELADA";
+      c.nprotcanc = "1352";
+      return c;
+    }());
+    f.fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;  // no log writes in between
+    platform::db::FailNthWrite(n);
+    try {
+      f.CancelarNFCe(5001, chave(5001), "Cliente desistiu", &fita, "gerente", TTipoEnvioNFCe::teNFCE);
+    } catch (const platform::EAbort&) {
+    }
+    platform::db::FailNthWrite(0);
+    const std::string s = sit(5001);
+    if (s == "A") EXPECT_TRUE(col(5001, "CANCELAMENTO_DATA").IsClear());
+    else EXPECT_EQ(col(5001, "CANCELAMENTO_PROTOCOLO").AsString(), "1352");
+  }
+  // the authorised state from a consult
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'P', NUMERO_PROTOCOLO = NULL WHERE ID_CUPOM = 5001");
+  DocumentoFalso a = desfecho("AUTORIZADA");
+  a.chave = chave(5001);
+  fake.Guarda(a);
+  platform::db::FailNthWrite(1);
+  EXPECT_ANY_THROW(f.ReenviarNFCe(5001, nullptr, normal, "caixa", TTipoEnvioNFCe::teNFCE, 0));
+  platform::db::FailNthWrite(0);
+  EXPECT_EQ(sit(5001), "P");
+  EXPECT_TRUE(col(5001, "NUMERO_PROTOCOLO").IsClear());
+  // the log of the point of sale
+  f.fOrigemEnvioNota = TOrigemEnvio_Log::oePDV;
+  fita.Lines().Add("antes");
+  fita.LinesChanged();
+  platform::db::FailNthWrite(1);
+  try {
+    f.RegistrarLogNFCe("uma linha", &fita, 5001);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ", 0), 0u);
+  }
+  platform::db::FailNthWrite(0);
+  EXPECT_TRUE(col(5001, "LOG_OPERACAO_VENDA").IsClear());
+}
+
+TEST_F(Ciclo, LogDoCupomPorOrigem) {
+  TF_eDoc& f = form();
+  // the manager's origin keeps only "Gravar", merged after the stored log
+  f.fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
+  Exec("UPDATE TALVO_PDV.CUPOM SET LOG_OPERACAO_VENDA = 'venda' WHERE ID_CUPOM = 5001");
+  f.RegistrarLogNFCe("linha", &fita, 5001);
+  EXPECT_EQ(col(5001, "LOG_OPERACAO_VENDA").AsString(), "venda");
+  f.RegistrarLogNFCe("Gravar", &fita, 5001);
+  EXPECT_EQ(col(5001, "LOG_OPERACAO_VENDA").AsString(), "venda\r\n   linha");
+  EXPECT_EQ(linhas(), (std::vector<std::string>{"   linha"}));
+  // the sending thread without a log box keeps the occurrence itself
+  f.fOrigemEnvioNota = TOrigemEnvio_Log::oeThreadEnvio;
+  f.RegistrarLogNFCe("Enviando", nullptr, 5001);
+  EXPECT_EQ(col(5001, "LOG_OPERACAO_ENVIO").AsString(), "Enviando");
+}
+
+TEST_F(Ciclo, XmlEmailEDescarte) {
+  TF_eDoc& f = form();
+  fake.Roteiro([](const Pedido& p) -> std::optional<Resposta> {
+    if (p.caminho != "/ManagerAPIWeb/nfce/consulta" || p.parametros.count("Campos") == 0 ||
+        p.parametros.at("Campos") != "xmldestinatario")
+      return std::nullopt;
+    return Resposta{200, "<![CDATA[<nfeProc>ok</nfeProc>]]>"};
+  });
+  script.Reply(mrNo, "Deseja visualizar o arquivo XML referente ao cupom nº 5001?");
+  f.RecuperarXMLNFCe(chave(5001), &fita, 5001, TTipoEnvioNFCe::teNFCE);
+  EXPECT_TRUE(script.Done());
+  const std::string arquivo = f.GetNomeDiretorioTemp() + chave(5001) + ".xml";
+  std::ifstream in(arquivo, std::ios::binary);
+  std::stringstream conteudo;
+  conteudo << in.rdbuf();
+  EXPECT_EQ(conteudo.str(), "<nfeProc>ok</nfeProc>");
+  EXPECT_TRUE(logou("      Arquivo xml gerado em: " + arquivo));
+  fake.Roteiro(nullptr);
+  f.EnviarEmailNFCe(5001, "maria@exemplo.com", chave(5001), &fita, TTipoEnvioNFCe::teNFCE);
+  EXPECT_TRUE(logou("      E-mail enviado para: maria@exemplo.com"));
+  EXPECT_EQ(pedidos("/nfce/email"), 1);
+  f.EnviarEmailNFCe(5001, "", chave(5001), &fita, TTipoEnvioNFCe::teNFCE);
+  EXPECT_EQ(pedidos("/nfce/email"), 1);
+  f.DescartarNFCe(5001, chave(5001), &fita, TTipoEnvioNFCe::teNFCE);
+  EXPECT_EQ(fake.Descartados(), (std::vector<std::string>{chave(5001)}));
+  fake.Excecao("EspdManNFCeException", "não pode");
+  try {
+    f.DescartarNFCe(5001, chave(5001), &fita, TTipoEnvioNFCe::teNFCE);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Problemas ao descartar no Manager e-Doc! ", 0), 0u);
+  }
 }
 
 }  // namespace
