@@ -634,6 +634,13 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The print step of a consumer document ("I" after an authorisation, "R" a reprint).
   std::string ImprimirNFe_NFCeManagerEdoc(const std::string& ID_CUPOM, const std::string& chave_acesso,
                                           TTipoEnvioNFCe TipoEnvio, const std::string& TipoImpressao);
+  /// The CF-e SAT operations (pdv/U_eDocCFe.cpp) on the point of sale's SAT service.
+  TRetornoManager EnviarCFeSAT(double id_Cupom, platform::vcl::TRichEdit* mmFita,
+                               TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+  bool ReenviarCFe(double idCupom, platform::vcl::TRichEdit* mmFita, TFormaEmissao& FormaEmissaoSelecionada,
+                   const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+  void CancelarCFe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                   platform::vcl::TRichEdit* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
   /// The coupon of Q_NFCe (P_ID_CUPOM) and of Q_Cancelamento_NFCe.
   std::unique_ptr<platform::db::TQuery> Q_NFCe, Q_Cancelamento_NFCe;
 

@@ -12,6 +12,7 @@
 #include "edoc/U_eDoc.h"
 
 #include "edoc/pdv/Global_Library.h"
+#include "edoc/pdv/U_eDocCupom_p.h"
 #include "edoc/pdv/U_SAT.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
@@ -38,7 +39,6 @@ namespace {
 
 using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
 
-const std::string kSeparador(40, '-');
 constexpr const char* kCamposConsulta =
     "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
     "xmldestinatario";
@@ -74,7 +74,10 @@ std::string texto(TQuery& q, const char* nome) {
   return v.IsClear() ? std::string() : v.AsString();
 }
 
-/// The coupon's row of Q_NFCe, reopened.
+}  // namespace
+
+namespace cupom {
+
 TQuery& abreCupom(TF_eDoc& f, double id) {
   if (!f.Q_NFCe)
     f.Q_NFCe = Global_Library::NovaQuery(
@@ -152,10 +155,9 @@ void atualizarDataEmissaoCupom(double id) {
           "END;",
           {{"ID_CUPOM", Variant(id)}});
 }
-/// C with date, reason and user in the caller's transaction; the receipts sent again when a
-/// payment form of code 05 is active.
+// The receipts go again to the financial side when a payment form of code 05 is active.
 void gravarCancelamentoCupom(double id, const std::string& data, const std::string& motivo, const std::string& usuario,
-                             bool confirma = false) {
+                             bool confirma) {
   executa(std::string("BEGIN\n")+
           "  UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'C', CANCELAMENTO_DATA = TALVO_PDV.FORMAT_DATE_PDV(:DATA),\n"
           "         CANCELAMENTO_MOTIVO = :MOTIVO, CANCELAMENTO_USER = :USUARIO, SITUACAO_WS_OFFLINE = 'P'\n"
@@ -166,6 +168,34 @@ void gravarCancelamentoCupom(double id, const std::string& data, const std::stri
               (confirma ? "  COMMIT;\n" : "") + "END;",
           {{"DATA", Variant(data)}, {"MOTIVO", Variant(motivo)}, {"USUARIO", Variant(usuario)}, {"ID_CUPOM", Variant(id)}});
 }
+
+TQuery& abreCancelamento(TF_eDoc& f, double id) {
+  if (!f.Q_Cancelamento_NFCe)
+    f.Q_Cancelamento_NFCe = Global_Library::NovaQuery(
+        "SELECT C.CANCELAMENTO_DATA, C.SITUACAO, C.CANCELAMENTO_MOTIVO, C.NUMERO_CUPOM, C.DATA_EMISSAO,\n"
+        "       C.CHAVE_ACESSO, C.CRIACAO_DATA, C.SEQUENCIAL_PDV, C.ID_CUPOM\n"
+        "  FROM TALVO_PDV.CUPOM C WHERE C.ID_CUPOM = :P_ID_CUPOM");
+  TQuery& q = *f.Q_Cancelamento_NFCe;
+  q.Close();
+  q.ParamByName("P_ID_CUPOM").SetValue(Variant(id));
+  q.Open();
+  return q;
+}
+
+bool existeFechamentoCaixa(const Variant& pdv, const Variant& criacao) {
+  auto q = Global_Library::NovaQuery(
+      "SELECT COUNT(*) FROM TALVO_PDV.FECHAMENTO F WHERE F.SEQUENCIAL_PDV = :PDV AND F.DATA_FECHAMENTO >= :CRIACAO");
+  q->ParamByName("PDV").SetValue(pdv);
+  q->ParamByName("CRIACAO").SetValue(criacao);
+  q->Open();
+  return q->Fields(0).AsInteger() > 0;
+}
+
+}  // namespace cupom
+
+using namespace cupom;
+
+namespace {
 
 // ---- the manager's replies ------------------------------------------------------------------------
 
@@ -279,9 +309,8 @@ void TF_eDoc::RegistrarLogNFCe(const std::string& Ocorrencia, TRichEdit* mmFita,
   if (mmFita && !gravar) mmFita->AddLine("   " + Ocorrencia);
 }
 
-namespace {
+namespace cupom {
 
-/// One line of the coupon's log in a colour (bold unless black).
 void linha(TF_eDoc& f, TRichEdit* fita, const std::string& t, std::int32_t cor, double id) {
   if (fita) {
     fita->SelAttributes.Color = cor;
@@ -290,7 +319,7 @@ void linha(TF_eDoc& f, TRichEdit* fita, const std::string& t, std::int32_t cor, 
   f.RegistrarLogNFCe(t, fita, id);
 }
 
-}  // namespace
+}  // namespace cupom
 
 double TF_eDoc::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio) {
   // Both kinds draw the next number of their sequence.
@@ -543,15 +572,7 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, con
   auto log = [&](const std::string& t, std::int32_t cor = clBlack) { linha(*this, mmFita, t, cor, id_Cupom); };
   log(kSeparador);
   log("Cancelando " + r + "...");
-  if (!Q_Cancelamento_NFCe)
-    Q_Cancelamento_NFCe = Global_Library::NovaQuery(
-        "SELECT C.CANCELAMENTO_DATA, C.SITUACAO, C.CANCELAMENTO_MOTIVO, C.NUMERO_CUPOM, C.DATA_EMISSAO,\n"
-        "       C.CHAVE_ACESSO, C.CRIACAO_DATA, C.SEQUENCIAL_PDV, C.ID_CUPOM\n"
-        "  FROM TALVO_PDV.CUPOM C WHERE C.ID_CUPOM = :P_ID_CUPOM");
-  TQuery& q = *Q_Cancelamento_NFCe;
-  q.Close();
-  q.ParamByName("P_ID_CUPOM").SetValue(Variant(id_Cupom));
-  q.Open();
+  TQuery& q = abreCancelamento(*this, id_Cupom);
   if (q.IsEmpty() || texto(q, "SITUACAO") != "A") {
     MessageDlg("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
                "\"Autorizada\"!",
@@ -563,13 +584,8 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, con
   const bool propria = !banco.InTransaction();
   if (propria) banco.StartTransaction();
   try {
-    auto fechamento = Global_Library::NovaQuery(
-        "SELECT COUNT(*) FROM TALVO_PDV.FECHAMENTO F\n"
-        " WHERE F.SEQUENCIAL_PDV = :PDV AND F.DATA_FECHAMENTO >= :CRIACAO");
-    fechamento->ParamByName("PDV").SetValue(q.FieldByName("SEQUENCIAL_PDV").Value());
-    fechamento->ParamByName("CRIACAO").SetValue(q.FieldByName("CRIACAO_DATA").Value());
-    fechamento->Open();
-    if (fechamento->Fields(0).AsInteger() > 0) throw platform::Exception("Fechamento de caixa já realizado.");
+    if (existeFechamentoCaixa(q.FieldByName("SEQUENCIAL_PDV").Value(), q.FieldByName("CRIACAO_DATA").Value()))
+      throw platform::Exception("Fechamento de caixa já realizado.");
     gravarCancelamentoCupom(id_Cupom, platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", fDataServidor()), Justificativa,
                             UserName);
     // The key, the justification, the company's CNPJ and group, each value encoded.
