@@ -631,6 +631,10 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// A point-of-sale sale sent as NF-e; `r` gets the error text when it fails.
   void enviarNFePDV(platform::vcl::TRichEdit* mmFita, const TFormaEmissao& forma, TRetornoManager& r,
                     TTipoEnvioNFCe TipoEnvio, double idCupom);
+  /// A range of NFC-e numbers voided (NF-e path for the other kinds); `MostrarExcecao` raises a reply
+  /// that holds an error, a rejection or no "102" with the text after its second delimiter.
+  TRetornoManager InutilizarNFCe(const std::string& Serie, const std::string& NotaIni, const std::string& NotaFin,
+                                 const std::string& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
   /// The print step of a consumer document ("I" after an authorisation, "R" a reprint).
   std::string ImprimirNFe_NFCeManagerEdoc(const std::string& ID_CUPOM, const std::string& chave_acesso,
                                           TTipoEnvioNFCe TipoEnvio, const std::string& TipoImpressao);

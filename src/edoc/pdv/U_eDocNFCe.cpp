@@ -631,6 +631,33 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, con
   log(kSeparador, clBlack);
 }
 
+// ---- voiding ---------------------------------------------------------------------------------------------
+
+TRetornoManager TF_eDoc::InutilizarNFCe(const std::string& Serie, const std::string& NotaIni, const std::string& NotaFin,
+                                        const std::string& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio) {
+  const std::string ano = platform::FormatDateTime("yyyy", fDataServidor()).substr(2, 2);
+  const bool parametros = Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() && !Q_Parametros_NFCe_DBE->IsEmpty();
+  const std::string r = Conexao().Post(caminho(TipoEnvio, "inutiliza"),
+                                       {{"Ano", ano},
+                                        {"Serie", Serie},
+                                        {"NFIni", NotaIni},
+                                        {"NFFin", NotaFin},
+                                        {"CNPJ", parametros ? texto(*Q_Parametros_NFCe_DBE, "CNPJ") : std::string()},
+                                        {"Justificativa", motivo}});
+  const std::string& d = Conexao().Delimitador();
+  TRetornoManager m;
+  m.retorno_completo = r;
+  const std::size_t a = r.find(d);
+  const std::size_t b = a == std::string::npos ? a : r.find(d, a + d.size());
+  m.protocolo = r.substr(0, a);
+  if (a != std::string::npos) m.codigoRetorno = r.substr(a + d.size(), b == std::string::npos ? b : b - a - d.size());
+  if (b != std::string::npos) m.descricaoRetorno = r.substr(b + d.size());
+  if (MostrarExcecao && (contem(r, "EXCEPTION") || contem(maiusculas(r), "REJEICAO") || !contem(r, (d + "102" + d).c_str())))
+    throw platform::Exception(b == std::string::npos ? (a == std::string::npos ? r : r.substr(a + d.size()))
+                                                     : r.substr(b + d.size()));
+  return m;
+}
+
 // ---- print, e-mail, XML, discard ---------------------------------------------------------------------
 
 std::string TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const std::string&, const std::string& chave_acesso,

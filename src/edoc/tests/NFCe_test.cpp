@@ -741,5 +741,46 @@ TEST_F(Ciclo, XmlEmailEDescarte) {
   }
 }
 
+TEST_F(Ciclo, InutilizacaoDeFaixaPorTipo) {
+  TF_eDoc& f = form();
+  fake.Roteiro([](const Pedido& p) -> std::optional<Resposta> {
+    if (p.caminho.find("/inutiliza") == std::string::npos) return std::nullopt;
+    if (p.parametros.at("NFIni") == "9") return Resposta{200, "0|217|Rejeicao: faixa ja utilizada"};
+    return Resposta{200, "135260000088888|102|Inutilizacao de numero homologado"};
+  });
+  const TRetornoManager r = f.InutilizarNFCe("1", "10", "12", "Falha na impressão do cupom", true, TTipoEnvioNFCe::teNFCE);
+  EXPECT_EQ(r.protocolo, "135260000088888");
+  EXPECT_EQ(r.codigoRetorno, "102");
+  EXPECT_EQ(r.descricaoRetorno, "Inutilizacao de numero homologado");
+  f.InutilizarNFCe("1", "10", "12", "Falha na impressão do cupom", true, TTipoEnvioNFCe::TeCFE);
+  std::vector<std::string> caminhos;
+  for (const Pedido& p : fake.Pedidos())
+    if (p.caminho.find("/inutiliza") != std::string::npos) {
+      caminhos.push_back(p.caminho);
+      EXPECT_EQ(p.parametros.at("CNPJ"), "12345678000195");
+      EXPECT_EQ(p.parametros.at("Ano").size(), 2u);
+      EXPECT_EQ(p.parametros.at("Justificativa"), "Falha na impressão do cupom");
+    }
+  EXPECT_EQ(caminhos, (std::vector<std::string>{"/ManagerAPIWeb/nfce/inutiliza", "/ManagerAPIWeb/nfe/inutiliza"}));
+  try {
+    f.InutilizarNFCe("1", "9", "9", "Falha na impressão do cupom", true, TTipoEnvioNFCe::teNFCE);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Rejeicao: faixa ja utilizada");
+  }
+  EXPECT_EQ(f.InutilizarNFCe("1", "9", "9", "Falha", false, TTipoEnvioNFCe::teNFCE).codigoRetorno, "217");
+}
+
+TEST_F(Ciclo, NFeDoPontoDeVenda) {
+  fake.Desfecho(chave(5001), desfecho("AUTORIZADA", "Autorizado o uso da NF-e"));
+  TF_eDoc& f = form();
+  EXPECT_TRUE(f.EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::TeNFE));
+  EXPECT_EQ(sit(5001), "A");
+  EXPECT_EQ(pedidos("/nfe/envia"), 1);
+  EXPECT_EQ(pedidos("/nfce/envia"), 0);
+  EXPECT_TRUE(logou("      Autorizado o uso da NFe"));
+  EXPECT_EQ(fake.IgnorouModo(), 0);
+}
+
 }  // namespace
 }  // namespace edoc
