@@ -9,19 +9,31 @@ namespace edoc::Global_Library {
 
 namespace {
 
+std::unique_ptr<platform::db::TDatabase>& instancia() {
+  static std::unique_ptr<platform::db::TDatabase> d;
+  return d;
+}
+
 platform::db::TDatabase& banco() {
-  static platform::db::TDatabase* d = [] {
-    auto* b = new platform::db::TDatabase();
-    b->Name = "DBXConnection";
-    b->DatabaseName = kAliasPDV;
-    return b;
-  }();
+  auto& d = instancia();
+  if (!d) {
+    d = std::make_unique<platform::db::TDatabase>();
+    d->Name = "DBXConnection";
+    d->DatabaseName = kAliasPDV;
+  }
   return *d;
 }
 
 }  // namespace
 
 void DefineDBXConnection(platform::oracle::Session* sessao) { banco().SetHandle(sessao); }
+
+void FinalizaDBXConnection() {
+  if (instancia()) instancia()->SetHandle(nullptr);
+  instancia().reset();
+}
+
+bool DBXConnectionInformada() { return instancia() && instancia()->Connected(); }
 
 platform::db::TDatabase& DBXConnection() {
   platform::db::TDatabase& b = banco();

@@ -23,6 +23,10 @@ constexpr const char* kAliasPDV = "DBXConnection";
 
 /// Adopts the program's session (nullptr releases it).
 void DefineDBXConnection(platform::oracle::Session* sessao);
+/// Releases the session and frees the connection (the library's unload).
+void FinalizaDBXConnection();
+/// Whether a session was handed in and not released.
+bool DBXConnectionInformada();
 /// The connection; "A conexão do ponto de venda com o banco de dados não foi informada." without one.
 platform::db::TDatabase& DBXConnection();
 /// A query on the connection of the kind (tcDBE this one, tcBDE "Data_Base"), with its text.

@@ -228,8 +228,8 @@ void TSAT::lerRetornoConsultaSat(const std::string& r) {
 
 void TSAT::verificarExcecaoSat(const std::string& r) {
   if (platform::UpperCase(r).find("EXCEPTION") == std::string::npos) return;
-  throw platform::Exception(" " + resto(r, FDelimitador, 2).substr(std::min(resto(r, FDelimitador, 2).size(),
-                                                                             FDelimitador.size())));
+  const std::string depois = resto(r, FDelimitador, 2);
+  throw platform::Exception(" " + (depois.empty() ? std::string() : depois.substr(FDelimitador.size())));
 }
 
 void TSAT::GerarTX2Sat(int, TNFCe& rCFe, platform::db::TDataSet* q_Parametros, platform::vcl::TRichEdit*) {

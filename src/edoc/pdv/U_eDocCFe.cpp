@@ -9,7 +9,6 @@
 #include "edoc/pdv/U_SAT.h"
 #include "edoc/pdv/U_eDocCupom_p.h"
 #include "platform/SysUtils.h"
-#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
@@ -80,41 +79,14 @@ bool TF_eDoc::ReenviarCFe(double idCupom, TRichEdit* mmFita, TFormaEmissao& Form
 
 void TF_eDoc::CancelarCFe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
                           TRichEdit* mmFita, const std::string& UserName, TTipoEnvioNFCe) {
-  auto log = [&](const std::string& t, std::int32_t cor = clBlack) { linha(*this, mmFita, t, cor, id_Cupom); };
-  log(kSeparador);
-  log("Cancelando CFe...");
-  platform::db::TQuery& q = abreCancelamento(*this, id_Cupom);
-  if (q.IsEmpty() || q.FieldByName("SITUACAO").AsString() != "A") {
-    MessageDlg("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!", TMsgDlgType::mtWarning,
-               mbOK);
-    log(kSeparador);
-    return;
-  }
-  platform::db::TDatabase& banco = Global_Library::DBXConnection();
-  const bool propria = !banco.InTransaction();
-  if (propria) banco.StartTransaction();
-  try {
-    if (existeFechamentoCaixa(q.FieldByName("SEQUENCIAL_PDV").Value(), q.FieldByName("CRIACAO_DATA").Value()))
-      throw platform::Exception("Fechamento de caixa já realizado.");
-    gravarCancelamentoCupom(id_Cupom, platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", fDataServidor()), Justificativa,
-                            UserName);
-    TSAT sat(id_Cupom, FtipoConexao);
-    const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, "Cancelamento da CFe.");
-    if (r.situacao == "C") {
-      log("   Evento Registrado e Vinculado a CFe!", clGreen);
-      if (propria) banco.Commit();
-    } else {
-      log("   " + r.descricaoRetorno, clRed);
-      if (propria) banco.Rollback();
-    }
-  } catch (const std::exception& e) {
-    if (propria && banco.InTransaction()) banco.Rollback();
-    MessageDlg(std::string("Ocorreu um erro durante o cancelamento do Cupom! ") + e.what(), TMsgDlgType::mtError, mbOK);
-    log(std::string("   ") + e.what(), clRed);
-    log(kSeparador, clBlack);
-    platform::Abort();
-  }
-  log(kSeparador, clBlack);
+  cancelarCupom(*this, id_Cupom, mmFita, "CFe",
+                "Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!", Justificativa, UserName,
+                [&](std::string& recusa) {
+                  TSAT sat(id_Cupom, FtipoConexao);
+                  const TRetornoManager r = sat.CancelarCFESAT(chave_Acesso, "Cancelamento da CFe.");
+                  recusa = r.descricaoRetorno;
+                  return r.situacao == "C";
+                });
 }
 
 }  // namespace edoc

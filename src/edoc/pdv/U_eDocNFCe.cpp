@@ -23,7 +23,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <cctype>
-#include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -352,6 +352,7 @@ namespace {
 struct Enviado {
   TRetornoManager r;
   bool registrada = false;
+  std::string falha;  ///< the error that ended the send, "" when none
 };
 
 /// One coupon to the manager as NFC-e or NF-e; every failure logged and swallowed.
@@ -412,7 +413,7 @@ Enviado enviarDocumento(TF_eDoc& f, TRichEdit* fita, const TFormaEmissao& forma,
     }
   } catch (const std::exception& x) {
     log(std::string("   ") + x.what(), clRed);
-    if (!nfce(tipo)) e.r.descricaoRetorno = x.what();
+    e.falha = x.what();
   }
   log(" ", clBlack);
   log("Término do Envio da " + r + " a SEFAZ");
@@ -426,7 +427,7 @@ void TF_eDoc::enviarNFePDV(TRichEdit* mmFita, const TFormaEmissao& forma, TRetor
                            double idCupom) {
   RichProgresso->Clear();
   const Enviado e = enviarDocumento(*this, mmFita, forma, idCupom, TipoEnvio);
-  if (!e.r.descricaoRetorno.empty() && e.r.situacao.empty()) r.descricaoRetorno = e.r.descricaoRetorno;
+  if (!e.falha.empty()) r.descricaoRetorno = e.falha;
 }
 
 bool TF_eDoc::EnviarNFCe(double idCupom, TRichEdit* mmFita, TFormaEmissao& FormaEmissaoSelecionada,
@@ -566,17 +567,17 @@ TRetornoManager TF_eDoc::ConsultarNFCe(double id_Cupom, const std::string& chave
   return r;
 }
 
-void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
-                           TRichEdit* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio) {
-  const std::string r = rotulo(TipoEnvio);
-  auto log = [&](const std::string& t, std::int32_t cor = clBlack) { linha(*this, mmFita, t, cor, id_Cupom); };
+namespace cupom {
+
+void cancelarCupom(TF_eDoc& f, double id, TRichEdit* fita, const std::string& rotulo, const std::string& aviso,
+                   const std::string& justificativa, const std::string& usuario,
+                   const std::function<bool(std::string& recusa)>& pedido) {
+  auto log = [&](const std::string& t, std::int32_t cor = clBlack) { linha(f, fita, t, cor, id); };
   log(kSeparador);
-  log("Cancelando " + r + "...");
-  TQuery& q = abreCancelamento(*this, id_Cupom);
+  log("Cancelando " + rotulo + "...");
+  TQuery& q = abreCancelamento(f, id);
   if (q.IsEmpty() || texto(q, "SITUACAO") != "A") {
-    MessageDlg("Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação "
-               "\"Autorizada\"!",
-               TMsgDlgType::mtWarning, mbOK);
+    MessageDlg(aviso, TMsgDlgType::mtWarning, mbOK);
     log(kSeparador);
     return;
   }
@@ -586,40 +587,15 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, con
   try {
     if (existeFechamentoCaixa(q.FieldByName("SEQUENCIAL_PDV").Value(), q.FieldByName("CRIACAO_DATA").Value()))
       throw platform::Exception("Fechamento de caixa já realizado.");
-    gravarCancelamentoCupom(id_Cupom, platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", fDataServidor()), Justificativa,
-                            UserName);
-    // The key, the justification, the company's CNPJ and group, each value encoded.
-    const bool parametros = Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() && !Q_Parametros_NFCe_DBE->IsEmpty();
-    const std::string resposta = Conexao().Post(
-        caminho(TipoEnvio, "cancela"),
-        {{"ChaveNota", chave_Acesso},
-         {"Justificativa", Justificativa},
-         {"CNPJ", parametros ? texto(*Q_Parametros_NFCe_DBE, "CNPJ") : std::string()},
-         {"Grupo", parametros ? texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO") : std::string()}});
-    validaException(resposta);
-    TRetornoManager cancelamento;
-    {
-      const std::string& d = Conexao().Delimitador();
-      const std::size_t a = resposta.find(d);
-      const std::size_t b = a == std::string::npos ? a : resposta.find(d, a + d.size());
-      cancelamento.protocoloCancelamento = resposta.substr(0, a);
-      if (a != std::string::npos) cancelamento.codigoRetorno = resposta.substr(a + d.size(), b == std::string::npos ? b : b - a - d.size());
-      if (b != std::string::npos) cancelamento.descricaoRetorno = resposta.substr(b + d.size());
-    }
-    TRetornoManager consulta = consultarDocumentoConsumidor(*this, chave_Acesso, id_Cupom, TipoEnvio);
-    if (consulta.situacao != "C") {
-      log("   " + cancelamento.descricaoRetorno, clRed);
-      if (propria) banco.Rollback();
-    } else {
-      try {
-        executa("UPDATE TALVO_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :PROTOCOLO WHERE ID_CUPOM = :ID_CUPOM",
-                {{"PROTOCOLO", Variant(consulta.protocoloCancelamento)}, {"ID_CUPOM", Variant(id_Cupom)}});
-      } catch (const std::exception& e) {
-        throw platform::Exception(
-            std::string("Ocorreu o seguinte erro ao atualizar no banco de dados o XML de cancelamento: ") + e.what());
-      }
-      log("   Evento Registrado e Vinculado a " + r + "!", clGreen);
+    gravarCancelamentoCupom(id, platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", f.fDataServidor()), justificativa,
+                            usuario);
+    std::string recusa;
+    if (pedido(recusa)) {
+      log("   Evento Registrado e Vinculado a " + rotulo + "!", clGreen);
       if (propria) banco.Commit();
+    } else {
+      log("   " + recusa, clRed);
+      if (propria) banco.Rollback();
     }
   } catch (const std::exception& e) {
     if (propria && banco.InTransaction()) banco.Rollback();
@@ -629,6 +605,48 @@ void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, con
     platform::Abort();
   }
   log(kSeparador, clBlack);
+}
+
+std::vector<std::string> tresCampos(const std::string& r, const std::string& d) {
+  const std::size_t a = r.find(d);
+  const std::size_t b = a == std::string::npos ? a : r.find(d, a + d.size());
+  std::vector<std::string> v{r.substr(0, a), {}, {}};
+  if (a != std::string::npos) v[1] = r.substr(a + d.size(), b == std::string::npos ? b : b - a - d.size());
+  if (b != std::string::npos) v[2] = r.substr(b + d.size());
+  return v;
+}
+
+}  // namespace cupom
+
+void TF_eDoc::CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                           TRichEdit* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio) {
+  cancelarCupom(
+      *this, id_Cupom, mmFita, rotulo(TipoEnvio),
+      "Atenção! Somente é permitido cancelar uma nota fiscal de consumidor eletrônica na situação \"Autorizada\"!",
+      Justificativa, UserName, [&](std::string& recusa) {
+        // The key, the justification, the company's CNPJ and group, each value encoded.
+        const bool parametros =
+            Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() && !Q_Parametros_NFCe_DBE->IsEmpty();
+        const std::string resposta =
+            Conexao().Post(caminho(TipoEnvio, "cancela"),
+                           {{"ChaveNota", chave_Acesso},
+                            {"Justificativa", Justificativa},
+                            {"CNPJ", parametros ? texto(*Q_Parametros_NFCe_DBE, "CNPJ") : std::string()},
+                            {"Grupo", parametros ? texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO") : std::string()}});
+        validaException(resposta);
+        // protocol D code D description
+        recusa = tresCampos(resposta, Conexao().Delimitador())[2];
+        const TRetornoManager consulta = consultarDocumentoConsumidor(*this, chave_Acesso, id_Cupom, TipoEnvio);
+        if (consulta.situacao != "C") return false;
+        try {
+          executa("UPDATE TALVO_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :PROTOCOLO WHERE ID_CUPOM = :ID_CUPOM",
+                  {{"PROTOCOLO", Variant(consulta.protocoloCancelamento)}, {"ID_CUPOM", Variant(id_Cupom)}});
+        } catch (const std::exception& e) {
+          throw platform::Exception(
+              std::string("Ocorreu o seguinte erro ao atualizar no banco de dados o XML de cancelamento: ") + e.what());
+        }
+        return true;
+      });
 }
 
 // ---- voiding ---------------------------------------------------------------------------------------------
@@ -645,16 +663,17 @@ TRetornoManager TF_eDoc::InutilizarNFCe(const std::string& Serie, const std::str
                                         {"CNPJ", parametros ? texto(*Q_Parametros_NFCe_DBE, "CNPJ") : std::string()},
                                         {"Justificativa", motivo}});
   const std::string& d = Conexao().Delimitador();
+  const std::vector<std::string> v = tresCampos(r, d);
   TRetornoManager m;
   m.retorno_completo = r;
-  const std::size_t a = r.find(d);
-  const std::size_t b = a == std::string::npos ? a : r.find(d, a + d.size());
-  m.protocolo = r.substr(0, a);
-  if (a != std::string::npos) m.codigoRetorno = r.substr(a + d.size(), b == std::string::npos ? b : b - a - d.size());
-  if (b != std::string::npos) m.descricaoRetorno = r.substr(b + d.size());
+  m.protocolo = v[0];
+  m.codigoRetorno = v[1];
+  m.descricaoRetorno = v[2];
   if (MostrarExcecao && (contem(r, "EXCEPTION") || contem(maiusculas(r), "REJEICAO") || !contem(r, (d + "102" + d).c_str())))
-    throw platform::Exception(b == std::string::npos ? (a == std::string::npos ? r : r.substr(a + d.size()))
-                                                     : r.substr(b + d.size()));
+    // The description; without one, what follows the protocol, or the whole reply.
+    throw platform::Exception(!m.descricaoRetorno.empty() ? m.descricaoRetorno
+                              : r.find(d) == std::string::npos ? r
+                                                               : r.substr(r.find(d) + d.size()));
   return m;
 }
 

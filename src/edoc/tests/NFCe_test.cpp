@@ -746,6 +746,7 @@ TEST_F(Ciclo, InutilizacaoDeFaixaPorTipo) {
   fake.Roteiro([](const Pedido& p) -> std::optional<Resposta> {
     if (p.caminho.find("/inutiliza") == std::string::npos) return std::nullopt;
     if (p.parametros.at("NFIni") == "9") return Resposta{200, "0|217|Rejeicao: faixa ja utilizada"};
+    if (p.parametros.at("NFIni") == "8") return Resposta{200, "Servico de inutilizacao indisponivel"};
     return Resposta{200, "135260000088888|102|Inutilizacao de numero homologado"};
   });
   const TRetornoManager r = f.InutilizarNFCe("1", "10", "12", "Falha na impressão do cupom", true, TTipoEnvioNFCe::teNFCE);
@@ -769,6 +770,13 @@ TEST_F(Ciclo, InutilizacaoDeFaixaPorTipo) {
     EXPECT_EQ(std::string(e.what()), "Rejeicao: faixa ja utilizada");
   }
   EXPECT_EQ(f.InutilizarNFCe("1", "9", "9", "Falha", false, TTipoEnvioNFCe::teNFCE).codigoRetorno, "217");
+  // A reply without delimiters is the error's text whole.
+  try {
+    f.InutilizarNFCe("1", "8", "8", "Falha na impressão do cupom", true, TTipoEnvioNFCe::teNFCE);
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Servico de inutilizacao indisponivel");
+  }
 }
 
 TEST_F(Ciclo, NFeDoPontoDeVenda) {
