@@ -11,17 +11,23 @@
 //                          library's modal forms show (host and library from the same
 //                          tree: the plain structs that cross are not versioned); c ignored.
 //                          Errors of the hand-over propagate to the caller as exceptions.
+//   DBXConnectionSync(handle)
+//                          handle: the calling program's second platform::oracle::Session*
+//                          on the suite database, on which the consumer-document operations
+//                          of the document manager run (nullptr releases it).
 //   LibExit()              releases the window driver, the shared forms and the data module.
 //   Ex_F_Nota_Entrada_Novo(a, modal)
 //                          the entry-invoice list; a ignored. Errors go to the error form.
 //   Ex_F_Banco(a)          the bank registry's list, modal, as the payment-modality
 //                          editor opens it; a ignored. Errors go to the error form.
-//   NotasEntrada_Estado()  Name=Value lines on the library's state (no secrets).
+//   NotasEntrada_Estado()  Name=Value lines on the library's state (no secrets);
+//                          ConexaoPDV=1 while a DBXConnectionSync session is held.
 //   NotasEntrada_Sessao()  Name=Value lines from the library's own routines on its
 //                          connection (company, server date, user), or "Erro=...".
 // The texts returned stay valid until the next call of the same export.
 #include "banking/cadastro/U_Banco.h"
 #include "core/Biblioteca.h"
+#include "edoc/pdv/Global_Library.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/Exception.h"
 #include "platform/db/Database.h"
@@ -60,6 +66,7 @@ __attribute__((constructor)) void carregaBiblioteca() {
 // process-wide object of the form layer, so nothing stays allocated after dlclose.
 __attribute__((destructor)) void descarregaBiblioteca() {
   janelas().reset();
+  edoc::Global_Library::FinalizaDBXConnection();
   core::FinalizaBiblioteca();
   platform::vcl::FinalizaAplicacao();
   platform::db::FinalizaBanco();
@@ -74,6 +81,10 @@ NOTAS_ENTRADA_EXPORT void DBSync(void* janelasDoHost, void* handle, void*) {
   if (janelasDoHost)
     janelas() = std::make_unique<platform::vcl::TWindowDriver>(
         *static_cast<platform::vcl::TWindowSystem*>(janelasDoHost));
+}
+
+NOTAS_ENTRADA_EXPORT void DBXConnectionSync(void* handle) {
+  edoc::Global_Library::DefineDBXConnection(static_cast<platform::oracle::Session*>(handle));
 }
 
 NOTAS_ENTRADA_EXPORT void LibExit() {
@@ -100,6 +111,7 @@ NOTAS_ENTRADA_EXPORT void Ex_F_Banco(void*) {
 NOTAS_ENTRADA_EXPORT const char* NotasEntrada_Estado() {
   static std::string texto;
   texto = core::EstadoBiblioteca();
+  texto += std::string("ConexaoPDV=") + (edoc::Global_Library::DBXConnectionInformada() ? "1" : "0") + "\n";
   return texto.c_str();
 }
 

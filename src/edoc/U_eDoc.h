@@ -99,6 +99,11 @@ struct TNFCe {
   std::string chave_acesso, situacao, descricao_situacao;
   TTipoEnvioNFCe TipoEnvio = TTipoEnvioNFCe::teNFCE;
 };
+/// One emission mode: the tpEmis code (1 normal), its name and the contingency reason.
+struct TFormaEmissao {
+  int codigo = 1;
+  std::string descricao, MotivoContingencia;
+};
 /// A parsed service status.
 struct TStatusNFCe {
   std::string Ambiente, SitScan, SitSefaz;
@@ -604,6 +609,93 @@ class TF_eDoc : public core::TF_Single_Form5 {
   int vReimprimeCanc = 0, vRecepcaoCanc = 0, vPedidoDestinoCanc = 0;
   /// The purchase-order entry: the slaughter date is closed in the slaughter-map assessment.
   bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+
+  // ---- the points of sale's consumer documents (pdv/); every database step runs on the
+  // calling program's connection (pdv/Global_Library.h)
+  /// Emission modes (pdv/U_eDocModosPDV.cpp): the manager of the company's point of sale
+  /// (0: its first); the six "Atenção! ... não configurado!" refusals; no row changes nothing.
+  void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                               TOrigemEnvio_Log Origem_Envio_log);
+  bool verificarManagerAtivoNFCe();
+  TStatusNFCe ConsultarStatusNFCe(platform::vcl::TRichEdit* mmFita);
+  TStatusNFCe ConsultarStatusNFe(platform::vcl::TRichEdit* mmFita);
+  /// The NFC-e status reply: Ambiente, SitScan, SitSefaz and Modo (a word it does not know leaves Modo 0).
+  TStatusNFCe ValidarStatusNFCe(const std::string& retorno);
+  /// The NF-e status reply (13 characters skipped after "SCAN=" and "NORMAL=").
+  TStatusNFCe ValidarStatusNFeParametros(const std::string& retorno);
+  /// Code 1 asks "1", 5 "FSDA", 9 "10", any other an empty word; an error is a dialog.
+  void SetarModoManagerNFCe(const std::string& modo);
+  void AtualizarTipoEmissaoPDVs(const std::string& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                const std::string& Motivo_Contingencia, double Data_Contingencia);
+  void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                             const std::string& Motivo, const std::string& Usuario,
+                             const std::string& ContingenciaForma, TTipoConexao TipoConexao);
+  void TratarRejeicaoManagerNFCe(const std::string& retorno, double idCupom);
+  void CarregarMotivosContingenciaNFCe(platform::vcl::TComboBox* Combo);
+  /// The manager settings of the company's points of sale (CODIGO_EMPRESA, SEQUENCIAL_PDV; 0 all).
+  std::unique_ptr<platform::db::TQuery> Q_Parametros_NFCe_DBE;
+  TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
+  TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
+
+  /// The NFC-e TX2 builder (pdv/U_eDocTX2NFCe.cpp): the coupon's block into r.NFCe
+  /// (the 16-19 payment before the note's date logs red and aborts silently).
+  void gerarTX2NFCe(TNFCe& r, platform::vcl::TRichEdit* mmFita);
+  void gerarItensTX2NFCe(std::vector<std::string>& lista, platform::vcl::TRichEdit* mmFita, double idCupom);
+  void gerarPagamentosTX2NFCe(std::vector<std::string>& lista, double idCupom);
+  void incluirEmailsTX2NFCe(std::vector<std::string>& lista, platform::vcl::TRichEdit* mmFita,
+                            TTipoEnvioNFCe TipoEnvio, double idCupom);
+  /// name=value of every column of the current row but the last, nulls skipped.
+  static void gerarTagsFD(std::vector<std::string>& lista, platform::db::TDataSet& q);
+  int buscarEmpresaCupom(double idCupom);
+  int buscarCategoriaCupom(double idCupom);
+  std::string buscarCNPJIntermediadorCupom(int categoria);
+  std::string buscarPerfilIntermediadorCupom(int categoria);
+  std::string buscarModeloDocumentoCupom(double idCupom);
+  /// The environment letter of the label; without one, the manager's NFC-e status ("P" when empty).
+  std::string ambienteNFCe();
+
+  /// The NFC-e life cycle (pdv/U_eDocNFCe.cpp).
+  bool EnviarNFCe(double idCupom, platform::vcl::TRichEdit* mmFita, TFormaEmissao& FormaEmissaoSelecionada,
+                  TTipoEnvioNFCe TipoEnvio);
+  bool ReenviarNFCe(double idCupom, platform::vcl::TRichEdit* mmFita, TFormaEmissao& FormaEmissaoSelecionada,
+                    const std::string& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
+  std::string ResolverNFCe(double id_cupom, const std::string& chave_Acesso, platform::vcl::TRichEdit* mmFita,
+                           TTipoEnvioNFCe TipoEnvio);
+  TRetornoManager ConsultarNFCe(double id_Cupom, const std::string& chave_Acesso, platform::vcl::TRichEdit* mmFita,
+                                TTipoEnvioNFCe TipoEnvio);
+  void CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                    platform::vcl::TRichEdit* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+  void ImprimirNFCe(const std::string& chave_acesso, platform::vcl::TRichEdit* mmFita);
+  void PreviewNFCe(const std::string& chave_acesso, platform::vcl::TRichEdit* mmFita);
+  void EnviarEmailNFCe(double idCupom, const std::string& Emails, const std::string& Chave_Acesso,
+                       platform::vcl::TRichEdit* mmFita, TTipoEnvioNFCe TipoEnvio);
+  void RecuperarXMLNFCe(const std::string& chave_acesso, platform::vcl::TRichEdit* mmFita, double id_Cupom,
+                        TTipoEnvioNFCe TipoEnvio);
+  void DescartarNFCe(double id_cupom, const std::string& chave_Acesso, platform::vcl::TRichEdit* mmFita,
+                     TTipoEnvioNFCe TipoEnvio);
+  double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+  void RegistrarLogNFCe(const std::string& Ocorrencia, platform::vcl::TRichEdit* mmFita, double idCupom);
+  void GravarXMLRetornoSefaz(const std::string& XMLEnvio_RetornadoSEFAZ, const std::string& RetornoSEFAZ,
+                             double id_cupom);
+  /// A point-of-sale sale sent as NF-e; `r` gets the error text when it fails.
+  void enviarNFePDV(platform::vcl::TRichEdit* mmFita, const TFormaEmissao& forma, TRetornoManager& r,
+                    TTipoEnvioNFCe TipoEnvio, double idCupom);
+  /// A range of NFC-e numbers voided (NF-e path for the other kinds); `MostrarExcecao` raises a reply
+  /// that holds an error, a rejection or no "102" with the text after its second delimiter.
+  TRetornoManager InutilizarNFCe(const std::string& Serie, const std::string& NotaIni, const std::string& NotaFin,
+                                 const std::string& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+  /// The print step of a consumer document ("I" after an authorisation, "R" a reprint).
+  std::string ImprimirNFe_NFCeManagerEdoc(const std::string& ID_CUPOM, const std::string& chave_acesso,
+                                          TTipoEnvioNFCe TipoEnvio, const std::string& TipoImpressao);
+  /// The CF-e SAT operations (pdv/U_eDocCFe.cpp) on the point of sale's SAT service.
+  TRetornoManager EnviarCFeSAT(double id_Cupom, platform::vcl::TRichEdit* mmFita,
+                               TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+  bool ReenviarCFe(double idCupom, platform::vcl::TRichEdit* mmFita, TFormaEmissao& FormaEmissaoSelecionada,
+                   const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+  void CancelarCFe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                   platform::vcl::TRichEdit* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+  /// The coupon of Q_NFCe (P_ID_CUPOM) and of Q_Cancelamento_NFCe.
+  std::unique_ptr<platform::db::TQuery> Q_NFCe, Q_Cancelamento_NFCe;
 
   // ---- payment documents of the selection (side_jobs/U_eDocDocumentos.cpp)
   /// "Documentos": routes "PM" and "PA" register the titles at the boleto service; route "SM" opens

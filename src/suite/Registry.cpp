@@ -32,6 +32,7 @@ constexpr Package kPackages[] = {
     PkgItemPedidoLote,
     PkgPedido,
     PkgNotaSaida,
+    PkgPdv,
 };
 
 }  // namespace

@@ -49,6 +49,8 @@ void PkgNotaEntrada(RoutineList& list);  ///< TALVO_MAT.PKG_NOTA_ENTRADA
 void PkgItemEntradaDifal(RoutineList& list);  ///< the DIFAL functions of TALVO_MAT.PKG_ITEM_ENTRADA
 /// What the entry-invoice record editor calls: NF-e numbering, generation of items and taxes, accounts.
 void PkgNotaEntradaEditor(RoutineList& list);
+/// TALVO_PDV's formatting of the consumer documents: values, dates, the payment indicator, situations
+void PkgPdv(RoutineList& list);
 void PkgMde(RoutineList& list);          ///< TALVO_FIS.PKG_MDE, TALVO.SO_NUMERO
 void PkgCte(RoutineList& list);          ///< TALVO_FIS.PKG_CTE.CANCELAR_CTE
 void PkgItemEntrada(RoutineList& list);  ///< TALVO_MAT.CUSTO_MEDIO

@@ -42,6 +42,7 @@ struct Biblioteca {
   void* handle = nullptr;
   void (*DBSync)(void*, void*, void*) = nullptr;
   void (*LibExit)() = nullptr;
+  void (*DBXConnectionSync)(void*) = nullptr;
   const char* (*Estado)() = nullptr;
   const char* (*Sessao)() = nullptr;
 
@@ -52,9 +53,10 @@ struct Biblioteca {
     VERIFICA(b.handle);
     b.DBSync = reinterpret_cast<void (*)(void*, void*, void*)>(dlsym(b.handle, "DBSync"));
     b.LibExit = reinterpret_cast<void (*)()>(dlsym(b.handle, "LibExit"));
+    b.DBXConnectionSync = reinterpret_cast<void (*)(void*)>(dlsym(b.handle, "DBXConnectionSync"));
     b.Estado = reinterpret_cast<const char* (*)()>(dlsym(b.handle, "NotasEntrada_Estado"));
     b.Sessao = reinterpret_cast<const char* (*)()>(dlsym(b.handle, "NotasEntrada_Sessao"));
-    VERIFICA(b.DBSync && b.LibExit && b.Estado && b.Sessao);
+    VERIFICA(b.DBSync && b.LibExit && b.DBXConnectionSync && b.Estado && b.Sessao);
     return b;
   }
   void Descarrega() { VERIFICA(dlclose(handle) == 0); }
@@ -263,6 +265,20 @@ void LocalizadorDaPastaDoHost() {
   lib.Descarrega();
 }
 
+// The point of sale's second session: held after DBXConnectionSync, released by nullptr, and
+// freed by the unload when still held.
+void SegundaConexaoDoPontoDeVenda() {
+  Host host;
+  Biblioteca lib = Biblioteca::Carrega();
+  VERIFICA(Um(Linhas(lib.Estado()), "ConexaoPDV") == "0");
+  lib.DBXConnectionSync(host.session.get());
+  VERIFICA(Um(Linhas(lib.Estado()), "ConexaoPDV") == "1");
+  lib.DBXConnectionSync(nullptr);
+  VERIFICA(Um(Linhas(lib.Estado()), "ConexaoPDV") == "0");
+  lib.DBXConnectionSync(host.session.get());
+  lib.Descarrega();  // still held: the unload frees it
+}
+
 /// Runs a scenario, then exits through the normal exit path (and the leak
 /// check of a sanitized build); an escaping exception fails it with its message.
 void Roda(void (*cenario)()) {
@@ -289,6 +305,7 @@ const Cenario kCenarios[] = {
     {"ErroDaEntregaChegaAoHost", ErroDaEntregaChegaAoHost},
     {"LibExitLiberaTudoMenosF_PesquisaGlobal5Report", LibExitLiberaOsCompartilhados},
     {"LocalizadorCarregaOArquivoDaPastaDoHost", LocalizadorDaPastaDoHost},
+    {"SegundaConexaoDoPontoDeVendaTomadaESolta", SegundaConexaoDoPontoDeVenda},
 };
 
 /// One scenario per test, each in its own child process.

@@ -73,6 +73,7 @@ TEST(ObjetoCompartilhado, SoAsExportacoesSaoVisiveis) {
     if (s.definido && s.global && !s.nome.empty()) visiveis.insert(s.nome);
   ASSERT_TRUE(achou) << NOTAS_ENTRADA_SO << " has no dynamic symbol table";
   EXPECT_EQ(visiveis, (std::set<std::string>{"DBSync",
+                                             "DBXConnectionSync",
                                              "Ex_F_Banco",
                                              "Ex_F_Nota_Entrada_Novo",
                                              "LibExit",

@@ -273,7 +273,9 @@ class ManagerFalso {
         std::string chave = valor(atual, "Id_A03");
         if (chave.empty()) chave = valor(atual, "id_3");
         if (chave.empty()) chave = valor(atual, "ChaveAcesso");
-        if (chave.rfind("NFe", 0) == 0 || chave.rfind("CTe", 0) == 0) chave = chave.substr(3);
+        if (chave.rfind("NFCE", 0) == 0) chave = chave.substr(4);
+        else if (chave.rfind("NFe", 0) == 0 || chave.rfind("NFE", 0) == 0 || chave.rfind("CTe", 0) == 0)
+          chave = chave.substr(3);
         if (m_desfechos.count(chave)) d = m_desfechos[chave];
         d.chave = chave;
         d.lote = lote;

@@ -10,4 +10,214 @@ CREATE TABLE TALVO_PDV.VIGENCIA_NOTA_TECNICA (
   AMBIENTE         VARCHAR2(1),
   DATA_VIGENCIA    DATE
 );
+-- The consumer documents of the points of sale (NFC-e, NF-e of a sale, CF-e SAT).
+-- PARAMETROS: the company's manager settings, layouts, environment (1 production,
+-- 2 homologation), the SAT reply delimiter, the software house and the technical
+-- responsible (RESP_*). PARAMETRO_EMPRESA: the SAT document model and the IBGE code
+-- of the issuer's city (cUF is its first two digits).
+CREATE TABLE TALVO_PDV.PARAMETROS (
+  CODIGO_EMPRESA              NUMBER(10) PRIMARY KEY,
+  EDOC_USUARIO                VARCHAR2(60),
+  EDOC_HOST                   VARCHAR2(200),
+  EDOC_PORTA                  VARCHAR2(10),
+  EDOC_GRUPO                  VARCHAR2(60),
+  EDOC_SENHA                  VARCHAR2(200),
+  EDOC_SERIE_SCAN             VARCHAR2(3),
+  EDOC_MOTIVOS_CONTINGENCIA   VARCHAR2(4000),
+  EDOC_DELIMITADOR            VARCHAR2(5),
+  VERSAO_XML_NFCE             VARCHAR2(5),
+  VERSAO_XML                  VARCHAR2(5),
+  IMPRESSORAS_EDOC            VARCHAR2(4000),
+  IDENTIFICACAO_AMBIENTE_NFCE NUMBER(1),
+  SAT_DELIMITADOR             VARCHAR2(5),
+  CNPJ_SOFTWARE_HOUSE         VARCHAR2(20),
+  RESP_CNPJ                   VARCHAR2(20),
+  RESP_CONTATO                VARCHAR2(60),
+  RESP_EMAIL                  VARCHAR2(100),
+  RESP_FONE                   VARCHAR2(20)
+);
+CREATE TABLE TALVO_PDV.PARAMETROS_VENDA (
+  CODIGO_EMPRESA NUMBER(10) PRIMARY KEY,
+  SERIE_NFE      VARCHAR2(3)
+);
+CREATE TABLE TALVO_PDV.PARAMETRO_EMPRESA (
+  CODIGO_EMPRESA          NUMBER(10) PRIMARY KEY,
+  SAT_ID_MODELO_DOCUMENTO NUMBER(10),
+  CODIGO_MUNICIPIO        VARCHAR2(7)
+);
+CREATE TABLE TALVO_PDV.MODELO_DOCUMENTO_EFD (
+  ID_MODELO_DOCUMENTO_EFD NUMBER(10) PRIMARY KEY,
+  CODIGO                  VARCHAR2(2),
+  DESCRICAO               VARCHAR2(100)
+);
+-- One point of sale; MODO_INTEGRACAO 'ONLINE' for those on the central database.
+-- FORMA_IMPRESSAO 'E' prints through the manager, 'L' locally.
+CREATE TABLE TALVO_PDV.PDV (
+  SEQUENCIAL_PDV            NUMBER(10) PRIMARY KEY,
+  CODIGO_EMPRESA            NUMBER(10),
+  DESCRICAO                 VARCHAR2(60),
+  ATIVO                     NUMBER(1),
+  MODO_INTEGRACAO           VARCHAR2(10),
+  TIPO_EMISSAO              VARCHAR2(2),
+  CONTINGENCIA_DATA         DATE,
+  CONTINGENCIA_MOTIVO       VARCHAR2(256),
+  CONTINGENCIA_FORMA        VARCHAR2(30),
+  TIPO_EMISSAO_CONTINGENCIA NUMBER(2),
+  SERIE_NOTA                VARCHAR2(3),
+  NFCE_IMPRESSORA           VARCHAR2(100),
+  FORMA_IMPRESSAO           VARCHAR2(1),
+  SAT_IP                    VARCHAR2(100),
+  SAT_PORTA                 VARCHAR2(10),
+  SAT_SERIE                 VARCHAR2(20),
+  SAT_VERSAO                VARCHAR2(10),
+  SAT_SIGN_AC               VARCHAR2(400)
+);
+CREATE TABLE TALVO_PDV.PDV_LOG_TIPO_EMISSAO (
+  ID_PDV_LOG_TIPO_EMISSAO NUMBER(10) PRIMARY KEY,
+  SEQUENCIAL_PDV          NUMBER(10) REFERENCES TALVO_PDV.PDV (SEQUENCIAL_PDV),
+  DATA                    DATE,
+  MOTIVO                  VARCHAR2(256),
+  TIPO_EMISSAO            VARCHAR2(2),
+  USUARIO                 VARCHAR2(60),
+  ID_USUARIO              NUMBER(10),
+  CONTINGENCIA_FORMA      VARCHAR2(30)
+);
+CREATE TABLE TALVO_PDV.CATEGORIA_PEDIDO (
+  SEQUENCIAL_CATEGORIA_PEDIDO NUMBER(10) PRIMARY KEY,
+  DESCRICAO                   VARCHAR2(60),
+  UTILIZA_INTERMEDIADOR       NUMBER(1),
+  CNPJ_INTERMEDIADOR          VARCHAR2(20),
+  IDENTIFICACAO_PERFIL        VARCHAR2(60)
+);
+CREATE TABLE TALVO_PDV.PROPRIEDADE_RURAL (
+  ID_PROPRIEDADE_RURAL NUMBER(10) PRIMARY KEY,
+  NOME                 VARCHAR2(100),
+  CNPJ                 VARCHAR2(20),
+  INSCRICAO_ESTADUAL   VARCHAR2(20),
+  ENDERECO             VARCHAR2(100),
+  NUMERO               VARCHAR2(10),
+  BAIRRO               VARCHAR2(60),
+  CODIGO_MUNICIPIO     VARCHAR2(7),
+  CIDADE               VARCHAR2(60),
+  UF                   VARCHAR2(2),
+  CEP                  VARCHAR2(8)
+);
+-- One sale. CPF is the consumer's document ('00000000000' for an anonymous one),
+-- the client (ID_ENTIDADE) or the rural property supplies the address.
+CREATE TABLE TALVO_PDV.CUPOM (
+  ID_CUPOM                      NUMBER(12) PRIMARY KEY,
+  SITUACAO                      VARCHAR2(1),
+  CHAVE_ACESSO                  VARCHAR2(44),
+  SENHA_CHAVE_ACESSO            VARCHAR2(8),
+  NUMERO_CUPOM                  NUMBER(10),
+  SERIE_CUPOM                   VARCHAR2(3),
+  NUMERO_DOCUMENTO              NUMBER(10),
+  SERIE_NFE                     VARCHAR2(20),
+  CRIACAO_USER                  VARCHAR2(60),
+  CRIACAO_DATA                  DATE,
+  TIPO_EMISSAO_NFCE             NUMBER(2),
+  ID_TRANSMITIDO                NUMBER(12),
+  DATA_EMISSAO                  DATE,
+  DATA_AUTORIZACAO              DATE,
+  NUMERO_PROTOCOLO              VARCHAR2(30),
+  CODIGO_EMPRESA                NUMBER(10),
+  SEQUENCIAL_PDV                NUMBER(10) REFERENCES TALVO_PDV.PDV (SEQUENCIAL_PDV),
+  SEQUENCIAL_CATEGORIA_PEDIDO   NUMBER(10),
+  ID_MODELO_DOCUMENTO_EFD       NUMBER(10),
+  ID_ENTIDADE                   NUMBER(10),
+  CPF                           VARCHAR2(20),
+  ID_PROPRIEDADE_RURAL          NUMBER(10),
+  EMAIL                         VARCHAR2(200),
+  OBSERVACOES                   VARCHAR2(2000),
+  VALOR_DESCONTO                NUMBER(15,2),
+  VALOR_ACRESCIMO               NUMBER(15,2),
+  VALOR_TROCO                   NUMBER(15,2),
+  TXT2                          CLOB,
+  XML_SEFAZ                     CLOB,
+  RETORNO_SEFAZ                 CLOB,
+  LOG_OPERACAO_VENDA            CLOB,
+  LOG_OPERACAO_ENVIO            VARCHAR2(4000),
+  CANCELAMENTO_DATA             DATE,
+  CANCELAMENTO_MOTIVO           VARCHAR2(255),
+  CANCELAMENTO_USER             VARCHAR2(60),
+  CANCELAMENTO_PROTOCOLO        VARCHAR2(30),
+  SITUACAO_WS_OFFLINE           VARCHAR2(1),
+  SITUACAO_CUPOM_IGNORADO       VARCHAR2(1),
+  RESOLVER_CONTINGENCIA_OFFLINE NUMBER(1)
+);
+-- The items of a sale (CST_ICMS with three digits: origin-free normal codes 0xx, 1xx, 2xx, or the CSOSN).
+CREATE TABLE TALVO_PDV.CUPOM_ITEM (
+  ID_CUPOM_ITEM               NUMBER(12) PRIMARY KEY,
+  ID_CUPOM                    NUMBER(12) REFERENCES TALVO_PDV.CUPOM (ID_CUPOM) ON DELETE CASCADE,
+  SEQUENCIAL_INS              NUMBER(10),
+  CODIGO_PRODUTO              VARCHAR2(30),
+  DESCRICAO                   VARCHAR2(120),
+  NCM                         VARCHAR2(10),
+  CEST                        VARCHAR2(9),
+  CFOP                        VARCHAR2(4),
+  CODIGO_NATUREZA             VARCHAR2(10),
+  NATUREZA                    VARCHAR2(60),
+  UNIDADE                     VARCHAR2(6),
+  QUANTIDADE                  NUMBER(15,4),
+  VALOR_UNITARIO              NUMBER(15,4),
+  VALOR_TOTAL                 NUMBER(15,2),
+  VALOR_DESCONTO              NUMBER(15,2),
+  VALOR_ACRESCIMO             NUMBER(15,2),
+  ORIGEM                      NUMBER(1),
+  CST_ICMS                    VARCHAR2(3),
+  BASE_ICMS                   NUMBER(15,2),
+  ALIQUOTA_ICMS               NUMBER(7,4),
+  VALOR_ICMS                  NUMBER(15,2),
+  REDUCAO_BASE                NUMBER(7,4),
+  BASE_ST                     NUMBER(15,2),
+  VALOR_ST                    NUMBER(15,2),
+  VALOR_IPI                   NUMBER(15,2),
+  VALOR_II                    NUMBER(15,2),
+  CST_PIS                     VARCHAR2(2),
+  ALIQUOTA_PIS                NUMBER(7,4),
+  VALOR_PIS                   NUMBER(15,2),
+  CST_COFINS                  VARCHAR2(2),
+  ALIQUOTA_COFINS             NUMBER(7,4),
+  VALOR_COFINS                NUMBER(15,2),
+  VALOR_DESONERACAO_BENEFICIO NUMBER(15,2),
+  VALOR_TRIBUTOS              NUMBER(15,2),
+  VALOR_TRIBUTOS_APROX        NUMBER(15,2)
+);
+-- The card operators and the terminal's operations on a receipt ('CRT' a sale, 'CNC' its cancellation).
+CREATE TABLE TALVO_PDV.TEF_OPERADORA (
+  ID_TEF_OPERADORA NUMBER(10) PRIMARY KEY,
+  DESCRICAO        VARCHAR2(60),
+  CNPJ             VARCHAR2(20)
+);
+CREATE TABLE TALVO_PDV.FORMA_PAGAMENTO (
+  ID_FORMA_PAGAMENTO NUMBER(10) PRIMARY KEY,
+  CODIGO_NFCE        VARCHAR2(2),
+  DESCRICAO          VARCHAR2(60),
+  ATIVO              NUMBER(1)
+);
+-- One receipt of a sale: ORIGEM 'T' the card terminal, 'M' (or null) manual.
+CREATE TABLE TALVO_PDV.CUPOM_RECEBIMENTO (
+  ID_CUPOM_RECEBIMENTO NUMBER(12) PRIMARY KEY,
+  ID_CUPOM             NUMBER(12) REFERENCES TALVO_PDV.CUPOM (ID_CUPOM) ON DELETE CASCADE,
+  ID_FORMA_PAGAMENTO   NUMBER(10) REFERENCES TALVO_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO),
+  ORIGEM               VARCHAR2(1),
+  VALOR                NUMBER(15,2),
+  ID_TEF_OPERADORA     NUMBER(10) REFERENCES TALVO_PDV.TEF_OPERADORA (ID_TEF_OPERADORA),
+  NOME_CARTAO          VARCHAR2(60),
+  AUTORIZACAO          VARCHAR2(30),
+  RECEBIMENTO_ENVIADO  NUMBER(1)
+);
+CREATE TABLE TALVO_PDV.TEF_OPERACAO (
+  ID_TEF_OPERACAO      NUMBER(12) PRIMARY KEY,
+  ID_CUPOM_RECEBIMENTO NUMBER(12) REFERENCES TALVO_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO) ON DELETE CASCADE,
+  TIPO                 VARCHAR2(3)
+);
+CREATE TABLE TALVO_PDV.FECHAMENTO (
+  ID_FECHAMENTO   NUMBER(12) PRIMARY KEY,
+  SEQUENCIAL_PDV  NUMBER(10) REFERENCES TALVO_PDV.PDV (SEQUENCIAL_PDV),
+  DATA_FECHAMENTO DATE
+);
+CREATE SEQUENCE TALVO_PDV.SQ_NUMERO_LOTE_NFCE;
+CREATE SEQUENCE TALVO_PDV.SQ_NUMERO_LOTE_NFE;
+CREATE SEQUENCE TALVO_PDV.SQ_PDV_LOG_TIPO_EMISSAO;
 )SQL"

@@ -721,6 +721,16 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_PEC.ACERTO_LOTE", "ID_LOTE_ABATE", "TALVO_PEC.LOTE_ABATE", "NO ACTION"},
       {"TALVO_PCP.SIGSIF_APURACAO_ABATE_LOTE", "ID_SIGSIF_APURACAO_ABATE", "TALVO_PCP.SIGSIF_APURACAO_ABATE",
        "NO ACTION"},
+      // a sale takes its items, receipts and their card operations; a point of sale with sales, closings
+      // or mode log rows, a payment form or card operator in use refuse their delete
+      {"TALVO_PDV.CUPOM_ITEM", "ID_CUPOM", "TALVO_PDV.CUPOM", "CASCADE"},
+      {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_CUPOM", "TALVO_PDV.CUPOM", "CASCADE"},
+      {"TALVO_PDV.TEF_OPERACAO", "ID_CUPOM_RECEBIMENTO", "TALVO_PDV.CUPOM_RECEBIMENTO", "CASCADE"},
+      {"TALVO_PDV.CUPOM", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
+      {"TALVO_PDV.FECHAMENTO", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
+      {"TALVO_PDV.PDV_LOG_TIPO_EMISSAO", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
+      {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_FORMA_PAGAMENTO", "TALVO_PDV.FORMA_PAGAMENTO", "NO ACTION"},
+      {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_TEF_OPERADORA", "TALVO_PDV.TEF_OPERADORA", "NO ACTION"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)
