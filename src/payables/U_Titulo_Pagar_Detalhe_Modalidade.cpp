@@ -212,6 +212,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TF_Titulo
   montaLancamentos();
   montaListas();
   montaFavorecido();
+  montaCodBarras();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
 }
@@ -630,8 +631,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   MostraTabBanco();
   TF_DetailGrid2::FormShow(Sender);
   const std::string codigo = F("MODALIDADE_PAGAMENTO").AsString();
-  // 8 (9, the typed barcodes, comes with its unit)
+  // 7, 8
+  Q_Grid->Close();
   if (codigo != "45" && codigo != "47" && !DBEdit19->Text().empty() && DBEdit19->OnExit) DBEdit19->OnExit(DBEdit19);
+  // 9
+  for (const char* c : {"ed_Codigo_Barra", "edtCodBarHSBC", "edtCodBarBB", "edtCodBarReal", "edtCodBarUnb",
+                        "edtCodBarCtb", "edtCodBarItau", "edtCodBarSantander", "edtCodBarBradesco"})
+    Controle(c).SetText("");
+  for (const char* g : {"rg_Linha_Barra", "rgTipoLayoutHSBC", "rgTipoLayoutBB", "rgTipoLayoutReal", "rgTipoLayoutUnb",
+                        "rgTipoLayoutCtb", "rgTipoLayoutItau", "rgTipoLayoutSantander", "rgTipoLayoutBradesco",
+                        "RdGTipoLayoutSicoob", "RdGTipoLayoutTributosSicoob",
+                        "rgTipoLayoutSantanderCtaTriComCodigoBarra", "rgTipoLayoutBradescoCtaTriComCodigoBarra"})
+    dynamic_cast<TCustomRadioGroup&>(Controle(g)).SetItemIndex(0);
   // 10
   TTabSheet* pagFor = dynamic_cast<TTabSheet*>(&Controle("TabBradesco"));
   if (pagFor->TabVisible() && leiaute_pagfor != "CNAB 240") montaPagFor(codigo);
@@ -865,12 +876,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(TObject* Sender) {
-  // "45": the Bradesco CNAB 240 PIX key exit comes with its unit
+  if (row().Active() && row().FieldByName("MODALIDADE_PAGAMENTO").AsString() == "45") DBM_chave_pixExit(Sender);
   TF_DetailGrid2::B_GravaClick(Sender);
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool) {
-  // The barcode-field grid (Q_Grid) comes with the barcode unit; until then no field is copied.
-}
 
 }  // namespace payables
