@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
+#include "platform/serial/ComPort.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBTimeEdit.h"
 #include "platform/vcl/Dialogs.h"
@@ -213,11 +214,13 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TF_Titulo
   montaListas();
   montaFavorecido();
   montaCodBarras();
+  montaLeitor();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
 }
 
 TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
+  fechaLeitor();
   if (F_Titulo_Pagar_Detalhe_Modalidade == this) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 }
 
@@ -284,7 +287,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
                                              "Atualizar dados de conta corrente no cadastro do fornecedor", 130);
   B_Leitor = core::forms::NovoBotao(*this, *ToolBar1, "B_Leitor", "&Leitor",
                                     "Possibilita configurar o Dispositivo Óptico (Leitor CodBar)", 80);
-  B_Leitor->OnClick = [](TObject*) { core::Indisponivel("O leitor de código de barras"); };
 
   PageControl1 = core::CriaControle<TPageControl>(this, this, "PageControl1", 0, 86, 820, 510);
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -685,7 +687,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   // 15
   const double favorecido = valorDe(t.FieldByName("CODIGO_FAVORECIDO").Value());
   B_AtualizaCadForn->SetEnabled(favorecido == 0);
-  // 16 (the serial reader) comes with its unit; 17
+  // 16
+  AbreLeitorCodBar();
+  // 17
   if (m_editor.v_nota_entrada_fechado) {
     core::HabilitaControles(*PageControl1, false);
     for (TControl* c : std::initializer_list<TControl*>{DBEdit2, SpeedButton6, SpeedButton7, B_Novo, B_Grava,

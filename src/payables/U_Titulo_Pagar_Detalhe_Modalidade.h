@@ -16,8 +16,8 @@
 // database-listed banks _Listas.cpp, the bank exits, lookups and the
 // supplier update _Favorecido.cpp. The boleto barcodes and their field grid,
 // the utility and tribute bills with barcode and the PIX key editors are
-// _CodBarras.cpp. The serial barcode reader (B_Leitor) is not available yet.
-// The bank registry opens through its contract.
+// _CodBarras.cpp, the serial barcode reader _Leitor.cpp. The bank registry
+// opens through its contract.
 #pragma once
 
 #include "core/forms/C_DetailGrid2.h"
@@ -35,6 +35,10 @@ class TDataSource;
 class TField;
 class TQuery;
 }  // namespace platform::db
+namespace platform::serial {
+class TComDataPacket;
+class TComPort;
+}  // namespace platform::serial
 namespace platform::vcl {
 class TCustomRadioGroup;
 class TDBCheckBox;
@@ -313,6 +317,26 @@ class TF_Titulo_Pagar_Detalhe_Modalidade : public core::TF_DetailGrid2 {
   void limpaCodBarraTitulo(const modalidade::Aba& a);
   platform::db::TDataSource* dsGrid() const { return DS_Grid.get(); }
   bool m_gravandoGrade = false;
+
+  // ---- the serial barcode reader (U_Titulo_Pagar_Detalhe_Modalidade_Leitor.cpp) -------------------------
+ public:
+  std::unique_ptr<platform::serial::TComPort> ComPortLeitor;
+  std::unique_ptr<platform::serial::TComDataPacket> ComDataPacketLeitor;
+  /// The company's and workstation's reader parameters (TALVO_PCP.PARAMETRO_BALANCA).
+  std::unique_ptr<platform::db::TQuery> Q_ParametroPerifericos;
+  /// The port (re)opened with the workstation's parameters; the message when it cannot be.
+  void AbreLeitorCodBar();
+  /// A code read: into the barcode field of the row's bank (the split waits for Enter or the exit).
+  void ComDataPacketLeitorPacket(platform::vcl::TObject* Sender, const std::string& Str);
+  /// The port's setup dialog for this showing; its failures are ignored.
+  void B_LeitorClick(platform::vcl::TObject* Sender);
+
+ private:
+  void montaLeitor();
+  void fechaLeitor();
+  /// The port's descriptor watched by the application while it is open.
+  void vigiaLeitor();
+  int m_vigiaLeitor = 0;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -113,7 +113,8 @@ TEST_F(TiposCodBar, SegundoPadraoRecusadoAteOPrimeiroSerDesmarcado) {
       EXPECT_EQ(e.type, TMsgDlgType::mtInformation);
     }
   EXPECT_TRUE(viu);
-  EXPECT_EQ(Coluna("SELECT ID_TIPO_CODBAR || ':' || CODIGO_BARRA_PADRAO FROM TALVO_FIN.TIPO_CODBAR ORDER BY 1"),
+  EXPECT_EQ(Coluna("SELECT ID_TIPO_CODBAR || ':' || CODIGO_BARRA_PADRAO FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1 "
+                   "ORDER BY 1"),
             std::to_string(tipo341) + ":0;" + std::to_string(b) + ":1");
 }
 
@@ -326,7 +327,8 @@ TEST_F(TiposCodBar, ConsultaDeCamposPreencheONome) {
     s.On("F_Banco_Detalhe", Clica("B_Sair"));
   });
   EXPECT_EQ(oferecidos, "73") << "every column of the payment-modality table";
-  EXPECT_EQ(Texto("SELECT ORDEM || '/' || DESCRICAO FROM TALVO_FIN.CONFIG_BOLETO WHERE NOME_CAMPO = 'NOSSO_NUMERO'"),
+  EXPECT_EQ(Texto("SELECT ORDEM || '/' || DESCRICAO FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB +
+                  " AND NOME_CAMPO = 'NOSSO_NUMERO'"),
             "4/NOSSO_NUMERO");
 }
 
