@@ -126,6 +126,8 @@ void TComPort::Serve() {
     const ssize_t n = ::read(m_fd, buf, sizeof buf);
     if (n > 0) {
       if (OnRxChar) OnRxChar(std::string_view(buf, std::size_t(n)));
+      // a short read took all there was: no second call only to hear "nothing"
+      if (n < ssize_t(sizeof buf)) return;
       continue;
     }
     // raw mode without a minimum: 0 is nothing there yet
@@ -139,10 +141,13 @@ void TComPort::Serve() {
 
 void TComDataPacket::Feed(std::string_view bytes) {
   m_buffer.append(bytes);
+  // a cursor over what came, the taken part dropped once at the end; a Reset from OnPacket ends the walk
+  const unsigned long leva = ++m_leva;
+  std::size_t pos = 0;
   for (;;) {
-    std::size_t inicio = 0;
+    std::size_t inicio = pos;
     if (!StartString.empty()) {
-      const std::size_t s = m_buffer.find(StartString);
+      const std::size_t s = m_buffer.find(StartString, pos);
       if (s == std::string::npos) {
         // keep only what could begin a start string
         if (m_buffer.size() >= StartString.size()) m_buffer.erase(0, m_buffer.size() - StartString.size() + 1);
@@ -151,20 +156,27 @@ void TComDataPacket::Feed(std::string_view bytes) {
       inicio = s + StartString.size();
     }
     if (StopString.empty()) {
-      if (inicio >= m_buffer.size()) return;
-      std::string pacote = m_buffer.substr(inicio);
-      m_buffer.clear();
-      if (OnPacket) OnPacket(pacote);
+      if (inicio < m_buffer.size()) {
+        std::string pacote = m_buffer.substr(inicio);
+        m_buffer.clear();
+        if (OnPacket) OnPacket(pacote);
+      } else {
+        m_buffer.erase(0, pos);
+      }
       return;
     }
     const std::size_t fim = m_buffer.find(StopString, inicio);
     if (fim == std::string::npos) {
+      m_buffer.erase(0, pos);
       if (m_buffer.size() > MaxBuffer) m_buffer.clear();
       return;
     }
-    std::string pacote = m_buffer.substr(inicio, fim - inicio);
-    m_buffer.erase(0, fim + StopString.size());
-    if (OnPacket) OnPacket(pacote);
+    pos = fim + StopString.size();
+    if (OnPacket) {
+      const std::string pacote = m_buffer.substr(inicio, fim - inicio);
+      OnPacket(pacote);
+      if (m_leva != leva) return;
+    }
   }
 }
 

@@ -88,10 +88,14 @@ class TComDataPacket {
   std::size_t MaxBuffer = 64 * 1024;
   std::function<void(const std::string&)> OnPacket;
   void Feed(std::string_view bytes);
-  void Reset() { m_buffer.clear(); }
+  void Reset() {
+    m_buffer.clear();
+    ++m_leva;
+  }
 
  private:
   std::string m_buffer;
+  unsigned long m_leva = 0;  // counts feeds and resets
 };
 
 }  // namespace platform::serial
