@@ -5,6 +5,7 @@
 // the same bytes read straight from the slave's descriptor with read(2)
 // (BM_LeituraDireta). The port should stay within 1.5 times the raw read.
 #include "platform/serial/ComPort.h"
+#include "platform/serial/tests/Pty.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,15 +30,11 @@ const std::string& lote() {
   return s;
 }
 
-struct Pty {
-  int master = -1;
-  std::string escravo;
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::abort();
-    escravo = ::ptsname(master);
+/// The bench's pair; a pair that cannot be made ends the run.
+struct Par : platform::serial::teste::Pty {
+  Par() {
+    if (escravo.empty()) std::abort();
   }
-  ~Pty() { ::close(master); }
 };
 
 bool espera(int fd) {
@@ -46,7 +43,7 @@ bool espera(int fd) {
 }
 
 void BM_PacotesPelaPorta(benchmark::State& state) {
-  Pty pty;
+  Par pty;
   platform::serial::TComPort porta;
   platform::serial::TComDataPacket pacotes;
   porta.Port = pty.escravo;
@@ -62,7 +59,7 @@ void BM_PacotesPelaPorta(benchmark::State& state) {
   for (auto _ : state) {
     recebidos = 0;
     for (int escritos = 0; escritos < kPacotes; escritos += kPorEscrita) {
-      if (::write(pty.master, lote().data(), lote().size()) != ssize_t(lote().size())) std::abort();
+      if (!pty.Escreve(lote())) std::abort();
       const long alvo = escritos + kPorEscrita;
       while (recebidos < alvo) {
         if (!espera(porta.Handle())) std::abort();
@@ -75,7 +72,7 @@ void BM_PacotesPelaPorta(benchmark::State& state) {
 BENCHMARK(BM_PacotesPelaPorta)->Unit(benchmark::kMillisecond);
 
 void BM_LeituraDireta(benchmark::State& state) {
-  Pty pty;
+  Par pty;
   const int fd = ::open(pty.escravo.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) std::abort();
   termios t{};
@@ -85,7 +82,7 @@ void BM_LeituraDireta(benchmark::State& state) {
   char buf[4096];
   for (auto _ : state) {
     for (int escritos = 0; escritos < kPacotes; escritos += kPorEscrita) {
-      if (::write(pty.master, lote().data(), lote().size()) != ssize_t(lote().size())) std::abort();
+      if (!pty.Escreve(lote())) std::abort();
       std::size_t faltam = lote().size();
       while (faltam > 0) {
         if (!espera(fd)) std::abort();

@@ -13,12 +13,11 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 
+#include "platform/serial/tests/Pty.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace payables {
 namespace {
@@ -26,20 +25,7 @@ namespace {
 using namespace platform::vcl;
 using teste::Modalidades;
 
-/// A pseudo-terminal pair: the master written by the test as a reader would, the slave's path in the parameters.
-struct Pty {
-  int master = -1;
-  std::string escravo;
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    escravo = ::ptsname(master);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-  void Escreve(const std::string& s) const { ASSERT_EQ(::write(master, s.data(), s.size()), ssize_t(s.size())); }
-};
+using platform::serial::teste::Pty;
 
 class Leitor : public Modalidades {
  protected:
@@ -74,17 +60,17 @@ TEST_F(Leitor, CodigoLidoVaiAoCampoDoBanco) {
     Banco(e, 1, "", "31");
     ClearTranscript();
     // two codes in one write, the second cut across writes
-    p.Escreve("  00190000090123456789012345678901234567890123\r\n0019");
+    ASSERT_TRUE(p.Escreve("  00190000090123456789012345678901234567890123\r\n0019"));
     Serve();
     EXPECT_EQ(e.Controle("edtCodBarBB").Text(), "00190000090123456789012345678901234567890123");
-    p.Escreve("9123\r\n");
+    ASSERT_TRUE(p.Escreve("9123\r\n"));
     Serve();
     EXPECT_EQ(e.Controle("edtCodBarBB").Text(), "00199123");
     EXPECT_EQ(TranscriptText(), "") << "the checks wait for the exit";
     // a bank without a reader field
     M().FieldByName("CODIGO_BANCO_MODALIDADE").SetAsInteger(104);
     ClearTranscript();
-    p.Escreve("123\r\n");
+    ASSERT_TRUE(p.Escreve("123\r\n"));
     Serve();
     EXPECT_NE(TranscriptText().find("Informe o Banco da Modalidade para Ler o Codbar!"), std::string::npos)
         << TranscriptText();
@@ -145,7 +131,7 @@ TEST_F(Leitor, ConfiguracaoPeloBotao) {
     EXPECT_EQ(e.ComPortLeitor->BaudRate, 19200);
     EXPECT_EQ(Lampada(e, "ComLed7", "lblCodBarraItau"), "acesa:Leitor CodBar ativado");
     Banco(e, 341, "", "31");
-    p.Escreve("34191\r\n");
+    ASSERT_TRUE(p.Escreve("34191\r\n"));
     Serve();
     EXPECT_EQ(e.Controle("edtCodBarItau").Text(), "34191");
     e.Controle("edtCodBarItau").SetText("");

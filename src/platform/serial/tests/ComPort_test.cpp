@@ -5,6 +5,8 @@
 
 #include "platform/os/Settings.h"
 
+#include "platform/serial/tests/Pty.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,20 +19,7 @@
 namespace platform::serial {
 namespace {
 
-/// A pseudo-terminal pair: the master written by the test, the slave's path given to the port.
-struct Pty {
-  int master = -1;
-  std::string escravo;
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    escravo = ::ptsname(master);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-  void Escreve(const std::string& s) const { ASSERT_EQ(::write(master, s.data(), s.size()), ssize_t(s.size())); }
-};
+using platform::serial::teste::Pty;
 
 TEST(ComPort, ParametrosLidosDeVolta) {
   struct Caso {
@@ -97,12 +86,12 @@ TEST(ComPort, PacotesDoLeitor) {
   porta.Open();
   EXPECT_TRUE(porta.Connected());
   // blanks kept (the form trims), split over writes, two in one write
-  p.Escreve("  8267000000");
+  ASSERT_TRUE(p.Escreve("  8267000000"));
   porta.Serve();
   EXPECT_TRUE(recebidos.empty());
-  p.Escreve("15 \r");
+  ASSERT_TRUE(p.Escreve("15 \r"));
   porta.Serve();
-  p.Escreve("\nA1\r\nB2\r\n");
+  ASSERT_TRUE(p.Escreve("\nA1\r\nB2\r\n"));
   porta.Serve();
   EXPECT_EQ(recebidos, (std::vector<std::string>{"  826700000015 ", "A1", "B2"}));
   porta.Close();
