@@ -203,9 +203,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::montaCodBarras() {
     grade->AllowDelete = false;
     grade->SetDataSource(dsGrid());
     core::CriaCampo<TDBText>(this, grade, (std::string("dbtDescricaoCampo") + a.sufixo).c_str(), dsGrid(),
-                             "DESCRICAO_CAMPO", 4, 6, 250, 17);
+                             "DESCRICAO_CAMPO", 4, 6, 140, 17);
     auto* valor = core::CriaCampo<TDBEdit>(this, grade, b.valor, dsGrid(), "VALOR_CAMPO", 260, 2, 300, 21);
-    valor->SetDataCaption("Valor do Campo");
+    valor->SetDataCaption("Valor");
 
     campo->OnExit = [this, i](TObject*) { saidaCodBarra(i); };
     campo->OnKeyDown = [this, i](TObject*, WORD& key, TShiftState) {
