@@ -36,7 +36,7 @@ constexpr unsigned cC = S(Sub::Credito), cL = S(Sub::Liquidacao), cT = S(Sub::Tr
 
 /// What an arrangement does besides sub-tabs and panels.
 enum Acao : unsigned {
-  Grade = 1u << 0,              ///< the barcode-field grid rebuilt (with the barcode unit)
+  Grade = 1u << 0,              ///< the barcode-field grid rebuilt
   FgtsCondicional = 1u << 1,    ///< tribute sub-tab and FGTS panel shown exactly when PAGAMENTO_FGTS = 1
   Finalidade98SemFgts = 1u << 2,  ///< FINALIDADE_DOC := "98" when PAGAMENTO_FGTS = 0
   Finalidade98 = 1u << 3,       ///< FINALIDADE_DOC := "98"
@@ -49,6 +49,7 @@ enum Acao : unsigned {
   PagadorItau = 1u << 10,       ///< Itaú: the payer panel shown for "30" and "31", else hidden
   InsercaoDoc05 = 1u << 11,     ///< on insert TIPO_DOCUMENTO := "05"
   InsercaoLivreC = 1u << 12,    ///< on insert CAMPO_LIVRE := "C"
+  ContasBarra = 1u << 13,       ///< the bills tab in barcode entry
 };
 
 /// One arrangement row of a bank block.
@@ -91,7 +92,7 @@ const std::vector<Bloco>& blocos() {
         {"03", int(Sub::Credito), cC, 0, 0, kFav | kDados, Fgts, Observacao | LegendaDescricao},
         {"20", int(Sub::Credito), cC, 0, 0, kFav | kDados, 0, Observacao | LegendaDescricao},
         {"35", int(Sub::Credito), cC, 0, 0, kFav | kDados, 0, LegendaDescricao},
-        {"11", int(Sub::ContasBarras), cB, 0, 0, kFav | kDados, 0, Finalidade98 | Grade | LegendaDescricao},
+        {"11", int(Sub::ContasBarras), cB, 0, 0, kFav | kDados, 0, ContasBarra | Finalidade98 | Grade | LegendaDescricao},
         {"16, 17, 18, 22, 23, 24", int(Sub::Tributo), cT, 0, 0, Exercicio | TipoServicoTributo, kFav | kDados | Fgts,
          PorTributo | LegendaTributo},
         {"25, 26, 27", int(Sub::Ipva), cI, 0, 0, 0, kFav | kDados, LegendaTributo},
@@ -129,7 +130,7 @@ const std::vector<Bloco>& blocos() {
         {"30", int(Sub::Dda), cDda, 0, 0, 0, 0, MostraPaginas | Dda, "Rastreamento de Titulos (DDA)"}}},
       {237, 1, cC | cL | cT | cI | cB,
        {{"01, 02, 03, 04, 05, 10, 41, 43", int(Sub::Credito), cC, 0, 0, kFav | kDados, 0, 0},
-        {"11", int(Sub::ContasBarras), cB, 0, 0, kFav | kDados, 0, 0},
+        {"11", int(Sub::ContasBarras), cB, 0, 0, kFav | kDados, 0, ContasBarra},
         {"19, 30, 31", int(Sub::Liquidacao), cL, 0, 0, kFav | kDados, 0, Grade},
         {"16, 17, 18, 22", int(Sub::Tributo), cT, 0, 0, kFav, kDados, PorTributo},
         {"25, 27", int(Sub::Ipva), cI, 0, 0, kFav, kDados, 0},
@@ -338,6 +339,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AjustaTelaModalidade() {
       Panel14->SetVisible(outro);
     }
     if (a->acoes & PagadorItau) pnlPagadorItau->SetVisible(codigo == "30" || codigo == "31");
+    if (a->acoes & ContasBarra) SetaLeiauteContasTributos("B");
+    if (a->acoes & Grade) MontaGridCampoBoleto();
     if (a->habilita) cadaNome(a->habilita, [&](const std::string& n) { Controle(n).SetEnabled(true); });
     if (a->desabilita) cadaNome(a->desabilita, [&](const std::string& n) { Controle(n).SetEnabled(false); });
     if (a->grupo) dynamic_cast<TCustomRadioGroup&>(Controle(a->grupo)).SetItemIndex(a->opcao);

@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
+#include "platform/serial/ComPort.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBTimeEdit.h"
 #include "platform/vcl/Dialogs.h"
@@ -212,11 +213,14 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(TF_Titulo
   montaLancamentos();
   montaListas();
   montaFavorecido();
+  montaCodBarras();
+  montaLeitor();
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
 }
 
 TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
+  fechaLeitor();
   if (F_Titulo_Pagar_Detalhe_Modalidade == this) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 }
 
@@ -283,7 +287,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::monta() {
                                              "Atualizar dados de conta corrente no cadastro do fornecedor", 130);
   B_Leitor = core::forms::NovoBotao(*this, *ToolBar1, "B_Leitor", "&Leitor",
                                     "Possibilita configurar o Dispositivo Óptico (Leitor CodBar)", 80);
-  B_Leitor->OnClick = [](TObject*) { core::Indisponivel("O leitor de código de barras"); };
 
   PageControl1 = core::CriaControle<TPageControl>(this, this, "PageControl1", 0, 86, 820, 510);
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
@@ -630,8 +633,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   MostraTabBanco();
   TF_DetailGrid2::FormShow(Sender);
   const std::string codigo = F("MODALIDADE_PAGAMENTO").AsString();
-  // 8 (9, the typed barcodes, comes with its unit)
+  // 7, 8
+  Q_Grid->Close();
   if (codigo != "45" && codigo != "47" && !DBEdit19->Text().empty() && DBEdit19->OnExit) DBEdit19->OnExit(DBEdit19);
+  // 9
+  for (const char* c : {"ed_Codigo_Barra", "edtCodBarHSBC", "edtCodBarBB", "edtCodBarReal", "edtCodBarUnb",
+                        "edtCodBarCtb", "edtCodBarItau", "edtCodBarSantander", "edtCodBarBradesco"})
+    Controle(c).SetText("");
+  for (const char* g : {"rg_Linha_Barra", "rgTipoLayoutHSBC", "rgTipoLayoutBB", "rgTipoLayoutReal", "rgTipoLayoutUnb",
+                        "rgTipoLayoutCtb", "rgTipoLayoutItau", "rgTipoLayoutSantander", "rgTipoLayoutBradesco",
+                        "RdGTipoLayoutSicoob", "RdGTipoLayoutTributosSicoob",
+                        "rgTipoLayoutSantanderCtaTriComCodigoBarra", "rgTipoLayoutBradescoCtaTriComCodigoBarra"})
+    dynamic_cast<TCustomRadioGroup&>(Controle(g)).SetItemIndex(0);
   // 10
   TTabSheet* pagFor = dynamic_cast<TTabSheet*>(&Controle("TabBradesco"));
   if (pagFor->TabVisible() && leiaute_pagfor != "CNAB 240") montaPagFor(codigo);
@@ -674,7 +687,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
   // 15
   const double favorecido = valorDe(t.FieldByName("CODIGO_FAVORECIDO").Value());
   B_AtualizaCadForn->SetEnabled(favorecido == 0);
-  // 16 (the serial reader) comes with its unit; 17
+  // 16
+  AbreLeitorCodBar();
+  // 17
   if (m_editor.v_nota_entrada_fechado) {
     core::HabilitaControles(*PageControl1, false);
     for (TControl* c : std::initializer_list<TControl*>{DBEdit2, SpeedButton6, SpeedButton7, B_Novo, B_Grava,
@@ -865,12 +880,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(TObject* Sender) {
-  // "45": the Bradesco CNAB 240 PIX key exit comes with its unit
+  if (row().Active() && row().FieldByName("MODALIDADE_PAGAMENTO").AsString() == "45") DBM_chave_pixExit(Sender);
   TF_DetailGrid2::B_GravaClick(Sender);
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool) {
-  // The barcode-field grid (Q_Grid) comes with the barcode unit; until then no field is copied.
-}
 
 }  // namespace payables

@@ -14,12 +14,9 @@
 // The launch-form lists of the nine fixed-list tabs are
 // U_Titulo_Pagar_Detalhe_Modalidade_Lancamento.cpp, those of the four
 // database-listed banks _Listas.cpp, the bank exits, lookups and the
-// supplier update _Favorecido.cpp. Routines of units still to come do
-// nothing here yet: the barcode-field grid and the typed barcodes
-// (MontaGridCampoBoleto, SetarCodBarraBoleto), the bills-with-barcode layout
-// (SetaLeiauteContasTributos), the serial reader (AbreLeitorCodBar,
-// B_Leitor) and the PIX key exits; the bank exits run the barcode-type and
-// key exits through the controls' events once those exist. The bank registry
+// supplier update _Favorecido.cpp. The boleto barcodes and their field grid,
+// the utility and tribute bills with barcode and the PIX key editors are
+// _CodBarras.cpp, the serial barcode reader _Leitor.cpp. The bank registry
 // opens through its contract.
 #pragma once
 
@@ -33,10 +30,15 @@
 
 namespace platform::db {
 class TDataSet;
+class TUpdateSQL;
 class TDataSource;
 class TField;
 class TQuery;
 }  // namespace platform::db
+namespace platform::serial {
+class TComDataPacket;
+class TComPort;
+}  // namespace platform::serial
 namespace platform::vcl {
 class TCustomRadioGroup;
 class TDBCheckBox;
@@ -56,6 +58,7 @@ class TTabSheet;
 namespace payables {
 
 class TF_Titulo_Pagar_Detalhe;
+struct TCodBarFEBRABAN;
 
 namespace modalidade {
 
@@ -261,6 +264,8 @@ class TF_Titulo_Pagar_Detalhe_Modalidade : public core::TF_DetailGrid2 {
   void contaFavorecidoLivre(const modalidade::Aba& a, bool libera);
   /// The favoured bank's exit of the account sub-tab, when the row has a bank.
   void bancoCreditoSaida(const modalidade::Aba& a);
+  /// A database-listed bank's bills sub-tab: the entry mode of its layout choice.
+  void leiauteContasLista(const modalidade::Aba& a);
   void tituloBancoLista(const modalidade::Aba& a);
   void tributoBancoLista(const modalidade::Aba& a, const std::string& codigo);
   void rotulosTitulo(const modalidade::Aba& a);
@@ -272,6 +277,66 @@ class TF_Titulo_Pagar_Detalhe_Modalidade : public core::TF_DetailGrid2 {
   void saidaCredito(platform::vcl::TDBEdit* edit, Saida tipo);
   void saidaBoleto(platform::vcl::TDBEdit* edit, platform::vcl::TLabel* rotulo, const char* tipoCodBar, bool aviso);
   void pesquisaBanco(platform::vcl::TDBEdit* edit, bool pagador);
+
+  // ---- barcodes, bills with barcode, PIX keys (U_Titulo_Pagar_Detalhe_Modalidade_CodBarras.cpp) -------
+ public:
+  /// The barcode-field grid: one row per field of the row's barcode layout, never written to the database.
+  std::unique_ptr<platform::db::TQuery> Q_Grid;
+  std::unique_ptr<platform::db::TUpdateSQL> Upd_Grid;
+  std::unique_ptr<platform::db::TDataSource> DS_Grid;
+  /// The current boleto tab's barcode split into the row by the layout of its type, then the grid rebuilt.
+  /// A failing split puts the layout's columns back as they were.
+  void SetarCodBarraBoleto();
+  /// The grid rebuilt from the layout of the row's barcode type and the tab's layout choice.
+  void MontaGridCampoBoleto();
+  /// The bank's default barcode type; 0 when it has none.
+  double BuscaTipoCodBarPadrao(double CodigoBanco);
+  /// The 44-digit barcode of a 47-digit payment line.
+  std::string LinhaDigitavelParaCodBarra(const std::string& Linha);
+  /// A utility barcode decoded against the title's issue date; the message and a silent abort when refused.
+  void ConverteCodBarFEBRABAN(const std::string& Codigo, TCodBarFEBRABAN& Dados);
+  bool TemVencimentoCodBarFEBRABAN(const std::string& Codigo);
+  /// The current bank's bills tab: barcode input ("B") or payment-line input (any other).
+  void SetaLeiauteContasTributos(const std::string& Tipo);
+  /// The PIX key exit of the Bradesco CNAB 240 memo (also run by the save and the supplier update).
+  void DBM_chave_pixExit(platform::vcl::TObject* Sender);
+
+ private:
+  void montaCodBarras();
+  void montaContasTributos();
+  void montaPix();
+  /// The boleto tab of the row's paying bank (its index in the barcode table); -1 for none.
+  int boletoAtual() const;
+  void saidaCodBarra(int tab);
+  void enterCodBarra(int tab);
+  void saidaTipoCodBar(int tab);
+  void pesquisaTipoCodBar(int tab);
+  void saidaContaCodBarra(int tab);
+  void saidaBloco(int tab, int bloco);
+  /// The title sub-tab's barcode edit emptied and the grid closed (the insert defaults of sets A and C).
+  void limpaCodBarraTitulo(const modalidade::Aba& a);
+  platform::db::TDataSource* dsGrid() const { return DS_Grid.get(); }
+  bool m_gravandoGrade = false;
+
+  // ---- the serial barcode reader (U_Titulo_Pagar_Detalhe_Modalidade_Leitor.cpp) -------------------------
+ public:
+  std::unique_ptr<platform::serial::TComPort> ComPortLeitor;
+  std::unique_ptr<platform::serial::TComDataPacket> ComDataPacketLeitor;
+  /// The company's and workstation's reader parameters (TALVO_PCP.PARAMETRO_BALANCA).
+  std::unique_ptr<platform::db::TQuery> Q_ParametroPerifericos;
+  /// The port (re)opened with the workstation's parameters; the message when it cannot be.
+  void AbreLeitorCodBar();
+  /// A code read: into the barcode field of the row's bank (the split waits for Enter or the exit).
+  void ComDataPacketLeitorPacket(platform::vcl::TObject* Sender, const std::string& Str);
+  /// The port's setup dialog for this showing; its failures are ignored.
+  void B_LeitorClick(platform::vcl::TObject* Sender);
+
+ private:
+  void montaLeitor();
+  void fechaLeitor();
+  /// The port's descriptor watched by the application while it is open.
+  void vigiaLeitor();
+  int m_vigiaLeitor = 0;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -253,7 +253,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabModalidadeBanrisul() {
     case Sub::Credito: contaBanrisul(codigo); break;
     case Sub::Liquidacao: tituloBancoLista(a); break;
     case Sub::Tributo: tributoBancoLista(a, codigo); break;
-    default: break;  // bills: the entry mode by the layout choice comes with the barcode unit
+    case Sub::ContasBarras: leiauteContasLista(a); break;
+    default: break;
   }
 }
 
@@ -303,7 +304,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::bancoCreditoSaida(const Aba& a) {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::tituloBancoLista(const Aba& a) {
-  // the barcode field grid is rebuilt by the barcode unit (MontaGridCampoBoleto)
+  MontaGridCampoBoleto();
   auto* e = dynamic_cast<TDBEdit*>(achado(*this, a.sufixo == "Sicoob" ? "DBEdtCodBancoFornSicoob"
                                                                       : "edt" + a.sufixo + "BancoFornecedorTT"));
   if (e && !e->Text().empty() && e->OnExit) e->OnExit(e);
@@ -400,7 +401,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::mostraSofisaSicoob(const Aba& a) {
         if (TControl* c = achado(*this, nome)) c->SetEnabled(on);
       if (auto* g = dynamic_cast<TCustomRadioGroup*>(achado(*this, "ckb_sofisa_tipo_do_pagamento"))) g->SetItemIndex(0);
       break;
-    default: break;  // bills: the entry mode by the layout choice comes with the barcode unit
+    case Sub::ContasBarras: leiauteContasLista(a); break;
+    default: break;
   }
 }
 
@@ -449,8 +451,9 @@ void limpaC(TQuery& m, const std::string& codigo) {
 }  // namespace
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::rotulosTitulo(const Aba& a) {
-  // the bank name label of the title sub-tab (the barcode-type label is the barcode unit's)
-  if (auto* l = dynamic_cast<TLabel*>(achado(*this, "LblBancoForn" + a.sufixo))) l->SetCaption("");
+  // the bank name and barcode-type labels of the title sub-tab
+  for (const std::string& nome : {"LblBancoForn" + a.sufixo, "LblTipoCodigoBarra" + a.sufixo})
+    if (auto* l = dynamic_cast<TLabel*>(achado(*this, nome))) l->SetCaption("");
 }
 
 namespace {
@@ -490,6 +493,7 @@ bool TF_Titulo_Pagar_Detalhe_Modalidade::iniciaLista(int aba) {
   if (contem(p->conta, codigo)) {
     Controle(p->camara).SetEnabled(true);
     limpaA(m, false);
+    limpaCodBarraTitulo(a);
     if (!V_ModalidadePagamento.empty() && !contem(p->anteriores, V_ModalidadePagamento)) {
       F("ID_TIPO_CODBAR").Clear();
       rotulosTitulo(a);
@@ -509,6 +513,7 @@ bool TF_Titulo_Pagar_Detalhe_Modalidade::iniciaLista(int aba) {
       limpaB(m, false);
     } else {
       limpaC(m, codigo);
+      limpaCodBarraTitulo(a);
       rotulosTitulo(a);
     }
     F("FINALIDADE_DOC").SetAsString("3");
@@ -544,6 +549,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::IniciaCamposModalidadeSafra() {
   const std::string codigo = m.FieldByName("MODALIDADE_PAGAMENTO").AsString();
   if (contem("CC, DOC, TED, CHQ", codigo)) {
     limpaA(m, true);
+    limpaCodBarraTitulo(m_abas[12]);
     V_ModalidadePagamento = codigo;
   } else if (contem("CAB, COB", codigo)) {
     limpaB(m, true);

@@ -11,6 +11,8 @@
 #include "platform/Variant.h"
 #include "platform/oracle/Session.h"
 
+#include <cstdlib>
+
 namespace suite {
 
 namespace {
@@ -101,6 +103,23 @@ void LoadDemoBancos(platform::oracle::Session& s) {
          "0, :o, :d, :n, :p, :t)",
          {{"o", Variant(campos[i][0])}, {"d", Variant(campos[i][1])}, {"n", Variant(campos[i][2])},
           {"p", Variant(posicoes[i])}, {"t", Variant(tamanhos[i])}});
+  // Banco do Brasil's default type, read from the payment line: the "nosso número" in two pieces
+  // (the free field's first five and next ten digits), the due factor and the amount.
+  exec(s, "INSERT INTO TALVO_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO) "
+          "VALUES (TALVO_FIN.SQ_TIPO_CODBAR.NEXTVAL, 1, 'BOLETO BANCO DO BRASIL', 1)");
+  const char* camposBB[][6] = {
+      {"1", "Nosso Número", "NOSSO_NUMERO", "5", "5"},
+      {"2", "Nosso Número", "NOSSO_NUMERO", "11", "10"},
+      {"3", "Fator Vencimento", "FATOR_VENCIMENTO", "34", "4"},
+      {"4", "Valor Documento", "VALOR_DOCUMENTO", "38", "10"},
+  };
+  for (const auto& c : camposBB)
+    exec(s,
+         "INSERT INTO TALVO_FIN.CONFIG_BOLETO (SEQUENCIAL_CONFIG_BOLETO, ID_TIPO_CODBAR, TIPO, ORDEM, DESCRICAO, "
+         "NOME_CAMPO, POSICAO, TAMANHO) VALUES (TALVO_FIN.SQ_CONFIG_BOLETO.NEXTVAL, TALVO_FIN.SQ_TIPO_CODBAR.CURRVAL, "
+         "1, :o, :d, :n, :p, :t)",
+         {{"o", Variant(c[0])}, {"d", Variant(c[1])}, {"n", Variant(c[2])}, {"p", Variant(std::atoi(c[3]))},
+          {"t", Variant(std::atoi(c[4]))}});
   exec(s, "INSERT INTO TALVO_FIN.PRODUTO_FINANCEIRO (ID_PRODUTO_FINANCEIRO, DESCRICAO) VALUES (1, 'CAPITAL DE GIRO')");
   exec(s, "INSERT INTO TALVO_FIN.PRODUTO_FINANCEIRO (ID_PRODUTO_FINANCEIRO, DESCRICAO) VALUES (2, 'APLICAÇÃO CDB')");
   exec(s, "INSERT INTO TALVO_FIN.ESPECIE_MOVIMENTO (CODIGO_ESPECIE_MOVIMENTO, DESCRICAO, TIPO) "

@@ -2,7 +2,7 @@
 // complements and TED purposes of the four banks whose modality tab lists
 // them from the database (Banrisul 41, Safra 422, Sofisa 637, Sicoob 756),
 // as each bank's electronic-payment layout names them, and the banks 41 and
-// 637 themselves. TIPO: "C" account,
+// 637 themselves, and two payments of title 502 by barcode. TIPO: "C" account,
 // "T" title, "B" bills with barcode, "I" tribute, "P" PIX. Rows already
 // there are kept.
 #include "suite/DemoNotas.h"
@@ -121,6 +121,23 @@ void LoadDemoModalidadesPagto(platform::oracle::Session& s) {
   }
   for (const Linha& l : kFormasSafra)
     insere(s, "MODALIDADE_PAGTO_BANCO", "MODALIDADE_PAGAMENTO", "DESCRICAO_MODALIDADE", 422, l);
+  // two payments of title 502 by barcode: a boleto of another bank at Banco do Brasil (with its default type)
+  // and a bill at Sicoob
+  for (auto [id, banco, codigo, descricao, fornecedor] :
+       {std::tuple{9001, 1, "31", "Pagamento de Títulos de Outros Bancos", 1},
+        std::tuple{9002, 756, "11", "Pagamento de Contas e Tributos com Código de Barras", 0}}) {
+    Binds b{{"id", Variant(id)}, {"banco", Variant(banco)}, {"codigo", Variant(codigo)},
+            {"descricao", Variant(descricao)},
+            {"fornecedor", fornecedor ? Variant(fornecedor) : Variant::Null()}};
+    s.Execute("INSERT INTO TALVO_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, "
+              "VALOR, MODALIDADE_PAGAMENTO, DESCRICAO_MODALIDADE, CODIGO_BANCO_MODALIDADE, CODIGO_BANCO_FORNECEDOR, "
+              "ID_TIPO_CODBAR, TIPO_PESSOA_FAVORECIDO) "
+              "SELECT :id, 502, 10, :codigo, :descricao, :banco, :fornecedor, "
+              "(SELECT MAX(ID_TIPO_CODBAR) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = :fornecedor), 'F' "
+              "FROM DUAL WHERE EXISTS (SELECT 1 FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 502) "
+              "AND NOT EXISTS (SELECT 1 FROM TALVO_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = :id)",
+              b);
+  }
 }
 
 }  // namespace suite

@@ -325,6 +325,17 @@ inline const std::vector<Tela> kTelas = {
     {"F_Titulo_Pagar_Detalhe_Ocorrencia",   Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet5; click b_add_ocorrencia"}},
     {"F_Titulo_Pagar_Detalhe_Anexos",       Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab tabAnexos; click B_AdicionaAnexos"}},
     {"F_Titulo_Pagar_Detalhe_Modalidade",   Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet4; click SpeedButton1"}},
+    // the demo's payments of title 502 by barcode: a boleto at Banco do Brasil, a bill at Sicoob
+    {"F_Titulo_Pagar_Detalhe_Modalidade",   Lista,
+     {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet4; linha DBGrid3 ID_TITULO_PAGAR_MODALIDADE 9001; "
+                          "click SpeedButton2"}, "TabDupBancariaBB"},
+    {"F_Titulo_Pagar_Detalhe_Modalidade",   Lista,
+     {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet4; linha DBGrid3 ID_TITULO_PAGAR_MODALIDADE 9002; "
+                          "click SpeedButton2"}, "TbSContasTributosComCodigoBarrasSicoob"},
+    // the reader's port settings, as "Leitor" opens them
+    {"F_ConfiguraLeitor",                   Lista,
+     {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet4; click SpeedButton1",
+      "F_Titulo_Pagar_Detalhe_Modalidade: click B_Leitor"}},
     {"F_GerarParcelasContasPagar",          Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": click b_parcela"}},
     {"F_Titulo_Pagar_Detalhe_Custo",        Lista, {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet2; click b_adiciona"}},
     {"F_Titulo_Pagar_Vencimentos_Notas_Entrada", Lista,

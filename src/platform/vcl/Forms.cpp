@@ -25,6 +25,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cassert>
 #include <vector>
@@ -449,6 +451,12 @@ struct Posted {
 }  // namespace
 
 struct TApplication::Impl {
+  struct Vigia {
+    int id, fd;
+    std::function<void()> pronto;
+  };
+  std::vector<Vigia> vigias;
+  int proximaVigia = 1;
   std::vector<Posted> queue;
   std::vector<TTimer*> timers;
   long long clock = 0;
@@ -525,6 +533,7 @@ void TApplication::Post(TComponent* target, std::function<void()> work) {
 }
 
 void TApplication::ProcessMessages() {
+  ServeDescriptors(0);
   // Work queued while running (a release put back while its form is modal)
   // waits for the next call, so that this call always ends.
   std::vector<Posted> batch;
@@ -533,6 +542,49 @@ void TApplication::ProcessMessages() {
     if (p.hasTarget && p.alive.expired()) continue;
     p.work();
   }
+}
+
+int TApplication::WatchDescriptor(int fd, std::function<void()> ready) {
+  const int id = d->proximaVigia++;
+  d->vigias.push_back({id, fd, std::move(ready)});
+  return id;
+}
+
+void TApplication::UnwatchDescriptor(int id) {
+  d->vigias.erase(std::remove_if(d->vigias.begin(), d->vigias.end(), [id](const auto& v) { return v.id == id; }),
+                  d->vigias.end());
+}
+
+std::vector<int> TApplication::WatchedDescriptors() const {
+  std::vector<int> r;
+  for (const auto& v : d->vigias) r.push_back(v.fd);
+  return r;
+}
+
+bool TApplication::ServeDescriptors(int timeoutMs) {
+  if (d->vigias.empty()) return false;
+  std::vector<pollfd> fds;
+  std::vector<int> ids;
+  for (const auto& v : d->vigias) {
+    fds.push_back({v.fd, POLLIN, 0});
+    ids.push_back(v.id);
+  }
+  if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return false;
+  bool serviu = false;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    // a handler may have removed its own watch or another's
+    auto it = std::find_if(d->vigias.begin(), d->vigias.end(), [&](const auto& v) { return v.id == ids[i]; });
+    if (it == d->vigias.end()) continue;
+    const std::function<void()> pronto = it->pronto;
+    serviu = true;
+    try {
+      pronto();
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+  return serviu;
 }
 
 long long TApplication::TimerClock() const { return d->clock; }
@@ -545,6 +597,7 @@ void TApplication::unregisterTimer(TTimer* t) {
 }
 
 void TApplication::AdvanceTime(long long ms) {
+  ServeDescriptors(0);
   const long long target = d->clock + (ms > 0 ? ms : 0);
   for (;;) {
     TTimer* next = nullptr;

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace platform::vcl {
 
@@ -205,6 +206,16 @@ class TApplication : public TComponent {
   void AdvanceTime(long long ms);
   /// Milliseconds of the timer clock until the next enabled timer fires; -1 when none will.
   long long NextTimerDue() const;
+
+  /// Calls `ready` on this thread, from ProcessMessages or ServeDescriptors, whenever `fd` has bytes to read
+  /// (a serial port); an exception from it goes to HandleException. Returns the watch's id (above 0).
+  int WatchDescriptor(int fd, std::function<void()> ready);
+  void UnwatchDescriptor(int id);
+  /// Serves every watched descriptor that is readable, waiting at most `timeoutMs` for one (0: no wait);
+  /// false when none was.
+  bool ServeDescriptors(int timeoutMs = 0);
+  /// The descriptors watched, for a renderer's event loop to wake on.
+  std::vector<int> WatchedDescriptors() const;
 
   std::string Title = "NotasEntrada";
   /// The host's executable path; its folder is where settings files are looked for.

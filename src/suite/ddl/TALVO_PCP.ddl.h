@@ -17,6 +17,18 @@ CREATE TABLE TALVO_PCP.PARAMETROS (
   CODIGO_EMPRESA               NUMBER(10) PRIMARY KEY,
   UTILIZA_DATA_BASE_INVENTARIO NUMBER(1)
 );
+-- The serial barcode reader of each company's workstation (its name in upper case).
+CREATE TABLE TALVO_PCP.PARAMETRO_BALANCA (
+  CODIGO_EMPRESA        NUMBER(10) NOT NULL,
+  ESTACAO               VARCHAR2(60) NOT NULL,
+  PORTA_LEITOR          VARCHAR2(60),
+  BITS_SEGUNDOS_LEITOR  NUMBER(6),
+  BITS_DADOS_LEITOR     NUMBER(2),
+  BITS_PARADA_LEITOR    NUMBER(3,1),
+  PARIDADE_LEITOR       VARCHAR2(20),
+  CONTROLE_FLUXO_LEITOR VARCHAR2(20),
+  PRIMARY KEY (CODIGO_EMPRESA, ESTACAO)
+);
 -- Boning: lots (TABELA_PCP) of a family, their production orders, the boxes
 -- and received lots (LOTE_ENTRADA), and the quarters a received lot holds.
 CREATE TABLE TALVO_PCP.FAMILIA (

@@ -22,6 +22,10 @@
 namespace banking::teste {
 namespace {
 
+/// The demo also holds Banco do Brasil's type and layout, which these cases leave alone.
+const std::string kForaBB =
+    " WHERE ID_TIPO_CODBAR NOT IN (SELECT ID_TIPO_CODBAR FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 1)";
+
 using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TDataSetState;
@@ -109,7 +113,8 @@ TEST_F(TiposCodBar, SegundoPadraoRecusadoAteOPrimeiroSerDesmarcado) {
       EXPECT_EQ(e.type, TMsgDlgType::mtInformation);
     }
   EXPECT_TRUE(viu);
-  EXPECT_EQ(Coluna("SELECT ID_TIPO_CODBAR || ':' || CODIGO_BARRA_PADRAO FROM TALVO_FIN.TIPO_CODBAR ORDER BY 1"),
+  EXPECT_EQ(Coluna("SELECT ID_TIPO_CODBAR || ':' || CODIGO_BARRA_PADRAO FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1 "
+                   "ORDER BY 1"),
             std::to_string(tipo341) + ":0;" + std::to_string(b) + ":1");
 }
 
@@ -156,8 +161,8 @@ TEST_F(TiposCodBar, ExcluirTipoComCamposPerguntaDuasVezesEExcluiTudoOuNada) {
         UserClick(f, "B_Sair");
       });
     });
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), c.excluido ? "0" : "3");
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), c.excluido ? "0" : "1");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), c.excluido ? "0" : "3");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1"), c.excluido ? "0" : "1");
   }
 }
 
@@ -198,8 +203,8 @@ TEST_F(TiposCodBar, ExclusaoQueFalhaDeixaTipoECampos) {
         UserClick(f, "B_Sair");
       });
     });
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), "3");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1"), "1");
   }
 }
 
@@ -290,7 +295,7 @@ TEST_F(TiposCodBar, NomeDeCampoInvalidoNuncaEGravado) {
     for (const auto& e : Transcript())
       if (e.text == "Nome de Campo Inválido!") ++erros;
     EXPECT_EQ(erros, 2);
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), "3");
   }
 }
 
@@ -322,7 +327,8 @@ TEST_F(TiposCodBar, ConsultaDeCamposPreencheONome) {
     s.On("F_Banco_Detalhe", Clica("B_Sair"));
   });
   EXPECT_EQ(oferecidos, "73") << "every column of the payment-modality table";
-  EXPECT_EQ(Texto("SELECT ORDEM || '/' || DESCRICAO FROM TALVO_FIN.CONFIG_BOLETO WHERE NOME_CAMPO = 'NOSSO_NUMERO'"),
+  EXPECT_EQ(Texto("SELECT ORDEM || '/' || DESCRICAO FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB +
+                  " AND NOME_CAMPO = 'NOSSO_NUMERO'"),
             "4/NOSSO_NUMERO");
 }
 
@@ -343,14 +349,14 @@ TEST_F(TiposCodBar, CampoQueFalhaAoGravarFicaNoEditor) {
     s.On("F_Config_Boleto", [&](TCustomForm& f) {
       platform::db::FailNthWrite(0);
       EXPECT_EQ(Editor().F_TipoCodBar->Q_Config_Boleto->FieldByName("NOME_CAMPO").AsString(), "CARTEIRA");
-      EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+      EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), "3");
       UserClick(f, "B_Sair");
     });
     s.Reply(mrNo, "Dados alterados");
     s.On("F_TipoCodBar", Clica("B_Sair"));
     s.On("F_Banco_Detalhe", Clica("B_Sair"));
   });
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), "3");
 }
 
 // A type's save fails: nothing stored, the typed description kept.
@@ -417,8 +423,8 @@ TEST_F(TiposCodBar, CopiaParaBancoInexistenteAvisaENaoCopia) {
     s.Reply(mrOk, "Banco Destino informado (999) não encontrado !\nInforme um Banco válido!");
     s.On("F_Banco_Detalhe", Clica("B_Sair"));
   });
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1");
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1"), "1");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), "3");
   for (const auto& e : Transcript())
     if (e.text.find("Banco Destino informado") == 0) {
       EXPECT_EQ(e.caption, ".:: Advertência ::.");
@@ -450,7 +456,7 @@ TEST_F(TiposCodBar, ConsultaDoBancoDestinoMostraONome) {
     });
     s.On("F_Banco_Detalhe", Clica("B_Sair"));
   });
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1") << "Cancel copies nothing";
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1"), "1") << "Cancel copies nothing";
 }
 
 TEST_F(TiposCodBar, CopiaParaOutroBancoCriaUmTipoETresCampos) {
@@ -519,8 +525,8 @@ TEST_F(TiposCodBar, CopiaQueFalhaNaoDeixaNada) {
       s.Reply(mrOk, "Problemas ao Copiar Tipo. Processo Cancelado!\n\n");
       s.On("F_Banco_Detalhe", Clica("B_Sair"));
     });
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR"), "1");
-    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO"), "3");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.TIPO_CODBAR WHERE CODIGO_BANCO <> 1"), "1");
+    EXPECT_EQ(Texto("SELECT COUNT(*) FROM TALVO_FIN.CONFIG_BOLETO" + kForaBB), "3");
     EXPECT_FALSE(session->InTransaction());
     EXPECT_NE(TranscriptText().find(c.motivo), std::string::npos) << TranscriptText();
   }

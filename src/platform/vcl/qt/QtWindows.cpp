@@ -53,6 +53,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
@@ -1271,6 +1272,19 @@ bool TQtWindowSystem::NextAction(const FormView& form, TRowSource& rows, UserAct
     });
     timer.start(int(std::min<long long>(std::max<long long>(due, 1), 1 << 30)));
   }
+  // bytes on a watched descriptor (a serial reader) wake the loop; the application serves them
+  std::vector<std::unique_ptr<QSocketNotifier>> descritores;
+  if (Application)
+    for (int fd : Application->WatchedDescriptors()) {
+      auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+      QObject::connect(n.get(), &QSocketNotifier::activated, d.get(), [this, p = n.get()] {
+        p->setEnabled(false);
+        UserAction a = Act(ActionKind::Wait);
+        a.index = 0;
+        d->Enqueue(std::move(a));
+      });
+      descritores.push_back(std::move(n));
+    }
   if (d->queue.empty() && !d->shutdown) {
     QEventLoop loop;
     d->loop = &loop;
