@@ -259,7 +259,9 @@ bool Rastreador::Step(TCustomForm& form) {
       aoAlcancar(form);
       m_terminado = true;
     }
+    const std::size_t antes = feitos.size();
     if (m_terminado || !proxima(form)) {
+      if (!m_terminado && antes == 0) nadaAUsar = true;
       m_terminado = true;
       fecha(form);
     }
@@ -366,14 +368,31 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
     } else if (verbo == "select") {
       UserSelect(form, nome, std::stoi(resto));
     } else if (verbo == "type") {
-      // "{hoje}": today's date as a person types it.
-      if (const auto at = resto.find("{hoje}"); at != std::string::npos)
-        resto.replace(at, 6, platform::DateToStr(platform::Date()));
+      // "{hoje}": today's date as a person types it; "{hoje-N}" the date N days before.
+      if (const auto at = resto.find("{hoje"); at != std::string::npos) {
+        const auto fim = resto.find('}', at);
+        if (fim == std::string::npos) throw EModalDriverError("data sem fim: " + cmd);
+        const std::string menos = resto.substr(at + 5, fim - at - 5);
+        int dias = 0;
+        if (!menos.empty()) {
+          if (menos[0] != '-' || menos.size() < 2 || menos.find_first_not_of("0123456789", 1) != std::string::npos)
+            throw EModalDriverError("data desconhecida: " + cmd);
+          dias = std::stoi(menos.substr(1));
+        }
+        resto.replace(at, fim - at + 1, platform::DateToStr(platform::Date() - dias));
+      }
       UserType(form, nome, resto);
     } else if (verbo == "focus") {
       UserFocus(form, nome);
     } else if (verbo == "key") {
       UserKey(form, nome);
+    } else if (verbo == "cell" && dynamic_cast<TDBGrid*>(&FindOn(form, nome))) {
+      auto& grid = static_cast<TDBGrid&>(FindOn(form, nome));
+      int coluna = -1;
+      for (int i = 0; i < grid.ColumnCount(); ++i)
+        if (grid.Columns(i).FieldName == resto) coluna = i;
+      if (coluna < 0 || !grid.DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
+      UserClickCell(form, nome, grid.DataSet()->RecNo(), coluna);
     } else if (verbo == "button" || verbo == "cell") {
       auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
       TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
@@ -381,6 +400,11 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
       if (!coluna || !view->DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
       if (verbo == "cell") UserClickCell(form, nome, view->DataSet()->RecNo(), coluna->Index());
       else UserClickCellButton(form, nome, view->DataSet()->RecNo(), coluna->Index());
+    } else if (verbo == "expande") {
+      auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
+      TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
+      if (!view || !view->DataSet()) throw EModalDriverError(nome + " não é uma grade de tabela");
+      UserExpand(form, nome, view->DataSet()->RecNo(), true);
     } else if (verbo == "marca") {
       auto* box = dynamic_cast<TCustomCheckBox*>(&FindOn(form, nome));
       if (!box) throw EModalDriverError(nome + " não é uma caixa de marcar");

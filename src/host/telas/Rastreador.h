@@ -59,6 +59,8 @@ class Rastreador : public platform::vcl::TModalDriver {
   std::function<void(platform::vcl::TCustomForm& form)> aoAlcancar;
   /// The form was reached along its way.
   bool alcancado = false;
+  /// The form, once reached, offered nothing to click (a progress window, a report's frame).
+  bool nadaAUsar = false;
 
  private:
   struct Passo {

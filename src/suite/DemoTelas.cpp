@@ -1,0 +1,69 @@
+// DemoTelas.cpp - the demo data set's rows that bring the last forms of the
+// screens table (src/host/telas/Telas.h) within a clerk's reach, each group
+// loaded once (a database that holds its first row keeps it):
+//
+//   titles 505 and 506  two advances (origin A) of company 1 to supplier 10
+//              (BOA VISTA), open and linked to no invoice: "Adiciona" on the
+//              financial tab of the supplier's invoices offers them, and the
+//              import of the supplier's NF-e offers to pick among them
+//   order 2024/318  the purchase order company 1's 821 (1005) delivered: its
+//              item of 10 boxes of material 7101, 4 received, and the
+//              invoice's item of the same material (its "Histórico OC")
+#include "suite/DemoNotas.h"
+
+#include "platform/oracle/Session.h"
+
+#include <vector>
+
+namespace suite {
+
+namespace {
+
+/// A payable title's columns, its values to follow.
+#define DEMO_TITULO                                                                                            \
+  "INSERT INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, "          \
+  "CODIGO_FORNECEDOR, SEQUENCIAL_ESPECIE_TITULO, NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, "       \
+  "DATA_VENCIMENTO, VALOR, MULTA, MORA_DIARIA, ABATIMENTO, DESPESAS, DESCONTO_DIARIO, JUROS_MULTA, JUROS_MORA, " \
+  "VALOR_JUROS, DESCONTO, TIPO_DESCONTO, ORIGEM, CODIGO_INDICE, USUARIO_CRIACAO, MODALIDADE_PAGAMENTO, "        \
+  "VALOR_DOCUMENTO, VALOR_CARTEIRA, TAXA_BOLETO, VALOR_FECHAMENTO_CAMBIO, SITUACAO_APROVACAO) "
+
+struct Grupo {
+  const char* existe;  ///< counts the group's first row
+  std::vector<const char*> linhas;
+};
+
+const Grupo kGrupos[] = {
+    {"SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 505",
+     {DEMO_TITULO "VALUES (505, 1, 1, 10, 11, 'AD-505', TRUNC(SYSDATE) - 30, TRUNC(SYSDATE) - 25, "
+                  "TRUNC(SYSDATE) - 25, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')",
+      DEMO_TITULO "VALUES (506, 1, 1, 10, 11, 'AD-506', TRUNC(SYSDATE) - 12, TRUNC(SYSDATE) - 8, "
+                  "TRUNC(SYSDATE) - 8, 250, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')"}},
+    {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_COMPRA WHERE ID_ITEM_COMPRA = 31801",
+     {"INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, DATA_EMISSAO, NUMERO_ORDEM, "
+      "CODIGO_EMPRESA, CODIGO_FORNECEDOR, CODIGO_INDICE, VALOR_TOTAL) SELECT 2024, 318, TRUNC(SYSDATE) - 40, "
+      "'318/2024', 1, 11, 1, 1899 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.ORDEM_COMPRA "
+      "WHERE ANO_ORDEM_COMPRA = 2024 AND NUMERO_ORDEM_COMPRA = 318)",
+      "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+      "CODIGO_ALMOXARIFADO, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO, FRETE, "
+      "VALOR_ICMS_ST, VALOR_IPI, DESCONTO_VALOR, ACRESCIMO_VALOR, VALOR_TOTAL, APROVADO) "
+      "VALUES (31801, 2024, 318, 7101, 71, 'CX', 10, 4, 189.9, 0, 0, 0, 0, 0, 1899, 1)",
+      "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+      "CODIGO_ALMOXARIFADO, UNIDADE_ENTRADA, QUANTIDADE, QUANTIDADE_UND, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, "
+      "VALOR_TOTAL, ICMS, CODIGO_NATUREZA_OPERACAO) "
+      "VALUES (100501, 1005, 7101, 71, 'CX', 4, 4, 189.9, 189.9, 759.6, 12, 1556)"}},
+};
+
+#undef DEMO_TITULO
+
+}  // namespace
+
+void LoadDemoTelas(platform::oracle::Session& s) {
+  platform::oracle::Binds none;
+  for (const Grupo& g : kGrupos) {
+    auto c = s.Query(g.existe, none);
+    if (c->Next() && c->Value(0).AsInteger() > 0) continue;
+    for (const char* l : g.linhas) s.Execute(l, none);
+  }
+}
+
+}  // namespace suite
