@@ -6,9 +6,13 @@
 //              (BOA VISTA), open and linked to no invoice: "Adiciona" on the
 //              financial tab of the supplier's invoices offers them, and the
 //              import of the supplier's NF-e offers to pick among them
-//   order 2024/318  the purchase order company 1's 821 (1005) delivered: its
-//              item of 10 boxes of material 7101, 4 received, and the
-//              invoice's item of the same material (its "Histórico OC")
+//   order 2024/372  a purchase order of company 2 to BOA VISTA delivered by
+//              the open 3204 (2104): its item of 10 boxes of material 7101,
+//              4 received, and the invoice's item of the same material (its
+//              "Histórico OC")
+//   document 31  an NF-e 3301 of BOA VISTA to company 2 reported by the tax
+//              authority the day before, pending: company 2's "Importação
+//              XML" tab lists it for its manifest
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -38,19 +42,27 @@ const Grupo kGrupos[] = {
                   "TRUNC(SYSDATE) - 25, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')",
       DEMO_TITULO "VALUES (506, 1, 1, 10, 11, 'AD-506', TRUNC(SYSDATE) - 12, TRUNC(SYSDATE) - 8, "
                   "TRUNC(SYSDATE) - 8, 250, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')"}},
-    {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_COMPRA WHERE ID_ITEM_COMPRA = 31801",
+    {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_COMPRA WHERE ID_ITEM_COMPRA = 37201",
      {"INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, DATA_EMISSAO, NUMERO_ORDEM, "
-      "CODIGO_EMPRESA, CODIGO_FORNECEDOR, CODIGO_INDICE, VALOR_TOTAL) SELECT 2024, 318, TRUNC(SYSDATE) - 40, "
-      "'318/2024', 1, 11, 1, 1899 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.ORDEM_COMPRA "
-      "WHERE ANO_ORDEM_COMPRA = 2024 AND NUMERO_ORDEM_COMPRA = 318)",
+      "CODIGO_EMPRESA, CODIGO_FORNECEDOR, CODIGO_INDICE, VALOR_TOTAL) "
+      "VALUES (2024, 372, TRUNC(SYSDATE) - 40, '372/2024', 2, 10, 1, 1899)",
       "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
       "CODIGO_ALMOXARIFADO, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO, FRETE, "
       "VALOR_ICMS_ST, VALOR_IPI, DESCONTO_VALOR, ACRESCIMO_VALOR, VALOR_TOTAL, APROVADO) "
-      "VALUES (31801, 2024, 318, 7101, 71, 'CX', 10, 4, 189.9, 0, 0, 0, 0, 0, 1899, 1)",
+      "VALUES (37201, 2024, 372, 7101, 72, 'CX', 10, 4, 189.9, 0, 0, 0, 0, 0, 1899, 1)",
+      "INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+      "VALUES (2104, 2024, 372)",
       "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
       "CODIGO_ALMOXARIFADO, UNIDADE_ENTRADA, QUANTIDADE, QUANTIDADE_UND, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, "
       "VALOR_TOTAL, ICMS, CODIGO_NATUREZA_OPERACAO) "
-      "VALUES (100501, 1005, 7101, 71, 'CX', 4, 4, 189.9, 189.9, 759.6, 12, 1556)"}},
+      "VALUES (210401, 2104, 7101, 72, 'CX', 4, 4, 189.9, 189.9, 759.6, 12, 1556)"}},
+    {"SELECT COUNT(*) FROM TALVO_FIS.MDE_CONSULTARETORNO WHERE ID_MDECONSULTARETORNO = 31",
+     {"INSERT INTO TALVO_FIS.MDE_CONSULTARETORNO (ID_MDECONSULTARETORNO, CODIGO_EMPRESA, CHAVE, SERIE, NNF, HANDLE, "
+      "SITUACAO_NFE, CNPJ_EMITENTE, NOME_EMITENTE, VALOR_TOTAL, DHEMI, DATA_AUTORIZACAO, DOC_DESTINATARIO, "
+      "NOME_DESTINATARIO, TIPO_CONSULTA, XML_DOWNLOAD, XML_EXPORTADO, ARQUIVO_XML_INVALIDO, "
+      "CIENCIAOPERACAO_CONFIRMADA) VALUES (31, 2, '35241211222333000181550010000033011123456784', '1', 3301, 'H31', "
+      "'AUTORIZADA', '11222333000181', 'AGROPECUARIA BOA VISTA LTDA', 1840, TRUNC(SYSDATE) - 1 + 10 / 24, "
+      "TRUNC(SYSDATE) - 1 + 11 / 24, '98765432000110', 'Frigorífico Modelo S/A', 'NFE', 'N', 'N', 'N', 'N')"}},
 };
 
 #undef DEMO_TITULO

@@ -515,6 +515,16 @@ inline const std::vector<Tela> kTelas = {
     {"F_eDocImpressaoBoleto",               BoletosEDoc, {}},
     {"F_Rel_DivergenciaHomologacao",        DivergenciaHomologacao, {}},
     {"F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3", AdiantamentosV3, {}},
+    {"F_NotaEntradaDetalheItemAdicao_Novo", Lista,
+     {TELAS_NOTA2(2109), TELAS_EDITOR ": tab TabSheetItens; click b_add_item",
+      TELAS_NOVO_ITEM "; tab TS_Importacao; " TELAS_IMPORTACAO "; tab tsAdicao; click SpeedButton12"}},
+    // the purchase order 3204 (2104) delivered, its item's history (src/suite/DemoTelas.cpp)
+    {"F_Nota_Entrada_Detalhe_OC_Novo",      Lista,
+     {TELAS_NOTA2(2104), TELAS_EDITOR ": tab TabSheetItens; expande grd_ItensEntrada; click b_Historico_OC"}},
+    // the manifest of company 2's pending document (src/suite/DemoTelas.cpp), ticked
+    {"F_Notas_Destinadas_Mde",              Lista,
+     {"F_Nota_Entrada_Novo: empresa 2; tab tsImportacaoXML; type cxDataInicial {hoje-30}; focus cxDataFinal; click btnLocaliza; "
+      "cell cxGridImportaXML Check; click b_mde"}},
 };
 // clang-format on
 
