@@ -44,6 +44,7 @@
 #include "edoc/nfe_txt/U_NFe_Msg.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "edoc/dialogs/U_eDocValidaNumeroNota.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
@@ -57,6 +58,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "suite/DemoImportacao.h"
 #include "xml_import/U_Dados_XML_Novo.h"
+#include "xml_import/U_ImportacaoXML.h"
 #include "xml_import/generation1/U_Nota_Entrada_DE_PARA_Produtos.h"
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
@@ -93,6 +95,13 @@ inline void Erro() {
                                        "ORA-02292: integrity constraint (TALVO_MAT.FK_ITEM_NOTA) violated - "
                                        "child record found"));
 }
+
+/// The form in `global` freed and the global cleared when an opener ends, however it ends.
+template <class F>
+struct LiberaGlobal {
+  F*& global;
+  ~LiberaGlobal() { platform::vcl::FreeAndNil(global); }
+};
 
 /// The generation-5 filter as a generation-5 list's "Filtro" opens it, no criteria stored yet: the list's
 /// query the payable titles.
@@ -173,55 +182,42 @@ inline void ImportacaoV3() {
   xml_import::generation3::ImportaNFe(nullptr,
                                       {1, "SP", suite::DemoChaveImportacao(), suite::DemoNFeImportacao("4.00")});
 }
-/// The generation-2 import form as the XML data dialog opens it: the same NF-e in layout 3.10, bound, given
-/// its supplier (the demo's 10, AGROPECUARIA BOA VISTA) and shown.
+/// The demo NF-e 2001 of BOA VISTA in layout `versao` bound to an import form of company 1 as the XML data
+/// dialog binds it, given its supplier (the demo's 10, AGROPECUARIA BOA VISTA).
+inline void CarregaNFeDemo(xml_import::TF_ImportacaoXML& f, const std::string& versao) {
+  f.CodigoEmpresa = 1;
+  f.UfEmpresa = "SP";
+  f.nEspecie = "NFE";
+  f.nChaveAcesso = suite::DemoChaveImportacao();
+  f.CarregaXML(suite::DemoNFeImportacao(versao));
+  f.ExecutaWS("NFE");
+  f.codigo_fornecedor = 10;
+}
+/// An import form of class F on the demo NF-e in layout `versao`, shown as the XML data dialog shows it.
+template <class F>
+void MostraImportacao(const std::string& versao) {
+  auto* f = platform::vcl::Create<F>(nullptr);
+  try {
+    CarregaNFeDemo(*f, versao);
+    f->ShowModal();
+  } catch (...) {
+    f->Free();
+    throw;
+  }
+  f->Free();
+}
+/// The generation-2 import form on the NF-e in layout 3.10.
 inline void ImportacaoV2() {
-  auto* f = platform::vcl::Create<xml_import::generation2::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
-  try {
-    f->CodigoEmpresa = 1;
-    f->UfEmpresa = "SP";
-    f->nEspecie = "NFE";
-    f->nChaveAcesso = suite::DemoChaveImportacao();
-    f->CarregaXML(suite::DemoNFeImportacao("3.10"));
-    f->ExecutaWS("NFE");
-    f->codigo_fornecedor = 10;
-    f->ShowModal();
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
+  MostraImportacao<xml_import::generation2::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>("3.10");
 }
-
-/// The generation-1 import form as the XML data dialog opens a layout-2.00 NF-e: the demo NF-e so written,
-/// bound, given its supplier and shown.
-inline void ImportacaoV1() {
-  auto* f = platform::vcl::Create<xml_import::generation1::TF_Nota_Entrada_DE_PARA_Produtos>(nullptr);
-  try {
-    f->CodigoEmpresa = 1;
-    f->UfEmpresa = "SP";
-    f->nEspecie = "NFE";
-    f->nChaveAcesso = suite::DemoChaveImportacao();
-    f->CarregaXML(suite::DemoNFeImportacao("2.00"));
-    f->ExecutaWS("NFE");
-    f->codigo_fornecedor = 10;
-    f->ShowModal();
-  } catch (...) {
-    f->Free();
-    throw;
-  }
-  f->Free();
-}
+/// The generation-1 import form, as the XML data dialog opens a layout-2.00 NF-e: the same NF-e so written.
+inline void ImportacaoV1() { MostraImportacao<xml_import::generation1::TF_Nota_Entrada_DE_PARA_Produtos>("2.00"); }
 
 /// The EPEC notes still waiting, as the manager's banner button opens them in normal mode, for company 1.
 inline void ContingenciaEPEC() {
   platform::vcl::Application->CreateForm(edoc::F_eDoc);
-  struct Libera {
-    ~Libera() {
-      platform::vcl::FreeAndNil(edoc::F_eDocContingenciaEPEC);
-      platform::vcl::FreeAndNil(edoc::F_eDoc);
-    }
-  } libera;
+  LiberaGlobal<edoc::TF_eDoc> gerenciador{edoc::F_eDoc};
+  LiberaGlobal<edoc::TF_eDocContingenciaEPEC> libera{edoc::F_eDocContingenciaEPEC};
   // the manager's parameters of company 1, as its opening reads them
   edoc::F_eDoc->Q_Parametros->Close();
   edoc::F_eDoc->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetValue(platform::Variant(1));
@@ -229,49 +225,45 @@ inline void ContingenciaEPEC() {
   edoc::F_eDocContingenciaEPEC = platform::vcl::Create<edoc::TF_eDocContingenciaEPEC>(*edoc::F_eDoc);
   edoc::F_eDocContingenciaEPEC->ShowModal();
 }
+/// The observations dialog as the manager opens it on its first selected document: the demo NF-e of 1010
+/// (src/suite/DemoEDoc.cpp), its observations read as the manager reads them.
+inline void ObservacoesEDoc() {
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  LiberaGlobal<edoc::TF_eDoc> gerenciador{edoc::F_eDoc};
+  LiberaGlobal<edoc::TF_eDocObservacao> libera{edoc::F_eDocObservacao};
+  platform::db::TQuery& q = *edoc::F_eDoc->Q_Observacoes;
+  q.Close();
+  for (const char* p : {"ID_NE", "ID_NS"}) q.ParamByName(p).SetValue(platform::Variant(1));
+  for (const char* p : {"ID_CTE", "ID_MDFE"}) q.ParamByName(p).SetValue(platform::Variant::Null());
+  q.Open();
+  edoc::F_eDocObservacao = platform::vcl::Create<edoc::TF_eDocObservacao>(*edoc::F_eDoc);
+  edoc::F_eDocObservacao->ShowModal();
+}
 /// The NFS-e key typed by hand, as the NFS-e send shows it for an RPS the city hall returned no key for.
 inline void ChaveNFSe() {
-  auto* f = platform::vcl::Create<edoc::TF_eDocSetaChaveNFSe>(nullptr);
-  edoc::F_eDocSetaChaveNFSe = f;
-  struct Libera {
-    edoc::TF_eDocSetaChaveNFSe* f;
-    ~Libera() {
-      edoc::F_eDocSetaChaveNFSe = nullptr;
-      f->Free();
-    }
-  } libera{f};
-  f->edNFSe->SetText("77");
-  f->ShowModal();
+  edoc::F_eDocSetaChaveNFSe = platform::vcl::Create<edoc::TF_eDocSetaChaveNFSe>(nullptr);
+  LiberaGlobal<edoc::TF_eDocSetaChaveNFSe> libera{edoc::F_eDocSetaChaveNFSe};
+  edoc::F_eDocSetaChaveNFSe->edNFSe->SetText("77");
+  edoc::F_eDocSetaChaveNFSe->ShowModal();
 }
 /// The number of the first invoice to print on pre-printed forms, as the printing caller asks it: the demo's 77.
 inline void ConfirmaNumeroNota() {
-  auto* f = platform::vcl::Create<edoc::TF_eDocValidaNumeroNota>(nullptr);
-  edoc::F_eDocValidaNumeroNota = f;
-  struct Libera {
-    edoc::TF_eDocValidaNumeroNota* f;
-    ~Libera() {
-      edoc::F_eDocValidaNumeroNota = nullptr;
-      f->Free();
-    }
-  } libera{f};
-  f->v_numero_nota = 77;
-  f->ShowModal();
+  edoc::F_eDocValidaNumeroNota = platform::vcl::Create<edoc::TF_eDocValidaNumeroNota>(nullptr);
+  LiberaGlobal<edoc::TF_eDocValidaNumeroNota> libera{edoc::F_eDocValidaNumeroNota};
+  edoc::F_eDocValidaNumeroNota->v_numero_nota = 77;
+  edoc::F_eDocValidaNumeroNota->ShowModal();
 }
 
 /// The NF-e writer's progress window as its run shows it, before its first step.
 inline void ProgressoNFe() {
   edoc::F_NFe = platform::vcl::Create<edoc::TF_NFe>(nullptr);
-  struct Libera {
-    ~Libera() { platform::vcl::FreeAndNil(edoc::F_NFe); }
-  } libera;
+  LiberaGlobal<edoc::TF_NFe> libera{edoc::F_NFe};
   edoc::F_NFe->ShowModal();
 }
 /// The NF-e writer's list of the invoices it found no records for: the demo's 1010 (number 77, customer 20).
 inline void NFeSemRegistros() {
   platform::vcl::Application->CreateForm(edoc::F_NFe_Msg);
-  struct Libera {
-    ~Libera() { platform::vcl::FreeAndNil(edoc::F_NFe_Msg); }
-  } libera;
+  LiberaGlobal<edoc::TF_NFe_Msg> libera{edoc::F_NFe_Msg};
   edoc::TMnota notas{};
   notas[1] = {"1010", "Nota: 000000077", "Série: 001", "Destinatário: 20 - JOAO"};
   edoc::F_NFe_Msg->preencher_grid(notas, 1);
@@ -280,18 +272,14 @@ inline void NFeSemRegistros() {
 /// The document manager's boleto form for company 1 as the manager creates it, shown (its runs never show it).
 inline void BoletosEDoc() {
   platform::vcl::Application->CreateForm(banking::F_eDocImpressaoBoleto);
-  struct Libera {
-    ~Libera() { platform::vcl::FreeAndNil(banking::F_eDocImpressaoBoleto); }
-  } libera;
+  LiberaGlobal<banking::TF_eDocImpressaoBoleto> libera{banking::F_eDocImpressaoBoleto};
   banking::F_eDocImpressaoBoleto->Empresa = 1;
   banking::F_eDocImpressaoBoleto->ShowModal();
 }
 /// The boleto homologation divergence report's form as a boleto run creates it, shown (it only previews).
 inline void DivergenciaHomologacao() {
   banking::F_Rel_DivergenciaHomologacao = platform::vcl::Create<banking::TF_Rel_DivergenciaHomologacao>(nullptr);
-  struct Libera {
-    ~Libera() { platform::vcl::FreeAndNil(banking::F_Rel_DivergenciaHomologacao); }
-  } libera;
+  LiberaGlobal<banking::TF_Rel_DivergenciaHomologacao> libera{banking::F_Rel_DivergenciaHomologacao};
   banking::F_Rel_DivergenciaHomologacao->ShowModal();
 }
 
@@ -299,32 +287,14 @@ inline void DivergenciaHomologacao() {
 /// one open advance (company 1's 505 and 506 of BOA VISTA: src/suite/DemoTelas.cpp) and the clerk asks to pick.
 inline void AdiantamentosV3() {
   namespace g3 = xml_import::generation3;
-  auto* f = platform::vcl::Create<g3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
-  g3::F_Nota_Entrada_DE_PARA_Produtos_V3_Novo = f;
-  struct Libera {
-    g3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* f;
-    ~Libera() {
-      g3::F_Nota_Entrada_DE_PARA_Produtos_V3_Novo = nullptr;
-      f->Free();
-    }
-  } libera{f};
-  f->CodigoEmpresa = 1;
-  f->UfEmpresa = "SP";
-  f->nEspecie = "NFE";
-  f->nChaveAcesso = suite::DemoChaveImportacao();
-  f->CarregaXML(suite::DemoNFeImportacao("4.00"));
-  f->ExecutaWS("NFE");
-  f->codigo_fornecedor = 10;
+  auto*& f = g3::F_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
+  f = platform::vcl::Create<g3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+  LiberaGlobal<g3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo> libera{f};
+  CarregaNFeDemo(*f, "4.00");
   f->CarregaDadosNotaFiscal();
-  auto* picker = platform::vcl::Create<g3::TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3>(platform::vcl::Application);
-  g3::F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3 = picker;
-  struct LiberaPicker {
-    g3::TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3* p;
-    ~LiberaPicker() {
-      g3::F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3 = nullptr;
-      p->Free();
-    }
-  } liberaPicker{picker};
+  auto*& picker = g3::F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3;
+  picker = platform::vcl::Create<g3::TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3>(platform::vcl::Application);
+  LiberaGlobal<g3::TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3> liberaPicker{picker};
   picker->rVALOR_TOTAL = f->nValotTotalNF;
   picker->ShowModal();
 }
@@ -525,6 +495,7 @@ inline const std::vector<Tela> kTelas = {
     {"F_Notas_Destinadas_Mde",              Lista,
      {"F_Nota_Entrada_Novo: empresa 2; tab tsImportacaoXML; type cxDataInicial {hoje-30}; focus cxDataFinal; click btnLocaliza; "
       "cell cxGridImportaXML Check; click b_mde"}},
+    {"F_eDocObservacao",                    ObservacoesEDoc, {}},
 };
 // clang-format on
 
