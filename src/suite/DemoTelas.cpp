@@ -2,8 +2,8 @@
 // screens table (src/host/telas/Telas.h) within a clerk's reach, each group
 // loaded once (a database that holds its first row keeps it):
 //
-//   titles 505 and 506  two advances (origin A) of company 1 to supplier 10
-//              (BOA VISTA), open and linked to no invoice: "Adiciona" on the
+//   titles 591 and 592  two advances (origin A) of company 1 to supplier 10
+//              (BOA VISTA), open, due in 25 and 40 days, linked to no invoice: "Adiciona" on the
 //              financial tab of the supplier's invoices offers them, and the
 //              import of the supplier's NF-e offers to pick among them
 //   order 2024/372  a purchase order of company 2 to BOA VISTA delivered by
@@ -37,11 +37,11 @@ struct Grupo {
 };
 
 const Grupo kGrupos[] = {
-    {"SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 505",
-     {DEMO_TITULO "VALUES (505, 1, 1, 10, 11, 'AD-505', TRUNC(SYSDATE) - 30, TRUNC(SYSDATE) - 25, "
-                  "TRUNC(SYSDATE) - 25, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')",
-      DEMO_TITULO "VALUES (506, 1, 1, 10, 11, 'AD-506', TRUNC(SYSDATE) - 12, TRUNC(SYSDATE) - 8, "
-                  "TRUNC(SYSDATE) - 8, 250, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')"}},
+    {"SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 591",
+     {DEMO_TITULO "VALUES (591, 1, 1, 10, 11, 'AD-591', TRUNC(SYSDATE) - 30, TRUNC(SYSDATE) + 25, "
+                  "TRUNC(SYSDATE) + 25, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')",
+      DEMO_TITULO "VALUES (592, 1, 1, 10, 11, 'AD-592', TRUNC(SYSDATE) - 12, TRUNC(SYSDATE) + 40, "
+                  "TRUNC(SYSDATE) + 40, 250, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'P', 'A', 1, 'DEMO', '00', 0, 0, 0, 0, 'N')"}},
     {"SELECT COUNT(*) FROM TALVO_MAT.ITEM_COMPRA WHERE ID_ITEM_COMPRA = 37201",
      {"INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, DATA_EMISSAO, NUMERO_ORDEM, "
       "CODIGO_EMPRESA, CODIGO_FORNECEDOR, CODIGO_INDICE, VALOR_TOTAL) "

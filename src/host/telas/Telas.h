@@ -32,21 +32,21 @@
 // test no finding beyond what janelas/conhecidos.txt still lists for it.
 #pragma once
 
+#include "banking/boleto/U_EdocImpressaoBoleto.h"
 #include "banking/boleto/U_MensagemNossoNumero.h"
+#include "banking/boleto/U_Rel_DivergenciaHomologacao.h"
 #include "banking/cadastro/U_Banco.h"
 #include "core/RotinasBanco.h"
 #include "core/forms/C_FiltroGlobal2.h"
 #include "core/forms/U_Erro.h"
-#include "banking/boleto/U_EdocImpressaoBoleto.h"
-#include "banking/boleto/U_Rel_DivergenciaHomologacao.h"
 #include "edoc/U_eDoc.h"
-#include "edoc/nfe_txt/U_NFe.h"
-#include "edoc/nfe_txt/U_NFe_Msg.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
 #include "edoc/dialogs/U_eDocObservacao.h"
 #include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
 #include "edoc/dialogs/U_eDocValidaNumeroNota.h"
+#include "edoc/nfe_txt/U_NFe.h"
+#include "edoc/nfe_txt/U_NFe_Msg.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
@@ -284,7 +284,7 @@ inline void DivergenciaHomologacao() {
 }
 
 /// The generation-3 import's advance picker, as loading the demo NF-e opens it when the supplier has more than
-/// one open advance (company 1's 505 and 506 of BOA VISTA: src/suite/DemoTelas.cpp) and the clerk asks to pick.
+/// one open advance (company 1's 591 and 592 of BOA VISTA: src/suite/DemoTelas.cpp) and the clerk asks to pick.
 inline void AdiantamentosV3() {
   namespace g3 = xml_import::generation3;
   auto*& f = g3::F_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
