@@ -8,11 +8,8 @@
 //              import of the supplier's NF-e offers to pick among them
 //   order 2024/372  a purchase order of company 2 to BOA VISTA delivered by
 //              the open 3204 (2104): its item of 10 boxes of material 7101,
-//              4 received, and the invoice's item of the same material (its
-//              "Histórico OC")
-//   document 31  an NF-e 3301 of BOA VISTA to company 2 reported by the tax
-//              authority the day before, pending: company 2's "Importação
-//              XML" tab lists it for its manifest
+//              4 received (the screens table adds the invoice's item of the
+//              same material, whose "Histórico OC" shows it)
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -51,18 +48,7 @@ const Grupo kGrupos[] = {
       "VALOR_ICMS_ST, VALOR_IPI, DESCONTO_VALOR, ACRESCIMO_VALOR, VALOR_TOTAL, APROVADO) "
       "VALUES (37201, 2024, 372, 7101, 72, 'CX', 10, 4, 189.9, 0, 0, 0, 0, 0, 1899, 1)",
       "INSERT INTO TALVO_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
-      "VALUES (2104, 2024, 372)",
-      "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
-      "CODIGO_ALMOXARIFADO, UNIDADE_ENTRADA, QUANTIDADE, QUANTIDADE_UND, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, "
-      "VALOR_TOTAL, ICMS, CODIGO_NATUREZA_OPERACAO) "
-      "VALUES (210401, 2104, 7101, 72, 'CX', 4, 4, 189.9, 189.9, 759.6, 12, 1556)"}},
-    {"SELECT COUNT(*) FROM TALVO_FIS.MDE_CONSULTARETORNO WHERE ID_MDECONSULTARETORNO = 31",
-     {"INSERT INTO TALVO_FIS.MDE_CONSULTARETORNO (ID_MDECONSULTARETORNO, CODIGO_EMPRESA, CHAVE, SERIE, NNF, HANDLE, "
-      "SITUACAO_NFE, CNPJ_EMITENTE, NOME_EMITENTE, VALOR_TOTAL, DHEMI, DATA_AUTORIZACAO, DOC_DESTINATARIO, "
-      "NOME_DESTINATARIO, TIPO_CONSULTA, XML_DOWNLOAD, XML_EXPORTADO, ARQUIVO_XML_INVALIDO, "
-      "CIENCIAOPERACAO_CONFIRMADA) VALUES (31, 2, '35241211222333000181550010000033011123456784', '1', 3301, 'H31', "
-      "'AUTORIZADA', '11222333000181', 'AGROPECUARIA BOA VISTA LTDA', 1840, TRUNC(SYSDATE) - 1 + 10 / 24, "
-      "TRUNC(SYSDATE) - 1 + 11 / 24, '98765432000110', 'Frigorífico Modelo S/A', 'NFE', 'N', 'N', 'N', 'N')"}},
+      "VALUES (2104, 2024, 372)"}},
 };
 
 #undef DEMO_TITULO

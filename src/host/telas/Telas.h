@@ -132,6 +132,36 @@ inline void InconsistenciaContabil() {
                                        "ORA-20001: CTB_ONLINE - a contabilização da nota 3101 não foi concluída"));
 }
 
+/// The invoice list, a row staged first unless the database holds it already (the demo data leaves
+/// these rows out: the invoice and MDe tests count what the demo holds).
+inline void ListaCom(const char* existe, const char* linha) {
+  auto tem = core::NovaQuery();
+  tem->SQL.Add(existe);
+  tem->Open();
+  if (tem->IsEmpty()) core::NovaQuery("Q_Demo", linha)->ExecSQL();
+  Lista();
+}
+/// The list, 3204 (2104) holding its item of the order 2024/372 it delivered.
+inline void ListaItemOC() {
+  ListaCom("SELECT 1 FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 210401",
+           "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+           "CODIGO_ALMOXARIFADO, UNIDADE_ENTRADA, QUANTIDADE, QUANTIDADE_UND, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, "
+           "VALOR_TOTAL, ICMS, CODIGO_NATUREZA_OPERACAO) "
+           "VALUES (210401, 2104, 7101, 72, 'CX', 4, 4, 189.9, 189.9, 759.6, 12, 1556)");
+}
+/// The list, an NF-e 3301 of BOA VISTA to company 2 reported by the tax authority the day before,
+/// pending its manifest.
+inline void ListaMDe() {
+  ListaCom("SELECT 1 FROM TALVO_FIS.MDE_CONSULTARETORNO WHERE ID_MDECONSULTARETORNO = 31",
+           "INSERT INTO TALVO_FIS.MDE_CONSULTARETORNO (ID_MDECONSULTARETORNO, CODIGO_EMPRESA, CHAVE, SERIE, NNF, "
+           "HANDLE, SITUACAO_NFE, CNPJ_EMITENTE, NOME_EMITENTE, VALOR_TOTAL, DHEMI, DATA_AUTORIZACAO, "
+           "DOC_DESTINATARIO, NOME_DESTINATARIO, TIPO_CONSULTA, XML_DOWNLOAD, XML_EXPORTADO, ARQUIVO_XML_INVALIDO, "
+           "CIENCIAOPERACAO_CONFIRMADA) VALUES (31, 2, '35241211222333000181550010000033011123456784', '1', 3301, "
+           "'H31', 'AUTORIZADA', '11222333000181', 'AGROPECUARIA BOA VISTA LTDA', 1840, "
+           "TRUNC(SYSDATE) - 1 + 10 / 24, TRUNC(SYSDATE) - 1 + 11 / 24, '98765432000110', 'Frigorífico Modelo S/A', "
+           "'NFE', 'N', 'N', 'N', 'N')");
+}
+
 /// The payable list shown on its own: every company's titles, open, settled and overdue.
 inline void TitulosPagar() {
   auto* l = platform::vcl::Create<payables::TF_Titulo_Pagar>(nullptr);
@@ -488,11 +518,11 @@ inline const std::vector<Tela> kTelas = {
     {"F_NotaEntradaDetalheItemAdicao_Novo", Lista,
      {TELAS_NOTA2(2109), TELAS_EDITOR ": tab TabSheetItens; click b_add_item",
       TELAS_NOVO_ITEM "; tab TS_Importacao; " TELAS_IMPORTACAO "; tab tsAdicao; click SpeedButton12"}},
-    // the purchase order 3204 (2104) delivered, its item's history (src/suite/DemoTelas.cpp)
-    {"F_Nota_Entrada_Detalhe_OC_Novo",      Lista,
+    // the purchase order 3204 (2104) delivered (src/suite/DemoTelas.cpp), its item's history
+    {"F_Nota_Entrada_Detalhe_OC_Novo",      ListaItemOC,
      {TELAS_NOTA2(2104), TELAS_EDITOR ": tab TabSheetItens; expande grd_ItensEntrada; click b_Historico_OC"}},
-    // the manifest of company 2's pending document (src/suite/DemoTelas.cpp), ticked
-    {"F_Notas_Destinadas_Mde",              Lista,
+    // the manifest of company 2's pending document, ticked
+    {"F_Notas_Destinadas_Mde",              ListaMDe,
      {"F_Nota_Entrada_Novo: empresa 2; tab tsImportacaoXML; type cxDataInicial {hoje-30}; focus cxDataFinal; click btnLocaliza; "
       "cell cxGridImportaXML Check; click b_mde"}},
     {"F_eDocObservacao",                    ObservacoesEDoc, {}},
