@@ -3,6 +3,7 @@
 
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -20,8 +21,10 @@ TF_Consulta_Divergencia_Baixar::TF_Consulta_Divergencia_Baixar(TComponent* owner
   Memo1 = new TMemo(this);
   Memo1->SetName("Memo1");
   Memo1->SetParent(this);
-  Memo1->SetBounds(8, 40, 400, 150);
+  // under the toolbar, its caption above it
+  Memo1->SetBounds(8, Panel_ToolBar->Height() + 20, 400, 190 - Panel_ToolBar->Height() - 20);
   Memo1->MaxLength = 250;
+  SetDataCaptions({{Memo1, "Justificativa"}});
   PopupMenu1 = new TPopupMenu(this);
   PopupMenu1->SetName("PopupMenu1");
   Cancela1 = new TMenuItem(this);

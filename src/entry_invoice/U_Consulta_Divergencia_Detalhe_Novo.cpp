@@ -34,7 +34,8 @@ TF_Consulta_Divergencia_Detalhe_Novo::TF_Consulta_Divergencia_Detalhe_Novo(TComp
   grdDivergencias = new TcxGrid(this);
   grdDivergencias->SetName("grdDivergencias");
   grdDivergencias->SetParent(this);
-  grdDivergencias->SetBounds(0, 30, 720, 370);
+  // Under the toolbar, to the bottom.
+  grdDivergencias->SetBounds(0, Panel_ToolBar->Height(), 720, 400 - Panel_ToolBar->Height());
   grdDivergenciasDBTableView1 = new TcxGridDBTableView(this);
   grdDivergenciasDBTableView1->SetName("grdDivergenciasDBTableView1");
   grdDivergenciasDBTableView1->DataController.DataSource = DS_Compra;

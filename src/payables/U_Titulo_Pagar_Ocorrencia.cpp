@@ -2,6 +2,7 @@
 #include "payables/U_Titulo_Pagar_Ocorrencia.h"
 
 #include "core/forms/CriaControle.h"
+#include "platform/vcl/Captions.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace payables {
@@ -14,8 +15,9 @@ TF_Titulo_Pagar_Ocorrencia::TF_Titulo_Pagar_Ocorrencia(TComponent* owner) : TF_S
   SetName("F_Titulo_Pagar_Ocorrencia");
   SetCaption("Observação");
   SetBounds(0, 0, 520, 300);
-  mObservacao = core::CriaControle<TMemo>(this, this, "mObservacao", 4, 44, 508, 250);
+  mObservacao = core::CriaControle<TMemo>(this, this, "mObservacao", 4, 60, 508, 234);
   mObservacao->SetReadOnly(true);
+  SetDataCaptions({{mObservacao, "Observação"}});
 }
 
 void TF_Titulo_Pagar_Ocorrencia::FormCreate(TObject* Sender) {

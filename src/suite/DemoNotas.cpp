@@ -182,6 +182,7 @@ void LoadDemoInvoices(Session& s) {
   LoadDemoTitulos(s);
   LoadDemoNotificacoes(s);
   LoadDemoFreteMultiCTe(s);
+  LoadDemoTelas(s);
 }
 
 void UpdateDemoInvoices(Session& s) {
@@ -192,6 +193,7 @@ void UpdateDemoInvoices(Session& s) {
   exec(s, "UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET ESTOQUE = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1 "
           "AND DESCRICAO = 'COMPRA DE MERCADORIAS' AND ESTOQUE IS NULL");
   LoadDemoEDoc(s);
+  LoadDemoTelas(s);
 }
 
 }  // namespace suite

@@ -41,5 +41,7 @@ void LoadDemoBoletos(platform::oracle::Session& s);
 /// A printable invoice for the dot-matrix layouts, on a company of its own (DemoImpressao.cpp): loaded by
 /// the host's demo and the print tests, not by LoadDemoData; a database that holds it keeps it.
 void LoadDemoImpressao(platform::oracle::Session& s);
+/// The rows that bring the screens table's last forms within reach (DemoTelas.cpp); each group once.
+void LoadDemoTelas(platform::oracle::Session& s);
 
 }  // namespace suite

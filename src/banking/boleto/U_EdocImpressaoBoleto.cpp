@@ -31,6 +31,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
+
 
 namespace banking {
 
@@ -129,6 +131,8 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* owner)
   B_ImpressaoLaser = core::forms::NovoBotao(*this, *ToolBar1, "B_ImpressaoLaser", "&Impressão", "");
   B_ImpressaoLaser->SetVisible(false);
   B_ImpressaoLaser->OnClick = [this](TObject* s) { B_ImpressaoLaserClick(s); };
+  // Never shown by its runs: as small as its toolbar, with room under it.
+  SetBounds(0, 0, std::max(Panel_ToolBar->Width(), 240), Panel_ToolBar->Height() + 40);
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
 }

@@ -236,6 +236,17 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(TComponent* owner)
   };
   edita(DBEdit1, "DBEdit1", "VALOR1", 356);
   edita(DBEdit2, "DBEdit2", "VALOR2", 448);
+  // The column titles above the panels name the first row's boxes; the connector's and the second
+  // value's have titles of their own.
+  TLabel *conector = nullptr, *valorFinal = nullptr;
+  rotulo(conector, "Label5", "E/OU", 10, 58);
+  rotulo(valorFinal, "Label6", "Valor Final", 456, 58);
+  valorFinal->SetWidth(90);
+  conector->FocusControl = DBComboBox3;
+  Label2->FocusControl = DBComboBox1;
+  Label3->FocusControl = DBComboBox2;
+  Label4->FocusControl = DBEdit1;
+  valorFinal->FocusControl = DBEdit2;
   DBNavigator1 = new TDBNavigator(this);
   DBNavigator1->SetName("DBNavigator1");
   DBNavigator1->SetBounds(8, 294, 60, 25);

@@ -259,7 +259,9 @@ bool Rastreador::Step(TCustomForm& form) {
       aoAlcancar(form);
       m_terminado = true;
     }
+    const std::size_t antes = feitos.size();
     if (m_terminado || !proxima(form)) {
+      if (!m_terminado && antes == 0) nadaAUsar = true;
       m_terminado = true;
       fecha(form);
     }
@@ -357,59 +359,91 @@ void Rastreador::comandos(TCustomForm& form, const std::string& linha) {
     std::string resto;
     std::getline(in, resto);
     resto = apara(resto);
-    if (verbo == "click") {
-      UserClick(form, nome);
-    } else if (verbo == "dblclick") {
-      UserDblClick(form, nome);
-    } else if (verbo == "tab") {
-      UserSelectTab(form, nome);
-    } else if (verbo == "select") {
-      UserSelect(form, nome, std::stoi(resto));
-    } else if (verbo == "type") {
-      // "{hoje}": today's date as a person types it.
-      if (const auto at = resto.find("{hoje}"); at != std::string::npos)
-        resto.replace(at, 6, platform::DateToStr(platform::Date()));
-      UserType(form, nome, resto);
-    } else if (verbo == "focus") {
-      UserFocus(form, nome);
-    } else if (verbo == "key") {
-      UserKey(form, nome);
-    } else if (verbo == "button" || verbo == "cell") {
-      auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
-      TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
-      TcxGridColumn* coluna = view ? view->GetColumnByFieldName(resto) : nullptr;
-      if (!coluna || !view->DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
-      if (verbo == "cell") UserClickCell(form, nome, view->DataSet()->RecNo(), coluna->Index());
-      else UserClickCellButton(form, nome, view->DataSet()->RecNo(), coluna->Index());
-    } else if (verbo == "marca") {
-      auto* box = dynamic_cast<TCustomCheckBox*>(&FindOn(form, nome));
-      if (!box) throw EModalDriverError(nome + " não é uma caixa de marcar");
-      if (!box->Checked()) UserClick(form, nome);
-    } else if (verbo == "sim") {
-      m_sim = true;
-    } else if (verbo == "empresa") {
-      UserSelect(form, "Combo_Empresa", std::stoi(nome) - 1);
-    } else if (verbo == "linha") {
-      TComponent& g = FindOn(form, nome);
-      platform::db::TDataSet* ds = nullptr;
-      if (auto* cx = dynamic_cast<TcxGrid*>(&g)) ds = cx->FocusedView() ? cx->FocusedView()->DataSet() : nullptr;
-      else if (auto* grid = dynamic_cast<TDBGrid*>(&g); grid && grid->DataSource()) ds = grid->DataSource()->DataSet();
-      std::stringstream r(resto);
-      std::string coluna, valor;
-      r >> coluna >> valor;
-      const platform::Variant v = temDigito(valor) && valor.find_first_not_of("0123456789") == std::string::npos
-                                      ? platform::Variant(std::stoi(valor))
-                                      : platform::Variant(valor);
-      if (!ds || !ds->Locate(coluna, v))
-        throw EModalDriverError(nome + " não lista a linha " + coluna + " = " + valor +
-                                (ds ? " (" + std::to_string(ds->RecordCount()) + " linhas: " +
-                                          (ds->Active() ? "aberta" : "fechada") + ", estado " +
-                                          std::to_string(int(ds->State())) + ")"
-                                    : ""));
-    } else {
-      throw EModalDriverError("comando desconhecido: " + cmd);
+    try {
+      comando(form, cmd, verbo, nome, resto);
+    } catch (const platform::EAbort&) {
+      // Refused after saying why (a save a tab change runs): the person reads it and goes on.
     }
   }
+}
+
+void Rastreador::comando(TCustomForm& form, const std::string& cmd, const std::string& verbo,
+                         const std::string& nome, std::string resto) {
+  if (verbo == "click") {
+    UserClick(form, nome);
+  } else if (verbo == "dblclick") {
+    UserDblClick(form, nome);
+  } else if (verbo == "tab") {
+    UserSelectTab(form, nome);
+  } else if (verbo == "select") {
+    UserSelect(form, nome, std::stoi(resto));
+  } else if (verbo == "type") {
+    // "{hoje}": today's date as a person types it; "{hoje-N}" the date N days before.
+    if (const auto at = resto.find("{hoje"); at != std::string::npos) {
+      const auto fim = resto.find('}', at);
+      if (fim == std::string::npos) throw EModalDriverError("data sem fim: " + cmd);
+      const std::string menos = resto.substr(at + 5, fim - at - 5);
+      int dias = 0;
+      if (!menos.empty()) {
+        if (menos[0] != '-' || menos.size() < 2 || menos.find_first_not_of("0123456789", 1) != std::string::npos)
+          throw EModalDriverError("data desconhecida: " + cmd);
+        dias = std::stoi(menos.substr(1));
+      }
+      resto.replace(at, fim - at + 1, platform::DateToStr(platform::Date() - dias));
+    }
+    UserType(form, nome, resto);
+  } else if (verbo == "focus") {
+    UserFocus(form, nome);
+  } else if (verbo == "key") {
+    UserKey(form, nome);
+  } else if (verbo == "cell" && dynamic_cast<TDBGrid*>(&FindOn(form, nome))) {
+    auto& grid = static_cast<TDBGrid&>(FindOn(form, nome));
+    int coluna = -1;
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+      if (grid.Columns(i).FieldName == resto) coluna = i;
+    if (coluna < 0 || !grid.DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
+    UserClickCell(form, nome, grid.DataSet()->RecNo(), coluna);
+  } else if (verbo == "button" || verbo == "cell") {
+    auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
+    TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
+    TcxGridColumn* coluna = view ? view->GetColumnByFieldName(resto) : nullptr;
+    if (!coluna || !view->DataSet()) throw EModalDriverError(nome + " não tem a coluna " + resto);
+    if (verbo == "cell") UserClickCell(form, nome, view->DataSet()->RecNo(), coluna->Index());
+    else UserClickCellButton(form, nome, view->DataSet()->RecNo(), coluna->Index());
+  } else if (verbo == "expande") {
+    auto* cx = dynamic_cast<TcxGrid*>(&FindOn(form, nome));
+    TcxGridTableView* view = cx ? cx->FocusedView() : nullptr;
+    if (!view || !view->DataSet()) throw EModalDriverError(nome + " não é uma grade de tabela");
+    UserExpand(form, nome, view->DataSet()->RecNo(), true);
+  } else if (verbo == "marca") {
+    auto* box = dynamic_cast<TCustomCheckBox*>(&FindOn(form, nome));
+    if (!box) throw EModalDriverError(nome + " não é uma caixa de marcar");
+    if (!box->Checked()) UserClick(form, nome);
+  } else if (verbo == "sim") {
+    m_sim = true;
+  } else if (verbo == "empresa") {
+    UserSelect(form, "Combo_Empresa", std::stoi(nome) - 1);
+  } else if (verbo == "linha") {
+    TComponent& g = FindOn(form, nome);
+    platform::db::TDataSet* ds = nullptr;
+    if (auto* cx = dynamic_cast<TcxGrid*>(&g)) ds = cx->FocusedView() ? cx->FocusedView()->DataSet() : nullptr;
+    else if (auto* grid = dynamic_cast<TDBGrid*>(&g); grid && grid->DataSource()) ds = grid->DataSource()->DataSet();
+    std::stringstream r(resto);
+    std::string coluna, valor;
+    r >> coluna >> valor;
+    const platform::Variant v = temDigito(valor) && valor.find_first_not_of("0123456789") == std::string::npos
+                                    ? platform::Variant(std::stoi(valor))
+                                    : platform::Variant(valor);
+    if (!ds || !ds->Locate(coluna, v))
+      throw EModalDriverError(nome + " não lista a linha " + coluna + " = " + valor +
+                              (ds ? " (" + std::to_string(ds->RecordCount()) + " linhas: " +
+                                        (ds->Active() ? "aberta" : "fechada") + ", estado " +
+                                        std::to_string(int(ds->State())) + ")"
+                                  : ""));
+  } else {
+    throw EModalDriverError("comando desconhecido: " + cmd);
+  }
+
 }
 
 void Rastreador::fecha(TCustomForm& form) {

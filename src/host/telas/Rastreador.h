@@ -59,6 +59,8 @@ class Rastreador : public platform::vcl::TModalDriver {
   std::function<void(platform::vcl::TCustomForm& form)> aoAlcancar;
   /// The form was reached along its way.
   bool alcancado = false;
+  /// The form, once reached, offered nothing to click (a progress window, a report's frame).
+  bool nadaAUsar = false;
 
  private:
   struct Passo {
@@ -70,6 +72,8 @@ class Rastreador : public platform::vcl::TModalDriver {
   bool proxima(platform::vcl::TCustomForm& form);
   void confereLegendas(platform::vcl::TCustomForm& form);
   void comandos(platform::vcl::TCustomForm& form, const std::string& linha);
+  void comando(platform::vcl::TCustomForm& form, const std::string& cmd, const std::string& verbo,
+               const std::string& nome, std::string resto);
   void fecha(platform::vcl::TCustomForm& form);
   void excecao(const std::exception& e);
 

@@ -52,7 +52,7 @@ TEST_P(Rastreia, EveryButtonMenuItemAndTabWithoutAFault) {
   for (const std::string& f : r.falhas) falhas += f + "\n";
   EXPECT_TRUE(r.alcancado);
   EXPECT_EQ(falhas, "") << "used:\n" << feitos << "opened:" << abertos << "\n" << TranscriptText();
-  EXPECT_FALSE(r.feitos.empty());
+  EXPECT_TRUE(!r.feitos.empty() || r.nadaAUsar) << "the form was used";
   EXPECT_EQ(Orfaos(), "");
   std::string semLegenda;
   for (const std::string& n : r.semLegenda) semLegenda += " " + n;

@@ -11,12 +11,14 @@
 //   dblclick NAME         a double click (a grid's row opens its editor)
 //   tab SHEET             a tab brought forward
 //   select NAME INDEX     a combo's or list's item, a grid's row
-//   type NAME TEXT        text typed into a control (the rest of the line; "{hoje}" is today's date)
+//   type NAME TEXT        text typed into a control (the rest of the line; "{hoje}" is today's date,
+//                         "{hoje-N}" the date N days before)
 //   focus NAME            the focus moved to a control (the previous one's exit runs)
 //   key KEY               a key on the focused control ("Enter", "F3", "Ins")
 //   linha GRID COL VALUE  the grid's row whose column COL holds VALUE made current
 //   button GRID FIELD     the "[...]" of the grid's current row in the column of FIELD
 //   cell GRID FIELD       a click on the grid's current row in the column of FIELD (a check cell flips)
+//   expande GRID          the grid's current row expanded (its detail level shown)
 //   marca NAME            a check box ticked (left as it is when it already is)
 //   empresa N             the list's company box set to company N
 //   sim                   the next question the way meets answered Yes (any other: No or Cancel)
@@ -30,21 +32,31 @@
 // test no finding beyond what janelas/conhecidos.txt still lists for it.
 #pragma once
 
+#include "banking/boleto/U_EdocImpressaoBoleto.h"
 #include "banking/boleto/U_MensagemNossoNumero.h"
+#include "banking/boleto/U_Rel_DivergenciaHomologacao.h"
 #include "banking/cadastro/U_Banco.h"
 #include "core/RotinasBanco.h"
+#include "core/forms/C_FiltroGlobal2.h"
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/printing/U_eDocComprovantes.h"
 #include "edoc/templates/U_ImprimeDocumento.h"
 #include "edoc/templates/U_eDocImpressaoDocumentos.h"
+#include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/dialogs/U_eDocObservacao.h"
+#include "edoc/dialogs/U_eDocSetaChaveNFSe.h"
+#include "edoc/dialogs/U_eDocValidaNumeroNota.h"
+#include "edoc/nfe_txt/U_NFe.h"
+#include "edoc/nfe_txt/U_NFe_Msg.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "integrations/notifications/U_Notify.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_DataPagamento.h"
 #include "platform/SysUtils.h"
 #include "platform/db/DBTypes.h"
+#include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "print_layouts/forms/U_Nota_Entrada_Impressao.h"
@@ -52,8 +64,11 @@
 #include "print_layouts/forms/U_Rel_Nota_Entrada_Unica.h"
 #include "suite/DemoImportacao.h"
 #include "xml_import/U_Dados_XML_Novo.h"
+#include "xml_import/U_ImportacaoXML.h"
+#include "xml_import/generation1/U_Nota_Entrada_DE_PARA_Produtos.h"
 #include "xml_import/generation2/U_Nota_Entrada_DE_PARA_Produtos_V2_Novo.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
+#include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
 #include <memory>
 #include <string>
@@ -111,6 +126,70 @@ inline void NotaEntradaUnica() {
 /// company 1 whose outgoing note has no products.
 inline void CertificadoInspecao() {
   print_layouts::MostraCertificadoInspecao(nullptr, {0, 0, 1, "EMPRESA DEMONSTRACAO", "SAO PAULO - SP"});
+/// The form in `global` freed and the global cleared when an opener ends, however it ends.
+template <class F>
+struct LiberaGlobal {
+  F*& global;
+  ~LiberaGlobal() { platform::vcl::FreeAndNil(global); }
+};
+
+/// The generation-5 filter as a generation-5 list's "Filtro" opens it, no criteria stored yet: the list's
+/// query the payable titles.
+inline void FiltroGeracao5() {
+  auto titulos = core::NovaQuery("MainTable",
+                                 "SELECT SEQUENCIAL_TITULO_PAGAR, NUMERO_TITULO, VALOR, DATA_VENCIMENTO\n"
+                                 "  FROM TALVO_FIN.TITULO_PAGAR\n/* Clausula WHERE */\n/* Clausula ORDER BY */\n"
+                                 "ORDER BY NUMERO_TITULO");
+  titulos->Open();
+  auto* f = platform::vcl::Create<core::TF_FiltroGlobal2>(nullptr);
+  struct Libera {
+    core::TF_FiltroGlobal2* f;
+    ~Libera() { f->Free(); }
+  } libera{f};
+  f->Filtro(*titulos);
+}
+/// The error form as the library's exception handler shows a failed on-line accounting run: the run's
+/// inconsistency kept with the session as the accounting leaves it.
+inline void InconsistenciaContabil() {
+  auto q = core::NovaQuery(
+      "Q_Pendente",
+      "INSERT INTO TALVO_FIS.INCONSISTENCIA_CONTABIL_PENDENTE (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, "
+      "DESCRICAO_ERRO) VALUES (2, TRUNC(SYSDATE), '2001', 'NFE', '3101', 'Conta contábil não parametrizada para o "
+      "fornecedor')");
+  q->ExecSQL();
+  if (!core::F_Erro) platform::vcl::Application->CreateForm(core::F_Erro);
+  core::F_Erro->Translate(nullptr, platform::db::EDatabaseError(
+                                       "ORA-20001: CTB_ONLINE - a contabilização da nota 3101 não foi concluída"));
+}
+
+/// The invoice list, a row staged first unless the database holds it already (the demo data leaves
+/// these rows out: the invoice and MDe tests count what the demo holds).
+inline void ListaCom(const char* existe, const char* linha) {
+  auto tem = core::NovaQuery();
+  tem->SQL.Add(existe);
+  tem->Open();
+  if (tem->IsEmpty()) core::NovaQuery("Q_Demo", linha)->ExecSQL();
+  Lista();
+}
+/// The list, 3204 (2104) holding its item of the order 2024/372 it delivered.
+inline void ListaItemOC() {
+  ListaCom("SELECT 1 FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 210401",
+           "INSERT INTO TALVO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
+           "CODIGO_ALMOXARIFADO, UNIDADE_ENTRADA, QUANTIDADE, QUANTIDADE_UND, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, "
+           "VALOR_TOTAL, ICMS, CODIGO_NATUREZA_OPERACAO) "
+           "VALUES (210401, 2104, 7101, 72, 'CX', 4, 4, 189.9, 189.9, 759.6, 12, 1556)");
+}
+/// The list, an NF-e 3301 of BOA VISTA to company 2 reported by the tax authority the day before,
+/// pending its manifest.
+inline void ListaMDe() {
+  ListaCom("SELECT 1 FROM TALVO_FIS.MDE_CONSULTARETORNO WHERE ID_MDECONSULTARETORNO = 31",
+           "INSERT INTO TALVO_FIS.MDE_CONSULTARETORNO (ID_MDECONSULTARETORNO, CODIGO_EMPRESA, CHAVE, SERIE, NNF, "
+           "HANDLE, SITUACAO_NFE, CNPJ_EMITENTE, NOME_EMITENTE, VALOR_TOTAL, DHEMI, DATA_AUTORIZACAO, "
+           "DOC_DESTINATARIO, NOME_DESTINATARIO, TIPO_CONSULTA, XML_DOWNLOAD, XML_EXPORTADO, ARQUIVO_XML_INVALIDO, "
+           "CIENCIAOPERACAO_CONFIRMADA) VALUES (31, 2, '35241211222333000181550010000033011123456784', '1', 3301, "
+           "'H31', 'AUTORIZADA', '11222333000181', 'AGROPECUARIA BOA VISTA LTDA', 1840, "
+           "TRUNC(SYSDATE) - 1 + 10 / 24, TRUNC(SYSDATE) - 1 + 11 / 24, '98765432000110', 'Frigorífico Modelo S/A', "
+           "'NFE', 'N', 'N', 'N', 'N')");
 }
 
 /// The payable list shown on its own: every company's titles, open, settled and overdue.
@@ -163,24 +242,121 @@ inline void ImportacaoV3() {
   xml_import::generation3::ImportaNFe(nullptr,
                                       {1, "SP", suite::DemoChaveImportacao(), suite::DemoNFeImportacao("4.00")});
 }
-/// The generation-2 import form as the XML data dialog opens it: the same NF-e in layout 3.10, bound, given
-/// its supplier (the demo's 10, AGROPECUARIA BOA VISTA) and shown.
-inline void ImportacaoV2() {
-  auto* f = platform::vcl::Create<xml_import::generation2::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>(nullptr);
+/// The demo NF-e 2001 of BOA VISTA in layout `versao` bound to an import form of company 1 as the XML data
+/// dialog binds it, given its supplier (the demo's 10, AGROPECUARIA BOA VISTA).
+inline void CarregaNFeDemo(xml_import::TF_ImportacaoXML& f, const std::string& versao) {
+  f.CodigoEmpresa = 1;
+  f.UfEmpresa = "SP";
+  f.nEspecie = "NFE";
+  f.nChaveAcesso = suite::DemoChaveImportacao();
+  f.CarregaXML(suite::DemoNFeImportacao(versao));
+  f.ExecutaWS("NFE");
+  f.codigo_fornecedor = 10;
+}
+/// An import form of class F on the demo NF-e in layout `versao`, shown as the XML data dialog shows it.
+template <class F>
+void MostraImportacao(const std::string& versao) {
+  auto* f = platform::vcl::Create<F>(nullptr);
   try {
-    f->CodigoEmpresa = 1;
-    f->UfEmpresa = "SP";
-    f->nEspecie = "NFE";
-    f->nChaveAcesso = suite::DemoChaveImportacao();
-    f->CarregaXML(suite::DemoNFeImportacao("3.10"));
-    f->ExecutaWS("NFE");
-    f->codigo_fornecedor = 10;
+    CarregaNFeDemo(*f, versao);
     f->ShowModal();
   } catch (...) {
     f->Free();
     throw;
   }
   f->Free();
+}
+/// The generation-2 import form on the NF-e in layout 3.10.
+inline void ImportacaoV2() {
+  MostraImportacao<xml_import::generation2::TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>("3.10");
+}
+/// The generation-1 import form, as the XML data dialog opens a layout-2.00 NF-e: the same NF-e so written.
+inline void ImportacaoV1() { MostraImportacao<xml_import::generation1::TF_Nota_Entrada_DE_PARA_Produtos>("2.00"); }
+
+/// The EPEC notes still waiting, as the manager's banner button opens them in normal mode, for company 1.
+inline void ContingenciaEPEC() {
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  LiberaGlobal<edoc::TF_eDoc> gerenciador{edoc::F_eDoc};
+  LiberaGlobal<edoc::TF_eDocContingenciaEPEC> libera{edoc::F_eDocContingenciaEPEC};
+  // the manager's parameters of company 1, as its opening reads them
+  edoc::F_eDoc->Q_Parametros->Close();
+  edoc::F_eDoc->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetValue(platform::Variant(1));
+  edoc::F_eDoc->Q_Parametros->Open();
+  edoc::F_eDocContingenciaEPEC = platform::vcl::Create<edoc::TF_eDocContingenciaEPEC>(*edoc::F_eDoc);
+  edoc::F_eDocContingenciaEPEC->ShowModal();
+}
+/// The observations dialog as the manager opens it on its first selected document: the demo NF-e of 1010
+/// (src/suite/DemoEDoc.cpp), its observations read as the manager reads them.
+inline void ObservacoesEDoc() {
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  LiberaGlobal<edoc::TF_eDoc> gerenciador{edoc::F_eDoc};
+  LiberaGlobal<edoc::TF_eDocObservacao> libera{edoc::F_eDocObservacao};
+  platform::db::TQuery& q = *edoc::F_eDoc->Q_Observacoes;
+  q.Close();
+  for (const char* p : {"ID_NE", "ID_NS"}) q.ParamByName(p).SetValue(platform::Variant(1));
+  for (const char* p : {"ID_CTE", "ID_MDFE"}) q.ParamByName(p).SetValue(platform::Variant::Null());
+  q.Open();
+  edoc::F_eDocObservacao = platform::vcl::Create<edoc::TF_eDocObservacao>(*edoc::F_eDoc);
+  edoc::F_eDocObservacao->ShowModal();
+}
+/// The NFS-e key typed by hand, as the NFS-e send shows it for an RPS the city hall returned no key for.
+inline void ChaveNFSe() {
+  edoc::F_eDocSetaChaveNFSe = platform::vcl::Create<edoc::TF_eDocSetaChaveNFSe>(nullptr);
+  LiberaGlobal<edoc::TF_eDocSetaChaveNFSe> libera{edoc::F_eDocSetaChaveNFSe};
+  edoc::F_eDocSetaChaveNFSe->edNFSe->SetText("77");
+  edoc::F_eDocSetaChaveNFSe->ShowModal();
+}
+/// The number of the first invoice to print on pre-printed forms, as the printing caller asks it: the demo's 77.
+inline void ConfirmaNumeroNota() {
+  edoc::F_eDocValidaNumeroNota = platform::vcl::Create<edoc::TF_eDocValidaNumeroNota>(nullptr);
+  LiberaGlobal<edoc::TF_eDocValidaNumeroNota> libera{edoc::F_eDocValidaNumeroNota};
+  edoc::F_eDocValidaNumeroNota->v_numero_nota = 77;
+  edoc::F_eDocValidaNumeroNota->ShowModal();
+}
+
+/// The NF-e writer's progress window as its run shows it, before its first step.
+inline void ProgressoNFe() {
+  edoc::F_NFe = platform::vcl::Create<edoc::TF_NFe>(nullptr);
+  LiberaGlobal<edoc::TF_NFe> libera{edoc::F_NFe};
+  edoc::F_NFe->ShowModal();
+}
+/// The NF-e writer's list of the invoices it found no records for: the demo's 1010 (number 77, customer 20).
+inline void NFeSemRegistros() {
+  platform::vcl::Application->CreateForm(edoc::F_NFe_Msg);
+  LiberaGlobal<edoc::TF_NFe_Msg> libera{edoc::F_NFe_Msg};
+  edoc::TMnota notas{};
+  notas[1] = {"1010", "Nota: 000000077", "Série: 001", "Destinatário: 20 - JOAO"};
+  edoc::F_NFe_Msg->preencher_grid(notas, 1);
+  edoc::F_NFe_Msg->ShowModal();
+}
+/// The document manager's boleto form for company 1 as the manager creates it, shown (its runs never show it).
+inline void BoletosEDoc() {
+  platform::vcl::Application->CreateForm(banking::F_eDocImpressaoBoleto);
+  LiberaGlobal<banking::TF_eDocImpressaoBoleto> libera{banking::F_eDocImpressaoBoleto};
+  banking::F_eDocImpressaoBoleto->Empresa = 1;
+  banking::F_eDocImpressaoBoleto->ShowModal();
+}
+/// The boleto homologation divergence report's form as a boleto run creates it, shown (it only previews).
+inline void DivergenciaHomologacao() {
+  banking::F_Rel_DivergenciaHomologacao = platform::vcl::Create<banking::TF_Rel_DivergenciaHomologacao>(nullptr);
+  LiberaGlobal<banking::TF_Rel_DivergenciaHomologacao> libera{banking::F_Rel_DivergenciaHomologacao};
+  banking::F_Rel_DivergenciaHomologacao->ShowModal();
+}
+
+/// The generation-3 import's advance picker, as loading the demo NF-e opens it when the supplier has more than
+/// one open advance (company 1's 591 and 592 of BOA VISTA: src/suite/DemoTelas.cpp) and the clerk asks to pick.
+inline void AdiantamentosV3() {
+  namespace g3 = xml_import::generation3;
+  auto*& f = g3::F_Nota_Entrada_DE_PARA_Produtos_V3_Novo;
+  f = platform::vcl::Create<g3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+  LiberaGlobal<g3::TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo> libera{f};
+  CarregaNFeDemo(*f, "4.00");
+  f->CarregaDadosNotaFiscal();
+  auto*& picker = g3::F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3;
+  picker = platform::vcl::Create<g3::TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3>(platform::vcl::Application);
+  LiberaGlobal<g3::TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3> liberaPicker{picker};
+  picker->rVALOR_TOTAL = f->nValotTotalNF;
+  picker->ShowModal();
 }
 
 /// The XML data dialog as its ImportaXML opens it, for company 2, whose document-manager settings lead to no
@@ -277,6 +453,15 @@ inline void DocumentosCTe() {
 #define TELAS_BANCO "F_Banco: linha DBGrid1 CODIGO_BANCO 341; click B_Altera"
 #define TELAS_NOVO_ITEM \
   "F_Nota_Entrada_Detalhe_Item_Novo: type DBEdit1 7101; focus DBEdit13; type DBEdit13 1; type DBEdit3 100; focus DBEdit11"
+// An import item's declaration typed on its "Importação" tab: the declaration, the clearance and its values.
+#define TELAS_IMPORTACAO                                                                                      \
+  "tab tsDeclaracaoImportacao; select rgTipoDI 0; focus DBEditNumeroDI; type DBEditNumeroDI 2401234567; "    \
+  "focus DBEditDataRegistroDI; type DBEditDataRegistroDI {hoje}; focus DBEdit66; type DBEdit66 SP; "          \
+  "focus DBEditLocalDesembaraco; type DBEditLocalDesembaraco SANTOS; focus DBEditDataDesembaraco; "           \
+  "type DBEditDataDesembaraco {hoje}; focus DBEdtExportador; type DBEdtExportador 10; focus DBEditNumeroDI; " \
+  "tab tsValoresImportacao; focus DBEditBaseImportacao; type DBEditBaseImportacao 100; "                      \
+  "focus DBEditDespesasAduaneiras; type DBEditDespesasAduaneiras 0; focus DBEditIOF; type DBEditIOF 0; "      \
+  "focus DBEditBaseImportacao"
 
 // clang-format off
 inline const std::vector<Tela> kTelas = {
@@ -371,6 +556,46 @@ inline const std::vector<Tela> kTelas = {
     {"F_Nota_Entrada_Impressao",            DialogoImpressao, {}},
     {"F_Rel_Nota_Entrada_Unica",            NotaEntradaUnica, {}},
     {"F_Rel_Nota_Avulsa_Certificado_Inspecao", CertificadoInspecao, {}},
+    {"F_PesquisaGlobal5Report",             Lista, {"F_Nota_Entrada_Novo: select ComboCampo 2; click btnPesquisaEmitente"}},
+    {"F_PesquisaGlobal2",                   Lista,
+     {TELAS_NOTA2(2110), TELAS_EDITOR ": tab TabSheetCusto; click b_AdicionaCusto",
+      "F_Nota_Entrada_Detalhe_Custo_Novo: click b_ContaContabil"}},
+    {"F_FiltroGlobal2",                     FiltroGeracao5, {}},
+    {"F_ProcessarContabilizacaoInconsistencia", InconsistenciaContabil, {}},
+    // the justification of settling company 1's 1503 (warnings), the company settling by justification
+    {"F_Consulta_Divergencia_Baixar",       Lista, {TELAS_NOTA(1003), TELAS_EDITOR ": tab TabSheetConferencia; click b_baixar"}},
+    {"F_Titulo_Pagar_Ocorrencia",           Lista,
+     {TELAS_TITULO(2001), TELAS_TITULO_EDITOR ": tab TabSheet5; cell DBGrid4 DESCRICAO_OCORRENCIA"}},
+    // company 2's purchase of goods has no automatic tax rule from São Paulo: the material typed, the notice
+    {"F_MsgRegraNaoLocalizada",             Lista,
+     {TELAS_NOTA2(2110), TELAS_EDITOR ": tab TabSheetItens; click b_add_item",
+      "F_Nota_Entrada_Detalhe_Item_Novo: type DBEdit1 7101; focus DBEdit13"}},
+    // the supplier's open advances (src/suite/DemoTelas.cpp) offered for an invoice's titles
+    {"F_Nota_Entrada_Detalhe_Titulo_Adiantamento", Lista,
+     {TELAS_NOTA(1001), TELAS_EDITOR ": tab TabSheetCusto; click b_add_vencimento"}},
+    {"F_Nota_Entrada_DE_PARA_Produtos",     ImportacaoV1, {}},
+    {"F_eDocContingenciaEPEC",              ContingenciaEPEC, {}},
+    {"F_eDocSetaChaveNFSe",                 ChaveNFSe, {}},
+    {"F_eDocValidaNumeroNota",              ConfirmaNumeroNota, {}},
+    // company 1's 1501 dated as issued today, after its entry: closed, its warning shown
+    {"F_Consulta_Divergencia_Detalhe_Novo", Lista,
+     {TELAS_NOTA(1001), TELAS_EDITOR ": type dbDataEmissao {hoje}; focus DBMemo1; click b_conferir_nota"}},
+    {"F_NFe",                               ProgressoNFe, {}},
+    {"F_NFe_Msg",                           NFeSemRegistros, {}},
+    {"F_eDocImpressaoBoleto",               BoletosEDoc, {}},
+    {"F_Rel_DivergenciaHomologacao",        DivergenciaHomologacao, {}},
+    {"F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3", AdiantamentosV3, {}},
+    {"F_NotaEntradaDetalheItemAdicao_Novo", Lista,
+     {TELAS_NOTA2(2109), TELAS_EDITOR ": tab TabSheetItens; click b_add_item",
+      TELAS_NOVO_ITEM "; tab TS_Importacao; " TELAS_IMPORTACAO "; tab tsAdicao; click SpeedButton12"}},
+    // the purchase order 3204 (2104) delivered (src/suite/DemoTelas.cpp), its item's history
+    {"F_Nota_Entrada_Detalhe_OC_Novo",      ListaItemOC,
+     {TELAS_NOTA2(2104), TELAS_EDITOR ": tab TabSheetItens; expande grd_ItensEntrada; click b_Historico_OC"}},
+    // the manifest of company 2's pending document, ticked
+    {"F_Notas_Destinadas_Mde",              ListaMDe,
+     {"F_Nota_Entrada_Novo: empresa 2; tab tsImportacaoXML; type cxDataInicial {hoje-30}; focus cxDataFinal; click btnLocaliza; "
+      "cell cxGridImportaXML Check; click b_mde"}},
+    {"F_eDocObservacao",                    ObservacoesEDoc, {}},
 };
 // clang-format on
 

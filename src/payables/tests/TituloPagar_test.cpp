@@ -45,10 +45,11 @@ TEST_F(Titulos, SecoesPorFlagsEChave) {
     const char *aberto, *liquidado, *vencido, *esperado;
   };
   const Caso casos[] = {
-      {0, "S", "N", "N", "501;503"},         {0, "S", "S", "N", "501;503;504"},
-      {0, "S", "N", "S", "501;502;503;505"}, {0, "N", "S", "N", "504"},
-      {0, "N", "S", "S", "502;504;505"},     {0, "N", "N", "S", "502;505"},
-      {0, "S", "S", "S", "501;502;503;504;505"}, {0, "N", "N", "N", "501;502;503;504;505"},
+      // (591 and 592: the demo's open advances)
+      {0, "S", "N", "N", "501;503;591;592"},         {0, "S", "S", "N", "501;503;504;591;592"},
+      {0, "S", "N", "S", "501;502;503;505;591;592"}, {0, "N", "S", "N", "504"},
+      {0, "N", "S", "S", "502;504;505"},             {0, "N", "N", "S", "502;505"},
+      {0, "S", "S", "S", "501;502;503;504;505;591;592"}, {0, "N", "N", "N", "501;502;503;504;505;591;592"},
       // a key shows that title whatever the flags
       {502, "N", "S", "N", "502"},           {503, "N", "N", "S", "503"},
   };
@@ -1101,7 +1102,7 @@ TEST_F(Titulos, DialetoDasConsultas) {
   const Caso casos[] = {
       {"SELECT TO_CHAR(5.25, 'FM9990D000') FROM DUAL", "5,250"},
       {"SELECT TO_CHAR(1234.5, 'FM9990D000') FROM DUAL", "1234,500"},
-      {"SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR T, TALVO_FIN.BANCO B WHERE B.CODIGO_BANCO(+) = T.CODIGO_BANCO", "3"},
+      {"SELECT COUNT(*) FROM TALVO_FIN.TITULO_PAGAR T, TALVO_FIN.BANCO B WHERE B.CODIGO_BANCO(+) = T.CODIGO_BANCO", "5"},
       {"SELECT SEQUENCIAL_TITULO_PAGAR FROM TALVO_FIN.TITULO_PAGAR WHERE ROWNUM = 1 ORDER BY 1", "501"},
       {"SELECT '(' || TO_CHAR(1, '09') || ')' FROM DUAL", "( 01)"},
       {"SELECT DECODE('V', 'P', '%', 'V', '$') FROM DUAL", "$"},

@@ -94,7 +94,8 @@ TF_Nota_Entrada_DE_PARA_Produtos::TF_Nota_Entrada_DE_PARA_Produtos(TComponent* o
     auto* b = new TSpeedButton(this);
     b->SetName(nome);
     b->SetParent(cabecalho);
-    b->SetBounds(x, 112, 70, 22);
+    // under the orders memo, inside the header
+    b->SetBounds(x, 111, 70, 18);
     b->SetCaption(caption);
     b->SetHint(hint);
     return b;
@@ -167,7 +168,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos::CarregaDadosNotaFiscal() {
   int sequencia = 1;
   edt_CategoriaEntrada->SetText("");
   TipoDocumentoXML = cte ? "CTe" : "NFe";
-  cxGrid1->SetHeight(cte ? 135 : 347);
+  // A CT-e's items leave room for its titles' buttons; an NF-e's reach the lower groups.
+  cxGrid1->SetHeight(cte ? 135 : grpTituloPagar->Top() - cxGrid1->Top() - 6);
   pTituloPagar->SetVisible(cte);
   reabreVazia(*RxMemoryData);
   Q_ParametrosMateriais->Close();

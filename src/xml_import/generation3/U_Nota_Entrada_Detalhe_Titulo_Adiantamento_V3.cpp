@@ -36,17 +36,19 @@ TF_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3::TF_Nota_Entrada_Detalhe_Titulo_A
   SetName("F_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3");
   SetCaption("Titulo Adiantamento");
   SetBounds(0, 0, 980, 420);
+  // Under the toolbar: the button, then the titles.
+  const int topo = Panel_ToolBar->Height();
   btnAdicionaVencimento = new TSpeedButton(this);
   btnAdicionaVencimento->SetName("btnAdicionaVencimento");
   btnAdicionaVencimento->SetParent(this);
-  btnAdicionaVencimento->SetBounds(4, 4, 160, 30);
+  btnAdicionaVencimento->SetBounds(4, topo + 4, 160, 26);
   btnAdicionaVencimento->SetCaption("Adiciona no Vencimento");
   btnAdicionaVencimento->SetHint("Adiciona no Vencimento");
   btnAdicionaVencimento->OnClick = [this](TObject* s) { btnAdicionaVencimentoClick(s); };
   DBGrid1 = new TDBGrid(this);
   DBGrid1->SetName("DBGrid1");
   DBGrid1->SetParent(this);
-  DBGrid1->SetBounds(0, 40, 980, 380);
+  DBGrid1->SetBounds(0, topo + 34, 980, 420 - topo - 34);
   DBGrid1->Options |= dgMultiSelect | dgEditing;
   if (F_Nota_Entrada_DE_PARA_Produtos_V3_Novo) DBGrid1->SetDataSource(importacao().DS_Titulo_Adiantamento);
   entry_invoice::ColunasAdiantamento(*DBGrid1, 90);

@@ -295,6 +295,8 @@ TEST_F(MultiCTeLista, EveryWriteOfTheRunFailingRecordsTheErrorAndSavesNothing) {
 // saving; one invoice of the supplier with its item, rule taxes, title and the document byte for byte. Each write
 // of the save failing in turn leaves no invoice and the form says so.
 TEST_F(MultiCTeLista, DownloadedNFeMappedAndSavedFromTheXmlTab) {
+  // no open advance of the supplier to pick on saving (the demo's 591 and 592 left out)
+  Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR IN (591, 592)");
   // what the clerk registered for the supplier's product: the material and its unit
   Exec("INSERT INTO TALVO_MAT.MATERIAL_FORNECEDOR (CODIGO_MATERIAL, CODIGO_FORNECEDOR, CODIGO_MATERIAL_FORNECEDOR) "
        "VALUES (7101, 10, 'BV-100')");
