@@ -126,6 +126,8 @@ inline void NotaEntradaUnica() {
 /// company 1 whose outgoing note has no products.
 inline void CertificadoInspecao() {
   print_layouts::MostraCertificadoInspecao(nullptr, {0, 0, 1, "EMPRESA DEMONSTRACAO", "SAO PAULO - SP"});
+}
+
 /// The form in `global` freed and the global cleared when an opener ends, however it ends.
 template <class F>
 struct LiberaGlobal {
