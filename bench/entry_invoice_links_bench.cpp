@@ -40,11 +40,11 @@ struct Dados : bench::BancoBench {
                                 {"r", Variant(o % 2 == 0 ? 0 : 10)}};
       session->Execute("INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, "
                        "DATA_EMISSAO, CODIGO_EMPRESA, CODIGO_FORNECEDOR, VALOR_TOTAL, ENVIADA, APROVADO, "
-                       "CODIGO_INDICE) VALUES (2024, :n, :d, TRUNC(SYSDATE) - 10, 1, 10, 1000, 1, 'S', 1)",
+                       "CODIGO_INDICE) VALUES (2023, :n, :d, TRUNC(SYSDATE) - 10, 1, 10, 1000, 1, 'S', 1)",
                        b);
       session->Execute("INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
                        "CODIGO_MATERIAL, QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO, VALOR_TOTAL, APROVADO) "
-                       "VALUES (:n, 2024, :n, 900, 10, :r, 100, 1000, 1)",
+                       "VALUES (:n, 2023, :n, 900, 10, :r, 100, 1000, 1)",
                        b);
     }
     session->Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA_ANEXOS (ID_NOTA_ENTRADA_ANEXOS, SEQUENCIAL_NOTA_ENTRADA, "
