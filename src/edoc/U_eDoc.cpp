@@ -808,10 +808,7 @@ void TF_eDoc::btnEnviaClick(TObject*) {
     platform::Abort();
   }
   if (abaMDFeAtiva()) return enviarMDFe(selecionarMDFe());
-  if (!abaMDFeAtiva() && abaCTeAtiva()) {
-    enviarCTe(selecionarCTe());
-    return;
-  }
+  if (abaCTeAtiva()) return enviarCTe(selecionarCTe());
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O envio deste documento");
   enviarNFe(selecionarNFe());
