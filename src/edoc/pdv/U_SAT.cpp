@@ -166,14 +166,8 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao)
   TQuery& q = abre(tipoConexao == TTipoConexao::tcDBE ? *f.Q_PDV_CUPOM : *f.Q_PDV_CUPOM_DBE, "ID_CUPOM",
                    Variant(id_cupom));
   if (q.IsEmpty()) throw platform::Exception("Cupom " + platform::FloatToStr(id_cupom) + " não encontrado.");
-  FPortaSat = texto(q, "SAT_PORTA");
-  FIpSat = texto(q, "SAT_IP");
-  FSequencialPDV = q.FieldByName("SEQUENCIAL_PDV").AsFloat();
+  lePontoDeVenda(q);
   FNumeroCupom = texto(q, "NUMERO_CUPOM");
-  FDelimitador = texto(q, "SAT_DELIMITADOR");
-  FNomeImpressora = texto(q, "NFCE_IMPRESSORA");
-  FSerie = texto(q, "SAT_SERIE");
-  FFormaImpressao = texto(q, "FORMA_IMPRESSAO");
   FIdCupom = platform::FloatToStr(id_cupom);
   if (FPortaSat.empty() || FIpSat.empty()) throw platform::Exception(kSemComunicacao);
   if (FDelimitador.empty())
@@ -204,17 +198,19 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao)
 
 TSAT::TSAT(double sequencialPDV) : FUso(std::make_unique<Uso>()), FConfiguracao(std::make_unique<Configuracao>()) {
   TQuery& q = abre(*FUso->form().Q_PARAMETRO_PDV, "SEQUENCIAL_PDV", Variant(sequencialPDV));
-  if (!q.IsEmpty()) {
-    FPortaSat = texto(q, "SAT_PORTA");
-    FIpSat = texto(q, "SAT_IP");
-    FSequencialPDV = q.FieldByName("SEQUENCIAL_PDV").AsFloat();
-    FNomeImpressora = texto(q, "NFCE_IMPRESSORA");
-    FSerie = texto(q, "SAT_SERIE");
-    FFormaImpressao = texto(q, "FORMA_IMPRESSAO");
-    FDelimitador = texto(q, "SAT_DELIMITADOR");
-  }
+  if (!q.IsEmpty()) lePontoDeVenda(q);
   if (FPortaSat.empty() || FIpSat.empty()) throw platform::Exception(kSemComunicacao);
   conecta(q.FieldByName("CODIGO_EMPRESA").AsFloat());
+}
+
+void TSAT::lePontoDeVenda(TQuery& q) {
+  FPortaSat = texto(q, "SAT_PORTA");
+  FIpSat = texto(q, "SAT_IP");
+  FSequencialPDV = q.FieldByName("SEQUENCIAL_PDV").AsFloat();
+  FNomeImpressora = texto(q, "NFCE_IMPRESSORA");
+  FSerie = texto(q, "SAT_SERIE");
+  FFormaImpressao = texto(q, "FORMA_IMPRESSAO");
+  FDelimitador = texto(q, "SAT_DELIMITADOR");
 }
 
 TSAT::~TSAT() {

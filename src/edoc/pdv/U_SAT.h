@@ -111,6 +111,8 @@ class TSAT {
   const std::string& Serie() const { return FSerie; }
 
  private:
+  /// The point of sale's SAT: address, printer, series, print way, delimiter.
+  void lePontoDeVenda(platform::db::TQuery& q);
   void conecta(double empresa);
   /// F_SAT's connection set to this client's SAT.
   TConexaoManager& conexao();

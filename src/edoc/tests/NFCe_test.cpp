@@ -290,6 +290,24 @@ TEST_F(PDV, BlocoNFCeDoConsumidorAnonimo) {
   EXPECT_EQ(valor(l, "Impressora"), "<ausente>");
   EXPECT_EQ(valor(l, "EmailDestinatario"), "<ausente>");
   EXPECT_EQ(l.back(), "SALVAR");
+  auto vezes = [](const std::vector<std::string>& b, const std::string& linha) {
+    return std::count_if(b.begin(), b.end(), [&](const std::string& x) { return tem({x}, linha); });
+  };
+  EXPECT_EQ(vezes(l, "VFCP_W04H=0.00"), 2) << "the header's and the totals'";
+  // NFC-e layout 3.10: cash without its change, no change line; the header without FCP and relief (the
+  // totals follow the NF-e layout)
+  Exec("UPDATE TALVO_PDV.PARAMETROS SET VERSAO_XML_NFCE = '3.10'");
+  const std::vector<std::string> v = bloco(5001);
+  EXPECT_EQ(valor(v, "VERSAO_A02"), "3.10");
+  const auto ya3 = std::find(v.begin(), v.end(), "INCLUIRPARTE=YA");
+  ASSERT_NE(ya3, v.end());
+  EXPECT_EQ(std::vector<std::string>(ya3, ya3 + 4),
+            (std::vector<std::string>{"INCLUIRPARTE=YA", "TPAG_YA02=01", "VPAG_YA03=20.00", "SALVARPARTE=YA"}));
+  for (const char* c : {"VTROCO_YA09", "INDPAG_B05"}) EXPECT_EQ(valor(v, c), "<ausente>") << c;
+  EXPECT_EQ(vezes(v, "VFCP_W04H=0.00"), 1);
+  EXPECT_EQ(vezes(v, "VICMSDESON_W04A=0.00"), 1);
+  EXPECT_EQ(vezes(l, "VICMSDESON_W04A=0.00"), 2);
+  EXPECT_EQ(valor(v, "INDIEDEST_E16A"), "9");
 }
 
 TEST_F(PDV, BandeirasDeCartaoPelaOrdemDoLayout) {
