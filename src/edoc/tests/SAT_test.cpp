@@ -7,6 +7,7 @@
 #include "edoc/pdv/Global_Library.h"
 #include "edoc/tests/EDocSuite.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/os/Settings.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -45,7 +46,7 @@ std::string decodifica(const std::string& s) {
 /// The SAT service: sales it accepted by integration id; replies scripted per path.
 class SATFalso {
  public:
-  explicit SATFalso(ServidorFalso::Modo modo = ServidorFalso::Modo::Normal) : m_servidor(modo, true) {
+  explicit SATFalso(ServidorFalso::Modo modo = ServidorFalso::Modo::Normal, bool tls = true) : m_servidor(modo, tls) {
     m_servidor.Responde = [this](const Pedido& p) { return atende(p); };
   }
   std::string Host() const { return m_servidor.Url().substr(0, m_servidor.Url().rfind(':')); }
@@ -333,6 +334,19 @@ TEST_F(SAT, RecusadoDelimitadorDiferenteEFalhasNaoAutorizam) {
                                                                  {"p", Variant(std::to_string(fora.Porta()))}});
   EXPECT_FALSE(f.EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).descricaoRetorno.empty());
   EXPECT_EQ(sit(), "P");
+}
+
+TEST_F(SAT, SATEmHttpSoQuandoPermitido) {
+  // a SAT on the shop's network at a bare address answers plain http: the login's cookie stays home
+  SATFalso local(ServidorFalso::Modo::Normal, false);
+  Exec("UPDATE TALVO_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_PORTA = :p", {{"p", Variant(std::to_string(local.Porta()))}});
+  EXPECT_FALSE(form().EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).descricaoRetorno.empty());
+  EXPECT_TRUE(local.Pedidos().empty());
+  EXPECT_NE(sit(), "A");
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 9001");
+  EXPECT_EQ(form().EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).situacao, "A");
+  EXPECT_FALSE(local.Pedidos().empty());
 }
 
 TEST_F(SAT, DemoraDoSATNaoAutoriza) {
