@@ -336,6 +336,31 @@ TEST_F(SAT, RecusadoDelimitadorDiferenteEFalhasNaoAutorizam) {
   EXPECT_EQ(sit(), "P");
 }
 
+TEST_F(SAT, CadaEscritaDoEnvioQueFalha) {
+  TF_eDoc& f = form();
+  platform::db::FailNthWrite(0);
+  EXPECT_EQ(f.EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).situacao, "A");
+  const int escritas = platform::db::WritesSeen();
+  ASSERT_GT(escritas, 0);
+  for (int n = 1; n <= escritas; ++n) {
+    SCOPED_TRACE(n);
+    Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D', CHAVE_ACESSO = NULL, DATA_AUTORIZACAO = NULL WHERE ID_CUPOM = 9001");
+    sat.conhece = false;
+    platform::db::FailNthWrite(n);
+    const TRetornoManager r = f.EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE);
+    platform::db::FailNthWrite(0);
+    const std::string s = sit();
+    EXPECT_TRUE(s == "D" || s == "P" || s == "A") << s;
+    if (s == "A") {
+      EXPECT_EQ(Valor("SELECT CHAVE_ACESSO FROM TALVO_PDV.CUPOM WHERE ID_CUPOM = 9001").AsString(), kChaveCFe);
+      EXPECT_FALSE(Valor("SELECT DATA_AUTORIZACAO FROM TALVO_PDV.CUPOM WHERE ID_CUPOM = 9001").IsNull());
+    } else {
+      EXPECT_NE(r.situacao, "A");
+      EXPECT_FALSE(r.descricaoRetorno.empty());
+    }
+  }
+}
+
 TEST_F(SAT, SATEmHttpSoQuandoPermitido) {
   // a SAT on the shop's network at a bare address answers plain http: the login's cookie stays home
   SATFalso local(ServidorFalso::Modo::Normal, false);
