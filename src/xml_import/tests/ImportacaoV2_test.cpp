@@ -1347,8 +1347,10 @@ TEST_F(MapeamentoV2, AutomaticModeMissingRuleWarnsAndClosesTheForm) {
   // every row lacks its three rules: each block warns, shows its error and closes the form
   EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
                    [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     // shown with the entry date empty: off; the date typed decides it again
+                     EXPECT_FALSE(f.vImpostoEntradaAutomatico);
+                     EXPECT_FALSE(f.btnVisualizaRegrasImpostos->Visible());
                      f.edt_Data->SetDate(platform::Date());
-                     f.HabilitaDesabilitaImpostoEntradaAutomatico();
                      ASSERT_TRUE(f.vImpostoEntradaAutomatico);
                      ClearTranscript();
                      Categoria(f, "5191");
