@@ -30,8 +30,10 @@ using platform::db::TField;
 using platform::db::TQuery;
 using platform::db::TRxMemoryData;
 
-TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) {
-  std::unique_ptr<TQuery>& q = m_regras[sql];
+namespace {
+
+/// The kept query of slot `q`, made for `sql` the first time, closed.
+TQuery* preparada(std::unique_ptr<TQuery>& q, std::string_view sql) {
   if (!q) {
     q = std::make_unique<TQuery>();
     q->DatabaseName = "Data_Base";
@@ -40,6 +42,10 @@ TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) {
   q->Close();
   return q.get();
 }
+
+}  // namespace
+
+TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) { return preparada(m_regras[sql], sql); }
 
 TcxGridColumn* TF_ImportacaoXML::colunaAliquota(const char* campo) {
   // The grid's columns live as long as the form: each is looked up once.
@@ -51,14 +57,7 @@ TcxGridColumn* TF_ImportacaoXML::colunaAliquota(const char* campo) {
 TQuery* TF_ImportacaoXML::consultaRegra(const std::string& sql) {
   // A rule's statement differs by the CFOP rule found: the few texts stay prepared.
   if (m_regrasTexto.size() > 16 && !m_regrasTexto.count(sql)) m_regrasTexto.clear();
-  std::unique_ptr<TQuery>& q = m_regrasTexto[sql];
-  if (!q) {
-    q = std::make_unique<TQuery>();
-    q->DatabaseName = "Data_Base";
-    q->SQL.SetText(sql);
-  }
-  q->Close();
-  return q.get();
+  return preparada(m_regrasTexto[sql], sql);
 }
 
 void TF_ImportacaoXML::recusaRegra(const std::string& texto, const char* caption) {
