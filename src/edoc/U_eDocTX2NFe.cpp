@@ -230,12 +230,7 @@ void TF_eDoc::gerarExportacaoTX2NFe(std::vector<std::string>& lista, int id) {
 }
 
 void TF_eDoc::gerarObservacaoContribuinteTX2NFe(std::vector<std::string>& lista, int id) {
-  auto q = abre(*this, 
-      "SELECT O.CAMPO xCampo_Z05, O.TEXTO xTexto_Z06, O.ID_NOTA_FISCAL CHAVE\n"
-      "  FROM TALVO_NFE.NOTA_FISCAL_OBS_CONT O\n"
-      " WHERE O.ID_NOTA_FISCAL = :id_nota\n"
-      " ORDER BY O.CAMPO",
-      {{"id_nota", Variant(id)}});
+  auto q = abre(*this, tx2::kSqlObsCont, {{"id_nota", Variant(id)}});
   if (!q->IsEmpty()) adicionarCamposTX2(lista, *q);
 }
 

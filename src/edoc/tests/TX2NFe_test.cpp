@@ -120,6 +120,55 @@ TEST_F(TX2, NotaDeSaidaComTudo) {
   confere(gera(901), "nfe_saida.tx2");
 }
 
+TEST_F(TX2, ComplementoDeEntradaRefereNFeOuCTe) {
+  // an entry complement's key of model 57 is a CT-e's; a return's key stays an NF-e's whatever its digits
+  notaSaida();
+  const char* cte = "35251112345678000195570010000000991000000995";
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL_REFERENCIADA (ID_NOTA_FISCAL_REFERENCIADA, ID_NOTA_FISCAL, TIPO, CHAVE_ACESSO) "
+       "VALUES (1, 901, 'CE', :k)", {{"k", Variant(cte)}});
+  Exec(std::string("INSERT INTO TALVO_NFE.NOTA_FISCAL_REFERENCIADA (ID_NOTA_FISCAL_REFERENCIADA, ID_NOTA_FISCAL, TIPO, "
+       "CHAVE_ACESSO) VALUES (2, 901, 'CE', '") + kChaveEntrada + "')");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL_REFERENCIADA (ID_NOTA_FISCAL_REFERENCIADA, ID_NOTA_FISCAL, TIPO, CHAVE_ACESSO) "
+       "VALUES (3, 901, 'DV', :k)", {{"k", Variant(cte)}});
+  const std::string t = gera(901);
+  const std::string nref = "INCLUIRPARTE=Nref\n";
+  EXPECT_NE(t.find(nref + "REFCTE_BA19=" + cte + "\nSALVARPARTE=Nref\n" + nref + "REFNFE_BA02=" + kChaveEntrada +
+                   "\nSALVARPARTE=Nref\n" + nref + "REFNFE_BA02=" + cte + "\nSALVARPARTE=Nref\n"),
+            std::string::npos)
+      << t;
+}
+
+TEST_F(TX2, ObservacaoDoContribuintePorOrigem) {
+  // the pair written after the export fields: the first source that applies, one pair only
+  auto obs = [&](int id) {
+    const std::string t = gera(id);
+    const std::size_t p = t.find("XCAMPO_Z05=");
+    return p == std::string::npos ? std::string() : t.substr(p, t.find('\n', t.find("XTEXTO_Z06=", p)) - p);
+  };
+  notaSaida();
+  notaEntrada();
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET TIPO_MOVIMENTACAO_CANCELAMENTO = 7 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, OBS_CONT) VALUES (9077, 9077, 'FILIAL 02')");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
+       "SEQUENCIAL_PEDIDO, NUMERO_PEDIDO) VALUES (9901, 1, 1234, 901, 9077, 9077)");
+  Exec("INSERT INTO TALVO_VEN.CONTAINER_PEDIDO (NUMERO_PEDIDO, NUMERO_CONTAINER, CODIGO_PRODUTO, VALOR_COBERTURA) "
+       "VALUES (9077, 'MSKU1234567', 1001, 85000.5)");
+  EXPECT_EQ(obs(901), "XCAMPO_Z05=Filial\nXTEXTO_Z06=FILIAL 02");
+  // a note not of a branch: the container's value only once the export settings ask for it
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = 901");
+  EXPECT_EQ(obs(901), "");
+  Exec("INSERT INTO TALVO_VEN.PARAMETROS_EXPORTACAO (CODIGO_EMPRESA, INFORMA_VALOR_CONTAINER) VALUES (1, 1)");
+  EXPECT_EQ(obs(901), "XCAMPO_Z05=ValorContainer\nXTEXTO_Z06=85000.50");
+  // the entry note settling a cattle purchase with an early-slaughter map
+  EXPECT_EQ(obs(902), "");
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, ID_NOTA_FISCAL) VALUES (9902, 1, 902)");
+  Exec("INSERT INTO TALVO_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, NUMERO_MAPA_PRECOCE) VALUES (77, 'MAPA 2026/0042')");
+  Exec("INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (78, 77)");
+  Exec("INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (78, 9902)");
+  EXPECT_EQ(obs(902), "XCAMPO_Z05=Precoce_MS\nXTEXTO_Z06=MAPA 2026/0042");
+}
+
 TEST_F(TX2, EmailsDoDestinatarioEDaTransportadora) {
   // the lines just before SALVAR, by which addresses the note has
   notaSaida();
