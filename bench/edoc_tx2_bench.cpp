@@ -13,6 +13,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,7 @@ struct Dados : bench::BancoBench {
     form = platform::vcl::Create<TF_eDoc>(nullptr);
     form->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetValue(Variant(1));
     form->Q_Parametros->Open();
+    form->lblAmbiente->SetCaption("Produção");  // as the status reading leaves it
   }
   ~Dados() { form->Free(); }
   TF_eDoc* form = nullptr;

@@ -306,7 +306,10 @@ void TF_eDoc::gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id) {
     const std::string valor = platform::Trim(l.substr(l.find('=') + 1));
     if (!valor.empty()) enviou = platform::StrToIntDef(valor, 0) == 1 ? "1" : "0";
   }
+  // The environment of the status reading; unread (country 5860), the manager's NFC-e status gives it.
   std::string ambiente = platform::Trim(lblAmbiente->Caption());
+  if (ambiente.empty())
+    ambiente = platform::Trim(ValidarStatusNFeParametros(Conexao().Get("/ManagerAPIWeb/nfce/status")).Ambiente);
   if (ambiente.empty()) ambiente = "P";
   const std::string letra = maiusculas(ambiente.substr(0, 1));
   const Variant empresa = daNota(*this, id, "NF.CODIGO_EMPRESA");

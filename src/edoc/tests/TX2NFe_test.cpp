@@ -33,6 +33,7 @@ class TX2 : public teste::NFeSuite {
     form = std::make_unique<TF_eDoc>();
     form->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetValue(Variant(1));
     form->Q_Parametros->Open();
+    form->lblAmbiente->SetCaption("Produção");  // as the status reading leaves it
   }
   void TearDown() override {
     form.reset();
@@ -275,7 +276,7 @@ TEST_F(TX2, MeioDePagamento17AntesDaVigencia) {
   ASSERT_FALSE(log().empty());
   EXPECT_EQ(log().back(),
             "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia "
-            "01/01/2099 para o ambiente de P.");
+            "01/01/2099 para o ambiente de Produção.");
   // in force: the payment goes
   Exec("UPDATE TALVO_PDV.VIGENCIA_NOTA_TECNICA SET DATA_VIGENCIA = TO_DATE('01/01/2021', 'DD/MM/YYYY')");
   EXPECT_NE(gera(901).find("TPAG_YA02=17\n"), std::string::npos);
