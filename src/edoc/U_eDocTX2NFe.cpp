@@ -17,6 +17,7 @@
 #include "core/RotinasBanco.h"
 #include "core/utils/SHA1.h"
 #include "edoc/U_eDocTX2NFe_p.h"
+#include "edoc/pdv/Global_Library.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
@@ -451,6 +452,18 @@ double TF_eDoc::buscarVigenciaNotaTecnica(const std::string& codigo, const std::
                                     {"AMBIENTE", Variant(ambiente)}});
   const Variant v = q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
   return v.IsClear() ? 0.0 : q->Fields(0).AsDateTime();
+}
+
+double TF_eDoc::buscarVigenciaNotaTecnicaFD(const std::string& codigo, const std::string& modelo,
+                                            const std::string& ambiente, const std::string& versao, int empresa) {
+  auto q = Global_Library::NovaQuery(tx2::kSqlVigencia);
+  q->ParamByName("CODTECNICO").SetValue(Variant(codigo));
+  q->ParamByName("EMPRESA").SetValue(Variant(empresa));
+  q->ParamByName("MODELO_DOCUMENTO").SetValue(Variant(modelo));
+  q->ParamByName("VERSAO").SetValue(Variant(versao));
+  q->ParamByName("AMBIENTE").SetValue(Variant(ambiente));
+  q->Open();
+  return q->IsEmpty() || q->Fields(0).IsNull() ? 0.0 : q->Fields(0).AsDateTime();
 }
 
 

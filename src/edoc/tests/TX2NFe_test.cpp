@@ -7,6 +7,7 @@
 #include "core/RotinasBanco.h"
 #include "edoc/tests/Gabarito.h"
 #include "edoc/tests/NFeSuite.h"
+#include "edoc/pdv/Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
 #include "platform/vcl/StdCtrls.h"
@@ -265,6 +266,19 @@ TEST_F(TX2, SemChaveDeAcesso) {
 }
 
 // ---- payments and technical notes ------------------------------------------------------------
+
+TEST_F(TX2, VigenciaNasDuasConexoes) {
+  Exec("INSERT INTO TALVO_PDV.VIGENCIA_NOTA_TECNICA (CODIGO_TECNICO, MODELO_DOCUMENTO, VERSAO, AMBIENTE, DATA_VIGENCIA) "
+       "VALUES ('2020.006', '65', '1.00', 'H', TO_DATE('05/04/2021', 'DD/MM/YYYY'))");
+  const double data = platform::EncodeDate(2021, 4, 5);
+  EXPECT_EQ(form->buscarVigenciaNotaTecnica("2020.006", "65", "H", "1.00", 1), data);
+  // the point of sale's twin needs its connection
+  EXPECT_THROW(form->buscarVigenciaNotaTecnicaFD("2020.006", "65", "H", "1.00", 1), std::exception);
+  Global_Library::DefineDBXConnection(session.get());
+  EXPECT_EQ(form->buscarVigenciaNotaTecnicaFD("2020.006", "65", "H", "1.00", 1), data);
+  EXPECT_EQ(form->buscarVigenciaNotaTecnicaFD("2020.006", "65", "P", "1.00", 1), 0.0) << "none for production";
+  Global_Library::DefineDBXConnection(nullptr);
+}
 
 TEST_F(TX2, MeioDePagamento17AntesDaVigencia) {
   notaSaida();
