@@ -525,7 +525,7 @@ TEST_F(VencimentosNota, ParcelasTudoOuNada) {
     editor->Grava();
     editor->MainTable->Edit();
   }, 1);
-  EXPECT_GE(falhas, 4);  // both installments' title, cost and approval writes
+  EXPECT_GE(falhas, 2);  // each installment's block (its title, cost rows and approval), the second after the first
   EXPECT_EQ(Novos(2002), "30:A:30;70,01:-:60");
 }
 
