@@ -553,13 +553,15 @@ void TF_eDoc::dispoeImpressaoRomaneio() {
 
 // The form is shorter by the operations panel's height when the print panel stands in its place. The
 // certificate line is hidden then, so the e-Doc group moves into its place and the page control gives up
-// only the rest of the print panel's height; everything below moves up.
+// only the rest of the print panel's height, and so do the lists on it; everything below moves up.
 void TF_eDoc::dispoePaineis() {
   const bool impressao = !Panel1->Visible();
   const int corte = impressao ? Panel1->Height() : 0;
   const int certificado = impressao ? pnlVerificaCertificado->Height() : 0;
   const int pagina = impressao ? Pnl_Impressao->Height() - certificado : 0;
   PageControl1->SetHeight(250 - pagina);
+  // the lists of the tabs that may stand above the print panel keep inside their shorter page
+  for (TcxGrid* g : {cxGridRomaneio, cxGridOrdemCompra, cxGridNFSe}) g->SetHeight(220 - pagina);
   Panel4->SetTop(287 - pagina);
   Panel1->SetTop(317 - pagina);
   Pnl_Impressao->SetTop(317 - pagina);

@@ -386,6 +386,18 @@ inline void GerenciadorCTe() {
   edoc::F_eDoc->gerenciarCTe();
 }
 
+/// The document manager on its shipping-manifest tab, as a program of the suite opens it on the demo's
+/// manifest 9001 (src/suite/DemoEDoc.cpp) in set 14.
+inline void GerenciadorRomaneio() {
+  core::LimpaClausulaIn(14);
+  core::InsereClausulaIn(14, platform::Variant(9001));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->gerenciarRomaneio();
+}
+
 /// The transfer of shipped products free-standing, as the cancellation dialog's owner creates it.
 inline void TransferenciaExpedicao() {
   auto* f = platform::vcl::Create<edoc::TF_ExportacaoProdutosExpedidos>(nullptr);
@@ -502,6 +514,7 @@ inline const std::vector<Tela> kTelas = {
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
     {"F_eDoc",                              Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
+    {"F_eDoc",                              GerenciadorRomaneio, {}, "TabSheetRomaneio"},
     // the document manager's number-range voiding, the CT-e ticked on its tab
     {"F_Inutilizacao_CTe",                  GerenciadorCTe,
      {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnInutiliza"}},
