@@ -353,7 +353,7 @@ void TF_eDoc::montaBotoes() {
   };
   rotulo(Panel1, "lblOperacoes", "Operações", 4, 2);
   LblDanfeDacte = rotulo(Panel1, "LblDanfeDacte", "DANFE", 4, 48);
-  rotulo(Panel1, "lblExtras", "Extras", 450, 48);
+  lblExtras = rotulo(Panel1, "lblExtras", "Extras", 450, 48);
   const auto indisponivel = [](const char* oQue) {
     return [oQue](TObject*) { core::Indisponivel(oQue); };
   };
@@ -531,15 +531,37 @@ void TF_eDoc::preparaPaineis(const Variant& empresa, int alturaNFe, bool conecta
   SetHeight(alturaNFe);
 }
 
+// The second row of the operations panel on the manifest and trip tabs: the print heading at 273 and
+// "Imprime" at 274 with the print group after it, the list's export at the row's start and the extras (the
+// certificates hidden there) after the print group. The other tabs keep the row as the form builds it.
+void TF_eDoc::dispoeImpressaoRomaneio() {
+  LblDanfeDacte->SetLeft(273);
+  int x = 274;
+  for (TBitBtn* b : {btnImprime, btnPreview, btnReenvia, btnExporta}) {
+    b->SetLeft(x);
+    x += b->Width() + 4;
+  }
+  lblExtras->SetLeft(x);
+  btnDocumentos->SetLeft(x);
+  btnComprovante->SetLeft(x + btnDocumentos->Width() + 4);
+  for (TBitBtn* b : {btnObservacoesRomaneio, btnObservacoesCompraGado})
+    b->SetLeft(btnComprovante->Left() + btnComprovante->Width() + 4);
+  BtnCertificados->SetLeft(btnComprovante->Left());
+  btnExportaRomaneioExcel->SetLeft(4);
+  btnExportaRomaneioExcel->SetTop(btnImprime->Top());
+}
+
 // The form is shorter by the operations panel's height when the print panel stands in its place. The
 // certificate line is hidden then, so the e-Doc group moves into its place and the page control gives up
-// only the rest of the print panel's height; everything below moves up.
+// only the rest of the print panel's height, and so do the lists on it; everything below moves up.
 void TF_eDoc::dispoePaineis() {
   const bool impressao = !Panel1->Visible();
   const int corte = impressao ? Panel1->Height() : 0;
   const int certificado = impressao ? pnlVerificaCertificado->Height() : 0;
   const int pagina = impressao ? Pnl_Impressao->Height() - certificado : 0;
   PageControl1->SetHeight(250 - pagina);
+  // the lists of the tabs that may stand above the print panel keep inside their shorter page
+  for (TcxGrid* g : {cxGridRomaneio, cxGridOrdemCompra, cxGridNFSe}) g->SetHeight(220 - pagina);
   Panel4->SetTop(287 - pagina);
   Panel1->SetTop(317 - pagina);
   Pnl_Impressao->SetTop(317 - pagina);
@@ -654,6 +676,7 @@ void TF_eDoc::gerenciarRomaneio() {
   if (Q_Romaneio->IsEmpty()) return;
   const Variant empresa = campo(*Q_Romaneio, "CODIGO_EMPRESA");
   preparaPaineis(empresa, 600);
+  dispoeImpressaoRomaneio();
   if (Panel1->Visible()) carregarMotivosContingencia(campo(*Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA").AsString());
   // the manifest's trip CT-e and its MDF-e on their tabs
   const int romaneio = inteiro(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");

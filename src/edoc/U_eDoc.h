@@ -190,6 +190,7 @@ class TF_eDoc : public core::TF_Single_Form5 {
   platform::vcl::TPanel* pnlVerificaCertificado;
   platform::vcl::TPanel* pnlAlerta;
   platform::vcl::TLabel* LblDanfeDacte;  ///< "DANFE"
+  platform::vcl::TLabel* lblExtras;  ///< "Extras"
   platform::vcl::TGroupBox* GroupBoxEdoc;  ///< "Gerenciador e-Doc"
   platform::vcl::TLabel* lblAmbiente;
   platform::vcl::TLabel* lblSefaz;
@@ -950,6 +951,7 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void abreParametros(const platform::Variant& empresa);
   void preparaPaineis(const platform::Variant& empresa, int alturaNFe, bool conecta = true);
   void dispoePaineis();
+  void dispoeImpressaoRomaneio();
   void verificarModoManager();
   void montaModos();
   int m_modoAnterior = 0;

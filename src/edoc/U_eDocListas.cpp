@@ -602,6 +602,7 @@ void TF_eDoc::PageControl1Change(TObject*) {
     for (TControl* c : std::initializer_list<TControl*>{btnDocumentos, btnPreview, btnExporta, btnInutiliza})
       c->SetVisible(true);
     LblDanfeDacte->SetCaption("DACTE");
+    dispoeImpressaoRomaneio();
     configurarConexaoManager(campo(*Q_Viagem, "CNPJ"));
     carregarModosCTe();
   } else if (a == TabSheetRomaneio) {
@@ -611,6 +612,7 @@ void TF_eDoc::PageControl1Change(TObject*) {
     btnEncerra->SetVisible(false);
     BtnCertificados->SetVisible(false);
     LblDanfeDacte->SetCaption("DANFE");
+    dispoeImpressaoRomaneio();
     configurarConexaoManager(Variant::Null());
     carregarModosNFe();
     try {

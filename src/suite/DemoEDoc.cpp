@@ -5,7 +5,9 @@
 // panel and asks the outside manager nothing. Company 2's document-manager
 // settings name a port where no manager listens: the XML data dialog opens
 // on them, and a document asked for says the manager did not answer. CT-e
-// 9001 of company 1 is what the manager's CT-e tab lists.
+// 9001 of company 1 is what the manager's CT-e tab lists; shipping manifest
+// 9001 of company 1, with the authorised invoice 31545 to customer 20, what
+// its shipping-manifest tab lists.
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -31,6 +33,23 @@ void LoadDemoEDoc(Session& s) {
             "VALOR_PRESTACAO_SERVICO_TOTAL, VALOR_TOTAL_CARGA) "
             "SELECT 9001, 501, 1, 'CTe', TRUNC(SYSDATE) - 2, 'A', 112, '57', 1, 1, 1, 0, 350, 12000 FROM DUAL "
             "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE WHERE ID_CTE = 9001)",
+            none);
+  // shipping manifest 9001 with one authorised outgoing invoice and its NF-e, for the manager's manifest tab
+  s.Execute("INSERT INTO TALVO_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, SEQUENCIAL_TRANSPORTADORA) "
+            "SELECT 9001, 1, 30 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 9001)",
+            none);
+  s.Execute("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+            "TIPO_DOCUMENTO, ORIGEM, NUMERO_DOCUMENTO, SERIE, ESPECIE, ID_ENTIDADE_DEST, NOME_DEST, DATA_EMISSAO, "
+            "VALOR_TOTAL, CHAVE_ACESSO, PROTOCOLO, USUARIO_CRIACAO, DATA_CRIACAO) "
+            "SELECT 9101, 0, 'A', 1, 1, 1, 'S', 31545, '1', 'NFe', 120, 'JOAO DA SILVA', TRUNC(SYSDATE) - 1, 1250, "
+            "'35240112345678000195550010000315451000315452', '135240000031545', 'DEMO', TRUNC(SYSDATE) - 1 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9101)",
+            none);
+  s.Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ESPECIE, SERIE, "
+            "CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, SITUACAO, VALOR_TOTAL) "
+            "SELECT 9101, 1, 31545, 'NFE', '1', 20, 9001, 9101, 'I', 1250 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 9101)",
             none);
   s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
             "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",

@@ -139,6 +139,50 @@ TEST_F(Desfazer, SelecaoSoDeNotasEmDigitacaoSalvoAsExcecoes) {
   desfaz({{mrOk, "Selecione uma nota para prosseguir!"}});
 }
 
+// The check speaks of the documents of the tab in front: CT-e on the trip tab, MDF-e on the MDF-e tab.
+TEST_F(Desfazer, SelecaoFalaDosDocumentosDaAbaDaFrente) {
+  notaPedido(101, "A");
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  script.On("F_eDoc", [&](TCustomForm& f) {
+    TF_eDoc& e = *F_eDoc;
+    UserClick(f, "b_DesmarcarTodos");
+    platform::db::TQuery& vazia = e.selecionarNFe();
+    const struct {
+      TTabSheet* aba;
+      const char* vazia;
+      const char* recusa;
+    } casos[] = {
+        {e.TabSheetViagem, "Selecione um CTe para prosseguir!",
+         "Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!"},
+        {e.TabSheetMDFe, "Selecione um MDFe para processeguir!",
+         "Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!"},
+    };
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.vazia);
+      UserClick(f, "b_DesmarcarTodos");
+      e.selecionarNFe();
+      c.aba->SetTabVisible(true);
+      e.PageControl1->SetActivePage(c.aba);
+      script.Reply(mrOk, c.vazia);
+      EXPECT_THROW(e.verificaSelecaoFaturamento(vazia), platform::EAbort);
+      e.PageControl1->SetActivePage(e.TabSheetRomaneio);
+      UserClick(f, "b_SelecionarTodos");
+      platform::db::TQuery& autorizada = e.selecionarNFe();
+      e.PageControl1->SetActivePage(c.aba);
+      script.Reply(mrOk, c.recusa);
+      EXPECT_THROW(e.verificaSelecaoFaturamento(autorizada), platform::EAbort);
+      c.aba->SetTabVisible(false);
+      e.PageControl1->SetActivePage(e.TabSheetRomaneio);
+    }
+    UserClick(f, "B_Sair");
+  });
+  F_eDoc->gerenciarRomaneio();
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_EQ(situacao(101), "A");
+}
+
 TEST_F(Desfazer, DesfazCadaPedidoMarcadoEDevolveOControleDoICMSST) {
   notaPedido(101, "D");
   notaPedido(102, "D");

@@ -106,6 +106,29 @@ TEST_F(Documentos, LeiautesDaDuplicata) {
     }
 }
 
+// Invoices paid only by duplicate: no boleto; with no layout configured no duplicate either, the stub list
+// still shown. Paid only by boleto: the duplicate report asked with no invoice in key 8.
+TEST_F(Documentos, SoDuplicatasOuSoBoletos) {
+  notaPedido(101, "A", kDuplicata);
+  notaPedido(102, "A", kDuplicata);
+  homologa();
+  documentos();
+  EXPECT_EQ(erro, "");
+  EXPECT_TRUE(chamadas.empty()) << ::testing::PrintToString(chamadas);
+  EXPECT_EQ(previas, std::vector<std::string>{"ppRelatorio"});
+  layout("PADRAO");
+  documentos();
+  EXPECT_EQ(chamadas, std::vector<std::string>{"duplicatas empresa=1 8=101;102;"});
+  conjuntosVazios();
+  chamadas.clear();
+  tiraNotas({101, 102});
+  notaPedido(103, "A");
+  titulo(1003, 103);
+  documentos();
+  EXPECT_EQ(chamadas, (std::vector<std::string>{"duplicatas empresa=1 8=", "boletos empresa=1 envia=0 op=2 enviar 9=103;"}));
+  conjuntosVazios();
+}
+
 TEST_F(Documentos, TitulosBaixadosOuContaNaoHomologada) {
   notaPedido(101, "A");
   titulo(1001, 101);

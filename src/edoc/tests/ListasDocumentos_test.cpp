@@ -14,6 +14,7 @@
 #include "platform/vcl/cxGrid.h"
 
 #include <string>
+#include <vector>
 
 namespace edoc {
 namespace {
@@ -271,6 +272,21 @@ TEST_F(ObservacoesViagem, SomenteEmDigitacaoOuNenhum) {
 
 // ---- a manifest with trip CT-e and an MDF-e ------------------------------------------------------
 
+/// No two visible controls of the panel overlap.
+void semSobreposicao(TWinControl& painel) {
+  std::vector<TControl*> v;
+  for (int i = 0; i < painel.ControlCount(); ++i)
+    if (painel.Controls(i)->Visible()) v.push_back(painel.Controls(i));
+  for (std::size_t i = 0; i < v.size(); ++i)
+    for (std::size_t j = i + 1; j < v.size(); ++j) {
+      const TControl& a = *v[i];
+      const TControl& b = *v[j];
+      const bool cruza = a.Left() < b.Left() + b.Width() && b.Left() < a.Left() + a.Width() &&
+                         a.Top() < b.Top() + b.Height() && b.Top() < a.Top() + a.Height();
+      EXPECT_FALSE(cruza) << a.Name() << " over " << b.Name();
+    }
+}
+
 TEST_F(Listas, RomaneioMostraAViagemEOMDFe) {
   Viagem();
   MDFe(803, 7, "D", "F", 0, 500);
@@ -299,9 +315,21 @@ TEST_F(Listas, RomaneioMostraAViagemEOMDFe) {
     EXPECT_FALSE(e.btnComprovante->Visible());
     EXPECT_TRUE(e.btnInutiliza->Visible());
     EXPECT_EQ(e.retornarQueryAtiva(), e.Q_Viagem.get());
+    EXPECT_EQ(e.LblDanfeDacte->Left(), 273);
+    EXPECT_EQ(e.btnImprime->Left(), 274);
+    semSobreposicao(*e.Panel1);
     EXPECT_TRUE(e.PageControl1->UserSelect(e.TabSheetMDFe));
     EXPECT_EQ(e.LblDanfeDacte->Caption(), "DAMDFE");
     EXPECT_FALSE(e.btnPreview->Visible());
+    semSobreposicao(*e.Panel1);
+    // back on the manifest tab: its print heading and Imprime in their places, nothing over another
+    EXPECT_TRUE(e.PageControl1->UserSelect(e.TabSheetRomaneio));
+    EXPECT_EQ(e.LblDanfeDacte->Caption(), "DANFE");
+    EXPECT_EQ(e.LblDanfeDacte->Left(), 273);
+    EXPECT_EQ(e.btnImprime->Left(), 274);
+    EXPECT_TRUE(e.btnTermoCompromisso->Visible());
+    EXPECT_TRUE(e.btnExportaRomaneioExcel->Visible());
+    semSobreposicao(*e.Panel1);
     UserClick(f, "B_Sair");
   });
   F_eDoc->gerenciarRomaneio();

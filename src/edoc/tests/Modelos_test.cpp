@@ -9,7 +9,7 @@
 #include "core/forms/Contratos.h"
 #include "core/forms/ContratosFaturamento.h"
 #include "edoc/U_eDoc.h"
-#include "edoc/tests/EDocSuite.h"
+#include "edoc/tests/ManifestoSuite.h"
 #include "platform/Exception.h"
 #include "platform/db/Params.h"
 #include "platform/os/Shell.h"
@@ -71,10 +71,10 @@ class Desktop : public platform::os::TShell {
   std::vector<int> esperas;
 };
 
-class Modelos : public teste::EDocSuite {
+class Modelos : public teste::ManifestoSuite {
  protected:
   void SetUp() override {
-    EDocSuite::SetUp();
+    ManifestoSuite::SetUp();
     anterior = platform::os::SetShell(&desktop);
     Exec("INSERT INTO TALVO.GRUPO_DOCUMENTO_PASTA (ID_GRUPO_DOCUMENTO_PASTA, ID_GRUPO_DOCUMENTO, DESCRICAO) "
          "VALUES (1, 10, 'CONTRATOS')");
@@ -92,7 +92,7 @@ class Modelos : public teste::EDocSuite {
     platform::os::SetShell(anterior);
     platform::print::TOfficeApplication::SetAvailable(platform::print::TOfficeKind::Word, true);
     platform::print::TOfficeApplication::SetAvailable(platform::print::TOfficeKind::OpenOffice, true);
-    EDocSuite::TearDown();
+    ManifestoSuite::TearDown();
   }
   /// Template `id` in folder `pasta`: an office file of `texto` with one master query over the entities of the
   /// IN-list set 3 named like :FILTRO, and the hidden :INTERNO that must stay without value.
@@ -334,6 +334,17 @@ TEST_F(Modelos, TermoDeCompromissoSemTela) {
   ASSERT_EQ(desktop.impressos.size(), 1u);
   EXPECT_EQ(desktop.impressos[0], "Romaneio 500, 501");
   EXPECT_EQ(desktop.abertos, (std::vector<std::string>{"Romaneio 500, 501"})) << "B_Visualiza shows it too";
+  // from the manager's button: the manifests of the ticked notes, one a line
+  desktop.impressos.clear();
+  desktop.abertos.clear();
+  nota(101, 101, "A");
+  nota(102, 102, "A");
+  Exec("UPDATE TALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = 501 WHERE SEQUENCIAL_NOTA_SAIDA = 102");
+  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 501)");
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = 501 WHERE CODIGO_EMPRESA = 1");
+  clica("btnTermoCompromisso", {{kPasta, "1"}, {mrOk, "Processo Concluído!"}});
+  EXPECT_EQ(erro, "");
+  EXPECT_EQ(desktop.impressos, (std::vector<std::string>{"Romaneio 500\r\n501"}));
 }
 
 }  // namespace

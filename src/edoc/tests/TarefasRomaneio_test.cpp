@@ -2,11 +2,13 @@
 // fake manager: Supplier Pay, card pre-authorisations and capture, boletos,
 // trip monitoring and traceability in their order; the first Supplier Pay
 // step stopping the send, the later ones and the capture per note; the card
-// checks as a table (a refused note leaves the batch); a transshipped
-// manifest monitored under its master, one with a pending invoice skipped; a
-// traceability failure in red; a cancellation's Supplier Pay and trip
-// steps; the term of commitment; the closed slaughter apuration refusing a
-// purchase order's cancellation; the billing-date refusals as a table.
+// checks as a table (a refused note leaves the batch); the jobs of a resolve
+// in their order, a refused Supplier Pay cancellation; a transshipped
+// manifest monitored under its master, one with a pending invoice skipped;
+// the monitoring button; a traceability failure in red; a cancellation's
+// Supplier Pay and trip steps; the term of commitment; the closed slaughter
+// apuration refusing a purchase order's cancellation; the billing-date
+// refusals as a table.
 #include "edoc/U_eDoc.h"
 
 #include "edoc/tests/FaturamentoSuite.h"
@@ -95,6 +97,64 @@ TEST_F(TarefasRomaneio, TarefasNaOrdemEmVoltaDoEnvio) {
   EXPECT_EQ(Valor("SELECT SUPPLIER_CODIGO_AUTORIZACAO FROM TALVO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 1001")
                 .AsString(), "TX101");
   conjuntosVazios();
+}
+
+// A resolve runs the Supplier Pay invoicing, its boletos and the card capture on the notes it authorised,
+// then the Supplier Pay cancellation of every note it found cancelled; nothing of the send's own jobs.
+TEST_F(TarefasRomaneio, TarefasNaOrdemEmVoltaDoResolve) {
+  notaPedido(101, "P");
+  notaPedido(102, "P", kCartao);
+  notaPedido(103, "P");
+  supplierPay(101);
+  supplierPay(102);
+  supplierPay(103, "B");
+  cartao(102, 7, 100);
+  monitoramento();
+  for (int id : {101, 102, 103}) {
+    teste::DocumentoFalso d;
+    d.chave = chave(id);
+    d.numero = std::to_string(id);
+    if (id == 103) {
+      d.situacao = "CANCELADA";
+      d.nprotcanc = "135260000077777";
+      d.dtCancelamento = "06/01/2026 09:15:00";
+    }
+    fake.Guarda(d);
+  }
+  clica("btnResolve", {});
+  EXPECT_EQ(erro, "");
+  EXPECT_EQ(situacao(101), "A");
+  EXPECT_EQ(situacao(102), "A");
+  EXPECT_EQ(situacao(103), "C");
+  EXPECT_EQ(chamadas, (std::vector<std::string>{"checkout", "captura 102"})) << "no consult, boletos or trips";
+  SCOPED_TRACE(::testing::PrintToString(log));
+  const std::vector<int> ordem = {linha("Processando retorno..."),
+                                  linha("Supplier Pay - Enviando Faturamento ...NFe 101"),
+                                  linha("Supplier Pay - Faturamento OK"),
+                                  linha("Supplier Pay - Solicitando Boletos ...NFe 101"),
+                                  linha("Supplier Pay - Boletos Ok"),
+                                  linha("Integração Vendas Cartão - Atualizando valor da transação ...NFe 102"),
+                                  linha("Integração Vendas Cartão - Transação OK"),
+                                  linha("Supplier Pay - Solicitando Cancelamento ..."),
+                                  linha("Supplier Pay - Cancelamento Ok")};
+  for (std::size_t i = 0; i < ordem.size(); ++i) {
+    EXPECT_GE(ordem[i], 0) << i;
+    if (i) EXPECT_LT(ordem[i - 1], ordem[i]) << i;
+  }
+  EXPECT_LT(linha("Supplier Pay - Enviando Faturamento ...NFe 103"), 0) << "a cancelled note is not invoiced";
+  EXPECT_LT(linha("Iniciando"), 0);
+  EXPECT_EQ(Coluna("SELECT SUPPLIER_SITUACAO FROM TALVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO IN (101, 103) "
+                   "ORDER BY SEQUENCIAL_PEDIDO"),
+            "B;C");
+  // a cancellation Supplier Pay refuses: the note back to P, the refusal in red, the run ended
+  tiraNotas({101, 102});
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'P', SUPPLIER_PAY_DATA_CANCELADA = NULL WHERE ID_NOTA_FISCAL = 103");
+  Exec("UPDATE TALVO_VEN.PEDIDO SET SUPPLIER_SITUACAO = 'L' WHERE SEQUENCIAL_PEDIDO = 103");
+  clica("btnResolve", {});
+  EXPECT_EQ(erro, "");
+  EXPECT_EQ(situacao(103), "P") << "to run again from a resolve";
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Faturamento do pedido 103 já liquidado no Supplier Pay.");
 }
 
 TEST_F(TarefasRomaneio, PrimeiroPassoDoSupplierPayParaOEnvio) {
@@ -204,6 +264,20 @@ TEST_F(TarefasRomaneio, MonitoramentoPeloMestreEPendenteFicaDeFora) {
   envia();
   EXPECT_TRUE(chamadas.empty()) << ::testing::PrintToString(chamadas);
   EXPECT_EQ(situacao(101), "A");
+}
+
+TEST_F(TarefasRomaneio, MonitoramentoPeloBotaoDepoisDaPergunta) {
+  monitoramento();
+  notaPedido(101, "A");
+  const std::pair<int, std::string> pergunta{mrNo, "Confirma o envio do XML Viagem para Monitoramento?"};
+  // the manifests of the last operation's work set
+  antesDoClique = [](TF_eDoc& f) { f.selecionarNFe(); };
+  clica("BtnMonitoramento", {pergunta});
+  EXPECT_TRUE(chamadas.empty());
+  clica("BtnMonitoramento", {{mrYes, pergunta.second}});
+  EXPECT_EQ(erro, "");
+  EXPECT_EQ(chamadas, std::vector<std::string>{"viagem 500 empresa=1 gravar"});
+  EXPECT_GE(linha("Envio do XML Concluído!"), 0) << ::testing::PrintToString(log);
 }
 
 TEST_F(TarefasRomaneio, FalhaDaRastreabilidadeEmVermelho) {

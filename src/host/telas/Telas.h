@@ -374,17 +374,23 @@ inline void DadosXML() {
   f->Free();
 }
 
-/// The document manager on its CT-e tab, as the CT-e list opens it on its ticked CT-e: the demo's 9001
-/// (src/suite/DemoEDoc.cpp) in work set 15.
-inline void GerenciadorCTe() {
-  core::LimpaClausulaIn(15);
-  core::InsereClausulaIn(15, platform::Variant(9001));
+/// The document manager created, `abre` run on the demo's document 9001 (src/suite/DemoEDoc.cpp) put alone in
+/// set `chave`, the manager released.
+inline void GerenciadorSobre(int chave, void (edoc::TF_eDoc::*abre)()) {
+  core::LimpaClausulaIn(chave);
+  core::InsereClausulaIn(chave, platform::Variant(9001));
   platform::vcl::Application->CreateForm(edoc::F_eDoc);
   struct Libera {
     ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
   } libera;
-  edoc::F_eDoc->gerenciarCTe();
+  (edoc::F_eDoc->*abre)();
 }
+/// The document manager on its CT-e tab, as the CT-e list opens it on its ticked CT-e: the demo's 9001 in
+/// work set 15.
+inline void GerenciadorCTe() { GerenciadorSobre(15, &edoc::TF_eDoc::gerenciarCTe); }
+/// The document manager on its shipping-manifest tab, as a program of the suite opens it on the demo's
+/// manifest 9001 in set 14.
+inline void GerenciadorRomaneio() { GerenciadorSobre(14, &edoc::TF_eDoc::gerenciarRomaneio); }
 
 /// The transfer of shipped products free-standing, as the cancellation dialog's owner creates it.
 inline void TransferenciaExpedicao() {
@@ -502,6 +508,7 @@ inline const std::vector<Tela> kTelas = {
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
     {"F_eDoc",                              Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
+    {"F_eDoc",                              GerenciadorRomaneio, {}, "TabSheetRomaneio"},
     // the document manager's number-range voiding, the CT-e ticked on its tab
     {"F_Inutilizacao_CTe",                  GerenciadorCTe,
      {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnInutiliza"}},

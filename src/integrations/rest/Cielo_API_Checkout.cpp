@@ -34,8 +34,12 @@
 // Card states: P link sent, A authorised or captured, R refused, C cancelled.
 // History operations: A link or pre-authorisation, F authorised, V captured,
 // C cancelled or refused.
+//
+// The client is the document manager's card checkout (core::CheckoutCartao):
+// one client a run, its consult and capture as they stand.
 #include "integrations/rest/Cielo_API_Checkout.h"
 
+#include "core/forms/ContratosFaturamento.h"
 #include "integrations/rest/BrivantaCheckout_API_Conn.h"
 #include "platform/DateUtils.h"
 #include "platform/Exception.h"
@@ -49,6 +53,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -688,5 +693,32 @@ std::string TCieloCheckout::getCamposJsonString(std::string_view json, std::stri
   std::string achado;
   return procura(o, platform::Trim(value), achado) ? achado : std::string();
 }
+
+}  // namespace integrations
+
+// ---- the document manager's entry ------------------------------------------------------------------
+
+namespace integrations {
+
+namespace {
+
+/// The manager's card checkout of one run (core::CheckoutCartao) on this client.
+class CheckoutCielo : public core::TCheckoutCartao {
+ public:
+  std::string CapturarTransacao(const std::string& pedido, std::string& jsonRetorno) override {
+    return m_cielo.CapturarTransacao(pedido, jsonRetorno);
+  }
+  std::string ConsultarPagamentoCheckoutOrderNumber(const std::string& pedido, std::string& jsonRetorno) override {
+    return m_cielo.ConsultarPagamentoCheckoutOrderNumber(pedido, jsonRetorno);
+  }
+
+ private:
+  TCieloCheckout m_cielo;
+};
+
+const bool kRegistrado = core::CheckoutCartao().Registra(
+    []() -> std::unique_ptr<core::TCheckoutCartao> { return std::make_unique<CheckoutCielo>(); });
+
+}  // namespace
 
 }  // namespace integrations

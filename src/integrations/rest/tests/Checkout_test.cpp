@@ -12,6 +12,7 @@
 #include "integrations/rest/Cielo_API_Checkout.h"
 #include "integrations/rest/Webhooks_API_Conn.h"
 
+#include "core/forms/ContratosFaturamento.h"
 #include "integrations/rest/tests/TesteEstacao.h"
 #include "platform/DateUtils.h"
 #include "platform/SysUtils.h"
@@ -314,6 +315,33 @@ TEST_F(Checkout, CadaOperacao) {
   EXPECT_EQ(TCieloCheckout().CriarLinkPagamento("8001", retorno), "OK");
   EXPECT_EQ(Coluna("SELECT TABELA || ':' || CHAVE || ':' || MENSAGEM || ':' || ENVIADO FROM TALVO.NOTIFICACAO"),
             "TALVO_VEN.PEDIDO:8001:https://c.io/9:0");
+}
+
+// The document manager's card checkout is this client: the consult records the authorisation the service
+// read, the capture is sent, a refusal comes back as its text.
+TEST_F(Checkout, CheckoutDoGerenciador) {
+  ServidorFalso servidor;
+  Configura(servidor.Url());
+  Reinicia();
+  ASSERT_TRUE(core::CheckoutCartao().Disponivel());
+  std::unique_ptr<core::TCheckoutCartao> checkout = core::CheckoutCartao()();
+  ASSERT_TRUE(checkout);
+  servidor.Responde = [](const Pedido& p) {
+    if (p.metodo == "GET")
+      return Resposta{200, R"({"cart":{"items":[{"unitPrice":15000}]},"payment":{"createdDate":"2024-06-09T22:15:00Z",)"
+                           R"("finishedDate":"2024-06-09T22:16:00Z","status":"Authorized"}})"};
+    return Resposta{200, R"({"status":3})"};
+  };
+  std::string json;
+  EXPECT_EQ(checkout->ConsultarPagamentoCheckoutOrderNumber("8001", json), "OK");
+  EXPECT_NE(json.find("Authorized"), std::string::npos);
+  EXPECT_EQ(Historico(), "F|7|150,00|24/06/2024 22:16|09/06/2024 22:15|-|-|-");
+  EXPECT_EQ(checkout->CapturarTransacao("8001", json), "Erro ao capturar a transação: Transação não autorizada");
+  const auto pedidos = servidor.Pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[0].caminho, "/api/orders/ord-1");
+  EXPECT_EQ(pedidos[1].metodo, "PUT");
+  EXPECT_EQ(pedidos[1].caminho, "/api/orders/ord-1/capture");
 }
 
 // The order's checks, in order, each before anything is sent.
