@@ -540,6 +540,8 @@ void TF_eDoc::dispoePaineis() {
   const int certificado = impressao ? pnlVerificaCertificado->Height() : 0;
   const int pagina = impressao ? Pnl_Impressao->Height() - certificado : 0;
   PageControl1->SetHeight(250 - pagina);
+  // the lists that fill their tab keep inside it
+  for (TcxGrid* g : {cxGridRomaneio, cxGridOrdemCompra}) g->SetHeight(220 - pagina);
   Panel4->SetTop(287 - pagina);
   Panel1->SetTop(317 - pagina);
   Pnl_Impressao->SetTop(317 - pagina);
