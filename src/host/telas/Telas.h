@@ -443,6 +443,18 @@ inline void Estagia(const char* existe, std::initializer_list<const char*> linha
   if (!tem->IsEmpty()) return;
   for (const char* l : linhas) core::NovaQuery("Q_Demo", l)->ExecSQL();
 }
+/// The document manager created as its callers create it, work set 14 holding `chave` alone (0: left as it
+/// is), opened by `abre` and released.
+template <class F>
+void NoGerenciador(int chave, F abre) {
+  if (chave) {
+    core::LimpaClausulaIn(14);
+    core::InsereClausulaIn(14, platform::Variant(chave));
+  }
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  LiberaGlobal<edoc::TF_eDoc> libera{edoc::F_eDoc};
+  abre(*edoc::F_eDoc);
+}
 /// The document manager on its trip tab, as the trip programme opens it on its trip in work set 14: the
 /// demo CT-e 9001 carried on trip 9451 by the demo's carrier (entity 112).
 inline void GerenciadorViagem() {
@@ -451,11 +463,7 @@ inline void GerenciadorViagem() {
            "VALUES (9451, TRUNC(SYSDATE) - 2, 112, 0)",
            "INSERT INTO TALVO_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
            "VALUES (9451, 9451, 9001)"});
-  core::LimpaClausulaIn(14);
-  core::InsereClausulaIn(14, platform::Variant(9451));
-  platform::vcl::Application->CreateForm(edoc::F_eDoc);
-  LiberaGlobal<edoc::TF_eDoc> libera{edoc::F_eDoc};
-  edoc::F_eDoc->gerenciarViagem();
+  NoGerenciador(9451, [](edoc::TF_eDoc& f) { f.gerenciarViagem(); });
 }
 /// The document manager on its purchase-order tab, as the cattle purchase opens it on its order 9453: the
 /// settlement that takes the demo's 1010 with its own NF-e.
@@ -463,9 +471,7 @@ inline void GerenciadorOrdemCompra() {
   Estagia("SELECT 1 FROM TALVO_PEC.ACERTO WHERE ID_ACERTO = 9453",
           {"INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, VALOR_ADIANTAMENTO) VALUES (9453, 9453, 0)",
            "INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (9453, 1010)"});
-  platform::vcl::Application->CreateForm(edoc::F_eDoc);
-  LiberaGlobal<edoc::TF_eDoc> libera{edoc::F_eDoc};
-  edoc::F_eDoc->gerenciarOrdemCompra(9453);
+  NoGerenciador(0, [](edoc::TF_eDoc& f) { f.gerenciarOrdemCompra(9453); });
 }
 /// The document manager on its manifest tab, as the shipping programme opens it on its manifest 9454 in work
 /// set 14: company 1's authorised NF-e 78 to JOAO (customer 20), its outgoing note 9454 on the manifest.
@@ -477,11 +483,7 @@ inline void GerenciadorRomaneio() {
            "'JOAO DA SILVA', TRUNC(SYSDATE) - 1, 420, 'DEMO', TRUNC(SYSDATE) - 1)",
            "INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL) "
            "VALUES (9454, 9454, 9454)"});
-  core::LimpaClausulaIn(14);
-  core::InsereClausulaIn(14, platform::Variant(9454));
-  platform::vcl::Application->CreateForm(edoc::F_eDoc);
-  LiberaGlobal<edoc::TF_eDoc> libera{edoc::F_eDoc};
-  edoc::F_eDoc->gerenciarRomaneio();
+  NoGerenciador(9454, [](edoc::TF_eDoc& f) { f.gerenciarRomaneio(); });
 }
 /// The CT-e tab with the demo CT-e 9001's carta frete printed once before and the session's user allowed to
 /// reprint it: "Documentos" then asks whether to reprint.
