@@ -152,6 +152,12 @@ struct Desenho {
           out << "[" << semAtalho(b->caption) << (ligado(int(b - f.controls.data())) ? "" : " (off)") << "] ("
               << b->name << ") ";
         out << "\n";
+        // What else the bar holds (a page box, a zoom list), under it.
+        for (std::size_t k = 0; k < f.controls.size(); ++k) {
+          const ControlView& d = f.controls[k];
+          if (d.parent == i && d.kind != WidgetKind::SpeedButton && d.kind != WidgetKind::Button)
+            controle(int(k), nivel + 1);
+        }
         return;
       }
       case WidgetKind::TabSheet:

@@ -61,8 +61,8 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
   B_Sair = button(this, ToolBar1, "B_Sair", "&Sair", "Fechar a janela", 0, 70);
   B_Imprime = button(this, ToolBar1, "B_Imprime", "&Imprime", "Imprimir o relatório", 72, 70);
   Panel_Paginacao = make<TPanel>(this, ToolBar1, "Panel_Paginacao", 150, 0, 300, 30);
-  SpeedButton3 = button(this, Panel_Paginacao, "SpeedButton3", "", "Primeira página", 0, 26);
-  SpeedButton4 = button(this, Panel_Paginacao, "SpeedButton4", "", "Página anterior", 28, 26);
+  SpeedButton3 = button(this, Panel_Paginacao, "SpeedButton3", "|<", "Primeira página", 0, 26);
+  SpeedButton4 = button(this, Panel_Paginacao, "SpeedButton4", "<", "Página anterior", 28, 26);
   Label1 = make<TLabel>(this, Panel_Paginacao, "Label1", 60, 8, 60, 13);
   Label1->SetCaption("Paginação");
   NumEdit1 = make<TNumEdit>(this, Panel_Paginacao, "NumEdit1", 124, 4, 60, 21);
@@ -72,8 +72,8 @@ TF_Preview::TF_Preview(TComponent* owner) : TForm(owner) {
   NumEdit1->SetDecimals(0);
   NumEdit1->SetShowSeparator(true);
   NumEdit1->SetValue(1);
-  SpeedButton5 = button(this, Panel_Paginacao, "SpeedButton5", "", "Próxima página", 188, 26);
-  SpeedButton6 = button(this, Panel_Paginacao, "SpeedButton6", "", "Última página", 216, 26);
+  SpeedButton5 = button(this, Panel_Paginacao, "SpeedButton5", ">", "Próxima página", 188, 26);
+  SpeedButton6 = button(this, Panel_Paginacao, "SpeedButton6", ">|", "Última página", 216, 26);
   Panel_Zoom = make<TPanel>(this, ToolBar1, "Panel_Zoom", 460, 0, 220, 30);
   Label2 = make<TLabel>(this, Panel_Zoom, "Label2", 4, 8, 30, 13);
   Label2->SetCaption("Zoom");

@@ -38,6 +38,7 @@
 #include "banking/cadastro/U_Banco.h"
 #include "core/RotinasBanco.h"
 #include "core/forms/C_FiltroGlobal2.h"
+#include "core/forms/C_Print_Form5.h"
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
@@ -70,6 +71,7 @@
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 #include "xml_import/generation3/U_Nota_Entrada_Detalhe_Titulo_Adiantamento_V3.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -438,6 +440,84 @@ inline void DocumentosCTe() {
   edoc::DocumentosModeloCTe(edoc::F_eDoc);
 }
 
+/// Rows a form needs that the demo data leaves out (the document-manager tests make their own trips, cartas
+/// frete and reprint users), each group staged once unless `existe` finds its first row.
+inline void Estagia(const char* existe, std::initializer_list<const char*> linhas) {
+  auto tem = core::NovaQuery();
+  tem->SQL.Add(existe);
+  tem->Open();
+  if (!tem->IsEmpty()) return;
+  for (const char* l : linhas) core::NovaQuery("Q_Demo", l)->ExecSQL();
+}
+/// The document manager created as its callers create it, work set 14 holding `chave` alone (0: left as it
+/// is), opened by `abre` and released.
+template <class F>
+void NoGerenciador(int chave, F abre) {
+  if (chave) {
+    core::LimpaClausulaIn(14);
+    core::InsereClausulaIn(14, platform::Variant(chave));
+  }
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  LiberaGlobal<edoc::TF_eDoc> libera{edoc::F_eDoc};
+  abre(*edoc::F_eDoc);
+}
+/// The document manager on its trip tab, as the trip programme opens it on its trip in work set 14: the
+/// demo CT-e 9001 carried on trip 9451 by the demo's carrier (entity 112).
+inline void GerenciadorViagem() {
+  Estagia("SELECT 1 FROM TALVO_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 9451",
+          {"INSERT INTO TALVO_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, DATA_EMISSAO, EMITENTE_ID_ENTIDADE, SUBCONTRATACAO) "
+           "VALUES (9451, TRUNC(SYSDATE) - 2, 112, 0)",
+           "INSERT INTO TALVO_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
+           "VALUES (9451, 9451, 9001)"});
+  NoGerenciador(9451, [](edoc::TF_eDoc& f) { f.gerenciarViagem(); });
+}
+/// The document manager on its purchase-order tab, as the cattle purchase opens it on its order 9453: the
+/// settlement that takes the demo's 1010 with its own NF-e.
+inline void GerenciadorOrdemCompra() {
+  Estagia("SELECT 1 FROM TALVO_PEC.ACERTO WHERE ID_ACERTO = 9453",
+          {"INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, VALOR_ADIANTAMENTO) VALUES (9453, 9453, 0)",
+           "INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (9453, 1010)"});
+  NoGerenciador(0, [](edoc::TF_eDoc& f) { f.gerenciarOrdemCompra(9453); });
+}
+/// The document manager on its manifest tab, as the shipping programme opens it on its manifest 9454 in work
+/// set 14: company 1's authorised NF-e 78 to JOAO (customer 20), its outgoing note 9454 on the manifest.
+inline void GerenciadorRomaneio() {
+  Estagia("SELECT 1 FROM TALVO_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 9454",
+          {"INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+           "TIPO_DOCUMENTO, ORIGEM, NUMERO_DOCUMENTO, SERIE, ESPECIE, ID_ENTIDADE_DEST, NOME_DEST, DATA_EMISSAO, "
+           "VALOR_TOTAL, USUARIO_CRIACAO, DATA_CRIACAO) VALUES (9454, 0, 'A', 1, 1, 1, 'S', 78, '1', 'NFE', 120, "
+           "'JOAO DA SILVA', TRUNC(SYSDATE) - 1, 420, 'DEMO', TRUNC(SYSDATE) - 1)",
+           "INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL) "
+           "VALUES (9454, 9454, 9454)"});
+  NoGerenciador(9454, [](edoc::TF_eDoc& f) { f.gerenciarRomaneio(); });
+}
+/// The CT-e tab with the demo CT-e 9001's carta frete printed once before and the session's user allowed to
+/// reprint it: "Documentos" then asks whether to reprint.
+inline void GerenciadorCartaFrete() {
+  Estagia("SELECT 1 FROM TALVO_FIS.CTE_CARTA_FRETE WHERE SEQUENCIAL_CARTA_FRETE = 9451",
+          {"INSERT INTO TALVO_FIS.CTE_CARTA_FRETE (SEQUENCIAL_CARTA_FRETE, ID_CTE, REGISTRO_CIOT, VALOR_FRETE, "
+           "VALOR_ADIANTAMENTO, VALOR_OUTROS) VALUES (9451, 9001, '123456789012', 900, 300, 0)",
+           "INSERT INTO TALVO_FIS.CTE_CARTA_FRETE_EMISSAO (ID_CTE_CARTA_FRETE_EMISSAO, SEQUENCIAL_CARTA_FRETE, "
+           "DATA_EMISSAO, USUARIO) VALUES (9451, 9451, TRUNC(SYSDATE) - 1, 'DEMO')",
+           "INSERT INTO TALVO_FIS.PARAMETROS_USUARIO_2VIA (USUARIO) SELECT USER FROM DUAL "
+           "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.PARAMETROS_USUARIO_2VIA WHERE USUARIO = USER)"});
+  GerenciadorCTe();
+}
+/// The export dialog of a report form as its export opens it: the payable titles to save as a spreadsheet
+/// (no report to save as PDF).
+inline void ExportacaoRelatorio() {
+  auto titulos = core::NovaQuery("Q_Titulos",
+                                 "SELECT SEQUENCIAL_TITULO_PAGAR, NUMERO_TITULO, VALOR, DATA_VENCIMENTO\n"
+                                 "  FROM TALVO_FIN.TITULO_PAGAR ORDER BY NUMERO_TITULO");
+  titulos->Open();
+  auto* f = platform::vcl::Create<core::TF_Print_Form5>(nullptr);
+  struct Libera {
+    core::TF_Print_Form5* f;
+    ~Libera() { f->Free(); }
+  } libera{f};
+  f->exportar_relatorio(titulos.get(), nullptr, 0);
+}
+
 // The way to the record editor of an invoice: company 1's 1501 (situation A, open), company 2's areas
 // (src/suite/DemoAreas.cpp).
 #define TELAS_NOTA(seq) \
@@ -605,6 +685,17 @@ inline const std::vector<Tela> kTelas = {
      {"F_Nota_Entrada_Novo: empresa 2; tab tsImportacaoXML; type cxDataInicial {hoje-30}; focus cxDataFinal; click btnLocaliza; "
       "cell cxGridImportaXML Check; click b_mde"}},
     {"F_eDocObservacao",                    ObservacoesEDoc, {}},
+    {"F_eDoc",                              GerenciadorCTe, {}, "TabSheetCTe"},
+    {"F_eDoc",                              GerenciadorViagem, {}, "TabSheetViagem"},
+    {"F_eDoc",                              GerenciadorOrdemCompra, {}, "TabSheetOrdemCompra"},
+    {"F_eDoc",                              GerenciadorRomaneio, {}, "TabSheetRomaneio"},
+    // the payable list's listing in the report preview
+    {"F_Preview",                           TitulosPagar, {"F_Titulo_Pagar: click B_Print"}},
+    {"F_RelatorioExportar",                 ExportacaoRelatorio, {}},
+    // the demo CT-e's carta frete, printed before, previewed again from "Documentos"
+    {"F_ReimpressaoCartaFrete",             GerenciadorCartaFrete,
+     {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnDocumentos",
+      "F_eDocImpressaoDocumentos: click B_Visualiza"}},
 };
 // clang-format on
 

@@ -419,7 +419,7 @@ ControlView controle(const std::string& nome, WidgetKind tipo, int pai, const st
   return c;
 }
 
-/// A form with a toolbar (one button disabled), a combo, a long lookup, a radio group, a list, a grid
+/// A form with a toolbar (one button disabled, a page box beside its buttons), a combo, a long lookup, a radio group, a list, a grid
 /// with a tick column, a hidden panel and a page not shown.
 FormView formulario() {
   FormView f;
@@ -465,6 +465,9 @@ FormView formulario() {
   f.controls.push_back(controle("P_Desligado", WidgetKind::Panel, -1));  // 15
   f.controls.back().enabled = false;
   f.controls.push_back(controle("E_Desligado", WidgetKind::Edit, 15));  // 16
+  f.controls.push_back(controle("L_Pagina", WidgetKind::Label, 0, "Página"));  // 17
+  f.controls.push_back(controle("E_Pagina", WidgetKind::Edit, 0));  // 18
+  f.controls.back().text = "3";
   GridView g;
   g.control = 8;
   g.columns = {{0, "Produto"}, {1, "Ativo"}};
@@ -499,7 +502,7 @@ SemLinhas linhasDaGrade() {
 
 }  // namespace
 
-// Toolbar buttons from the left with the names to type, combos and lists with their items (the chosen ones
+// Toolbar buttons from the left with the names to type (what else the bar holds under them), combos and lists with their items (the chosen ones
 // in brackets, a long list cut around its choice), radio groups with the chosen item, grid ticks.
 TEST(JanelasTexto, DrawsTheNamesToTypeTheItemsAndTheTicks) {
   SemLinhas linhas = linhasDaGrade();
@@ -507,6 +510,8 @@ TEST(JanelasTexto, DrawsTheNamesToTypeTheItemsAndTheTicks) {
   EXPECT_EQ(texto,
             "=== Teste (F_Teste) ===\n"
             "[Novo] (B_Novo) [Grava] (B_Grava) [Fechar Nota (off)] (B_Fecha) \n"
+            "  Página\n"
+            "  E_Pagina: 3\n"
             "CB_Tipo: Saída  {Entrada | [Saída] | Devolução}\n"
             "LC_Cfop: C20  {... 14 antes | C15 | C16 | C17 | C18 | C19 | [C20] | C21 | C22 | C23 | C24 | ... 6 mais}\n"
             "Frete RG_Frete: (*) Emitente ( ) Destinatário\n"

@@ -273,8 +273,10 @@ class Describer {
       v().check = b->Down ? 1 : 0;
       return false;
     }
-    if (dynamic_cast<TToolButton*>(&c)) {
-      v().kind = WidgetKind::SpeedButton;
+    if (auto* b = dynamic_cast<TToolButton*>(&c)) {
+      // A divider or separator only spaces the bar's buttons.
+      const bool espaco = b->Style == TToolButtonStyle::tbsDivider || b->Style == TToolButtonStyle::tbsSeparator;
+      v().kind = espaco ? WidgetKind::Other : WidgetKind::SpeedButton;
       return false;
     }
     if (auto* l = dynamic_cast<TCustomLabel*>(&c)) {

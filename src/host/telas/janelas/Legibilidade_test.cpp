@@ -2,11 +2,11 @@
 // person reaches it and shown in a window at its own size, with the forms'
 // face, on Qt's offscreen platform; what a person could not read is listed:
 // two visible sibling controls that overlap, a caption or a button's text
-// that does not fit its control, a control outside its parent (or its form), a data
-// control with no caption or with its own caption left no room beside it
-// (the box would show it only while empty), a grid column narrower than
-// its title. Each
-// form's picture is written to the build folder (<form>.png) for a look.
+// that does not fit its control, a button showing nothing, a control
+// outside its parent (or its form), a data control with no caption or with
+// its own caption left no room beside it (the box would show it only while
+// empty), a grid column narrower than its title. Each form's picture is
+// written to the build folder (<form>.png) for a look.
 //
 // A form's findings are compared with what conhecidos.txt still holds for
 // it: a new finding fails, and so does one of the list no longer found (the
@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QTableView>
@@ -57,7 +58,11 @@ QString semAtalho(QString s) {
 }
 
 /// A control of the form (named in the model), or a data control's own caption.
-bool doForm(const QWidget* w) { return !w->objectName().isEmpty() && !w->objectName().startsWith("qt_"); }
+bool doForm(const QWidget* w) {
+  // A tab bar's scroll arrows are Qt's own.
+  return !w->objectName().isEmpty() && !w->objectName().startsWith("qt_") &&
+         !qobject_cast<const QTabBar*>(w->parentWidget());
+}
 
 class Achados {
  public:
@@ -104,7 +109,11 @@ class Achados {
       cabe(l->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(l->text()).toPlainText() : l->text(), 0);
     else if (qobject_cast<QCheckBox*>(&w) || qobject_cast<QRadioButton*>(&w))
       cabe(static_cast<QAbstractButton&>(w).text(), 18);
-    else if (auto* b = qobject_cast<QAbstractButton*>(&w)) cabe(b->text(), 6);
+    else if (auto* b = qobject_cast<QAbstractButton*>(&w)) {
+      // A button with neither text nor picture says nothing of what it does.
+      if (semAtalho(b->text()).trimmed().isEmpty() && b->icon().isNull()) lista.insert(nome(w) + " sem texto");
+      cabe(b->text(), 6);
+    }
     else if (auto* g = qobject_cast<QGroupBox*>(&w)) cabe(g->title(), 12);
     for (QTableView* t : w.findChildren<QTableView*>(Qt::FindDirectChildrenOnly)) {
       QHeaderView* h = t->horizontalHeader();

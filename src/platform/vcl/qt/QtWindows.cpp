@@ -173,6 +173,9 @@ QSize defaultSize(WidgetKind k) {
 
 /// The short part of a "short|long" hint.
 QString hintText(const std::string& h) { return qs(h.substr(0, h.find('|'))); }
+/// A button's text: its caption; a button the form draws with a picture alone (a lookup beside its box)
+/// shows the ellipsis of a button that opens more, its hint naming it.
+QString textoBotao(const ControlView& c) { return c.caption.empty() ? QString::fromUtf8("\u2026") : qs(c.caption); }
 
 QString withoutHotkey(const std::string& s) { return qs(StripHotkey(s)); }
 
@@ -961,13 +964,13 @@ void TQtWindowSystem::Impl::apply(FormWindow& w, Entry& e, const ControlView& c,
       break;
     case WidgetKind::Button: {
       auto* b = static_cast<QPushButton*>(q);
-      b->setText(qs(c.caption));
+      b->setText(textoBotao(c));
       b->setDefault(c.isDefault);
       break;
     }
     case WidgetKind::SpeedButton: {
       auto* b = static_cast<QToolButton*>(q);
-      b->setText(qs(c.caption));
+      b->setText(textoBotao(c));
       b->setChecked(c.check == 1);
       break;
     }

@@ -131,6 +131,28 @@ TEST_F(WindowDriverTest, DescribesControlsAndReadsGridRowsInPlace) {
 
 // A data grid's row style reaches its cells; a grouped view serves its group rows (no cells) and
 // the records of the open groups, and a click on a group row closes it.
+// A toolbar's dividers and separators only space its buttons: shown as no button at all.
+TEST_F(WindowDriverTest, AToolbarsDividerIsNoButton) {
+  auto* f = Create<TF_Cadastro>(nullptr);
+  auto* barra = new TToolBar(f);
+  barra->SetName("Barra");
+  barra->SetParent(f);
+  const std::pair<const char*, TToolButtonStyle> botoes[] = {{"Botao", TToolButtonStyle::tbsButton},
+                                                              {"Divisor", TToolButtonStyle::tbsDivider},
+                                                              {"Separador", TToolButtonStyle::tbsSeparator}};
+  for (auto [nome, estilo] : botoes) {
+    auto* b = new TToolButton(f);
+    b->SetName(nome);
+    b->Style = estilo;
+    b->SetParent(barra);
+  }
+  const FormView v = DescribeForm(*f, 1);
+  EXPECT_EQ(control(v, "Botao").kind, WidgetKind::SpeedButton);
+  EXPECT_EQ(control(v, "Divisor").kind, WidgetKind::Other);
+  EXPECT_EQ(control(v, "Separador").kind, WidgetKind::Other);
+  f->Free();
+}
+
 TEST_F(WindowDriverTest, RowStylesAndGroupRows) {
   auto* f = Create<TF_Cadastro>(nullptr);
   f->Grid->OnGetRowStyle = [f](TDBGrid&, int, bool selected, TDBGridRowStyle& s) {
