@@ -479,18 +479,6 @@ inline void GerenciadorOrdemCompra() {
            "INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (9453, 1010)"});
   NoGerenciador(0, [](edoc::TF_eDoc& f) { f.gerenciarOrdemCompra(9453); });
 }
-/// The document manager on its manifest tab, as the shipping programme opens it on its manifest 9454 in work
-/// set 14: company 1's authorised NF-e 78 to JOAO (customer 20), its outgoing note 9454 on the manifest.
-inline void GerenciadorRomaneio() {
-  Estagia("SELECT 1 FROM TALVO_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 9454",
-          {"INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
-           "TIPO_DOCUMENTO, ORIGEM, NUMERO_DOCUMENTO, SERIE, ESPECIE, ID_ENTIDADE_DEST, NOME_DEST, DATA_EMISSAO, "
-           "VALOR_TOTAL, USUARIO_CRIACAO, DATA_CRIACAO) VALUES (9454, 0, 'A', 1, 1, 1, 'S', 78, '1', 'NFE', 120, "
-           "'JOAO DA SILVA', TRUNC(SYSDATE) - 1, 420, 'DEMO', TRUNC(SYSDATE) - 1)",
-           "INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL) "
-           "VALUES (9454, 9454, 9454)"});
-  NoGerenciador(9454, [](edoc::TF_eDoc& f) { f.gerenciarRomaneio(); });
-}
 /// The CT-e tab with the demo CT-e 9001's carta frete printed once before and the session's user allowed to
 /// reprint it: "Documentos" then asks whether to reprint.
 inline void GerenciadorCartaFrete() {
@@ -688,7 +676,6 @@ inline const std::vector<Tela> kTelas = {
     {"F_eDoc",                              GerenciadorCTe, {}, "TabSheetCTe"},
     {"F_eDoc",                              GerenciadorViagem, {}, "TabSheetViagem"},
     {"F_eDoc",                              GerenciadorOrdemCompra, {}, "TabSheetOrdemCompra"},
-    {"F_eDoc",                              GerenciadorRomaneio, {}, "TabSheetRomaneio"},
     // the payable list's listing in the report preview
     {"F_Preview",                           TitulosPagar, {"F_Titulo_Pagar: click B_Print"}},
     {"F_RelatorioExportar",                 ExportacaoRelatorio, {}},
