@@ -418,11 +418,7 @@ TRetornoManager TF_eDoc::consultarResolverNFe(int id, const std::string& chave) 
 }
 
 void TF_eDoc::descartarNFe(const std::string& chave) {
-  try {
-    validaException(m_conexao->Post("/ManagerAPIWeb/nfe/descarta", {{"chaveNota", chave}}));
-  } catch (const std::exception& e) {
-    throw platform::Exception(std::string("Problemas ao descartar NFe do Manager e-Doc!") + e.what());
-  }
+  envio::descarta(*this, "/ManagerAPIWeb/nfe/descarta", "NFe", {{"chaveNota", chave}});
 }
 
 // ---- status and modes ---------------------------------------------------------------------------
