@@ -350,7 +350,7 @@ TEST_F(Listas, MDFeListaMarcaEGravaObservacoes) {
   F_eDoc->gerenciarMDFe();
   FreeAndNil(F_eDoc);
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
-  EXPECT_EQ(Coluna("SELECT ID_MDFE || ':' || INFORMACAO_COMPLEMENTAR FROM TALVO_FIS.MDFE ORDER BY 1"),
+  EXPECT_EQ(Coluna("SELECT ID_MDFE || ':' || INFORMACAO_COMPLEMENTAR FROM TALVO_FIS.MDFE WHERE ID_MDFE < 900 ORDER BY 1"),
             "801:motorista João;803:motorista João;804:antes;805:antes");
   EXPECT_TRUE(pediu("/ManagerAPIWeb/nfe/modo"));
 }

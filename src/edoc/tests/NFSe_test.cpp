@@ -409,5 +409,34 @@ TEST_F(NFSeTab, CancelamentoEFalhaEmCadaEscrita) {
   }
 }
 
+// An invoice that an authorised MDF-e carries (the second of the MDF-e listing it) is not cancelled.
+TEST_F(NFSeTab, CancelamentoRecusadoComMDFeAtivo) {
+  autorizada(801, 41);
+  mdfe(711, 1711, "C");
+  mdfe(712, 1712, "A");
+  for (int m : {711, 712})
+    Exec("INSERT INTO TALVO_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_NOTA_FISCAL, MODELO_TIPO) "
+         "VALUES (:m, :m, 801, 3)",
+         {{"m", Variant(m)}});
+  Application->CreateForm(F_eDoc);
+  TScriptedDriver script;
+  script.On("F_eDoc", [&](TCustomForm& f) {
+    UserClick(f, "btnCancela");
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrYes, "Deseja realmente Cancelar esta(s) NFe(s)?");
+  script.On("F_eDocCancelamento", [&](TCustomForm& f) {
+    UserType(f, "MemoJustificativaCancelamento", kJustificativa);
+    UserClick(f, "B_Sair");
+  });
+  script.Reply(mrOk, "Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
+                     "situação \"");
+  F_eDoc->gerenciarNFSe(20);
+  FreeAndNil(F_eDoc);
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
+  EXPECT_TRUE(pedidos("/nfse/cancela").empty());
+  EXPECT_EQ(col(801, "SITUACAO"), "A");
+}
+
 }  // namespace
 }  // namespace edoc
