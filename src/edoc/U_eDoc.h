@@ -376,6 +376,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void enviarNFe(platform::db::TQuery& trabalho);
   /// "E" send or "R" resolve: false (after its warning) when the work set may not go.
   bool validarSelecaoNFe(platform::db::TQuery& trabalho, const std::string& operacao);
+  /// The current row of the work set takes the number, series and key the database holds now for `id`.
+  void atualizarNumeracaoNFe(platform::db::TQuery& trabalho, int id);
   /// Builds, sends and applies one batch; the last reply applied.
   TRetornoManager enviarLoteNFe(platform::db::TQuery& trabalho);
   /// One note once more with "ignorarmodo=true"; its reply applied.

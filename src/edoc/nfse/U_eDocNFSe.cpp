@@ -219,17 +219,7 @@ void TF_eDoc::enviarLoteNFSe(TQuery& trabalho) {
     TNFe r;
     r.id_nota = trabalho.FieldByName("ID_NOTA_FISCAL").AsInteger();
     setarNFeProcessamento(r.id_nota);
-    auto q = core::NovaQuery();
-    q->SQL.SetText(
-        "SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID");
-    q->ParamByName("ID").SetValue(Variant(r.id_nota));
-    q->Open();
-    if (!q->IsEmpty()) {
-      trabalho.Edit();
-      for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "CHAVE_ACESSO"})
-        trabalho.FieldByName(c).SetValue(q->FieldByName(c).Value());
-      trabalho.Post();
-    }
+    atualizarNumeracaoNFe(trabalho, r.id_nota);
     Application->ProcessMessages();
     gerarNFSe(r);
     lote.insert(lote.end(), r.NFe.begin(), r.NFe.end());

@@ -84,17 +84,6 @@ class NFSeTab : public teste::MDFeSuite {
     FreeAndNil(F_eDoc);
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }
-  bool logTem(const std::string& t) const {
-    for (const std::string& l : log)
-      if (l.find(t) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<Pedido> pedidos(const std::string& trecho) {
-    std::vector<Pedido> r;
-    for (const Pedido& p : fake.Pedidos())
-      if (p.caminho.find(trecho) != std::string::npos) r.push_back(p);
-    return r;
-  }
   /// Invoice `id` authorised here and at the fake.
   void autorizada(int id, int numero) {
     nota(id, numero, "A");
@@ -105,7 +94,7 @@ class NFSeTab : public teste::MDFeSuite {
     nfse->Guarda(r);
   }
   std::unique_ptr<teste::ManagerNFSeFalso> nfse;
-  std::vector<std::string> log, chaves;
+  std::vector<std::string> chaves;
 };
 
 // ---- send ---------------------------------------------------------------------------------------
