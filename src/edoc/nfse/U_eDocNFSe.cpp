@@ -77,6 +77,16 @@ std::string entre(const std::string& linha, const std::string& abre) {
 
 std::string texto(TDataSet& q, const char* campo) { return platform::Trim(q.FieldByName(campo).AsString()); }
 
+/// A value of the manager's reply that goes into a consult's filter: letters, digits, "-" and "_" only, so
+/// that it cannot widen the filter.
+const std::string& termo(const std::string& v, const char* oQue) {
+  bool ok = !v.empty();
+  for (char c : v)
+    ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+  if (!ok) throw platform::Exception(std::string("Retorno do Manager e-Doc com ") + oQue + " inválido: " + v.substr(0, 40));
+  return v;
+}
+
 }  // namespace
 
 // ---- settings and consults ------------------------------------------------------------------
@@ -236,12 +246,14 @@ void TF_eDoc::enviarLoteNFSe(TQuery& trabalho) {
     const std::size_t lugar = posicao++;
     try {
       if (contem(linha, "EspdManNFSeJaExiste")) {
-        linha = consultarNFSePorRps(cnpjEmpresa(*this), entre(linha, "rps("), entre(linha, "série("));
+        linha = consultarNFSePorRps(cnpjEmpresa(*this), termo(entre(linha, "rps("), "número de RPS"),
+                                    termo(entre(linha, "série("), "série de RPS"));
       } else {
         const std::size_t p = linha.find(d);
         const std::string handle = p == std::string::npos ? std::string() : platform::Trim(linha.substr(0, p));
         if (handle.empty()) continue;
         validaException(linha);
+        termo(handle, "handle");
         // the RPS the line answers: its integration id, else its place in the batch
         const int id = platform::StrToIntDef(envio::segundoCampo(linha + d, d), 0);
         bool achou = id > 0 && trabalho.Locate("ID_NOTA_FISCAL", Variant(id));
