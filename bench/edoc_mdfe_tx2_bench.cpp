@@ -3,7 +3,7 @@
 // 2,000 NF-e unloaded in 50 municipalities (gerarTX2MDFe: every block, the
 // key, the hash, the text stored), against the very statements it sent,
 // captured from the connection and replayed through the raw SQLite API with
-// their rows read (bench::Reproducao).
+// their rows read (bench::Reproducao), plus its lines by plain string building.
 // Gerenciador_* / Sqlite_* is the builder's overhead (aim: 1.5x).
 #include "BancoBench.h"
 
@@ -16,7 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,12 +96,34 @@ Dados& dados() {
   return d;
 }
 
+/// The lines of the last round, each split at its first "=" (name, value; no value for a keyword).
+std::vector<std::pair<std::string, std::optional<std::string>>>& partes() {
+  static std::vector<std::pair<std::string, std::optional<std::string>>> p;
+  return p;
+}
+
 /// The MDF-e's text built and stored.
 void gera() {
   edoc::TMDFe m;
   m.id_mdfe = kMDFe;
   dados().form->gerarTX2MDFe(m, 77);
+  partes().clear();
+  for (const std::string& l : m.MDFe) {
+    const std::size_t p = l.find('=');
+    if (p == std::string::npos) partes().emplace_back(l, std::nullopt);
+    else partes().emplace_back(l.substr(0, p), l.substr(p + 1));
+  }
   benchmark::DoNotOptimize(m.MDFe.size());
+}
+
+/// The same lines by plain string building, then the text.
+void monta() {
+  std::vector<std::string> lista;
+  lista.reserve(partes().size());
+  for (const auto& [nome, valor] : partes()) lista.push_back(valor ? nome + "=" + *valor : nome);
+  std::string texto;
+  for (const std::string& l : lista) texto += l + "\r\n";
+  benchmark::DoNotOptimize(texto.data());
 }
 
 void Gerenciador_TX2MDFeDoisMilDocumentos(benchmark::State& state) {
@@ -109,8 +134,10 @@ BENCHMARK(Gerenciador_TX2MDFeDoisMilDocumentos)->Unit(benchmark::kMillisecond);
 
 void Sqlite_TX2MDFeDoisMilDocumentos(benchmark::State& state) {
   const auto replay = bench::Captura(*dados().session, [] { gera(); });
-  for (auto _ : state)
+  for (auto _ : state) {
     if (!bench::Executa(state, *replay)) break;
+    monta();
+  }
   bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_TX2MDFeDoisMilDocumentos)->Unit(benchmark::kMillisecond);
