@@ -3,7 +3,9 @@
 // items each (gerarTX2NFe per note: header, references, invoice, parties,
 // items with their DI and export parts, payments, the block stored), against
 // the very statements it sent, captured from the connection and replayed
-// through the raw SQLite API with their rows read (bench::Reproducao).
+// through the raw SQLite API with their rows read (bench::Reproducao), and
+// the same blocks by plain string building (name=value lines, each block
+// joined with CR LF as it is stored).
 // Gerenciador_* / Sqlite_* is the builder's overhead (aim: 1.5x).
 #include "BancoBench.h"
 
@@ -11,8 +13,12 @@
 
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +64,7 @@ struct Dados : bench::BancoBench {
     form = platform::vcl::Create<TF_eDoc>(nullptr);
     form->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetValue(Variant(1));
     form->Q_Parametros->Open();
+    form->lblAmbiente->SetCaption("Produção");  // as the status reading leaves it
   }
   ~Dados() { form->Free(); }
   TF_eDoc* form = nullptr;
@@ -69,16 +76,47 @@ Dados& dados() {
   return d;
 }
 
+/// One line of a block: a keyword alone, or a name and its value.
+struct Linha {
+  std::string nome, valor;
+  bool campo = false;
+};
+
+/// The blocks of the last round, each line split at its first "=".
+std::vector<std::vector<Linha>>& blocos() {
+  static std::vector<std::vector<Linha>> b;
+  return b;
+}
+
 /// Every note's block built and stored.
 void gera() {
   std::size_t linhas = 0;
+  blocos().clear();
   for (int n = 0; n < dados().notas; ++n) {
     edoc::TNFe r;
     r.id_nota = kPrimeira + n;
     dados().form->gerarTX2NFe(r);
     linhas += r.NFe.size();
+    auto& b = blocos().emplace_back();
+    for (const std::string& l : r.NFe) {
+      const std::size_t p = l.find('=');
+      if (p == std::string::npos) b.push_back({l, {}, false});
+      else b.push_back({l.substr(0, p), l.substr(p + 1), true});
+    }
   }
   benchmark::DoNotOptimize(linhas);
+}
+
+/// The same blocks by plain string building: the lines, then each block's text.
+void monta() {
+  for (const auto& b : blocos()) {
+    std::vector<std::string> lista;
+    lista.reserve(b.size());
+    for (const Linha& l : b) lista.push_back(l.campo ? l.nome + "=" + l.valor : l.nome);
+    std::string texto;
+    for (const std::string& l : lista) texto += l + "\r\n";
+    benchmark::DoNotOptimize(texto.data());
+  }
 }
 
 void Gerenciador_TX2CinquentaNotas(benchmark::State& state) {
@@ -89,8 +127,10 @@ BENCHMARK(Gerenciador_TX2CinquentaNotas)->Unit(benchmark::kMillisecond);
 
 void Sqlite_TX2CinquentaNotas(benchmark::State& state) {
   const auto replay = bench::Captura(*dados().session, [] { gera(); });
-  for (auto _ : state)
+  for (auto _ : state) {
     if (!bench::Executa(state, *replay)) break;
+    monta();
+  }
   bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_TX2CinquentaNotas)->Unit(benchmark::kMillisecond);

@@ -370,6 +370,9 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// From when the technical note applies; 0 when the database gives none.
   double buscarVigenciaNotaTecnica(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
                                    const std::string& versao, int empresa);
+  /// The same on the point of sale's connection.
+  double buscarVigenciaNotaTecnicaFD(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
+                                     const std::string& versao, int empresa);
 
   // ---- NF-e transmission and state (U_eDocEnvioNFe.cpp)
   /// The send action over the work set; every error ends as red log lines.
@@ -449,6 +452,14 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void exibirPainelFalhaComunicacao(bool Exibir, const std::string& mensagem);
   /// 108 or 109 with "PARALISADO": the red line, true.
   bool verificaServicoParalisado(const std::string& resposta);
+  // For other programs (no caller in the library): the configuration reply of
+  // the NF-e (resp. NFC-e) modes, unchanged; the NF-e mode switched to a mode
+  // word with its information box, errors in the error box; the status reply
+  // after its error check (a certificate reported expired passes).
+  std::string ConsultaFormaEmissaoNFE();
+  std::string ConsultaFormaEmissaoNFCE();
+  void AlterarModoNFeParametros(const std::string& modo);
+  std::string ConsultarStatusNFeParametros();
   platform::vcl::TTimer* TimerAtualizaStatus;  ///< 180000 ms: the status button again
   platform::vcl::TTimer* TimerStandBy;         ///< controle_epec_intervalo minutes
   platform::vcl::TLabel* lblTextoDocumentosPendentes;

@@ -114,6 +114,30 @@ void TF_eDoc::comboModoCloseUp(TObject*) {
   HabilitarControleContingenciaEPEC(true);
 }
 
+std::string TF_eDoc::ConsultaFormaEmissaoNFE() { return m_conexao->Get("/ManagerAPIWeb/nfe/modo?GetConfig=1"); }
+
+std::string TF_eDoc::ConsultaFormaEmissaoNFCE() { return m_conexao->Get("/ManagerAPIWeb/nfce/modo?GetConfig=1"); }
+
+void TF_eDoc::AlterarModoNFeParametros(const std::string& modo) {
+  if (modo.empty()) return;
+  try {
+    m_conexao->Consulta("/ManagerAPIWeb/nfe/modo", {{"Modo", modo == "FS-DA" ? "FSDA" : modo}});
+    MessageDlg(maiusculas(modo) != "NORMAL" ? "Modo de Emissão alterado com sucesso para Contingência " + modo + "\r"
+                                            : "Modo de Emissão alterado com sucesso para " + modo,
+               TMsgDlgType::mtInformation, mbOK);
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Problemas ao alterar Modo!\r") + e.what(), TMsgDlgType::mtError, mbOK);
+  }
+}
+
+std::string TF_eDoc::ConsultarStatusNFeParametros() {
+  const std::string r = m_conexao->Get("/ManagerAPIWeb/nfe/status");
+  if (!verificaCertificadoVencido(r)) validaException(r);
+  return r;
+}
+
 void TF_eDoc::alterarModoNFe(const std::string& Modo) {
   const std::string palavra = Modo == "FS-DA" ? "FSDA" : Modo == "SVC-AN" ? "SVCAN" : Modo == "SVC-RS" ? "SVCRS" : Modo;
   try {

@@ -17,6 +17,7 @@
 #include "core/RotinasBanco.h"
 #include "core/utils/SHA1.h"
 #include "edoc/U_eDocTX2NFe_p.h"
+#include "edoc/pdv/Global_Library.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
@@ -230,12 +231,7 @@ void TF_eDoc::gerarExportacaoTX2NFe(std::vector<std::string>& lista, int id) {
 }
 
 void TF_eDoc::gerarObservacaoContribuinteTX2NFe(std::vector<std::string>& lista, int id) {
-  auto q = abre(*this, 
-      "SELECT O.CAMPO xCampo_Z05, O.TEXTO xTexto_Z06, O.ID_NOTA_FISCAL CHAVE\n"
-      "  FROM TALVO_NFE.NOTA_FISCAL_OBS_CONT O\n"
-      " WHERE O.ID_NOTA_FISCAL = :id_nota\n"
-      " ORDER BY O.CAMPO",
-      {{"id_nota", Variant(id)}});
+  auto q = abre(*this, tx2::kSqlObsCont, {{"id_nota", Variant(id)}});
   if (!q->IsEmpty()) adicionarCamposTX2(lista, *q);
 }
 
@@ -311,7 +307,10 @@ void TF_eDoc::gerarPagamentosTX2NFe(std::vector<std::string>& lista, int id) {
     const std::string valor = platform::Trim(l.substr(l.find('=') + 1));
     if (!valor.empty()) enviou = platform::StrToIntDef(valor, 0) == 1 ? "1" : "0";
   }
+  // The environment of the status reading; unread (country 5860), the manager's NFC-e status gives it.
   std::string ambiente = platform::Trim(lblAmbiente->Caption());
+  if (ambiente.empty())
+    ambiente = platform::Trim(ValidarStatusNFeParametros(Conexao().Get("/ManagerAPIWeb/nfce/status")).Ambiente);
   if (ambiente.empty()) ambiente = "P";
   const std::string letra = maiusculas(ambiente.substr(0, 1));
   const Variant empresa = daNota(*this, id, "NF.CODIGO_EMPRESA");
@@ -453,6 +452,18 @@ double TF_eDoc::buscarVigenciaNotaTecnica(const std::string& codigo, const std::
                                     {"AMBIENTE", Variant(ambiente)}});
   const Variant v = q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
   return v.IsClear() ? 0.0 : q->Fields(0).AsDateTime();
+}
+
+double TF_eDoc::buscarVigenciaNotaTecnicaFD(const std::string& codigo, const std::string& modelo,
+                                            const std::string& ambiente, const std::string& versao, int empresa) {
+  auto q = Global_Library::NovaQuery(tx2::kSqlVigencia);
+  q->ParamByName("CODTECNICO").SetValue(Variant(codigo));
+  q->ParamByName("EMPRESA").SetValue(Variant(empresa));
+  q->ParamByName("MODELO_DOCUMENTO").SetValue(Variant(modelo));
+  q->ParamByName("VERSAO").SetValue(Variant(versao));
+  q->ParamByName("AMBIENTE").SetValue(Variant(ambiente));
+  q->Open();
+  return q->IsEmpty() || q->Fields(0).IsNull() ? 0.0 : q->Fields(0).AsDateTime();
 }
 
 

@@ -394,10 +394,16 @@ constexpr const char* kSqlTagsNFeItem =
 #undef TX2_U10
 
 // The referenced documents, one query per kind (TIPO of the reference row);
-// B-coded fields for a layout 2 company, BA-coded ones otherwise.
+// B-coded fields for a layout 2 company, BA-coded ones otherwise. An entry
+// complement may refer to a CT-e (model 57 in its key): refCTe_BA19.
 constexpr const char* kSqlRefNFe =
     "SELECT DECODE(SUBSTR(NVL(P.VERSAO_XML, '4.00'), 1, 1), '2', R.CHAVE_ACESSO) refNFe_B13,\n"
-    "       DECODE(SUBSTR(NVL(P.VERSAO_XML, '4.00'), 1, 1), '2', NULL, R.CHAVE_ACESSO) refNFe_BA02,\n"
+    "       CASE WHEN SUBSTR(NVL(P.VERSAO_XML, '4.00'), 1, 1) <> '2'\n"
+    "             AND NOT ('%TIPO%' = 'CE' AND SUBSTR(R.CHAVE_ACESSO, 21, 2) = '57')\n"
+    "            THEN R.CHAVE_ACESSO END refNFe_BA02,\n"
+    "       CASE WHEN SUBSTR(NVL(P.VERSAO_XML, '4.00'), 1, 1) <> '2'\n"
+    "             AND '%TIPO%' = 'CE' AND SUBSTR(R.CHAVE_ACESSO, 21, 2) = '57'\n"
+    "            THEN R.CHAVE_ACESSO END refCTe_BA19,\n"
     "       R.ID_NOTA_FISCAL_REFERENCIADA CHAVE\n"
     "  FROM TALVO_NFE.NOTA_FISCAL_REFERENCIADA R, TALVO_NFE.NOTA_FISCAL NF, TALVO_NFE.PARAMETROS P\n"
     " WHERE R.ID_NOTA_FISCAL = :id_nota\n"
@@ -470,6 +476,45 @@ constexpr const char* kSqlTagsNFeDuplicatas =
     " WHERE D.ID_NOTA_FISCAL = :id_nota\n"
     "   AND D.VALOR > 0\n"
     " ORDER BY D.NUMERO, D.DATA_VENCIMENTO, D.VALOR";
+
+// The taxpayer's observation: the branch's text of the sales order (an
+// outgoing note of origin F), the early-slaughter incentive's map number of
+// the cattle purchase settled by an entry note, or the shipped container's
+// coverage value when the company's export settings ask for it; the first
+// that applies.
+constexpr const char* kSqlObsCont =
+    "SELECT O.xCampo_Z05 xCampo_Z05, O.xTexto_Z06 xTexto_Z06, O.CHAVE\n"
+    "  FROM (SELECT 1 ORDEM, 'Filial' xCampo_Z05, P.OBS_CONT xTexto_Z06, NF.ID_NOTA_FISCAL CHAVE\n"
+    "          FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.PEDIDO P\n"
+    "         WHERE NF.ID_NOTA_FISCAL = :id_nota\n"
+    "           AND NF.TIPO_DOCUMENTO = 1\n"
+    "           AND NF.ORIGEM = 'F'\n"
+    "           AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "           AND P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "           AND P.OBS_CONT IS NOT NULL\n"
+    "        UNION ALL\n"
+    "        SELECT 2, 'Precoce_MS', OC.NUMERO_MAPA_PRECOCE, NF.ID_NOTA_FISCAL\n"
+    "          FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_ENTRADA NE, TALVO_PEC.ACERTO_NOTA_FISCAL AN,\n"
+    "               TALVO_PEC.ACERTO A, TALVO_PEC.ORDEM_COMPRA_GADO OC\n"
+    "         WHERE NF.ID_NOTA_FISCAL = :id_nota\n"
+    "           AND NF.TIPO_DOCUMENTO = 0\n"
+    "           AND NE.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "           AND AN.SEQUENCIAL_NOTA_ENTRADA = NE.SEQUENCIAL_NOTA_ENTRADA\n"
+    "           AND A.ID_ACERTO = AN.ID_ACERTO\n"
+    "           AND OC.ID_ORDEM_COMPRA_GADO = A.ID_ORDEM_COMPRA_GADO\n"
+    "           AND OC.NUMERO_MAPA_PRECOCE IS NOT NULL\n"
+    "        UNION ALL\n"
+    "        SELECT 3, 'ValorContainer', TO_CHAR(C.VALOR_COBERTURA, 'FM999999999990.00'), NF.ID_NOTA_FISCAL\n"
+    "          FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.PARAMETROS_EXPORTACAO PE,\n"
+    "               TALVO_VEN.CONTAINER_PEDIDO C\n"
+    "         WHERE NF.ID_NOTA_FISCAL = :id_nota\n"
+    "           AND NF.TIPO_DOCUMENTO = 1\n"
+    "           AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "           AND PE.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
+    "           AND PE.INFORMA_VALOR_CONTAINER = 1\n"
+    "           AND C.NUMERO_PEDIDO = NS.NUMERO_PEDIDO\n"
+    "           AND C.VALOR_COBERTURA IS NOT NULL) O\n"
+    " ORDER BY O.ORDEM";
 
 constexpr const char* kSqlTagsNFeAutorizaXML =
     "SELECT CASE WHEN LENGTH(A.DOCUMENTO) = 14 THEN A.DOCUMENTO END CNPJ_GA02,\n"

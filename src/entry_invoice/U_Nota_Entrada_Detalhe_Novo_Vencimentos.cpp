@@ -220,47 +220,63 @@ void TF_Nota_Entrada_Detalhe_Novo::b_add_vencimentoClick(TObject*) {
     const Variant especie = primeiro("SELECT SEQUENCIAL_ESPECIE_DEFAULT FROM TALVO_MAT.PARAMETRO_MATERIAIS "
                                      "WHERE CODIGO_EMPRESA = :e",
                                      {{"e", N("CODIGO_EMPRESA")}});
+    // the company's kind of title-number complement, the same for every installment
+    const Variant complemento = primeiro(
+        "SELECT COMPLEMENTO_TITULO FROM TALVO_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = :e", {{"e", N("CODIGO_EMPRESA")}});
+    // One block per installment, prepared once: its key, its number, the title, its cost rows and, for the
+    // first of a rule that approves it, the approval.
+    const std::string parcela =
+        "BEGIN\n"
+        " SELECT TALVO_FIN.SQ_TITULO_PAGAR.NEXTVAL INTO :titulo FROM DUAL;\n"
+        " TALVO_FIN.COMPLEMENTO_TITULO(:nota, :complemento, :numero_complemento, :numero);\n"
+        " INSERT /*PRG #1754*/ INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_FORNECEDOR, "
+        "DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, VALOR, NUMERO_TITULO, CODIGO_EMPRESA, "
+        "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA_LOCAL, MULTA, MORA_DIARIA, DESCONTO, VALOR_PAGO, ABATIMENTO, "
+        "DESPESAS, DESCONTO_DIARIO, JUROS_MULTA, JUROS_MORA, SEQUENCIAL_ESPECIE_TITULO, ORIGEM, CODIGO_INDICE, "
+        "NUMERO_TITULO_BANCO) VALUES (:titulo, :fornecedor, :emissao, :vence, :vence, :valor, :numero, "
+        ":empresa, :nota, :local, 0, 0, 0, 0, 0, 0, 0, 0, 0, :especie, 'M', :indice, '.');\n"
+        " TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:nota, :titulo);\n";
+    const char* const aprovacao =
+        " TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
+        " UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'A'\n"
+        "  WHERE SEQUENCIAL_TITULO_PAGAR = :titulo AND NVL(SITUACAO_APROVACAO, 'N') <> 'A';\n"
+        " TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\n";
+    std::unique_ptr<TQuery> simples, aprovada;
+    auto bloco = [&](bool aprova) -> TQuery& {
+      std::unique_ptr<TQuery>& q = aprova ? aprovada : simples;
+      if (!q) {
+        q = core::NovaQuery();
+        q->SQL.SetText(parcela + (aprova ? aprovacao : "") + "END;");
+        for (const char* saida : {"titulo", "numero"}) q->ParamByName(saida).ParamType = platform::db::TParamType::ptOutput;
+        q->ParamByName("nota").SetValue(Variant(nota));
+        q->ParamByName("complemento").SetValue(complemento);
+        q->ParamByName("numero_complemento").SetValue(N("NUMERO_COMPLEMENTO"));
+        q->ParamByName("fornecedor").SetValue(credor);
+        q->ParamByName("emissao").SetValue(Variant(platform::TDateTime(entrada)));
+        q->ParamByName("empresa").SetValue(N("CODIGO_EMPRESA"));
+        q->ParamByName("local").SetValue(local);
+        q->ParamByName("especie").SetValue(especie);
+        q->ParamByName("indice").SetValue(N("CODIGO_INDICE"));
+      }
+      return *q;
+    };
     {
       platform::db::TransactionGuard tx(base());
       double acumulado = 0;
       for (regra->First(); !regra->Eof(); regra->Next()) {
         auto R = [&](const char* c) { return valor(regra->FieldByName(c).Value()); };
-        const double parcela = R("NUMERO"), ultima = R("ULTIMA_PARCELA");
+        const double numero = R("NUMERO"), ultima = R("ULTIMA_PARCELA");
         double parte;
-        if (parcela != ultima) {
+        if (numero != ultima) {
           parte = core::TruncaDecimais(R("PERCENTUAL") * devido / 100, 2);
           acumulado += parte;
         } else {
           parte = core::TruncaDecimais(devido - acumulado, 2);
         }
-        const double titulo = core::BuscaSequencia("TALVO_FIN.SQ_TITULO_PAGAR");
-        const double vence = entrada + R("DIAS_VENCIMENTO");
-        const std::string numero = NumeroTituloComplemento();
-        executa("INSERT /*PRG #1754*/ INTO TALVO_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_FORNECEDOR, "
-                "DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, VALOR, NUMERO_TITULO, CODIGO_EMPRESA, "
-                "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA_LOCAL, MULTA, MORA_DIARIA, DESCONTO, VALOR_PAGO, ABATIMENTO, "
-                "DESPESAS, DESCONTO_DIARIO, JUROS_MULTA, JUROS_MORA, SEQUENCIAL_ESPECIE_TITULO, ORIGEM, CODIGO_INDICE, "
-                "NUMERO_TITULO_BANCO) VALUES (:titulo, :fornecedor, :emissao, :vence, :vence, :valor, :numero, "
-                ":empresa, :nota, :local, 0, 0, 0, 0, 0, 0, 0, 0, 0, :especie, 'M', :indice, '.')",
-                {{"titulo", Variant(titulo)},
-                 {"fornecedor", credor},
-                 {"emissao", Variant(platform::TDateTime(entrada))},
-                 {"vence", Variant(platform::TDateTime(vence))},
-                 {"valor", Variant(parte)},
-                 {"numero", Variant(numero)},
-                 {"empresa", N("CODIGO_EMPRESA")},
-                 {"nota", Variant(nota)},
-                 {"local", local},
-                 {"especie", especie},
-                 {"indice", N("CODIGO_INDICE")}});
-        executa("BEGIN\n TALVO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:nota, :titulo);\nEND;",
-                {{"nota", Variant(nota)}, {"titulo", Variant(titulo)}});
-        if (regra->FieldByName("CRITERIO_APROVACAO_PARCELAS").AsString() == "S" && parcela == 1 && ultima > 1)
-          executa("BEGIN\n TALVO.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
-                  " UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'A'\n"
-                  "  WHERE SEQUENCIAL_TITULO_PAGAR = :titulo AND NVL(SITUACAO_APROVACAO, 'N') <> 'A';\n"
-                  " TALVO.PKG_RPL.DISABLE_REPLICATION_MODE;\nEND;",
-                  {{"titulo", Variant(titulo)}});
+        TQuery& q = bloco(regra->FieldByName("CRITERIO_APROVACAO_PARCELAS").AsString() == "S" && numero == 1 && ultima > 1);
+        q.ParamByName("vence").SetValue(Variant(platform::TDateTime(entrada + R("DIAS_VENCIMENTO"))));
+        q.ParamByName("valor").SetValue(Variant(parte));
+        q.ExecSQL();
       }
       tx.Commit();
     }

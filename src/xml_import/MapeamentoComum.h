@@ -98,9 +98,18 @@ struct Linha {
     if (!n) throw EImportacaoXML(MensagemErroImportacao("valor inválido em " + elemento + ": \"" + v + "\"", chave));
     return *n;
   }
+  /// The same, the element's path `base` + `folha` put together only for the message.
+  double doDocumento(const std::string& v, const std::string& base, const char* folha) {
+    std::optional<double> n = NumeroXML(v);
+    if (!n) return doDocumento(v, base + folha);
+    return *n;
+  }
   /// A working text: empty leaves the field unchanged.
   void deTexto(const char* campo, const std::string& v, const std::string& elemento) {
     if (!v.empty()) numero(campo, doDocumento(v, elemento));
+  }
+  void deTexto(const char* campo, const std::string& v, const std::string& base, const char* folha) {
+    if (!v.empty()) numero(campo, doDocumento(v, base, folha));
   }
   void nulo(const char* campo) { f(campo).Clear(); }
 };

@@ -30,8 +30,10 @@ using platform::db::TField;
 using platform::db::TQuery;
 using platform::db::TRxMemoryData;
 
-TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) {
-  std::unique_ptr<TQuery>& q = m_regras[sql];
+namespace {
+
+/// The kept query of slot `q`, made for `sql` the first time, closed.
+TQuery* preparada(std::unique_ptr<TQuery>& q, std::string_view sql) {
   if (!q) {
     q = std::make_unique<TQuery>();
     q->DatabaseName = "Data_Base";
@@ -39,6 +41,23 @@ TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) {
   }
   q->Close();
   return q.get();
+}
+
+}  // namespace
+
+TQuery* TF_ImportacaoXML::consultaRegra(const char* sql) { return preparada(m_regras[sql], sql); }
+
+TcxGridColumn* TF_ImportacaoXML::colunaAliquota(const char* campo) {
+  // The grid's columns live as long as the form: each is looked up once.
+  auto [it, novo] = m_colunasAliquota.try_emplace(std::string(campo), nullptr);
+  if (novo) it->second = ColunaItem(campo);
+  return it->second;
+}
+
+TQuery* TF_ImportacaoXML::consultaRegra(const std::string& sql) {
+  // A rule's statement differs by the CFOP rule found: the few texts stay prepared.
+  if (m_regrasTexto.size() > 16 && !m_regrasTexto.count(sql)) m_regrasTexto.clear();
+  return preparada(m_regrasTexto[sql], sql);
 }
 
 void TF_ImportacaoXML::recusaRegra(const std::string& texto, const char* caption) {
@@ -69,8 +88,7 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
       sql = SqlNaturezaOperacaoEntrada(c);
     }
     sql += " AND CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO ";
-    auto q = core::NovaQuery();
-    q->SQL.SetText(sql);
+    TQuery* q = consultaRegra(sql);
     q->ParamByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(core::TextoParaValor(f.AsString(), -1));
     q->Open();
     if (!q->IsEmpty() || f.AsString().empty()) return;
@@ -128,12 +146,12 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
       taxa("aliq_cofins", "AliquotaCofins", "BaseCalculoCofins");
     };
     // The tax's rate columns: read-only for an NF-e; for a CT-e editable only under a taxed situation, else 0.
-    t.FieldByName(s.campo).OnChange = [this, campo, consulta, &tipoDocumento](TField& f) {
+    const std::vector<const char*> aliquotas =
+        campo == "IcmsPara"  ? std::vector<const char*>{"AliquotaIcms"}
+        : campo == "IpiPara" ? std::vector<const char*>{"AliquotaIPI"}
+                             : std::vector<const char*>{"AliquotaPis", "AliquotaCofins"};
+    t.FieldByName(s.campo).OnChange = [this, campo, consulta, aliquotas, &tipoDocumento](TField& f) {
       if (campo == "IpiPara" && !Confere) return;
-      const std::vector<const char*> aliquotas =
-          campo == "IcmsPara"  ? std::vector<const char*>{"AliquotaIcms"}
-          : campo == "IpiPara" ? std::vector<const char*>{"AliquotaIPI"}
-                               : std::vector<const char*>{"AliquotaPis", "AliquotaCofins"};
       bool editavel = false;
       if (tipoDocumento == "CTe") {
         auto q = consulta(f.AsString());
@@ -142,10 +160,10 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
           for (const char* a : aliquotas) f.DataSet().FieldByName(a).SetAsFloat(0);
       }
       for (const char* a : aliquotas)
-        if (TcxGridColumn* c = ColunaItem(a)) c->Options.Editing = editavel;
+        if (TcxGridColumn* c = colunaAliquota(a)) c->Options.Editing = editavel;
       if (permiteAlterarAliqPISCOFINS)
         for (const char* a : {"AliquotaPis", "AliquotaCofins"})
-          if (TcxGridColumn* c = ColunaItem(a)) c->Options.Editing = true;
+          if (TcxGridColumn* c = colunaAliquota(a)) c->Options.Editing = true;
     };
   }
 }

@@ -276,6 +276,10 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   void LigaRegrasSituacoes(const std::string& tipoDocumento);
   /// The grid rules' query of the statement `sql` (one per statement text, kept with the form), closed.
   platform::db::TQuery* consultaRegra(const char* sql);
+  /// The same for a statement built at run time, kept by its text.
+  platform::db::TQuery* consultaRegra(const std::string& sql);
+  /// The item grid's column of a rate field, looked up once.
+  platform::vcl::TcxGridColumn* colunaAliquota(const char* campo);
   /// A rule's refusal: V3 raises `texto`; V2 shows nNF + " - " + texto captioned `caption` and aborts.
   [[noreturn]] void recusaRegra(const std::string& texto, const char* caption);
   /// The memo's non-blank lines into IN-list set kClausulaOrdensMemo; false when there are none.
@@ -288,6 +292,8 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   Geracao m_geracao;
   platform::Variant FSeqCategoriaEntrada;
   std::map<const void*, std::unique_ptr<platform::db::TQuery>> m_regras;
+  std::map<std::string, std::unique_ptr<platform::db::TQuery>> m_regrasTexto;
+  std::map<std::string, platform::vcl::TcxGridColumn*> m_colunasAliquota;
 };
 
 }  // namespace xml_import

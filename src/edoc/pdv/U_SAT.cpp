@@ -64,12 +64,30 @@ void TF_SAT::GerarTags(std::vector<std::string>& arquivo, platform::db::TDataSet
   }
 }
 
-// ---- the client ----------------------------------------------------------------------------------
+// ---- the form ------------------------------------------------------------------------------------
+
+TF_SAT* F_SAT = nullptr;
 
 namespace {
 
 using platform::Variant;
 using platform::db::TQuery;
+
+std::unique_ptr<TQuery> consulta(const char* sql, const char* banco = Global_Library::kAliasPDV) {
+  auto q = std::make_unique<TQuery>();
+  q->DatabaseName = banco;
+  q->SQL.SetText(sql);
+  return q;
+}
+
+/// The query reopened on `parametro`; one of the second connection says so plainly when it is missing.
+TQuery& abre(TQuery& q, const char* parametro, const Variant& valor) {
+  if (q.DatabaseName == Global_Library::kAliasPDV) Global_Library::DBXConnection();
+  q.Close();
+  q.ParamByName(parametro).SetValue(valor);
+  q.Open();
+  return q;
+}
 
 std::string texto(TQuery& q, const char* nome) {
   platform::db::TField* f = q.FindField(nome);
@@ -77,85 +95,134 @@ std::string texto(TQuery& q, const char* nome) {
   return platform::Trim(f->AsString());
 }
 
-std::unique_ptr<TQuery> abre(const char* sql, const char* parametro, const Variant& valor, TTipoConexao tipo) {
-  auto q = Global_Library::NovaQuery(sql, tipo);
-  q->ParamByName(parametro).SetValue(valor);
-  q->Open();
-  return q;
-}
-
 const char* kSemComunicacao =
     "Os parâmetros de comunicação do SAT não estão informados na Tela Parametros de PDV, aba SAT.";
 
 }  // namespace
 
-struct TSAT::Impl {
+struct TF_SAT::Impl {
   platform::http::TIdHTTP http;
   TConexaoManager conexao{http};
-  TTipoConexao tipo = TTipoConexao::tcDBE;
 };
 
-TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao) : d(std::make_unique<Impl>()) {
-  d->tipo = tipoConexao;
-  auto q = abre(sat::kSqlPdvCupom, "ID_CUPOM", Variant(id_cupom), tipoConexao);
-  if (q->IsEmpty()) throw platform::Exception("Cupom " + platform::FloatToStr(id_cupom) + " não encontrado.");
-  FPortaSat = texto(*q, "SAT_PORTA");
-  FIpSat = texto(*q, "SAT_IP");
-  FSequencialPDV = q->FieldByName("SEQUENCIAL_PDV").AsFloat();
-  FNumeroCupom = texto(*q, "NUMERO_CUPOM");
-  FDelimitador = texto(*q, "SAT_DELIMITADOR");
-  FNomeImpressora = texto(*q, "NFCE_IMPRESSORA");
-  FSerie = texto(*q, "SAT_SERIE");
-  FFormaImpressao = texto(*q, "FORMA_IMPRESSAO");
+TF_SAT::TF_SAT(platform::vcl::TComponent* owner) : TForm(owner), d(std::make_unique<Impl>()) {
+  SetName("F_SAT");
+  SetCaption("SAT");
+  Q_PDV_CUPOM = consulta(sat::kSqlPdvCupom);
+  Q_PDV_CUPOM_DBE = consulta(sat::kSqlPdvCupom, "Data_Base");
+  Q_TagsSAT = consulta(sat::kSqlTagsSAT);
+  Q_TagsSatItem = consulta(sat::kSqlTagsSatItem);
+  Q_TagsSAT_Soma_Totais = consulta(sat::kSqlTagsSATSomaTotais);
+  Q_TagsRecebCupom = consulta(sat::kSqlTagsRecebCupom);
+  Q_PARAMETRO_PDV = consulta(sat::kSqlParametroPdv);
+}
+
+TF_SAT::~TF_SAT() = default;
+
+platform::http::TIdHTTP& TF_SAT::IdHTTP1() { return d->http; }
+TConexaoManager& TF_SAT::Conexao() { return d->conexao; }
+
+void TF_SAT::FechaConsultas() {
+  for (TQuery* q : {Q_PDV_CUPOM.get(), Q_PDV_CUPOM_DBE.get(), Q_TagsSAT.get(), Q_TagsSatItem.get(),
+                    Q_TagsSAT_Soma_Totais.get(), Q_TagsRecebCupom.get(), Q_PARAMETRO_PDV.get()})
+    q->Close();
+}
+
+// ---- the client ----------------------------------------------------------------------------------
+
+namespace {
+
+int& clientesVivos() {
+  static int n = 0;
+  return n;
+}
+
+}  // namespace
+
+struct TSAT::Uso {
+  Uso() {
+    form();
+    ++clientesVivos();
+  }
+  ~Uso() {
+    if (--clientesVivos() == 0) platform::vcl::FreeAndNil(F_SAT);
+  }
+  Uso(const Uso&) = delete;
+  Uso& operator=(const Uso&) = delete;
+  /// The form (made again should someone have freed it meanwhile).
+  TF_SAT& form() {
+    if (!F_SAT) F_SAT = platform::vcl::Create<TF_SAT>(nullptr);
+    return *F_SAT;
+  }
+};
+
+struct TSAT::Configuracao {
+  core::TConfiguracaoEDoc c;
+};
+
+TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao)
+    : FTipoConexao(tipoConexao), FUso(std::make_unique<Uso>()), FConfiguracao(std::make_unique<Configuracao>()) {
+  TF_SAT& f = FUso->form();
+  TQuery& q = abre(tipoConexao == TTipoConexao::tcDBE ? *f.Q_PDV_CUPOM : *f.Q_PDV_CUPOM_DBE, "ID_CUPOM",
+                   Variant(id_cupom));
+  if (q.IsEmpty()) throw platform::Exception("Cupom " + platform::FloatToStr(id_cupom) + " não encontrado.");
+  lePontoDeVenda(q);
+  FNumeroCupom = texto(q, "NUMERO_CUPOM");
   FIdCupom = platform::FloatToStr(id_cupom);
   if (FPortaSat.empty() || FIpSat.empty()) throw platform::Exception(kSemComunicacao);
   if (FDelimitador.empty())
     throw platform::Exception("O delimitador de campo utilizado na leitura do arquivo de retorno não está configurado "
                               "na talvo_pdv.parametros campo sat_delimitador.");
-  if (texto(*q, "CNPJ_SOFTWARE_HOUSE").empty())
+  if (texto(q, "CNPJ_SOFTWARE_HOUSE").empty())
     throw platform::Exception("O CNPJ da Software House não está parametrizado.");
-  if (texto(*q, "SAT_VERSAO").empty()) throw platform::Exception("A versão do SAT utilizado não está parametrizada.");
-  if (texto(*q, "SAT_ID_MODELO_DOCUMENTO").empty())
+  if (texto(q, "SAT_VERSAO").empty()) throw platform::Exception("A versão do SAT utilizado não está parametrizada.");
+  if (texto(q, "SAT_ID_MODELO_DOCUMENTO").empty())
     throw platform::Exception("O modelo de documento utilizado para o SAT não está parametrizado.");
-  if (texto(*q, "SAT_SIGN_AC").empty()) throw platform::Exception("A assinatura do SAT não está parametrizada.");
-  if (q->FieldByName("INFORMADO_CLIENTE").AsInteger() == 1) {
-    if (texto(*q, "CLI_UF").empty())
+  if (texto(q, "SAT_SIGN_AC").empty()) throw platform::Exception("A assinatura do SAT não está parametrizada.");
+  if (q.FieldByName("INFORMADO_CLIENTE").AsInteger() == 1) {
+    if (texto(q, "CLI_UF").empty())
       throw platform::Exception(
           "A UF do cliente não foi informada. Por favor verifique se o CEP do cliente está cadastrado.");
-    if (texto(*q, "CLI_MUNI").empty())
+    if (texto(q, "CLI_MUNI").empty())
       throw platform::Exception("O município do cliente não foi informado. Por favor verifique se o município está "
                                 "informado no cadastro do cliente.");
-    if (texto(*q, "CLI_BAIRRO").empty())
+    if (texto(q, "CLI_BAIRRO").empty())
       throw platform::Exception("O bairro do cliente não foi informado. Por favor verifique se o bairro está informado "
                                 "no cadastro do cliente.");
-    if (texto(*q, "CLI_END").empty())
+    if (texto(q, "CLI_END").empty())
       throw platform::Exception("O endereço do cliente não foi informado. Por favor verifique se o endereço está "
                                 "informado no cadastro do cliente.");
   }
-  conecta(q->FieldByName("CODIGO_EMPRESA").AsFloat());
+  conecta(q.FieldByName("CODIGO_EMPRESA").AsFloat());
 }
 
-TSAT::TSAT(double sequencialPDV) : d(std::make_unique<Impl>()) {
-  auto q = abre(sat::kSqlParametroPdv, "SEQUENCIAL_PDV", Variant(sequencialPDV), TTipoConexao::tcDBE);
-  if (!q->IsEmpty()) {
-    FPortaSat = texto(*q, "SAT_PORTA");
-    FIpSat = texto(*q, "SAT_IP");
-    FSequencialPDV = q->FieldByName("SEQUENCIAL_PDV").AsFloat();
-    FNomeImpressora = texto(*q, "NFCE_IMPRESSORA");
-    FSerie = texto(*q, "SAT_SERIE");
-    FFormaImpressao = texto(*q, "FORMA_IMPRESSAO");
-    FDelimitador = texto(*q, "SAT_DELIMITADOR");
-  }
+TSAT::TSAT(double sequencialPDV) : FUso(std::make_unique<Uso>()), FConfiguracao(std::make_unique<Configuracao>()) {
+  TQuery& q = abre(*FUso->form().Q_PARAMETRO_PDV, "SEQUENCIAL_PDV", Variant(sequencialPDV));
+  if (!q.IsEmpty()) lePontoDeVenda(q);
   if (FPortaSat.empty() || FIpSat.empty()) throw platform::Exception(kSemComunicacao);
-  conecta(q->FieldByName("CODIGO_EMPRESA").AsFloat());
+  conecta(q.FieldByName("CODIGO_EMPRESA").AsFloat());
 }
 
-TSAT::~TSAT() = default;
+void TSAT::lePontoDeVenda(TQuery& q) {
+  FPortaSat = texto(q, "SAT_PORTA");
+  FIpSat = texto(q, "SAT_IP");
+  FSequencialPDV = q.FieldByName("SEQUENCIAL_PDV").AsFloat();
+  FNomeImpressora = texto(q, "NFCE_IMPRESSORA");
+  FSerie = texto(q, "SAT_SERIE");
+  FFormaImpressao = texto(q, "FORMA_IMPRESSAO");
+  FDelimitador = texto(q, "SAT_DELIMITADOR");
+}
 
-// The SAT's address with the manager's login of the company's points of sale.
+TSAT::~TSAT() {
+  if (F_SAT) F_SAT->FechaConsultas();
+}
+
+// The SAT's address with the manager's login of the company's points of sale; a setting missing raises here.
 void TSAT::conecta(double empresa) {
-  auto q = abre(sat::kSqlCredenciais, "EMPRESA", Variant(empresa), d->tipo);
-  core::TConfiguracaoEDoc c;
+  auto q = Global_Library::NovaQuery(sat::kSqlCredenciais, FTipoConexao);
+  q->ParamByName("EMPRESA").SetValue(Variant(empresa));
+  q->Open();
+  core::TConfiguracaoEDoc& c = FConfiguracao->c;
   c.Host = Variant(FIpSat);
   c.Porta = Variant(FPortaSat);
   if (!q->IsEmpty()) {
@@ -165,7 +232,13 @@ void TSAT::conecta(double empresa) {
     c.Cnpj = texto(*q, "CNPJ");
   }
   c.Delimitador = FDelimitador.empty() ? Variant::Null() : Variant(FDelimitador);
-  d->conexao.Configura(c);
+  conexao();
+}
+
+TConexaoManager& TSAT::conexao() {
+  TConexaoManager& k = FUso->form().Conexao();
+  k.Configura(FConfiguracao->c);
+  return k;
 }
 
 std::vector<std::string> TSAT::campos(const std::string& r) const {
@@ -236,18 +309,19 @@ void TSAT::GerarTX2Sat(int, TNFCe& rCFe, platform::db::TDataSet* q_Parametros, p
   try {
     rCFe.NFCe = {"Formato=tx2", "IdIntegracao=" + FIdCupom, "INCLUIR"};
     const Variant id(rCFe.id_NFCe);
-    auto tags = abre(sat::kSqlTagsSAT, "P_ID_CUPOM", id, d->tipo);
-    if (!tags->IsEmpty()) TF_SAT::GerarTags(rCFe.NFCe, *tags);
-    auto itens = abre(sat::kSqlTagsSatItem, "P_ID_CUPOM", id, d->tipo);
-    for (itens->First(); !itens->Eof(); itens->Next()) {
+    TF_SAT& f = FUso->form();
+    TQuery& tags = abre(*f.Q_TagsSAT, "P_ID_CUPOM", id);
+    if (!tags.IsEmpty()) TF_SAT::GerarTags(rCFe.NFCe, tags);
+    TQuery& itens = abre(*f.Q_TagsSatItem, "P_ID_CUPOM", id);
+    for (itens.First(); !itens.Eof(); itens.Next()) {
       rCFe.NFCe.push_back("INCLUIRITEM");
-      TF_SAT::GerarTags(rCFe.NFCe, *itens);
+      TF_SAT::GerarTags(rCFe.NFCe, itens);
       rCFe.NFCe.push_back("SALVARITEM");
     }
-    auto recebimentos = abre(sat::kSqlTagsRecebCupom, "P_ID_CUPOM", id, d->tipo);
-    for (recebimentos->First(); !recebimentos->Eof(); recebimentos->Next()) {
+    TQuery& recebimentos = abre(*f.Q_TagsRecebCupom, "P_ID_CUPOM", id);
+    for (recebimentos.First(); !recebimentos.Eof(); recebimentos.Next()) {
       rCFe.NFCe.push_back("INCLUIRPARTE=PAGAMENTO");
-      TF_SAT::GerarTags(rCFe.NFCe, *recebimentos);
+      TF_SAT::GerarTags(rCFe.NFCe, recebimentos);
       rCFe.NFCe.push_back("SALVARPARTE=PAGAMENTO");
     }
     if (q_Parametros && q_Parametros->Active() && !q_Parametros->IsEmpty()) {
@@ -269,10 +343,10 @@ TRetornoManager TSAT::enviarCFESat(int vExisteCST900, TNFCe& rCFe, platform::db:
     GerarTX2Sat(vExisteCST900, rCFe, q_Parametros, mmFita);
     std::string tx2;
     for (const std::string& l : rCFe.NFCe) tx2 += l + "\r\n";
-    const std::string r = d->conexao.PostTexto("/ManagerAPIWeb/nfce/envia", tx2);
+    const std::string r = conexao().PostTexto("/ManagerAPIWeb/nfce/envia", tx2);
     try {
       auto q = Global_Library::NovaQuery("BEGIN UPDATE TALVO_PDV.CUPOM SET TXT2 = :TXT2 WHERE ID_CUPOM = :ID; COMMIT; END;",
-                                         d->tipo);
+                                         FTipoConexao);
       q->ParamByName("TXT2").SetValue(Variant(tx2));
       q->ParamByName("ID").SetValue(Variant(rCFe.id_NFCe));
       q->ExecSQL();
@@ -294,7 +368,7 @@ TRetornoManager TSAT::enviarCFESat(int vExisteCST900, TNFCe& rCFe, platform::db:
 }
 
 TRetornoManager TSAT::ConsultarCFeSAT() {
-  const std::string r = d->conexao.Consulta("/ManagerAPIWeb/nfce/consultaoffline",
+  const std::string r = conexao().Consulta("/ManagerAPIWeb/nfce/consultaoffline",
                                             {{"consulta", "sat"}, {"filtro", "idintegracao=" + FIdCupom}});
   if (platform::Trim(r).empty())
     throw platform::Exception("Problema ao Consultar CFe no SAT: O retorno não foi preenchido pelo SAT");
@@ -332,7 +406,7 @@ void TSAT::atualizarCupomSat(const std::string& situacao) {
         "   WHERE ID_CUPOM = :ID_CUPOM AND NVL(SITUACAO, '-') <> :SITUACAO;\n"
         "  COMMIT;\n"
         "END;",
-        d->tipo);
+        FTipoConexao);
     q->ParamByName("SITUACAO").SetAsString(situacao);
     q->ParamByName("CHAVE").SetAsString(FChave);
     q->ParamByName("NUMERO").SetValue(FNumeroCupomConsulta.empty() ? Variant::Null() : Variant(FNumeroCupomConsulta));
@@ -346,7 +420,7 @@ void TSAT::atualizarCupomSat(const std::string& situacao) {
 }
 
 TRetornoManager TSAT::CancelarCFESAT(const std::string& Chave_Acesso, const std::string&) {
-  const std::string r = d->conexao.PostTexto("/ManagerAPIWeb/nfce/cancela", "chavenota=" + Chave_Acesso);
+  const std::string r = conexao().PostTexto("/ManagerAPIWeb/nfce/cancela", "chavenota=" + Chave_Acesso);
   verificarExcecaoSat(r);
   lerRetornoCancelamentoSat(r);
   TRetornoManager m;
@@ -362,20 +436,21 @@ TRetornoManager TSAT::CancelarCFESAT(const std::string& Chave_Acesso, const std:
 
 std::string TSAT::ImprimirCFE(const std::string& chaveAcesso) {
   try {
+    TConexaoManager& k = conexao();
     if (FFormaImpressao == "E")
-      return d->conexao.Get("/ManagerAPIWeb/nfce/imprime?ChaveNota=" + CodificaCampo(chaveAcesso) +
+      return k.Get("/ManagerAPIWeb/nfce/imprime?ChaveNota=" + CodificaCampo(chaveAcesso) +
                             "&Url=0&ModoImpressao=impressora" +
                             (FNomeImpressora.empty() ? std::string() : "&Impressora=" + CodificaCampo(FNomeImpressora)) +
                             "&quantidade=1");
     const std::string endereco =
-        platform::Trim(d->conexao.Get("/ManagerAPIWeb/nfce/imprime?ChaveNota=" + CodificaCampo(chaveAcesso) +
+        platform::Trim(k.Get("/ManagerAPIWeb/nfce/imprime?ChaveNota=" + CodificaCampo(chaveAcesso) +
                                       "&Url=1&ModoImpressao=PDF"));
     // Only a file of the SAT service itself is fetched with its cookie.
-    const std::string& base = d->conexao.ServerURL();
+    const std::string& base = k.ServerURL();
     if (endereco.compare(0, base.size() + 1, base + "/") != 0)
       throw platform::Exception("O endereço do PDF do CF-e não pertence ao serviço do SAT: " + endereco);
     const std::string arquivo = platform::os::PrivateTempDir() + "/" + CodificaCampo(chaveAcesso) + ".pdf";
-    GravaArquivoInteiro(arquivo, d->http.Get(endereco));
+    GravaArquivoInteiro(arquivo, FUso->form().IdHTTP1().Get(endereco));
     platform::os::Shell().Print(arquivo, "");
     return endereco;
   } catch (const std::exception& e) {

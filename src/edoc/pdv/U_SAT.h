@@ -1,4 +1,4 @@
-// U_SAT.h - the CF-e SAT client (TSAT) and its companion (TF_SAT).
+// U_SAT.h - the CF-e SAT client (TSAT) and its companion form (TF_SAT).
 //
 // The SAT service of the manager's provider runs per point of sale, at the
 // point of sale's own address (SAT_IP, SAT_PORTA of TALVO_PDV.PDV), under
@@ -12,10 +12,19 @@
 //   consult       key D - D status D - D yyyy-mm-dd D hh:mm:ss D number D - D - D description
 //   error         any text holding "EXCEPTION": lead D name D message
 // A reply without D is a delimiter mismatch between this system and the service.
+//
+// The form F_SAT holds the queries and the HTTP client every client works
+// through; it is never shown. Its life:
+//   1. none        F_SAT is nullptr
+//   2. in use      the first TSAT creates it (no owner); each further TSAT joins it
+//   3. none again  the last TSAT to go closes its queries and frees it
+// A client sets the form's connection to its own point of sale before each
+// request, so two clients alive at once never send to the other's SAT.
 #pragma once
 
 #include "edoc/U_eDoc.h"
 #include "platform/Exception.h"
+#include "platform/vcl/Forms.h"
 
 #include <memory>
 #include <string>
@@ -23,17 +32,48 @@
 
 namespace platform::db {
 class TDataSet;
+class TQuery;
+}
+namespace platform::http {
+class TIdHTTP;
 }
 
 namespace edoc {
 
-class TF_SAT {
+class TF_SAT : public platform::vcl::TForm {
  public:
+  explicit TF_SAT(platform::vcl::TComponent* owner = nullptr);
+  ~TF_SAT() override;
+  VCL_CLASS(TF_SAT, TForm)
+
+  /// The coupon with its point of sale, its SAT settings and its consumer (the second connection).
+  std::unique_ptr<platform::db::TQuery> Q_PDV_CUPOM;
+  /// The same on the main connection ("Data_Base").
+  std::unique_ptr<platform::db::TQuery> Q_PDV_CUPOM_DBE;
+  std::unique_ptr<platform::db::TQuery> Q_TagsSAT, Q_TagsSatItem, Q_TagsRecebCupom;
+  /// The sale's discount, surcharge and taxes as totals: not written, the discount and surcharge go
+  /// over the items.
+  std::unique_ptr<platform::db::TQuery> Q_TagsSAT_Soma_Totais;
+  /// A point of sale's SAT settings.
+  std::unique_ptr<platform::db::TQuery> Q_PARAMETRO_PDV;
+  platform::http::TIdHTTP& IdHTTP1();
+  /// The manager's connection over IdHTTP1 (address and cookie as the last Configura left them).
+  TConexaoManager& Conexao();
+  /// Closes every query.
+  void FechaConsultas();
+
   /// Accented letters as plain ones ("Açúcar" -> "Acucar"), "º" and "ª" as "."; the rest as it is.
   static std::string ReplaceCaracteres(const std::string& value);
   /// name=value of each non-null column before the first named FIM (all of them without one).
   static void GerarTags(std::vector<std::string>& arquivo, platform::db::TDataSet& Q_Tags);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
 };
+
+/// The one instance, while a client lives (nullptr otherwise).
+extern TF_SAT* F_SAT;
 
 /// The SAT has no record of the coupon.
 class TRegistroNaoEncontrado : public platform::Exception {
@@ -43,7 +83,8 @@ class TRegistroNaoEncontrado : public platform::Exception {
 
 class TSAT {
  public:
-  /// A client for the coupon: its point of sale's SAT and the checks of a sale, in order.
+  /// A client for the coupon: its point of sale's SAT and the checks of a sale, in order. The
+  /// consumer's address is the rural property's, else the client's with the city and state of its CEP.
   TSAT(double id_cupom, TTipoConexao tipoConexao);
   /// A client for a point of sale (no coupon).
   explicit TSAT(double sequencialPDV);
@@ -70,7 +111,11 @@ class TSAT {
   const std::string& Serie() const { return FSerie; }
 
  private:
+  /// The point of sale's SAT: address, printer, series, print way, delimiter.
+  void lePontoDeVenda(platform::db::TQuery& q);
   void conecta(double empresa);
+  /// F_SAT's connection set to this client's SAT.
+  TConexaoManager& conexao();
   void lerRetornoEnvioSat(const std::string& r);
   void lerRetornoCancelamentoSat(const std::string& r);
   void lerRetornoConsultaSat(const std::string& r);
@@ -80,8 +125,11 @@ class TSAT {
   std::string FPortaSat, FIpSat, FSerie, FIdCupom, FDelimitador, FDescricao, FChave, FNumeroCupom, FProtocolo, FStat,
       FNumeroCupomConsulta, FNomeImpressora, FFormaImpressao, FDataEmissao, FHoraEmissao;
   double FSequencialPDV = 0;
-  struct Impl;
-  std::unique_ptr<Impl> d;
+  TTipoConexao FTipoConexao = TTipoConexao::tcDBE;
+  struct Uso;  ///< F_SAT joined while the client lives, left also when a constructor raises
+  std::unique_ptr<Uso> FUso;
+  struct Configuracao;
+  std::unique_ptr<Configuracao> FConfiguracao;
 };
 
 }  // namespace edoc

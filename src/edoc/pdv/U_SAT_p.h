@@ -7,14 +7,27 @@ namespace edoc::sat {
 #define SAT_V2(x) "TALVO_PDV.FORMAT_VALOR_NFCE(" x ", 2)"
 #define SAT_ANONIMO "(C.CPF = '00000000000')"
 #define SAT_HOMOLOGACAO "(P.IDENTIFICACAO_AMBIENTE_NFCE = 2)"
+// The consumer's address: the coupon's rural property's when it has one, else the client's street and
+// district with the city and state that its CEP names (TALVO_FIN.CEP, TALVO_FIN.CIDADE).
+#define SAT_PROPRIEDADE "(C.ID_PROPRIEDADE_RURAL IS NOT NULL)"
+#define SAT_CIDADE_CEP(col)                                                                             \
+  "(SELECT CI." col " FROM TALVO_FIN.CEP CE, TALVO_FIN.CIDADE CI\n"                                     \
+  "  WHERE CE.CEP = TALVO_PDV.SO_NUMERO(D.CEP) AND CI.ID_CIDADE = CE.ID_CIDADE)"
+#define SAT_CLI_END "CASE WHEN " SAT_PROPRIEDADE " THEN R.ENDERECO ELSE D.ENDERECO END"
+#define SAT_CLI_NUMERO "CASE WHEN " SAT_PROPRIEDADE " THEN R.NUMERO ELSE D.NUMERO END"
+#define SAT_CLI_BAIRRO "CASE WHEN " SAT_PROPRIEDADE " THEN R.BAIRRO ELSE D.BAIRRO END"
+#define SAT_CLI_MUNI "CASE WHEN " SAT_PROPRIEDADE " THEN R.CIDADE ELSE " SAT_CIDADE_CEP("DESCRICAO") " END"
+#define SAT_CLI_UF "CASE WHEN " SAT_PROPRIEDADE " THEN R.UF ELSE " SAT_CIDADE_CEP("UF") " END"
 
 constexpr const char* kSqlPdvCupom =
     "SELECT C.SEQUENCIAL_PDV, C.NUMERO_CUPOM, C.CHAVE_ACESSO, C.SITUACAO, C.CRIACAO_USER, C.TIPO_EMISSAO_NFCE,\n"
     "       C.CODIGO_EMPRESA, V.NFCE_IMPRESSORA, V.SAT_SERIE, V.SAT_PORTA, V.SAT_IP, V.SAT_VERSAO, V.SAT_SIGN_AC,\n"
     "       V.FORMA_IMPRESSAO, P.SAT_DELIMITADOR, P.CNPJ_SOFTWARE_HOUSE, PE.SAT_ID_MODELO_DOCUMENTO,\n"
     "       DECODE(C.CPF, '00000000000', 0, 1) INFORMADO_CLIENTE,\n"
-    "       NVL(R.ENDERECO, D.ENDERECO) CLI_END, NVL(R.BAIRRO, D.BAIRRO) CLI_BAIRRO,\n"
-    "       NVL(R.CIDADE, D.CIDADE) CLI_MUNI, NVL(R.UF, D.UF) CLI_UF\n"
+    "       " SAT_CLI_END " CLI_END,\n"
+    "       " SAT_CLI_BAIRRO " CLI_BAIRRO,\n"
+    "       " SAT_CLI_MUNI " CLI_MUNI,\n"
+    "       " SAT_CLI_UF " CLI_UF\n"
     "  FROM TALVO_PDV.CUPOM C, TALVO_PDV.PDV V, TALVO_PDV.PARAMETROS P, TALVO_PDV.PARAMETRO_EMPRESA PE,\n"
     "       TALVO_VEN.ENTIDADE D, TALVO_PDV.PROPRIEDADE_RURAL R\n"
     " WHERE C.ID_CUPOM = :ID_CUPOM\n"
@@ -53,12 +66,12 @@ constexpr const char* kSqlTagsSAT =
     "       CASE WHEN R.CNPJ IS NULL AND LENGTH(C.CPF) < 14 AND NOT " SAT_ANONIMO " AND NVL(D.UF, '-') <> 'EX'\n"
     "            THEN C.CPF END CPF_E03,\n"
     "       NVL(R.NOME, D.NOME) XNOME_E04,\n"
-    "       CASE WHEN NOT " SAT_ANONIMO " THEN NVL(R.ENDERECO, D.ENDERECO) END xLgr_G02,\n"
-    "       CASE WHEN NOT " SAT_ANONIMO " THEN NVL(NVL(R.NUMERO, D.NUMERO), 'S/N') END nro_G03,\n"
+    "       CASE WHEN NOT " SAT_ANONIMO " THEN " SAT_CLI_END " END xLgr_G02,\n"
+    "       CASE WHEN NOT " SAT_ANONIMO " THEN NVL(" SAT_CLI_NUMERO ", 'S/N') END nro_G03,\n"
     "       NULL xCpl_G04,\n"
-    "       CASE WHEN NOT " SAT_ANONIMO " THEN NVL(R.BAIRRO, D.BAIRRO) END xBairro_G05,\n"
-    "       CASE WHEN NOT " SAT_ANONIMO " THEN NVL(R.CIDADE, D.CIDADE) END xMun_G06,\n"
-    "       CASE WHEN NOT " SAT_ANONIMO " THEN NVL(R.UF, D.UF) END UF_G07,\n"
+    "       CASE WHEN NOT " SAT_ANONIMO " THEN " SAT_CLI_BAIRRO " END xBairro_G05,\n"
+    "       CASE WHEN NOT " SAT_ANONIMO " THEN " SAT_CLI_MUNI " END xMun_G06,\n"
+    "       CASE WHEN NOT " SAT_ANONIMO " THEN " SAT_CLI_UF " END UF_G07,\n"
     "       " SAT_V2("(SELECT CASE WHEN NVL(SUM(I.VALOR_TRIBUTOS_APROX), 0) > 0 THEN SUM(I.VALOR_TRIBUTOS_APROX)\n"
     "                          ELSE NVL(SUM(I.VALOR_TRIBUTOS), 0) END\n"
     "                     FROM TALVO_PDV.CUPOM_ITEM I WHERE I.ID_CUPOM = C.ID_CUPOM)") " vCFeLei12741_W22,\n"
@@ -71,6 +84,18 @@ constexpr const char* kSqlTagsSAT =
 
 // PIS and COFINS: a base and rate for CST 01, 02 and those outside 01-04 and 06-09; quantities for 03.
 #define SAT_ALIQUOTA(cst) "(" cst " IN ('01', '02') OR " cst " NOT IN ('01', '02', '03', '04', '06', '07', '08', '09'))"
+
+// The sale's discount or surcharge (column col of the coupon) spread over its items by their totals,
+// to the cent; the last item takes what the rounding left, so the items add up to the sale's value.
+#define SAT_RATEIO(col)                                                                                       \
+  "CASE WHEN I.SEQUENCIAL_INS = (SELECT MAX(I2.SEQUENCIAL_INS) FROM TALVO_PDV.CUPOM_ITEM I2\n"                \
+  "                               WHERE I2.ID_CUPOM = I.ID_CUPOM)\n"                                           \
+  "     THEN NVL(C." col ", 0) - NVL((SELECT SUM(ROUND(NVL(C." col ", 0) * I2.VALOR_TOTAL / NULLIF(T.TOTAL, 0), 2))\n" \
+  "                                     FROM TALVO_PDV.CUPOM_ITEM I2\n"                                       \
+  "                                    WHERE I2.ID_CUPOM = I.ID_CUPOM AND I2.SEQUENCIAL_INS < I.SEQUENCIAL_INS), 0)\n" \
+  "     ELSE NVL(ROUND(NVL(C." col ", 0) * I.VALOR_TOTAL / NULLIF(T.TOTAL, 0), 2), 0) END"
+#define SAT_DESCONTO "(NVL(I.VALOR_DESCONTO, 0) + " SAT_RATEIO("VALOR_DESCONTO") ")"
+#define SAT_ACRESCIMO "(NVL(I.VALOR_ACRESCIMO, 0) + " SAT_RATEIO("VALOR_ACRESCIMO") ")"
 
 constexpr const char* kSqlTagsSatItem =
     "SELECT TO_CHAR((SELECT COUNT(*) FROM TALVO_PDV.CUPOM_ITEM I3\n"
@@ -85,8 +110,8 @@ constexpr const char* kSqlTagsSatItem =
     "       TALVO_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) qCom_I08,\n"
     "       " SAT_V2("I.VALOR_UNITARIO") " vUnCom_I09,\n"
     "       'A' indRegra_I11,\n"
-    "       CASE WHEN NVL(I.VALOR_DESCONTO, 0) <> 0 THEN " SAT_V2("I.VALOR_DESCONTO") " END vDesc_I12,\n"
-    "       CASE WHEN NVL(I.VALOR_ACRESCIMO, 0) <> 0 THEN " SAT_V2("I.VALOR_ACRESCIMO") " END vOutro_I13,\n"
+    "       CASE WHEN " SAT_DESCONTO " <> 0 THEN " SAT_V2(SAT_DESCONTO) " END vDesc_I12,\n"
+    "       CASE WHEN " SAT_ACRESCIMO " <> 0 THEN " SAT_V2(SAT_ACRESCIMO) " END vOutro_I13,\n"
     "       " SAT_V2("CASE WHEN NVL(I.VALOR_TRIBUTOS_APROX, 0) > 0 THEN I.VALOR_TRIBUTOS_APROX\n"
     "                      ELSE NVL(I.VALOR_TRIBUTOS, 0) END") " VITEM12741_M02,\n"
     "       TO_CHAR(DECODE(I.ORIGEM, 9, 0, NVL(I.ORIGEM, 0))) Orig_N06,\n"
@@ -109,9 +134,16 @@ constexpr const char* kSqlTagsSatItem =
     "       NULL vDeducISSQN_U02, NULL vAliq_U04, NULL cMunFG_U06, NULL cListServ_U07, NULL cServTribMun_U08,\n"
     "       NULL cNatOp_U09, NULL indIncFisc_U10, NULL infAdProd_V01,\n"
     "       NULL FIM\n"
-    "  FROM TALVO_PDV.CUPOM_ITEM I\n"
-    " WHERE I.ID_CUPOM = :P_ID_CUPOM\n"
+    "  FROM TALVO_PDV.CUPOM_ITEM I, TALVO_PDV.CUPOM C,\n"
+    "       (SELECT I3.ID_CUPOM, SUM(I3.VALOR_TOTAL) TOTAL FROM TALVO_PDV.CUPOM_ITEM I3\n"
+    "         WHERE I3.ID_CUPOM = :P_ID_CUPOM GROUP BY I3.ID_CUPOM) T\n"
+    " WHERE I.ID_CUPOM = :P_ID_CUPOM AND C.ID_CUPOM = I.ID_CUPOM AND T.ID_CUPOM = I.ID_CUPOM\n"
     " ORDER BY I.SEQUENCIAL_INS";
+
+/// The sale's totals group; not written (see SAT_RATEIO).
+constexpr const char* kSqlTagsSATSomaTotais =
+    "SELECT NULL vDescSubTot_W20, NULL vAcresSubtot_W21, NULL vCFeLei12741_W22, NULL FIM\n"
+    "  FROM TALVO_PDV.CUPOM C WHERE C.ID_CUPOM = :P_ID_CUPOM";
 
 // Card-terminal receipts but cash, manual receipts but cash, then the manual cash with its change.
 constexpr const char* kSqlTagsRecebCupom =

@@ -18,9 +18,10 @@ const std::string kSeparador(40, '-');
 platform::db::TQuery& abreCupom(TF_eDoc& f, double id);
 void setarCupomProcessamento(double id);
 void setarCupomDigitacao(double id);
-void setarCupomDenegado(double id);
 void setarCupomNaoTransmitido(double id);
 void setarCupomAutorizado(const TRetornoManager& r);
+/// G with the reply's authorised data.
+void setarCupomDenegado(const TRetornoManager& r);
 /// C with date ("dd/mm/yyyy hh:nn:ss"), reason and user; committed only when `confirma`
 /// (else the caller's transaction decides).
 void gravarCancelamentoCupom(double id, const std::string& data, const std::string& motivo, const std::string& usuario,

@@ -118,25 +118,36 @@ void setarCupomProcessamento(double id) {
 void setarCupomDigitacao(double id) {
   setarCupomSituacao(id, "D", "Problemas ao setar a situação da NFCe para Digitação\r");
 }
-void setarCupomDenegado(double id) {
-  setarCupomSituacao(id, "G", "Problemas ao setar a situação da NFCe para Denegada!\r");
-}
 void setarCupomNaoTransmitido(double id) {
   setarCupomSituacao(id, "B", "Problemas ao setar a situação da NFCe para Não Transmitido\r");
 }
-void setarCupomAutorizado(const TRetornoManager& r) {
-  estado("Ocorreu o seguinte erro ao atualizar a NFCe com autorizada: ",
+namespace {
+
+/// The authorised data of the reply with the letter, in one block.
+void gravaAutorizacao(const TRetornoManager& r, const char* letra, const std::string& erro) {
+  estado(erro,
          "BEGIN\n"
-         "  UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'A', NUMERO_PROTOCOLO = :PROTOCOLO,\n"
+         "  UPDATE TALVO_PDV.CUPOM SET SITUACAO = :SITUACAO, NUMERO_PROTOCOLO = :PROTOCOLO,\n"
          "         DATA_AUTORIZACAO = NVL(TALVO_PDV.FORMAT_DATE_PDV(:DATA_AUTORIZACAO), SYSDATE),\n"
          "         CHAVE_ACESSO = :CHAVE\n"
          "   WHERE ID_CUPOM = :ID_CUPOM;\n"
          "  COMMIT;\n"
          "END;",
-         {{"PROTOCOLO", Variant(r.protocolo)},
+         {{"SITUACAO", Variant(std::string(letra))},
+          {"PROTOCOLO", Variant(r.protocolo)},
           {"DATA_AUTORIZACAO", Variant(r.dataAutorizacao)},
           {"CHAVE", Variant(r.chaveAcesso)},
           {"ID_CUPOM", Variant(r.id_documento)}});
+}
+
+}  // namespace
+
+void setarCupomAutorizado(const TRetornoManager& r) {
+  gravaAutorizacao(r, "A", "Ocorreu o seguinte erro ao atualizar a NFCe com autorizada: ");
+}
+// One block: a failure never leaves a denied coupon recorded as authorised.
+void setarCupomDenegado(const TRetornoManager& r) {
+  gravaAutorizacao(r, "G", "Problemas ao setar a situação da NFCe para Denegada!\r");
 }
 void gravarTX2Cupom(double id, const std::string& lote) {
   try {
@@ -261,8 +272,7 @@ void atualizarSituacaoCupom(TF_eDoc& f, const TRetornoManager& r, TTipoEnvioNFCe
   if (s == "A") {
     setarCupomAutorizado(r);
   } else if (s == "G") {
-    setarCupomAutorizado(r);
-    setarCupomDenegado(r.id_documento);
+    setarCupomDenegado(r);
   } else if (s == "P") {
     setarCupomProcessamento(r.id_documento);
   } else if (s == "D") {
@@ -683,37 +693,40 @@ std::string TF_eDoc::ImprimirNFe_NFCeManagerEdoc(const std::string&, const std::
                                                  TTipoEnvioNFCe TipoEnvio, const std::string& TipoImpressao) {
   const std::string chave = platform::Trim(chave_acesso);
   if (chave.empty()) return {};
-  if (!nfce(TipoEnvio)) {
-    const std::string endereco = Conexao().Get("/ManagerAPIWeb/nfe/imprime?ChaveNota=" + CodificaCampo(chave) + "&Url=1");
-    validaException(endereco);
-    platform::os::Shell().Open(baixarPdf(endereco, chave + ".pdf"));
+  try {
+    if (!nfce(TipoEnvio)) {
+      const std::string endereco =
+          Conexao().Get("/ManagerAPIWeb/nfe/imprime?chavenota=" + CodificaCampo(chave) + "&url=1&ModoImpressao=PDF");
+      platform::os::Shell().Open(baixarPdf(endereco, chave + ".pdf"));
+      return {};
+    }
+    TQuery* p = Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() && !Q_Parametros_NFCe_DBE->IsEmpty()
+                    ? Q_Parametros_NFCe_DBE.get()
+                    : nullptr;
+    const std::string forma = p ? texto(*p, "FORMA_IMPRESSAO") : std::string();
+    const bool reimpressao = TipoImpressao == "R";
+    if (forma == "E") {
+      if (!reimpressao) return {};
+      const std::string impressora = texto(*p, "NFCE_IMPRESSORA");
+      return Conexao().Get("/ManagerAPIWeb/nfce/imprime?ChaveNota=" + CodificaCampo(chave) +
+                           "&Url=0&ModoImpressao=impressora" +
+                           (impressora.empty() ? std::string() : "&Impressora=" + CodificaCampo(impressora)) +
+                           "&quantidade=1&TextoLivre=SEGUNDA%20VIA");
+    }
+    if (forma == "L") {
+      const std::string endereco = Conexao().Get("/ManagerAPIWeb/nfce/imprime?chavenota=" + CodificaCampo(chave) +
+                                                 (reimpressao ? "&url=1&TextoLivre=SEGUNDA%20VIA" : "&url=1"));
+      platform::os::Shell().Print(baixarPdf(endereco, chave + ".pdf"), "");
+      return {};
+    }
+    if (forma == "P" && reimpressao)
+      return Conexao().Post("/ManagerAPIWeb/printmanager",
+                            {{"chave", chave}, {"Visao", "TspdNFCe"}, {"sincronizadopm", "0"},
+                             {"cnpj", texto(*p, "CNPJ")}, {"grupo", texto(*p, "EDOC_GRUPO")}});
     return {};
+  } catch (const std::exception& e) {
+    throw platform::Exception(e.what());
   }
-  const std::string forma = Q_Parametros_NFCe_DBE && Q_Parametros_NFCe_DBE->Active() && !Q_Parametros_NFCe_DBE->IsEmpty()
-                                ? texto(*Q_Parametros_NFCe_DBE, "FORMA_IMPRESSAO")
-                                : std::string();
-  const bool reimpressao = TipoImpressao == "R";
-  if (forma == "E") {
-    if (!reimpressao) return {};
-    const std::string impressora = texto(*Q_Parametros_NFCe_DBE, "NFCE_IMPRESSORA");
-    return Conexao().Get("/ManagerAPIWeb/nfce/imprime?ChaveNota=" + CodificaCampo(chave) +
-                         "&Url=0&ModoImpressao=impressora" +
-                         (impressora.empty() ? std::string() : "&Impressora=" + CodificaCampo(impressora)) +
-                         "&quantidade=1&TextoLivre=SEGUNDA%20VIA");
-  }
-  if (forma == "L") {
-    const std::string endereco = Conexao().Get("/ManagerAPIWeb/nfce/imprime?chavenota=" + CodificaCampo(chave) +
-                                               (reimpressao ? "&url=1&TextoLivre=SEGUNDA%20VIA" : "&url=1"));
-    validaException(endereco);
-    platform::os::Shell().Print(baixarPdf(endereco, chave + ".pdf"), "");
-    return {};
-  }
-  if (forma == "P" && reimpressao)
-    return Conexao().Post("/ManagerAPIWeb/printmanager",
-                          {{"chave", chave}, {"Visao", "TspdNFCe"}, {"sincronizadopm", "0"},
-                           {"cnpj", texto(*Q_Parametros_NFCe_DBE, "CNPJ")},
-                           {"grupo", texto(*Q_Parametros_NFCe_DBE, "EDOC_GRUPO")}});
-  return {};
 }
 
 void TF_eDoc::ImprimirNFCe(const std::string& chave_acesso, TRichEdit*) {

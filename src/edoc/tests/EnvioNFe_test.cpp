@@ -12,6 +12,7 @@
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -144,6 +145,29 @@ TEST_F(Envio, EnviaPeloBotaoEAutoriza) {
   std::string alterado = kXml;
   alterado.replace(alterado.find("<nNF>") + 5, 1, "9");
   EXPECT_FALSE(teste::XmlVerifica(alterado));
+}
+
+TEST_F(Envio, SemLeituraDoStatusOAmbienteVemDoStatusNFCe) {
+  // under country 5860 the status is not read: the payments' environment comes from the manager's NFC-e status
+  Exec("UPDATE TALVO.CONFIG_TALVO SET CODIGO_PAIS_EMPRESA = 5860");
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET FORMA_PAGAMENTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 901");
+  Exec("INSERT INTO TALVO_PDV.VIGENCIA_NOTA_TECNICA (CODIGO_TECNICO, MODELO_DOCUMENTO, VERSAO, AMBIENTE, DATA_VIGENCIA) "
+       "VALUES ('2020.006', '55', '1.00', 'P', TO_DATE('01/01/2099', 'DD/MM/YYYY'))");
+  std::vector<std::string> linhas;
+  naTela([&](TF_eDoc& f) {
+    EXPECT_EQ(f.lblAmbiente->Caption(), "");
+    UserClick(f, "btnEnvia");
+    linhas = log(f);
+  });
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(),
+                      "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia "
+                      "01/01/2099 para o ambiente de Produção."),
+            linhas.end());
+  int status = 0;
+  for (const Pedido& p : fake.Pedidos()) status += p.metodo == "GET" && p.caminho == "/ManagerAPIWeb/nfce/status";
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(sit(901), "D");
+  EXPECT_TRUE(fake.Lotes().empty());
 }
 
 TEST_F(Envio, RecusasDaSelecao) {

@@ -127,6 +127,56 @@ TEST_F(Modos, ErroNaTrocaReleOStatus) {
   });
 }
 
+TEST_F(Modos, OperacoesPublicasDeModoEStatus) {
+  fake.Config("NumeroAutomatico=0\r\nModo=NORMAL");
+  naTela([&](TF_eDoc& f) {
+    // the configuration replies unchanged, each at its own path
+    const std::size_t antes = fake.Pedidos().size();
+    EXPECT_EQ(f.ConsultaFormaEmissaoNFE(), "NumeroAutomatico=0\r\nModo=NORMAL");
+    EXPECT_EQ(f.ConsultaFormaEmissaoNFCE(), "NumeroAutomatico=0\r\nModo=NORMAL");
+    const auto pedidos = fake.Pedidos();
+    ASSERT_EQ(pedidos.size(), antes + 2);
+    EXPECT_EQ(pedidos[antes].caminho, "/ManagerAPIWeb/nfe/modo");
+    EXPECT_EQ(pedidos[antes + 1].caminho, "/ManagerAPIWeb/nfce/modo");
+    EXPECT_EQ(pedidos[antes + 1].parametros.at("GetConfig"), "1");
+    // the switch: FS-DA as FSDA, the others as they are, nothing for no word
+    TScriptedDriver d;
+    d.Reply(mrOk, "Modo de Emissão alterado com sucesso para Contingência FS-DA\r")
+        .Reply(mrOk, "Modo de Emissão alterado com sucesso para Normal");
+    f.AlterarModoNFeParametros("FS-DA");
+    f.AlterarModoNFeParametros("Normal");
+    f.AlterarModoNFeParametros("");
+    EXPECT_TRUE(d.Done()) << d.Pending();
+    EXPECT_EQ(trocas(), (std::vector<std::string>{"FSDA", "Normal"}));
+    // the status after its check
+    EXPECT_EQ(f.ConsultarStatusNFeParametros(), kStatus);
+  });
+  // failures: a switch's reply is not read, a failed request gives the error box; the status raises on an
+  // error reply, except one reporting the certificate expired
+  std::string status = "EXCEPTION|EspdManException|status recusado";
+  fake.Roteiro([&status](const Pedido& p) -> std::optional<Resposta> {
+    const auto m = p.parametros.find("Modo");
+    if (m != p.parametros.end()) return m->second == "SVCAN" ? Resposta{500, "erro interno"}
+                                                             : Resposta{200, "EXCEPTION|EspdManException|recusado"};
+    if (p.caminho == "/ManagerAPIWeb/nfe/status" && !status.empty()) return Resposta{200, status};
+    return std::nullopt;
+  });
+  status.clear();
+  naTela([&](TF_eDoc& f) {
+    TScriptedDriver d;
+    d.Reply(mrOk, "Modo de Emissão alterado com sucesso para Contingência EPEC\r")
+        .Reply(mrOk, "Problemas ao alterar Modo!\r");
+    f.AlterarModoNFeParametros("EPEC");
+    f.AlterarModoNFeParametros("SVCAN");
+    EXPECT_TRUE(d.Done()) << d.Pending();
+    status = "EXCEPTION|EspdManException|status recusado";
+    EXPECT_THROW(f.ConsultarStatusNFeParametros(), std::exception);
+    status = "CERTIFICADO VENCIDO EM 01/01/2026";
+    EXPECT_EQ(f.ConsultarStatusNFeParametros(), status);
+    status.clear();
+  });
+}
+
 TEST_F(Modos, MotivosComBrancos) {
   naTela([&](TF_eDoc& f) {
     f.carregarMotivosContingencia("  Queda da SEFAZ ; ;Sem internet;  Manutenção  ;");

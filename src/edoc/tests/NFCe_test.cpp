@@ -8,6 +8,7 @@
 #include "edoc/pdv/U_SAT.h"
 #include "edoc/tests/EDocSuite.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/os/tests/FakeShell.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -289,6 +290,24 @@ TEST_F(PDV, BlocoNFCeDoConsumidorAnonimo) {
   EXPECT_EQ(valor(l, "Impressora"), "<ausente>");
   EXPECT_EQ(valor(l, "EmailDestinatario"), "<ausente>");
   EXPECT_EQ(l.back(), "SALVAR");
+  auto vezes = [](const std::vector<std::string>& b, const std::string& linha) {
+    return std::count_if(b.begin(), b.end(), [&](const std::string& x) { return tem({x}, linha); });
+  };
+  EXPECT_EQ(vezes(l, "VFCP_W04H=0.00"), 2) << "the header's and the totals'";
+  // NFC-e layout 3.10: cash without its change, no change line; the header without FCP and relief (the
+  // totals follow the NF-e layout)
+  Exec("UPDATE TALVO_PDV.PARAMETROS SET VERSAO_XML_NFCE = '3.10'");
+  const std::vector<std::string> v = bloco(5001);
+  EXPECT_EQ(valor(v, "VERSAO_A02"), "3.10");
+  const auto ya3 = std::find(v.begin(), v.end(), "INCLUIRPARTE=YA");
+  ASSERT_NE(ya3, v.end());
+  EXPECT_EQ(std::vector<std::string>(ya3, ya3 + 4),
+            (std::vector<std::string>{"INCLUIRPARTE=YA", "TPAG_YA02=01", "VPAG_YA03=20.00", "SALVARPARTE=YA"}));
+  for (const char* c : {"VTROCO_YA09", "INDPAG_B05"}) EXPECT_EQ(valor(v, c), "<ausente>") << c;
+  EXPECT_EQ(vezes(v, "VFCP_W04H=0.00"), 1);
+  EXPECT_EQ(vezes(v, "VICMSDESON_W04A=0.00"), 1);
+  EXPECT_EQ(vezes(l, "VICMSDESON_W04A=0.00"), 2);
+  EXPECT_EQ(valor(v, "INDIEDEST_E16A"), "9");
 }
 
 TEST_F(PDV, BandeirasDeCartaoPelaOrdemDoLayout) {
@@ -691,6 +710,59 @@ TEST_F(Ciclo, FalhaDeEscritaDeixaOCupomComoEstava) {
   EXPECT_TRUE(col(5001, "LOG_OPERACAO_VENDA").IsClear());
 }
 
+// Every write of a send and of a send again failing in turn: the coupon in a state it may hold, the
+// authorised and denied ones always with their protocol, the result true only for a finished one.
+TEST_F(Ciclo, CadaEscritaDosEstadosQueFalha) {
+  struct Caso {
+    const char* nome;
+    const char* antes;     ///< the coupon's state
+    const char* palavra;   ///< the manager's outcome of a send ("" none)
+    bool reenvio;          ///< send again instead of send
+    std::vector<std::string> possiveis;
+    const char* fim;       ///< the state of a true result
+  };
+  const Caso casos[] = {
+      {"envio autorizado", "D", "AUTORIZADA", false, {"D", "P", "A"}, "A"},
+      {"envio denegado", "D", "DENEGADA", false, {"D", "P", "G"}, "G"},
+      {"reenvio de ausente em processamento", "P", "AUTORIZADA", true, {"P", "D", "A"}, "A"},
+      {"reenvio de ausente ignorado", "I", "", true, {"I", "B"}, ""},
+  };
+  TF_eDoc& f = form();
+  f.fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;  // no log writes in between
+  int rodada = 0;
+  auto roda = [&](const Caso& c, int falha) {
+    const std::string k = chave(6000 + ++rodada);
+    Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = :s, CHAVE_ACESSO = :k, NUMERO_PROTOCOLO = NULL WHERE ID_CUPOM = 5001",
+         {{"s", Variant(c.antes)}, {"k", Variant(k)}});
+    if (*c.palavra) fake.Desfecho(k, desfecho(c.palavra));
+    platform::db::FailNthWrite(falha);
+    bool r = false;
+    try {
+      r = c.reenvio ? f.ReenviarNFCe(5001, &fita, normal, "caixa", TTipoEnvioNFCe::teNFCE, 0)
+                    : f.EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE);
+    } catch (const platform::Exception&) {
+    }
+    const int escritas = platform::db::WritesSeen();
+    platform::db::FailNthWrite(0);
+    return std::pair{r, escritas};
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto [certo, escritas] = roda(c, 0);
+    EXPECT_EQ(sit(5001), *c.fim ? c.fim : "B");
+    EXPECT_EQ(certo, *c.fim != 0);
+    ASSERT_GT(escritas, 0);
+    for (int n = 1; n <= escritas; ++n) {
+      SCOPED_TRACE(n);
+      const bool r = roda(c, n).first;
+      const std::string s = sit(5001);
+      EXPECT_NE(std::find(c.possiveis.begin(), c.possiveis.end(), s), c.possiveis.end()) << s;
+      if (s == "A" || s == "G") EXPECT_FALSE(col(5001, "NUMERO_PROTOCOLO").IsClear());
+      EXPECT_EQ(r, *c.fim && s == c.fim);
+    }
+  }
+}
+
 TEST_F(Ciclo, LogDoCupomPorOrigem) {
   TF_eDoc& f = form();
   // the manager's origin keeps only "Gravar", merged after the stored log
@@ -739,6 +811,123 @@ TEST_F(Ciclo, XmlEmailEDescarte) {
   } catch (const std::exception& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Problemas ao descartar no Manager e-Doc! ", 0), 0u);
   }
+}
+
+/// The bytes of a file.
+std::string conteudo(const std::string& arquivo) {
+  std::ifstream in(arquivo, std::ios::binary);
+  std::stringstream c;
+  c << in.rdbuf();
+  return c.str();
+}
+
+TEST_F(Ciclo, ImpressaoPelaFormaDoPontoDeVenda) {
+  platform::os::FakeShell mesa;
+  // PDF addresses on the manager itself, and the PDF of each key
+  fake.Roteiro([this](const Pedido& p) -> std::optional<Resposta> {
+    const auto url = p.parametros.find("url");
+    if (p.caminho.find("/imprime") != std::string::npos && url != p.parametros.end() && url->second == "1")
+      return Resposta{200, F_eDoc->Conexao().ServerURL() + "/pdf/" + p.parametros.at("chavenota") + ".pdf"};
+    if (p.caminho.rfind("/pdf/", 0) == 0) return Resposta{200, "%PDF-1.4 " + p.caminho.substr(5)};
+    if (p.caminho == "/ManagerAPIWeb/nfce/imprime") return Resposta{200, "Impresso na Epson"};
+    if (p.caminho == "/ManagerAPIWeb/printmanager") return Resposta{200, "Enviado ao PrintManager"};
+    return std::nullopt;
+  });
+  const std::string k = chave(5001);
+  const std::string pdf = "%PDF-1.4 " + k + ".pdf";
+  struct Caso {
+    const char* forma;
+    const char* tipo;
+    std::vector<std::string> pedidos;  ///< method, path and fields of the requests, in order
+    const char* resultado;
+    bool impresso;
+  };
+  const Caso casos[] = {
+      // E: the manager's printer, reprints only
+      {"E", "I", {}, "", false},
+      {"E", "R",
+       {"GET /ManagerAPIWeb/nfce/imprime ChaveNota=" + k +
+        " Impressora=Epson TM ModoImpressao=impressora TextoLivre=SEGUNDA VIA Url=0 quantidade=1"},
+       "Impresso na Epson", false},
+      // L: the PDF printed here, the reprint marked
+      {"L", "I", {"GET /ManagerAPIWeb/nfce/imprime chavenota=" + k + " url=1", "GET /pdf/" + k + ".pdf"}, "", true},
+      {"L", "R",
+       {"GET /ManagerAPIWeb/nfce/imprime TextoLivre=SEGUNDA VIA chavenota=" + k + " url=1", "GET /pdf/" + k + ".pdf"},
+       "", true},
+      // P: the print manager, reprints only
+      {"P", "I", {}, "", false},
+      {"P", "R",
+       {"POST /ManagerAPIWeb/printmanager Visao=TspdNFCe chave=" + k + " cnpj=12345678000195 grupo=G1 sincronizadopm=0"},
+       "Enviado ao PrintManager", false},
+      {"X", "R", {}, "", false},
+  };
+  auto descreve = [](const Pedido& p) {
+    std::string d = p.metodo + " " + p.caminho;
+    for (const auto& [n, v] : p.parametros) d += " " + n + "=" + v;
+    return d;
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.forma) + c.tipo);
+    Exec("UPDATE TALVO_PDV.PDV SET FORMA_IMPRESSAO = :f, NFCE_IMPRESSORA = 'Epson TM' WHERE SEQUENCIAL_PDV = 1",
+         {{"f", Variant(c.forma)}});
+    TF_eDoc& f = form();
+    const std::size_t antes = fake.Pedidos().size();
+    mesa.impressos.clear();
+    EXPECT_EQ(f.ImprimirNFe_NFCeManagerEdoc("5001", k, TTipoEnvioNFCe::teNFCE, c.tipo), c.resultado);
+    std::vector<std::string> feitos;
+    for (std::size_t i = antes; i < fake.Pedidos().size(); ++i) feitos.push_back(descreve(fake.Pedidos()[i]));
+    EXPECT_EQ(feitos, c.pedidos);
+    EXPECT_EQ(mesa.impressos, c.impresso ? std::vector<std::string>{pdf} : std::vector<std::string>{});
+  }
+  // the printer way's POST sends its fields in their order
+  const std::vector<Pedido> todos = fake.Pedidos();
+  const auto pm = std::find_if(todos.begin(), todos.end(), [](const Pedido& p) { return p.caminho == "/ManagerAPIWeb/printmanager"; });
+  ASSERT_NE(pm, todos.end());
+  EXPECT_EQ(pm->corpo, "chave=" + k + "&Visao=TspdNFCe&sincronizadopm=0&cnpj=12345678000195&grupo=G1");
+  TF_eDoc& f = form();
+  // an NF-e of the point of sale: its PDF opened, whatever the way; a blank key asks nothing
+  const std::size_t antes = fake.Pedidos().size();
+  EXPECT_EQ(f.ImprimirNFe_NFCeManagerEdoc("", k, TTipoEnvioNFCe::TeNFE, "I"), "");
+  ASSERT_EQ(fake.Pedidos().size(), antes + 2);
+  EXPECT_EQ(descreve(fake.Pedidos()[antes]), "GET /ManagerAPIWeb/nfe/imprime ModoImpressao=PDF chavenota=" + k + " url=1");
+  ASSERT_EQ(mesa.chamadas.size(), 3u);
+  EXPECT_EQ(mesa.chamadas.back(), "open " + f.GetNomeDiretorioTemp() + k + ".pdf");
+  EXPECT_EQ(conteudo(f.GetNomeDiretorioTemp() + k + ".pdf"), pdf);
+  EXPECT_EQ(f.ImprimirNFe_NFCeManagerEdoc("", "  ", TTipoEnvioNFCe::teNFCE, "R"), "");
+  EXPECT_EQ(fake.Pedidos().size(), antes + 2);
+  // the manager's refusal reaches the caller as a plain error with its text
+  Exec("UPDATE TALVO_PDV.PDV SET FORMA_IMPRESSAO = 'L' WHERE SEQUENCIAL_PDV = 1");
+  form();
+  fake.Roteiro(nullptr);
+  fake.Excecao("EspdManNFCeException", "Documento sem autorização");
+  mesa.impressos.clear();
+  try {
+    f.ImprimirNFe_NFCeManagerEdoc("", k, TTipoEnvioNFCe::teNFCE, "R");
+    ADD_FAILURE();
+  } catch (const platform::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Documento sem autorização"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(mesa.impressos.empty());
+}
+
+TEST_F(Ciclo, AutorizadoImprimeNoPontoDeVendaQueImprimeAqui) {
+  platform::os::FakeShell mesa;
+  fake.Desfecho(chave(5001), desfecho("AUTORIZADA"));
+  fake.Roteiro([this](const Pedido& p) -> std::optional<Resposta> {
+    if (p.caminho == "/ManagerAPIWeb/nfce/imprime")
+      return Resposta{200, F_eDoc->Conexao().ServerURL() + "/pdf/cupom.pdf"};
+    if (p.caminho == "/pdf/cupom.pdf") return Resposta{200, "%PDF-1.4 cupom"};
+    return std::nullopt;
+  });
+  // the manager prints on its own printer ("E"): nothing after the authorisation
+  EXPECT_TRUE(form().EnviarNFCe(5001, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(pedidos("/nfce/imprime"), 0);
+  cupom(5002, "D", chave(5002));
+  fake.Desfecho(chave(5002), desfecho("AUTORIZADA"));
+  Exec("UPDATE TALVO_PDV.PDV SET FORMA_IMPRESSAO = 'L' WHERE SEQUENCIAL_PDV = 1");
+  EXPECT_TRUE(form().EnviarNFCe(5002, &fita, normal, TTipoEnvioNFCe::teNFCE));
+  EXPECT_EQ(pedidos("/nfce/imprime"), 1);
+  EXPECT_EQ(mesa.impressos, (std::vector<std::string>{"%PDF-1.4 cupom"}));
 }
 
 TEST_F(Ciclo, InutilizacaoDeFaixaPorTipo) {

@@ -7,11 +7,13 @@
 #include "edoc/pdv/Global_Library.h"
 #include "edoc/tests/EDocSuite.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/os/Settings.h"
 #include "platform/vcl/ScriptedDriver.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,7 +46,7 @@ std::string decodifica(const std::string& s) {
 /// The SAT service: sales it accepted by integration id; replies scripted per path.
 class SATFalso {
  public:
-  explicit SATFalso(ServidorFalso::Modo modo = ServidorFalso::Modo::Normal) : m_servidor(modo, true) {
+  explicit SATFalso(ServidorFalso::Modo modo = ServidorFalso::Modo::Normal, bool tls = true) : m_servidor(modo, tls) {
     m_servidor.Responde = [this](const Pedido& p) { return atende(p); };
   }
   std::string Host() const { return m_servidor.Url().substr(0, m_servidor.Url().rfind(':')); }
@@ -172,7 +174,9 @@ TEST_F(SAT, TX2AteOFimSemAcentos) {
 
 TEST_F(SAT, VerificacoesDoClienteNaOrdem) {
   EXPECT_EQ(erroAoCriar(), "");  // the anonymous consumer needs no address
-  Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, ENDERECO, CIDADE, UF) VALUES (5, 'Jo', 'Rua', 'SP', 'SP')");
+  Exec("INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (99101, 'São Paulo', 'SP')");
+  Exec("INSERT INTO TALVO_FIN.CEP (CEP, ID_CIDADE) VALUES ('01001000', 99101)");
+  Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, ENDERECO, CEP) VALUES (5, 'Jo', 'Rua', '01001000')");
   Exec("UPDATE TALVO_PDV.CUPOM SET CPF = '12345678909', ID_ENTIDADE = 5 WHERE ID_CUPOM = 9001");
   EXPECT_EQ(erroAoCriar(), "O bairro do cliente não foi informado. Por favor verifique se o bairro está informado no "
                            "cadastro do cliente.");
@@ -195,6 +199,87 @@ TEST_F(SAT, VerificacoesDoClienteNaOrdem) {
     Exec(c.sql);
     EXPECT_EQ(erroAoCriar(), c.mensagem);
   }
+  EXPECT_EQ(F_SAT, nullptr) << "a client that refused to start leaves no form behind";
+}
+
+TEST_F(SAT, EnderecoDoConsumidorPeloCEPOuDaPropriedade) {
+  Exec("INSERT INTO TALVO_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (99101, 'São Paulo', 'SP')");
+  Exec("INSERT INTO TALVO_FIN.CEP (CEP, ID_CIDADE) VALUES ('01001000', 99101)");
+  // the record's own city and state are not what counts: its CEP's are
+  Exec("INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, ENDERECO, NUMERO, BAIRRO, CEP, CIDADE, UF) VALUES "
+       "(5, 'José', 'Rua Direita', '10', 'Sé', '01001000', 'Santos', 'RJ')");
+  Exec("UPDATE TALVO_PDV.CUPOM SET CPF = '12345678909', ID_ENTIDADE = 5 WHERE ID_CUPOM = 9001");
+  std::vector<std::string> l = tx2();
+  for (const char* linha : {"CPF_E03=12345678909", "XNOME_E04=Jose", "XLGR_G02=Rua Direita", "NRO_G03=10",
+                            "XBAIRRO_G05=Se", "XMUN_G06=Sao Paulo", "UF_G07=SP"})
+    EXPECT_NE(std::find(l.begin(), l.end(), linha), l.end()) << linha;
+  // a CEP not registered: no state, whatever the record says
+  Exec("UPDATE TALVO_VEN.ENTIDADE SET CEP = '99999999' WHERE ID_ENTIDADE = 5");
+  EXPECT_EQ(erroAoCriar(), "A UF do cliente não foi informada. Por favor verifique se o CEP do cliente está cadastrado.");
+  // the rural property's address whole, the client's not mixed in
+  Exec("INSERT INTO TALVO_PDV.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, NOME, ENDERECO, CIDADE, UF) VALUES "
+       "(3, 'Fazenda Boa Vista', 'Estrada 5', 'Itu', 'SP')");
+  Exec("UPDATE TALVO_PDV.CUPOM SET ID_PROPRIEDADE_RURAL = 3 WHERE ID_CUPOM = 9001");
+  EXPECT_EQ(erroAoCriar(), "O bairro do cliente não foi informado. Por favor verifique se o bairro está informado no "
+                           "cadastro do cliente.");
+  Exec("UPDATE TALVO_PDV.PROPRIEDADE_RURAL SET BAIRRO = 'Zona Rural'");
+  l = tx2();
+  for (const char* linha : {"XNOME_E04=Fazenda Boa Vista", "XLGR_G02=Estrada 5", "NRO_G03=S/N",
+                            "XBAIRRO_G05=Zona Rural", "XMUN_G06=Itu", "UF_G07=SP"})
+    EXPECT_NE(std::find(l.begin(), l.end(), linha), l.end()) << linha;
+}
+
+TEST_F(SAT, DescontoEAcrescimoDaVendaRateadosNosItens) {
+  // three items of 1.00 besides the first of 8.50; the sale's 1.00 off and 0.50 on, to the cent
+  Exec("UPDATE TALVO_PDV.CUPOM SET VALOR_DESCONTO = 1, VALOR_ACRESCIMO = 0.5 WHERE ID_CUPOM = 9001");
+  Exec("UPDATE TALVO_PDV.CUPOM_ITEM SET VALOR_DESCONTO = 0.1, VALOR_TOTAL = 1 WHERE ID_CUPOM = 9001");
+  for (int seq : {2, 3})
+    Exec("INSERT INTO TALVO_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, SEQUENCIAL_INS, CODIGO_PRODUTO, DESCRICAO, "
+         "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, CST_ICMS, CST_PIS, CST_COFINS) VALUES (:i, 9001, :s, 'P', 'X', 1, "
+         "1, 1, '102', '07', '07')",
+         {{"i", Variant(90010 + seq)}, {"s", Variant(seq)}});
+  std::vector<std::string> descontos, acrescimos;
+  for (const std::string& l : tx2()) {
+    if (l.rfind("VDESC_I12=", 0) == 0) descontos.push_back(l.substr(10));
+    if (l.rfind("VOUTRO_I13=", 0) == 0) acrescimos.push_back(l.substr(11));
+  }
+  EXPECT_EQ(descontos, (std::vector<std::string>{"0.43", "0.33", "0.34"}));
+  EXPECT_EQ(acrescimos, (std::vector<std::string>{"0.17", "0.17", "0.16"}));
+  // nothing on the sale nor the item: no line
+  Exec("UPDATE TALVO_PDV.CUPOM SET VALOR_DESCONTO = NULL, VALOR_ACRESCIMO = 0 WHERE ID_CUPOM = 9001");
+  Exec("UPDATE TALVO_PDV.CUPOM_ITEM SET VALOR_DESCONTO = NULL WHERE ID_CUPOM = 9001");
+  for (const std::string& l : tx2()) {
+    EXPECT_NE(l.rfind("VDESC_I12=", 0), 0u) << l;
+    EXPECT_NE(l.rfind("VOUTRO_I13=", 0), 0u) << l;
+  }
+}
+
+TEST_F(SAT, UmFormularioParaOsClientesVivos) {
+  SATFalso outro;
+  Exec("INSERT INTO TALVO_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, ATIVO, SAT_IP, SAT_PORTA) VALUES (8, 1, 1, :h, :p)",
+       {{"h", Variant(outro.Host())}, {"p", Variant(std::to_string(outro.Porta()))}});
+  sat.conhece = true;
+  EXPECT_EQ(F_SAT, nullptr);
+  {
+    auto cupom = std::make_unique<TSAT>(9001, TTipoConexao::tcDBE);
+    TF_SAT* f = F_SAT;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Caption(), "SAT");
+    EXPECT_EQ(f->Owner(), nullptr);
+    {
+      TSAT pdv(8);  // joins the same form, on another SAT
+      EXPECT_EQ(F_SAT, f);
+      cupom->ImprimirCFE(kChaveCFe);
+    }
+    // the other client gone: the form stays for this one, its requests still reach its own SAT
+    ASSERT_EQ(F_SAT, f);
+    EXPECT_EQ(cupom->ConsultarCFeSAT().situacao, "A");
+    EXPECT_TRUE(outro.Pedidos().empty());
+    EXPECT_EQ(sat.Pedidos().size(), 2u);
+  }
+  EXPECT_EQ(F_SAT, nullptr) << "the last client takes the form down";
+  TSAT novo(8);
+  EXPECT_NE(F_SAT, nullptr) << "and the next one makes it again";
 }
 
 TEST_F(SAT, EnviaConsultaEAutoriza) {
@@ -249,6 +334,44 @@ TEST_F(SAT, RecusadoDelimitadorDiferenteEFalhasNaoAutorizam) {
                                                                  {"p", Variant(std::to_string(fora.Porta()))}});
   EXPECT_FALSE(f.EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).descricaoRetorno.empty());
   EXPECT_EQ(sit(), "P");
+}
+
+TEST_F(SAT, CadaEscritaDoEnvioQueFalha) {
+  TF_eDoc& f = form();
+  platform::db::FailNthWrite(0);
+  EXPECT_EQ(f.EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).situacao, "A");
+  const int escritas = platform::db::WritesSeen();
+  ASSERT_GT(escritas, 0);
+  for (int n = 1; n <= escritas; ++n) {
+    SCOPED_TRACE(n);
+    Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D', CHAVE_ACESSO = NULL, DATA_AUTORIZACAO = NULL WHERE ID_CUPOM = 9001");
+    sat.conhece = false;
+    platform::db::FailNthWrite(n);
+    const TRetornoManager r = f.EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE);
+    platform::db::FailNthWrite(0);
+    const std::string s = sit();
+    EXPECT_TRUE(s == "D" || s == "P" || s == "A") << s;
+    if (s == "A") {
+      EXPECT_EQ(Valor("SELECT CHAVE_ACESSO FROM TALVO_PDV.CUPOM WHERE ID_CUPOM = 9001").AsString(), kChaveCFe);
+      EXPECT_FALSE(Valor("SELECT DATA_AUTORIZACAO FROM TALVO_PDV.CUPOM WHERE ID_CUPOM = 9001").IsNull());
+    } else {
+      EXPECT_NE(r.situacao, "A");
+      EXPECT_FALSE(r.descricaoRetorno.empty());
+    }
+  }
+}
+
+TEST_F(SAT, SATEmHttpSoQuandoPermitido) {
+  // a SAT on the shop's network at a bare address answers plain http: the login's cookie stays home
+  SATFalso local(ServidorFalso::Modo::Normal, false);
+  Exec("UPDATE TALVO_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_PORTA = :p", {{"p", Variant(std::to_string(local.Porta()))}});
+  EXPECT_FALSE(form().EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).descricaoRetorno.empty());
+  EXPECT_TRUE(local.Pedidos().empty());
+  EXPECT_NE(sit(), "A");
+  platform::os::SetSettingForTest("PermiteSenhaHttpSemTLS", std::string("1"));
+  Exec("UPDATE TALVO_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 9001");
+  EXPECT_EQ(form().EnviarCFeSAT(9001, &fita, normal, TTipoEnvioNFCe::TeCFE).situacao, "A");
+  EXPECT_FALSE(local.Pedidos().empty());
 }
 
 TEST_F(SAT, DemoraDoSATNaoAutoriza) {

@@ -7,6 +7,7 @@
 #include "core/RotinasBanco.h"
 #include "edoc/tests/Gabarito.h"
 #include "edoc/tests/NFeSuite.h"
+#include "edoc/pdv/Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
 #include "platform/vcl/StdCtrls.h"
@@ -33,6 +34,7 @@ class TX2 : public teste::NFeSuite {
     form = std::make_unique<TF_eDoc>();
     form->Q_Parametros->ParamByName("CODIGO_EMPRESA").SetValue(Variant(1));
     form->Q_Parametros->Open();
+    form->lblAmbiente->SetCaption("Produção");  // as the status reading leaves it
   }
   void TearDown() override {
     form.reset();
@@ -118,6 +120,55 @@ TEST_F(TX2, NotaDeSaidaComTudo) {
   notaSaida();
   anexosSaida();
   confere(gera(901), "nfe_saida.tx2");
+}
+
+TEST_F(TX2, ComplementoDeEntradaRefereNFeOuCTe) {
+  // an entry complement's key of model 57 is a CT-e's; a return's key stays an NF-e's whatever its digits
+  notaSaida();
+  const char* cte = "35251112345678000195570010000000991000000995";
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL_REFERENCIADA (ID_NOTA_FISCAL_REFERENCIADA, ID_NOTA_FISCAL, TIPO, CHAVE_ACESSO) "
+       "VALUES (1, 901, 'CE', :k)", {{"k", Variant(cte)}});
+  Exec(std::string("INSERT INTO TALVO_NFE.NOTA_FISCAL_REFERENCIADA (ID_NOTA_FISCAL_REFERENCIADA, ID_NOTA_FISCAL, TIPO, "
+       "CHAVE_ACESSO) VALUES (2, 901, 'CE', '") + kChaveEntrada + "')");
+  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL_REFERENCIADA (ID_NOTA_FISCAL_REFERENCIADA, ID_NOTA_FISCAL, TIPO, CHAVE_ACESSO) "
+       "VALUES (3, 901, 'DV', :k)", {{"k", Variant(cte)}});
+  const std::string t = gera(901);
+  const std::string nref = "INCLUIRPARTE=Nref\n";
+  EXPECT_NE(t.find(nref + "REFCTE_BA19=" + cte + "\nSALVARPARTE=Nref\n" + nref + "REFNFE_BA02=" + kChaveEntrada +
+                   "\nSALVARPARTE=Nref\n" + nref + "REFNFE_BA02=" + cte + "\nSALVARPARTE=Nref\n"),
+            std::string::npos)
+      << t;
+}
+
+TEST_F(TX2, ObservacaoDoContribuintePorOrigem) {
+  // the pair written after the export fields: the first source that applies, one pair only
+  auto obs = [&](int id) {
+    const std::string t = gera(id);
+    const std::size_t p = t.find("XCAMPO_Z05=");
+    return p == std::string::npos ? std::string() : t.substr(p, t.find('\n', t.find("XTEXTO_Z06=", p)) - p);
+  };
+  notaSaida();
+  notaEntrada();
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET TIPO_MOVIMENTACAO_CANCELAMENTO = 7 "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 1");
+  Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, OBS_CONT) VALUES (9077, 9077, 'FILIAL 02')");
+  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
+       "SEQUENCIAL_PEDIDO, NUMERO_PEDIDO) VALUES (9901, 1, 1234, 901, 9077, 9077)");
+  Exec("INSERT INTO TALVO_VEN.CONTAINER_PEDIDO (NUMERO_PEDIDO, NUMERO_CONTAINER, CODIGO_PRODUTO, VALOR_COBERTURA) "
+       "VALUES (9077, 'MSKU1234567', 1001, 85000.5)");
+  EXPECT_EQ(obs(901), "XCAMPO_Z05=Filial\nXTEXTO_Z06=FILIAL 02");
+  // a note not of a branch: the container's value only once the export settings ask for it
+  Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = 901");
+  EXPECT_EQ(obs(901), "");
+  Exec("INSERT INTO TALVO_VEN.PARAMETROS_EXPORTACAO (CODIGO_EMPRESA, INFORMA_VALOR_CONTAINER) VALUES (1, 1)");
+  EXPECT_EQ(obs(901), "XCAMPO_Z05=ValorContainer\nXTEXTO_Z06=85000.50");
+  // the entry note settling a cattle purchase with an early-slaughter map
+  EXPECT_EQ(obs(902), "");
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, ID_NOTA_FISCAL) VALUES (9902, 1, 902)");
+  Exec("INSERT INTO TALVO_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, NUMERO_MAPA_PRECOCE) VALUES (77, 'MAPA 2026/0042')");
+  Exec("INSERT INTO TALVO_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (78, 77)");
+  Exec("INSERT INTO TALVO_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (78, 9902)");
+  EXPECT_EQ(obs(902), "XCAMPO_Z05=Precoce_MS\nXTEXTO_Z06=MAPA 2026/0042");
 }
 
 TEST_F(TX2, EmailsDoDestinatarioEDaTransportadora) {
@@ -216,6 +267,19 @@ TEST_F(TX2, SemChaveDeAcesso) {
 
 // ---- payments and technical notes ------------------------------------------------------------
 
+TEST_F(TX2, VigenciaNasDuasConexoes) {
+  Exec("INSERT INTO TALVO_PDV.VIGENCIA_NOTA_TECNICA (CODIGO_TECNICO, MODELO_DOCUMENTO, VERSAO, AMBIENTE, DATA_VIGENCIA) "
+       "VALUES ('2020.006', '65', '1.00', 'H', TO_DATE('05/04/2021', 'DD/MM/YYYY'))");
+  const double data = platform::EncodeDate(2021, 4, 5);
+  EXPECT_EQ(form->buscarVigenciaNotaTecnica("2020.006", "65", "H", "1.00", 1), data);
+  // the point of sale's twin needs its connection
+  EXPECT_THROW(form->buscarVigenciaNotaTecnicaFD("2020.006", "65", "H", "1.00", 1), std::exception);
+  Global_Library::DefineDBXConnection(session.get());
+  EXPECT_EQ(form->buscarVigenciaNotaTecnicaFD("2020.006", "65", "H", "1.00", 1), data);
+  EXPECT_EQ(form->buscarVigenciaNotaTecnicaFD("2020.006", "65", "P", "1.00", 1), 0.0) << "none for production";
+  Global_Library::DefineDBXConnection(nullptr);
+}
+
 TEST_F(TX2, MeioDePagamento17AntesDaVigencia) {
   notaSaida();
   Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET FORMA_PAGAMENTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 901");
@@ -226,7 +290,7 @@ TEST_F(TX2, MeioDePagamento17AntesDaVigencia) {
   ASSERT_FALSE(log().empty());
   EXPECT_EQ(log().back(),
             "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia "
-            "01/01/2099 para o ambiente de P.");
+            "01/01/2099 para o ambiente de Produção.");
   // in force: the payment goes
   Exec("UPDATE TALVO_PDV.VIGENCIA_NOTA_TECNICA SET DATA_VIGENCIA = TO_DATE('01/01/2021', 'DD/MM/YYYY')");
   EXPECT_NE(gera(901).find("TPAG_YA02=17\n"), std::string::npos);

@@ -535,6 +535,41 @@ TEST_F(Abas, AbasDeInformacaoPorLinhas) {
   });
 }
 
+TEST_F(Abas, LiquidadoPorMoeda) {
+  // 502 paid 3000 (movement 1) and 1000 (movement 2), both in reais; currencies 2 (US$) and 3 (EURO)
+  Exec("INSERT INTO TALVO_FIN.INDICE (CODIGO_INDICE, DESCRICAO, CIFRA) VALUES (3, 'EURO', '€')");
+  struct Caso {
+    const char* prepara;
+    const char* nacional;
+    const char* estrangeira1;
+    const char* estrangeira2;
+  };
+  const Caso casos[] = {
+      {"UPDATE TALVO.CONFIG_TALVO SET MOEDA_ESTRANGEIRA1 = 2, MOEDA_ESTRANGEIRA2 = NULL, CONTA_MOEDA_INTERNACIONAL = 0",
+       "4.000,00", "0,00", "0,00"},
+      // an invoice payment counts as national while the title is not in the first foreign currency
+      {"INSERT INTO TALVO_FIN.PAGAMENTO_FATURA (ID_PAGAMENTO_FATURA, SEQUENCIAL_TITULO_PAGAR, VALOR_LIQUIDO) "
+       "VALUES (1, 502, 500)",
+       "4.500,00", "0,00", "0,00"},
+      {"UPDATE TALVO_FIN.TITULO_PAGAR SET CODIGO_INDICE = 2 WHERE SEQUENCIAL_TITULO_PAGAR = 502", "4.000,00", "500,00",
+       "0,00"},
+      // the first payment in euros, the second in dollars: the configured currency first, else the payments' own
+      {"UPDATE TALVO_FIN.PAGAMENTO_TITULO SET MOEDA_PAGAMENTO = 4 - ID_PAGAMENTO_TITULO", "0,00", "1.500,00",
+       "1.000,00"},
+      {"UPDATE TALVO.CONFIG_TALVO SET CONTA_MOEDA_INTERNACIONAL = 1", "0,00", "3.000,00", "1.000,00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.prepara);
+    Exec(c.prepara);
+    Editor(502, [&](TF_Titulo_Pagar_Detalhe& e, TCustomForm&) {
+      ASSERT_EQ(e.Q_Resumo->RecordCount(), 1);
+      EXPECT_EQ(e.Q_Resumo->FieldByName("VALOR_LIQUIDADO_N").DisplayText(), c.nacional);
+      EXPECT_EQ(e.Q_Resumo->FieldByName("VALOR_LIQUIDADO1_E").DisplayText(), c.estrangeira1);
+      EXPECT_EQ(e.Q_Resumo->FieldByName("VALOR_LIQUIDADO2_E").DisplayText(), c.estrangeira2);
+    });
+  }
+}
+
 TEST_F(Abas, SaldoDeUmAdiantamento) {
   // 501 as an advance with a cost row on a commitment, compensated by invoice 2002 for 300 of its link and
   // reimbursed by a receivable of which 150 was received

@@ -525,8 +525,25 @@ TEST_F(VencimentosNota, ParcelasTudoOuNada) {
     editor->Grava();
     editor->MainTable->Edit();
   }, 1);
-  EXPECT_GE(falhas, 4);  // both installments' title, cost and approval writes
+  EXPECT_GE(falhas, 2);  // each installment's block (its title, cost rows and approval), the second after the first
   EXPECT_EQ(Novos(2002), "30:A:30;70,01:-:60");
+  // the second installment's cost row refused inside its block, after its title: nothing of either stays
+  Exec("DELETE FROM TALVO_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR > 503");
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = 2002");
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR) "
+       "VALUES (900001, 2002, 100)");
+  const int custo = Valor("SELECT TALVO_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL FROM DUAL").AsInteger();
+  Exec("INSERT INTO TALVO_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, VALOR) "
+       "VALUES (:id, 501, 1)",
+       {{"id", Variant(custo + 2)}});
+  Application->OnException = [](TObject*, const std::exception&) {};
+  NaNota(2002, [&](TCustomForm& f) {
+    const std::string base = Foto();
+    EXPECT_THROW(UserClick(f, "b_add_vencimento"), platform::Exception);
+    EXPECT_EQ(Foto(), base);
+  });
+  Application->OnException = nullptr;
+  EXPECT_EQ(Novos(2002), "");
 }
 
 // ---- deleting -------------------------------------------------------------------------------------------

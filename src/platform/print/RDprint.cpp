@@ -434,7 +434,7 @@ void TRDprint::Novapagina() {
 
 bool TRDprint::Setup() {
   vcl::TPrintDialog dlg;
-  dlg.Title = "Imprimir";
+  dlg.Title = CaptionSetup;
   return dlg.Execute();
 }
 

@@ -102,6 +102,8 @@ class TRDprint : public vcl::TComponent {
   } OpcoesPreview;
   int MargemSuperior = 10, MargemInferior = 10, MargemEsquerda = 10, MargemDireita = 10;
   int Copias = 1;
+  /// The caption of the printer set-up window that Setup shows.
+  std::string CaptionSetup = "Imprimir";
 
   // ---- operations ------------------------------------------------------------
   /// Opens a new document on an empty page; a job still open is cancelled first.
@@ -112,7 +114,7 @@ class TRDprint : public vcl::TComponent {
   void ImpF(int linha, int coluna, std::string_view texto, TFonte estilos);
   /// Starts the next page.
   void Novapagina();
-  /// The printer dialog (the form layer's TPrintDialog); true on OK.
+  /// The printer dialog (the form layer's TPrintDialog) captioned CaptionSetup; true on OK.
   bool Setup();
   /// Closes the document and sends it: false, and no job, when nothing was placed
   /// (also when closed) or when the preview was closed without printing. EPrintError when

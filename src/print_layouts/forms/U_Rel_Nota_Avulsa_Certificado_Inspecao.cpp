@@ -399,6 +399,7 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
   RDprint1->FonteTamanhoPadrao = TTamanhoFonte::S17cpp;
   RDprint1->UsaGerenciadorImpr = true;
   RDprint1->PortaComunicacao = "LPT1";
+  RDprint1->CaptionSetup = "Configuração da Impressora";
 
   auto consulta = [](const std::string& sql) {
     auto q = std::make_unique<TQuery>();

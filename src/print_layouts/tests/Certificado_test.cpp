@@ -154,6 +154,13 @@ TEST_F(Certificado, AoMostrar) {
     EXPECT_FALSE(f.LblSIF->Visible());
     EXPECT_EQ(f.RDprint1->TamanhoQteColunas, 142);
     EXPECT_EQ(f.RDprint1->TamanhoQteLinhas, 44);
+    // the printer set-up a print procedure may open
+    TScriptedDriver configura;
+    configura.Reply(mrCancel);
+    EXPECT_FALSE(f.RDprint1->Setup());
+    ASSERT_FALSE(platform::vcl::Transcript().empty());
+    EXPECT_EQ(platform::vcl::Transcript().back().kind, platform::vcl::DialogKind::PrintDialog);
+    EXPECT_EQ(platform::vcl::Transcript().back().caption, "Configuração da Impressora");
   });
   Exec("UPDATE TALVO_VEN.PARAMETROS SET SERIE_CERTIFICADO = '7', GRAUS_CERTIFICADO = '-18', VIAS_CERTIFICADO = 4, "
        "INFORMAR_NUMERO_SIF = 1 WHERE CODIGO_EMPRESA = 1");

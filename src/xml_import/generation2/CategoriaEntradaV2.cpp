@@ -155,19 +155,19 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::edt_CategoriaEntradaExit(TObject*
                                       : Variant::Null();
   lblCategoria->SetCaption(descricao.IsClear() ? "" : descricao.AsString());
   if (valor > 0) {
-    // The category is checked and taken once: the items stay mapped under the first.
+    // Every category typed is checked, since the save writes the last one; the items stay mapped under the first.
+    TQuery& q = *q_CategoriaEntrada;
+    q.Close();
+    q.ParamByName("sequencial_categoria_entrada").SetAsFloat(valor);
+    q.Open();
+    if (q.IsEmpty()) {
+      Application->MessageBox(nNF + " - Categoria de entrada não cadastrada", ".:: Informação ::.",
+                              MB_OK | MB_ICONINFORMATION);
+      if (edt_CategoriaEntrada->CanFocus()) edt_CategoriaEntrada->SetFocus();
+      platform::Abort();
+    }
+    SetSeqCategoriaEntrada(Variant(valor));
     if (old_Categoria == 0) {
-      TQuery& q = *q_CategoriaEntrada;
-      q.Close();
-      q.ParamByName("sequencial_categoria_entrada").SetAsFloat(valor);
-      q.Open();
-      if (q.IsEmpty()) {
-        Application->MessageBox(nNF + " - Categoria de entrada não cadastrada", ".:: Informação ::.",
-                                MB_OK | MB_ICONINFORMATION);
-        if (edt_CategoriaEntrada->CanFocus()) edt_CategoriaEntrada->SetFocus();
-        platform::Abort();
-      }
-      SetSeqCategoriaEntrada(Variant(valor));
       old_Categoria = valor;
       buscaDeParaCategoria();
       atualizaOrdensCompra();
@@ -548,11 +548,12 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::rxmDataProdutoChange() {
   t.FieldByName("DescricaoProdutoPara").SetAsString(q.FieldByName("NOME").AsString());
   t.FieldByName("UnidadeEstoque").SetAsString(q.FieldByName("UNIDADE_MEDIDA_PRINCIPAL").AsString());
   t.FieldByName("UnidadeMaterial").SetAsString(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
-  if (!t.FieldByName("UnidadeMaterial").AsString().empty())
-    AtualizaFatorConversao(cod, t.FieldByName("UnidadeMaterial").AsString());
+  const std::string unidadeMaterial = t.FieldByName("UnidadeMaterial").AsString();
+  if (!unidadeMaterial.empty()) AtualizaFatorConversao(cod, unidadeMaterial);
   verificaOrdemCompraDireta();
   almoxarifadoMaterial(cod);
-  if (!unidadeDoc.empty()) AtualizaFatorConversao(cod, unidadeDoc);
+  // The document's unit wins when it converts; the same unit again would read the same factor.
+  if (!unidadeDoc.empty() && unidadeDoc != unidadeMaterial) AtualizaFatorConversao(cod, unidadeDoc);
   e.posta();
 }
 

@@ -233,14 +233,14 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
     try {
       l.texto("ProdutoDe", it.ProdutoDe);
       l.texto("ProdutoDescricao", it.ProdutoDescricao);
-      l.f("id_item").SetAsInteger(static_cast<int>(l.doDocumento(nItem, det + "/@nItem")));
-      l.numero("ProdutoQtde", l.doDocumento(it.ProdutoQtde, det + "/prod/qCom"));
+      l.f("id_item").SetAsInteger(static_cast<int>(l.doDocumento(nItem, det, "/@nItem")));
+      l.numero("ProdutoQtde", l.doDocumento(it.ProdutoQtde, det, "/prod/qCom"));
       l.texto("UnidadeMedida", it.UnidadeMedida);
-      l.numero("ProdutoUnitario", l.doDocumento(it.ProdutoUnitario, det + "/prod/vUnCom"));
-      l.numero("ProdutoValor", l.doDocumento(it.ProdutoValor, det + "/prod/vProd"));
-      l.deTexto("ValorFrete", it.ValorFrete, det + "/prod/vFrete");
-      l.deTexto("DescontoItem", it.DescontoItem, det + "/prod/vDesc");
-      l.deTexto("DespesasAcessorias", it.DespesasAcessorias, det + "/prod/vOutro");
+      l.numero("ProdutoUnitario", l.doDocumento(it.ProdutoUnitario, det, "/prod/vUnCom"));
+      l.numero("ProdutoValor", l.doDocumento(it.ProdutoValor, det, "/prod/vProd"));
+      l.deTexto("ValorFrete", it.ValorFrete, det, "/prod/vFrete");
+      l.deTexto("DescontoItem", it.DescontoItem, det, "/prod/vDesc");
+      l.deTexto("DespesasAcessorias", it.DespesasAcessorias, det, "/prod/vOutro");
       double liquido = l.valor("ProdutoValor");
       if (l.valor("DescontoItem") > 0) liquido -= l.valor("DescontoItem");
       if (l.valor("DespesasAcessorias") > 0) liquido += l.valor("DespesasAcessorias");
@@ -277,10 +277,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       const std::string icms = det + "/imposto/ICMS/";
       auto stRetido = [&] {
-        l.deTexto("ALIQUOTA_ICMS_ST_RETIDO", AliquotaICMSST, icms + "pICMSST");
-        l.deTexto("BASE_CALCULO_ICMS_ST_RETIDO", BaseICMSST, icms + "vBCST");
-        l.deTexto("ALIQUOTA_RED_ICMS_ST_RETIDO", AliquotaICMSReducaoST, icms + "pRedBCST");
-        l.deTexto("VALOR_ICMS_ST_RETIDO", ValorICMSST, icms + "vICMSST");
+        l.deTexto("ALIQUOTA_ICMS_ST_RETIDO", AliquotaICMSST, icms, "pICMSST");
+        l.deTexto("BASE_CALCULO_ICMS_ST_RETIDO", BaseICMSST, icms, "vBCST");
+        l.deTexto("ALIQUOTA_RED_ICMS_ST_RETIDO", AliquotaICMSReducaoST, icms, "pRedBCST");
+        l.deTexto("VALOR_ICMS_ST_RETIDO", ValorICMSST, icms, "vICMSST");
       };
       if (vImpostoEntradaAutomatico) {
         regras.icms();
@@ -330,12 +330,12 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         btnVisualizaRegrasImpostos->SetVisible(true);
       } else {
         const std::string cofins = det + "/imposto/COFINS/", pis = det + "/imposto/PIS/";
-        l.deTexto("AliquotaCofins", AliquotaCOFINS, cofins + "pCOFINS");
-        l.deTexto("BaseCalculoCofins", BaseCOFINS, cofins + "vBC");
-        l.deTexto("ValorCofins", ValorCOFINS, cofins + "vCOFINS");
-        l.deTexto("AliquotaPis", AliquotaPIS, pis + "pPIS");
-        l.deTexto("BaseCalculoPIS", BasePIS, pis + "vBC");
-        l.deTexto("ValorPIS", ValorPIS, pis + "vPIS");
+        l.deTexto("AliquotaCofins", AliquotaCOFINS, cofins, "pCOFINS");
+        l.deTexto("BaseCalculoCofins", BaseCOFINS, cofins, "vBC");
+        l.deTexto("ValorCofins", ValorCOFINS, cofins, "vCOFINS");
+        l.deTexto("AliquotaPis", AliquotaPIS, pis, "pPIS");
+        l.deTexto("BaseCalculoPIS", BasePIS, pis, "vBC");
+        l.deTexto("ValorPIS", ValorPIS, pis, "vPIS");
         TQuery& pc = *Q_PISCofinsPara;
         pc.Close();
         pc.ParamByName("CST").SetAsString(CstCOFINS);
@@ -358,23 +358,23 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         l.texto("CofinsPara", primeiro(pc, "CODIGO_ST_PIS_COFINS_PARA"));
 
         // figures of the document
-        l.deTexto("AliquotaIcms", AliquotaICMS, icms + "pICMS");
-        l.deTexto("AliquotaIcmsST", AliquotaICMSST, icms + "pICMSST");
-        l.deTexto("AliquotaIPI", AliquotaIPI, det + "/imposto/IPI/pIPI");
-        l.deTexto("BaseCalculoIcms", BaseICMS, icms + "vBC");
-        l.deTexto("BaseCalculoIcmsST", BaseICMSST, icms + "vBCST");
-        l.deTexto("BaseCalculoIPI", BaseIPI, det + "/imposto/IPI/vBC");
-        l.deTexto("ValorIcms", ValorICMS, icms + "vICMS");
-        l.deTexto("ValorIcmsST", ValorICMSST, icms + "vICMSST");
-        l.deTexto("ValorIPI", ValorIPI, det + "/imposto/IPI/vIPI");
-        l.deTexto("ReducaoIcms", AliquotaICMSReducao, icms + "pRedBC");
+        l.deTexto("AliquotaIcms", AliquotaICMS, icms, "pICMS");
+        l.deTexto("AliquotaIcmsST", AliquotaICMSST, icms, "pICMSST");
+        l.deTexto("AliquotaIPI", AliquotaIPI, det, "/imposto/IPI/pIPI");
+        l.deTexto("BaseCalculoIcms", BaseICMS, icms, "vBC");
+        l.deTexto("BaseCalculoIcmsST", BaseICMSST, icms, "vBCST");
+        l.deTexto("BaseCalculoIPI", BaseIPI, det, "/imposto/IPI/vBC");
+        l.deTexto("ValorIcms", ValorICMS, icms, "vICMS");
+        l.deTexto("ValorIcmsST", ValorICMSST, icms, "vICMSST");
+        l.deTexto("ValorIPI", ValorIPI, det, "/imposto/IPI/vIPI");
+        l.deTexto("ReducaoIcms", AliquotaICMSReducao, icms, "pRedBC");
         stRetido();
         if (!ValorICMSST.empty() && ValorICMSST != "0")
           l.numero("FORMATO_ICMS_ST_RETIDO", 1);
         else
           l.nulo("FORMATO_ICMS_ST_RETIDO");
         if (!ValorIPI.empty()) {
-          const double ipi = l.doDocumento(ValorIPI, det + "/imposto/IPI/vIPI");
+          const double ipi = l.doDocumento(ValorIPI, det, "/imposto/IPI/vIPI");
           l.numero("ProdutoValorLiquido", l.valor("ProdutoValorLiquido") + ipi);
           if (l.valor("BaseCalculoPIS") != 0) l.numero("BaseCalculoPIS", l.valor("BaseCalculoPIS") + ipi);
         }
@@ -490,14 +490,14 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
                {"AliquotaCofins", "BaseCalculoCofins", "ValorCofins", "AliquotaPis", "BaseCalculoPIS", "ValorPIS"})
             l.numero(c, 0);
           const std::string imp = "imp/ICMS/";
-          l.deTexto("AliquotaIcms", AliquotaICMS, imp + "pICMS");
-          l.deTexto("AliquotaIcmsST", AliquotaICMSST, imp + "pICMSST");
+          l.deTexto("AliquotaIcms", AliquotaICMS, imp, "pICMS");
+          l.deTexto("AliquotaIcmsST", AliquotaICMSST, imp, "pICMSST");
           l.deTexto("AliquotaIPI", AliquotaIPI, "IPI");
-          l.deTexto("BaseCalculoIcms", BaseICMS, imp + "vBC");
-          l.deTexto("BaseCalculoIcmsST", BaseICMSST, imp + "vBCST");
+          l.deTexto("BaseCalculoIcms", BaseICMS, imp, "vBC");
+          l.deTexto("BaseCalculoIcmsST", BaseICMSST, imp, "vBCST");
           l.deTexto("BaseCalculoIPI", BaseIPI, "IPI");
-          l.deTexto("ValorIcms", ValorICMS, imp + "vICMS");
-          l.deTexto("ValorIcmsST", ValorICMSST, imp + "vICMSST");
+          l.deTexto("ValorIcms", ValorICMS, imp, "vICMS");
+          l.deTexto("ValorIcmsST", ValorICMSST, imp, "vICMSST");
           l.deTexto("ValorIPI", ValorIPI, "IPI");
           btnVisualizaRegrasImpostos->SetVisible(false);
         }

@@ -163,11 +163,14 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
   t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
   t.FieldByName("UnidadeEstoque").SetAsString(q->FieldByName("UNIDADE_MEDIDA_PRINCIPAL").AsString());
   t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
-  if (!t.FieldByName("UnidadeMaterial").AsString().empty())
-    AtualizaFatorConversao(cod, t.FieldByName("UnidadeMaterial").AsString());
+  const std::string unidadeMaterial = t.FieldByName("UnidadeMaterial").AsString();
+  if (!unidadeMaterial.empty()) AtualizaFatorConversao(cod, unidadeMaterial);
   verificaOrdemCompraDireta();
   almoxarifadoMaterial(cod);
-  if (!unidadeDoc.empty()) AtualizaFatorConversao(cod, unidadeDoc);
+  // The document's unit wins when it converts; the same unit again would read the same factor.
+  if (!unidadeDoc.empty() &&
+      (unidadeMaterial.empty() || mapeamento::MaiusculasAscii(unidadeDoc) != mapeamento::MaiusculasAscii(unidadeMaterial)))
+    AtualizaFatorConversao(cod, unidadeDoc);
   e.posta();
 }
 

@@ -1103,10 +1103,13 @@ TEST_F(MapeamentoV2, NFeItemsMappedOnceUnderTheFirstCategory) {
                      EXPECT_EQ(f.RxMemoryOrdemCompra->RecordCount(), 2);
                      ASSERT_EQ(f.Memo_OrdemCompra->Lines().Count(), 1u);
                      EXPECT_EQ(f.Memo_OrdemCompra->Lines()[0], "2015/871");
-                     // a second category maps nothing again
+                     // a second category is checked and taken, and maps nothing again
+                     Exec("INSERT INTO TALVO_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO) "
+                          "VALUES (5192, 'COMPRA DE GADO DE OUTRO ESTADO')");
                      Categoria(f, "5192");
                      EXPECT_EQ(t.RecordCount(), 5);
-                     EXPECT_EQ(f.SeqCategoriaEntrada().AsFloat(), 5191);
+                     EXPECT_EQ(f.SeqCategoriaEntrada().AsFloat(), 5192);
+                     EXPECT_EQ(f.old_Categoria, 5191);
                      EXPECT_EQ(t.RowValue(1, "CfopPara").AsString(), "1101");
                    },
                    script),
@@ -1139,6 +1142,12 @@ TEST_F(MapeamentoV2, UnknownCategoryIsABoxAndTheFactorConverts) {
                      t.FieldByName("FatorConversao").SetAsFloat(1.5);
                      if (t.State() != platform::db::TDataSetState::dsBrowse) t.Post();
                      EXPECT_EQ(t.RowValue(1, "QuantidadeConvertida").AsFloat(), 27);
+                     // a later category is checked as the first: refused, the mapped one stays
+                     ClearTranscript();
+                     EXPECT_EQ(Erro([&] { Categoria(f, "998"); }), "<abort>");
+                     EXPECT_EQ(Vezes(" - Categoria de entrada não cadastrada"), 1) << TranscriptText();
+                     EXPECT_EQ(f.SeqCategoriaEntrada().AsInteger(), 5191);
+                     EXPECT_EQ(f.old_Categoria, 5191);
                    },
                    script),
             "");
@@ -1338,8 +1347,10 @@ TEST_F(MapeamentoV2, AutomaticModeMissingRuleWarnsAndClosesTheForm) {
   // every row lacks its three rules: each block warns, shows its error and closes the form
   EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
                    [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     // shown with the entry date empty: off; the date typed decides it again
+                     EXPECT_FALSE(f.vImpostoEntradaAutomatico);
+                     EXPECT_FALSE(f.btnVisualizaRegrasImpostos->Visible());
                      f.edt_Data->SetDate(platform::Date());
-                     f.HabilitaDesabilitaImpostoEntradaAutomatico();
                      ASSERT_TRUE(f.vImpostoEntradaAutomatico);
                      ClearTranscript();
                      Categoria(f, "5191");

@@ -195,7 +195,12 @@ TEST_F(RDprint, SetupDizSeConfirmou) {
   platform::vcl::TScriptedDriver script;
   script.Reply(platform::vcl::mrOk).Reply(platform::vcl::mrCancel);
   EXPECT_TRUE(rd.Setup());
+  rd.CaptionSetup = "Configuração da Impressora";
   EXPECT_FALSE(rd.Setup());
+  const auto& t = platform::vcl::Transcript();
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[t.size() - 2].caption, "Imprimir");
+  EXPECT_EQ(t.back().caption, "Configuração da Impressora");
 }
 
 }  // namespace
