@@ -832,6 +832,7 @@ void TF_eDoc::btnEnviaClick(TObject*) {
   }
   if (abaMDFeAtiva()) return enviarMDFe(selecionarMDFe());
   if (abaCTeAtiva()) return enviarCTe(selecionarCTe());
+  if (abaNFSeAtiva()) return enviarNFSe(selecionarNFSe());
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O envio deste documento");
   enviarNFe(selecionarNFe());
@@ -850,6 +851,7 @@ void TF_eDoc::btnResolveClick(TObject*) {
     platform::Abort();
   }
   if (abaMDFeAtiva()) return resolverMDFe(selecionarMDFe());
+  if (abaNFSeAtiva()) return resolverNFSe(selecionarNFSe());
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O evento de resolver deste documento");
   resolverNFeFacade(selecionarNFe());

@@ -380,6 +380,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void enviarNFe(platform::db::TQuery& trabalho);
   /// "E" send or "R" resolve: false (after its warning) when the work set may not go.
   bool validarSelecaoNFe(platform::db::TQuery& trabalho, const std::string& operacao);
+  /// The current row of the work set takes the number, series and key the database holds now for `id`.
+  void atualizarNumeracaoNFe(platform::db::TQuery& trabalho, int id);
   /// Builds, sends and applies one batch; the last reply applied.
   TRetornoManager enviarLoteNFe(platform::db::TQuery& trabalho);
   /// One note once more with "ignorarmodo=true"; its reply applied.
@@ -899,12 +901,45 @@ class TF_eDoc : public core::TF_Single_Form5 {
   void exportarXMLMDFe(const std::string& chave, const std::string& pasta);
   /// Some MDF-e neither in typing nor cancelled lists the NF-e (id_cte 0) or the CT-e (id_nota_fiscal 0).
   bool existeMDFeAtivoDocumento(int id_nota_fiscal, int id_cte);
+  /// The situation description of the first such MDF-e; "" when none.
+  std::string situacaoMDFeAtivoDocumento(int id_nota_fiscal, int id_cte);
 
   // ---- the NFS-e TX2 builder (nfse/U_eDocTX2NFSe.cpp)
   /// The company's city is BIRIGUI (upper-cased, trimmed): its own layout, no provider line.
   bool cidadeBirigui();
   /// One RPS block of the invoice rNFe.id_nota in rNFe.NFe, stored on the invoice.
   void gerarNFSe(TNFe& rNFe);
+
+  // ---- the NFS-e tab (nfse/U_eDocNFSe.cpp)
+  /// The company's city as stored (trimmed): the NomeCidade of every NFS-e request.
+  std::string cidadeNFSe();
+  /// "Envia" on the NFS-e tab: checks, status, the batch; errors as red lines.
+  void enviarNFSe(platform::db::TQuery& trabalho);
+  void enviarLoteNFSe(platform::db::TQuery& trabalho);
+  /// "Resolve" on the NFS-e tab: each RPS by integration id, then by number and series.
+  void resolverNFSe(platform::db::TQuery& trabalho);
+  void resolverLoteNFSe(platform::db::TQuery& trabalho);
+  /// One consult line read; idintegracao (the invoice id) in id_documento.
+  TRetornoManager converterRetornoNFSe(const std::string& linha);
+  /// The state the converted letter names (A, G, C, P; D discards at the manager first).
+  void atualizarSituacaoNFSe(const TRetornoManager& r);
+  /// The NFS-e service has no status query: the panel, the labels and the mode as a normal service shows them.
+  void atualizarStatusNFSe();
+  std::string consultarNFSePorHandle(const std::string& handle);
+  std::string consultarNFSePorIdIntegracao(int id);
+  std::string consultarNFSePorRps(const std::string& cnpj, const std::string& nrps, const std::string& serie);
+  /// The manager's handle of the invoice's RPS; raises when the manager has none ("NENHUM").
+  std::string buscarHandleNFSe(int id);
+  /// Raises "Problemas ao descartar NFse do Manager e-Doc!" + the error.
+  void descartarNFSe(int id);
+  void gerenciaReenvioemailsNFSe(platform::db::TDataSet& q);
+  /// The sending of gerenciaReenvioemailsNFSe without its check, question and log clearing.
+  void gerenciaEnvioemailsNFSe(platform::db::TDataSet& q);
+  void verificaSelecaoReenviarEmailNFSe(platform::db::TDataSet& q);
+  /// One request per invoicing address of the recipient; a failure skips the invoice's other addresses.
+  void enviarEmailNFSe(const std::string& chave, int id, int entidade, const std::string& numero,
+                       const std::string& nome);
+  void setarNFSeAutorizada(const TRetornoManager& r);
 
   TConexaoManager& Conexao() { return *m_conexao; }
   platform::http::TIdHTTP* IdHTTP1;

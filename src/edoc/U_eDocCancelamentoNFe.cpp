@@ -89,7 +89,6 @@ void TF_eDoc::cancelarFacade() {
   if (abaMDFeAtiva()) return cancelarMDFeFacade();
   if (abaCTeAtiva() || (TabSheetViagem->TabVisible() && PageControl1->ActivePage() == TabSheetViagem))
     core::Indisponivel("O cancelamento de CT-e");
-  if (abaNFSeAtiva()) core::Indisponivel("O cancelamento de NFS-e");
   try {
     verificaSelecaoCancelamento(selecionarNFe());
     if (MessageDlg("Deseja realmente Cancelar esta(s) NFe(s)?", TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {
@@ -226,7 +225,9 @@ void TF_eDoc::gerenciaCancelamento(TQuery& q) {
   if (!vConfirmaCanc) return;
   const bool nfe = inteiro(*Q_ParametrosVendas, "UTILIZA_NFE") != 0;
   try {
-    if (nfe) consultarStatusNFe();
+    // the NFS-e tab reads its own service's state, not the NF-e's
+    if (nfe && abaNFSeAtiva()) atualizarStatusNFSe();
+    else if (nfe) consultarStatusNFe();
     for (q.First(); !q.Eof(); q.Next()) {
       const int id = inteiro(q, "ID_NOTA_FISCAL");
       if (nfe) cancelarNFe(q.FieldByName("CHAVE_ACESSO").AsString(), id);
@@ -262,6 +263,14 @@ void TF_eDoc::cancelarNFe(const std::string& chave, int id) {
                TMsgDlgType::mtWarning, mbOK);
     return;
   }
+  const std::string mdfe = situacaoMDFeAtivoDocumento(id, 0);
+  if (!mdfe.empty()) {
+    MessageDlg("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"" +
+                   mdfe + "\"!",
+               TMsgDlgType::mtWarning, mbOK);
+    return;
+  }
+  const bool nfse = abaNFSeAtiva();
   setarNFeProcessamento(id);
   vMensagemCanc.clear();
   platform::db::TDatabase& banco = *Q_cancelamento->Database();
@@ -269,18 +278,33 @@ void TF_eDoc::cancelarNFe(const std::string& chave, int id) {
     exibirLog("Configurando Cancelamento...", clBlack);
     if (!banco.InTransaction()) banco.StartTransaction();
     registrarCancelamentoNota(id, Q_cancelamento->FieldByName("DATA_CANCELAMENTO_NFE").Value());
-    const std::vector<std::pair<std::string, std::string>> campos = {
-        {"ChaveNota", chave},
-        {"Justificativa", vJustificativaCanc},
-        {"CNPJ", Q_Parametros->FieldByName("CNPJ").AsString()},
-        {"Grupo", Q_Parametros->FieldByName("EDOC_GRUPO").AsString()}};
+    const std::string cnpj = Q_Parametros->FieldByName("CNPJ").AsString();
+    const std::string grupo = Q_Parametros->FieldByName("EDOC_GRUPO").AsString();
+    const std::vector<std::pair<std::string, std::string>> campos =
+        nfse ? std::vector<std::pair<std::string, std::string>>{{"NomeCidade", cidadeNFSe()},
+                                                                {"SerieRPS", Q_cancelamento->FieldByName("SERIE").AsString()},
+                                                                {"NumRPS", Q_cancelamento->FieldByName("NUMERO_DOCUMENTO").AsString()},
+                                                                {"IDIntegracao", std::to_string(id)},
+                                                                {"CNPJ", cnpj},
+                                                                {"Grupo", grupo}}
+             : std::vector<std::pair<std::string, std::string>>{
+                   {"ChaveNota", chave}, {"Justificativa", vJustificativaCanc}, {"CNPJ", cnpj}, {"Grupo", grupo}};
     exibirLog("Carregando dados Cancelamento...", clBlack);
     exibirLog("Recebendo Retorno...", clBlack);
-    const std::string resposta = m_conexao->Post("/ManagerAPIWeb/nfe/cancela", campos);
+    const std::string resposta = m_conexao->Post(nfse ? "/ManagerAPIWeb/nfse/cancela" : "/ManagerAPIWeb/nfe/cancela", campos);
     validaException(resposta);
     TRetornoManager r;
-    validaRetornoCancelamento(resposta, chave, r, id);
-    if (r.situacao == "C") {
+    if (nfse) {
+      // the manager's acceptance is the cancellation: there is no NF-e to consult by key
+      r.situacao = "C";
+      vMensagemCanc = "Cancelamento de NFSe feito com sucesso!";
+    } else {
+      validaRetornoCancelamento(resposta, chave, r, id);
+    }
+    if (r.situacao == "C" && nfse) {
+      banco.Commit();
+      exibirLog("", clGreen);
+    } else if (r.situacao == "C") {
       setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id, false);
       banco.Commit();
       cancelarFaturamentoSupplierPay(id);

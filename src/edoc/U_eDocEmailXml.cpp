@@ -8,6 +8,7 @@
 // is asked for by its own number and the company's city, and saved under its
 // number.
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
@@ -52,26 +53,6 @@ constexpr const char* kSqlEmailsTransportadora =
 
 std::string texto(TDataSet& q, const char* campo) { return platform::Trim(q.FieldByName(campo).AsString()); }
 
-/// Refuses, after `aviso` + the list, a selection empty or with a note neither A nor C.
-void verificaAutorizadasOuCanceladas(TDataSet& q, const std::string& aviso, const std::string& fim) {
-  std::string recusadas;
-  bool algum = false;
-  for (q.First(); !q.Eof(); q.Next()) {
-    algum = true;
-    const std::string s = texto(q, "SITUACAO");
-    if (s.rfind('A', 0) != 0 && s.rfind('C', 0) != 0)
-      recusadas += (recusadas.empty() ? "" : ",") + texto(q, "NUMERO_DOCUMENTO");
-  }
-  if (!recusadas.empty()) {
-    MessageDlg(aviso + recusadas + fim, TMsgDlgType::mtWarning, mbOK);
-    platform::Abort();
-  }
-  if (!algum) {
-    MessageDlg("Atenção! Selecione uma nota para prosseguir! ", TMsgDlgType::mtWarning, mbOK);
-    platform::Abort();
-  }
-}
-
 }  // namespace
 
 void GravaArquivoInteiro(const std::string& arquivo, const std::string& bytes) {
@@ -101,7 +82,7 @@ void TF_eDoc::btnReenviaClick(TObject*) {
 void TF_eDoc::reenviarEmailFacade() {
   if (abaMDFeAtiva()) return reenviarEmailMDFeFacade();
   if (abaCTeAtiva()) core::Indisponivel("O reenvio de e-mail de CT-e");
-  if (abaNFSeAtiva()) core::Indisponivel("O reenvio de e-mail de NFS-e");
+  if (abaNFSeAtiva()) return gerenciaReenvioemailsNFSe(selecionarNFSe());
   platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
   TDataSet& w = selecionarNFe();
   verificaSelecaoReenviarEmail(w);
@@ -121,9 +102,10 @@ void TF_eDoc::reenviarEmailFacade() {
 }
 
 void TF_eDoc::verificaSelecaoReenviarEmail(TDataSet& q) {
-  verificaAutorizadasOuCanceladas(q, "Para a(s) nota(s) ",
-                                  " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail "
-                                  "de notas fiscais Autorizadas ou Canceladas! ");
+  envio::exigeAutorizadasOuCanceladas(q, "SITUACAO", "NUMERO_DOCUMENTO", "Para a(s) nota(s) ",
+                                      " selecionada(s) não é permitido envio de email! Somente é permitido enviar "
+                                      "e-mail de notas fiscais Autorizadas ou Canceladas! ",
+                                      "Atenção! Selecione uma nota para prosseguir! ");
 }
 
 void TF_eDoc::gerenciaReenvioemails(TDataSet& q) {
@@ -258,9 +240,10 @@ void TF_eDoc::exportarXmlFacade() {
 }
 
 void TF_eDoc::verificaSelecaoExportaXml(TDataSet& q) {
-  verificaAutorizadasOuCanceladas(q, "A(s) nota(s) ",
-                                  " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
-                                  "notas fiscais Autorizadas ou Canceladas! ");
+  envio::exigeAutorizadasOuCanceladas(q, "SITUACAO", "NUMERO_DOCUMENTO", "A(s) nota(s) ",
+                                      " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
+                                      "notas fiscais Autorizadas ou Canceladas! ",
+                                      "Atenção! Selecione uma nota para prosseguir! ");
 }
 
 void TF_eDoc::gerenciaExportacao(TDataSet& q, const std::string& pasta) {

@@ -178,18 +178,7 @@ TRetornoManager TF_eDoc::enviarLoteNFe(TQuery& trabalho) {
     if (trabalho.FieldByName("FORMA_EMISSAO").AsInteger() == 1) aplicarFormaEmissaoNFe(r, forma);
     setarNFeProcessamento(r.id_nota);
     validarRegraTransportadora(r.id_nota);
-    // the number, series and key as the database holds them now
-    auto q = core::NovaQuery();
-    q->SQL.SetText(
-        "SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID");
-    q->ParamByName("ID").SetValue(Variant(r.id_nota));
-    q->Open();
-    if (!q->IsEmpty()) {
-      trabalho.Edit();
-      for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "CHAVE_ACESSO"})
-        trabalho.FieldByName(c).SetValue(q->FieldByName(c).Value());
-      trabalho.Post();
-    }
+    atualizarNumeracaoNFe(trabalho, r.id_nota);
     Application->ProcessMessages();
     gerarTX2NFe(r);
     lote.insert(lote.end(), r.NFe.begin(), r.NFe.end());
@@ -206,6 +195,18 @@ TRetornoManager TF_eDoc::enviarLoteNFe(TQuery& trabalho) {
     exibirRetornoDocumento("NFe", ultimo);
   }
   return ultimo;
+}
+
+void TF_eDoc::atualizarNumeracaoNFe(TQuery& trabalho, int id) {
+  auto q = core::NovaQuery();
+  q->SQL.SetText("SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID");
+  q->ParamByName("ID").SetValue(Variant(id));
+  q->Open();
+  if (q->IsEmpty()) return;
+  trabalho.Edit();
+  for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "CHAVE_ACESSO"})
+    trabalho.FieldByName(c).SetValue(q->FieldByName(c).Value());
+  trabalho.Post();
 }
 
 TRetornoManager TF_eDoc::reenviarNFe(const std::string& id, const std::string& chave) {
@@ -418,11 +419,7 @@ TRetornoManager TF_eDoc::consultarResolverNFe(int id, const std::string& chave) 
 }
 
 void TF_eDoc::descartarNFe(const std::string& chave) {
-  try {
-    validaException(m_conexao->Post("/ManagerAPIWeb/nfe/descarta", {{"chaveNota", chave}}));
-  } catch (const std::exception& e) {
-    throw platform::Exception(std::string("Problemas ao descartar NFe do Manager e-Doc!") + e.what());
-  }
+  envio::descarta(*this, "/ManagerAPIWeb/nfe/descarta", "NFe", {{"chaveNota", chave}});
 }
 
 // ---- status and modes ---------------------------------------------------------------------------

@@ -402,7 +402,7 @@ void TF_eDoc::montaListasDocumentos() {
                                {"USUARIO_CRIACAO", "Usuário Criação"},
                                {"ID_NOTA_FISCAL", "ID", false},
                                {"CHAVE_ACESSO", "Chave Acesso"}},
-                              cxGridNFSe);
+                              cxGridNFSe, 180);  // within the page also beside the print panel
   cxGridDBTVMDFe = montaGrade(TabSheetMDFe, "cxGridMDFe", "cxGridDBTVMDFe", DS_MDFe.get(),
                               {{"SEL", "Sel"},
                                {"MODELO", "Mod"},

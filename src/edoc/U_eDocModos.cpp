@@ -245,6 +245,14 @@ void TF_eDoc::btnAtualizaStatusClick(TObject*) {
     }
     return;
   }
+  if (abaNFSeAtiva()) {
+    try {
+      atualizarStatusNFSe();
+    } catch (const std::exception& e) {
+      exibirLog(e.what(), clRed);
+    }
+    return;
+  }
   if (!TabSheetNFe->TabVisible() && !TabSheetRomaneio->TabVisible() && !TabSheetOrdemCompra->TabVisible())
     core::Indisponivel("A consulta de status deste documento");
   try {

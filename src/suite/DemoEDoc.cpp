@@ -7,7 +7,9 @@
 // on them, and a document asked for says the manager did not answer. CT-e
 // 9001 of company 1 is what the manager's CT-e tab lists; shipping manifest
 // 9001 of company 1, with the authorised invoice 31545 to customer 20, what
-// its shipping-manifest tab lists.
+// its shipping-manifest tab lists; MDF-e 9101 (typing, closed for sending,
+// carrying the NF-e) its MDF-e tab; the invoice of services 9201 (typing, one
+// service item) its NFS-e tab.
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -50,6 +52,36 @@ void LoadDemoEDoc(Session& s) {
             "CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO, ID_NOTA_FISCAL, SITUACAO, VALOR_TOTAL) "
             "SELECT 9101, 1, 31545, 'NFE', '1', 20, 9001, 9101, 'I', 1250 FROM DUAL "
             "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 9101)",
+            none);
+  // an MDF-e of company 1 being typed, its NF-e the demo's, for the manager's MDF-e tab
+  s.Execute("INSERT INTO TALVO_FIS.MDFE (ID_MDFE, NUMERO_MDFE, SERIE, MODELO, CODIGO_EMPRESA, TIPO_EMITENTE, "
+            "EMITENTE_NOME, EMITENTE_CNPJ, EMITENTE_UF_CODIGO_IBGE, EMITENTE_MUNICIPIO_CODIGO, VEICULO1_PLACA, "
+            "DATA_EMISSAO, TOTAL_VALOR_MERCADORIA_TRANSP, TOTAL_QUANTIDADE_NFE, SITUACAO_FECHAMENTO, SITUACAO_MDFE, "
+            "FORMA_EMISSAO, USUARIO_CRIACAO, MODAL, UF_INICIO, UF_FIM, PESO_BRUTO, UNIDADE_PESO) "
+            "SELECT 9101, 301, 1, '58', 1, 2, 'Empresa Demonstração Ltda', '12345678000195', 35, 3550308, "
+            "'ABC1D23', TRUNC(SYSDATE) - 1, 189.90, 1, 'F', 'D', 1, 'DEMO', 1, 'SP', 'SP', 120, '01' FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.MDFE WHERE ID_MDFE = 9101)",
+            none);
+  s.Execute("INSERT INTO TALVO_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_NOTA_FISCAL, MODELO_TIPO) "
+            "SELECT 9101, 9101, 1, 3 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.MDFE_DOCUMENTO WHERE ID_MDFE_DOCUMENTO = 9101)",
+            none);
+  // an invoice of services of company 1 to the demo's customer, being typed, for the manager's NFS-e tab
+  s.Execute("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
+            "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, ID_ENTIDADE_DEST, NOME_DEST, DATA_EMISSAO, "
+            "VALOR_TOTAL, USUARIO_CRIACAO, DATA_CRIACAO) "
+            "SELECT 9201, 0, 'D', 1, 1, 1, 78, 'A', 'NFS', 120, 'JOAO DA SILVA', TRUNC(SYSDATE) - 1, 450, 'DEMO', "
+            "TRUNC(SYSDATE) - 1 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 9201)",
+            none);
+  s.Execute("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ESPECIE, SERIE, "
+            "ID_NOTA_FISCAL, DATA_SAIDA) SELECT 9201, 1, 78, 'NFS', 'A', 9201, TRUNC(SYSDATE) - 1 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 9201)",
+            none);
+  s.Execute("INSERT INTO TALVO_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
+            "NUMERO_ITEM, DESCRICAO, CODIGO_ATIVIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, ALIQUOTA_ISS, "
+            "VALOR_ISS) SELECT 9201, 9201, 1, 'ABATE DE BOVINOS', '0107', 3, 150, 450, 2, 9 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.ITEM_NOTA_SERVICO WHERE SEQUENCIAL_ITEM_NOTA_SERVICO = 9201)",
             none);
   s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
             "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",

@@ -15,6 +15,7 @@
 // The cancel, close and driver requests are one "&"-joined form text, each
 // value encoded (CodificaCampo); the manager answers "protocol D code D message".
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio_p.h"
 
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
@@ -46,6 +47,8 @@ using platform::db::TQuery;
 namespace {
 
 using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+using envio::executa;
+using envio::linhas;
 
 constexpr const char* kCamposConsulta =
     "nprotenvio,chave,cstat,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,"
@@ -75,17 +78,10 @@ std::unique_ptr<TQuery> abre(const std::string& sql, Parametros ps) {
   return q;
 }
 
-void executa(const std::string& sql, Parametros ps) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(sql);
-  for (const auto& [nome, valor] : ps) q->ParamByName(nome).SetValue(valor);
-  q->ExecSQL();
-}
-
 /// A state block; a failure raised as prefixo + the database's text.
 void estado(const std::string& prefixo, const std::string& sql, Parametros ps) {
   try {
-    executa(sql, ps);
+    envio::executa(sql, ps);
   } catch (const platform::Exception& e) {
     throw platform::Exception(prefixo + e.what());
   }
@@ -101,40 +97,11 @@ std::string maiusculas(std::string s) {
   return s;
 }
 
-std::vector<std::string> linhas(const std::string& t) {
-  std::vector<std::string> r;
-  std::string l;
-  for (char c : t) {
-    if (c == '\n') {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      r.push_back(l);
-      l.clear();
-    } else {
-      l += c;
-    }
-  }
-  if (!l.empty()) r.push_back(l);
-  return r;
-}
-
 /// name=value pairs joined with "&", each value encoded.
 std::string formulario(const std::vector<std::pair<std::string, std::string>>& pares) {
   std::string t;
   for (const auto& [n, v] : pares) t += (t.empty() ? "" : "&") + n + "=" + CodificaCampo(v);
   return t;
-}
-
-/// The numbers of the rows of q whose SITUACAO_MDFE is not among `aceitas`, joined with ",".
-std::string fora(TDataSet& q, const std::string& aceitas, bool& algum) {
-  std::string r;
-  algum = false;
-  for (q.First(); !q.Eof(); q.Next()) {
-    algum = true;
-    const std::string s = texto(q, "SITUACAO_MDFE");
-    if (s.empty() || aceitas.find(s) == std::string::npos) r += (r.empty() ? "" : ",") + texto(q, "NUMERO_MDFE");
-  }
-  q.First();
-  return r;
 }
 
 void aviso(const std::string& t) {
@@ -149,15 +116,6 @@ bool chaveValida(const std::string& chave) {
   return true;
 }
 
-
-/// Stops with a warning unless some MDF-e is ticked and every ticked one is authorised or cancelled; the
-/// warning names the others between `antes` and `depois`.
-void exigeAutorizadasOuCanceladas(TDataSet& q, const std::string& antes, const std::string& depois) {
-  bool algum = false;
-  const std::string recusadas = fora(q, "AC", algum);
-  if (!recusadas.empty()) aviso(antes + recusadas + depois);
-  if (!algum) aviso("Atenção! Selecione uma MDFe para prosseguir! ");
-}
 
 /// MDF-e `id` read by `sql`; none, told why, when it is not authorised (`verbo` what was asked of it).
 std::unique_ptr<TQuery> abreAutorizada(const std::string& sql, int id, const char* verbo) {
@@ -632,11 +590,7 @@ TRetornoManager TF_eDoc::resolverMDFeDocumento(int id, const std::string& chave)
 }
 
 void TF_eDoc::descartarMDFe(const std::string& chave) {
-  try {
-    validaException(m_conexao->Post("/ManagerAPIWeb/mdfe/descarta", {{"chaveNota", chave}}));
-  } catch (const std::exception& e) {
-    throw platform::Exception(std::string("Problemas ao descartar MDFe do Manager e-Doc!") + e.what());
-  }
+  envio::descarta(*this, "/ManagerAPIWeb/mdfe/descarta", "MDFe", {{"chaveNota", chave}});
 }
 
 // ---- cancellation ---------------------------------------------------------------------------------
@@ -671,12 +625,9 @@ void TF_eDoc::cancelarMDFeFacade() {
 
 void TF_eDoc::verificaSelecaoCancelamentoMDFe(TDataSet& q) {
   vTipoNotaCanc = "0";
-  bool algum = false;
-  const std::string recusadas = fora(q, "AE", algum);
-  if (!recusadas.empty())
-    aviso("Não é permitido o cancelamento da(s) MDFe(s) " + recusadas +
-          " pois somente é permitido o cancelamento de MDFe Autorizadas! ");
-  if (!algum) aviso("Atenção! Selecione uma MDFe para prosseguir! ");
+  envio::exigeSituacoes(q, "SITUACAO_MDFE", "NUMERO_MDFE", "AE", "Não é permitido o cancelamento da(s) MDFe(s) ",
+                        " pois somente é permitido o cancelamento de MDFe Autorizadas! ",
+                        "Atenção! Selecione uma MDFe para prosseguir! ");
 }
 
 void TF_eDoc::gerenciaCancelamentoMDFe(TQuery& q) {
@@ -925,9 +876,10 @@ void TF_eDoc::exportarXmlMDFeFacade() {
 }
 
 void TF_eDoc::verificaSelecaoReenviarEmailMDFe(TDataSet& q) {
-  exigeAutorizadasOuCanceladas(q, "Para a(s) mdfe(s) ",
-                               " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
-                               "MDFes Autorizadas ou Canceladas! ");
+  envio::exigeAutorizadasOuCanceladas(q, "SITUACAO_MDFE", "NUMERO_MDFE", "Para a(s) mdfe(s) ",
+                                      " selecionada(s) não é permitido envio de email! Somente é permitido enviar "
+                                      "e-mail de MDFes Autorizadas ou Canceladas! ",
+                                      "Atenção! Selecione uma MDFe para prosseguir! ");
 }
 
 void TF_eDoc::gerenciaReenvioEmailsMDFe(TDataSet& q) {
@@ -976,9 +928,10 @@ void TF_eDoc::enviarEmailMDFe(const std::string& chave, int id, const std::strin
 }
 
 void TF_eDoc::verificaSelecaoExportaXMLMDFe(TDataSet& q) {
-  exigeAutorizadasOuCanceladas(q, "O(s) MDFe(s) ",
-                               " selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
-                               "Autorizados ou Cancelados! ");
+  envio::exigeAutorizadasOuCanceladas(q, "SITUACAO_MDFE", "NUMERO_MDFE", "O(s) MDFe(s) ",
+                                      " selecionado(s) não podem ser exportados! Somente é permitido exportar XML de "
+                                      "MDFes Autorizados ou Cancelados! ",
+                                      "Atenção! Selecione uma MDFe para prosseguir! ");
 }
 
 void TF_eDoc::exportarXMLMDFe(const std::string& chave, const std::string& pasta) {
@@ -1000,14 +953,22 @@ void TF_eDoc::exportarXMLMDFe(const std::string& chave, const std::string& pasta
 // ---- links ----------------------------------------------------------------------------------------
 
 bool TF_eDoc::existeMDFeAtivoDocumento(int id_nota_fiscal, int id_cte) {
+  return !situacaoMDFeAtivoDocumento(id_nota_fiscal, id_cte).empty();
+}
+
+std::string TF_eDoc::situacaoMDFeAtivoDocumento(int id_nota_fiscal, int id_cte) {
   // any MDF-e that lists the document counts, not only the first found
   auto q = abre(
-      "SELECT COUNT(*) QTDE FROM TALVO_FIS.MDFE_DOCUMENTO D, TALVO_FIS.MDFE M\n"
+      "SELECT SUBSTR(TALVO_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO\n"
+      "  FROM TALVO_FIS.MDFE_DOCUMENTO D, TALVO_FIS.MDFE M\n"
       " WHERE M.ID_MDFE = D.ID_MDFE\n"
       "   AND ((:ID_CTE = 0 AND D.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) OR (:ID_NOTA_FISCAL = 0 AND D.ID_CTE = :ID_CTE))\n"
-      "   AND NVL(M.SITUACAO_MDFE, 'D') NOT IN ('D', 'C')",
+      "   AND NVL(M.SITUACAO_MDFE, 'D') NOT IN ('D', 'C')\n"
+      " ORDER BY M.ID_MDFE",
       {{"ID_NOTA_FISCAL", Variant(id_nota_fiscal)}, {"ID_CTE", Variant(id_cte)}});
-  return q->FieldByName("QTDE").AsInteger() > 0;
+  if (q->IsEmpty()) return {};
+  const std::string d = texto(*q, "DESCRICAO_SITUACAO");
+  return d.empty() ? std::string("-") : d;
 }
 
 }  // namespace edoc

@@ -378,7 +378,7 @@ TEST_F(Listas, MDFeListaMarcaEGravaObservacoes) {
   F_eDoc->gerenciarMDFe();
   FreeAndNil(F_eDoc);
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
-  EXPECT_EQ(Coluna("SELECT ID_MDFE || ':' || INFORMACAO_COMPLEMENTAR FROM TALVO_FIS.MDFE ORDER BY 1"),
+  EXPECT_EQ(Coluna("SELECT ID_MDFE || ':' || INFORMACAO_COMPLEMENTAR FROM TALVO_FIS.MDFE WHERE ID_MDFE < 900 ORDER BY 1"),
             "801:motorista João;803:motorista João;804:antes;805:antes");
   EXPECT_TRUE(pediu("/ManagerAPIWeb/nfe/modo"));
 }
@@ -422,33 +422,6 @@ TEST_F(Listas, NFSeSelecionaALinhaESeuTitulo) {
   FreeAndNil(F_eDoc);
   EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_TRUE(pediu("/ManagerAPIWeb/nfse/modo")) << "the certificate of the NFS-e";
-}
-
-TEST_F(Listas, NFSeEnvioResolverCancelamentoEEmailAindaIndisponiveis) {
-  Exec("INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
-       "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, VALOR_TOTAL) "
-       "VALUES (301, 0, 'D', 1, 1, 1, 301, '1', 'NFS', 'CLIENTE', 10)");
-  Exec("INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL) "
-       "VALUES (301, 1, 301, 301)");
-  Exec("INSERT INTO TALVO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (20, 301)");
-  Application->CreateForm(F_eDoc);
-  TScriptedDriver script;
-  script.On("F_eDoc", [&](TCustomForm& f) {
-    for (const auto& [botao, oQue] : std::vector<std::pair<const char*, const char*>>{
-             {"btnEnvia", "O envio deste documento"},
-             {"btnResolve", "O evento de resolver deste documento"},
-             {"btnCancela", "O cancelamento de NFS-e"},
-             {"btnReenvia", "O reenvio de e-mail de NFS-e"}}) {
-      script.Reply(mrOk, core::TextoIndisponivel(oQue));
-      EXPECT_THROW(UserClick(f, botao), platform::EAbort) << botao;
-    }
-    UserClick(f, "B_Sair");
-  });
-  F_eDoc->gerenciarNFSe(20);
-  FreeAndNil(F_eDoc);
-  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
-  EXPECT_FALSE(pediu("/ManagerAPIWeb/nfse/envia"));
-  EXPECT_EQ(Coluna("SELECT SITUACAO FROM TALVO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 301"), "D");
 }
 
 }  // namespace

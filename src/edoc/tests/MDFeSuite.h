@@ -18,6 +18,7 @@
 #include "edoc/tests/EDocSuite.h"
 
 #include <string>
+#include <vector>
 
 namespace edoc::teste {
 
@@ -28,6 +29,20 @@ class MDFeSuite : public EDocSuite {
     Configura(fake.Host(), fake.Porta());
     Exec("UPDATE TALVO_NFE.PARAMETROS SET IDENTIFICACAO_AMBIENTE_NFE = 2 WHERE CODIGO_EMPRESA = 1");
   }
+  /// The requests to the fake whose path holds `trecho`, in order.
+  std::vector<Pedido> pedidos(const std::string& trecho) {
+    std::vector<Pedido> r;
+    for (const Pedido& p : fake.Pedidos())
+      if (p.caminho.find(trecho) != std::string::npos) r.push_back(p);
+    return r;
+  }
+  /// Some line of the progress log kept in `log` holds `t`.
+  bool logTem(const std::string& t) const {
+    for (const std::string& l : log)
+      if (l.find(t) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> log;
   /// The access key of MDF-e `id` (three digits).
   static std::string chaveMDFe(int id) { return "3526031234567800019558001000000" + std::to_string(id) + "1000077770"; }
 

@@ -75,17 +75,6 @@ class MDFeTab : public teste::MDFeSuite {
     FreeAndNil(F_eDoc);
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }
-  bool logTem(const std::string& t) const {
-    for (const std::string& l : log)
-      if (l.find(t) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<Pedido> pedidos(const std::string& trecho) {
-    std::vector<Pedido> r;
-    for (const Pedido& p : fake.Pedidos())
-      if (p.caminho.find(trecho) != std::string::npos) r.push_back(p);
-    return r;
-  }
   /// MDF-e `id` authorised at the fake and in the database.
   void autorizado(int id, int numero) {
     mdfe(id, numero, "A");
@@ -97,7 +86,6 @@ class MDFeTab : public teste::MDFeSuite {
   }
   static constexpr int kPasta = -1;
   std::unique_ptr<teste::ManagerMDFeFalso> mdfeFalso;
-  std::vector<std::string> log;
   std::string erro;
 };
 

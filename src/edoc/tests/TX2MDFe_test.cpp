@@ -7,6 +7,7 @@
 
 #include "core/utils/SHA1.h"
 #include "edoc/tests/MDFeSuite.h"
+#include "edoc/tests/NFSeSuite.h"
 #include "platform/db/Query.h"
 #include "platform/os/Settings.h"
 #include "platform/vcl/StdCtrls.h"
@@ -176,39 +177,7 @@ class TX2NFSe : public TX2MDFe {
  protected:
   /// Service invoice 801 (number 41, series 'A') of company 1, two items, `titulos` receivables.
   void nota(int titulos) {
-    for (const char* sql : {
-             "UPDATE TALVO_FIS.EMPRESA SET INSCRICAO_MUNICIPAL = '998877', EMAIL_FINANCEIRO = 'fin@talvo.com.br' "
-             "WHERE CODIGO_EMPRESA = 1",
-             "INSERT INTO TALVO_VEN.ENTIDADE (ID_ENTIDADE, NOME, TIPO_ENTIDADE, CPF_CNPJ, ENDERECO, NUMERO, BAIRRO, "
-             "CEP, CIDADE, UF, FONE, INSCRICAO_MUNICIPAL) VALUES (98001, 'TOMADOR LTDA', 'J', '98765432000110', "
-             "'RUA B', '20', 'VILA', '16200000', 'BIRIGUI', 'SP', '(18) 3642-0000', 'IM-55')",
-             "INSERT INTO TALVO_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, EMITENTE, SITUACAO, FORMA_EMISSAO, CODIGO_EMPRESA, "
-             "TIPO_DOCUMENTO, NUMERO_DOCUMENTO, SERIE, ESPECIE, NOME_DEST, ID_ENTIDADE_DEST, DOCUMENTO_DEST, IE_DEST, "
-             "DATA_EMISSAO, VALOR_TOTAL) VALUES (801, 0, 'D', 1, 1, 1, 41, 'A', 'NFS', 'TOMADOR LTDA', 98001, "
-             "'98765432000110', 'ISENTO', DATE '2026-03-02', 1000)",
-             "INSERT INTO TALVO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
-             "CODIGO_ATIVIDADE_SERVICO, OBSERVACOES_CORPO) VALUES (801, 1, 41, 801, '0107', 'SERVICO DE ABATE')",
-             "INSERT INTO TALVO_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, NUMERO_ITEM, "
-             "DESCRICAO, CODIGO_NATUREZA_OPERACAO, CODIGO_ATIVIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
-             "ALIQUOTA_ISS, VALOR_ISS, IMPOSTO_RETIDO, BASE_PIS, ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, "
-             "IRRF, INSS) VALUES (8011, 801, 1, 'ABATE DE BOVINOS', 5, '0107', 10, 60, "
-             "600, 2, 12, 1, 600, 1.65, 600, 7.6, 1, 1.5, 11)",
-             "INSERT INTO TALVO_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, NUMERO_ITEM, "
-             "DESCRICAO, CODIGO_NATUREZA_OPERACAO, CODIGO_ATIVIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
-             "ALIQUOTA_ISS, VALOR_ISS, IMPOSTO_RETIDO, BASE_PIS, ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, "
-             "IRRF, INSS) VALUES (8012, 801, 2, 'DESOSSA', 7, '0108', 4, 100, 400, "
-             "3, 12, 0, 400, 1.65, 400, 7.6, 1, 1.5, 11)",
-         })
-      Exec(sql);
-    for (int t = 1; t <= titulos; ++t)
-      Exec("INSERT INTO TALVO_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, NUMERO_TITULO, VALOR, "
-           "DATA_VENCIMENTO) VALUES (:s, 1, :n, :v, DATE '2026-04-02' + 30 * (:t - 1))",
-           {{"s", Variant(8100 + t)}, {"n", Variant("41/" + std::to_string(t))},
-            {"v", Variant(1000.0 / titulos)}, {"t", Variant(t)}});
-    for (int t = 1; t <= titulos; ++t)
-      Exec("INSERT INTO TALVO_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) "
-           "VALUES (:s, 801)",
-           {{"s", Variant(8100 + t)}});
+    teste::NotaServico([this](const std::string& sql, platform::oracle::Binds b) { Exec(sql, b); }, 801, 41, titulos);
   }
   std::string rps() {
     TNFe r;

@@ -394,6 +394,28 @@ inline void GerenciadorCTe() { GerenciadorSobre(15, &edoc::TF_eDoc::gerenciarCTe
 /// manifest 9001 in set 14.
 inline void GerenciadorRomaneio() { GerenciadorSobre(14, &edoc::TF_eDoc::gerenciarRomaneio); }
 
+/// The document manager on its MDF-e tab, as the MDF-e list opens it: the demo's 9101 in work set 16.
+inline void GerenciadorMDFe() {
+  core::LimpaClausulaIn(16);
+  core::InsereClausulaIn(16, platform::Variant(9101));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->gerenciarMDFe();
+}
+
+/// The document manager on its NFS-e tab, as the outgoing invoices open it: the demo's 9201 in work set 20.
+inline void GerenciadorNFSe() {
+  core::LimpaClausulaIn(20);
+  core::InsereClausulaIn(20, platform::Variant(9201));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->gerenciarNFSe(20);
+}
+
 /// The transfer of shipped products free-standing, as the cancellation dialog's owner creates it.
 inline void TransferenciaExpedicao() {
   auto* f = platform::vcl::Create<edoc::TF_ExportacaoProdutosExpedidos>(nullptr);
@@ -581,6 +603,8 @@ inline const std::vector<Tela> kTelas = {
     {"F_Inutilizacao_CTe",                  GerenciadorCTe,
      {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnInutiliza"}},
     {"F_Inutilizacao_eDoc",                 InutilizacaoNFe, {}},
+    {"F_eDoc",                              GerenciadorMDFe, {}, "TabSheetMDFe"},
+    {"F_eDoc",                              GerenciadorNFSe, {}, "TabSheetNFSe"},
     {"F_Titulo_Pagar_Detalhe",              Lista, {TELAS_NOTA2(2001), TELAS_EDITOR ": tab TabSheetCusto; click b_modifica_vencimento"}},
     {"F_Notify",                            Notificacoes, {}},
     {"F_MensagemNossoNumero",               FaixaNossoNumero, {}},
