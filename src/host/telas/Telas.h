@@ -539,7 +539,7 @@ inline const std::vector<Tela> kTelas = {
     {"F_Dados_XML_Novo",                    DadosXML, {}},
     {"F_Banco",                             Bancos, {}},
     {"F_LayoutNotaFiscal",                  LayoutsNotaFiscal, {}},
-    {"F_LayoutNotaFiscalDetalhe",           LayoutsNotaFiscal, {"F_LayoutNotaFiscal: click B_Altera"}},
+    {"F_LayoutNotaFiscalDetalhe",           LayoutsNotaFiscal, {"F_LayoutNotaFiscal: click B_Novo"}},
     {"F_ExportacaoProdutosExpedidos",       TransferenciaExpedicao, {}},
     {"F_eDoc_Impressao_Comprovantes",       DialogoImpressao<edoc::TF_eDoc_Impressao_Comprovantes>, {}},
     {"F_ImprimeDocumento",                  DialogoImpressao<edoc::TF_ImprimeDocumento>, {}},
