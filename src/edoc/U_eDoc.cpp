@@ -392,7 +392,7 @@ void TF_eDoc::montaBotoes() {
   Pnl_Impressao = CriaControle<TPanel>(this, this, "Pnl_Impressao", 0, 317, 900, 60);
   Pnl_Impressao->SetVisible(false);
   btnImprimeNota = botao(Pnl_Impressao, "btnImprimeNota", "Imprime", 4, 20, 80,
-                         indisponivel("A impressão em formulário"));
+                         [this](TObject* s) { btnImprimeNotaClick(s); });
   BtnCancelaIntegral = botao(Pnl_Impressao, "BtnCancelaIntegral", "Integral", 88, 20, 80,
                              [this](TObject* s) { BtnCancelaIntegralClick(s); });
   BtnCancelaFormulario = botao(Pnl_Impressao, "BtnCancelaFormulario", "Formulário", 172, 20, 80,

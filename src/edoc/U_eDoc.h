@@ -505,6 +505,27 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The bytes at the manager's reply `endereco` (for `nome`), with the same address and cookie rules.
   std::string baixarArquivo(const std::string& endereco, const std::string& nome);
 
+  // ---- invoices on pre-printed forms (printing/U_eDocImpressaoLayout.cpp)
+  void btnImprimeNotaClick(platform::vcl::TObject* Sender);
+  /// The selected NF-e (at most 50, all in D) printed in order, each on its
+  /// category's layout after the number confirmation, and set to A; a failure
+  /// shows its message and prints no further invoice. The selection is ticked again.
+  void imprimirNotaLayout(platform::db::TQuery& selecao);
+  /// The three refusals with their warnings; false when refused.
+  bool validarSelecaoImpressaoNota(platform::db::TDataSet& selecao);
+  /// The "Custom" form of 18 × 18 cm on the printer the layouts print on.
+  void AtribuiPropriedadesImpressora();
+  void CriaNovoReport();
+  void removerFontesDadosNota();
+  void criarFontesDadosNota(double id_nota_fiscal);
+  /// The invoice's situation set to A in its own transaction.
+  void setarNFeImpressa(double id_nota_fiscal);
+  /// The printer of the user's preference row (trimmed), "" for the default.
+  std::string impressoraLayout();
+  std::unique_ptr<platform::db::TQuery> Q_NotaFiscal, Q_ItemNota, ppQ_LayoutNota;
+  /// The invoice report, rebuilt for every invoice.
+  platform::vcl::TComponent* CurrentReport = nullptr;
+
   // ---- number-range voiding (dialogs/U_Inutilizacao_eDoc.cpp)
   /// The log emptied, then inutilizarFacade.
   void btnInutilizaClick(platform::vcl::TObject* Sender);

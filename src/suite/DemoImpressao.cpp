@@ -11,6 +11,8 @@
 // (entity 110, its address filled in here), two goods and two services of
 // the service material 7201 with an ISS line (tax type 11), for the layouts
 // that print the supplier and services: --imprime ex_imprime_nota_entrada_jorvessa 1905.
+//
+// Layout 901 of the pre-printed invoices (TALVO_FIS.LAYOUT_NOTA_FISCAL), for the layout list and editor.
 #include "suite/DemoNotas.h"
 
 #include "platform/Variant.h"
@@ -87,6 +89,12 @@ constexpr const char* kLinhas[] = {
     "INSERT INTO TALVO_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, IMPOSTO, "
     "BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, IMPOSTO_CALCULADO, CODIGO_TIPO_IMPOSTO, ORIGEM) "
     "VALUES (190501, 1905, 'ISS', 350, 5, 17.5, 17.5, 11, 'M')",
+    // a pre-printed invoice layout: the number, the recipient and the items
+    "INSERT INTO TALVO_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) VALUES (901, "
+    "'FORMULARIO PADRAO', 'MODELO 1\nPAGINA 180 180 R 5 5 5 5\nDADOS RBpp_NotaFiscal\nBANDA DETALHE 40\n"
+    "CAMPO 500 0 100 17 RBpp_NotaFiscal NUMERO_DOCUMENTO\nCAMPO 0 20 400 17 RBpp_NotaFiscal NOME_DEST\n"
+    "BANDA SUBDETALHE 18 RBpp_ItemNota\nCAMPO 0 0 300 17 RBpp_ItemNota DESCRICAO\n"
+    "CAMPO 400 0 100 17 RBpp_ItemNota TOTAL_ITEM\n')",
 };
 
 }  // namespace

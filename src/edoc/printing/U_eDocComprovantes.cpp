@@ -81,7 +81,7 @@ std::string reais(double v) {
 /// The outgoing NF-e of the invoices of set 13 in the permitted companies.
 constexpr const char* kSqlCanhotos =
     "SELECT NF.NOME_DEST CLIENTE, NF.DOCUMENTO_DEST CNPJ, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO,\n"
-    "       NS.SEQUENCIAL_PEDIDO,\n"
+    "       NS.SEQUENCIAL_PEDIDO, NS.SEQUENCIAL_ROMANEIO,\n"
     "       NS.VALOR_TOTAL, NF.DATA_EMISSAO\n"
     "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS\n"
     " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
@@ -386,6 +386,24 @@ void TComprovantesEDoc::montaCanhotos() {
   t->Width = mm(100);
   t->Height = mm(7);
   t->SetBand(titulo);
+  // one group per shipping manifest, its number in the header
+  auto* romaneio = new TppGroupHeaderBand(this);
+  romaneio->SetName("ppGroupHeaderBandCanhotos");
+  romaneio->Height = mm(7);
+  romaneio->SetReport(ppCanhotos);
+  auto cabecalho = [&](TReportText* e, const char* nome, double x, double w) {
+    e->SetName(nome);
+    e->Font.Style = fsBold;
+    e->Left = mm(x);
+    e->Top = mm(1);
+    e->Width = mm(w);
+    e->Height = mm(5);
+    e->SetBand(romaneio);
+    return e;
+  };
+  cabecalho(new TppLabel(this), "ppLabelRomaneioCanhotos", 0, 20)->Caption = "Romaneio:";
+  cabecalho(new TppDBText(this), "ppDBTextRomaneioCanhotos", 21, 40)->DataField = "SEQUENCIAL_ROMANEIO";
+  ppCanhotos->Groups.push_back({"SEQUENCIAL_ROMANEIO", romaneio, nullptr});
   auto* detalhe = new TppDetailBand(this);
   detalhe->SetName("ppDetailBandCanhotos");
   detalhe->Height = mm(34);

@@ -1,5 +1,5 @@
 // U_ImprimeDocumento.cpp - the general template form: template choice,
-// parameter panel, office documents (report templates not yet).
+// parameter panel, office documents and report templates.
 #include "edoc/templates/U_ImprimeDocumento.h"
 
 #include "core/RotinasBanco.h"
@@ -335,10 +335,31 @@ void TF_ImprimeDocumento::produzir(TObject* Sender, bool imprimir) {
     return;
   }
   platform::UndoGuard libera([this] { m_modelo.liberarQueries(); });
-  if (platform::Trim(Q_Reports->FieldByName("TIPO").AsString()) == "R")
-    core::Indisponivel("A impressão de modelos de relatório");
+  if (platform::Trim(Q_Reports->FieldByName("TIPO").AsString()) == "R") {
+    produzirRelatorio(id, imprimir);
+    return;
+  }
   if (imprimir) imprimirDocumentoOffice(id, Sender == B_Visualiza);
   else visualizarDocumentoOffice(id);
+}
+
+void TF_ImprimeDocumento::produzirRelatorio(double id, bool imprimir) {
+  m_modelo.liberarQueries();
+  m_modelo.criarQueries(id, true);
+  atribuirParametros();
+  int copias = 1;
+  if (imprimir) {
+    if (!PrintDialog1->Execute()) return;
+    copias = PrintDialog1->Copies;
+  }
+  try {
+    m_modelo.produzirRelatorio(Q_Reports->FieldByName("MODELO").AsString(),
+                               Q_Reports->FieldByName("DESCRICAO").AsString(), imprimir, copias);
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    Application->MessageBox(e.what(), ".:: Advertência ::.", MB_ICONERROR);
+  }
 }
 
 bool TF_ImprimeDocumento::gerarDocumento(const std::string& software, double id, bool mostrar) {

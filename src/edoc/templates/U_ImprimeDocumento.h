@@ -67,6 +67,8 @@ class TF_ImprimeDocumento : public core::TF_Print_Form5 {
   void semTela(double ID, const platform::db::TParams& Params, platform::vcl::TObject* Sender, bool imprimir);
   void visualizarDocumentoOffice(double id);
   void imprimirDocumentoOffice(double id, bool mostrar);
+  /// A report template ("R"): on screen, or to the printer after the print dialog.
+  void produzirRelatorio(double id, bool imprimir);
   bool gerarDocumento(const std::string& software, double id, bool mostrar);
   TModelosDocumento m_modelo;
   int m_alturaBase = 0;

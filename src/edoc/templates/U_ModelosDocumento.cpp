@@ -8,7 +8,9 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 #include "platform/os/Paths.h"
+#include "platform/print/Modelo.h"
 #include "platform/print/Office.h"
+#include "platform/print/ppReport.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 
@@ -223,6 +225,22 @@ void AvisoModelo(const std::string& linha1, const std::string& linha2, bool erro
 
 void ProcessoConcluido() {
   platform::vcl::Application->MessageBox("Processo Concluído!", ".:: Aviso ::.", platform::vcl::MB_ICONINFORMATION);
+}
+
+void TModelosDocumento::produzirRelatorio(const std::string& texto, const std::string& titulo, bool imprimir,
+                                          int copias, const std::string& impressora) {
+  platform::print::TppReport r;
+  platform::print::LoadTemplate(r, texto, [this](const std::string& nome) -> platform::db::TDataSet* {
+    return nome.rfind("RBpp_", 0) == 0 ? Query(nome.substr(5)) : nullptr;
+  });
+  for (const std::string& n : m_ordem)
+    if (platform::db::TQuery* q = Query(n); q && !q->Active()) q->Open();
+  r.Title = titulo;
+  r.PrinterName = impressora;
+  r.Copies = copias;
+  r.ShowPrintDialog = false;
+  r.DeviceType = imprimir ? "Printer" : "Screen";
+  r.Print();
 }
 
 }  // namespace edoc

@@ -66,6 +66,12 @@ class TModelosDocumento {
   /// Each document printed (`copias`), its failure ignored, closed and let go.
   void imprimirDocumentos(int copias);
 
+  /// A report template (TIPO "R"): `texto` read over the data queries (each
+  /// named "RBpp_" + its name), the queries opened masters first, then the
+  /// report previewed or sent to `impressora` ("" the default) `copias` times.
+  void produzirRelatorio(const std::string& texto, const std::string& titulo, bool imprimir, int copias = 1,
+                         const std::string& impressora = {});
+
   /// How long a print waits for the spooler to take our job.
   static constexpr int kEsperaImpressaoMs = 30000;
 

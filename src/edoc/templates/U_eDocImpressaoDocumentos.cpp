@@ -157,7 +157,17 @@ void TF_eDocImpressaoDocumentos::produzirModelo(bool imprimir) {
     core::LimpaClausulaIn(kSetDocumento);
     core::InsereClausulaIn(kSetDocumento, d.FieldByName("ID_CTE").Value());
     if (platform::Trim(d.FieldByName("TIPO_DOCUMENTO").AsString()) == "R") {
-      MessageDlg(core::TextoIndisponivel("A impressão de modelos de relatório"), TMsgDlgType::mtInformation, mbOK);
+      // a report template: by its id, with the row's own text
+      try {
+        m_modelo.liberarQueries();
+        m_modelo.criarQueries(d.FieldByName("ID_MODELO_DOCUMENTO").AsFloat(), false);
+        m_modelo.produzirRelatorio(d.FieldByName("MODELO").AsString(), d.FieldByName("NOME_ARQUIVO").AsString(),
+                                   imprimir);
+      } catch (const platform::EAbort&) {
+        throw;
+      } catch (const std::exception& e) {
+        Application->MessageBox(e.what(), ".:: Advertência ::.", MB_ICONWARNING);
+      }
       continue;
     }
     if (!office) {

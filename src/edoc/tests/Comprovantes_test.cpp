@@ -243,6 +243,8 @@ TEST_F(Comprovantes, DialogoSemOpcaoFicaAbertoECanhotos) {
   EXPECT_EQ(spooler.nomes[0], "ppCanhotos");
   const std::string& t = spooler.impressos[0][0];
   EXPECT_EQ(conta(t, "Relação de Canhotos"), 1);
+  EXPECT_EQ(conta(t, "Romaneio:"), 1) << "one manifest, one group: " << t;
+  EXPECT_NE(t.find("500"), std::string::npos);
   EXPECT_EQ(conta(t, "CLIENTE RECEBEDOR"), 2) << t;
   EXPECT_EQ(conta(t, "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), 2);
   EXPECT_EQ(conta(t, "30,00"), 1);

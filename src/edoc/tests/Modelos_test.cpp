@@ -13,11 +13,14 @@
 #include "platform/Exception.h"
 #include "platform/db/Params.h"
 #include "platform/os/Shell.h"
+#include "platform/print/Devices.h"
 #include "platform/print/Office.h"
+#include "platform/print/Viewer.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -307,7 +310,7 @@ TEST_F(Modelos, MensagensDoModelo) {
         UserClick(f, "B_Visualiza");
         UserType(f, "edtDocumento", "504");
         UserKey(f, "Enter");
-        script.Reply(mrOk, core::TextoIndisponivel("A impressão de modelos de relatório"));
+        script.Reply(mrOk, "Modelo de relatório inválido na linha 1: o modelo começa por MODELO.");
         Silencioso([&] { UserClick(f, "B_Visualiza"); });
       },
       script);
@@ -318,6 +321,38 @@ TEST_F(Modelos, MensagensDoModelo) {
     }
   }
   EXPECT_TRUE(desktop.abertos.empty());
+}
+
+// A report template over the master query: on screen in the preview, to the printer with the dialog's copies.
+TEST_F(Modelos, ModeloDeRelatorioNaTelaENaImpressora) {
+  Modelo(505,
+         "MODELO 1\nDADOS RBpp_CLIENTES\nBANDA CABECALHO 20\nROTULO 0 0 200 17 CLIENTES\nBANDA DETALHE 20\n"
+         "CAMPO 0 0 300 17 RBpp_CLIENTES NOME\n",
+         1, "R");
+  TScriptedDriver script;
+  std::string tela;
+  Tela(
+      [&](TF_ImprimeDocumento& f) {
+        UserType(f, "edtDocumento", "505");
+        UserKey(f, "Enter");
+        UserType(f, "ENTIDADES", "9101\r\n9103");
+        script.On("ppPrintPreview", [&](TCustomForm& p) {
+          if (const auto* doc = static_cast<platform::print::TReportPreview&>(p).Viewer->Document())
+            for (const auto& pg : doc->pages) tela += pg.text;
+          p.Close();
+        });
+        UserClick(f, "B_Visualiza");
+        script.ReplyText("2");
+        UserClick(f, "B_Imprime");
+      },
+      script);
+  for (const char* parte : {"CLIENTES", "CLIENTE 1", "CLIENTE 3"}) EXPECT_NE(tela.find(parte), std::string::npos) << tela;
+  EXPECT_EQ(tela.find("CLIENTE 2"), std::string::npos);
+  ASSERT_EQ(desktop.argumentos.size(), 1u);
+  const auto& a = desktop.argumentos[0];
+  EXPECT_NE(std::find(a.begin(), a.end(), "-n"), a.end()) << "two copies";
+  EXPECT_EQ(desktop.impressos[0].rfind("%PDF", 0), 0u);
+  EXPECT_TRUE(desktop.abertos.empty()) << "no office document";
 }
 
 TEST_F(Modelos, TermoDeCompromissoSemTela) {

@@ -42,6 +42,7 @@
 #include "core/forms/U_Erro.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
+#include "edoc/printing/U_LayoutNotaFiscal.h"
 #include "edoc/printing/U_eDocComprovantes.h"
 #include "edoc/templates/U_ImprimeDocumento.h"
 #include "edoc/templates/U_eDocImpressaoDocumentos.h"
@@ -96,6 +97,8 @@ inline void Lista() {
 }
 /// The bank registry, as its export opens it.
 inline void Bancos() { banking::AbreCadastroBancos(); }
+/// The pre-printed invoice layouts, as the menu opens them.
+inline void LayoutsNotaFiscal() { edoc::AbreLayoutsNotaFiscal(); }
 /// The error form, as the library's exception handler shows it for a refused delete.
 inline void Erro() {
   if (!core::F_Erro) platform::vcl::Application->CreateForm(core::F_Erro);
@@ -634,6 +637,8 @@ inline const std::vector<Tela> kTelas = {
     {"F_Nota_Entrada_DE_PARA_Produtos_V2_Novo", ImportacaoV2, {}},
     {"F_Dados_XML_Novo",                    DadosXML, {}},
     {"F_Banco",                             Bancos, {}},
+    {"F_LayoutNotaFiscal",                  LayoutsNotaFiscal, {}},
+    {"F_LayoutNotaFiscalDetalhe",           LayoutsNotaFiscal, {"F_LayoutNotaFiscal: click B_Novo"}},
     {"F_ExportacaoProdutosExpedidos",       TransferenciaExpedicao, {}},
     {"F_eDoc_Impressao_Comprovantes",       DialogoImpressao<edoc::TF_eDoc_Impressao_Comprovantes>, {}},
     {"F_ImprimeDocumento",                  DialogoImpressao<edoc::TF_ImprimeDocumento>, {}},

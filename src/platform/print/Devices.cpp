@@ -1,6 +1,8 @@
 // Devices.cpp - PDF files, the spooler and the preview window.
 #include "platform/print/Devices.h"
 
+#include "platform/print/Modelo.h"
+
 #include "platform/UndoGuard.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Shell.h"
@@ -74,6 +76,7 @@ void SendToPrinter(const TReportDocument& doc, const std::string& printer, int c
   platform::os::TShell& shell = platform::os::Shell();
   std::vector<std::string> args;
   if (!printer.empty()) args = {"-d", printer};
+  for (std::string& o : FormOptions(printer)) args.push_back(std::move(o));
   if (copies > 1) {
     args.push_back("-n");
     args.push_back(std::to_string(copies));
