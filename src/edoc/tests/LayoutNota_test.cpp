@@ -248,9 +248,30 @@ TEST_F(LayoutCadastro, NovoLayoutGravaTudoOuNada) {
                 .AsInteger(), 0);
 }
 
+// A layout a category prints on is not deleted: the refusal is shown and the row stays; an unused one goes.
+TEST_F(LayoutCadastro, LayoutEmUsoNaoEExcluido) {
+  Exec("INSERT INTO TALVO_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES (8, 'LIVRE')");
+  const auto exclui = [&](int id) {
+    lista([&](TCustomForm& l, TScriptedDriver& s) {
+      auto& f = static_cast<TF_LayoutNotaFiscal&>(l);
+      ASSERT_TRUE(f.MainTable->Locate("ID_LAYOUT_NOTA_FISCAL", Variant(id)));
+      s.Reply(mrYes, "excluir");
+      if (id == 7) s.Reply(mrOk);  // the refusal
+      UserClick(l, "B_Exclui");
+    });
+  };
+  exclui(7);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 7").AsInteger(), 1);
+  EXPECT_EQ(Valor("SELECT ID_LAYOUT_NOTA_FISCAL FROM TALVO_VEN.CATEGORIA_PEDIDO WHERE SEQUENCIAL_CATEGORIA_PEDIDO = 91")
+                .AsInteger(), 7);
+  exclui(8);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.LAYOUT_NOTA_FISCAL").AsInteger(), 1);
+}
+
 // The designer on an empty template asks nothing when left unchanged; an edited
 // template that does not read is refused and the designer stays; a good one is saved.
 TEST_F(LayoutCadastro, DesignerModificadoOuNao) {
+  Exec("UPDATE TALVO_VEN.CATEGORIA_PEDIDO SET ID_LAYOUT_NOTA_FISCAL = NULL");
   Exec("DELETE FROM TALVO_FIS.LAYOUT_NOTA_FISCAL");
   Exec("INSERT INTO TALVO_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES (8, 'VAZIO')");
   lista([&](TCustomForm& l, TScriptedDriver& s) {

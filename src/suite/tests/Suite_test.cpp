@@ -713,6 +713,7 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_FIN.TITULO_RECEBER_BOLETO", "SEQUENCIAL_TITULO_RECEBER", "TALVO_FIN.TITULO_RECEBER", "NO ACTION"},
       // a printed carta frete keeps its printings; an order item takes its cost rows
       {"TALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "SEQUENCIAL_CARTA_FRETE", "TALVO_FIS.CTE_CARTA_FRETE", "NO ACTION"},
+      {"TALVO_VEN.CATEGORIA_PEDIDO", "ID_LAYOUT_NOTA_FISCAL", "TALVO_FIS.LAYOUT_NOTA_FISCAL", "NO ACTION"},
       {"TALVO_MAT.ITEM_COMPRA_CUSTO", "ID_ITEM_COMPRA", "TALVO_MAT.ITEM_COMPRA", "CASCADE"},
       // an outgoing invoice's withheld ICMS-ST control, a settlement's batches and an apuration's batches
       // refuse the delete of what they name
