@@ -87,8 +87,7 @@ void TF_eDoc::btnCancelaClick(TObject*) {
 
 void TF_eDoc::cancelarFacade() {
   if (abaMDFeAtiva()) return cancelarMDFeFacade();
-  if (abaCTeAtiva() || (TabSheetViagem->TabVisible() && PageControl1->ActivePage() == TabSheetViagem))
-    core::Indisponivel("O cancelamento de CT-e");
+  if (abaCTeAtiva()) return cancelarCTeFacade();
   if (abaNFSeAtiva()) core::Indisponivel("O cancelamento de NFS-e");
   try {
     verificaSelecaoCancelamento(selecionarNFe());

@@ -108,7 +108,7 @@ void TF_eDoc::comboModoCloseUp(TObject*) {
     comboModo->SetItemIndex(m_modoAnterior);
     return;
   }
-  if (TabSheetCTe->TabVisible() || TabSheetViagem->TabVisible()) core::Indisponivel("A mudança de modo do CT-e");
+  if (abaCTeAtiva()) return alterarModoCTe(obterFormaEmissaoCTe().second);
   if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().second);
   alterarModoNFe(obterFormaEmissaoNFe().second);
   HabilitarControleContingenciaEPEC(true);
@@ -216,6 +216,14 @@ void TF_eDoc::btnAtualizaStatusClick(TObject*) {
   if (abaMDFeAtiva()) {
     try {
       consultarStatusMDFe();
+    } catch (const std::exception& e) {
+      exibirLog(e.what(), clRed);
+    }
+    return;
+  }
+  if (abaCTeAtiva()) {
+    try {
+      consultarStatusCTe();
     } catch (const std::exception& e) {
       exibirLog(e.what(), clRed);
     }
