@@ -5,7 +5,7 @@
 // panel and asks the outside manager nothing. Company 2's document-manager
 // settings name a port where no manager listens: the XML data dialog opens
 // on them, and a document asked for says the manager did not answer. CT-e
-// 9001 of company 1 is what the manager's CT-e tab lists.
+// 9001 of company 1 is what the manager's CT-e tab lists, and trip 9901 its trip tab.
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -31,6 +31,15 @@ void LoadDemoEDoc(Session& s) {
             "VALOR_PRESTACAO_SERVICO_TOTAL, VALOR_TOTAL_CARGA) "
             "SELECT 9001, 501, 1, 'CTe', TRUNC(SYSDATE) - 2, 'A', 112, '57', 1, 1, 1, 0, 350, 12000 FROM DUAL "
             "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE WHERE ID_CTE = 9001)",
+            none);
+  // its trip, for the manager's trip tab: trip 9901 with an order that names the CT-e
+  s.Execute("INSERT INTO TALVO_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) "
+            "SELECT 9901, TRUNC(SYSDATE) - 2, 112 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 9901)",
+            none);
+  s.Execute("INSERT INTO TALVO_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
+            "SELECT 9901, 9901, 9001 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE_VIAGEM_PEDIDO WHERE ID_CTE_VIAGEM_PEDIDO = 9901)",
             none);
   s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
             "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",

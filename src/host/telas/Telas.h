@@ -386,6 +386,18 @@ inline void GerenciadorCTe() {
   edoc::F_eDoc->gerenciarCTe();
 }
 
+/// The document manager on its trip tab, as the trip list opens it on its ticked trips: the demo's 9901
+/// (src/suite/DemoEDoc.cpp) in work set 14.
+inline void GerenciadorViagem() {
+  core::LimpaClausulaIn(14);
+  core::InsereClausulaIn(14, platform::Variant(9901));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->gerenciarViagem();
+}
+
 /// The transfer of shipped products free-standing, as the cancellation dialog's owner creates it.
 inline void TransferenciaExpedicao() {
   auto* f = platform::vcl::Create<edoc::TF_ExportacaoProdutosExpedidos>(nullptr);
@@ -502,6 +514,9 @@ inline const std::vector<Tela> kTelas = {
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1002; button cxGrid1 ULTIMO_EVENTO"}},
     {"F_eDoc",                              Lista,
      {"F_Nota_Entrada_Novo: linha cxGrid1 SEQUENCIAL_NOTA_ENTRADA 1010; click BtneDoc"}},
+    // the document manager's CT-e and trip tabs, as the CT-e and trip lists open them
+    {"F_eDoc",                              GerenciadorCTe, {}, "TabSheetCTe"},
+    {"F_eDoc",                              GerenciadorViagem, {}, "TabSheetViagem"},
     // the document manager's number-range voiding, the CT-e ticked on its tab
     {"F_Inutilizacao_CTe",                  GerenciadorCTe,
      {"F_eDoc: linha cxGridCTe ID_CTE 9001; cell cxGridCTe SEL; click btnInutiliza"}},
