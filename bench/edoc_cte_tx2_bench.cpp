@@ -31,6 +31,24 @@ struct Dados : bench::BancoBench {
     session->Execute("UPDATE TALVO_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '4.00', IDENTIFICACAO_AMBIENTE_NFE = 1 "
                      "WHERE CODIGO_EMPRESA = 1",
                      none);
+    session->Execute("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, VERSAO_CTE_MODAL, IDENTIFICACAO_AMBIENTE_NFE, "
+                     "EDOC_DELIMITADOR) SELECT 1, '4.00', 1, '|' FROM DUAL "
+                     "WHERE NOT EXISTS (SELECT 1 FROM TALVO_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1)",
+                     none);
+    // the carrier, the sender and the recipient as the CT-e's parties
+    session->Execute("UPDATE TALVO_VEN.ENTIDADE SET NOME = 'TRANSPORTES RAPIDO SUL LTDA', CPF_CNPJ = '77888999000105', "
+                     "RG_INSCRICAO = '283456789', ENDERECO = 'RUA DO PORTO', NUMERO = '100', BAIRRO = 'CENTRO', "
+                     "CEP = '79002000', CIDADE = 'CAMPO GRANDE', UF = 'MS', CODIGO_MUNICIPIO_IBGE = '5002704' "
+                     "WHERE ID_ENTIDADE = 112",
+                     none);
+    session->Execute("UPDATE TALVO_VEN.ENTIDADE SET CPF_CNPJ = '11222333000181', RG_INSCRICAO = 'ISENTO', "
+                     "ENDERECO = 'ESTRADA VELHA', NUMERO = 'KM 12', BAIRRO = 'ZONA RURAL', CEP = '14800000', "
+                     "CIDADE = 'ARARAQUARA', UF = 'SP', CODIGO_MUNICIPIO_IBGE = '3503208' WHERE ID_ENTIDADE = 110",
+                     none);
+    session->Execute("UPDATE TALVO_VEN.ENTIDADE SET CPF_CNPJ = '12345678909', ENDERECO = 'RUA A', NUMERO = '5', "
+                     "BAIRRO = 'VILA NOVA', CEP = '79100000', CIDADE = 'CAMPO GRANDE', UF = 'MS', "
+                     "CODIGO_MUNICIPIO_IBGE = '5002704' WHERE ID_ENTIDADE = 120",
+                     none);
     session->StartTransaction();
     for (int n = 0; n < ctes; ++n) {
       const int id = kPrimeiro + n;
