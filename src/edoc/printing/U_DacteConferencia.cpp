@@ -2,14 +2,11 @@
 #include "edoc/printing/U_DacteConferencia.h"
 
 #include "core/RotinasBanco.h"
-#include "core/forms/U_Preview.h"
-#include "platform/UndoGuard.h"
+#include "edoc/printing/Conferencia_p.h"
 #include "platform/db/Query.h"
 #include "platform/print/ppReport.h"
-#include "platform/vcl/Forms.h"
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 
 namespace edoc {
@@ -164,12 +161,7 @@ int TDacteConferencia::Abrir() {
   return Q_DacteConferencia->RecordCount();
 }
 
-void TDacteConferencia::Visualizar() {
-  Relatorio->DeviceType = "Screen";
-  auto* preview = platform::vcl::Create<core::TF_Preview>(this);
-  platform::UndoGuard libera([preview] { preview->Free(); });
-  preview->Execute(Relatorio);
-}
+void TDacteConferencia::Visualizar() { conferencia::Visualiza(this, *Relatorio); }
 
 void TDacteConferencia::montar() {
   Relatorio = new TppReport(this);
@@ -181,13 +173,7 @@ void TDacteConferencia::montar() {
   Relatorio->DataSet = Q_DacteConferencia.get();
   Relatorio->BeforePrint = [this](platform::vcl::TObject*) {
     Abrir();
-    if (!ppImage1->Enabled || ppImage1->Tag() != 0) return;
-    ppImage1->SetTag(1);
-    try {
-      if (std::optional<std::string> l = core::BuscaLogotipoEmpresa()) ppImage1->Picture = *l;
-    } catch (const std::exception&) {
-      // printed without the logo
-    }
+    conferencia::CarregaLogotipo(*ppImage1);
   };
   auto* cabecalho = new TppDetailBand(this);
   cabecalho->Height = 440;
@@ -219,32 +205,17 @@ void TDacteConferencia::montar() {
   documentos->BeforePrint = [this, reabre](platform::vcl::TObject*) { reabre(*Q_DocDacte); };
   veiculos->BeforePrint = [this, reabre](platform::vcl::TObject*) { reabre(*Q_DacteTransportador); };
 
-  const auto poe = [](TReportText* t, TReportBand* banda, int x, int y, int w, double tamanho) {
-    t->SetBand(banda);
-    t->Left = x;
-    t->Top = y;
-    t->Width = w;
-    t->Height = int(tamanho * 1.8) + 2;
-    t->Font.Size = int(tamanho);
-    return t;
-  };
+  const conferencia::TDesenho desenho(this);
   const auto rotulo = [&](TReportBand* banda, const std::string& texto, int x, int y, int w, double tamanho = 6) {
-    auto* l = new TppLabel(this);
-    l->Caption = texto;
-    return static_cast<TppLabel*>(poe(l, banda, x, y, w, tamanho));
+    return desenho.rotulo(banda, texto, x, y, w, tamanho);
   };
   const auto campo = [&](TReportBand* banda, const char* nome, int x, int y, int w, double tamanho = 7) {
-    auto* t = new TppDBText(this);
-    t->DataField = nome;
-    return static_cast<TppDBText*>(poe(t, banda, x, y, w, tamanho));
+    return desenho.campo(banda, nome, x, y, w, tamanho);
   };
   const auto par = [&](TReportBand* banda, const char* titulo, const char* nome, int x, int y, int w) {
-    rotulo(banda, titulo, x, y, w);
-    campo(banda, nome, x, y + 9, w);
+    desenho.par(banda, titulo, nome, x, y, w, 9);
   };
-  const auto secao = [&](TReportBand* banda, const char* titulo, int y) {
-    rotulo(banda, titulo, 0, y, 500, 7)->Font.Style = platform::vcl::fsBold;
-  };
+  const auto secao = [&](TReportBand* banda, const char* titulo, int y) { desenho.secao(banda, titulo, y, 500); };
 
   // the watermark under everything else
   int y = 40;
