@@ -154,6 +154,7 @@ void TF_eDoc::alterarModoCTe(const std::string& modo) {
     exibirLog("recuperando retorno ...", clBlack);
     validaException(r);
     validarModo(r);
+    m_modoAnterior = comboModo->ItemIndex();
     if (comboModo->ItemIndex() != 1) consultarStatusCTe();
     if (maiusculas(modo) != "FS-DA") {
       GroupBoxMotivoContingencia->SetVisible(false);

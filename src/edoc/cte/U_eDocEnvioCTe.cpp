@@ -217,6 +217,7 @@ void TF_eDoc::exibirStatusCTe(const std::string& status) {
   // a reply without its markers says nothing of the service: the operation stops
   if (validarStatus(status, true).empty())
     throw platform::Exception("Atenção! Retorno de status do Manager e-Doc não reconhecido.");
+  m_modoAnterior = comboModo->ItemIndex();
 }
 
 // ---- the send -------------------------------------------------------------------------------
