@@ -330,6 +330,8 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// "Desfazer Manifestação" of the trip tab: the ticked CT-e in typing taken off their trip (or manifest).
   void btnDesfazerFaturamentoCTeClick(platform::vcl::TObject* Sender);
   void desfaturarCTe(int id_cte_viagem, int id_cte);
+  /// The entry invoices of the cartas frete of the selection just printed (sets 6 and 5).
+  void geraNotaEntradaCartaFrete();
   /// The e-mail on a CT-e tab: authorised or cancelled CT-e, each to the FA addresses of its taker.
   void reenviarEmailCTeFacade();
   void verificaSelecaoReenviarEmailCTe(platform::db::TDataSet& q);

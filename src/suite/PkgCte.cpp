@@ -11,11 +11,17 @@
 //       (FECHADO 0). A CT-e in any other state raises ORA-20001.
 //   DESFATURAR_CTE_ROMANEIO(0, ID_CTE)
 //       the same over every trip (the form serves a shipping manifest).
+//   GERAR_NOTA_ENTRADA_CARTA_FRETE(ID_CTE)
+//       an entry invoice in typing (species 'CF', the carta frete's number and
+//       freight value, the CT-e's company, dated today) for each carta frete
+//       of the CT-e that no entry invoice names yet.
 #include "suite/Registry.h"
 
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/oracle/Session.h"
+
+#include <vector>
 
 namespace suite {
 
@@ -56,6 +62,27 @@ void PkgCte(RoutineList& list) {
     if (a.size() < 2)
       throw platform::Exception("ORA-06553: PLS-306: wrong number of arguments to DESFATURAR_CTE_ROMANEIO");
     desfatura(s, Variant::Null(), a[1]);
+  }));
+  list.push_back(Procedure("TALVO_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE", [](Session& s, Args& a) {
+    if (a.empty())
+      throw platform::Exception("ORA-06553: PLS-306: wrong number of arguments to GERAR_NOTA_ENTRADA_CARTA_FRETE");
+    platform::oracle::Binds b{{"id", a[0]}};
+    auto c = s.Query("SELECT CF.SEQUENCIAL_CARTA_FRETE FROM TALVO_FIS.CTE_CARTA_FRETE CF WHERE CF.ID_CTE = :id "
+                     "AND NOT EXISTS (SELECT 1 FROM TALVO_MAT.NOTA_ENTRADA NE "
+                     "WHERE NE.SEQUENCIAL_CARTA_FRETE = CF.SEQUENCIAL_CARTA_FRETE) ORDER BY CF.SEQUENCIAL_CARTA_FRETE",
+                     b);
+    std::vector<Variant> cartas;
+    while (c->Next()) cartas.push_back(c->Value(0));
+    for (const Variant& carta : cartas) {
+      platform::oracle::Binds bc{{"id", a[0]}, {"cf", carta}};
+      s.Execute("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, ESPECIE, "
+                "DATA_EMISSAO, DATA_ENTRADA, VALOR_TOTAL, SITUACAO, DATA_CRIACAO, SEQUENCIAL_CARTA_FRETE) "
+                "SELECT TALVO_MAT.SQ_NOTA_ENTRADA.NEXTVAL, CT.CODIGO_EMPRESA, CF.SEQUENCIAL_CARTA_FRETE, 'CF', "
+                "TRUNC(SYSDATE), TRUNC(SYSDATE), CF.VALOR_FRETE, 'D', SYSDATE, CF.SEQUENCIAL_CARTA_FRETE "
+                "FROM TALVO_FIS.CTE_CARTA_FRETE CF, TALVO_FIS.CTE CT "
+                "WHERE CF.SEQUENCIAL_CARTA_FRETE = :cf AND CT.ID_CTE = :id",
+                bc);
+    }
   }));
 }
 

@@ -398,4 +398,31 @@ void TF_eDoc::desfaturarCTe(int viagem, int id) {
             {{"ID_VIAGEM", Variant(viagem)}, {"ID_CTE", Variant(id)}});
 }
 
+// ---- the entry invoices of the cartas frete ------------------------------------------------------
+
+void TF_eDoc::geraNotaEntradaCartaFrete() {
+  // the cartas frete of the selection the carta-frete print just handled: set 6 printed for the first
+  // time (always generated), set 5 printed before (only when no entry invoice names it yet)
+  const auto cartas = [](int conjunto) {
+    auto q = core::NovaQuery();
+    q->SQL.SetText(
+        "SELECT CF.ID_CTE, CF.SEQUENCIAL_CARTA_FRETE FROM TALVO_FIS.CTE_CARTA_FRETE CF\n"
+        " WHERE CF.ID_CTE IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+        "   AND CF.ID_CTE IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = :CONJUNTO)\n"
+        " ORDER BY CF.ID_CTE, CF.SEQUENCIAL_CARTA_FRETE");
+    q->ParamByName("CONJUNTO").SetAsInteger(conjunto);
+    q->Open();
+    return q;
+  };
+  const auto gera = [](const Variant& id) {
+    executa("BEGIN TALVO_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE(:ID_CTE); END;", {{"ID_CTE", id}});
+  };
+  for (auto q = cartas(6); !q->Eof(); q->Next()) gera(q->FieldByName("ID_CTE").Value());
+  for (auto q = cartas(5); !q->Eof(); q->Next())
+    if (core::BuscaValorCampo("TALVO_MAT.NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", "SEQUENCIAL_CARTA_FRETE", "",
+                              q->FieldByName("SEQUENCIAL_CARTA_FRETE").Value())
+            .IsClear())
+      gera(q->FieldByName("ID_CTE").Value());
+}
+
 }  // namespace edoc

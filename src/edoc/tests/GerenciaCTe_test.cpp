@@ -4,6 +4,7 @@
 // and the state writes of a cancellation failed one by one.
 #include "edoc/U_eDoc.h"
 
+#include "core/RotinasBanco.h"
 #include "edoc/tests/CTeGerenciadorSuite.h"
 #include "edoc/tests/XmlAssinado.h"
 #include "platform/db/FaultInjection.h"
@@ -468,6 +469,41 @@ TEST_F(GerenciaCTe, DesfazManifestacaoSoDosMarcados) {
   EXPECT_EQ(col(700, "FECHADO").AsInteger(), 0);
   EXPECT_EQ(pedidoDe(701), 1);
   EXPECT_EQ(col(701, "FECHADO").AsInteger(), 1);
+}
+
+// ---- the entry invoices of the cartas frete ------------------------------------------------------
+
+TEST_F(GerenciaCTe, NotaDeEntradaDaCartaFrete) {
+  for (int id : {701, 702}) copia(id);
+  // 700 printed for the first time; 701 and 702 printed before, 701's carta with its entry invoice already
+  core::LimpaClausulaIn(1);
+  for (int id : {700, 701, 702}) core::InsereClausulaIn(1, Variant(id));
+  core::LimpaClausulaIn(6);
+  core::InsereClausulaIn(6, Variant(700));
+  core::LimpaClausulaIn(5);
+  for (int id : {701, 702}) core::InsereClausulaIn(5, Variant(id));
+  for (int id : {700, 701, 702})
+    Exec("INSERT INTO TALVO_FIS.CTE_CARTA_FRETE (SEQUENCIAL_CARTA_FRETE, ID_CTE, VALOR_FRETE) VALUES (:cf, :id, 900)",
+         {{"cf", Variant(id + 8000)}, {"id", Variant(id)}});
+  Exec("INSERT INTO TALVO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_CARTA_FRETE) VALUES (98701, 8701)");
+  const auto entradas = [&](int carta) {
+    return Valor("SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :cf",
+                 {{"cf", Variant(carta)}})
+        .AsInteger();
+  };
+  naTela([&](TF_eDoc& f) {
+    // a failed write generates nothing
+    platform::db::FailNthWrite(1);
+    EXPECT_THROW(f.geraNotaEntradaCartaFrete(), platform::Exception);
+    platform::db::FailNthWrite(0);
+    EXPECT_EQ(entradas(8700), 0);
+    f.geraNotaEntradaCartaFrete();
+    f.geraNotaEntradaCartaFrete();
+  });
+  EXPECT_EQ(entradas(8700), 1) << "the first printing's, once";
+  EXPECT_EQ(entradas(8701), 1) << "printed before with its entry invoice: no second one";
+  EXPECT_EQ(entradas(8702), 1);
+  EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = 8702").AsFloat(), 900);
 }
 
 }  // namespace
