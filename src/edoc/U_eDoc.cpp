@@ -482,7 +482,12 @@ void TF_eDoc::FormShow(TObject* Sender) {
 // the CT-e tabs. The reply is not read.
 void TF_eDoc::verificarModoManager() {
   try {
-    m_conexao->Get(abaCTeAtiva() ? "/ManagerAPIWeb/cte/modo" : "/ManagerAPIWeb/nfe/modo");
+    if (abaCTeAtiva()) {
+      m_conexao->Get("/ManagerAPIWeb/cte/modo");
+      retornaModoCTe();
+    } else {
+      m_conexao->Get("/ManagerAPIWeb/nfe/modo");
+    }
     pnlStatusComunicacaoManager->SetVisible(false);
     habilitarBotoesManager(true, false);
   } catch (const std::exception&) {
@@ -763,8 +768,10 @@ TRetornoManager TF_eDoc::interpretarRetornoManager(int id, const std::string& ch
       convertido = converterRetornoManager(texto, id);
     } else if (abaMDFeAtiva()) {
       convertido = consultarMDFe(chave, id);
-    } else if (TTabSheet* a = PageControl1->ActivePage(); a == TabSheetMDFe || a == TabSheetCTe || a == TabSheetViagem) {
-      core::Indisponivel("A consulta de CT-e e MDF-e");
+    } else if (abaCTeAtiva()) {
+      convertido = consultarCTe(chave, id);
+    } else if (PageControl1->ActivePage() == TabSheetMDFe) {
+      core::Indisponivel("A consulta de MDF-e");
     } else {
       convertido = consultarNFePorChave(chave, id);
     }
@@ -852,6 +859,7 @@ void TF_eDoc::btnResolveClick(TObject*) {
   }
   if (abaMDFeAtiva()) return resolverMDFe(selecionarMDFe());
   if (abaNFSeAtiva()) return resolverNFSe(selecionarNFSe());
+  if (abaCTeAtiva()) return resolverCTe(selecionarCTe());
   if (!visivel(TabSheetNFe) && !visivel(TabSheetRomaneio) && !visivel(TabSheetOrdemCompra))
     core::Indisponivel("O evento de resolver deste documento");
   resolverNFeFacade(selecionarNFe());

@@ -301,10 +301,47 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The cancellation event's XML; "" on any error.
   std::string buscarXMLCancelamentoCTe(const std::string& chave);
   void gravarXMLCTe(const TRetornoManager& r);
-  /// The XML, then the state the reply's letter names (A, G, C, P).
-  void aplicarRetornoCTe(const TRetornoManager& r);
+  /// The XML, then the state the reply's letter names (A, G, C, P; D only while resolving: discarded, typing).
+  void aplicarRetornoCTe(const TRetornoManager& r, bool resolvendo = false);
   void exibirRetornoCTe(const TRetornoManager& r);
   void consultarStatusCTe();
+  /// The status reply into the labels and the CT-e selector (an unknown mode word leaves it).
+  void exibirStatusCTe(const std::string& status);
+  /// The manager switched to `modo` (the selector's text).
+  void alterarModoCTe(const std::string& modo);
+  /// "CONTINGENCIA" when the manager's configuration runs FS-DA (the selector follows), else "NORMAL".
+  std::string retornaModoCTe();
+  /// "Resolve" on a CT-e tab: Normal mode only; each CT-e in P consulted and settled.
+  void resolverCTe(platform::db::TQuery& trabalho);
+  TRetornoManager resolverCTeDocumento(int id_cte, const std::string& chave);
+  /// Raises "Problemas ao descartar CTe do Manager e-Doc!" + the error; a key the manager does not know passes.
+  void descartarCTe(const std::string& chave);
+  /// "Cancela" on a CT-e tab: the selection checked, the question, the dialog, each CT-e cancelled.
+  void cancelarCTeFacade();
+  void verificaSelecaoCancelamentoCTe(platform::db::TDataSet& q);
+  void gerenciaCancelamentoCTe(platform::db::TQuery& q);
+  /// A -> P, then the suite's cancellation and the manager's in one transaction: committed and C on 101
+  /// or 135, rolled back and the state consulted otherwise; outside-issued CT-e are cancelled here only.
+  void cancelarCTe(int id_cte);
+  void cancelarCTeLocal(int id_cte, const std::string& data);
+  /// documento_emitido_fora_sistema of the CT-e's category (0 without one).
+  int documentoEmitidoForaSistema(int id_cte);
+  /// The reply's code; 101 and 135 record the cancellation in the caller's transaction, any other raises.
+  std::string validaRetornoCancelamentoCTe(const std::string& retorno, int id_cte);
+  /// "Desfazer Manifestação" of the trip tab: the ticked CT-e in typing taken off their trip (or manifest).
+  void btnDesfazerFaturamentoCTeClick(platform::vcl::TObject* Sender);
+  void desfaturarCTe(int id_cte_viagem, int id_cte);
+  /// The entry invoices of the cartas frete of the selection just printed (sets 6 and 5).
+  void geraNotaEntradaCartaFrete();
+  /// The e-mail on a CT-e tab: authorised or cancelled CT-e, each to the FA addresses of its taker.
+  void reenviarEmailCTeFacade();
+  void verificaSelecaoReenviarEmailCTe(platform::db::TDataSet& q);
+  void gerenciaReenvioEmailsCte(platform::db::TDataSet& q);
+  /// One request per FA address of the party `id_entidade`; a failure skips the CT-e's other addresses.
+  void enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero, int id_entidade);
+  void verificaSelecaoExportaXMLCTe(platform::db::TDataSet& q);
+  /// The manager's XML as pasta/key.xml; a key that is not 44 digits is refused.
+  void exportarXMLCTe(const std::string& chave, const std::string& pasta);
   /// "E" send or "R" resolve: each refused rule a warning.
   bool validarSelecaoCTe(const std::string& operacao);
   void reselecionarCTe(platform::db::TQuery& trabalho);
@@ -410,7 +447,7 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// The NF-e service status into the labels and the selector.
   void consultarStatusNFe();
   /// Fills the status labels and the selector; gives the mode word.
-  std::string validarStatus(const std::string& status);
+  std::string validarStatus(const std::string& status, bool cte = false);
   /// NumeroAutomatico of the manager's configuration for "NFE", "NFCE", "MDFE" or "CTE"; "" when absent.
   std::string consultarNumeracaoAutomatica(const std::string& tipo);
   /// The selector's mode: (1 "Normal"), (5 "FS-DA"), (6 "SVC-AN"), (7 "SVC-RS"), (4 "EPEC").

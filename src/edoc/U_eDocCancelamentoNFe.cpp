@@ -87,8 +87,7 @@ void TF_eDoc::btnCancelaClick(TObject*) {
 
 void TF_eDoc::cancelarFacade() {
   if (abaMDFeAtiva()) return cancelarMDFeFacade();
-  if (abaCTeAtiva() || (TabSheetViagem->TabVisible() && PageControl1->ActivePage() == TabSheetViagem))
-    core::Indisponivel("O cancelamento de CT-e");
+  if (abaCTeAtiva()) return cancelarCTeFacade();
   try {
     verificaSelecaoCancelamento(selecionarNFe());
     if (MessageDlg("Deseja realmente Cancelar esta(s) NFe(s)?", TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) {

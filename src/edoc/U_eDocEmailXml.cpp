@@ -1,6 +1,7 @@
-// U_eDocEmailXml.cpp - the NF-e e-mail sent again through the manager (one
-// request per FA address of the recipient) and the manager's XML of the
-// selected notes exported into a folder.
+// U_eDocEmailXml.cpp - the NF-e and CT-e e-mail sent again through the
+// manager (one request per FA address of the note's recipient, of the party
+// that takes the CT-e's service) and the manager's XML of the selected notes
+// or CT-e exported into a folder.
 //
 // The exported XML is the manager's bytes as served (its UTF-8 declaration
 // and signature stay valid), written through a temporary beside the target
@@ -81,7 +82,7 @@ void TF_eDoc::btnReenviaClick(TObject*) {
 
 void TF_eDoc::reenviarEmailFacade() {
   if (abaMDFeAtiva()) return reenviarEmailMDFeFacade();
-  if (abaCTeAtiva()) core::Indisponivel("O reenvio de e-mail de CT-e");
+  if (abaCTeAtiva()) return reenviarEmailCTeFacade();
   if (abaNFSeAtiva()) return gerenciaReenvioemailsNFSe(selecionarNFSe());
   platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
   TDataSet& w = selecionarNFe();
@@ -101,6 +102,16 @@ void TF_eDoc::reenviarEmailFacade() {
   }
 }
 
+void TF_eDoc::reenviarEmailCTeFacade() {
+  platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
+  TDataSet& w = selecionarCTe();
+  verificaSelecaoReenviarEmailCTe(w);
+  if (MessageDlg("Deseja reenviar o email da CTe?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  RichProgresso->Clear();
+  habilitarBotoesManager(false, false);
+  gerenciaReenvioEmailsCte(w);
+}
+
 void TF_eDoc::verificaSelecaoReenviarEmail(TDataSet& q) {
   envio::exigeAutorizadasOuCanceladas(q, "SITUACAO", "NUMERO_DOCUMENTO", "Para a(s) nota(s) ",
                                       " selecionada(s) não é permitido envio de email! Somente é permitido enviar "
@@ -114,41 +125,87 @@ void TF_eDoc::gerenciaReenvioemails(TDataSet& q) {
                      q.FieldByName("ID_ENTIDADE_DEST").AsInteger());
 }
 
-void TF_eDoc::reenviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
-                               int entidade) {
-  const std::string assunto = "NOTA FISCAL ELETRÔNICA : " + numero;
-  const std::string mensagem = "Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica";
+namespace {
+
+/// What differs between the NF-e's and the CT-e's e-mail request.
+struct ModeloEmail {
+  const char* caminho;
+  std::string assunto, texto, semEndereco, rotulo;
+  const char* documento;  ///< "Nota", "CTe" in the reply's line
+  bool laterais;  ///< the side buttons enabled again after a failure
+};
+
+void enviaEmail(TF_eDoc& f, const ModeloEmail& m, const std::string& chave, const std::string& nome,
+                const std::string& numero, int entidade) {
   try {
-    exibirLog("Configurando envio de email...", clBlack);
-    exibirLog("Carregando parâmetros...", clBlack);
-    const std::vector<std::string> enderecos = emailsFaturamento(entidade);
+    f.exibirLog("Configurando envio de email...", clBlack);
+    f.exibirLog("Carregando parâmetros...", clBlack);
+    const std::vector<std::string> enderecos = f.emailsFaturamento(entidade);
     if (enderecos.empty()) {
-      exibirLog("Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero, clRed);
+      f.exibirLog(m.semEndereco + nome + m.rotulo + numero, clRed);
       return;
     }
     for (const std::string& endereco : enderecos) {
-      std::string linhas;
-      for (const auto& [campo, valor] : std::initializer_list<std::pair<const char*, std::string>>{
-               {"EmailDestinatario", endereco},
-               {"ChaveNota", chave},
-               {"EmailCCo", ""},
-               {"EmailCC", ""},
-               {"Assunto", assunto},
-               {"Texto", mensagem},
-               {"AnexaPDF", "1"}})
-        linhas += std::string(campo) + "=" + valor + "\r\n";
-      exibirLog("Enviando email...", clBlack);
-      const std::string resposta = m_conexao->PostTexto("/ManagerAPIWeb/nfe/email", linhas);
-      exibirLog("Recuperando retorno...", clBlack);
-      validaException(resposta);
-      exibirLog(platform::StringReplace(resposta, "OK,", "", platform::ReplaceFlags::ReplaceAll) + "! Nota: " + numero +
-                    " ! Destinatário :" + nome,
-                clGreen);
+      const std::string linhas = LinhasCampos({{"EmailDestinatario", endereco},
+                                               {"ChaveNota", chave},
+                                               {"EmailCCo", ""},
+                                               {"EmailCC", ""},
+                                               {"Assunto", m.assunto},
+                                               {"Texto", m.texto},
+                                               {"AnexaPDF", "1"}});
+      f.exibirLog("Enviando email...", clBlack);
+      const std::string resposta = f.Conexao().PostTexto(m.caminho, linhas);
+      f.exibirLog("Recuperando retorno...", clBlack);
+      f.validaException(resposta);
+      f.exibirLog(platform::StringReplace(resposta, "OK,", "", platform::ReplaceFlags::ReplaceAll) + "! " + m.documento +
+                      ": " + numero + " ! Destinatário :" + nome,
+                  clGreen);
     }
   } catch (const std::exception& e) {
-    habilitarBotoesManager(true, true);
-    exibirLog(e.what(), clRed);
+    f.habilitarBotoesManager(true, m.laterais);
+    f.exibirLog(e.what(), clRed);
   }
+}
+
+}  // namespace
+
+void TF_eDoc::reenviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
+                               int entidade) {
+  enviaEmail(*this,
+             {"/ManagerAPIWeb/nfe/email", "NOTA FISCAL ELETRÔNICA : " + numero,
+              "Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica",
+              "Não  existe email cadastrado para destinatário: ", ", nota :", "Nota", true},
+             chave, nome, numero, entidade);
+}
+
+void TF_eDoc::verificaSelecaoReenviarEmailCTe(TDataSet& q) {
+  envio::exigeAutorizadasOuCanceladas(q, "SITUACAO", "NUMERO_DOCUMENTO", "Para a(s) cte(s) ",
+                                      " selecionada(s) não é permitido envio de email! Somente é permitido enviar "
+                                      "e-mail de CTes Autorizadas ou Canceladas! ",
+                                      "Atenção! Selecione uma CTe para prosseguir! ");
+}
+
+void TF_eDoc::gerenciaReenvioEmailsCte(TDataSet& q) {
+  for (q.First(); !q.Eof(); q.Next()) {
+    // the party that takes the service: 0 sender, 1 expeditor, 2 receiver, 3 recipient, 4 the other taker
+    static const char* const kNomes[] = {"NOME_REMETENTE", "NOME_EXPEDIDOR", "NOME_RECEBEDOR", "NOME_DESTINATARIO",
+                                         "NOME_TOMADOR"};
+    const platform::db::TField& papel = q.FieldByName("TOMADOR_PAPEL");
+    const int p = papel.IsNull() ? -1 : papel.AsInteger();
+    const bool conhecido = p >= 0 && p <= 4;
+    const platform::db::TField& id = q.FieldByName("ID_ENTIDADE_EMAIL");
+    enviarEmailCTe(texto(q, "CHAVE_ACESSO"), conhecido ? texto(q, kNomes[p]) : std::string(),
+                   texto(q, "NUMERO_DOCUMENTO"), conhecido && !id.IsNull() ? id.AsInteger() : 0);
+  }
+}
+
+void TF_eDoc::enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
+                             int entidade) {
+  enviaEmail(*this,
+             {"/ManagerAPIWeb/cte/email", "Envio de Conhecimento Transporte Eletrônico CT-e: " + numero,
+              "Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico",
+              "Não existe email cadastrado para destinatário: ", ", cte :", "CTe", false},
+             chave, nome, numero, entidade);
 }
 
 std::vector<std::string> TF_eDoc::emailsFaturamento(int entidade) {
@@ -218,10 +275,11 @@ void TF_eDoc::btnExportaClick(TObject*) { exportarXmlFacade(); }
 
 void TF_eDoc::exportarXmlFacade() {
   if (abaMDFeAtiva()) return exportarXmlMDFeFacade();
-  if (abaCTeAtiva()) core::Indisponivel("A exportação de XML de CT-e");
   platform::UndoGuard fim([this] { habilitarBotoesManager(true, false); });
-  TDataSet& w = selecionarNFe();
-  verificaSelecaoExportaXml(w);
+  const bool cte = abaCTeAtiva();
+  TDataSet& w = cte ? static_cast<TDataSet&>(selecionarCTe()) : selecionarNFe();
+  if (cte) verificaSelecaoExportaXMLCTe(w);
+  else verificaSelecaoExportaXml(w);
   if (MessageDlg("Deseja realmente Exportar o XML?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   habilitarBotoesManager(false, false);
   if (!siSelecionaPasta->Execute()) return;
@@ -247,8 +305,36 @@ void TF_eDoc::verificaSelecaoExportaXml(TDataSet& q) {
 }
 
 void TF_eDoc::gerenciaExportacao(TDataSet& q, const std::string& pasta) {
+  const bool cte = abaCTeAtiva();
   for (q.First(); !q.Eof(); q.Next())
-    exportarXmlNFe(texto(q, "CHAVE_ACESSO"), pasta, q.FieldByName("ID_NOTA_FISCAL").AsInteger());
+    if (cte) exportarXMLCTe(texto(q, "CHAVE_ACESSO"), pasta);
+    else exportarXmlNFe(texto(q, "CHAVE_ACESSO"), pasta, q.FieldByName("ID_NOTA_FISCAL").AsInteger());
+}
+
+void TF_eDoc::verificaSelecaoExportaXMLCTe(TDataSet& q) {
+  envio::exigeAutorizadasOuCanceladas(q, "SITUACAO", "NUMERO_DOCUMENTO", "A(s) CTe(s) ",
+                                      " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de "
+                                      "CTes Autorizadas ou Canceladas! ",
+                                      "Atenção! Selecione uma CTe para prosseguir! ");
+}
+
+void TF_eDoc::exportarXMLCTe(const std::string& chave, const std::string& pasta) {
+  try {
+    exibirLog("Recuperando XML", clBlack);
+    // the key names the file: 44 digits or nothing is written
+    if (chave.size() != 44 || core::SomenteNumeros(chave) != chave)
+      throw platform::Exception("Chave de acesso inválida: \"" + chave + "\".");
+    if (!Q_Parametros->Active()) Q_Parametros->Open();
+    const std::string xml = m_conexao->Consulta(
+        "/ManagerAPIWeb/cte/xml",
+        {{"Grupo", texto(*Q_Parametros, "EDOC_GRUPO")}, {"CNPJ", texto(*Q_Parametros, "CNPJ")}, {"chavenota", chave}});
+    validaException(xml);
+    GravaArquivoInteiro(pasta + "/" + chave + ".xml", xml);
+  } catch (const std::exception& e) {
+    MessageDlg(std::string("Problemas ao exportar XML!\r") + e.what(), TMsgDlgType::mtError, mbOK);
+    habilitarBotoesManager(true, false);
+    throw platform::Exception(std::string("Problemas ao exportar XML!\r") + e.what());
+  }
 }
 
 void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& pasta, int id) {

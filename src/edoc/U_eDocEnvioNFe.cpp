@@ -451,7 +451,7 @@ void TF_eDoc::consultarStatusNFe() {
   RichProgresso->Clear();
 }
 
-std::string TF_eDoc::validarStatus(const std::string& status) {
+std::string TF_eDoc::validarStatus(const std::string& status, bool cte) {
   std::string t = core::SubstituiTexto(status, "\r\n", " ");
   t = platform::Trim(t);
   auto limpa = [](std::string s) {
@@ -469,12 +469,22 @@ std::string TF_eDoc::validarStatus(const std::string& status) {
   }
   lblAmbiente->SetCaption(limpa(t.substr(pa + 9, pm - pa - 9)));
   const std::string modo = limpa(t.substr(pm + 10, ps - pm - 10));
-  if (comboModo->Items().Count() == 0) carregarModosNFe();
-  if (modo == "Normal" || maiusculas(modo) == "NORMAL") comboModo->SetItemIndex(0);
-  else if (modo == "FSDA" || modo == "FS") comboModo->SetItemIndex(1);
-  else if (modo == "SVCAN" || modo == "SVCRS") comboModo->SetItemIndex(2);
-  else if (modo == "EPEC") comboModo->SetItemIndex(3);
-  GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() != 0);
+  if (cte) {
+    // the CT-e selector: Normal, FS-DA, SVC-RS, SVC-SP; another word leaves it
+    const std::string m = maiusculas(modo);
+    if (m == "NORMAL") comboModo->SetItemIndex(0);
+    else if (m == "FSDA") comboModo->SetItemIndex(1);
+    else if (m == "SVCRS") comboModo->SetItemIndex(2);
+    else if (m == "SVCSP") comboModo->SetItemIndex(3);
+    GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() == 1);
+  } else {
+    if (comboModo->Items().Count() == 0) carregarModosNFe();
+    if (modo == "Normal" || maiusculas(modo) == "NORMAL") comboModo->SetItemIndex(0);
+    else if (modo == "FSDA" || modo == "FS") comboModo->SetItemIndex(1);
+    else if (modo == "SVCAN" || modo == "SVCRS") comboModo->SetItemIndex(2);
+    else if (modo == "EPEC") comboModo->SetItemIndex(3);
+    GroupBoxMotivoContingencia->SetVisible(comboModo->ItemIndex() != 0);
+  }
   const std::size_t fimScan = std::min(pn, t.size());
   const std::size_t iniScan = std::min(ps + 5 + 4, fimScan);
   lblScan->SetCaption(limpa(t.substr(iniScan, fimScan - iniScan)));

@@ -444,7 +444,7 @@ void TF_eDoc::montaListasDocumentos() {
   btnObservacoesViagem = botao(TabSheetViagem, "btnObservacoesViagem", "Observações", 4, 100,
                                [this](TObject* s) { btnObservacoesViagemClick(s); });
   btnDesfazerFaturamentoCTe = botao(TabSheetViagem, "btnDesfazerFaturamentoCTe", "Desfazer Manifestação", 108, 150,
-                                    indisponivel("O desfazer da manifestação de CT-e"));
+                                    [this](TObject* s) { btnDesfazerFaturamentoCTeClick(s); });
   btnAverbarSeguro = botao(TabSheetViagem, "btnAverbarSeguro", "Averbar Seguro", 262, 110,
                            indisponivel("A averbação de seguro de CT-e"));
   btnObservacaoMDFe = botao(TabSheetMDFe, "btnObservacaoMDFe", "Observações", 4, 100,
@@ -649,9 +649,10 @@ void TF_eDoc::PageControl1Change(TObject*) {
 // ---- modes of the other kinds -------------------------------------------------------------------
 
 void TF_eDoc::carregarModosCTe() {
+  const int antes = comboModo->ItemIndex();
   comboModo->Items().Clear();
   for (const char* m : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"}) comboModo->Items().Add(m);
-  comboModo->SetItemIndex(0);
+  comboModo->SetItemIndex(antes >= 0 && antes < 4 ? antes : 0);
 }
 
 void TF_eDoc::carregarModosMDFe() {

@@ -108,7 +108,7 @@ void TF_eDoc::comboModoCloseUp(TObject*) {
     comboModo->SetItemIndex(m_modoAnterior);
     return;
   }
-  if (TabSheetCTe->TabVisible() || TabSheetViagem->TabVisible()) core::Indisponivel("A mudança de modo do CT-e");
+  if (abaCTeAtiva()) return alterarModoCTe(obterFormaEmissaoCTe().second);
   if (abaMDFeAtiva()) return alterarModoMDFe(obterFormaEmissaoMDFe().second);
   alterarModoNFe(obterFormaEmissaoNFe().second);
   HabilitarControleContingenciaEPEC(true);
@@ -248,6 +248,14 @@ void TF_eDoc::btnAtualizaStatusClick(TObject*) {
   if (abaNFSeAtiva()) {
     try {
       atualizarStatusNFSe();
+    } catch (const std::exception& e) {
+      exibirLog(e.what(), clRed);
+    }
+    return;
+  }
+  if (abaCTeAtiva()) {
+    try {
+      consultarStatusCTe();
     } catch (const std::exception& e) {
       exibirLog(e.what(), clRed);
     }

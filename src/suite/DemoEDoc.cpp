@@ -9,7 +9,7 @@
 // 9001 of company 1, with the authorised invoice 31545 to customer 20, what
 // its shipping-manifest tab lists; MDF-e 9101 (typing, closed for sending,
 // carrying the NF-e) its MDF-e tab; the invoice of services 9201 (typing, one
-// service item) its NFS-e tab.
+// service item) its NFS-e tab; trip 9901, naming CT-e 9001, its trip tab.
 #include "suite/DemoNotas.h"
 
 #include "platform/oracle/Session.h"
@@ -82,6 +82,15 @@ void LoadDemoEDoc(Session& s) {
             "NUMERO_ITEM, DESCRICAO, CODIGO_ATIVIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, ALIQUOTA_ISS, "
             "VALOR_ISS) SELECT 9201, 9201, 1, 'ABATE DE BOVINOS', '0107', 3, 150, 450, 2, 9 FROM DUAL "
             "WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.ITEM_NOTA_SERVICO WHERE SEQUENCIAL_ITEM_NOTA_SERVICO = 9201)",
+            none);
+  // its trip, for the manager's trip tab: trip 9901 with an order that names the CT-e
+  s.Execute("INSERT INTO TALVO_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, DATA_EMISSAO, EMITENTE_ID_ENTIDADE) "
+            "SELECT 9901, TRUNC(SYSDATE) - 2, 112 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 9901)",
+            none);
+  s.Execute("INSERT INTO TALVO_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
+            "SELECT 9901, 9901, 9001 FROM DUAL "
+            "WHERE NOT EXISTS (SELECT 1 FROM TALVO_FIS.CTE_VIAGEM_PEDIDO WHERE ID_CTE_VIAGEM_PEDIDO = 9901)",
             none);
   s.Execute("UPDATE TALVO_NFE.PARAMETROS SET EDOC_DELIMITADOR = '|' "
             "WHERE CODIGO_EMPRESA = 1 AND EDOC_DELIMITADOR IS NULL",

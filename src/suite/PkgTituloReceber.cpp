@@ -5,6 +5,9 @@
 //   (VALOR less VALOR_RECEBIDO); when the date is past the due date, plus the
 //   fine (open value × MULTA / 100) and the daily interest (MORA_DIARIA for
 //   each day late), rounded to cents; 0 for an unknown title or a Null one.
+// TALVO_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(title): what has been
+//   received of the title (VALOR_RECEBIDO), 0 for none, an unknown title or a
+//   Null one.
 // TALVO_FIN.PARCELA(title): the title's position, as three digits, among the
 //   receivables of the sales invoice it is linked to (by due date, then key);
 //   '001' for a title linked to none.
@@ -50,6 +53,13 @@ void PkgTituloReceber(RoutineList& list) {
       if (atraso > 0) valor += aberto * c->Value(2).AsFloat() / 100 + c->Value(3).AsFloat() * atraso;
     }
     return Variant(std::round(valor * 100) / 100);
+  }));
+  list.push_back(Function("TALVO_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS", [](Session& s, Args& a) {
+    if (a.empty() || a[0].IsClear()) return Variant(0.0);
+    platform::oracle::Binds b{{"k", a[0]}};
+    auto c = s.Query("SELECT NVL(VALOR_RECEBIDO, 0) FROM TALVO_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :k",
+                     b);
+    return c->Next() ? Variant(c->Value(0).AsFloat()) : Variant(0.0);
   }));
   list.push_back(Function("TALVO_FIN.PARCELA", [](Session& s, Args& a) {
     if (a.empty() || a[0].IsClear()) return Variant("001");

@@ -176,12 +176,16 @@ void TF_eDoc::gravarXMLCTe(const TRetornoManager& r) {
   }
 }
 
-void TF_eDoc::aplicarRetornoCTe(const TRetornoManager& r) {
+void TF_eDoc::aplicarRetornoCTe(const TRetornoManager& r, bool resolvendo) {
   gravarXMLCTe(r);
   if (r.situacao == "A") setarSituacaoCTeAutorizado(r);
   else if (r.situacao == "G") setarSituacaoCTeDenegado(r.id_documento);
   else if (r.situacao == "C") setarSituacaoCTeCancelado(r.chaveAcesso, "R", r.id_documento);
   else if (r.situacao == "P") setarSituacaoCTeProcessamento(r.id_documento);
+  else if (r.situacao == "D" && resolvendo) {
+    descartarCTe(r.chaveAcesso);
+    setarSituacaoCTeDigitacao(r.id_documento);
+  }
 }
 
 void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r) {
@@ -203,12 +207,17 @@ void TF_eDoc::consultarStatusCTe() {
   const std::string status = m_conexao->Get("/ManagerAPIWeb/cte/status");
   if (verificaCertificadoVencido(status)) return;
   validaException(status);
-  const std::string modo = validarStatus(status);
-  carregarModosCTe();
-  TimerAtualizaStatus->SetEnabled(true);
-  // a reply without its markers says nothing of the service: the operation stops
-  if (modo.empty()) throw platform::Exception("Atenção! Retorno de status do Manager e-Doc não reconhecido.");
+  exibirStatusCTe(status);
   RichProgresso->Clear();
+  TimerAtualizaStatus->SetEnabled(true);
+}
+
+void TF_eDoc::exibirStatusCTe(const std::string& status) {
+  carregarModosCTe();
+  // a reply without its markers says nothing of the service: the operation stops
+  if (validarStatus(status, true).empty())
+    throw platform::Exception("Atenção! Retorno de status do Manager e-Doc não reconhecido.");
+  m_modoAnterior = comboModo->ItemIndex();
 }
 
 // ---- the send -------------------------------------------------------------------------------

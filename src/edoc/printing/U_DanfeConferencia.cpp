@@ -4,15 +4,12 @@
 #include "edoc/printing/U_DanfeConferencia.h"
 
 #include "core/RotinasBanco.h"
-#include "core/forms/U_Preview.h"
+#include "edoc/printing/Conferencia_p.h"
 #include "platform/Exception.h"
-#include "platform/UndoGuard.h"
 #include "platform/db/Query.h"
 #include "platform/print/ppReport.h"
-#include "platform/vcl/Forms.h"
 
 #include <initializer_list>
-#include <optional>
 
 namespace edoc {
 
@@ -181,12 +178,7 @@ void TDanfeConferencia::Tarja(const std::string& a, const std::string& b, const 
   ppLabel77->Caption = c;
 }
 
-void TDanfeConferencia::Visualizar() {
-  Relatorio->DeviceType = "Screen";
-  auto* preview = platform::vcl::Create<core::TF_Preview>(this);
-  platform::UndoGuard libera([preview] { preview->Free(); });
-  preview->Execute(Relatorio);
-}
+void TDanfeConferencia::Visualizar() { conferencia::Visualiza(this, *Relatorio); }
 
 void TDanfeConferencia::Imprimir() {
   Relatorio->DeviceType = "Printer";
@@ -205,13 +197,7 @@ void TDanfeConferencia::montar() {
   Relatorio->DataSet = Q_DanfeConferencia.get();
   Relatorio->BeforePrint = [this](platform::vcl::TObject*) {
     Abrir();
-    if (!ppImage2->Enabled || ppImage2->Tag() != 0) return;
-    ppImage2->SetTag(1);
-    try {
-      if (std::optional<std::string> l = core::BuscaLogotipoEmpresa()) ppImage2->Picture = *l;
-    } catch (const std::exception&) {
-      // printed without the logo
-    }
+    conferencia::CarregaLogotipo(*ppImage2);
   };
   auto* emitente = new TppDetailBand(this);
   emitente->Height = 250;
@@ -236,33 +222,17 @@ void TDanfeConferencia::montar() {
   faturas->BeforePrint = [this, reabre](platform::vcl::TObject*) { reabre(*Q_DanfeConferenciaFatura); };
   itens->BeforePrint = [this, reabre](platform::vcl::TObject*) { reabre(*Q_DanfeConferenciaItem); };
 
-  const auto poe = [](TReportText* t, TReportBand* banda, int x, int y, int w, double tamanho) {
-    t->SetBand(banda);
-    t->Left = x;
-    t->Top = y;
-    t->Width = w;
-    t->Height = int(tamanho * 1.8) + 2;
-    t->Font.Size = int(tamanho);
-    return t;
-  };
+  const conferencia::TDesenho desenho(this);
   const auto rotulo = [&](TReportBand* banda, const std::string& texto, int x, int y, int w, double tamanho = 6) {
-    auto* l = new TppLabel(this);
-    l->Caption = texto;
-    return static_cast<TppLabel*>(poe(l, banda, x, y, w, tamanho));
+    return desenho.rotulo(banda, texto, x, y, w, tamanho);
   };
   const auto campo = [&](TReportBand* banda, const char* nome, int x, int y, int w, double tamanho = 7) {
-    auto* t = new TppDBText(this);
-    t->DataField = nome;
-    return static_cast<TppDBText*>(poe(t, banda, x, y, w, tamanho));
+    return desenho.campo(banda, nome, x, y, w, tamanho);
   };
-  // a caption over its value
   const auto par = [&](TReportBand* banda, const char* titulo, const char* nome, int x, int y, int w) {
-    rotulo(banda, titulo, x, y, w);
-    campo(banda, nome, x, y + 10, w);
+    desenho.par(banda, titulo, nome, x, y, w);
   };
-  const auto secao = [&](TReportBand* banda, const char* titulo, int y) {
-    rotulo(banda, titulo, 0, y, 300, 7)->Font.Style = platform::vcl::fsBold;
-  };
+  const auto secao = [&](TReportBand* banda, const char* titulo, int y) { desenho.secao(banda, titulo, y); };
 
   // the watermark first, under everything else
   const auto tarja = [&](const char* nome, int y) {

@@ -16,6 +16,7 @@
 #include "core/RotinasBanco.h"
 #include "core/forms/Contratos.h"
 #include "core/forms/CriaControle.h"
+#include "edoc/printing/U_DacteConferencia.h"
 #include "edoc/printing/U_DanfeConferencia.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -417,7 +418,7 @@ void TF_eDoc::previewMDFe() {
 }
 
 // The CT-e the manager renders are downloaded and opened; those it cannot
-// render (hand-typed, or not authorised) would go to the DACTE conference.
+// render (hand-typed, or not authorised) go to the DACTE conference reports.
 void TF_eDoc::previewCTe() {
   BotoesDesligados botoes(*this);
   core::LimpaClausulaIn(kSetConferencia);
@@ -444,7 +445,12 @@ void TF_eDoc::previewCTe() {
     }
   }
   if (arquivos.Count() > 0) core::AbreArquivo(core::MesclaPDF(arquivos, nomeMesclado("Dactes")));
-  if (conferencia) MessageDlg(core::TextoIndisponivel("O DACTE de conferência"), TMsgDlgType::mtInformation, mbOK);
+  if (!conferencia) return;
+  for (bool manual : {false, true}) {
+    auto* dacte = new TDacteConferencia(this, manual);
+    platform::UndoGuard libera([dacte] { dacte->Free(); });
+    if (dacte->Abrir() > 0) dacte->Visualizar();
+  }
 }
 
 void TF_eDoc::previewNFSe() {

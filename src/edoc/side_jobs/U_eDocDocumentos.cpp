@@ -332,6 +332,7 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
       // the dialog opens on what was put in
     }
     core::DocumentosModeloCTe()(this);
+    geraNotaEntradaCartaFrete();
     return;
   }
 

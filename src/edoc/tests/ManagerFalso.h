@@ -12,13 +12,15 @@
 //        NumLote or idLote) with the outcome scripted in Desfechos for its key
 //        (authorised by default); a batch ending "ignorarmodo=true" is counted
 //   POST .../resolve chaveNota: the scripted resolution of the key applied;
-//        an unknown key answers EspdManNFeHandleNotFoundException
+//        an unknown key answers EspdManNFeHandleNotFoundException (on
+//        .../cte/ EspdManCTeHandleNotFoundException)
 //   POST .../descarta chaveNota: the document dropped, the key recorded
 //   POST .../cancela ChaveNota: the scripted cancellation of the key applied
 //        (CANCELADA with protocol and date by default; Cancelamento sets
-//        another outcome); "OK" D protocol D message; an unknown key
-//        answers EspdManNFeHandleNotFoundException
-//   GET  .../xml     ChaveNota: the document's XML; EXCEPTION without one
+//        another outcome); "OK" D protocol D message (on .../cte/ protocol
+//        D cstat, 135 by default, D message); an unknown key answers
+//        EspdManNFeHandleNotFoundException
+//   GET  .../xml     ChaveNota (or chavenota): the document's XML; EXCEPTION without one
 //   GET  .../modo    Modo; Config for GetConfig=1; Certificado for
 //        GETVENCIMENTOCERTIFICADO; Modo=W switches to W ("OK" D text)
 //   GET  .../status  Status
@@ -315,7 +317,10 @@ class ManagerFalso {
   Resposta resolve(const Pedido& p) {
     const std::string chave = parametro(p, "chaveNota");
     auto it = m_documentos.find(chave);
-    if (it == m_documentos.end()) return excecao("EspdManNFeHandleNotFoundException", "Handle não encontrado");
+    if (it == m_documentos.end())
+      return excecao(p.caminho.find("/cte/") != std::string::npos ? "EspdManCTeHandleNotFoundException"
+                                                                  : "EspdManNFeHandleNotFoundException",
+                     "Handle não encontrado");
     if (m_resolucoes.count(chave)) {
       DocumentoFalso d = m_resolucoes[chave];
       d.chave = chave;
@@ -332,9 +337,11 @@ class ManagerFalso {
     if (it == m_documentos.end()) return excecao("EspdManNFeHandleNotFoundException", "Handle não encontrado");
     std::string mensagem = "Cancelamento homologado";
     DocumentoFalso d = it->second;
+    std::string cstat = "135";
     if (m_cancelamentos.count(chave)) {
       d = m_cancelamentos[chave].first;
       mensagem = m_cancelamentos[chave].second;
+      cstat = d.cstat;
     } else {
       d.situacao = "CANCELADA";
       d.nprotcanc = "135260000077777";
@@ -342,6 +349,8 @@ class ManagerFalso {
     }
     d.chave = chave;
     it->second = d;
+    if (p.caminho.find("/cte/") != std::string::npos)
+      return {200, d.nprotcanc + m_delimitador + cstat + m_delimitador + mensagem};
     return {200, "OK" + m_delimitador + d.nprotcanc + m_delimitador + mensagem};
   }
 
@@ -353,7 +362,8 @@ class ManagerFalso {
   }
 
   Resposta xml(const Pedido& p) {
-    auto it = m_documentos.find(parametro(p, "ChaveNota"));
+    const std::string chave = p.parametros.count("ChaveNota") ? parametro(p, "ChaveNota") : parametro(p, "chavenota");
+    auto it = m_documentos.find(chave);
     if (it == m_documentos.end() || it->second.xml.empty())
       return excecao("EspdManNFeXmlNotFoundException", "XML não encontrado");
     return {200, it->second.xml};

@@ -419,6 +419,18 @@ inline void GerenciadorNFSe() {
   edoc::F_eDoc->gerenciarNFSe(20);
 }
 
+/// The document manager on its trip tab, as the trip list opens it on its ticked trips: the demo's 9901
+/// (src/suite/DemoEDoc.cpp) in work set 14.
+inline void GerenciadorViagem() {
+  core::LimpaClausulaIn(14);
+  core::InsereClausulaIn(14, platform::Variant(9901));
+  platform::vcl::Application->CreateForm(edoc::F_eDoc);
+  struct Libera {
+    ~Libera() { platform::vcl::FreeAndNil(edoc::F_eDoc); }
+  } libera;
+  edoc::F_eDoc->gerenciarViagem();
+}
+
 /// The transfer of shipped products free-standing, as the cancellation dialog's owner creates it.
 inline void TransferenciaExpedicao() {
   auto* f = platform::vcl::Create<edoc::TF_ExportacaoProdutosExpedidos>(nullptr);
@@ -485,16 +497,6 @@ void NoGerenciador(int chave, F abre) {
   platform::vcl::Application->CreateForm(edoc::F_eDoc);
   LiberaGlobal<edoc::TF_eDoc> libera{edoc::F_eDoc};
   abre(*edoc::F_eDoc);
-}
-/// The document manager on its trip tab, as the trip programme opens it on its trip in work set 14: the
-/// demo CT-e 9001 carried on trip 9451 by the demo's carrier (entity 112).
-inline void GerenciadorViagem() {
-  Estagia("SELECT 1 FROM TALVO_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 9451",
-          {"INSERT INTO TALVO_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, DATA_EMISSAO, EMITENTE_ID_ENTIDADE, SUBCONTRATACAO) "
-           "VALUES (9451, TRUNC(SYSDATE) - 2, 112, 0)",
-           "INSERT INTO TALVO_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE_VIAGEM, ID_CTE) "
-           "VALUES (9451, 9451, 9001)"});
-  NoGerenciador(9451, [](edoc::TF_eDoc& f) { f.gerenciarViagem(); });
 }
 /// The document manager on its purchase-order tab, as the cattle purchase opens it on its order 9453: the
 /// settlement that takes the demo's 1010 with its own NF-e.
