@@ -595,12 +595,13 @@ void TDataSet::EndResult(bool more) {
       case TFieldType::ftUnknown: native[c] = VarType::Empty; break;
     }
   }
-  store.SetTypes(native, slotType);
+  store.SetTypes(std::move(native), std::move(slotType));
   for (std::uint32_t r = 0; ncol > 0 && r < nrows; ++r) {
     bool differs = false;
     for (std::size_t c = 0; c < ncol && !differs; ++c) {
       const VarType vt = store.Cell(r, static_cast<int>(c)).Type();
-      differs = !(vt == native[c] || vt == VarType::Null || native[c] == VarType::Empty);
+      const VarType want = store.SlotType(static_cast<int>(c));
+      differs = !(vt == want || vt == VarType::Null || want == VarType::Empty);
     }
     if (!differs) continue;
     RowStore::RowWriter w = store.BeginRow();

@@ -276,6 +276,7 @@ struct TQuery::Impl {
   bool prepared = false;
   std::int64_t rowsAffected = -1;
   std::unordered_map<std::string, ParsedSql> updateCache;
+  oracle::Binds openBinds;  ///< of the last open, kept for the next
 
   /// Re-parses when the SQL changed, keeping the values of names that remain.
   void Sync(const TStringList& sql) {
@@ -381,22 +382,32 @@ bool TQuery::CanModify() const { return CachedUpdates() || UpdateObject != nullp
 
 namespace {
 
-oracle::Binds bindsOf(const TParams& params, const TDataSource* master) {
-  oracle::Binds binds;
-  binds.reserve(static_cast<std::size_t>(params.Count()));
-  for (int i = 0; i < params.Count(); ++i) {
-    const TParam& p = params[i];
-    const oracle::BindDirection dir = direction(p.ParamType);
+/// The binds of params into binds, whose names (and room) are kept from a run before.
+void fillBinds(oracle::Binds& binds, const TParams& params, const TDataSource* master) {
+  const auto n = static_cast<std::size_t>(params.Count());
+  binds.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TParam& p = params[static_cast<int>(i)];
+    oracle::Bind& b = binds[i];
+    if (b.name != p.Name) b.name = p.Name;
+    b.direction = direction(p.ParamType);
     // A text or blob goes as it is held: read where it is for the run (the params outlive it).
-    if (dir == oracle::BindDirection::In && p.BindsAsHeld()) {
-      binds.push_back(oracle::Bind{p.Name, Variant::Null(), dir, &p.Value()});
+    if (b.direction == oracle::BindDirection::In && p.BindsAsHeld()) {
+      b.value = Variant::Null();
+      b.borrowed = &p.Value();
       continue;
     }
     Variant v = p.BindValue();
     if (!p.Bound() && master && master->DataSet())
       if (const TField* f = master->DataSet()->FindField(p.Name)) v = f->Value();
-    binds.push_back(oracle::Bind{p.Name, std::move(v), dir});
+    b.value = std::move(v);
+    b.borrowed = nullptr;
   }
+}
+
+oracle::Binds bindsOf(const TParams& params, const TDataSource* master) {
+  oracle::Binds binds;
+  fillBinds(binds, params, master);
   return binds;
 }
 
@@ -406,7 +417,14 @@ void TQuery::OpenCursor() {
   oracle::Session& s = OpenSession();
   CountQuery();
   q->Sync(SQL);
-  oracle::Binds binds = bindsOf(q->params, DataSource);
+  // The binds of the last open, names and room reused (taken: an open inside this one starts anew).
+  oracle::Binds binds = std::move(q->openBinds);
+  fillBinds(binds, q->params, DataSource);
+  struct KeepBinds {
+    oracle::Binds& from;
+    oracle::Binds& to;
+    ~KeepBinds() { to = std::move(from); }
+  } keep{binds, q->openBinds};
   q->done = false;
   q->ready = false;
   q->fetchError.clear();

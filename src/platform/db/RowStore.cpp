@@ -155,7 +155,10 @@ RowStore::Chunk RowStore::Allocate(std::size_t n) {
 
 void RowStore::Reset(int slots) {
   assert(slots >= 0 && slots < 8192 && "too many values in a row");
-  m_index.clear();
+  // The first block of the index and the first chunk of records serve the
+  // next result: most results are a few rows.
+  if (m_index.size() > 1) m_index.resize(1);
+  if (!m_chunks.empty() && m_firstChunk == kFirstChunk && !m_spare) m_spare = std::move(m_chunks.front());
   m_chunks.clear();
   m_lastRow = 0xFFFFFFFFu;
   m_lastRec = nullptr;
@@ -236,7 +239,11 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
 
 std::uint8_t* RowStore::NewChunk(std::size_t n, bool records) {
   const std::size_t size = std::max(m_nextChunk, n);
-  m_chunks.push_back(Allocate(size));
+  if (m_chunks.empty()) m_firstChunk = size;
+  if (m_chunks.empty() && records && size == kFirstChunk && m_spare)
+    m_chunks.push_back(std::move(m_spare));
+  else
+    m_chunks.push_back(Allocate(size));
   m_nextChunk = std::min(m_nextChunk * 2, kLastChunk);
   std::uint8_t* at = m_chunks.back().get();
   if (records) {
@@ -267,9 +274,9 @@ std::uint32_t RowStore::Commit(RowWriter& w, std::uint32_t row) {
     if (row == m_lastRow) m_lastRec = rec;
     return row;
   }
-  if ((m_rows & (kIndexRows - 1)) == 0)
+  if ((m_rows & (kIndexRows - 1)) == 0 && (m_rows >> kIndexShift) >= m_index.size())
     m_index.push_back(std::make_unique_for_overwrite<const std::uint8_t*[]>(kIndexRows));
-  m_index.back()[m_rows & (kIndexRows - 1)] = rec;
+  m_index[m_rows >> kIndexShift][m_rows & (kIndexRows - 1)] = rec;
   return m_rows++;
 }
 
@@ -406,9 +413,9 @@ bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
   const std::size_t size = m_texts + used;
   m_free += size;
   m_left -= size;
-  if ((m_rows & (kIndexRows - 1)) == 0)
+  if ((m_rows & (kIndexRows - 1)) == 0 && (m_rows >> kIndexShift) >= m_index.size())
     m_index.push_back(std::make_unique_for_overwrite<const std::uint8_t*[]>(kIndexRows));
-  m_index.back()[m_rows & (kIndexRows - 1)] = rec;
+  m_index[m_rows >> kIndexShift][m_rows & (kIndexRows - 1)] = rec;
   ++m_rows;
   return true;
 }

@@ -472,6 +472,9 @@ class RowStore {
   using Chunk = std::unique_ptr<std::uint8_t[], ChunkFree>;
   static Chunk Allocate(std::size_t n);
   std::vector<Chunk> m_chunks;
+  /// The first chunk of records of a result gone, kept for the next (Reset).
+  Chunk m_spare{nullptr, ChunkFree{}};
+  std::size_t m_firstChunk = 0;  ///< size of m_chunks' first
   mutable std::uint32_t m_lastRow = 0xFFFFFFFFu;
   mutable const std::uint8_t* m_lastRec = nullptr;
   std::uint8_t* m_free = nullptr;

@@ -249,8 +249,8 @@ std::unique_ptr<Cursor> Engine::Query(std::string_view sql, Binds& binds, std::f
     }
   }
   sqlite3_reset(s->stmt);
-  sqlite3_clear_bindings(s->stmt);
-  // The cursor steps after the binds are gone: its bindings are copies.
+  // The cursor steps after the binds are gone: its bindings are copies. Every
+  // parameter is bound (NULL when no bind names it): none is left from a run before.
   BindAll(*s, binds, false);
   c->Start();
   return c;

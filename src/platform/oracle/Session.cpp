@@ -515,8 +515,8 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
   // A write of its own commits: the floors of the numbers it may hold go first.
   if (m_depth == 0 && !m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
   sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
   // The binds outlive the steps below; the bindings go before the statement is left.
+  // BindAll binds every parameter: none is left from a run before.
   struct Unbind {
     sqlite3_stmt* st;
     ~Unbind() {
