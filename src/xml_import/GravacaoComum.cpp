@@ -21,6 +21,7 @@
 #include "xml_import/Triagem.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -124,7 +125,7 @@ void TF_ImportacaoXML::AprendeMapeamentos(const std::vector<int>& ordem) {
   struct Comandos {
     std::unique_ptr<TQuery> existe, altera, insere;
     gravacao::Sequencia sequencia;
-    std::set<std::string> existentes;  ///< codes known to have their row in this save
+    std::map<std::string, std::string> escritos;  ///< de -> para as this save wrote them
   };
   std::vector<Comandos> comandos;
   for (const Tabela& t : kTabelas) {
@@ -167,8 +168,10 @@ void TF_ImportacaoXML::AprendeMapeamentos(const std::vector<int>& ordem) {
       const auto& [de, para] = pares[k];
       if (k == 3 && de.empty()) continue;
       Comandos& c = comandos[k];
-      // a code written once in this save has its row: no second look
-      bool existe = c.existentes.count(de) > 0;
+      // a code written once in this save has its row: no second look, and no second write of the same value
+      const auto escrito = c.escritos.find(de);
+      if (escrito != c.escritos.end() && escrito->second == para) continue;
+      bool existe = escrito != c.escritos.end();
       if (!existe) {
         c.existe->Close();
         c.existe->ParamByName("CATEGORIA").SetAsFloat(categoria);
@@ -182,7 +185,7 @@ void TF_ImportacaoXML::AprendeMapeamentos(const std::vector<int>& ordem) {
       q.ParamByName("DE").SetAsString(de);
       q.ParamByName("PARA").SetAsString(para);
       q.ExecSQL();
-      c.existentes.insert(de);
+      c.escritos[de] = para;
     }
   }
 }
