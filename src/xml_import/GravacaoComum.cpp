@@ -21,7 +21,10 @@
 #include "xml_import/Triagem.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace xml_import {
@@ -121,6 +124,8 @@ void TF_ImportacaoXML::AprendeMapeamentos(const std::vector<int>& ordem) {
   };
   struct Comandos {
     std::unique_ptr<TQuery> existe, altera, insere;
+    gravacao::Sequencia sequencia;
+    std::map<std::string, std::string> escritos;  ///< de -> para as this save wrote them
   };
   std::vector<Comandos> comandos;
   for (const Tabela& t : kTabelas) {
@@ -130,7 +135,8 @@ void TF_ImportacaoXML::AprendeMapeamentos(const std::vector<int>& ordem) {
          Consulta("UPDATE " + tab + " SET " + para + " = :PARA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :CATEGORIA AND " +
                   de + " = :DE"),
          Consulta("INSERT INTO " + tab + " (" + t.id + ", SEQUENCIAL_CATEGORIA_ENTRADA, " + de + ", " + para +
-                  ") VALUES (:ID, :CATEGORIA, :DE, :PARA)")});
+                  ") VALUES (:ID, :CATEGORIA, :DE, :PARA)"),
+         gravacao::Sequencia(t.sequencia), {}});
   }
   for (int r : ordem) {
     Linha l{it, r};
@@ -162,16 +168,24 @@ void TF_ImportacaoXML::AprendeMapeamentos(const std::vector<int>& ordem) {
       const auto& [de, para] = pares[k];
       if (k == 3 && de.empty()) continue;
       Comandos& c = comandos[k];
-      c.existe->Close();
-      c.existe->ParamByName("CATEGORIA").SetAsFloat(categoria);
-      c.existe->ParamByName("DE").SetAsString(de);
-      c.existe->Open();
-      TQuery& q = c.existe->IsEmpty() ? *c.insere : *c.altera;
-      if (c.existe->IsEmpty()) q.ParamByName("ID").SetAsFloat(core::BuscaSequencia(kTabelas[k].sequencia));
+      // a code written once in this save has its row: no second look, and no second write of the same value
+      const auto escrito = c.escritos.find(de);
+      if (escrito != c.escritos.end() && escrito->second == para) continue;
+      bool existe = escrito != c.escritos.end();
+      if (!existe) {
+        c.existe->Close();
+        c.existe->ParamByName("CATEGORIA").SetAsFloat(categoria);
+        c.existe->ParamByName("DE").SetAsString(de);
+        c.existe->Open();
+        existe = !c.existe->IsEmpty();
+      }
+      TQuery& q = existe ? *c.altera : *c.insere;
+      if (!existe) q.ParamByName("ID").SetAsFloat(c.sequencia.Proxima());
       q.ParamByName("CATEGORIA").SetAsFloat(categoria);
       q.ParamByName("DE").SetAsString(de);
       q.ParamByName("PARA").SetAsString(para);
       q.ExecSQL();
+      c.escritos[de] = para;
     }
   }
 }
@@ -261,14 +275,19 @@ void TF_ImportacaoXML::GravaTitulos(double chave) {
       "BEGIN TALVO.PKG_RPL.ENABLE_REPLICATION_MODE; UPDATE TALVO_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'A' WHERE "
       "SEQUENCIAL_TITULO_PAGAR = :TITULO AND NVL(SITUACAO_APROVACAO, ' ') <> 'A'; "
       "TALVO.PKG_RPL.DISABLE_REPLICATION_MODE; END;");
+  gravacao::Sequencia sequencia("TALVO_FIN.SQ_TITULO_PAGAR");
+  std::set<double> fornecedoresAtivos;  // each title's supplier checked once
   int posicao = 0;
   for (int r : linhas) {
     Linha l{tit, r};
     ++posicao;
-    const Variant entidade = core::BuscaValorCampo("talvo_mat.fornecedor", "id_entidade", "codigo_fornecedor", "",
-                                                   Variant(l.n("Fornecedor")));
-    if (core::EntidadeAtiva(entidade.IsClear() ? 0 : entidade.AsFloat()) == 0)
-      recusa(" - Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+    if (!fornecedoresAtivos.count(l.n("Fornecedor"))) {
+      const Variant entidade = core::BuscaValorCampo("talvo_mat.fornecedor", "id_entidade", "codigo_fornecedor", "",
+                                                     Variant(l.n("Fornecedor")));
+      if (core::EntidadeAtiva(entidade.IsClear() ? 0 : entidade.AsFloat()) == 0)
+        recusa(" - Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+      fornecedoresAtivos.insert(l.n("Fornecedor"));
+    }
     double titulo = 0;
     if (tit.FindField("Adiantamento") && l.n("Adiantamento") == 1) {
       titulo = l.n("SequencialTitulo");
@@ -286,7 +305,7 @@ void TF_ImportacaoXML::GravaTitulos(double chave) {
         recusa("Atenção! Não é possível adicionar título, pois a somatória dos títulos é superior ao valor total da "
                "nota!");
     } else {
-      titulo = core::BuscaSequencia("TALVO_FIN.SQ_TITULO_PAGAR");
+      titulo = sequencia.Proxima();
       insere->ParamByName("SEQ").SetAsFloat(titulo);
       insere->ParamByName("FORNECEDOR").SetAsFloat(l.n("Fornecedor"));
       insere->ParamByName("EMISSAO").SetAsDateTime(platform::DateOf(edt_Data->Date()));

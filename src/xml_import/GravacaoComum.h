@@ -7,6 +7,7 @@
 #include "platform/Variant.h"
 #include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
+#include "platform/oracle/Lexer.h"
 
 #include <memory>
 #include <string>
@@ -45,5 +46,30 @@ inline std::unique_ptr<platform::db::TQuery> Consulta(const std::string& sql) {
   q->SQL.SetText(sql);
   return q;
 }
+
+/// The next values of one sequence, as core::BuscaSequencia gives them, from
+/// one query kept for a save's loop.
+class Sequencia {
+ public:
+  explicit Sequencia(const std::string& nome) : m_nome(nome) {}
+  double Proxima() {
+    if (!m_q) {
+      // A name that is no plain sequence name takes BuscaSequencia's own refusal.
+      if (!platform::oracle::IsPlainName(m_nome, true)) return core::BuscaSequencia(m_nome);
+      m_q = Consulta("SELECT " + m_nome + ".NEXTVAL SEQUENCIAL FROM DUAL");
+    }
+    try {
+      m_q->Close();
+      m_q->Open();
+      return m_q->FieldByName("SEQUENCIAL").AsFloat();
+    } catch (const platform::Exception&) {
+      throw platform::Exception("Sequence " + m_nome + " não existe!");
+    }
+  }
+
+ private:
+  std::string m_nome;
+  std::unique_ptr<platform::db::TQuery> m_q;
+};
 
 }  // namespace xml_import::gravacao

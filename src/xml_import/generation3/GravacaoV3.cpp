@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace xml_import::generation3 {
@@ -89,13 +90,16 @@ using Item = ItemGravacaoV3;
 
 /// The grid's rows by material then "Agrupar Qtde", as the save visits them.
 std::vector<int> ordemPorMaterial(TRxMemoryData& t) {
-  std::vector<int> linhas;
-  for (int r = 1; r <= t.RecordCount(); ++r) linhas.push_back(r);
-  auto chave = [&](int r) {
+  // each row's key read once
+  std::vector<std::pair<std::pair<double, bool>, int>> chaves;
+  for (int r = 1; r <= t.RecordCount(); ++r) {
     Linha l{t, r};
-    return std::make_pair(core::TextoParaValor(l.s("ProdutoPara"), 0), Marcado(l.v("AgruparMaterial")));
-  };
-  std::stable_sort(linhas.begin(), linhas.end(), [&](int a, int b) { return chave(a) < chave(b); });
+    chaves.push_back({{core::TextoParaValor(l.s("ProdutoPara"), 0), Marcado(l.v("AgruparMaterial"))}, r});
+  }
+  std::stable_sort(chaves.begin(), chaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<int> linhas;
+  linhas.reserve(chaves.size());
+  for (const auto& c : chaves) linhas.push_back(c.second);
   return linhas;
 }
 
@@ -386,11 +390,12 @@ double TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaNota() {
         ":CODIGO_MATERIAL, :CODIGO_ALMOXARIFADO, :SEQUENCIAL_NOTA_ENTRADA, :CODIGO_OBJETO_CUSTO, :CODIGO_EMPENHO, "
         ":VALOR); END;");
     q->Name = "Q_InsereDistribuicaoCusto";
+    gravacao::Sequencia sequencia("TALVO_MAT.SQ_OBJETO_CUSTO_ITEM_ENTRADA");
     for (int r = 1; r <= dist.RecordCount(); ++r) {
       Linha l{dist, r};
       const double material = core::TextoParaValor(l.s("ProdutoPara"), 0);
       const double almox = l.n("CodigoAlmoxarifado");
-      q->ParamByName("ID").SetAsFloat(core::BuscaSequencia("TALVO_MAT.SQ_OBJETO_CUSTO_ITEM_ENTRADA"));
+      q->ParamByName("ID").SetAsFloat(sequencia.Proxima());
       q->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
       const auto proprio = almoxarifadoMaterial.find(material);
       q->ParamByName("CODIGO_ALMOXARIFADO")
@@ -607,13 +612,35 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
   insere->Name = "Q_InsereItemNota";
   // each parameter looked up once for every item
   std::map<const char*, platform::db::TParam*> parametros;
+  // The situation tables and units do not change during the save: each code is read once.
+  struct Situacao {
+    bool vazia = true;
+    int tipo = 0, outro = 0;
+  };
+  auto situacao = [](std::map<std::string, Situacao>& lidas, TQuery& q, const std::string& codigo, const char* outro) {
+    auto [it, nova] = lidas.try_emplace(codigo);
+    if (nova) {
+      q.Close();
+      q.ParamByName("C").SetAsString(codigo);
+      q.Open();
+      it->second.vazia = q.IsEmpty();
+      if (!it->second.vazia) {
+        it->second.tipo = q.FieldByName("CODIGO_TIPO_TRIBUTACAO").AsInteger();
+        if (outro) it->second.outro = q.FieldByName(outro).AsInteger();
+      }
+    }
+    return it->second;
+  };
+  std::map<std::string, Situacao> ipis, icmss, pisCofins;
+  std::set<std::string> unidades;
+  gravacao::Sequencia sequencia("TALVO_MAT.SQ_ITEM_ENTRADA");
   auto dois = [](double v) { return suite::ArredondaCentavos(v); };
   for (std::size_t n = 0; n < itens.size(); ++n) {
     Item& g = itens[n];
     const double material = core::TextoParaValor(g.ProdutoPara, 0);
     // 1. warehouse and unit
     if (!verificaAlmoxarifadoMaterial(g.CodigoAlmoxarifado, material)) platform::Abort();
-    validaUnidadeMedida(g.UnidadeMaterial);
+    if (unidades.insert(g.UnidadeMaterial).second) validaUnidadeMedida(g.UnidadeMaterial);
     // the CT-e's share of its total: bases by component value
     double baseCte = valorTotal;
     if (cte && itens.size() > 1) {
@@ -626,7 +653,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
       if (!param) param = &insere->ParamByName(nome);
       return *param;
     };
-    p("ID").SetAsFloat(core::BuscaSequencia("TALVO_MAT.SQ_ITEM_ENTRADA"));
+    p("ID").SetAsFloat(sequencia.Proxima());
     p("NOTA").SetAsFloat(chave);
     p("CODIGO_MATERIAL").SetAsFloat(material);
     p("CODIGO_ALMOXARIFADO").SetAsFloat(g.CodigoAlmoxarifado);
@@ -648,11 +675,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
     p("IPI_PARA").SetAsString(g.IpiPara);
     p("COFINS_PARA").SetAsString(g.CofinsPara);
     // 3. IPI
-    tipoIpi->Close();
-    tipoIpi->ParamByName("C").SetAsString(TresDigitos(g.IpiPara));
-    tipoIpi->Open();
+    const Situacao ipi = situacao(ipis, *tipoIpi, TresDigitos(g.IpiPara), nullptr);
     double aliquotaIpi = 0, baseIpi = 0;
-    const bool creditaIpi = tipoIpi->IsEmpty() || tipoIpi->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsInteger() == 1;
+    const bool creditaIpi = ipi.vazia || ipi.tipo == 1;
     p("VALOR_IPI").SetAsFloat(g.ValorIPI);
     if (creditaIpi) {
       aliquotaIpi = g.AliquotaIPI;
@@ -668,10 +693,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
     p("VALOR_IPI_NFE").SetAsFloat(g.ValorIPI);
     p("VALOR_TOTAL").SetAsFloat(g.ProdutoValor - g.DescontoItem + (g.ValorIPI > 0 ? g.ValorIPI : 0));
     // 4. ICMS
-    tipoIcms->Close();
-    tipoIcms->ParamByName("C").SetAsString(TresDigitos(g.IcmsPara));
-    tipoIcms->Open();
-    const bool creditaIcms = tipoIcms->IsEmpty() || tipoIcms->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsInteger() == 1;
+    const Situacao icms = situacao(icmss, *tipoIcms, TresDigitos(g.IcmsPara), "SUBSTITUICAO_TRIBUTARIA");
+    const bool creditaIcms = icms.vazia || icms.tipo == 1;
     // A CT-e item whose rows took the document's whole ICMS (no remembered component) credits its share by
     // component value, the last taking the rest: rows of one material grouped count the ICMS once.
     double valorIcms = g.ValorIcms;
@@ -684,7 +707,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
     p("VALOR_ICMS_NFE").SetAsFloat(creditaIcms ? valorIcms : 0);
     p("CREDITA_ICMS").SetAsInteger(creditaIcms ? 1 : 0);
     if (creditaIcms) geraCustoMedio = true;
-    const bool st = !tipoIcms->IsEmpty() && tipoIcms->FieldByName("SUBSTITUICAO_TRIBUTARIA").AsInteger() == 1;
+    const bool st = !icms.vazia && icms.outro == 1;
     p("CREDITA_ICMS_ST").SetAsInteger(st ? 1 : 0);
     if (st) geraCustoMedio = true;
     if (!cte && g.BaseCalculoIcms == 0) g.BaseCalculoIcms = baseItem;
@@ -699,11 +722,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::GravaItens(double chave, std::vec
     p("REDUCAO_ST_RETIDO").SetAsFloat(g.ReducaoStRetido);
     p("VALOR_ST_RETIDO").SetAsFloat(g.ValorStRetido);
     // 5. PIS/COFINS
-    tipoPis->Close();
-    tipoPis->ParamByName("C").SetAsString(g.CofinsPara);
-    tipoPis->Open();
-    const bool creditaPis = tipoPis->IsEmpty() || (tipoPis->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsInteger() == 1 &&
-                                                   tipoPis->FieldByName("TRIBUTADO_ALIQUOTA_ZERO").AsInteger() != 1);
+    const Situacao pis = situacao(pisCofins, *tipoPis, g.CofinsPara, "TRIBUTADO_ALIQUOTA_ZERO");
+    const bool creditaPis = pis.vazia || (pis.tipo == 1 && pis.outro != 1);
     const double aliquotaPis = creditaPis ? g.AliquotaPis : 0, aliquotaCofins = creditaPis ? g.AliquotaCofins : 0;
     if (!cte && g.BaseCalculoPIS == 0) g.BaseCalculoPIS = baseItem;
     if (!cte && g.BaseCalculoCofins == 0) g.BaseCalculoCofins = baseItem;

@@ -1671,6 +1671,19 @@ TEST_F(GravacaoV3, SupplierCodesRatesAndWarehousesAsTheRowsHoldThem) {
        "SELECT COUNT(*) || '|' || MAX(ALIQUOTA_ICMS_ST_RETIDO) || '|' || SUM(BASE_CALCULO_ICMS_ST_RETIDO) || '|' || "
        "SUM(VALOR_ICMS_ST_RETIDO) FROM TALVO_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :K",
        "1|18|200|36"},
+      // one PIS/COFINS code of the document given two codes: the row visited last holds, written once
+      {"one code learned twice",
+       {"UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = 0 WHERE CODIGO_MATERIAL IN (49101, 49102)"}, doisItens(),
+       [&](Form& f) {
+         ASSERT_EQ(Categoria(f, "4910", platform::Date()), "");
+         const int primeira = linha(f, "49101"), segunda = linha(f, "49102");
+         ASSERT_TRUE(primeira > 0 && segunda > 0);
+         altera(f, primeira, {{"IpiPara", Variant("49")}, {"CofinsDe", Variant("02")}, {"CofinsPara", Variant("56")}});
+         altera(f, segunda, {{"IpiPara", Variant("49")}, {"CofinsDe", Variant("02")}, {"CofinsPara", Variant("70")}});
+       },
+       "SELECT MIN(CODIGO_ST_PIS_COFINS_PARA) || '/' || COUNT(*) FROM TALVO_MAT.DEPARA_ST_PIS_COFINS "
+       "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 4910 AND CODIGO_ST_PIS_COFINS_DE = '02'",
+       "70/1"},
       // the direct material first, the last item of another warehouse
       {"distribution row without warehouse",
        {"UPDATE TALVO_MAT.MATERIAL SET APLICACAO_DIRETA = CASE CODIGO_MATERIAL WHEN 49101 THEN 1 ELSE 0 END "
