@@ -63,12 +63,15 @@ inline std::string segundoCampo(const std::string& linha, const std::string& del
 }
 
 /// The document dropped at the manager (POST `caminho`); any failure raised as
-/// "Problemas ao descartar " + rotulo + " do Manager e-Doc!" + its text.
+/// "Problemas ao descartar " + rotulo + " do Manager e-Doc!" + its text, but
+/// one whose text holds `naoEncontrado` (when given), which counts as done.
 inline void descarta(TF_eDoc& f, const std::string& caminho, const char* rotulo,
-                     const std::vector<std::pair<std::string, std::string>>& campos) {
+                     const std::vector<std::pair<std::string, std::string>>& campos,
+                     const char* naoEncontrado = nullptr) {
   try {
     f.validaException(f.Conexao().Post(caminho, campos));
   } catch (const std::exception& e) {
+    if (naoEncontrado && std::string(e.what()).find(naoEncontrado) != std::string::npos) return;
     throw platform::Exception(std::string("Problemas ao descartar ") + rotulo + " do Manager e-Doc!" + e.what());
   }
 }

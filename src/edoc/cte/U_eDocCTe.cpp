@@ -134,13 +134,8 @@ TRetornoManager TF_eDoc::resolverCTeDocumento(int id, const std::string& chave) 
 }
 
 void TF_eDoc::descartarCTe(const std::string& chave) {
-  try {
-    validaException(m_conexao->Post("/ManagerAPIWeb/cte/descarta", {{"chaveNota", CodificaCampo(chave)}}));
-  } catch (const std::exception& e) {
-    const std::string t = e.what();
-    if (t.find("não foi encontrad") != std::string::npos) return;
-    throw platform::Exception("Problemas ao descartar CTe do Manager e-Doc!" + t);
-  }
+  envio::descarta(*this, "/ManagerAPIWeb/cte/descarta", "CTe", {{"chaveNota", CodificaCampo(chave)}},
+                  "não foi encontrad");
 }
 
 // ---- mode ------------------------------------------------------------------------------------------

@@ -175,7 +175,7 @@ void TF_eDoc::gerarPagamentosTX2NFCe(std::vector<std::string>& lista, double idC
   const std::string ambiente = ambienteNFCe();
   const int empresa = buscarEmpresaCupom(idCupom);
   const std::string modelo = buscarModeloDocumentoCupom(idCupom);
-  const double vigencia = buscarVigenciaNotaTecnica("2020.006", modelo, ambiente, "1.00", empresa);
+  const double vigencia = buscarVigenciaNotaTecnicaFD("2020.006", modelo, ambiente, "1.00", empresa);
   const bool vigente = vigencia > kInicio2021 && vigencia <= ServerDate();
   if (!vigente && linha >= 0) {
     lista.erase(lista.begin() + linha);

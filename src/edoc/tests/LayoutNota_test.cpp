@@ -251,20 +251,25 @@ TEST_F(LayoutCadastro, NovoLayoutGravaTudoOuNada) {
 // A layout a category prints on is not deleted: the refusal is shown and the row stays; an unused one goes.
 TEST_F(LayoutCadastro, LayoutEmUsoNaoEExcluido) {
   Exec("INSERT INTO TALVO_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES (8, 'LIVRE')");
+  auto* f = Create<TF_LayoutNotaFiscal>(Application);
+  TScriptedDriver script;
   const auto exclui = [&](int id) {
-    lista([&](TCustomForm& l, TScriptedDriver& s) {
-      auto& f = static_cast<TF_LayoutNotaFiscal&>(l);
-      ASSERT_TRUE(f.MainTable->Locate("ID_LAYOUT_NOTA_FISCAL", Variant(id)));
-      s.Reply(mrYes, "excluir");
-      if (id == 7) s.Reply(mrOk);  // the refusal
+    script.On("F_LayoutNotaFiscal", [&f, id](TCustomForm& l) {
+      ASSERT_TRUE(f->MainTable->Locate("ID_LAYOUT_NOTA_FISCAL", Variant(id)));
       UserClick(l, "B_Exclui");
     });
+    script.Reply(mrYes, "excluir");
   };
   exclui(7);
+  script.Reply(mrOk, "FK_CATEGORIA_PEDIDO_LAYOUT");
+  exclui(8);
+  script.On("F_LayoutNotaFiscal", [](TCustomForm& l) { UserClick(l, "B_Sair"); });
+  f->ShowModal();
+  f->Free();
+  EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 7").AsInteger(), 1);
   EXPECT_EQ(Valor("SELECT ID_LAYOUT_NOTA_FISCAL FROM TALVO_VEN.CATEGORIA_PEDIDO WHERE SEQUENCIAL_CATEGORIA_PEDIDO = 91")
                 .AsInteger(), 7);
-  exclui(8);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM TALVO_FIS.LAYOUT_NOTA_FISCAL").AsInteger(), 1);
 }
 

@@ -209,7 +209,8 @@ TEST_F(Suite, DemoItemData) {
                         "TALVO_MAT.NATUREZA_OPERACAO", "TALVO_FIS.PARAMETRO_IMP_ENT_ICMS",
                         "TALVO_FIS.PARAMETRO_IMP_ENT_IPI", "TALVO_FIS.PARAMETRO_IMP_ENT_PISCOFINS",
                         "TALVO_VEN.PRODUTO", "TALVO_MAT.ALMOXARIFADO", "TALVO_FIS.CONTA_CONTABIL",
-                        "TALVO_FIS.CTE_VIAGEM", "TALVO_FIS.CTE_VIAGEM_DESPESA", "TALVO_FIS.BASE_CREDITO_PIS_COFINS",
+                        "TALVO_FIS.CTE_VIAGEM_PEDIDO", "TALVO_FIS.CTE_VIAGEM", "TALVO_FIS.CTE_VIAGEM_DESPESA",
+                        "TALVO_FIS.BASE_CREDITO_PIS_COFINS",
                         "TALVO_FIS.TIPO_CREDITO_PIS_COFINS", "TALVO_FIS.BASE_CREDITO_CFOP", "TALVO_FIS.TIPO_CREDITO_CFOP"})
     s->Execute(std::string("DELETE FROM ") + t, none);
   suite::LoadDemoData(*s);
@@ -714,6 +715,7 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       // a printed carta frete keeps its printings; an order item takes its cost rows
       {"TALVO_FIS.CTE_CARTA_FRETE_EMISSAO", "SEQUENCIAL_CARTA_FRETE", "TALVO_FIS.CTE_CARTA_FRETE", "NO ACTION"},
       {"TALVO_VEN.CATEGORIA_PEDIDO", "ID_LAYOUT_NOTA_FISCAL", "TALVO_FIS.LAYOUT_NOTA_FISCAL", "NO ACTION"},
+      {"TALVO_FIS.CTE_TITULO_RECEBER", "ID_CTE", "TALVO_FIS.CTE", "CASCADE"},
       {"TALVO_MAT.ITEM_COMPRA_CUSTO", "ID_ITEM_COMPRA", "TALVO_MAT.ITEM_COMPRA", "CASCADE"},
       // an outgoing invoice's withheld ICMS-ST control, a settlement's batches and an apuration's batches
       // refuse the delete of what they name
