@@ -299,8 +299,9 @@ std::string Engine::Demap(const std::string& msg) const {
 // the floor (the smaller for a falling sequence): a stale marks file only
 // leaves gaps. CREATE and DROP reset the mark.
 //
-// The floor of a number is written in the transaction that takes it, or at
-// once outside one; when another session holds the file's write lock it
+// The floor of a number is written in the transaction that takes it (once
+// per sequence, just before its COMMIT), or at once outside one; when
+// another session holds the file's write lock it
 // waits, with the floors of numbers taken in a transaction that was rolled
 // back, until this session next writes: before any autocommit write and in
 // every COMMIT. So the floor is in the file before any row this session
@@ -426,9 +427,9 @@ std::int64_t Engine::NextVal(const std::string& name) {
   const std::int64_t v = TakeMark(key, def.rows[0][0].AsInt64(), step);
   auto [it, fresh] = m_floors.emplace(key, v + step);
   if (!fresh) it->second = step >= 0 ? std::max(it->second, v + step) : std::min(it->second, v + step);
-  // In the open transaction its writer lock is held already; outside one, a
-  // lock held by another session leaves the floors for this session's next write.
-  WriteFloors(m_inTx);
+  // In an open transaction the floors go in once, at its COMMIT; outside one, a
+  // lock held by another session leaves them for this session's next write.
+  if (!m_inTx) WriteFloors(false);
   m_currval[key] = v;
   return v;
 }
