@@ -67,6 +67,36 @@ inline void CarregaLogotipo(platform::print::TppImage& imagem) {
   }
 }
 
+/// A conference report owned by `dono`: named and titled, 6.35 mm margins, over `dados`; before printing it
+/// runs `abre` and loads the logo into `logo`.
+template <class Abre>
+platform::print::TppReport* NovoRelatorio(platform::vcl::TComponent* dono, const char* nome, const char* titulo,
+                                          platform::db::TDataSet* dados, platform::print::TppImage*& logo,
+                                          Abre abre) {
+  auto* r = new platform::print::TppReport(dono);
+  r->SetName(nome);
+  r->Title = titulo;
+  platform::print::TPageSetup pagina;
+  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
+  r->Page = pagina;
+  r->DataSet = dados;
+  r->BeforePrint = [abre, &logo](platform::vcl::TObject*) {
+    abre();
+    CarregaLogotipo(*logo);
+  };
+  return r;
+}
+
+/// A sub-report of `altura` design pixels, over `dados` when it lists rows of its own.
+inline platform::print::TppSubReport* SubRelatorio(platform::vcl::TComponent* dono, int altura,
+                                                   platform::db::TDataSet* dados = nullptr) {
+  auto* s = new platform::print::TppSubReport(dono);
+  s->Height = altura;
+  if (dados) s->DataSet = dados;
+  return s;
+}
+
+
 /// The report on the screen, in TF_Preview (released afterwards).
 inline void Visualiza(platform::vcl::TComponent* dono, platform::print::TppReport& relatorio) {
   relatorio.DeviceType = "Screen";

@@ -164,35 +164,18 @@ int TDacteConferencia::Abrir() {
 void TDacteConferencia::Visualizar() { conferencia::Visualiza(this, *Relatorio); }
 
 void TDacteConferencia::montar() {
-  Relatorio = new TppReport(this);
-  Relatorio->SetName(m_manual ? "ppRCT" : "DacteConferencia");
-  Relatorio->Title = m_manual ? "CT de Conferência" : "DACTE de Conferência";
-  TPageSetup pagina;
-  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
-  Relatorio->Page = pagina;
-  Relatorio->DataSet = Q_DacteConferencia.get();
-  Relatorio->BeforePrint = [this](platform::vcl::TObject*) {
-    Abrir();
-    conferencia::CarregaLogotipo(*ppImage1);
-  };
+  Relatorio = conferencia::NovoRelatorio(this, m_manual ? "ppRCT" : "DacteConferencia",
+                                         m_manual ? "CT de Conferência" : "DACTE de Conferência",
+                                         Q_DacteConferencia.get(), ppImage1, [this] { Abrir(); });
   auto* cabecalho = new TppDetailBand(this);
   cabecalho->Height = 440;
   cabecalho->NewPage = true;
-  auto* servicos = new TppSubReport(this);
-  servicos->Height = 12;
-  servicos->DataSet = Q_ServicoDacte.get();
-  auto* imposto = new TppSubReport(this);
-  imposto->Height = 76;
-  auto* documentos = new TppSubReport(this);
-  documentos->Height = 12;
-  documentos->DataSet = Q_DocDacte.get();
-  auto* modal = new TppSubReport(this);
-  modal->Height = 120;
-  auto* veiculos = new TppSubReport(this);
-  veiculos->Height = 12;
-  veiculos->DataSet = Q_DacteTransportador.get();
-  auto* rodape = new TppSubReport(this);
-  rodape->Height = 60;
+  auto* servicos = conferencia::SubRelatorio(this, 12, Q_ServicoDacte.get());
+  auto* imposto = conferencia::SubRelatorio(this, 76);
+  auto* documentos = conferencia::SubRelatorio(this, 12, Q_DocDacte.get());
+  auto* modal = conferencia::SubRelatorio(this, 120);
+  auto* veiculos = conferencia::SubRelatorio(this, 12, Q_DacteTransportador.get());
+  auto* rodape = conferencia::SubRelatorio(this, 60);
   for (TReportBand* b :
        std::initializer_list<TReportBand*>{cabecalho, servicos, imposto, documentos, modal, veiculos, rodape})
     b->SetReport(Relatorio);

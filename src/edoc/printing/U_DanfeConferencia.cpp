@@ -188,30 +188,16 @@ void TDanfeConferencia::Imprimir() {
 
 void TDanfeConferencia::montar() {
   const bool nfse = m_tipo == TConferencia::NFSe;
-  Relatorio = new TppReport(this);
-  Relatorio->SetName(nfse ? "RelatorioNFSe" : "Relatorio");
-  Relatorio->Title = nfse ? "NFS-e de Conferência" : "DANFE de Conferência";
-  TPageSetup pagina;
-  pagina.TopMargin = pagina.BottomMargin = pagina.LeftMargin = pagina.RightMargin = 6.35;
-  Relatorio->Page = pagina;
-  Relatorio->DataSet = Q_DanfeConferencia.get();
-  Relatorio->BeforePrint = [this](platform::vcl::TObject*) {
-    Abrir();
-    conferencia::CarregaLogotipo(*ppImage2);
-  };
+  Relatorio = conferencia::NovoRelatorio(this, nfse ? "RelatorioNFSe" : "Relatorio",
+                                         nfse ? "NFS-e de Conferência" : "DANFE de Conferência",
+                                         Q_DanfeConferencia.get(), ppImage2, [this] { Abrir(); });
   auto* emitente = new TppDetailBand(this);
   emitente->Height = 250;
   emitente->NewPage = true;
-  auto* faturas = new TppSubReport(this);
-  faturas->Height = 12;
-  faturas->DataSet = Q_DanfeConferenciaFatura.get();
-  auto* imposto = new TppSubReport(this);
-  imposto->Height = 150;
-  auto* itens = new TppSubReport(this);
-  itens->Height = 12;
-  itens->DataSet = Q_DanfeConferenciaItem.get();
-  auto* adicionais = new TppSubReport(this);
-  adicionais->Height = 60;
+  auto* faturas = conferencia::SubRelatorio(this, 12, Q_DanfeConferenciaFatura.get());
+  auto* imposto = conferencia::SubRelatorio(this, 150);
+  auto* itens = conferencia::SubRelatorio(this, 12, Q_DanfeConferenciaItem.get());
+  auto* adicionais = conferencia::SubRelatorio(this, 60);
   for (TReportBand* b : std::initializer_list<TReportBand*>{emitente, faturas, imposto, itens, adicionais})
     b->SetReport(Relatorio);
   const auto reabre = [this](platform::db::TQuery& q) {
