@@ -106,6 +106,9 @@ SqlPesquisa MontaSqlPesquisa(int tipo, const ContextoPesquisa& c);
 /// Kind 1 without a restricting rule: the entry codes, of type DE or FE unless the state is "RO".
 std::string SqlNaturezaOperacaoEntrada(const ContextoPesquisa& c);
 
+/// The purchase-order picker's statement (parameters codigo_empresa, fornecedor, data_emissao).
+std::string SqlPesquisaOrdensCompra();
+
 class TF_ImportacaoXML : public core::TF_DetailGrid5 {
  public:
   TF_ImportacaoXML(platform::vcl::TComponent* owner, Geracao geracao);
@@ -227,6 +230,9 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   /// "% Redução" typed on the current item: only on an ICMS "PARA" of 020 or 070 (empty always passes).
   /// A refusal shows its text, clears the value and aborts; during a multi-CT-e import it raises.
   void ValidaReducaoIcms(const platform::Variant& valor);
+  /// The purchase-order picker's lookup: the issuer's family's open orders of the company, valued at the
+  /// entry date; the chosen order's NUMERO_ORDEM, Clear when nothing is chosen.
+  platform::Variant pesquisaOrdemCompra();
   /// Merges the memo's orders with the order table's (sets 98 and 99), distinct, then refills the memo.
   void atualizaOrdensCompra();
   /// Seeds the distribution of `CodigoMaterial` from the memo's purchase orders, once.
