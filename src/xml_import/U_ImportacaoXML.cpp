@@ -731,6 +731,8 @@ ContextoPesquisa TF_ImportacaoXML::contextoPesquisa() const {
   return c;
 }
 
+platform::db::TField& TF_ImportacaoXML::itemPorNome(const char* nome) const { return RxMemoryData->FieldByName(nome); }
+
 bool TF_ImportacaoXML::ordensDoMemoNaClausula() {
   core::LimpaClausulaIn(kClausulaOrdensMemo);
   bool alguma = false;

@@ -30,9 +30,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
+class TField;
 class TRxMemoryData;
 class TDataSource;
 }  // namespace platform::db
@@ -291,8 +293,17 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   /// The memo's non-blank lines into IN-list set kClausulaOrdensMemo; false when there are none.
   bool ordensDoMemoNaClausula();
   ContextoPesquisa contextoPesquisa() const;
+  /// A field of the item table by a literal name, looked up once: the table's fields are defined at its
+  /// creation and live as long as the form.
+  platform::db::TField& campoItem(const char* nome) {
+    platform::db::TField*& f = m_camposItem[nome];
+    if (!f) f = &itemPorNome(nome);
+    return *f;
+  }
 
  private:
+  platform::db::TField& itemPorNome(const char* nome) const;
+  std::unordered_map<const char*, platform::db::TField*> m_camposItem;
   struct Impl;
   std::unique_ptr<Impl> d;
   Geracao m_geracao;

@@ -18,6 +18,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
 #include <cmath>
@@ -58,23 +59,19 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::criaDocumentosVinculados() {
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaOrdemCompraDireta() {
   ordemCompraDireta = 0;
-  std::unique_ptr<TQuery> q;
   // The memo's order decides, not the order the database returns rows in.
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
   for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (linha.empty()) continue;
-    if (!q) {
-      q = core::NovaQuery();
-      q->SQL.SetText(
-          "SELECT O.DIRETA FROM TALVO_MAT.ORDEM_COMPRA O "
-          " WHERE TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) = :ORDEM");
-    }
-    q->Close();
+    // kept prepared: every row's material runs this check
+    TQuery* q = m_consultas->Regra(
+        "SELECT O.DIRETA FROM TALVO_MAT.ORDEM_COMPRA O "
+        " WHERE TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) = :ORDEM");
     q->ParamByName("ORDEM").SetAsString(linha);
     q->Open();
     if (q->IsEmpty()) continue;
-    ordemCompraDireta = q->FieldByName("DIRETA").AsInteger() == 1 ? 1 : 0;
+    ordemCompraDireta = q->Fields(0).AsInteger() == 1 ? 1 : 0;
     return;
   }
 }
