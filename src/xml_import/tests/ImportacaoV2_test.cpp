@@ -1311,6 +1311,11 @@ TEST_F(MapeamentoV2, PurchaseOrderPickerAddsLinesAndTheMemosFirstOrderDecides) {
                      f.atualizaMateriaisItens();
                      EXPECT_EQ(Linha(t, 1, {"AplicacaoDireta", "CodigoAlmoxarifado"}),
                                "AplicacaoDireta=0 CodigoAlmoxarifado=3");
+                     // from a row without material the refresh does nothing
+                     ClearTranscript();
+                     t.SetRecNo(5);
+                     f.atualizaMateriaisItens();
+                     EXPECT_EQ(Vezes(" - Material não existe ou está bloqueado!"), 0) << TranscriptText();
                    },
                    script),
             "");
