@@ -132,18 +132,18 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
       auto q = consulta(f.AsString());
       if (q->IsEmpty()) recusaRegra(s.erro, s.caption);
       if (!v3 || campo != "CofinsPara") return;
-      // Generation 3 takes the situation's PIS and COFINS rates, and the net value as an empty base.
-      TRxMemoryData& t = *RxMemoryData;
-      auto taxa = [&](const char* coluna, const char* aliquota, const char* base) {
-        const Variant a = q->FieldByName(coluna).Value();
+      // Generation 3 takes the situation's PIS and COFINS rates, and the net value as an empty base
+      // (columns CODIGO_TIPO_TRIBUTACAO, aliq_pis, aliq_cofins).
+      auto taxa = [&](int coluna, const char* aliquota, const char* base) {
+        const Variant a = q->Fields(coluna).Value();
         if (a.IsClear()) return;
-        t.FieldByName(aliquota).SetAsFloat(a.AsFloat());
-        const Variant b = t.FieldByName(base).Value();
-        if ((b.IsClear() || b.AsFloat() == 0) && a.AsFloat() > 0)
-          t.FieldByName(base).SetValue(t.FieldByName("ProdutoValorLiquido").Value());
+        campoItem(aliquota).SetAsFloat(a.AsFloat());
+        TField& b = campoItem(base);
+        const Variant vb = b.Value();
+        if ((vb.IsClear() || vb.AsFloat() == 0) && a.AsFloat() > 0) b.SetValue(campoItem("ProdutoValorLiquido").Value());
       };
-      taxa("aliq_pis", "AliquotaPis", "BaseCalculoPIS");
-      taxa("aliq_cofins", "AliquotaCofins", "BaseCalculoCofins");
+      taxa(1, "AliquotaPis", "BaseCalculoPIS");
+      taxa(2, "AliquotaCofins", "BaseCalculoCofins");
     };
     // The tax's rate columns: read-only for an NF-e; for a CT-e editable only under a taxed situation, else 0.
     const std::vector<const char*> aliquotas =
@@ -155,9 +155,9 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
       bool editavel = false;
       if (tipoDocumento == "CTe") {
         auto q = consulta(f.AsString());
-        editavel = !q->IsEmpty() && q->FieldByName("CODIGO_TIPO_TRIBUTACAO").AsString() == "1";
+        editavel = !q->IsEmpty() && q->Fields(0).AsString() == "1";
         if (!editavel)
-          for (const char* a : aliquotas) f.DataSet().FieldByName(a).SetAsFloat(0);
+          for (const char* a : aliquotas) campoItem(a).SetAsFloat(0);
       }
       for (const char* a : aliquotas)
         if (TcxGridColumn* c = colunaAliquota(a)) c->Options.Editing = editavel;

@@ -731,6 +731,8 @@ ContextoPesquisa TF_ImportacaoXML::contextoPesquisa() const {
   return c;
 }
 
+platform::db::TField& TF_ImportacaoXML::itemPorNome(const char* nome) const { return RxMemoryData->FieldByName(nome); }
+
 bool TF_ImportacaoXML::ordensDoMemoNaClausula() {
   core::LimpaClausulaIn(kClausulaOrdensMemo);
   bool alguma = false;
@@ -920,6 +922,55 @@ void TF_ImportacaoXML::ValidaReducaoIcms(const Variant& valor) {
 }
 
 // ---- purchase orders ---------------------------------------------------------------------------
+
+std::string SqlPesquisaOrdensCompra() {
+  const std::string indice = "NVL(NULLIF(TALVO_FIN.VALOR_INDICE(O.CODIGO_INDICE, :data_emissao), 0), 1)";
+  const std::string mascara = "'999G999G999G999D99'";
+  return "SELECT SUBSTR(O.Ano_Ordem_Compra||'/'||O.Numero_Ordem_Compra,0,12) \"Ordem Compra\",\n"
+         "       O.Numero_Ordem \"Documento\", O.DATA_EMISSAO \"Data\",\n"
+         "       DECODE(P.NUMERO_PROCESSO_COMPRA, NULL, NULL, P.ANO_PROCESSO_COMPRA||'/'||P.NUMERO_PROCESSO_COMPRA) "
+         "\"Processo Compra\",\n"
+         "       O.PREVISAO_ENTREGA \"Previsão Entrega\", TRUNC(SYSDATE) - O.PREVISAO_ENTREGA \"Atraso\",\n"
+         "       TO_CHAR(O.VALOR_TOTAL * " + indice + ", " + mascara + ") \"Valor\",\n"
+         "       TO_CHAR(SUM((I.QUANTIDADE - NVL(I.QUANTIDADE_RECEBIDA, 0)) * I.VALOR_UNITARIO) * " + indice + ", " +
+         mascara + ") \"Vr.Pendente\",\n"
+         "       X.DESCRICAO \"Índice\", " + indice + " \"Valor Índice\"\n"
+         "  FROM TALVO_FIN.INDICE X, TALVO_MAT.ITEM_COMPRA I, TALVO_MAT.ORDEM_COMPRA O, TALVO_MAT.PROCESSO_COMPRA P,\n"
+         "       TALVO_MAT.MATERIAL M, TALVO_MAT.GRUPO G\n"
+         " WHERE I.ANO_ORDEM_COMPRA = O.ANO_ORDEM_COMPRA AND I.NUMERO_ORDEM_COMPRA = O.NUMERO_ORDEM_COMPRA\n"
+         "   AND P.ANO_PROCESSO_COMPRA(+) = O.ANO_PROCESSO_COMPRA AND P.NUMERO_PROCESSO_COMPRA(+) = "
+         "O.NUMERO_PROCESSO_COMPRA\n"
+         "   AND X.CODIGO_INDICE(+) = O.CODIGO_INDICE AND M.CODIGO_MATERIAL = I.CODIGO_MATERIAL\n"
+         "   AND G.CODIGO_FAMILIA(+) = M.CODIGO_FAMILIA AND G.CODIGO_GRUPO(+) = M.CODIGO_GRUPO\n"
+         "   AND NVL(I.QUANTIDADE_RECEBIDA, 0) < I.QUANTIDADE AND O.Enviada = 1 AND I.APROVADO = 1\n"
+         "   AND O.data_baixa IS NULL AND O.aprovado = 'S' AND O.CODIGO_EMPRESA = :codigo_empresa\n"
+         "   AND O.CODIGO_FORNECEDOR IN (SELECT F.CODIGO_FORNECEDOR FROM TALVO_MAT.FORNECEDOR F\n"
+         "                                WHERE F.CGC = :fornecedor\n"
+         "                                   OR F.CGC_MATRIZ IN (SELECT CGC_MATRIZ FROM TALVO_MAT.FORNECEDOR\n"
+         "                                                        WHERE CGC = :fornecedor)\n"
+         "                                   OR F.CGC IN (SELECT CGC_MATRIZ FROM TALVO_MAT.FORNECEDOR\n"
+         "                                                 WHERE CGC = :fornecedor)\n"
+         "                                   OR F.CGC_MATRIZ = :fornecedor)\n"
+         "   /* Filter */\n"
+         " GROUP BY O.ANO_ORDEM_COMPRA, O.NUMERO_ORDEM_COMPRA, O.NUMERO_ORDEM, O.DATA_EMISSAO, "
+         "P.ANO_PROCESSO_COMPRA, P.NUMERO_PROCESSO_COMPRA,\n"
+         "          O.PREVISAO_ENTREGA, O.VALOR_TOTAL, O.CODIGO_INDICE, X.DESCRICAO\n"
+         " ORDER BY 1";
+}
+
+Variant TF_ImportacaoXML::pesquisaOrdemCompra() {
+  if (!core::F_PesquisaGlobal) core::Indisponivel("A pesquisa de ordens de compra");
+  core::TF_PesquisaGlobal& p = *core::F_PesquisaGlobal;
+  p.Query->Close();
+  p.Query->SQL.SetText(SqlPesquisaOrdensCompra());
+  p.Query->ParamByName("codigo_empresa").SetAsFloat(CodigoEmpresa);
+  p.Query->ParamByName("fornecedor").SetAsString(CNPJEmitente);
+  p.Query->ParamByName("data_emissao").SetAsDateTime(edt_Data->Text().empty() ? platform::Date() : edt_Data->Date());
+  p.ResultField = 2;
+  p.WordSearch = false;
+  p.SetWidth(750);
+  return p.Open();
+}
 
 void TF_ImportacaoXML::atualizaOrdensCompra() {
   if (!RxMemoryOrdemCompra->Active() || RxMemoryOrdemCompra->IsEmpty()) return;

@@ -30,9 +30,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
+class TField;
 class TRxMemoryData;
 class TDataSource;
 }  // namespace platform::db
@@ -105,6 +107,9 @@ struct SqlPesquisa {
 SqlPesquisa MontaSqlPesquisa(int tipo, const ContextoPesquisa& c);
 /// Kind 1 without a restricting rule: the entry codes, of type DE or FE unless the state is "RO".
 std::string SqlNaturezaOperacaoEntrada(const ContextoPesquisa& c);
+
+/// The purchase-order picker's statement (parameters codigo_empresa, fornecedor, data_emissao).
+std::string SqlPesquisaOrdensCompra();
 
 class TF_ImportacaoXML : public core::TF_DetailGrid5 {
  public:
@@ -227,6 +232,9 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   /// "% Redução" typed on the current item: only on an ICMS "PARA" of 020 or 070 (empty always passes).
   /// A refusal shows its text, clears the value and aborts; during a multi-CT-e import it raises.
   void ValidaReducaoIcms(const platform::Variant& valor);
+  /// The purchase-order picker's lookup: the issuer's family's open orders of the company, valued at the
+  /// entry date; the chosen order's NUMERO_ORDEM, Clear when nothing is chosen.
+  platform::Variant pesquisaOrdemCompra();
   /// Merges the memo's orders with the order table's (sets 98 and 99), distinct, then refills the memo.
   void atualizaOrdensCompra();
   /// Seeds the distribution of `CodigoMaterial` from the memo's purchase orders, once.
@@ -285,8 +293,17 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   /// The memo's non-blank lines into IN-list set kClausulaOrdensMemo; false when there are none.
   bool ordensDoMemoNaClausula();
   ContextoPesquisa contextoPesquisa() const;
+  /// A field of the item table by a literal name, looked up once: the table's fields are defined at its
+  /// creation and live as long as the form.
+  platform::db::TField& campoItem(const char* nome) {
+    platform::db::TField*& f = m_camposItem[nome];
+    if (!f) f = &itemPorNome(nome);
+    return *f;
+  }
 
  private:
+  platform::db::TField& itemPorNome(const char* nome) const;
+  std::unordered_map<const char*, platform::db::TField*> m_camposItem;
   struct Impl;
   std::unique_ptr<Impl> d;
   Geracao m_geracao;

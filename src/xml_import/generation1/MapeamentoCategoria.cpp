@@ -495,74 +495,77 @@ void TF_Nota_Entrada_DE_PARA_Produtos::verificaOrdemCompraDireta() {
   for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (linha.empty()) continue;
-    // the memo's first order decides
-    auto q = core::NovaQuery();
-    q->SQL.Add("SELECT NVL(DIRETA, 0) DIRETA FROM TALVO_MAT.ORDEM_COMPRA WHERE ANO_ORDEM_COMPRA||'/'||NUMERO_ORDEM_COMPRA = :OC");
+    // the memo's first order decides; kept prepared, as every row's material runs this check
+    TQuery* q = consultaRegra(
+        "SELECT NVL(DIRETA, 0) DIRETA FROM TALVO_MAT.ORDEM_COMPRA WHERE ANO_ORDEM_COMPRA||'/'||NUMERO_ORDEM_COMPRA = :OC");
     q->ParamByName("OC").SetAsString(linha);
     q->Open();
-    ordemCompraDireta = !q->IsEmpty() && q->FieldByName("DIRETA").AsInteger() == 1 ? 1 : 0;
+    ordemCompraDireta = !q->IsEmpty() && q->Fields(0).AsInteger() == 1 ? 1 : 0;
     return;
   }
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   platform::db::TRxMemoryData& t = *RxMemoryData;
-  const std::string codigo = t.FieldByName("ProdutoPara").AsString();
+  platform::db::TField& produto = campoItem("ProdutoPara");
+  const std::string codigo = produto.AsString();
   if (codigo.empty()) return;
   TQuery* q = m_material;
   q->Close();
   const double material = core::TextoParaValor(codigo, 0);
   q->ParamByName("CODIGO").SetAsFloat(material);
   q->ParamByName("E").SetAsFloat(CodigoEmpresa);
-  q->ParamByName("U").SetAsString(t.FieldByName("UnidadeMedida").AsString());
+  q->ParamByName("U").SetAsString(campoItem("UnidadeMedida").AsString());
   q->Open();
+  platform::db::TField& descricao = campoItem("DescricaoProdutoPara");
   if (q->IsEmpty() || material == 0) {
     Application->MessageBox("Material não existe ou está bloqueado!", "Material", MB_ICONINFORMATION);
     if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
-    t.FieldByName("ProdutoPara").Clear();
-    t.FieldByName("DescricaoProdutoPara").Clear();
+    produto.Clear();
+    descricao.Clear();
     return;
   }
+  // NOME, CODIGO_UNIDADE_MEDIDA, APLICACAO_DIRETA, CODIGO_ALMOXARIFADO, ALMOXARIFADO_EMPRESA, FATOR_CONVERSAO
   if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
-  t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
-  t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
+  descricao.SetAsString(q->Fields(0).AsString());
+  campoItem("UnidadeMaterial").SetAsString(q->Fields(1).AsString());
   verificaOrdemCompraDireta();
   // warehouse and direct application: by the memo's orders, else the material's own in the company
-  Variant almox = q->FieldByName("ALMOXARIFADO_EMPRESA").Value();
-  Variant aplicacao = q->FieldByName("APLICACAO_DIRETA").Value();
+  Variant almox = q->Fields(4).Value();
+  Variant aplicacao = q->Fields(2).Value();
   if (ordensNaClausula()) {
-    almox = q->FieldByName("CODIGO_ALMOXARIFADO").Value();
-    auto o = core::NovaQuery();
+    almox = q->Fields(3).Value();
     const std::string ordens = " AND I.ANO_ORDEM_COMPRA||'/'||I.NUMERO_ORDEM_COMPRA IN (SELECT C.CARACTER FROM "
                                "TALVO.CLAUSULA_IN C WHERE C.CHAVE = " +
                                std::to_string(kClausulaOrdens) + ")";
-    if (ordemCompraDireta == 1) {
-      o->SQL.Add("SELECT DECODE(I.TIPO_APLICACAO, 'A', 1, 'E', 0, MT.APLICACAO_DIRETA) APLICACAO, "
+    // the two statements stay prepared: every row with orders listed runs one of them
+    TQuery* o = consultaRegra(
+        ordemCompraDireta == 1
+            ? "SELECT DECODE(I.TIPO_APLICACAO, 'A', 1, 'E', 0, MT.APLICACAO_DIRETA) APLICACAO, "
                  "MT.CODIGO_ALMOXARIFADO ALMOX FROM TALVO_MAT.ITEM_COMPRA I, TALVO_MAT.MATERIAL MT, "
                  "TALVO_MAT.V_ALMOXARIFADO A WHERE MT.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
                  "AND A.CODIGO_ALMOXARIFADO = MT.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :E "
-                 "AND I.CODIGO_MATERIAL = :M" + ordens);
-    } else {
-      o->SQL.Add("SELECT DECODE(S.TIPO, NULL, MT.APLICACAO_DIRETA, 2, 1, 0) APLICACAO, "
+                 "AND I.CODIGO_MATERIAL = :M" + ordens
+            : "SELECT DECODE(S.TIPO, NULL, MT.APLICACAO_DIRETA, 2, 1, 0) APLICACAO, "
                  "NVL(S.CODIGO_ALMOXARIFADO, MT.CODIGO_ALMOXARIFADO) ALMOX FROM TALVO_MAT.ITEM_COMPRA I, "
                  "TALVO_MAT.MATERIAL MT, TALVO_MAT.SOLICITACAO_COMPRA S WHERE MT.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
                  "AND S.ID_ITEM_COMPRA(+) = I.ID_ITEM_COMPRA AND I.CODIGO_MATERIAL = :M" + ordens);
-    }
     o->ParamByName("M").SetAsFloat(material);
     if (ordemCompraDireta == 1) o->ParamByName("E").SetAsFloat(CodigoEmpresa);
     o->Open();
     if (!o->IsEmpty()) {
-      almox = o->FieldByName("ALMOX").Value();
-      aplicacao = o->FieldByName("APLICACAO").Value();
+      // APLICACAO, ALMOX
+      almox = o->Fields(1).Value();
+      aplicacao = o->Fields(0).Value();
     } else if (ordemCompraDireta == 1) {
       almox = aplicacao = Variant(0);
     }
   }
-  t.FieldByName("CodigoAlmoxarifado").SetValue(almox);
-  t.FieldByName("AplicacaoDireta").SetValue(aplicacao);
+  campoItem("CodigoAlmoxarifado").SetValue(almox);
+  campoItem("AplicacaoDireta").SetValue(aplicacao);
   // the factor of the supplier's unit; without a conversion the row keeps the factor it had
-  const Variant fator = q->FieldByName("FATOR_CONVERSAO").Value();
-  if (!fator.IsNull()) t.FieldByName("FatorConversao").SetValue(fator);
+  const Variant fator = q->Fields(5).Value();
+  if (!fator.IsNull()) campoItem("FatorConversao").SetValue(fator);
   t.Post();
 }
 
@@ -591,11 +594,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos::ligaEventosItens() {
   t.FieldByName("ProdutoPara").OnChange = [this](platform::db::TField&) { preencheDadosMaterial(); };
   t.FieldByName("FatorConversao").OnChange = [this](platform::db::TField& f) {
     if (f.IsNull()) return;
-    platform::db::TRxMemoryData& t = *RxMemoryData;
     // ties to even on the decimal value
-    const double bruto = t.FieldByName("ProdutoQtde").AsFloat() * f.AsFloat() * 1000;
+    const double bruto = campoItem("ProdutoQtde").AsFloat() * f.AsFloat() * 1000;
     double q = std::nearbyint(std::round(bruto * 1e6) / 1e6);
-    t.FieldByName("QuantidadeConvertida").SetAsFloat(q / 1000);
+    campoItem("QuantidadeConvertida").SetAsFloat(q / 1000);
   };
   t.FieldByName("CfopPara").OnValidate = [this](platform::db::TField& f) {
     const std::string v = f.AsString();

@@ -107,22 +107,29 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento::Define(TF_Nota_Entrad
             "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
   // No orders: the material's own warehouse when it is the company's, else the company's lowest (or a
   // company-less one) that stocks it, else the material's.
-  DefineSql(almoxarifado, "Q_AlmoxarifadoMaterial",
-            "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V "
-            "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
-            "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
-            "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
-            "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
-            "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
+  auto semOrdens = [](const std::string& almoxarifados) {
+    return "SELECT M.APLICACAO_DIRETA, NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM " + almoxarifados + " V "
+           "WHERE V.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND V.CODIGO_EMPRESA = :CODIGO_EMPRESA), "
+           "NVL((SELECT MIN(V.CODIGO_ALMOXARIFADO) FROM TALVO_MAT.V_ALMOXARIFADO V, TALVO_MAT.ESTOQUE E "
+           "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
+           "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
+           "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL";
+  };
   // A direct order: the order item's application, the material's warehouse when it is the company's.
-  DefineSql(almoxarifadoDireta, "Q_AlmoxarifadoOrdemDireta",
-            "SELECT NVL(CASE I.TIPO_APLICACAO WHEN 'A' THEN 1 WHEN 'E' THEN 0 END, M.APLICACAO_DIRETA) "
-            "APLICACAO_DIRETA, A.CODIGO_ALMOXARIFADO "
-            "FROM TALVO_MAT.MATERIAL M, TALVO_MAT.V_ALMOXARIFADO A, (SELECT C.CODIGO_MATERIAL, "
-            "C.TIPO_APLICACAO FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || "
-            "TO_CHAR(C.NUMERO_ORDEM_COMPRA) IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
-            "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
-            "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+  auto direta = [](const std::string& almoxarifados) {
+    return "SELECT NVL(CASE I.TIPO_APLICACAO WHEN 'A' THEN 1 WHEN 'E' THEN 0 END, M.APLICACAO_DIRETA) "
+           "APLICACAO_DIRETA, A.CODIGO_ALMOXARIFADO "
+           "FROM TALVO_MAT.MATERIAL M, " + almoxarifados + " A, (SELECT C.CODIGO_MATERIAL, "
+           "C.TIPO_APLICACAO FROM TALVO_MAT.ITEM_COMPRA C WHERE TO_CHAR(C.ANO_ORDEM_COMPRA) || '/' || "
+           "TO_CHAR(C.NUMERO_ORDEM_COMPRA) IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
+           "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
+           "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA";
+  };
+  // A row's own rules read the view; the refresh of every row reads the table.
+  DefineSql(almoxarifado, "Q_AlmoxarifadoMaterial", {semOrdens("TALVO_MAT.V_ALMOXARIFADO").c_str()});
+  DefineSql(almoxarifadoDireta, "Q_AlmoxarifadoOrdemDireta", {direta("TALVO_MAT.V_ALMOXARIFADO").c_str()});
+  DefineSql(almoxarifadoTabela, "Q_AlmoxarifadoMaterialTabela", {semOrdens("TALVO_MAT.ALMOXARIFADO").c_str()});
+  DefineSql(almoxarifadoDiretaTabela, "Q_AlmoxarifadoOrdemDiretaTabela", {direta("TALVO_MAT.ALMOXARIFADO").c_str()});
   // Not direct: the purchase request decides (type 2 is direct application) and names the warehouse;
   // the material's own application only when no listed order has an item of it.
   DefineSql(almoxarifadoSolicitacao, "Q_AlmoxarifadoSolicitacao",
@@ -575,12 +582,15 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::verificaOrdemCompraDireta() {
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::almoxarifadoMaterial(double material) {
-  TQuery* a = &m_mapeamento->almoxarifado;
+  Mapeamento& m = *m_mapeamento;
+  TQuery* a = m.todasLinhas ? &m.almoxarifadoTabela : &m.almoxarifado;
   // The memo's orders reach the statements through the IN-list, never in their text.
   if (ordensDoMemoNaClausula())
-    a = ordemCompraDireta == 1 ? &m_mapeamento->almoxarifadoDireta : &m_mapeamento->almoxarifadoSolicitacao;
+    a = ordemCompraDireta != 1   ? &m.almoxarifadoSolicitacao
+        : m.todasLinhas          ? &m.almoxarifadoDiretaTabela
+                                 : &m.almoxarifadoDireta;
   a->Close();
-  if (a != &m_mapeamento->almoxarifadoSolicitacao) a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+  if (a != &m.almoxarifadoSolicitacao) a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
   a->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
   a->Open();
   TRxMemoryData& t = *RxMemoryData;

@@ -12,6 +12,9 @@ struct TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::Mapeamento {
       parametrosCte;
   /// The grid rules' lookups, each prepared once.
   platform::db::TQuery material, fator, almoxarifado, almoxarifadoDireta, almoxarifadoSolicitacao, ordemDireta;
+  /// The refresh of every row reads the warehouses from the table, not the view.
+  platform::db::TQuery almoxarifadoTabela, almoxarifadoDiretaTabela;
+  bool todasLinhas = false;
   /// Fills the statements and hands the form its named queries.
   void Define(TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f);
 };

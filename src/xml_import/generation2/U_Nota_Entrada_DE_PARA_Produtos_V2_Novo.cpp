@@ -79,6 +79,7 @@ TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::TF_Nota_Entrada_DE_PARA_Produtos_V2_No
     : TF_ImportacaoXML(owner, Geracao::V2), d(std::make_unique<Impl>()), m_mapeamento(std::make_unique<Mapeamento>()) {
   m_mapeamento->Define(*this);
   ligaRegrasGrade();
+  criaOrdensCompra();
   Q_ParametrosMateriais = &d->parametrosMateriais;
   Q_VerificaTransportadora = &d->verificaTransportadora;
   Q_BuscaNfe = &d->buscaNfe;

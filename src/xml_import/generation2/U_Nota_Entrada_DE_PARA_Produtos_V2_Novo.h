@@ -93,6 +93,19 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
   /// ordemCompraDireta by the memo's first order that exists.
   void verificaOrdemCompraDireta();
 
+  // ---- the purchase-order memo (OrdensCompraV2.cpp) ----
+  platform::vcl::TSpeedButton *B_OrdemCompra, *B_LimpaOC;
+  /// The picker: the chosen order's number becomes a memo line and every item's material is resolved again.
+  void B_OrdemCompraClick(platform::vcl::TObject* Sender);
+  /// Empties the memo.
+  void B_LimpaOCClick(platform::vcl::TObject* Sender);
+  /// The grid rules of every row again, from the first (the position kept): a row whose material is empty,
+  /// gone or blocked is cleared with its box; a direct-application material gets its distribution from the
+  /// orders when the order table has rows. Nothing when the current row has no material.
+  void atualizaMateriaisItens();
+  /// The show, then the memo's buttons follow the memo (an NF-e shows them, a CT-e not).
+  void FormShow(platform::vcl::TObject* Sender) override;
+
  protected:
   /// After the commit: the list reopened on the new invoice, the editor prepared for it
   /// (NotaImportadaXML, SequenceNotaEntradaImportacao) and, when an item credits a tax,
@@ -110,6 +123,7 @@ class TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo : public TF_ImportacaoXML {
   void mapeiaCTe(double categoria);
   void ligaRegrasGrade();
   void almoxarifadoMaterial(double material);
+  void criaOrdensCompra();
   struct Impl;
   std::unique_ptr<Impl> d;
   struct Mapeamento;

@@ -205,14 +205,17 @@ namespace {
 using Regras = RegrasImposto<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>;
 constexpr OpcoesRegras kRegras{RecusaRegra::Erro, "DEVOLUCAO_1", true};
 
-/// Opens a lookup of one DE value under the category.
-std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
+/// The PARA code a DE-PARA lookup found (its only column), "" when none.
+std::string primeiro(TQuery& q) { return q.IsEmpty() ? "" : q.Fields(0).AsString(); }
 
 /// A new row starts with its five rates at 0.
-void novaLinha(platform::db::TRxMemoryData& t) {
+void novaLinha(platform::db::TRxMemoryData& t, Campos& campos) {
   t.Append();
-  for (const char* c : {"AliquotaIPI", "AliquotaIcms", "ReducaoIcms", "AliquotaPis", "AliquotaCofins"})
-    t.FieldByName(c).SetAsFloat(0);
+  for (const char* c : {"AliquotaIPI", "AliquotaIcms", "ReducaoIcms", "AliquotaPis", "AliquotaCofins"}) {
+    platform::db::TField*& f = campos[c];
+    if (!f) f = &t.FieldByName(c);
+    f->SetAsFloat(0);
+  }
 }
 
 }  // namespace
@@ -227,7 +230,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
     const ItemLido& it = itens[i];
     const std::string nItem = dets->Get_Item(static_cast<int>(i))->Get_nItem();
     const std::string det = "det[" + nItem + "]";
-    novaLinha(t);
+    novaLinha(t, campos);
     Linha l{t, nChaveAcesso, campos};
     Regras regras{*this, l, categoria, kRegras};
     try {
@@ -254,8 +257,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       mf.Open();
       const bool comMaterial = !mf.IsEmpty();
       if (comMaterial) {
-        IdClassificacaoFiscal = mf.FieldByName("ID_CLASSIFICACAO_FISCAL").AsInteger();
-        l.texto("ProdutoPara", mf.FieldByName("CODIGO_MATERIAL").AsString());  // the grid rules complete the row
+        // CODIGO_MATERIAL, DESCRICAO, ID_CLASSIFICACAO_FISCAL, CODIGO_FORNECEDOR
+        IdClassificacaoFiscal = mf.Fields(2).AsInteger();
+        l.texto("ProdutoPara", mf.Fields(0).AsString());  // the grid rules complete the row
       } else {
         IdClassificacaoFiscal = 0;
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
@@ -286,8 +290,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         regras.icms();
         stRetido();
       } else {
-        l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
-        l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+        l.texto("CfopPara", primeiro(*Q_NatOperacao));
+        l.texto("IcmsPara", primeiro(*Q_STIcmsPara));
       }
 
       // IPI
@@ -300,7 +304,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       if (vImpostoEntradaAutomatico) {
         regras.ipi();
       } else {
-        l.texto("IpiPara", primeiro(*Q_IPIPara, "CODIGO_SITUACAO_IPI_PARA"));
+        l.texto("IpiPara", primeiro(*Q_IPIPara));
         if (CstIPI.empty() && comMaterial) {
           TQuery& u = *Q_UltimoLancamento;
           u.Close();
@@ -309,7 +313,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
           u.ParamByName("CODIGO_NATUREZA_OPERACAO")
               .SetAsFloat(Q_NatOperacao->IsEmpty()
                               ? 0
-                              : core::TextoParaValor(primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"), 0));
+                              : core::TextoParaValor(primeiro(*Q_NatOperacao), 0));
           u.Open();
           if (!u.IsEmpty()) l.texto("IpiPara", u.FieldByName("SITUACAO_TRIBUTARIA_IPI").AsString());
         }
@@ -343,8 +347,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         pc.ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
         pc.Open();
         if (!pc.IsEmpty()) {
-          auto padrao = [&](const char* aliqPadrao, const char* aliq, const char* base, const char* valor) {
-            const Variant a = pc.FieldByName(aliqPadrao).Value();
+          // CODIGO_ST_PIS_COFINS_PARA, ALIQ_PIS_DEFAULT, ALIQ_COFINS_DEFAULT
+          auto padrao = [&](int aliqPadrao, const char* aliq, const char* base, const char* valor) {
+            const Variant a = pc.Fields(aliqPadrao).Value();
             if (a.IsClear() || !(a.AsFloat() > 0)) return;
             l.numero(aliq, a.AsFloat());
             if (l.valor(base) == 0) l.numero(base, l.valor("ProdutoValorLiquido"));
@@ -352,10 +357,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
                                                                  l.valor(base) / 100)));
             permiteAlterarAliqPISCOFINS = true;
           };
-          padrao("ALIQ_PIS_DEFAULT", "AliquotaPis", "BaseCalculoPIS", "ValorPIS");
-          padrao("ALIQ_COFINS_DEFAULT", "AliquotaCofins", "BaseCalculoCofins", "ValorCofins");
+          padrao(1, "AliquotaPis", "BaseCalculoPIS", "ValorPIS");
+          padrao(2, "AliquotaCofins", "BaseCalculoCofins", "ValorCofins");
         }
-        l.texto("CofinsPara", primeiro(pc, "CODIGO_ST_PIS_COFINS_PARA"));
+        l.texto("CofinsPara", primeiro(pc));
 
         // figures of the document
         l.deTexto("AliquotaIcms", AliquotaICMS, icms, "pICMS");
@@ -396,7 +401,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
   platform::db::TRxMemoryData& t = *RxMemoryData;
   Campos campos;
   for (int i = 0; i < (n == 0 ? 1 : n); ++i) {
-    novaLinha(t);
+    novaLinha(t, campos);
     Linha l{t, nChaveAcesso, campos};
     Regras regras{*this, l, categoria, kRegras};
     try {
@@ -453,8 +458,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
           for (const auto& [campo, coluna] : {std::pair{"AliquotaIPI", "ALIQUOTA_IPI"}, {"AliquotaPis", "ALIQUOTA_PIS"},
                                              {"AliquotaCofins", "ALIQUOTA_COFINS"}, {"AliquotaIcms", "ALIQUOTA_ICMS"}})
             l.f(campo).SetValue(p.FieldByName(coluna).Value());
-          l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
-          if (!Q_STIcmsPara->IsEmpty()) l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+          l.texto("CfopPara", primeiro(*Q_NatOperacao));
+          if (!Q_STIcmsPara->IsEmpty()) l.texto("IcmsPara", primeiro(*Q_STIcmsPara));
           btnVisualizaRegrasImpostos->SetVisible(false);
         }
       } else {
@@ -477,11 +482,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
           CstPIS.clear();
           btnVisualizaRegrasImpostos->SetVisible(true);
         } else {
-          l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
-          l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+          l.texto("CfopPara", primeiro(*Q_NatOperacao));
+          l.texto("IcmsPara", primeiro(*Q_STIcmsPara));
           AliquotaIPI = BaseIPI = ValorIPI = "0";
           CstIPI = "053";
-          if (!Q_IPIPara->IsEmpty()) l.texto("IpiPara", primeiro(*Q_IPIPara, "CODIGO_SITUACAO_IPI_PARA"));
+          if (!Q_IPIPara->IsEmpty()) l.texto("IpiPara", primeiro(*Q_IPIPara));
           CstCOFINS.clear();
           CstPIS.clear();
           l.texto("CofinsDe", "");

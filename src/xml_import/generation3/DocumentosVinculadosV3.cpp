@@ -18,6 +18,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
 #include "xml_import/Triagem.h"
+#include "xml_import/generation3/ConsultasCategoria.h"
 #include "xml_import/generation3/U_Nota_Entrada_DE_PARA_Produtos_V3_Novo.h"
 
 #include <cmath>
@@ -58,23 +59,19 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::criaDocumentosVinculados() {
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::verificaOrdemCompraDireta() {
   ordemCompraDireta = 0;
-  std::unique_ptr<TQuery> q;
   // The memo's order decides, not the order the database returns rows in.
   const platform::TStringList& linhas = Memo_OrdemCompra->Lines();
   for (std::size_t i = 0; i < linhas.Count(); ++i) {
     const std::string linha = platform::Trim(linhas[i]);
     if (linha.empty()) continue;
-    if (!q) {
-      q = core::NovaQuery();
-      q->SQL.SetText(
-          "SELECT O.DIRETA FROM TALVO_MAT.ORDEM_COMPRA O "
-          " WHERE TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) = :ORDEM");
-    }
-    q->Close();
+    // kept prepared: every row's material runs this check
+    TQuery* q = m_consultas->Regra(
+        "SELECT O.DIRETA FROM TALVO_MAT.ORDEM_COMPRA O "
+        " WHERE TO_CHAR(O.ANO_ORDEM_COMPRA) || '/' || TO_CHAR(O.NUMERO_ORDEM_COMPRA) = :ORDEM");
     q->ParamByName("ORDEM").SetAsString(linha);
     q->Open();
     if (q->IsEmpty()) continue;
-    ordemCompraDireta = q->FieldByName("DIRETA").AsInteger() == 1 ? 1 : 0;
+    ordemCompraDireta = q->Fields(0).AsInteger() == 1 ? 1 : 0;
     return;
   }
 }
@@ -280,53 +277,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaMemoOrdemCompra() {
   }
 }
 
-std::string SqlPesquisaOrdensCompraV3() {
-  const std::string indice = "NVL(NULLIF(TALVO_FIN.VALOR_INDICE(O.CODIGO_INDICE, :data_emissao), 0), 1)";
-  const std::string mascara = "'999G999G999G999D99'";
-  return "SELECT SUBSTR(O.Ano_Ordem_Compra||'/'||O.Numero_Ordem_Compra,0,12) \"Ordem Compra\",\n"
-         "       O.Numero_Ordem \"Documento\", O.DATA_EMISSAO \"Data\",\n"
-         "       DECODE(P.NUMERO_PROCESSO_COMPRA, NULL, NULL, P.ANO_PROCESSO_COMPRA||'/'||P.NUMERO_PROCESSO_COMPRA) "
-         "\"Processo Compra\",\n"
-         "       O.PREVISAO_ENTREGA \"Previsão Entrega\", TRUNC(SYSDATE) - O.PREVISAO_ENTREGA \"Atraso\",\n"
-         "       TO_CHAR(O.VALOR_TOTAL * " + indice + ", " + mascara + ") \"Valor\",\n"
-         "       TO_CHAR(SUM((I.QUANTIDADE - NVL(I.QUANTIDADE_RECEBIDA, 0)) * I.VALOR_UNITARIO) * " + indice + ", " +
-         mascara + ") \"Vr.Pendente\",\n"
-         "       X.DESCRICAO \"Índice\", " + indice + " \"Valor Índice\"\n"
-         "  FROM TALVO_FIN.INDICE X, TALVO_MAT.ITEM_COMPRA I, TALVO_MAT.ORDEM_COMPRA O, TALVO_MAT.PROCESSO_COMPRA P,\n"
-         "       TALVO_MAT.MATERIAL M, TALVO_MAT.GRUPO G\n"
-         " WHERE I.ANO_ORDEM_COMPRA = O.ANO_ORDEM_COMPRA AND I.NUMERO_ORDEM_COMPRA = O.NUMERO_ORDEM_COMPRA\n"
-         "   AND P.ANO_PROCESSO_COMPRA(+) = O.ANO_PROCESSO_COMPRA AND P.NUMERO_PROCESSO_COMPRA(+) = "
-         "O.NUMERO_PROCESSO_COMPRA\n"
-         "   AND X.CODIGO_INDICE(+) = O.CODIGO_INDICE AND M.CODIGO_MATERIAL = I.CODIGO_MATERIAL\n"
-         "   AND G.CODIGO_FAMILIA(+) = M.CODIGO_FAMILIA AND G.CODIGO_GRUPO(+) = M.CODIGO_GRUPO\n"
-         "   AND NVL(I.QUANTIDADE_RECEBIDA, 0) < I.QUANTIDADE AND O.Enviada = 1 AND I.APROVADO = 1\n"
-         "   AND O.data_baixa IS NULL AND O.aprovado = 'S' AND O.CODIGO_EMPRESA = :codigo_empresa\n"
-         "   AND O.CODIGO_FORNECEDOR IN (SELECT F.CODIGO_FORNECEDOR FROM TALVO_MAT.FORNECEDOR F\n"
-         "                                WHERE F.CGC = :fornecedor\n"
-         "                                   OR F.CGC_MATRIZ IN (SELECT CGC_MATRIZ FROM TALVO_MAT.FORNECEDOR\n"
-         "                                                        WHERE CGC = :fornecedor)\n"
-         "                                   OR F.CGC IN (SELECT CGC_MATRIZ FROM TALVO_MAT.FORNECEDOR\n"
-         "                                                 WHERE CGC = :fornecedor)\n"
-         "                                   OR F.CGC_MATRIZ = :fornecedor)\n"
-         "   /* Filter */\n"
-         " GROUP BY O.ANO_ORDEM_COMPRA, O.NUMERO_ORDEM_COMPRA, O.NUMERO_ORDEM, O.DATA_EMISSAO, "
-         "P.ANO_PROCESSO_COMPRA, P.NUMERO_PROCESSO_COMPRA,\n"
-         "          O.PREVISAO_ENTREGA, O.VALOR_TOTAL, O.CODIGO_INDICE, X.DESCRICAO\n"
-         " ORDER BY 1";
-}
-
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::b_add_ordemClick(TObject*) {
-  if (!core::F_PesquisaGlobal) core::Indisponivel("A pesquisa de ordens de compra");
-  core::TF_PesquisaGlobal& p = *core::F_PesquisaGlobal;
-  p.Query->Close();
-  p.Query->SQL.SetText(SqlPesquisaOrdensCompraV3());
-  p.Query->ParamByName("codigo_empresa").SetAsFloat(CodigoEmpresa);
-  p.Query->ParamByName("fornecedor").SetAsString(CNPJEmitente);
-  p.Query->ParamByName("data_emissao").SetAsDateTime(edt_Data->Text().empty() ? platform::Date() : edt_Data->Date());
-  p.ResultField = 2;
-  p.WordSearch = false;
-  p.SetWidth(750);
-  const Variant v = p.Open();
+  const Variant v = pesquisaOrdemCompra();
   if (v.IsClear() || v.AsString().empty()) return;
   auto q = core::NovaQuery();
   q->SQL.SetText(

@@ -67,8 +67,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
         "SELECT APLICACAO_DIRETA FROM TALVO_MAT.MATERIAL WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL");
     q->ParamByName("CODIGO_MATERIAL").SetAsFloat(platform::StrToFloat(texto));
     q->Open();
-    const int aplicacao = q->IsEmpty() ? 0 : q->FieldByName("APLICACAO_DIRETA").AsInteger();
-    RxMemoryData->FieldByName("AplicacaoDireta").SetAsInteger(aplicacao);
+    const int aplicacao = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+    campoItem("AplicacaoDireta").SetAsInteger(aplicacao);
     if (aplicacao == 1) {
       RxMDistribuicaoCusto->SetFilter("ProdutoPara = '" + mapeamento::NumeroSimples(platform::StrToFloat(texto)) + "'");
       RxMDistribuicaoCusto->SetFiltered(true);
@@ -102,7 +102,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
   };
   t.FieldByName("UnidadeMaterial").OnValidate = [this](TField& f) {
     const std::string unidade = f.AsString();
-    const std::string material = RxMemoryData->FieldByName("ProdutoPara").AsString();
+    const std::string material = campoItem("ProdutoPara").AsString();
     if (unidade.empty() || material.empty()) return;
     TQuery* q = m_consultas->Regra(
         "SELECT 1 FROM TALVO_MAT.Conversao_Unidade WHERE Codigo_Material = :CODIGO_MATERIAL "
@@ -114,11 +114,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
   };
   t.FieldByName("FatorConversao").OnChange = [this](TField& f) {
     if (f.AsString().empty()) return;
-    TRxMemoryData& t = *RxMemoryData;
-    EdicaoLinha e(t);
-    t.FieldByName("QuantidadeCompra").SetValue(t.FieldByName("ProdutoQtde").Value());
-    t.FieldByName("QuantidadeConvertida")
-        .SetAsFloat(mapeamento::TresCasasPar(f.AsFloat() * t.FieldByName("ProdutoQtde").AsFloat()));
+    EdicaoLinha e(*RxMemoryData);
+    TField& qtde = campoItem("ProdutoQtde");
+    campoItem("QuantidadeCompra").SetValue(qtde.Value());
+    campoItem("QuantidadeConvertida").SetAsFloat(mapeamento::TresCasasPar(f.AsFloat() * qtde.AsFloat()));
     e.posta();
   };
   LigaRegrasSituacoes(TipoDocumentoXML);
@@ -134,16 +133,17 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double Cod
   q->Open();
   if (q->IsEmpty()) return;
   EdicaoLinha e(*RxMemoryData);
-  RxMemoryData->FieldByName("FatorConversao").SetValue(q->FieldByName("FATOR_CONVERSAO").Value());
+  campoItem("FatorConversao").SetValue(q->Fields(0).Value());
   e.posta();
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
   TRxMemoryData& t = *RxMemoryData;
-  const std::string material = t.FieldByName("ProdutoPara").AsString();
+  TField& produto = campoItem("ProdutoPara");
+  const std::string material = produto.AsString();
   if (material.empty()) return;
   const double cod = codigo(material);
-  const std::string unidadeDoc = t.FieldByName("UnidadeMedida").AsString();
+  const std::string unidadeDoc = campoItem("UnidadeMedida").AsString();
   TQuery* q = m_consultas->Regra(
       "SELECT V.NOME, V.CODIGO_UNIDADE_MEDIDA UNIDADE_MEDIDA_PRINCIPAL, "
       "NVL((SELECT C.UNIDADE_MEDIDA_CONVERSAO FROM TALVO_MAT.CONVERSAO_UNIDADE C, TALVO_MAT.UNIDADE_MEDIDA U "
@@ -155,15 +155,18 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
   q->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
   q->Open();
   EdicaoLinha e(t);
+  TField& descricao = campoItem("DescricaoProdutoPara");
   if (q->IsEmpty()) {
-    t.FieldByName("ProdutoPara").Clear();
-    t.FieldByName("DescricaoProdutoPara").Clear();
+    produto.Clear();
+    descricao.Clear();
     throw platform::Exception(kMaterialInexistente);
   }
-  t.FieldByName("DescricaoProdutoPara").SetAsString(q->FieldByName("NOME").AsString());
-  t.FieldByName("UnidadeEstoque").SetAsString(q->FieldByName("UNIDADE_MEDIDA_PRINCIPAL").AsString());
-  t.FieldByName("UnidadeMaterial").SetAsString(q->FieldByName("CODIGO_UNIDADE_MEDIDA").AsString());
-  const std::string unidadeMaterial = t.FieldByName("UnidadeMaterial").AsString();
+  // NOME, UNIDADE_MEDIDA_PRINCIPAL, CODIGO_UNIDADE_MEDIDA
+  descricao.SetAsString(q->Fields(0).AsString());
+  campoItem("UnidadeEstoque").SetAsString(q->Fields(1).AsString());
+  TField& unidade = campoItem("UnidadeMaterial");
+  unidade.SetAsString(q->Fields(2).AsString());
+  const std::string unidadeMaterial = unidade.AsString();
   if (!unidadeMaterial.empty()) AtualizaFatorConversao(cod, unidadeMaterial);
   verificaOrdemCompraDireta();
   almoxarifadoMaterial(cod);
@@ -227,9 +230,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::almoxarifadoMaterial(double mater
   }
   a->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
   a->Open();
-  TRxMemoryData& t = *RxMemoryData;
-  t.FieldByName("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->FieldByName("CODIGO_ALMOXARIFADO").AsFloat());
-  t.FieldByName("AplicacaoDireta").SetAsInteger(a->IsEmpty() ? 0 : a->FieldByName("APLICACAO_DIRETA").AsInteger());
+  // each of the three reads APLICACAO_DIRETA, CODIGO_ALMOXARIFADO
+  campoItem("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->Fields(1).AsFloat());
+  campoItem("AplicacaoDireta").SetAsInteger(a->IsEmpty() ? 0 : a->Fields(0).AsInteger());
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::atualizaMateriaisItens() {

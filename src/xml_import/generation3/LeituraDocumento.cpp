@@ -114,8 +114,9 @@ std::vector<ItemLido> leItensNFe(Raiz& raiz) {
     it.ProdutoQtde = prod->Get_qCom();
     it.ProdutoUnitario = prod->Get_vUnCom();
     it.ProdutoValor = prod->Get_vProd();
-    it.DescontoItem = texto(prod, "vDesc");
+    // in the schema's order, which the reads follow best
     it.ValorFrete = texto(prod, "vFrete");
+    it.DescontoItem = texto(prod, "vDesc");
     it.DespesasAcessorias = texto(prod, "vOutro");
     auto* imposto = det->Get_imposto();
     it.icms = retornaICMSNFe(*imposto->Get_ICMS());

@@ -210,9 +210,6 @@ extern TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* F_Nota_Entrada_DE_PARA_Produtos
 /// "NFe" or "CTe", set by the load.
 extern std::string TipoDocumentoXML;
 
-/// The purchase-order picker's statement (parameters codigo_empresa, fornecedor, data_emissao).
-std::string SqlPesquisaOrdensCompraV3();
-
 /// What the list's XML tab hands over for one NF-e.
 struct TImportacaoNFe {
   double CodigoEmpresa = 0;

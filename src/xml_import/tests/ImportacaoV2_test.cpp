@@ -6,6 +6,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/NumEdit.h"
+#include "core/forms/U_PesquisaGlobal.h"
 #include "documents/nfe_legacy/procNFe_v310.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "platform/db/Database.h"
@@ -1205,6 +1206,120 @@ TEST_F(MapeamentoV2, CTeComponentsAndTitlesAtEveryExit) {
   EXPECT_FALSE(f->sbInserirTitulo->Enabled());
   EXPECT_FALSE(f->cxGrid2DBTableView1->OptionsData.Editing);
   f->Free();
+}
+
+// The memo's picker: the issuer's open orders, the chosen one a new line and every row's material resolved
+// again (a row without material has its box); the memo's first order decides the direct flag, whatever the
+// database returns first, and a hostile line names nothing.
+TEST_F(MapeamentoV2, PurchaseOrderPickerAddsLinesAndTheMemosFirstOrderDecides) {
+  for (const char* sql :
+       {"INSERT INTO TALVO_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, NOME, CODIGO_EMPRESA) SELECT 3, 'ALMOX XML', 1 "
+        "FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM TALVO_MAT.ALMOXARIFADO WHERE CODIGO_ALMOXARIFADO = 3)",
+        "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+        "CODIGO_FORNECEDOR, ENVIADA, APROVADO, VALOR_TOTAL, DIRETA) VALUES (2015, 880, '2015/880', 1, 5101, 1, 'S', "
+        "90, 1)",
+        "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+        "CODIGO_FORNECEDOR, ENVIADA, APROVADO, VALOR_TOTAL, DIRETA) VALUES (2015, 881, '2015/881', 1, 5101, 1, 'S', "
+        "40, 0)",
+        // another supplier's order is not offered
+        "INSERT INTO TALVO_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, NUMERO_ORDEM, CODIGO_EMPRESA, "
+        "CODIGO_FORNECEDOR, ENVIADA, APROVADO, VALOR_TOTAL, DIRETA) VALUES (2015, 882, '2015/882', 1, 5102, 1, 'S', "
+        "40, 1)",
+        "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+        "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, APROVADO, TIPO_APLICACAO) VALUES (5880, 2015, 880, 5201, 9, 10, 90, "
+        "1, 'A')",
+        "INSERT INTO TALVO_MAT.ITEM_COMPRA_CUSTO (ID_ITEM_COMPRA_CUSTO, ID_ITEM_COMPRA, CODIGO_EMPENHO, VALOR) "
+        "VALUES (5880, 5880, 58, 90)",
+        "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+        "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, APROVADO) VALUES (5881, 2015, 881, 5203, 4, 10, 40, 1)",
+        "INSERT INTO TALVO_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+        "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, APROVADO) VALUES (5882, 2015, 882, 5203, 4, 10, 40, 1)"})
+    Exec(sql);
+  Application->CreateForm(core::F_PesquisaGlobal);
+  auto escolhe = [](const char* numero) {
+    return [numero](TCustomForm& d) {
+      platform::db::TQuery& q = *core::F_PesquisaGlobal->Query;
+      EXPECT_EQ(q.RecordCount(), 2);
+      ASSERT_TRUE(q.Locate("Documento", Variant(numero))) << numero;
+      UserClick(d, "B_OK");
+    };
+  };
+  auto memo = [](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+    std::string s;
+    for (std::size_t i = 0; i < f.Memo_OrdemCompra->Lines().Count(); ++i)
+      s += (i ? " " : "") + f.Memo_OrdemCompra->Lines()[i];
+    return s;
+  };
+  TScriptedDriver script;
+  EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     EXPECT_TRUE(f.B_OrdemCompra->Visible());
+                     EXPECT_TRUE(f.B_LimpaOC->Visible());
+                     f.edt_Data->SetDate(platform::Date());
+                     Categoria(f, "5191");
+                     auto& t = *f.RxMemoryData;
+                     ASSERT_EQ(memo(f), "2015/871");
+                     // the refresh runs from a row with material (the last row has none)
+                     t.SetRecNo(1);
+                     // the document's order, not direct, comes first: the rows stay as mapped
+                     ClearTranscript();
+                     script.On("F_PesquisaGlobal", escolhe("2015/880"));
+                     f.B_OrdemCompra->Click();
+                     EXPECT_EQ(memo(f), "2015/871 2015/880");
+                     EXPECT_EQ(f.ordemCompraDireta, 0);
+                     EXPECT_EQ(t.RowValue(1, "AplicacaoDireta").AsInteger(), 0);
+                     // rows 4 and 5 have no material: a box each
+                     EXPECT_EQ(Vezes(" - Material não existe ou está bloqueado!"), 2) << TranscriptText();
+                     // cancelled: nothing changes
+                     script.On("F_PesquisaGlobal", [](TCustomForm& d) { UserClick(d, "B_Cancela"); });
+                     f.B_OrdemCompra->Click();
+                     EXPECT_EQ(memo(f), "2015/871 2015/880");
+                     // the direct order alone: its item's application, and the distribution from its cost split
+                     f.B_LimpaOC->Click();
+                     EXPECT_EQ(memo(f), "");
+                     script.On("F_PesquisaGlobal", escolhe("2015/880"));
+                     f.B_OrdemCompra->Click();
+                     EXPECT_EQ(f.ordemCompraDireta, 1);
+                     EXPECT_EQ(Linha(t, 1, {"AplicacaoDireta", "CodigoAlmoxarifado"}),
+                               "AplicacaoDireta=1 CodigoAlmoxarifado=3");
+                     auto& dist = *f.RxMDistribuicaoCusto;
+                     dist.SetFiltered(false);
+                     ASSERT_EQ(dist.RecordCount(), 1);
+                     EXPECT_EQ(Linha(dist, 1, {"ProdutoPara", "CodigoContaContabil"}),
+                               "ProdutoPara=5201 CodigoContaContabil=58");
+                     // a second order after it: the first still decides
+                     script.On("F_PesquisaGlobal", escolhe("2015/881"));
+                     f.B_OrdemCompra->Click();
+                     EXPECT_EQ(memo(f), "2015/880 2015/881");
+                     EXPECT_EQ(f.ordemCompraDireta, 1);
+                     EXPECT_TRUE(script.Done()) << script.Pending();
+                     // hostile lines are bound and name no order
+                     for (const auto& [linhas, direta] :
+                          {std::pair<std::vector<std::string>, int>{{"' OR 1=1 --", "2015/881", "2015/880"}, 0},
+                           {{"2015/880' OR '1'='1"}, 0},
+                           {{"x' OR DIRETA = 1 --", "2015/880"}, 1},
+                           {{}, 0}}) {
+                       f.Memo_OrdemCompra->Lines().Clear();
+                       for (const std::string& l : linhas) f.Memo_OrdemCompra->Lines().Add(l);
+                       f.verificaOrdemCompraDireta();
+                       EXPECT_EQ(f.ordemCompraDireta, direta) << (linhas.empty() ? "(empty)" : linhas[0]);
+                     }
+                     // and the refresh under a hostile line alone finds no order item
+                     f.Memo_OrdemCompra->Lines().Clear();
+                     f.Memo_OrdemCompra->Lines().Add("' OR 1=1 --");
+                     t.SetRecNo(1);
+                     f.atualizaMateriaisItens();
+                     EXPECT_EQ(Linha(t, 1, {"AplicacaoDireta", "CodigoAlmoxarifado"}),
+                               "AplicacaoDireta=0 CodigoAlmoxarifado=3");
+                     // from a row without material the refresh does nothing
+                     ClearTranscript();
+                     t.SetRecNo(5);
+                     f.atualizaMateriaisItens();
+                     EXPECT_EQ(Vezes(" - Material não existe ou está bloqueado!"), 0) << TranscriptText();
+                   },
+                   script),
+            "");
+  FreeAndNil(core::F_PesquisaGlobal);
 }
 
 // A typed CFOP and typed situations once the load is done: a refusal is a box (the CFOP's a warning, the
