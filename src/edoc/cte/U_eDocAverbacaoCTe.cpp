@@ -81,6 +81,15 @@ std::string dataInformada(const cte::TXMLAverbacao& x) {
   return std::regex_match(d, br) ? d : std::string();
 }
 
+/// The first row's only column of a query named `nome` (null when it has no row).
+Variant primeiro(const char* nome, const std::string& sql,
+                 std::initializer_list<std::pair<const char*, Variant>> ps) {
+  auto q = core::NovaQuery(nome, sql);
+  for (const auto& [p, v] : ps) q->ParamByName(p).SetValue(v);
+  q->Open();
+  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
+}
+
 std::vector<Variant> ids(TQuery& q) {
   std::vector<Variant> r;
   for (q.First(); !q.Eof(); q.Next()) r.push_back(q.FieldByName("ID_CTE").Value());
@@ -193,8 +202,7 @@ void TF_eDoc::gravarRetornoAverbacao(const cte::TXMLAverbacao& x, bool cancelame
   std::string d = dataInformada(x);
   if (d.empty()) d = platform::FormatDateTime("dd/mm/yyyy hh:nn:ss", core::BuscaDataServidor());
   const std::string numero = platform::Trim(x.ProtocoloAverbacao);
-  auto q = core::NovaQuery();
-  platform::db::TransactionGuard tx(*q->Database());
+  platform::db::TransactionGuard tx(*platform::db::TDatabase::FindDatabase("Data_Base"));
   if (pendente) {
     executa(std::string("UPDATE TALVO_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P'") + kLinhasSeguro,
             {{"ID", Variant(id)}});
@@ -212,48 +220,41 @@ void TF_eDoc::gravarRetornoAverbacao(const cte::TXMLAverbacao& x, bool cancelame
               "                                          FROM TALVO_FIS.CTE CT WHERE CT.ID_CTE = :ID))\n"
               "   AND ID_SEGURADORA IN (SELECT CS.ID_SEGURADORA FROM TALVO_FIS.CTE_SEGURO CS WHERE CS.ID_CTE = :ID)",
               {{"NUMERO", Variant(numero)}, {"ID", Variant(id)}});
-      auto m = core::NovaQuery(
+      const Variant seguro = primeiro(
           "Q_MDFeSeguroSemAverbacao",
           "SELECT MS.ID_MDFE_SEGURO FROM TALVO_FIS.MDFE_SEGURO MS\n"
           " WHERE MS.ID_MDFE IN (SELECT MD.ID_MDFE FROM TALVO_FIS.MDFE_DOCUMENTO MD WHERE MD.ID_CTE = :ID)\n"
           "   AND NOT EXISTS (SELECT 1 FROM TALVO_FIS.MDFE_SEGURO_AVERBACAO A\n"
           "                    WHERE A.ID_MDFE_SEGURO = MS.ID_MDFE_SEGURO AND A.NUMERO_AVERBACAO = :NUMERO)\n"
-          " ORDER BY MS.ID_MDFE_SEGURO");
-      m->ParamByName("ID").SetValue(Variant(id));
-      m->ParamByName("NUMERO").SetValue(Variant(numero));
-      m->Open();
-      if (!m->IsEmpty())
+          " ORDER BY MS.ID_MDFE_SEGURO",
+          {{"ID", Variant(id)}, {"NUMERO", Variant(numero)}});
+      if (!seguro.IsClear())
         executa("INSERT INTO TALVO_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO)\n"
                 "VALUES (TALVO_FIS.SQ_MDFE_SEGURO_AVERBACAO.NEXTVAL, :ID_MDFE_SEGURO, :NUMERO)",
-                {{"ID_MDFE_SEGURO", m->FieldByName("ID_MDFE_SEGURO").Value()}, {"NUMERO", Variant(numero)}});
+                {{"ID_MDFE_SEGURO", seguro}, {"NUMERO", Variant(numero)}});
     }
   } else {
     // The link carries the endorsement's number; the cancellation's protocol may repeat it or not.
-    auto anterior = core::NovaQuery("Q_NumeroAverbacao",
-                                    std::string("SELECT MIN(NUMERO_AVERBACAO) NUMERO FROM TALVO_FIS.CTE_SEGURO") +
-                                        kLinhasSeguro);
-    anterior->ParamByName("ID").SetValue(Variant(id));
-    anterior->Open();
-    const std::string averbado = texto(*anterior, "NUMERO");
+    const Variant anterior = primeiro(
+        "Q_NumeroAverbacao", std::string("SELECT MIN(NUMERO_AVERBACAO) FROM TALVO_FIS.CTE_SEGURO") + kLinhasSeguro,
+        {{"ID", Variant(id)}});
+    const std::string averbado = anterior.IsClear() ? std::string() : platform::Trim(anterior.AsString());
     executa(std::string("UPDATE TALVO_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML,\n"
                         "       NUMERO_AVERBACAO = NVL(:NUMERO, NUMERO_AVERBACAO), USUARIO_CANCELAMENTO = USER,\n"
                         "       DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_AVERBACAO = 'C'") +
                 kLinhasSeguro,
             {{"XML", Variant(x.XML)}, {"NUMERO", textoOuNulo(numero)}, {"DATA", Variant(d)}, {"ID", Variant(id)}});
-    auto m = core::NovaQuery(
+    const Variant vinculo = primeiro(
         "Q_MDFeAverbacaoCTe",
         "SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM TALVO_FIS.MDFE_SEGURO_AVERBACAO A, TALVO_FIS.MDFE_SEGURO MS\n"
         " WHERE MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
         "   AND MS.ID_MDFE IN (SELECT MD.ID_MDFE FROM TALVO_FIS.MDFE_DOCUMENTO MD WHERE MD.ID_CTE = :ID)\n"
         "   AND (A.NUMERO_AVERBACAO = :NUMERO OR A.NUMERO_AVERBACAO = :AVERBADO)\n"
-        " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO");
-    m->ParamByName("ID").SetValue(Variant(id));
-    m->ParamByName("NUMERO").SetValue(textoOuNulo(numero));
-    m->ParamByName("AVERBADO").SetValue(textoOuNulo(averbado));
-    m->Open();
-    if (!m->IsEmpty())
+        " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO",
+        {{"ID", Variant(id)}, {"NUMERO", textoOuNulo(numero)}, {"AVERBADO", textoOuNulo(averbado)}});
+    if (!vinculo.IsClear())
       executa("DELETE FROM TALVO_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO_AVERBACAO = :ID_AVERBACAO",
-              {{"ID_AVERBACAO", m->FieldByName("ID_MDFE_SEGURO_AVERBACAO").Value()}});
+              {{"ID_AVERBACAO", vinculo}});
   }
   tx.Commit();
 }
