@@ -276,7 +276,15 @@ TEST_F(AverbacaoSeguro, CancelamentoRemoveOVinculoEPendentesReenviados) {
     enviados.push_back(parametro(p.corpo, "xmlCTe"));
     return resposta(averbado("123"));
   };
-  const auto linhas = averba();
+  std::vector<std::string> linhas;
+  naTela([&](TF_eDoc& f) {
+    UserClick(f, "b_SelecionarTodos");
+    UserClick(f, "btnAverbarSeguroManual");
+    linhas = log(f);
+    // the pending ones went through the selection's query: it holds the selection again
+    ASSERT_EQ(f.Q_CTeSelecionado->RecordCount(), 1);
+    EXPECT_EQ(f.Q_CTeSelecionado->FieldByName("ID_CTE").AsInteger(), 700);
+  });
   ASSERT_EQ(enviados.size(), 2u) << ::testing::PrintToString(enviados);
   EXPECT_EQ(enviados[0], "<procEventoCTe><evento>700</evento></procEventoCTe>");
   EXPECT_EQ(enviados[1], "<procEventoCTe><evento>705</evento></procEventoCTe>");
