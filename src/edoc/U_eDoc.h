@@ -67,6 +67,10 @@ class TTimer;
 
 namespace edoc {
 
+namespace cte {
+struct TXMLAverbacao;
+}
+
 /// Which connection the point-of-sale operations use.
 enum class TTipoConexao { tcBDE, tcDBE };
 /// The kind of a point-of-sale document.
@@ -348,6 +352,19 @@ class TF_eDoc : public core::TF_Single_Form5 {
   /// "Envia" on a CT-e tab: checks, status, the batch; errors as red lines.
   void enviarCTe(platform::db::TQuery& trabalho);
   TRetornoManager enviarLoteCTe(platform::db::TQuery& trabalho);
+
+  // ---- the insurance endorsement (cte/U_eDocAverbacaoCTe.cpp)
+  /// "Averbar Seguro" of the CT-e and trip tabs: the run over the ticked CT-e; errors as red lines.
+  void btnAverbarSeguroClick(platform::vcl::TObject* Sender);
+  /// Endorses the selection, then resends the pending cancellations; the selection ticked again.
+  /// `status`: the service's status consulted first (the send, resolve and cancellation did
+  /// already, and a second consult would clear their log).
+  void averbarSeguroCTe(platform::db::TQuery& selecao, bool status = true);
+  /// The cancelled CT-e whose endorsement cancellation is pending, as the selection (set 1).
+  platform::db::TQuery& selecionarCTeAverbacaoPendente();
+  void processarAverbacaoCTe(platform::db::TQuery& selecao);
+  /// One reply written on the CT-e's carrier insurance rows and its links, all or nothing.
+  void gravarRetornoAverbacao(const cte::TXMLAverbacao& x, bool cancelamento, double id_cte);
 
   // ---- the CT-e TX2 builder (cte/U_eDocTX2CTe.cpp)
   /// The next CT-e batch number; the "incluirenviCTe" block appended unless the layout is 4.00.

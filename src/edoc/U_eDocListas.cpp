@@ -436,17 +436,14 @@ void TF_eDoc::montaListasDocumentos() {
     b->OnClick = std::move(acao);
     return b;
   };
-  const auto indisponivel = [](const char* oQue) {
-    return [oQue](TObject*) { core::Indisponivel(oQue); };
-  };
   btnAverbarSeguroManual = botao(TabSheetCTe, "btnAverbarSeguroManual", "Averbar Seguro", 4, 110,
-                                 indisponivel("A averbação de seguro de CT-e"));
+                                 [this](TObject* s) { btnAverbarSeguroClick(s); });
   btnObservacoesViagem = botao(TabSheetViagem, "btnObservacoesViagem", "Observações", 4, 100,
                                [this](TObject* s) { btnObservacoesViagemClick(s); });
   btnDesfazerFaturamentoCTe = botao(TabSheetViagem, "btnDesfazerFaturamentoCTe", "Desfazer Manifestação", 108, 150,
                                     [this](TObject* s) { btnDesfazerFaturamentoCTeClick(s); });
   btnAverbarSeguro = botao(TabSheetViagem, "btnAverbarSeguro", "Averbar Seguro", 262, 110,
-                           indisponivel("A averbação de seguro de CT-e"));
+                           [this](TObject* s) { btnAverbarSeguroClick(s); });
   btnObservacaoMDFe = botao(TabSheetMDFe, "btnObservacaoMDFe", "Observações", 4, 100,
                             [this](TObject* s) { btnObservacaoMDFeClick(s); });
   btnInserirCondutor = botao(TabSheetMDFe, "btnInserirCondutor", "Inserir Condutor", 108, 120,

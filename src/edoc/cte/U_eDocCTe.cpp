@@ -84,8 +84,7 @@ void TF_eDoc::resolverCTe(TQuery& trabalho) {
       resolverCTeDocumento(trabalho.FieldByName("ID_CTE").AsInteger(), texto(trabalho, "CHAVE_ACESSO"));
       exibirLog("", clBlack);
     }
-    // the endorsement of the insurance follows every resolve once it exists
-    exibirLog(core::TextoIndisponivel("A averbação do seguro do CT-e"), clBlack);
+    averbarSeguroCTe(trabalho, false);
     reselecionarCTe(trabalho);
   } catch (const platform::EAbort&) {
     reselecionarCTe(trabalho);
@@ -200,7 +199,7 @@ void TF_eDoc::cancelarCTeFacade() {
     vConfirmaCanc = false;
     habilitarBotoesManager(false, false);
     gerenciaCancelamentoCTe(w);
-    if (vConfirmaCanc) exibirLog(core::TextoIndisponivel("A averbação do seguro do CT-e"), clBlack);
+    if (vConfirmaCanc) averbarSeguroCTe(w, false);
   } catch (const platform::EAbort&) {
     // a refused selection: its warning was the message
   } catch (const std::exception& e) {

@@ -289,8 +289,7 @@ void TF_eDoc::enviarCTe(TQuery& trabalho) {
     RichProgresso->Clear();
     enviarLoteCTe(trabalho);
     exibirLog("", clBlack);
-    // the endorsement of the insurance follows every send once it exists
-    exibirLog(core::TextoIndisponivel("A averbação do seguro do CT-e"), clBlack);
+    averbarSeguroCTe(trabalho, false);
     reselecionarCTe(trabalho);
   } catch (const platform::EAbort&) {
     reselecionarCTe(trabalho);

@@ -1,8 +1,13 @@
 // DacteConferencia_test.cpp - the DACTE conference report read back from
 // its PDF: a page per CT-e and driver, the page label of each CT-e's own
 // pages, a CT-e without a driver on one page, each CT-e's own insurance, and
-// the "TARIFA" row of the value components.
+// the "TARIFA" row of the value components; printed from its preview on the
+// CT-e tab.
 #include "edoc/printing/U_DacteConferencia.h"
+
+#include "core/forms/U_Preview.h"
+#include "edoc/tests/CTeGerenciadorSuite.h"
+#include "platform/os/tests/FakeShell.h"
 
 #include "core/RotinasBanco.h"
 #include "core/tests/Externos.h"
@@ -12,6 +17,7 @@
 #include "platform/print/Render.h"
 #include "platform/print/ppReport.h"
 
+#include <fstream>
 #include <string>
 
 namespace edoc {
@@ -72,6 +78,44 @@ TEST_F(DacteConferencia, DigitadoAMaoSemFolha) {
   ASSERT_EQ(doc.PageCount(), 1);
   EXPECT_NE(doc.pages[0].text.find("Conhecimento Transporte"), std::string::npos);
   EXPECT_EQ(doc.pages[0].text.find(" 1/1 "), std::string::npos);
+}
+
+class DacteConferenciaNaTela : public teste::CTeGerenciadorSuite {};
+
+// The CT-e tab's preview of a CT-e the manager cannot render: the conference
+// report in the preview, printed from there through the report's printer.
+TEST_F(DacteConferenciaNaTela, VisualizadoEImpresso) {
+  using namespace platform::vcl;
+  platform::os::FakeShell spooler;
+  int previews = 0;
+  naTela([&](TF_eDoc& f) {
+    UserClick(f, "b_SelecionarTodos");
+    TScriptedDriver d;
+    d.AutoOk = true;
+    d.On("F_Preview", [&](TCustomForm& p) {
+      ++previews;
+      EXPECT_EQ(static_cast<core::TF_Preview&>(p).ppViewer1->Report()->Name(), "DacteConferencia");
+      TScriptedDriver impressora;
+      impressora.Reply(mrOk);
+      UserClick(p, "B_Imprime");
+      EXPECT_TRUE(impressora.Done()) << impressora.Pending() << impressora.Error();
+      UserClick(p, "B_Sair");
+    });
+    UserClick(f, "btnPreview");
+    EXPECT_TRUE(d.Done()) << d.Pending() << d.Error();
+  });
+  EXPECT_EQ(previews, 1);
+  ASSERT_EQ(spooler.impressos.size(), 1u) << ::testing::PrintToString(spooler.chamadas);
+  core::teste::PastaDeTeste pasta("dacte_impresso");
+  const std::string pdf = pasta / "impresso.pdf";
+  {
+    std::ofstream o(pdf, std::ios::binary);
+    o << spooler.impressos[0];
+  }
+  const std::string texto = core::teste::SaidaDe("pdftotext -layout " + core::teste::Aspas(pdf) + " -");
+  for (const char* t : {"DACTE", "Documento Auxiliar de Conhecimento Transporte Eletrônico", "RESERVADO AO FISCO",
+                        "AGROPECUARIA BOA VISTA LTDA", " 1/1 "})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
 }
 
 }  // namespace

@@ -47,6 +47,37 @@ pugi::xml_attribute attribute(pugi::xml_node n, std::string_view local) {
   return {};
 }
 
+bool latin1(const TSoapInterface& intf) {
+  return platform::SameText(intf.Encoding, "ISO-8859-1") || platform::SameText(intf.Encoding, "latin1");
+}
+
+/// UTF-8 text as Latin-1 bytes, other characters as character references; text
+/// that is not UTF-8 is refused rather than sent garbled.
+std::string paraLatin1(std::string_view t) {
+  std::string r;
+  r.reserve(t.size());
+  for (std::size_t i = 0; i < t.size();) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      r += char(c);
+      ++i;
+      continue;
+    }
+    const int n = c >= 0xF8 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > t.size()) throw platform::Exception("SOAP: o texto a enviar não é UTF-8 válido");
+    unsigned cp = c & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(t[i + k]);
+      if ((b & 0xC0) != 0x80) throw platform::Exception("SOAP: o texto a enviar não é UTF-8 válido");
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    i += n;
+    if (cp < 0x100) r += char(cp);
+    else r += "&#" + std::to_string(cp) + ";";
+  }
+  return r;
+}
+
 void escape(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
@@ -165,7 +196,7 @@ std::string TSoapValue::ChildText(std::string_view name) const {
 std::string SoapEnvelope(const TSoapInterface& intf, std::string_view operation,
                          std::span<const TSoapParam> params) {
   std::string s =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<?xml version=\"1.0\" encoding=\"" + std::string(latin1(intf) ? "ISO-8859-1" : "utf-8") + "\"?>\n"
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"";
   s += kEnvelopeNs;
   s += "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
@@ -186,7 +217,7 @@ std::string SoapEnvelope(const TSoapInterface& intf, std::string_view operation,
   s += "</NS1:";
   s += operation;
   s += "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-  return s;
+  return latin1(intf) ? paraLatin1(s) : s;
 }
 
 namespace {
@@ -277,23 +308,22 @@ std::string THTTPRIO::Endpoint() {
 }
 
 TSoapValue THTTPRIO::Invoke(const TSoapInterface& intf, std::string_view operation,
-                            std::span<const TSoapParam> params) {
-  return post(intf, operation, SoapEnvelope(intf, operation, params));
+                            std::span<const TSoapParam> params, bool Credenciais) {
+  return post(intf, operation, SoapEnvelope(intf, operation, params), Credenciais);
 }
 
 TSoapValue THTTPRIO::InvokeLiteral(const TSoapInterface& intf, std::string_view operation,
                                    std::span<const TSoapElemento> params, bool Credenciais) {
-  const std::string envelope = SoapEnvelopeLiteral(intf, operation, params);
-  const std::string url = Endpoint();
-  const bool tls = url.size() >= 8 && platform::SameText(url.substr(0, 8), "https://");
-  if (Credenciais && !tls && !d->http.AllowCredentialsOverHttp)
-    throw platform::http::ECredenciaisSemTLS("credenciais não são enviadas sem TLS (http) ao serviço " +
-                                             std::string(operation));
-  return post(intf, operation, envelope);
+  return post(intf, operation, SoapEnvelopeLiteral(intf, operation, params), Credenciais);
 }
 
-TSoapValue THTTPRIO::post(const TSoapInterface& intf, std::string_view operation, const std::string& envelope) {
+TSoapValue THTTPRIO::post(const TSoapInterface& intf, std::string_view operation, const std::string& envelope,
+                          bool credenciais) {
   const std::string url = Endpoint();
+  const bool tls = url.size() >= 8 && platform::SameText(url.substr(0, 8), "https://");
+  if (credenciais && !tls && !d->http.AllowCredentialsOverHttp)
+    throw platform::http::ECredenciaisSemTLS("credenciais não são enviadas sem TLS (http) ao serviço " +
+                                             std::string(operation));
   std::string acao = intf.SoapAction;
   if (const std::size_t p = acao.find("%operationName%"); p != std::string::npos)
     acao.replace(p, 15, operation);
@@ -302,7 +332,8 @@ TSoapValue THTTPRIO::post(const TSoapInterface& intf, std::string_view operation
   d->http.Request.AddHeader("SOAPAction", "\"" + acao + "\"");
   std::string resposta;
   try {
-    resposta = d->http.Post(url, envelope, "text/xml; charset=utf-8");
+    resposta = d->http.Post(url, envelope,
+                            latin1(intf) ? "text/xml; charset=ISO-8859-1" : "text/xml; charset=utf-8");
   } catch (const platform::http::EIdHTTPProtocolException& e) {
     // A Fault travels with status 500; anything else is the transport's error.
     try {

@@ -94,6 +94,9 @@ struct TSoapElemento {
 struct TSoapInterface {
   std::string Namespace;     ///< the operation element's namespace
   std::string SoapAction;    ///< "%operationName%" is replaced by the operation
+  /// The request's text encoding: "utf-8", or "ISO-8859-1" (a character
+  /// outside Latin-1 then travels as a character reference).
+  std::string Encoding = "utf-8";
 };
 
 /// The request envelope of a call (pure).
@@ -124,9 +127,11 @@ class THTTPRIO {
 
   /// URL, or the WSDL's address for Service and Port; ESOAPHTTPException when neither is set.
   std::string Endpoint();
-  /// Posts the call and returns its result.
+  /// Posts the call and returns its result; with Credenciais (a password among the
+  /// parameters) only over https unless the HTTP client allows plain http
+  /// (ECredenciaisSemTLS, nothing sent).
   TSoapValue Invoke(const TSoapInterface& intf, std::string_view operation,
-                    std::span<const TSoapParam> params);
+                    std::span<const TSoapParam> params, bool Credenciais = false);
 
   /// Posts a document/literal call; with Credenciais (a password in the body) only over
   /// https unless the HTTP client allows plain http (ECredenciaisSemTLS, nothing sent).
@@ -134,7 +139,8 @@ class THTTPRIO {
                            std::span<const TSoapElemento> params, bool Credenciais);
 
  private:
-  TSoapValue post(const TSoapInterface& intf, std::string_view operation, const std::string& envelope);
+  TSoapValue post(const TSoapInterface& intf, std::string_view operation, const std::string& envelope,
+                  bool credenciais);
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -206,3 +206,34 @@ TEST(SoapLiteral, RecordsNilsAndThePasswordOnlyOverTls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Soap, Latin1ComReferenciasEPasswordSoPorTls) {
+  ServidorFalso fake;
+  // the reply in ISO-8859-1 too: "Não" as its Latin-1 bytes
+  fake.Responde = [](const Pedido&) {
+    return Resposta{200, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                         "<NS1:EcoResponse xmlns:NS1=\"urn:L\"><return>N\xE3o</return></NS1:EcoResponse>"
+                         "</SOAP-ENV:Body></SOAP-ENV:Envelope>"};
+  };
+  THTTPRIO rio;
+  rio.URL = fake.Url() + "/index.soap";
+  const TSoapInterface latin{"urn:L", "urn:L#%operationName%", "ISO-8859-1"};
+  const TSoapParam params[] = {{"senha", "xsd:string", "s"}, {"texto", "xsd:string", "São – 1"}};
+  EXPECT_THROW(rio.Invoke(latin, "Eco", params, true), platform::http::ECredenciaisSemTLS);
+  EXPECT_TRUE(fake.Pedidos().empty());
+  EXPECT_EQ(rio.Invoke(latin, "Eco", params).Text, "Não") << "no password among them: plain http is fine";
+  const auto p = fake.Pedidos();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].Cabecalho("Content-Type"), "text/xml; charset=ISO-8859-1");
+  EXPECT_EQ(p[0].corpo.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
+  EXPECT_NE(p[0].corpo.find("<texto xsi:type=\"xsd:string\">S\xE3o &#8211; 1</texto>"), std::string::npos) << p[0].corpo;
+  // text that is not UTF-8 is refused before sending
+  const TSoapParam ruim[] = {{"texto", "xsd:string", "S\xE3o"}};
+  EXPECT_THROW(rio.Invoke(latin, "Eco", ruim), platform::Exception);
+  EXPECT_EQ(fake.Pedidos().size(), 1u);
+}
+
+}  // namespace
