@@ -2,7 +2,8 @@
 // edoc_receipts_bench.cpp - the delivery receipts of 200 NF-e of 30 items
 // each (600 receipts of 13 lines) laid out and drawn to PDF, against the
 // very statements the receipt ran (the page rows, each receipt's items, the
-// last receipt's totals, the traceability set written per receipt),
+// last receipt's totals, the orders' traceability set written and the
+// traceability summary read),
 // captured from the connection and replayed through the raw SQLite API,
 // followed by the same strings drawn at the same places straight with cairo.
 // Comprovantes_ParaPdf / Raw_SqliteECairo is the overhead (aim: 1.5x).
@@ -69,12 +70,11 @@ Dados& dados() {
   return d;
 }
 
-/// imprimeComprovante(13, ...) up to the device: the pages reopened, the report laid out.
+/// imprimeComprovante(13, ...) up to the device: the pages reopened with their orders and
+/// traceability, the report laid out.
 const TReportDocument& gera() {
   edoc::TComprovantesEDoc& c = *dados().recibos;
-  c.Q_ComprovanteQuebra->Close();
-  c.Q_ComprovanteQuebra->ParamByName("LINHAS").SetAsInteger(13);
-  c.Q_ComprovanteQuebra->Open();
+  c.preparaComprovante(13);
   return c.ppComprovante->Generate();
 }
 

@@ -562,12 +562,13 @@ class TF_eDoc : public core::TF_Single_Form5 {
   // ---- invoices on pre-printed forms (printing/U_eDocImpressaoLayout.cpp)
   void btnImprimeNotaClick(platform::vcl::TObject* Sender);
   /// The selected NF-e (at most 50, all in D) printed in order, each on its
-  /// category's layout after the number confirmation, and set to A; a failure
-  /// shows its message and prints no further invoice. The selection is ticked again.
+  /// category's layout after the number confirmation and one choice of printer
+  /// for the run (Cancel prints nothing), and set to A; a failure shows its
+  /// message and prints no further invoice. The selection is ticked again.
   void imprimirNotaLayout(platform::db::TQuery& selecao);
   /// The three refusals with their warnings; false when refused.
   bool validarSelecaoImpressaoNota(platform::db::TDataSet& selecao);
-  /// The "Custom" form of 18 × 18 cm on the printer the layouts print on.
+  /// The "Custom" form of 18 × 18 cm on the printer the layouts print on (the one chosen).
   void AtribuiPropriedadesImpressora();
   void CriaNovoReport();
   void removerFontesDadosNota();

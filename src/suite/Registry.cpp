@@ -29,6 +29,7 @@ constexpr Package kPackages[] = {
     PkgAdiantamento,
     PkgTituloPagar,
     PkgTituloReceber,
+    PkgExtensoExterior,
     PkgItemPedidoLote,
     PkgPedido,
     PkgNotaSaida,

@@ -75,6 +75,7 @@ void PkgTituloPagar(RoutineList& list);
 /// A receivable's boleto: PKG_TITULO_RECEBER.VALOR_ATUALIZADO and GERANOSSONUMERO, TALVO_FIN.PARCELA,
 /// PKG_REMESSA.FORMATA_CODIGO_CEDENTE, TALVO.EXTENSO
 void PkgTituloReceber(RoutineList& list);
+void PkgExtensoExterior(RoutineList& list);
 /// The boxes of the sales orders: PKG_ITEM_PEDIDO_LOTE (also @MASTER), TALVO_MAT.COMPOSICAO_VIRTUAL, PKG_RPL@MASTER
 void PkgItemPedidoLote(RoutineList& list);
 /// A sales order's card payment: TALVO_VEN.PKG_PEDIDO's pre-authorisation and payment-link notification

@@ -8,10 +8,19 @@
 // invoices print on their layouts.
 //
 // The invoice's data a layout prints (the designer and the manager's printing
-// read the same): the invoice row with its category and the texts a form
-// needs (kSqlNotaFiscalLayout, one row, parameter ID_NOTA_FISCAL) and its
-// items (kSqlItemNotaLayout). A layout's template names them RBpp_NotaFiscal
-// and RBpp_ItemNota.
+// read the same), both with the parameter ID_NOTA_FISCAL:
+// - kSqlNotaFiscalLayout, one row: the invoice's columns (its texts, LOBs
+//   aside) and the texts a form needs, for an outgoing invoice (TIPO_DOCUMENTO
+//   1: sales-order category and its layout, order, payment condition,
+//   manifest, vehicle, carrier, driver, currency, export order) or an
+//   incoming one (entry category, which names no layout: ID_LAYOUT_NOTA_FISCAL 0);
+// - kSqlItemNotaLayout, one row per item: pieces and weight by the unit (for
+//   "KG" the outgoing item's pieces are the quantity and the item's quantity
+//   the weight), the VAT bases by rate (0, 5, 10) and the invoice's sums.
+// A layout's template names them RBpp_NotaFiscal and RBpp_ItemNota. The
+// designer also offers RBpp_Imprime_Comprovante_Retencao: the titles of a
+// VAT-withholding voucher (kSqlComprovanteRetencao, parameter
+// ID_RELACIONAMENTO_RETENCAO_IVA) with the total in Spanish words.
 #pragma once
 
 #include "core/forms/C_EntryGrid5.h"
@@ -28,6 +37,7 @@ class TF_LayoutNotaFiscalDetalhe;
 
 extern const char* const kSqlNotaFiscalLayout;
 extern const char* const kSqlItemNotaLayout;
+extern const char* const kSqlComprovanteRetencao;
 
 class TF_LayoutNotaFiscal : public core::TF_EntryGrid5 {
  public:

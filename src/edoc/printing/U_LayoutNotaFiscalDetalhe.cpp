@@ -54,6 +54,7 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(TF_LayoutNotaFiscal& list
   Q_NotaFiscal->Name = "Q_NotaFiscal";
   Q_ItemNota = core::NovaQuery();
   Q_ItemNota->Name = "Q_ItemNota";
+  Q_Imprime_Comprovante_Retencao = core::NovaQuery("Q_Imprime_Comprovante_Retencao", kSqlComprovanteRetencao);
   AtualizaQuerysReport();
   ppQ_Reports = core::NovaQuery();
   ppQ_Reports->Name = "ppQ_Reports";
@@ -145,6 +146,7 @@ bool TF_LayoutNotaFiscalDetalhe::gravarLayout(const std::string& texto) {
     platform::print::LoadTemplate(prova, texto, [this](const std::string& nome) -> TDataSet* {
       if (nome == "RBpp_NotaFiscal") return Q_NotaFiscal.get();
       if (nome == "RBpp_ItemNota") return Q_ItemNota.get();
+      if (nome == "RBpp_Imprime_Comprovante_Retencao") return Q_Imprime_Comprovante_Retencao.get();
       return nullptr;
     });
   } catch (const std::exception& e) {

@@ -48,6 +48,8 @@ class TF_LayoutNotaFiscalDetalhe : public core::TF_DetailGrid5 {
 
   /// The invoice data a layout reads, with no row (the designer checks the template against them).
   std::unique_ptr<platform::db::TQuery> Q_NotaFiscal, Q_ItemNota;
+  /// The VAT-withholding voucher a layout of the designer may read (RBpp_Imprime_Comprovante_Retencao).
+  std::unique_ptr<platform::db::TQuery> Q_Imprime_Comprovante_Retencao;
   /// The layout row being designed (by DESCRICAO).
   std::unique_ptr<platform::db::TQuery> ppQ_Reports;
   platform::print::TppDesigner* RB_Designer = nullptr;

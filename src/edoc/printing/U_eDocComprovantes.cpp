@@ -15,6 +15,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace edoc {
 
@@ -69,6 +71,44 @@ constexpr const char* kSqlTitulos =
     "   AND TR.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
     " ORDER BY TR.DATA_VENCIMENTO, TR.NUMERO_TITULO";
 
+/// The slaughter traceability of the orders of set 13: each shipped box of their items
+/// (TALVO_VEN.ITEM_PEDIDO_LOTE) through its received lot (TALVO_PCP.LOTE_ENTRADA) and the
+/// lot's quarters (TALVO_PCP.QUARTEIO) to the animal (TALVO_PEC.REGISTRO_ABATE): species,
+/// the animal's slaughter sequence and date, pieces, product, weight, unit price and value
+/// per animal and product; a box counted once however many quarters it holds. The order's
+/// invoice and customer head the summary.
+constexpr const char* kSqlRastreabilidade =
+    "SELECT T.NUMERO_DOCUMENTO, T.NOME_DEST, T.DOCUMENTO_DEST, T.DATA_EMISSAO, T.ENDERECO, T.BAIRRO,\n"
+    "       T.CIDADE, T.CONDICAO_PAGAMENTO, T.ESPECIE, T.SEQUENCIA_ABATE, T.DATA_ABATE, T.PRODUTO,\n"
+    "       SUM(T.QUANTIDADE) QUANTIDADE, SUM(T.PESO) PESO, T.VALOR_UNITARIO,\n"
+    "       ROUND(SUM(T.PESO) * T.VALOR_UNITARIO, 2) VALOR\n"
+    "  FROM (SELECT DISTINCT IPL.ID_ITEM_PEDIDO_LOTE, RA.ID_REGISTRO_ABATE, NF.NUMERO_DOCUMENTO, NF.NOME_DEST,\n"
+    "               NF.DOCUMENTO_DEST, NF.DATA_EMISSAO, D.ENDERECO, D.BAIRRO, D.CIDADE,\n"
+    "               CP.DESCRICAO CONDICAO_PAGAMENTO, GE.DESCRICAO ESPECIE, RA.SEQUENCIA_ABATE, LE.DATA_ABATE,\n"
+    "               NVL(PR.DESCRICAO_FATURAMENTO, TO_CHAR(IP.CODIGO_PRODUTO)) PRODUTO,\n"
+    "               NVL(IPL.QUANTIDADE, 1) QUANTIDADE, NVL(IPL.PESO, 0) PESO, NVL(IP.VALOR_UNITARIO, 0) VALOR_UNITARIO\n"
+    "          FROM TALVO_VEN.ITEM_PEDIDO IP, TALVO_VEN.ITEM_PEDIDO_LOTE IPL, TALVO_PCP.LOTE_ENTRADA LE,\n"
+    "               TALVO_PCP.QUARTEIO Q, TALVO_PEC.REGISTRO_ABATE RA, TALVO_PEC.ESPECIE_GADO EG,\n"
+    "               TALVO_PEC.GRUPO_ESPECIE GE, TALVO_VEN.PRODUTO PR, TALVO_VEN.PEDIDO P,\n"
+    "               TALVO_VEN.CONDICAO_PAGAMENTO CP, TALVO_MAT.NOTA_SAIDA NS, TALVO_NFE.NOTA_FISCAL NF,\n"
+    "               TALVO_VEN.ENTIDADE D\n"
+    "         WHERE IP.SEQUENCIAL_PEDIDO IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
+    "           AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO\n"
+    "           AND LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE\n"
+    "           AND Q.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA\n"
+    "           AND RA.ID_REGISTRO_ABATE = Q.ID_REGISTRO_ABATE\n"
+    "           AND EG.ID_ESPECIE_GADO(+) = RA.ID_ESPECIE_GADO\n"
+    "           AND GE.ID_GRUPO_ESPECIE(+) = EG.ID_GRUPO_ESPECIE\n"
+    "           AND PR.CODIGO_PRODUTO(+) = IP.CODIGO_PRODUTO\n"
+    "           AND P.SEQUENCIAL_PEDIDO(+) = IP.SEQUENCIAL_PEDIDO\n"
+    "           AND CP.CODIGO_CONDICAO_PAGAMENTO(+) = P.CODIGO_CONDICAO_PAGAMENTO\n"
+    "           AND NS.SEQUENCIAL_PEDIDO(+) = IP.SEQUENCIAL_PEDIDO\n"
+    "           AND NF.ID_NOTA_FISCAL(+) = NS.ID_NOTA_FISCAL\n"
+    "           AND D.ID_ENTIDADE(+) = NF.ID_ENTIDADE_DEST) T\n"
+    " GROUP BY T.NUMERO_DOCUMENTO, T.NOME_DEST, T.DOCUMENTO_DEST, T.DATA_EMISSAO, T.ENDERECO, T.BAIRRO, T.CIDADE,\n"
+    "          T.CONDICAO_PAGAMENTO, T.ESPECIE, T.SEQUENCIA_ABATE, T.DATA_ABATE, T.PRODUTO, T.VALOR_UNITARIO\n"
+    " ORDER BY T.NUMERO_DOCUMENTO, T.DATA_ABATE, T.SEQUENCIA_ABATE, T.PRODUTO";
+
 /// A value in reais as the receipt writes it: '.' between thousands, ',' before the cents.
 std::string reais(double v) {
   const long long centavos = std::llround(std::fabs(v) * 100);
@@ -78,19 +118,62 @@ std::string reais(double v) {
   return (v < 0 ? "-" : "") + inteiro + "," + (c < 10 ? "0" : "") + std::to_string(c);
 }
 
-/// The outgoing NF-e of the invoices of set 13 in the permitted companies.
+/// The outgoing NF-e of the invoices of set 13 in the permitted companies, with the
+/// order's representative (AGENTE) and the collection kind (COBRANCA: the invoice's, else the order's).
 constexpr const char* kSqlCanhotos =
     "SELECT NF.NOME_DEST CLIENTE, NF.DOCUMENTO_DEST CNPJ, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.CHAVE_ACESSO,\n"
     "       NS.SEQUENCIAL_PEDIDO, NS.SEQUENCIAL_ROMANEIO,\n"
-    "       NS.VALOR_TOTAL, NF.DATA_EMISSAO\n"
-    "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS\n"
+    "       NS.VALOR_TOTAL, NF.DATA_EMISSAO, P.CODIGO_REPRESENTANTE AGENTE, EC.DESCRICAO COBRANCA\n"
+    "  FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_SAIDA NS, TALVO_VEN.PEDIDO P, TALVO_FIN.ESPECIE_COBRANCA EC\n"
     " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TALVO.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
     "   AND NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "   AND P.SEQUENCIAL_PEDIDO(+) = NS.SEQUENCIAL_PEDIDO\n"
+    "   AND EC.ID_ESPECIE_COBRANCA(+) = NVL(NS.ID_ESPECIE_COBRANCA, P.ID_ESPECIE_COBRANCA)\n"
     "   AND NF.ESPECIE = 'NFe'\n"
     "   AND NF.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM TALVO.EMPRESAS_PERMITIDAS EP)\n"
     " ORDER BY NS.SEQUENCIAL_ROMANEIO, NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO";
 
 int mm(double v) { return int(std::lround(v * 96.0 / 25.4)); }
+
+/// `t` cut or padded with spaces to `w` characters (UTF-8 counted by character), on the left when `direita`.
+std::string coluna(const std::string& t, std::size_t w, bool direita = false) {
+  std::string r;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < t.size() && n < w; ++n) {
+    std::size_t len = 1;
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c >= 0xF0) len = 4;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    r.append(t, i, len);
+    i += len;
+  }
+  const std::string pad(w - n, ' ');
+  return direita ? pad + r : r + pad;
+}
+
+/// One line of the traceability summary, the column heads' too.
+std::string linhaRastreabilidade(const std::string& especie, const std::string& cabeca, const std::string& data,
+                                 const std::string& qtde, const std::string& produto, const std::string& peso,
+                                 const std::string& valor, const std::string& total) {
+  return coluna(especie, 12) + " " + coluna(cabeca, 6, true) + " " + coluna(data, 10) + " " + coluna(qtde, 6, true) +
+         " " + coluna(produto, 30) + " " + coluna(peso, 10, true) + " " + coluna(valor, 10, true) + " " +
+         coluna(total, 12, true);
+}
+
+/// The traceability summary: printed only when the query has rows, the first band on a new page.
+class BandaRastreabilidade : public TppSummaryBand {
+ public:
+  BandaRastreabilidade(TComponent* owner, std::function<bool()> imprime)
+      : TppSummaryBand(owner), m_imprime(std::move(imprime)) {}
+  void DoBeforePrint(bool& print) override {
+    TppSummaryBand::DoBeforePrint(print);
+    print = m_imprime();
+  }
+
+ private:
+  std::function<bool()> m_imprime;
+};
 
 }  // namespace
 
@@ -136,6 +219,7 @@ TComprovantesEDoc::TComprovantesEDoc(TF_eDoc& form) : TComponent(&form), f(form)
   Q_ComprovanteTotal = core::NovaQuery("Q_ComprovanteTotal", kSqlTotal);
   Q_ComprovanteTitulos = core::NovaQuery("Q_ComprovanteTitulos", kSqlTitulos);
   Q_Canhotos = core::NovaQuery("Q_Canhotos", kSqlCanhotos);
+  Q_ComprovanteRastreabilidade = core::NovaQuery("Q_ComprovanteRastreabilidade", kSqlRastreabilidade);
   Q_Canhotos->AfterOpen = [](platform::db::TDataSet& q) { q.FieldByName("VALOR_TOTAL").DisplayFormat = "#,0.00"; };
   DS_ComprovanteQuebra = std::make_unique<platform::db::TDataSource>(Q_ComprovanteQuebra.get());
   DS_Canhotos = std::make_unique<platform::db::TDataSource>(Q_Canhotos.get());
@@ -189,11 +273,28 @@ void TComprovantesEDoc::btnComprovanteClick(TObject*) {
 }
 
 void TComprovantesEDoc::imprimeComprovante(int linhas, bool Visualiza) {
+  if (preparaComprovante(linhas)) emite(*ppComprovante, Visualiza);
+}
+
+bool TComprovantesEDoc::preparaComprovante(int linhas) {
   Q_ComprovanteQuebra->Close();
   Q_ComprovanteQuebra->ParamByName("LINHAS").SetAsInteger(linhas);
   Q_ComprovanteQuebra->Open();
-  if (Q_ComprovanteQuebra->IsEmpty()) return;
-  emite(*ppComprovante, Visualiza);
+  if (Q_ComprovanteQuebra->IsEmpty()) return false;
+  // The receipts' orders go to set 13 before the report is laid out: whether the payment
+  // receipt prints depends on the traceability the summary will show. Each order once.
+  core::LimpaClausulaIn(kSetCanhotos);
+  std::set<double> pedidos;
+  TQuery& p = *Q_ComprovanteQuebra;
+  for (p.First(); !p.Eof(); p.Next()) {
+    const Variant pedido = p.FieldByName("SEQUENCIAL_PEDIDO").Value();
+    if (!pedido.IsClear() && pedidos.insert(pedido.AsFloat()).second) core::InsereClausulaIn(kSetCanhotos, pedido);
+  }
+  p.First();
+  Q_ComprovanteRastreabilidade->Close();
+  Q_ComprovanteRastreabilidade->Open();
+  m_rastreabilidade = !Q_ComprovanteRastreabilidade->IsEmpty();
+  return true;
 }
 
 void TComprovantesEDoc::imprimirRelacaoCanhotos(bool Visualiza) {
@@ -208,8 +309,9 @@ void TComprovantesEDoc::imprimirRelacaoCanhotos(bool Visualiza) {
 
 void TComprovantesEDoc::emite(TppReport& r, bool visualiza) {
   if (!visualiza) {
+    // the printer is chosen in the print dialog; Cancel prints nothing
     r.DeviceType = "Printer";
-    r.ShowPrintDialog = false;
+    r.ShowPrintDialog = true;
     r.Print();
     return;
   }
@@ -241,8 +343,6 @@ void TComprovantesEDoc::ppDetailBand8BeforePrint() {
                            i.FieldByName("UNIDADE").AsString() + "  " +
                            platform::FormatFloat("#,0.00", i.FieldByName("VALOR_TOTAL").AsFloat()));
   }
-  if (!p.FieldByName("SEQUENCIAL_PEDIDO").Value().IsClear())
-    core::InsereClausulaIn(kSetCanhotos, p.FieldByName("SEQUENCIAL_PEDIDO").Value());
   const bool ultima = p.FieldByName("QUEBRA").AsInteger() == p.FieldByName("QUEBRA_FINAL").AsInteger();
   ppLabel366->Enabled = !ultima;
   ppLabel369->Enabled = ultima;
@@ -264,13 +364,13 @@ void TComprovantesEDoc::ppDetailBand8BeforePrint() {
       ppMemoTitulos->Lines.Add(r.FieldByName("NUMERO_TITULO").AsString() + "  " +
                                platform::FormatDateTime("dd/mm/yyyy", r.FieldByName("DATA_VENCIMENTO").AsDateTime()) +
                                "  R$ " + reais(r.FieldByName("VALOR").AsFloat()));
-    recibo = t.FieldByName("IMPRIME_RECIBO_PGTO_ENTREGA").AsInteger() == 1;
+    recibo = t.FieldByName("IMPRIME_RECIBO_PGTO_ENTREGA").AsInteger() == 1 && !m_rastreabilidade;
     ppLabelDadosRecibo->Caption = "Recebemos de " + t.FieldByName("NOME_DEST").AsString() + " (" +
                                   t.FieldByName("DOCUMENTO_DEST").AsString() + ") a importância de R$ " +
                                   reais(t.FieldByName("VALOR_TOTAL").AsFloat());
     ppLabelEmpresaRecibo->Caption = t.FieldByName("NOME_EMPRESA").AsString();
   }
-  // the payment receipt under the invoice's last receipt, when the company prints it
+  // the payment receipt under the invoice's last receipt, when the company prints it and no traceability follows
   ppLabelRecibo->Enabled = ppLabelDadosRecibo->Enabled = ppLabelEmpresaRecibo->Enabled = recibo;
   ppLabelPagina->Caption = "Página " + p.FieldByName("QUEBRA").AsString() + "/" + p.FieldByName("QUEBRA_FINAL").AsString();
   ppLabel387->Caption = m_recibosNaFolha % 2 == 0 ? "1a. Via" : "2a. Via";
@@ -361,6 +461,103 @@ void TComprovantesEDoc::montaComprovante() {
   ppLabelRecibo->Font.Style = fsBold;
   ppLabelDadosRecibo = rotulo("", "ppLabelDadosRecibo", 2, 123, 193);
   ppLabelEmpresaRecibo = rotulo("", "ppLabelEmpresaRecibo", 2, 128, 193);
+  montaRastreabilidade();
+}
+
+void TComprovantesEDoc::ppSummaryBand5BeforePrint() {
+  TQuery& q = *Q_ComprovanteRastreabilidade;
+  q.Close();
+  q.Open();
+  ppMemoRastreabilidade->Lines.Clear();
+  ppLabelRastreabilidadeTotal->Caption.clear();
+  if (q.IsEmpty()) return;
+  q.First();
+  ppLabelRastreabilidadeCliente->Caption = "Cliente: " + q.FieldByName("NOME_DEST").AsString() +
+                                           "   CNPJ: " + q.FieldByName("DOCUMENTO_DEST").AsString();
+  ppLabelRastreabilidadeEndereco->Caption = "Endereço: " + q.FieldByName("ENDERECO").AsString() +
+                                            "   Bairro: " + q.FieldByName("BAIRRO").AsString() +
+                                            "   Cidade: " + q.FieldByName("CIDADE").AsString();
+  ppLabelRastreabilidadeNota->Caption =
+      "Nota Fiscal: " + q.FieldByName("NUMERO_DOCUMENTO").AsString() + "   Data: " +
+      (q.FieldByName("DATA_EMISSAO").IsNull()
+           ? std::string()
+           : platform::FormatDateTime("dd/mm/yyyy", q.FieldByName("DATA_EMISSAO").AsDateTime())) +
+      "   Condição Pagto: " + q.FieldByName("CONDICAO_PAGAMENTO").AsString();
+  double peso = 0, valor = 0;
+  for (; !q.Eof(); q.Next()) {
+    peso += q.FieldByName("PESO").AsFloat();
+    valor += q.FieldByName("VALOR").AsFloat();
+    const std::string data = q.FieldByName("DATA_ABATE").IsNull()
+                                 ? std::string()
+                                 : platform::FormatDateTime("dd/mm/yyyy", q.FieldByName("DATA_ABATE").AsDateTime());
+    ppMemoRastreabilidade->Lines.Add(linhaRastreabilidade(
+        q.FieldByName("ESPECIE").AsString(), q.FieldByName("SEQUENCIA_ABATE").AsString(), data,
+        platform::FormatFloat("0", q.FieldByName("QUANTIDADE").AsFloat()), q.FieldByName("PRODUTO").AsString(),
+        platform::FormatFloat("#,0.000", q.FieldByName("PESO").AsFloat()),
+        platform::FormatFloat("#,0.00", q.FieldByName("VALOR_UNITARIO").AsFloat()),
+        platform::FormatFloat("#,0.00", q.FieldByName("VALOR").AsFloat())));
+  }
+  q.First();
+  ppLabelRastreabilidadeTotal->Caption =
+      "Peso: " + platform::FormatFloat("#,0.000", peso) + "   Total: R$ " + reais(valor);
+}
+
+void TComprovantesEDoc::montaRastreabilidade() {
+  auto temLinhas = [this] { return Q_ComprovanteRastreabilidade->Active() && !Q_ComprovanteRastreabilidade->IsEmpty(); };
+  auto* cabeca = new BandaRastreabilidade(this, [this, temLinhas] {
+    ppSummaryBand5BeforePrint();
+    return temLinhas();
+  });
+  cabeca->SetName("ppSummaryBand5");
+  cabeca->Height = mm(40);
+  cabeca->NewPage = true;
+  cabeca->SetReport(ppComprovante);
+  auto* fecho = new BandaRastreabilidade(this, temLinhas);
+  fecho->SetName("ppSummaryBand5Fecho");
+  fecho->Height = mm(30);
+  fecho->SetReport(ppComprovante);
+  int n = 0;
+  auto rotulo = [&](TReportBand* banda, const std::string& texto, const std::string& nome, double x, double y,
+                    double w) {
+    auto* l = new TppLabel(this);
+    l->SetName(nome.empty() ? "ppRastreabilidade" + std::to_string(++n) : nome);
+    l->Caption = texto;
+    l->SetBand(banda);
+    l->Left = mm(x);
+    l->Top = mm(y);
+    l->Width = mm(w);
+    l->Height = mm(4.5);
+    l->Font.Name = "Arial";
+    l->Font.Size = 8;
+    return l;
+  };
+  rotulo(cabeca, "Comprovante de entrega de mercadorias", "", 2, 2, 120)->Font.Style = fsBold;
+  rotulo(cabeca, "1a. Via", "", 170, 2, 25);
+  ppLabelRastreabilidadeCliente = rotulo(cabeca, "", "ppLabelRastreabilidadeCliente", 2, 9, 193);
+  ppLabelRastreabilidadeEndereco = rotulo(cabeca, "", "ppLabelRastreabilidadeEndereco", 2, 14, 193);
+  ppLabelRastreabilidadeNota = rotulo(cabeca, "", "ppLabelRastreabilidadeNota", 2, 19, 193);
+  auto* colunas = rotulo(cabeca,
+                         linhaRastreabilidade("Especie", "Cab.", "Data Abate", "Qtde", "Produto", "Peso", "Valor",
+                                              "Total"),
+                         "ppLabelRastreabilidadeColunas", 2, 27, 193);
+  colunas->Font.Name = "Courier New";
+  colunas->Font.Style = fsBold;
+  ppMemoRastreabilidade = new TppMemo(this);
+  ppMemoRastreabilidade->SetName("ppMemoRastreabilidade");
+  ppMemoRastreabilidade->SetBand(cabeca);
+  ppMemoRastreabilidade->Left = mm(2);
+  ppMemoRastreabilidade->Top = mm(33);
+  ppMemoRastreabilidade->Width = mm(193);
+  ppMemoRastreabilidade->Height = mm(5);
+  ppMemoRastreabilidade->Stretch = true;
+  ppMemoRastreabilidade->Font.Name = "Courier New";
+  ppMemoRastreabilidade->Font.Size = 8;
+  ppLabelRastreabilidadeTotal = rotulo(fecho, "", "ppLabelRastreabilidadeTotal", 2, 2, 193);
+  ppLabelRastreabilidadeTotal->Font.Style = fsBold;
+  rotulo(fecho, "Recebi (emos) a Mercadoria em Perfeito Estado", "", 2, 9, 120);
+  rotulo(fecho, "Transportadora", "", 2, 22, 55);
+  rotulo(fecho, "Cliente Assinatura e Carimbo", "", 65, 22, 70);
+  rotulo(fecho, "Data", "", 150, 22, 40);
 }
 
 void TComprovantesEDoc::montaCanhotos() {
@@ -434,6 +631,8 @@ void TComprovantesEDoc::montaCanhotos() {
   par("PEDIDO:", "SEQUENCIAL_PEDIDO", 0, 13, 30);
   par("R$", "VALOR_TOTAL", 60, 13, 30);
   par("CNPJ:", "CNPJ", 120, 13, 55);
+  par("AGENTE:", "AGENTE", 0, 19, 18);
+  par("COBRANÇA:", "COBRANCA", 40, 19, 39);  // up to the bar code
   auto* barras = new TppDBBarCode(this);
   barras->SetName("ppDBBarCodeCanhotos");
   barras->DataField = "CHAVE_ACESSO";

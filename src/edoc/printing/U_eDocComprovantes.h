@@ -57,6 +57,9 @@ class TComprovantesEDoc : public platform::vcl::TComponent {
   void btnComprovanteClick(platform::vcl::TObject* Sender);
   /// The receipts of the work set, `linhas` items a receipt, on screen or printer.
   void imprimeComprovante(int linhas, bool Visualiza);
+  /// The receipt pages of the work set reopened and their orders put in set 13 (the traceability's);
+  /// false when there are none. Printing generates ppComprovante after it.
+  bool preparaComprovante(int linhas);
   /// The stub list of the work set's outgoing NF-e.
   void imprimirRelacaoCanhotos(bool Visualiza);
 
@@ -67,20 +70,29 @@ class TComprovantesEDoc : public platform::vcl::TComponent {
   /// The invoice's receivables (ID_NOTA_FISCAL), under "Vencimentos" on its last receipt.
   std::unique_ptr<platform::db::TQuery> Q_ComprovanteTitulos;
   std::unique_ptr<platform::db::TQuery> Q_Canhotos;
+  /// The slaughter traceability of the receipts' orders (set 13), in the summary on a page of its own.
+  std::unique_ptr<platform::db::TQuery> Q_ComprovanteRastreabilidade;
   std::unique_ptr<platform::db::TDataSource> DS_ComprovanteQuebra, DS_Canhotos;
   platform::print::TppReport *ppComprovante, *ppCanhotos;
   platform::print::TppLabel *ppLabel387, *ppLabel366, *ppLabel369, *ppLabelTotal, *ppLabelPagina;
   platform::print::TppMemo *ppMemoItens, *ppMemoTitulos;
   /// "Vencimentos"; the payment receipt: "RECIBO", dados_recibo and the company.
   platform::print::TppLabel *ppLabelVencimentos, *ppLabelRecibo, *ppLabelDadosRecibo, *ppLabelEmpresaRecibo;
+  /// The traceability summary: its header, rows and sums.
+  platform::print::TppLabel *ppLabelRastreabilidadeCliente, *ppLabelRastreabilidadeEndereco,
+      *ppLabelRastreabilidadeNota, *ppLabelRastreabilidadeTotal;
+  platform::print::TppMemo* ppMemoRastreabilidade;
 
  private:
   void ppDetailBand8BeforePrint();
   void montaComprovante();
   void montaCanhotos();
+  void montaRastreabilidade();
+  void ppSummaryBand5BeforePrint();
   void emite(platform::print::TppReport& r, bool visualiza);
   TF_eDoc& f;
   int m_recibosNaFolha = 0;
+  bool m_rastreabilidade = false;
 };
 
 /// The receipt buttons: btnComprovanteClick on a helper of the form's, freed after.

@@ -12,9 +12,14 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/print/Devices.h"
 #include "platform/print/Modelo.h"
 #include "platform/print/ppReport.h"
 #include "platform/vcl/Dialogs.h"
+
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace edoc {
 
@@ -25,6 +30,9 @@ using platform::db::TQuery;
 namespace {
 
 constexpr int kMaximoNotas = 50;
+
+/// The printer and copies chosen for the run of imprimirNotaLayout (one manager form at a time); unset outside it.
+std::optional<std::pair<std::string, int>> g_impressoraNota;
 
 platform::print::TppReport* relatorio(TComponent* c) { return static_cast<platform::print::TppReport*>(c); }
 
@@ -50,6 +58,7 @@ bool TF_eDoc::validarSelecaoImpressaoNota(TDataSet& selecao) {
 }
 
 std::string TF_eDoc::impressoraLayout() {
+  if (g_impressoraNota) return g_impressoraNota->first;
   TQuery& q = *Q_UsuarioPreferencias;
   if (!q.Active() || q.IsEmpty()) return {};
   return platform::Trim(q.FieldByName("IMPRESSORA").AsString());
@@ -65,6 +74,7 @@ void TF_eDoc::CriaNovoReport() {
   if (CurrentReport) CurrentReport->Free();
   auto* r = new platform::print::TppReport(this);
   r->PrinterName = impressoraLayout();
+  if (g_impressoraNota) r->Copies = g_impressoraNota->second;
   CurrentReport = r;
 }
 
@@ -99,15 +109,23 @@ void TF_eDoc::setarNFeImpressa(double id_nota_fiscal) {
 }
 
 void TF_eDoc::imprimirNotaLayout(TQuery& selecao) {
-  platform::UndoGuard reseleciona([this, &selecao] { reselecionarDocumentos(selecao); });
+  platform::UndoGuard reseleciona([this, &selecao] {
+    g_impressoraNota.reset();
+    reselecionarDocumentos(selecao);
+  });
   try {
     if (!validarSelecaoImpressaoNota(selecao)) return;
-    AtribuiPropriedadesImpressora();
     auto* confirma = new TF_eDocValidaNumeroNota(this);
     platform::UndoGuard libera([confirma] { confirma->Free(); });
     selecao.First();
     confirma->v_numero_nota = selecao.FieldByName("NUMERO_DOCUMENTO").AsFloat();
     if (confirma->ShowModal() != mrOk) return;
+    // One choice of printer for the run, offered the user's own; the paper form goes on the one chosen.
+    std::string impressora = impressoraLayout();
+    int copias = 1;
+    if (!platform::print::ChoosePrinter(impressora, copias)) return;
+    g_impressoraNota.emplace(impressora, copias);
+    AtribuiPropriedadesImpressora();
     if (!ppQ_LayoutNota)
       ppQ_LayoutNota = core::NovaQuery(
           "ppQ_Reports", "SELECT * FROM TALVO_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT");

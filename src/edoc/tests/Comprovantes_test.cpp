@@ -39,9 +39,11 @@ class Spooler : public platform::os::TShell {
   std::vector<std::shared_ptr<const platform::print::TReportDocument>> documentos;
   void Open(const std::string&) override {}
   void Print(const std::string&, const std::string&) override {}
-  std::optional<platform::os::ProcessId> Start(const std::string& programa, const std::vector<std::string>&,
+  std::vector<std::vector<std::string>> argumentos;
+  std::optional<platform::os::ProcessId> Start(const std::string& programa, const std::vector<std::string>& args,
                                                bool) override {
     if (programa != "lp" || !F_eDoc) return std::nullopt;
+    argumentos.push_back(args);
     auto* c = dynamic_cast<TComprovantesEDoc*>(F_eDoc->FindComponent("ComprovantesEDoc"));
     if (!c) return std::nullopt;
     for (const platform::print::TppReport* r : {c->ppComprovante, c->ppCanhotos})
@@ -117,7 +119,7 @@ class Comprovantes : public teste::EDocSuite {
     FreeAndNil(F_eDoc);
     EXPECT_TRUE(script.Done()) << script.Pending() << script.Error();
   }
-  /// The dialog answered: boxes as given, then "Imprime".
+  /// The dialog answered: boxes as given, then "Imprime"; each report's print dialog confirmed.
   static void imprime(TScriptedDriver& s, bool comprovante = true, bool canhotos = false) {
     s.On("F_eDoc_Impressao_Comprovantes", [=](TCustomForm& f) {
       auto& d = static_cast<TF_eDoc_Impressao_Comprovantes&>(f);
@@ -126,6 +128,26 @@ class Comprovantes : public teste::EDocSuite {
       if (!canhotos) UserClick(f, "cbxRelacaoCanhotos");
       UserClick(f, "B_Imprime");
     });
+    for (int i = int(comprovante) + int(canhotos); i > 0; --i) s.Reply(mrOk);
+  }
+  /// An order of the invoice `id` whose one item shipped a box (8 kg at 10.00) from a lot
+  /// of two quarters of the same animal, of species "BOVINO".
+  void rastreabilidade(int id) {
+    Exec("INSERT INTO TALVO_PEC.GRUPO_ESPECIE (ID_GRUPO_ESPECIE, DESCRICAO) VALUES (9701, 'BOVINO')");
+    Exec("INSERT INTO TALVO_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, ID_GRUPO_ESPECIE) VALUES (9701, 9701)");
+    Exec("INSERT INTO TALVO_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, SEQUENCIA_ABATE, ID_ESPECIE_GADO) VALUES (9701, 321, 9701)");
+    Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO) VALUES (9701, 9701)");
+    Exec("INSERT INTO TALVO_VEN.ITEM_PEDIDO (NUMERO_PEDIDO, CODIGO_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+         "VALOR_UNITARIO) VALUES (9701, 9701, 9701, 9701, 10)");
+    Exec("INSERT INTO TALVO_VEN.PRODUTO (CODIGO_PRODUTO, DESCRICAO_FATURAMENTO) VALUES (9701, 'CONTRAFILE')");
+    Exec("INSERT INTO TALVO_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, PESO, QUANTIDADE) "
+         "VALUES (9701, 9701, 8, 2)");
+    Exec("INSERT INTO TALVO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_PEDIDO_LOTE, DATA_ABATE) "
+         "VALUES (9701, 9701, TO_DATE('03/01/2027', 'DD/MM/YYYY'))");
+    for (int banda : {1, 2})
+      Exec("INSERT INTO TALVO_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, ID_LOTE_ENTRADA, BANDA) "
+           "VALUES (:q, 9701, 9701, :b)", {{"q", Variant(9700 + banda)}, {"b", Variant(banda)}});
+    Exec("UPDATE TALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 9701 WHERE ID_NOTA_FISCAL = :id", {{"id", Variant(id)}});
   }
   teste::ManagerFalso fake;
   Spooler spooler;
@@ -238,6 +260,7 @@ TEST_F(Comprovantes, DialogoSemOpcaoFicaAbertoECanhotos) {
       UserClick(f, "cbxRelacaoCanhotos");
       UserClick(f, "B_Imprime");
     });
+    s.Reply(mrOk);  // the print dialog
   });
   ASSERT_EQ(spooler.impressos.size(), 1u);
   EXPECT_EQ(spooler.nomes[0], "ppCanhotos");
@@ -262,8 +285,24 @@ TEST_F(Comprovantes, CanhotosComAChaveEmCodigoDeBarrasLidaDeVolta) {
   Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :c, DOCUMENTO_DEST = '98765432000110' "
        "WHERE ID_NOTA_FISCAL = 101", {{"c", Variant(chave1)}});
   Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :c WHERE ID_NOTA_FISCAL = 102", {{"c", Variant(chave2)}});
-  clica([](TScriptedDriver& s) { imprime(s, false, true); });
+  // the order's representative and collection kind; the second invoice's own collection kind wins
+  Exec("INSERT INTO TALVO_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO) VALUES (9701, 'BOLETO BANCARIO')");
+  Exec("INSERT INTO TALVO_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO) VALUES (9702, 'CARTEIRA')");
+  Exec("INSERT INTO TALVO_VEN.PEDIDO (NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, CODIGO_REPRESENTANTE, ID_ESPECIE_COBRANCA) "
+       "VALUES (9701, 9701, 4321, 9701)");
+  Exec("UPDATE TALVO_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 9701 WHERE ID_NOTA_FISCAL IN (101, 102)");
+  Exec("UPDATE TALVO_MAT.NOTA_SAIDA SET ID_ESPECIE_COBRANCA = 9702 WHERE ID_NOTA_FISCAL = 102");
+  clica([](TScriptedDriver& s) {
+    s.On("F_eDoc_Impressao_Comprovantes", [](TCustomForm& f) {
+      UserClick(f, "cbxComprovanteEntrega");
+      UserClick(f, "B_Imprime");
+    });
+    s.ReplyText("LASER");  // the printer chosen in the print dialog
+  });
   ASSERT_EQ(spooler.documentos.size(), 1u);
+  ASSERT_EQ(spooler.argumentos.size(), 1u);
+  EXPECT_EQ(spooler.argumentos[0][0], "-d");
+  EXPECT_EQ(spooler.argumentos[0][1], "LASER");
   core::teste::PastaDeTeste pasta("canhotos");
   const std::string pdf = pasta / "canhotos.pdf";
   platform::print::SavePDF(*spooler.documentos[0], pdf);
@@ -272,6 +311,11 @@ TEST_F(Comprovantes, CanhotosComAChaveEmCodigoDeBarrasLidaDeVolta) {
   EXPECT_EQ(conta(texto, chave1), 1);
   EXPECT_EQ(conta(texto, "98765432000110"), 1);
   EXPECT_EQ(conta(texto, "DATA DE RECEBIMENTO"), 2);
+  EXPECT_EQ(conta(texto, "AGENTE:"), 2);
+  EXPECT_EQ(conta(texto, "COBRANÇA:"), 2);
+  EXPECT_EQ(conta(texto, "4321"), 2);
+  EXPECT_EQ(conta(texto, "BOLETO BANCARIO"), 1) << texto;
+  EXPECT_EQ(conta(texto, "CARTEIRA"), 1);
   core::teste::SaidaDe("pdftoppm -r 300 -png -f 1 -l 1 " + core::teste::Aspas(pdf) + " " +
                        core::teste::Aspas(pasta / "pagina"));
   std::string png;
@@ -281,6 +325,44 @@ TEST_F(Comprovantes, CanhotosComAChaveEmCodigoDeBarrasLidaDeVolta) {
   const std::string lidos = core::teste::SaidaDe("zbarimg -q --raw -Scode128.enable " + core::teste::Aspas(png));
   EXPECT_EQ(conta(lidos, chave1), 1) << lidos;
   EXPECT_EQ(conta(lidos, chave2), 1) << lidos;
+}
+
+// The print dialog cancelled prints nothing of that report.
+TEST_F(Comprovantes, DialogoDeImpressaoCanceladoNadaImprime) {
+  nota(101, 12, "A", 2);
+  clica([](TScriptedDriver& s) {
+    s.On("F_eDoc_Impressao_Comprovantes", [](TCustomForm& f) { UserClick(f, "B_Imprime"); });
+    s.Reply(mrCancel);  // the receipts
+    s.Reply(mrOk);      // the stub list
+  });
+  ASSERT_EQ(spooler.nomes.size(), 1u);
+  EXPECT_EQ(spooler.nomes[0], "ppCanhotos");
+}
+
+// The orders' slaughter traceability follows the receipts on a page of its own, a box
+// counted once for its two quarters; with it the payment receipt is not printed.
+TEST_F(Comprovantes, RastreabilidadeNoResumoSemRecibo) {
+  nota(101, 12, "A", 2);
+  Exec("UPDATE TALVO_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = 1 WHERE CODIGO_EMPRESA = 1");
+  for (bool com : {false, true}) {
+    SCOPED_TRACE(com);
+    if (com) rastreabilidade(101);
+    spooler.impressos.clear();
+    clica([&](TScriptedDriver& s) { imprime(s); });
+    ASSERT_EQ(spooler.impressos.size(), 1u);
+    const auto& paginas = spooler.impressos[0];
+    ASSERT_EQ(paginas.size(), com ? 2u : 1u);
+    EXPECT_EQ(conta(paginas[0], "RECIBO"), com ? 0 : 1);
+    if (!com) continue;
+    EXPECT_EQ(conta(paginas[0], "Comprovante de entrega de mercadorias"), 0);
+    const std::string& resumo = paginas[1];
+    for (const char* parte : {"Comprovante de entrega de mercadorias", "Cliente: CLIENTE RECEBEDOR", "1a. Via",
+                              "Especie", "Cab.", "Data Abate", "BOVINO", "321", "03/01/2027", "CONTRAFILE",
+                              "Peso: 8,000   Total: R$ 80,00",
+                              "Recebi (emos) a Mercadoria em Perfeito Estado", "Cliente Assinatura e Carimbo"})
+      EXPECT_EQ(conta(resumo, parte), 1) << parte << " in " << resumo;
+    EXPECT_EQ(conta(resumo, "80,00"), 2) << "the row and the sum, once each";
+  }
 }
 
 // ---- certificates ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "platform/print/Modelo.h"
 
+#include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
 #include "platform/os/Paths.h"
 #include "platform/os/Shell.h"
@@ -87,13 +88,29 @@ void SendToPrinter(const TReportDocument& doc, const std::string& printer, int c
   if (!shell.Wait(*lp, kEsperaSpoolerMs)) file.Keep();
 }
 
-void PrintToPrinter(TCustomReport& report, bool dialog) {
-  if (dialog) {
-    vcl::TPrintDialog dlg;
-    dlg.Title = "Imprimir";
-    if (!dlg.Execute()) return;
+bool ChoosePrinter(std::string& printer, int& copies, const std::string& title) {
+  vcl::DialogRequest r;
+  r.kind = vcl::DialogKind::PrintDialog;
+  r.caption = title;
+  r.buttons = vcl::mbOKCancel;
+  r.value = printer;
+  const vcl::DialogAnswer a = vcl::ModalDriver().Answer(r);
+  const std::string resposta = a.result != vcl::mrOk ? "Cancel" : a.value.empty() ? "OK" : "OK " + a.value;
+  vcl::RecordTranscript({r.kind, r.caption, r.text, a.result, resposta, r.type, r.buttons});
+  if (a.result != vcl::mrOk) return false;
+  int n = 0;
+  if (platform::TryStrToInt(a.value, n)) {
+    if (n > 0) copies = n;
+  } else if (!a.value.empty()) {
+    printer = a.value;
   }
+  return true;
+}
+
+bool PrintToPrinter(TCustomReport& report, bool dialog) {
+  if (dialog && !ChoosePrinter(report.PrinterName, report.Copies)) return false;
   SendToPrinter(report.Generate(), report.PrinterName, report.Copies);
+  return true;
 }
 
 namespace {

@@ -23,10 +23,16 @@ struct TReportDocument;
 
 /// Generates the report and writes it to `path` as PDF (whole or not at all).
 void PrintToPDFFile(TCustomReport& report, const std::string& path);
-/// Asks the print dialog when `dialog` (Cancel prints nothing), generates
-/// and sends the pages to the spooler; nothing when there are none. Throws
-/// EPrintError when lp cannot be started.
-void PrintToPrinter(TCustomReport& report, bool dialog);
+/// The print dialog (the form layer's, captioned `title`), its value the
+/// printer offered. On OK `printer` and `copies` hold the ones chosen: an
+/// answer's value that is a positive number is the copies, any other
+/// non-empty value the printer. False when cancelled (both unchanged).
+bool ChoosePrinter(std::string& printer, int& copies, const std::string& title = "Imprimir");
+/// Asks the print dialog when `dialog` (offering the report's printer and
+/// copies; the ones chosen are the report's after), generates and sends the
+/// pages to the spooler; nothing when there are none. False when the dialog
+/// was cancelled (nothing printed). Throws EPrintError when lp cannot be started.
+bool PrintToPrinter(TCustomReport& report, bool dialog);
 /// Sends a document already generated to the spooler (no dialog), to
 /// `printer` ("" the spooler's default), `copies` times (lp -n).
 void SendToPrinter(const TReportDocument& doc, const std::string& printer = {}, int copies = 1);

@@ -34,7 +34,7 @@ void TppReport::Print() {
       });
     }
   } else if (device == "PRINTER") {
-    PrintToPrinter(*this, ShowPrintDialog);
+    if (!PrintToPrinter(*this, ShowPrintDialog)) return;  // cancelled: nothing printed
   } else if (device == "PDFFILE" || device == "PDF") {
     if (ShowPrintDialog) {
       vcl::TPrintDialog dlg;

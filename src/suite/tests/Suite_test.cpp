@@ -735,6 +735,13 @@ TEST_F(Suite, TheDeclaredKeysAndWhatADeleteDoes) {
       {"TALVO_PDV.PDV_LOG_TIPO_EMISSAO", "SEQUENCIAL_PDV", "TALVO_PDV.PDV", "NO ACTION"},
       {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_FORMA_PAGAMENTO", "TALVO_PDV.FORMA_PAGAMENTO", "NO ACTION"},
       {"TALVO_PDV.CUPOM_RECEBIMENTO", "ID_TEF_OPERADORA", "TALVO_PDV.TEF_OPERADORA", "NO ACTION"},
+      // a VAT-withholding voucher takes its titles; a vehicle make, an incoterm or a sales order
+      // named by a vehicle or an export order refuses its delete
+      {"TALVO_FIN.RETENCAO_IVA_TITULO", "ID_RELACIONAMENTO_RETENCAO_IVA", "TALVO_FIN.RELACIONAMENTO_RETENCAO_IVA",
+       "CASCADE"},
+      {"TALVO_VEN.VEICULO", "ID_MARCA_VEICULO", "TALVO_VEN.MARCA_VEICULO", "NO ACTION"},
+      {"TALVO_VEN.PEDIDO_EXPORTACAO", "ID_INCOTERMS", "TALVO_VEN.INCOTERMS", "NO ACTION"},
+      {"TALVO_VEN.PEDIDO_EXPORTACAO", "ID_ORDEM_VENDA", "TALVO_VEN.ORDEM_VENDA", "NO ACTION"},
   };
   std::set<std::string> esperadas, declaradas;
   for (const Chave& c : kChaves)

@@ -168,6 +168,29 @@ TEST(Output, PrinterGetsThePdfAfterTheDialog) {
   SendToPrinter(r.rep.Generate(), "laser", 3);
   ASSERT_EQ(shell.chamadas.size(), 1u);
   EXPECT_EQ(shell.chamadas[0].rfind("start lp -d laser -n 3 /", 0), 0u) << shell.chamadas[0];
+  // the dialog offers the report's printer; the answer chooses another, then the copies, and they stay the report's
+  r.rep.PrinterName = "epson";
+  for (const char* resposta : {"laser", "2"}) {
+    shell.chamadas.clear();
+    platform::vcl::ClearTranscript();
+    TScriptedDriver script;
+    script.ReplyText(resposta);
+    r.rep.Print();
+    ASSERT_EQ(platform::vcl::Transcript().size(), 1u);
+    EXPECT_EQ(platform::vcl::Transcript()[0].answer, std::string("OK ") + resposta);
+    ASSERT_EQ(shell.chamadas.size(), 1u);
+    EXPECT_EQ(shell.chamadas[0].rfind(resposta == std::string("laser") ? "start lp -d laser /" : "start lp -d laser -n 2 /", 0), 0u)
+        << shell.chamadas[0];
+  }
+  std::string impressora = "laser";
+  int copias = 2;
+  {
+    TScriptedDriver script;
+    script.Reply(platform::vcl::mrCancel);
+    EXPECT_FALSE(ChoosePrinter(impressora, copias));
+  }
+  EXPECT_EQ(impressora, "laser");
+  EXPECT_EQ(copias, 2);
   r.rep.ShowPrintDialog = false;
   shell.naoInicia = true;
   EXPECT_THROW(r.rep.Print(), EPrintError);

@@ -342,6 +342,7 @@ std::string RenderDialog(const DialogRequest& r) {
   if (r.kind == DialogKind::InputBox || r.kind == DialogKind::OpenDialog ||
       r.kind == DialogKind::SaveDialog || r.kind == DialogKind::FolderDialog)
     out += "   value: [" + r.value + "]\n";
+  if (r.kind == DialogKind::PrintDialog) out += "   impressora: [" + r.value + "]\n";
   out += "   " + buttonsText(r.buttons) + "\n";
   return out;
 }
