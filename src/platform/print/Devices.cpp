@@ -94,15 +94,22 @@ bool ChoosePrinter(std::string& printer, int& copies, const std::string& title) 
   r.caption = title;
   r.buttons = vcl::mbOKCancel;
   r.value = printer;
+  r.items = Printers();
   const vcl::DialogAnswer a = vcl::ModalDriver().Answer(r);
   const std::string resposta = a.result != vcl::mrOk ? "Cancel" : a.value.empty() ? "OK" : "OK " + a.value;
   vcl::RecordTranscript({r.kind, r.caption, r.text, a.result, resposta, r.type, r.buttons});
   if (a.result != vcl::mrOk) return false;
+  // A window's dialog answers "printer\ncopies"; a script one of the two.
+  const std::size_t quebra = a.value.find('\n');
+  const std::string nome = a.value.substr(0, quebra);
   int n = 0;
-  if (platform::TryStrToInt(a.value, n)) {
+  if (quebra != std::string::npos) {
+    if (!nome.empty()) printer = nome;
+    if (platform::TryStrToInt(a.value.substr(quebra + 1), n) && n > 0) copies = n;
+  } else if (platform::TryStrToInt(nome, n)) {
     if (n > 0) copies = n;
-  } else if (!a.value.empty()) {
-    printer = a.value;
+  } else if (!nome.empty()) {
+    printer = nome;
   }
   return true;
 }

@@ -24,9 +24,10 @@ struct TReportDocument;
 /// Generates the report and writes it to `path` as PDF (whole or not at all).
 void PrintToPDFFile(TCustomReport& report, const std::string& path);
 /// The print dialog (the form layer's, captioned `title`), its value the
-/// printer offered. On OK `printer` and `copies` hold the ones chosen: an
-/// answer's value that is a positive number is the copies, any other
-/// non-empty value the printer. False when cancelled (both unchanged).
+/// printer offered, its items the spooler's printers. On OK `printer` and
+/// `copies` hold the ones chosen: an answer's value that is a positive number
+/// is the copies, any other non-empty value the printer, "printer\ncopies"
+/// both. False when cancelled (both unchanged).
 bool ChoosePrinter(std::string& printer, int& copies, const std::string& title = "Imprimir");
 /// Asks the print dialog when `dialog` (offering the report's printer and
 /// copies; the ones chosen are the report's after), generates and sends the

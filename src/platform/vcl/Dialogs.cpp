@@ -233,11 +233,14 @@ bool TPrintDialog::Execute() {
   r.kind = DialogKind::PrintDialog;
   r.caption = Title;
   r.buttons = mbOKCancel;
-  // The answer's value, when it is a number, is the copies chosen.
+  // The answer's value, when it is a number, is the copies chosen (a window's
+  // dialog answers "printer\ncopies").
   const DialogAnswer a = ask(r);
   if (a.result != mrOk) return false;
+  const std::size_t quebra = a.value.find('\n');
+  const std::string valor = quebra == std::string::npos ? a.value : a.value.substr(quebra + 1);
   int copias = 0;
-  if (!a.value.empty() && platform::TryStrToInt(a.value, copias) && copias > 0) Copies = copias;
+  if (!valor.empty() && platform::TryStrToInt(valor, copias) && copias > 0) Copies = copias;
   return true;
 }
 

@@ -52,6 +52,7 @@ struct DialogRequest {
   std::string value;               ///< default text of an input box, file name of a file dialog
   std::string filter;              ///< file dialogs
   int filterIndex = 1;             ///< file dialogs: the filter offered first (1 the first)
+  std::vector<std::string> items;  ///< the print dialog: the printers offered
 };
 
 /// result: a modal result (mrYes, IDOK ...; mrCancel refuses an input or file dialog).

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -191,6 +192,15 @@ TEST(Output, PrinterGetsThePdfAfterTheDialog) {
   }
   EXPECT_EQ(impressora, "laser");
   EXPECT_EQ(copias, 2);
+  // a window's dialog answers both, "printer\ncopies"; an empty printer keeps the one offered
+  for (auto [resposta, nome, n] : {std::tuple{"matricial\n4", "matricial", 4}, std::tuple{"\n1", "matricial", 1},
+                                   std::tuple{"laser\nx", "laser", 1}}) {
+    TScriptedDriver script;
+    script.ReplyText(resposta);
+    EXPECT_TRUE(ChoosePrinter(impressora, copias));
+    EXPECT_EQ(impressora, nome) << resposta;
+    EXPECT_EQ(copias, n) << resposta;
+  }
   r.rep.ShowPrintDialog = false;
   shell.naoInicia = true;
   EXPECT_THROW(r.rep.Print(), EPrintError);

@@ -342,7 +342,14 @@ std::string RenderDialog(const DialogRequest& r) {
   if (r.kind == DialogKind::InputBox || r.kind == DialogKind::OpenDialog ||
       r.kind == DialogKind::SaveDialog || r.kind == DialogKind::FolderDialog)
     out += "   value: [" + r.value + "]\n";
-  if (r.kind == DialogKind::PrintDialog) out += "   impressora: [" + r.value + "]\n";
+  if (r.kind == DialogKind::PrintDialog) {
+    out += "   impressora: [" + r.value + "]\n";
+    if (!r.items.empty()) {
+      out += "   impressoras:";
+      for (const std::string& p : r.items) out += " " + p;
+      out += "\n";
+    }
+  }
   out += "   " + buttonsText(r.buttons) + "\n";
   return out;
 }

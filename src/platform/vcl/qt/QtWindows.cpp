@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -49,6 +51,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
@@ -1405,7 +1408,34 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
         return {mrOk, dlg.selectedFiles().front().toStdString()};
       return {mrCancel, {}};
     }
-    case DialogKind::PrintDialog:
+    case DialogKind::PrintDialog: {
+      QDialog dlg(parent);
+      dlg.setWindowTitle(qs(r.caption.empty() ? "Imprimir" : r.caption));
+      auto* grade = new QGridLayout(&dlg);
+      auto* impressora = new QComboBox(&dlg);
+      impressora->setEditable(true);
+      for (const std::string& p : r.items) impressora->addItem(qs(p));
+      impressora->setCurrentText(qs(r.value));
+      auto* copias = new QSpinBox(&dlg);
+      copias->setRange(1, 999);
+      auto* rotuloImpressora = new QLabel("&Impressora:", &dlg);
+      rotuloImpressora->setBuddy(impressora);
+      auto* rotuloCopias = new QLabel("&Cópias:", &dlg);
+      rotuloCopias->setBuddy(copias);
+      grade->addWidget(rotuloImpressora, 0, 0);
+      grade->addWidget(impressora, 0, 1);
+      grade->addWidget(rotuloCopias, 1, 0);
+      grade->addWidget(copias, 1, 1);
+      auto* botoes = new QDialogButtonBox(&dlg);
+      botoes->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+      botoes->addButton("Cancelar", QDialogButtonBox::RejectRole);
+      QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+      QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+      grade->addWidget(botoes, 2, 0, 1, 2);
+      d->waiting();
+      if (dlg.exec() != QDialog::Accepted) return {mrCancel, r.value};
+      return {mrOk, impressora->currentText().trimmed().toStdString() + "\n" + std::to_string(copias->value())};
+    }
     case DialogKind::MessageDlg:
     case DialogKind::MessageBox:
     case DialogKind::ShowMessage:
@@ -1413,10 +1443,7 @@ DialogAnswer TQtWindowSystem::Dialog(const DialogRequest& r) {
     case DialogKind::Clipboard:
       break;
   }
-  const bool print = r.kind == DialogKind::PrintDialog;
-  QMessageBox box(print ? QMessageBox::Question : iconOf(r.type),
-                  qs(print && r.caption.empty() ? "Imprimir" : r.caption),
-                  qs(print ? "Imprimir o documento?" : r.text), QMessageBox::NoButton, parent);
+  QMessageBox box(iconOf(r.type), qs(r.caption), qs(r.text), QMessageBox::NoButton, parent);
   std::vector<std::pair<QAbstractButton*, int>> buttons;
   const TMsgDlgButtons wanted = r.buttons ? r.buttons : mbOK;
   for (const ButtonName& b : kButtons) {

@@ -32,7 +32,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -412,6 +414,50 @@ TEST_F(Windows, DialogsAreNativeWithPortugueseButtonsAndRecorded) {
             "MessageDlg | Confirmação | Deseja gravar? | Cancel\n"
             "MessageBox | .:: Advertência ::. | Excluir o título? | No\n"
             "InputBox | Valor igual a | Informe o valor | 42\n");
+}
+
+TEST_F(Windows, ThePrintDialogOffersThePrintersAndTheCopies) {
+  TQtWindowSystem windows;
+  TWindowDriver driver(windows);
+  std::string offered;
+  windows.OnWaiting = [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    auto* printer = d->findChild<QComboBox*>();
+    auto* copies = d->findChild<QSpinBox*>();
+    ASSERT_TRUE(printer && copies);
+    offered = d->windowTitle().toStdString() + ": " + printer->currentText().toStdString();
+    for (int i = 0; i < printer->count(); ++i) offered += " " + printer->itemText(i).toStdString();
+    copies->setValue(3);
+    QTest::keyClick(copies, Qt::Key_Return);
+  };
+  TPrintDialog dialog;
+  dialog.Title = "Configuração da Impressora";
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Copies, 3);
+  EXPECT_EQ(offered, "Configuração da Impressora: ");
+
+  // A request naming printers: the one offered is current, the answer names the one chosen.
+  DialogRequest r;
+  r.kind = DialogKind::PrintDialog;
+  r.caption = "Imprimir";
+  r.buttons = mbOKCancel;
+  r.value = "laser";
+  r.items = {"matricial", "laser"};
+  windows.OnWaiting = [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    auto* printer = d->findChild<QComboBox*>();
+    offered = printer->currentText().toStdString();
+    printer->setCurrentIndex(0);
+    QTest::keyClick(printer, Qt::Key_Return);
+  };
+  const DialogAnswer a = ModalDriver().Answer(r);
+  EXPECT_EQ(a.result, mrOk);
+  EXPECT_EQ(offered, "laser");
+  EXPECT_EQ(a.value, "matricial\n1");
+  windows.OnWaiting = [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); };
+  EXPECT_EQ(ModalDriver().Answer(r).result, mrCancel);
 }
 
 // ---- the grid form ------------------------------------------------------------------------
