@@ -163,6 +163,8 @@ class Engine : public RewriteCatalog {
   };
 
   Entry& Prepare(std::string_view sql);
+  /// Empties the statement cache (and the entries Prepare found last).
+  void ClearCache();
   Result RunPrepared(Entry& e, Binds& binds, bool wantRows);
   /// The entry's prepared statement, or another one when that is busy; columns current.
   std::shared_ptr<Stmt> StatementOf(Entry& e);
@@ -229,6 +231,8 @@ class Engine : public RewriteCatalog {
   /// Floors of numbers handed out that the file may not hold yet, by sequence.
   std::map<std::string, std::int64_t> m_floors;
   bool m_writingFloors = false;
+  /// Writes running (statements that are no read, ExecRaw): a number taken inside one may be in its rows.
+  int m_writing = 0;
   sqlite3_stmt* m_takeMark = nullptr;
   sqlite3_stmt* m_forgetMark = nullptr;
   bool m_inTx = false;
@@ -236,6 +240,14 @@ class Engine : public RewriteCatalog {
   std::vector<std::int64_t> m_topRownum;
   std::vector<std::int64_t>* m_rownum = &m_topRownum;
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> m_cache;
+  /// Entries of m_cache found lately, by where the caller's text was: a text
+  /// asked for again from the same place is compared, not hashed.
+  struct Recent {
+    const char* data = nullptr;
+    const std::string* key = nullptr;
+    Entry* entry = nullptr;
+  };
+  std::array<Recent, 16> m_recent{};
   std::unordered_map<std::string, std::shared_ptr<Stmt>> m_native;
   std::map<std::string, Routine> m_routines;
   std::map<std::string, std::string> m_tableFunctions;  // routine -> module

@@ -195,7 +195,7 @@ void Engine::Close() {
   sqlite3_close_v2(m_watch);
   m_watchVersion = nullptr;
   m_watch = nullptr;
-  m_cache.clear();
+  ClearCache();
   m_native.clear();
   for (sqlite3_stmt*& st : m_schemaKey) {
     sqlite3_finalize(st);
@@ -254,6 +254,7 @@ void Engine::AttachLink(const std::string& link, const std::string& path) {
   m_links[nome] = schema;
   // Statements rewritten before, with the link dropped, read the file from now on.
   std::erase_if(m_cache, [](const auto& e) { return e.first.find('@') != std::string::npos; });
+  m_recent.fill({});
 }
 
 std::string Engine::LinkSchema(const std::string& link) const {
@@ -265,7 +266,9 @@ void Engine::ExecRaw(const std::string& sql) {
   BeforeStatement(true);
   char* err = nullptr;
   const bool trusted = std::exchange(m_trusted, true);
+  ++m_writing;
   const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+  --m_writing;
   m_trusted = trusted;
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(m_db);
@@ -286,10 +289,7 @@ Engine::Stmt::~Stmt() { sqlite3_finalize(stmt); }
 std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql,
                                                     const std::vector<ColumnType>* hints) {
   auto it = m_native.find(sql);
-  if (it != m_native.end() && !it->second->busy) {
-    ReadColumns(*it->second);
-    return it->second;
-  }
+  if (it != m_native.end() && !it->second->busy) return it->second;
   // Absent, or in use by an outer statement or a live cursor: a private copy then.
   // The engine would stop at a NUL and run only the text before it.
   if (sql.find('\0') != std::string::npos) throw OracleError("ORA-00911: invalid character");
@@ -345,13 +345,29 @@ bool Engine::ReadColumns(Stmt& s) {
   return true;
 }
 
+namespace {
+
+/// SameText for bind names: ASCII letters folded here, any other byte left to SameText.
+inline bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if ((x | y) >= 0x80) return SameText(a, b);
+    if ((x ^ y) != 0x20 || static_cast<unsigned>((x | 0x20) - 'a') > 'z' - 'a') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Engine::BindAll(const Stmt& s, const Binds& binds, bool borrow) {
   for (std::size_t i = 0; i < s.params.size(); ++i) {
     const Bind* b = nullptr;
     const std::string& bare = s.params[i];
     if (!bare.empty())
       for (const Bind& c : binds)
-        if (c.name.size() == bare.size() && SameText(c.name, bare)) {
+        if (sameName(c.name, bare)) {
           b = &c;
           break;
         }
@@ -512,8 +528,9 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
   // Held first: what settling runs takes a statement of its own.
   Holding holding(*s);
   BeforeStatement(!s->readonly);
-  // A write of its own commits: the floors of the numbers it may hold go first.
-  if (m_depth == 0 && !m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
+  // A write outside a transaction commits with the statement: the floors of the
+  // numbers it may hold go first (at any depth: a routine's write inside a read).
+  if (!m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
   sqlite3_reset(st);
   // The binds outlive the steps below; the bindings go before the statement is left.
   // BindAll binds every parameter: none is left from a run before.
@@ -531,6 +548,12 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
     explicit Depth(int& x) : d(x) { ++d; }
     ~Depth() { --d; }
   } depth(m_depth);
+  struct Writing {
+    int& n;
+    bool on;
+    Writing(int& x, bool w) : n(x), on(w) { n += on; }
+    ~Writing() { n -= on; }
+  } writing(m_writing, !s->readonly);
   Result r;
   std::shared_ptr<const std::vector<Column>> columns = s->columns;
   bool first = true;
@@ -600,7 +623,7 @@ bool Engine::ResetSandbox() {
   ExecRaw("BEGIN");
   sqlite3_exec(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS", nullptr, nullptr, nullptr);
   m_inTx = false;
-  m_cache.clear();
+  ClearCache();
   ForgetTables();
   m_pendingError.clear();
   m_state.clear();

@@ -1,14 +1,17 @@
 // Session_test.cpp - the session's connection, binds, types and transactions.
 #include "platform/oracle/Session.h"
 
+#include "platform/oracle/Routine.h"
 #include "platform/oracle/Sandbox.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -336,6 +339,74 @@ TEST(Session, FloorsOfNumbersTakenUnderAnotherSessionsLockReachTheFile) {
   auto c = Session::Open(path);
   EXPECT_GT(scalar(*c, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(), last);
   c.reset();
+  removeDb(path);
+}
+
+// A number taken outside a transaction, by itself or inside a read, and
+// written in each way a session commits: its floor is in the file, as
+// another connection reads it, once the row is.
+TEST(Session, FloorsOfNumbersTakenOutsideATransactionAreCommittedWithTheirRows) {
+  const std::string path = tempDb("piso_fora");
+  Binds none;
+  auto s = Session::Open(path);
+  s->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO", none);
+  s->Execute("CREATE TABLE TALVO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY)", none);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto floorInFile = [&] {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file, "SELECT MAX(NEXT_VALUE) FROM ORA__SEQUENCES", -1, &st, nullptr);
+    const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+  };
+  auto next = [&](Session& on) { return scalar(on, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(); };
+  std::int64_t written = 0;
+  auto insert = [&](Session& on, std::int64_t id) {
+    Binds v{{"id", Variant(id)}};
+    on.Execute("INSERT INTO TALVO_FIN.TITULO (ID) VALUES (:id)", v);
+    written = id;
+  };
+  // Taken and written by a routine called from a query: a write inside a read.
+  Routine grava;
+  grava.name = "TALVO_FIN.PKG_TESTE.GRAVA";
+  grava.body = [&](Session& on, Args&) {
+    insert(on, next(on));
+    return Variant(1);
+  };
+  s->Register(grava);
+  const struct {
+    const char* how;
+    std::function<void()> write;
+  } cases[] = {
+      {"autocommit", [&] { insert(*s, next(*s)); }},
+      {"transaction",
+       [&] {
+         const std::int64_t id = next(*s);
+         s->StartTransaction();
+         insert(*s, id);
+         s->Commit();
+       }},
+      {"savepoint",
+       [&] {
+         const std::int64_t id = next(*s);
+         s->Savepoint("SP_PISO");
+         insert(*s, id);
+         s->ReleaseSavepoint("SP_PISO");
+       }},
+      {"routine", [&] { EXPECT_EQ(scalar(*s, "SELECT TALVO_FIN.PKG_TESTE.GRAVA() FROM DUAL").AsInt64(), 1); }},
+      {"in the statement", [&] {
+         s->Execute("INSERT INTO TALVO_FIN.TITULO (ID) VALUES (TALVO_FIN.SQ_TITULO.NEXTVAL)", none);
+         written = scalar(*s, "SELECT MAX(ID) FROM TALVO_FIN.TITULO").AsInt64();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.write();
+    EXPECT_GT(floorInFile(), written) << "a row committed without the floor of its number";
+  }
+  sqlite3_close(file);
+  s.reset();
   removeDb(path);
 }
 
