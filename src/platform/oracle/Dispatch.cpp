@@ -442,10 +442,10 @@ std::int64_t Engine::NextVal(const std::string& name) {
   if (!fresh) it->second = step >= 0 ? std::max(it->second, v + step) : std::min(it->second, v + step);
   // In an open transaction the floors go in once, at its COMMIT. Outside one they
   // wait for this session's next write, which writes them first (RunStmt), or
-  // its next COMMIT; unless a write is running, whose own rows may hold the
-  // number: then at once, in that write's transaction (a lock held by another
-  // session leaves them for the next write, as above).
-  if (!m_inTx && m_writing > 0) WriteFloors(false);
+  // its next COMMIT; unless the connection is writing (the number taken by an
+  // INSERT or UPDATE, a trigger of one, a routine it calls), whose own rows
+  // may hold the number: then at once, in that write's transaction.
+  if (!m_inTx && sqlite3_txn_state(m_db, nullptr) == SQLITE_TXN_WRITE) WriteFloors(false);
   m_currval[key] = v;
   return v;
 }

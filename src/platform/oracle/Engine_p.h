@@ -79,6 +79,7 @@ class Engine : public RewriteCatalog {
   Result RunNative(const std::string& sql, Binds& binds, bool wantRows,
                    const std::vector<ColumnType>* hints = nullptr);
   void ExecRaw(const std::string& sql);
+  void ForgetControlStatements();
   /// Clears the open-transaction mark when the engine abandoned the transaction.
   void NoteAbandonedTx();
 
@@ -231,8 +232,6 @@ class Engine : public RewriteCatalog {
   /// Floors of numbers handed out that the file may not hold yet, by sequence.
   std::map<std::string, std::int64_t> m_floors;
   bool m_writingFloors = false;
-  /// Writes running (statements that are no read, ExecRaw): a number taken inside one may be in its rows.
-  int m_writing = 0;
   sqlite3_stmt* m_takeMark = nullptr;
   sqlite3_stmt* m_forgetMark = nullptr;
   bool m_inTx = false;
@@ -249,6 +248,8 @@ class Engine : public RewriteCatalog {
   };
   std::array<Recent, 16> m_recent{};
   std::unordered_map<std::string, std::shared_ptr<Stmt>> m_native;
+  /// ExecRaw's transaction statements (BEGIN, COMMIT, SAVEPOINT...), prepared.
+  std::unordered_map<std::string, sqlite3_stmt*> m_control;
   std::map<std::string, Routine> m_routines;
   std::map<std::string, std::string> m_tableFunctions;  // routine -> module
   std::map<std::string, Variant> m_state;

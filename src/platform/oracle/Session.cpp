@@ -14,8 +14,10 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 namespace platform::oracle {
 
@@ -195,6 +197,7 @@ void Engine::Close() {
   sqlite3_close_v2(m_watch);
   m_watchVersion = nullptr;
   m_watch = nullptr;
+  ForgetControlStatements();
   ClearCache();
   m_native.clear();
   for (sqlite3_stmt*& st : m_schemaKey) {
@@ -262,13 +265,39 @@ std::string Engine::LinkSchema(const std::string& link) const {
   return it == m_links.end() ? std::string() : it->second;
 }
 
+namespace {
+
+/// A transaction statement, one of those a session sends again and again.
+bool controlText(const std::string& sql) {
+  if (sql.find(';') != std::string::npos) return false;
+  for (const char* k : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT ", "RELEASE "})
+    if (sql.rfind(k, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void Engine::ExecRaw(const std::string& sql) {
   BeforeStatement(true);
   char* err = nullptr;
   const bool trusted = std::exchange(m_trusted, true);
-  ++m_writing;
-  const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
-  --m_writing;
+  int rc = SQLITE_OK;
+  if (controlText(sql)) {
+    // Prepared once; a failed one is reset at its next run, after its error is read.
+    if (m_control.size() > 64) ForgetControlStatements();
+    sqlite3_stmt*& st = m_control[sql];
+    if (!st && (rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &st, nullptr)) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      m_control.erase(sql);
+    } else {
+      sqlite3_reset(st);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = sqlite3_reset(st);
+    }
+  } else {
+    rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+  }
   m_trusted = trusted;
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(m_db);
@@ -276,6 +305,11 @@ void Engine::ExecRaw(const std::string& sql) {
     NoteAbandonedTx();
     throw OracleError(TranslateError(msg));
   }
+}
+
+void Engine::ForgetControlStatements() {
+  for (auto& [text, st] : m_control) sqlite3_finalize(st);
+  m_control.clear();
 }
 
 // Some failures (a full disk, an I/O error, no memory) make the engine roll
@@ -361,16 +395,67 @@ inline bool sameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+/// A byte as sameName folds it for a hash: ASCII letters upper, any byte past ASCII alike.
+inline unsigned foldByte(char c) {
+  const auto x = static_cast<unsigned char>(c);
+  return x >= 0x80 ? 0u : (x >= 'a' && x <= 'z' ? x - 0x20u : x);
+}
+
+/// Names equal under sameName hash alike.
+inline unsigned nameHash(const std::string& n) {
+  if (n.empty()) return 0;
+  return static_cast<unsigned>(n.size()) * 131u + foldByte(n[0]) * 31u + foldByte(n[n.size() / 2]) * 7u +
+         foldByte(n.back());
+}
+
+/// The binds by name, the first of each name: a table looked into instead of
+/// the whole list for each parameter.
+class BindIndex {
+ public:
+  static constexpr std::size_t kMax = 128;
+  explicit BindIndex(const Binds& binds) : m_binds(binds) {
+    m_slot.fill(-1);
+    for (std::size_t k = 0; k < binds.size(); ++k) {
+      unsigned h = nameHash(binds[k].name) & kMask;
+      while (m_slot[h] >= 0 && !sameName(binds[static_cast<std::size_t>(m_slot[h])].name, binds[k].name))
+        h = (h + 1) & kMask;
+      if (m_slot[h] < 0) m_slot[h] = static_cast<std::int16_t>(k);
+    }
+  }
+  const Bind* Find(const std::string& name) const {
+    for (unsigned h = nameHash(name) & kMask; m_slot[h] >= 0; h = (h + 1) & kMask)
+      if (sameName(m_binds[static_cast<std::size_t>(m_slot[h])].name, name))
+        return &m_binds[static_cast<std::size_t>(m_slot[h])];
+    return nullptr;
+  }
+
+ private:
+  static constexpr unsigned kMask = 2 * kMax - 1;
+  const Binds& m_binds;
+  std::array<std::int16_t, 2 * kMax> m_slot;
+};
+
+}  // namespace
+
 void Engine::BindAll(const Stmt& s, const Binds& binds, bool borrow) {
+  // Many parameters and binds: found through a table; a few: by going through the list.
+  std::optional<BindIndex> index;
+  if (s.params.size() > 4 && binds.size() > 4 && binds.size() <= BindIndex::kMax) index.emplace(binds);
   for (std::size_t i = 0; i < s.params.size(); ++i) {
     const Bind* b = nullptr;
     const std::string& bare = s.params[i];
-    if (!bare.empty())
+    if (bare.empty()) {
+    } else if (index) {
+      b = index->Find(bare);
+    } else {
       for (const Bind& c : binds)
         if (sameName(c.name, bare)) {
           b = &c;
           break;
         }
+    }
     // Not `b ? b->value : Null()`: that would bind a copy.
     if (b)
       BindValue(s.stmt, static_cast<int>(i + 1), b->Value(), borrow);
@@ -548,12 +633,6 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
     explicit Depth(int& x) : d(x) { ++d; }
     ~Depth() { --d; }
   } depth(m_depth);
-  struct Writing {
-    int& n;
-    bool on;
-    Writing(int& x, bool w) : n(x), on(w) { n += on; }
-    ~Writing() { n -= on; }
-  } writing(m_writing, !s->readonly);
   Result r;
   std::shared_ptr<const std::vector<Column>> columns = s->columns;
   bool first = true;

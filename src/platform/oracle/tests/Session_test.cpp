@@ -78,6 +78,22 @@ TEST(Session, BindsByNameInAnyCaseAndUnboundIsNull) {
   EXPECT_EQ(c->Value(1).AsString(), "abc");
   EXPECT_TRUE(c->Value(2).IsNull());
   EXPECT_FALSE(c->Next());
+
+  // Many parameters and binds: names alike in length and ends, accents in any
+  // case, a name bound twice (the first counts), one left unbound.
+  Binds many;
+  for (const char* n : {"ab1b", "AB2B", "ab3b", "AB4B", "ação", "x", "Ab1B", "código_a", "CÓDIGO_B"})
+    many.push_back({n, Variant(std::string(n))});
+  auto m = s->Query("SELECT :AB1B, :ab2b, :aB3B, :ab4b, :AÇÃO, :X, :Código_A, :código_b, :ab5b, :ab1b FROM DUAL", many);
+  ASSERT_TRUE(m->Next());
+  const char* const expected[] = {"ab1b", "AB2B", "ab3b", "AB4B", "ação", "x", "código_a", "CÓDIGO_B", nullptr, "ab1b"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    if (expected[i])
+      EXPECT_EQ(m->Value(i).AsString(), expected[i]);
+    else
+      EXPECT_TRUE(m->Value(i).IsNull());
+  }
 }
 
 // Column names come back in the locale's capitals, and a name with accents
