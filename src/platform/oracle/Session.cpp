@@ -17,7 +17,6 @@
 #include <array>
 #include <cassert>
 #include <cstring>
-#include <optional>
 
 namespace platform::oracle {
 
@@ -440,27 +439,30 @@ class BindIndex {
 }  // namespace
 
 void Engine::BindAll(const Stmt& s, const Binds& binds, bool borrow) {
-  // Many parameters and binds: found through a table; a few: by going through the list.
-  std::optional<BindIndex> index;
-  if (s.params.size() > 4 && binds.size() > 4 && binds.size() <= BindIndex::kMax) index.emplace(binds);
-  for (std::size_t i = 0; i < s.params.size(); ++i) {
-    const Bind* b = nullptr;
-    const std::string& bare = s.params[i];
-    if (bare.empty()) {
-    } else if (index) {
-      b = index->Find(bare);
-    } else {
-      for (const Bind& c : binds)
-        if (sameName(c.name, bare)) {
-          b = &c;
-          break;
-        }
-    }
+  const auto bind = [&](std::size_t i, const Bind* b) {
     // Not `b ? b->value : Null()`: that would bind a copy.
     if (b)
       BindValue(s.stmt, static_cast<int>(i + 1), b->Value(), borrow);
     else
       sqlite3_bind_null(s.stmt, static_cast<int>(i + 1));
+  };
+  // Many parameters and binds: found through a table; a few: by going through the list.
+  if (s.params.size() > 4 && binds.size() > 4 && binds.size() <= BindIndex::kMax) {
+    const BindIndex index(binds);
+    for (std::size_t i = 0; i < s.params.size(); ++i)
+      bind(i, s.params[i].empty() ? nullptr : index.Find(s.params[i]));
+    return;
+  }
+  for (std::size_t i = 0; i < s.params.size(); ++i) {
+    const Bind* b = nullptr;
+    const std::string& bare = s.params[i];
+    if (!bare.empty())
+      for (const Bind& c : binds)
+        if (sameName(c.name, bare)) {
+          b = &c;
+          break;
+        }
+    bind(i, b);
   }
 }
 
