@@ -273,6 +273,9 @@ class Engine : public RewriteCatalog {
   std::int64_t m_liveVersion = 0;
   bool m_liveVersionSet = false;
   std::int64_t m_watchFailures = 0;
+  /// The data version DataVersion read last, while the session has written nothing since.
+  std::int64_t m_watchSeen = 0;
+  bool m_watchSeenSet = false;
 };
 
 /// Value of column i of a statement's current row as a column of type type.
