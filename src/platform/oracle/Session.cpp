@@ -447,7 +447,7 @@ void Engine::BindAll(const Stmt& s, const Binds& binds, bool borrow) {
       sqlite3_bind_null(s.stmt, static_cast<int>(i + 1));
   };
   // Many parameters and binds: found through a table; a few: by going through the list.
-  if (s.params.size() > 4 && binds.size() > 4 && binds.size() <= BindIndex::kMax) {
+  if (s.params.size() * binds.size() > 64 && binds.size() <= BindIndex::kMax) {
     const BindIndex index(binds);
     for (std::size_t i = 0; i < s.params.size(); ++i)
       bind(i, s.params[i].empty() ? nullptr : index.Find(s.params[i]));
