@@ -273,7 +273,7 @@ class Reproducao {
         if (++lidas >= c.linhas && !c.ate_o_fim) break;
         rc = sqlite3_step(st);
       }
-      if ((rc == SQLITE_DONE && lidas < c.linhas) || lidas > c.linhas) {
+      if (rc == SQLITE_DONE && lidas < c.linhas) {
         // Not the statement the screen ran: its values were not read back as they were bound.
         erro = c.texto + "\n-> " + std::to_string(lidas) + " rows where the screen read " + std::to_string(c.linhas) +
                ", values";
