@@ -79,6 +79,8 @@ struct Comando {
   std::string texto;
   std::vector<Valor> valores;  ///< by parameter index, from 1
   std::int64_t linhas = 0;
+  /// The screen stepped it to its end (past its last row), not only to the rows it read.
+  bool ate_o_fim = false;
 };
 
 namespace detalhe {
@@ -210,7 +212,9 @@ inline Comando comando(sqlite3_stmt* st) {
 /// connection: every statement SQLite ran at the top level, in order (the
 /// transaction's own BEGIN, COMMIT and savepoints, a table function's shell
 /// and a statement run twice in a row included), each with the values the
-/// engine bound and reading the rows the screen read. A statement run inside
+/// engine bound and reading the rows the screen read, stepped on to its end
+/// when the screen stepped it there (what finding no row after the last costs
+/// is in). A statement run inside
 /// another one (a trigger's line, a routine's statement under ORA_CALL or a
 /// table function's scan) is left out: running the outer one runs it again,
 /// so the routines' own statements are in. Each distinct text is prepared
@@ -266,7 +270,7 @@ class Reproducao {
         for (int col = 0; col < colunas; ++col)
           soma += sqlite3_column_type(st, col) == SQLITE_TEXT ? sqlite3_column_bytes(st, col)
                                                               : sqlite3_column_double(st, col);
-        if (++lidas >= c.linhas) break;
+        if (++lidas >= c.linhas && !c.ate_o_fim) break;
         rc = sqlite3_step(st);
       }
       if (rc == SQLITE_DONE && lidas < c.linhas) {
@@ -334,12 +338,17 @@ std::unique_ptr<Reproducao> Captura(platform::oracle::Session& s, F&& f, P&& pre
   } r;
   sqlite3* db = s.NativeHandle();
   sqlite3_trace_v2(
-      db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
+      db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE,
       [](unsigned evento, void* ctx, void* p, void* x) {
         auto& r = *static_cast<Rastro*>(ctx);
         auto* st = static_cast<sqlite3_stmt*>(p);
         if (evento == SQLITE_TRACE_ROW) {
           if (auto it = r.ultimo.find(st); it != r.ultimo.end()) ++r.comandos[it->second].linhas;
+          return 0;
+        }
+        // The run ends: at its end the statement is no longer busy, reset on a row it still is.
+        if (evento == SQLITE_TRACE_PROFILE) {
+          if (auto it = r.ultimo.find(st); it != r.ultimo.end()) r.comandos[it->second].ate_o_fim = !sqlite3_stmt_busy(st);
           return 0;
         }
         // Inside another statement SQLite writes "-- " before the text (a trigger's "-- TRIGGER name").

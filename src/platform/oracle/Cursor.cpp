@@ -18,7 +18,8 @@
 //      without a reader are settled (they hold the read snapshot); cursors
 //      with one are settled when the file's data version moved since they
 //      began, seen by a connection of the engine's own (Engine::DataVersion),
-//      read before the first of them took its first step.
+//      read before the first of them took its first step: the version read
+//      last, unless the session wrote since (its own commits move it too).
 //   4. A memory database has no other connection: only writes settle.
 //   5. The engine settles every live cursor before it closes; a cursor that
 //      outlives its engine reads what it settled, and no more.
@@ -241,10 +242,12 @@ std::unique_ptr<Cursor> Engine::Query(std::string_view sql, Binds& binds, std::f
   auto c = std::make_unique<LiveCursor>(*this, s, reader);
   if (m_depth == 0) {
     BeforeStatement(false);
-    // Rule 3: the version is read before the snapshot that this cursor may begin.
+    // Rule 3: the version is one read before the snapshot that this cursor may
+    // begin: the last one read, when the session wrote nothing since (a commit
+    // of another session in between only settles the cursors sooner).
     if (reader && Shared() && !m_inTx &&
         std::none_of(m_live.begin(), m_live.end(), [](const LiveCursor* c) { return c->HasReader(); })) {
-      m_liveVersion = DataVersion();
+      m_liveVersion = m_watchSeenSet ? m_watchSeen : DataVersion();
       m_liveVersionSet = true;
     }
   }
@@ -275,6 +278,8 @@ void Engine::SettleAll() {
 }
 
 void Engine::BeforeStatement(bool write) {
+  // A write of this session moves the version its own watch sees.
+  if (write) m_watchSeenSet = false;
   if (m_live.empty()) return;
   if (write) {
     SettleAll();
@@ -305,8 +310,9 @@ std::int64_t Engine::DataVersion() {
     sqlite3_busy_timeout(m_watch, 10000);
   }
   std::int64_t v = 0;
-  if (sqlite3_step(m_watchVersion) == SQLITE_ROW)
-    v = sqlite3_column_int64(m_watchVersion, 0);
+  m_watchSeenSet = sqlite3_step(m_watchVersion) == SQLITE_ROW;
+  if (m_watchSeenSet)
+    v = m_watchSeen = sqlite3_column_int64(m_watchVersion, 0);
   else
     v = --m_watchFailures;
   sqlite3_reset(m_watchVersion);

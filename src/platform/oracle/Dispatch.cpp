@@ -23,19 +23,30 @@ std::string routineKey(const std::string& name) { return UpperCase(Trim(name)); 
 }  // namespace
 
 // The cache is found by the statement's text as the caller holds it: no copy.
+// A caller keeps its text where it was from one run to the next: the entry
+// found for that place is taken when the text there is still the same.
 Engine::Entry& Engine::Prepare(std::string_view sql) {
+  const auto at = reinterpret_cast<std::uintptr_t>(sql.data());
+  Recent& r = m_recent[((at >> 4) ^ (at >> 12) ^ sql.size()) % m_recent.size()];
+  if (r.data == sql.data() && r.key && *r.key == sql) return *r.entry;
   auto it = m_cache.find(sql);
-  if (it != m_cache.end()) return it->second;
-  Entry e{Rewrite(sql, *this), nullptr};
-  if (m_cache.size() > 4096) m_cache.clear();
-  return m_cache.emplace(std::string(sql), std::move(e)).first->second;
+  if (it == m_cache.end()) {
+    Entry e{Rewrite(sql, *this), nullptr, nullptr};
+    if (m_cache.size() > 4096) ClearCache();
+    it = m_cache.emplace(std::string(sql), std::move(e)).first;
+  }
+  r = {sql.data(), &it->first, &it->second};
+  return it->second;
+}
+
+void Engine::ClearCache() {
+  m_cache.clear();
+  m_recent.fill({});
 }
 
 std::shared_ptr<Engine::Stmt> Engine::StatementOf(Entry& e) {
-  if (e.stmt && !e.stmt->busy) {
-    ReadColumns(*e.stmt);
-    return e.stmt;
-  }
+  // Its columns are read again after the first step of each run, where the engine may prepare it anew.
+  if (e.stmt && !e.stmt->busy) return e.stmt;
   auto s = PrepareNative(e.p.text, &e.p.hints);
   if (!e.stmt) e.stmt = s;
   return s;
@@ -114,7 +125,7 @@ Result Engine::RunPrepared(Entry& e, Binds& binds, bool wantRows) {
     if (!dropped.empty()) ForgetTemporaryTable(dropped);
     if (!created.empty()) ConversionTriggers(created);
     if (!sequence.empty()) ForgetMark(sequence);  // a new sequence starts where it says
-    m_cache.clear();
+    ClearCache();
     m_native.clear();
     ForgetTables();
   }
@@ -266,7 +277,7 @@ bool Engine::IsRoutine(const std::string& name) const { return FindRoutine(name)
 
 void Engine::Register(const Routine& r) {
   m_routines[routineKey(r.name)] = r;
-  m_cache.clear();
+  ClearCache();
 }
 
 const Routine* Engine::FindRoutine(const std::string& name) const {
@@ -300,11 +311,12 @@ std::string Engine::Demap(const std::string& msg) const {
 // leaves gaps. CREATE and DROP reset the mark.
 //
 // The floor of a number is written in the transaction that takes it (once
-// per sequence, just before its COMMIT), or at once outside one; when
-// another session holds the file's write lock it
-// waits, with the floors of numbers taken in a transaction that was rolled
-// back, until this session next writes: before any autocommit write and in
-// every COMMIT. So the floor is in the file before any row this session
+// per sequence, just before its COMMIT). Taken outside one, it waits, with
+// the floors of numbers taken in a transaction that was rolled back, until
+// this session next writes: before any autocommit write and in every COMMIT;
+// a number taken inside a running write has its floor written at once, in
+// that write (when another session holds the file's write lock, it waits
+// for the next write too). So the floor is in the file before any row this session
 // commits can hold the number, and a lost marks file gives back no number
 // that committed work took.
 //
@@ -412,8 +424,9 @@ bool Engine::WriteFloors(bool wait) {
       if (!wait && busy(e)) return false;
       throw;
     }
-    // Outside a transaction the floor is committed now; inside, with the COMMIT.
-    it = m_inTx ? std::next(it) : m_floors.erase(it);
+    // Outside a transaction the floor is committed with the statement; inside
+    // one (a savepoint's too), with the COMMIT.
+    it = m_inTx || !sqlite3_get_autocommit(m_db) ? std::next(it) : m_floors.erase(it);
   }
   return true;
 }
@@ -427,9 +440,12 @@ std::int64_t Engine::NextVal(const std::string& name) {
   const std::int64_t v = TakeMark(key, def.rows[0][0].AsInt64(), step);
   auto [it, fresh] = m_floors.emplace(key, v + step);
   if (!fresh) it->second = step >= 0 ? std::max(it->second, v + step) : std::min(it->second, v + step);
-  // In an open transaction the floors go in once, at its COMMIT; outside one, a
-  // lock held by another session leaves them for this session's next write.
-  if (!m_inTx) WriteFloors(false);
+  // In an open transaction the floors go in once, at its COMMIT. Outside one they
+  // wait for this session's next write, which writes them first (RunStmt), or
+  // its next COMMIT; unless the connection is writing (the number taken by an
+  // INSERT or UPDATE, a trigger of one, a routine it calls), whose own rows
+  // may hold the number: then at once, in that write's transaction.
+  if (!m_inTx && sqlite3_txn_state(m_db, nullptr) == SQLITE_TXN_WRITE) WriteFloors(false);
   m_currval[key] = v;
   return v;
 }

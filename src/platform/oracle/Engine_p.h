@@ -79,6 +79,7 @@ class Engine : public RewriteCatalog {
   Result RunNative(const std::string& sql, Binds& binds, bool wantRows,
                    const std::vector<ColumnType>* hints = nullptr);
   void ExecRaw(const std::string& sql);
+  void ForgetControlStatements();
   /// Clears the open-transaction mark when the engine abandoned the transaction.
   void NoteAbandonedTx();
 
@@ -163,6 +164,8 @@ class Engine : public RewriteCatalog {
   };
 
   Entry& Prepare(std::string_view sql);
+  /// Empties the statement cache (and the entries Prepare found last).
+  void ClearCache();
   Result RunPrepared(Entry& e, Binds& binds, bool wantRows);
   /// The entry's prepared statement, or another one when that is busy; columns current.
   std::shared_ptr<Stmt> StatementOf(Entry& e);
@@ -236,7 +239,17 @@ class Engine : public RewriteCatalog {
   std::vector<std::int64_t> m_topRownum;
   std::vector<std::int64_t>* m_rownum = &m_topRownum;
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> m_cache;
+  /// Entries of m_cache found lately, by where the caller's text was: a text
+  /// asked for again from the same place is compared, not hashed.
+  struct Recent {
+    const char* data = nullptr;
+    const std::string* key = nullptr;
+    Entry* entry = nullptr;
+  };
+  std::array<Recent, 16> m_recent{};
   std::unordered_map<std::string, std::shared_ptr<Stmt>> m_native;
+  /// ExecRaw's transaction statements (BEGIN, COMMIT, SAVEPOINT...), prepared.
+  std::unordered_map<std::string, sqlite3_stmt*> m_control;
   std::map<std::string, Routine> m_routines;
   std::map<std::string, std::string> m_tableFunctions;  // routine -> module
   std::map<std::string, Variant> m_state;
@@ -260,6 +273,9 @@ class Engine : public RewriteCatalog {
   std::int64_t m_liveVersion = 0;
   bool m_liveVersionSet = false;
   std::int64_t m_watchFailures = 0;
+  /// The data version DataVersion read last, while the session has written nothing since.
+  std::int64_t m_watchSeen = 0;
+  bool m_watchSeenSet = false;
 };
 
 /// Value of column i of a statement's current row as a column of type type.

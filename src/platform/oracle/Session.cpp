@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -195,7 +196,8 @@ void Engine::Close() {
   sqlite3_close_v2(m_watch);
   m_watchVersion = nullptr;
   m_watch = nullptr;
-  m_cache.clear();
+  ForgetControlStatements();
+  ClearCache();
   m_native.clear();
   for (sqlite3_stmt*& st : m_schemaKey) {
     sqlite3_finalize(st);
@@ -254,6 +256,7 @@ void Engine::AttachLink(const std::string& link, const std::string& path) {
   m_links[nome] = schema;
   // Statements rewritten before, with the link dropped, read the file from now on.
   std::erase_if(m_cache, [](const auto& e) { return e.first.find('@') != std::string::npos; });
+  m_recent.fill({});
 }
 
 std::string Engine::LinkSchema(const std::string& link) const {
@@ -261,11 +264,39 @@ std::string Engine::LinkSchema(const std::string& link) const {
   return it == m_links.end() ? std::string() : it->second;
 }
 
+namespace {
+
+/// A transaction statement, one of those a session sends again and again.
+bool controlText(const std::string& sql) {
+  if (sql.find(';') != std::string::npos) return false;
+  for (const char* k : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT ", "RELEASE "})
+    if (sql.rfind(k, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void Engine::ExecRaw(const std::string& sql) {
   BeforeStatement(true);
   char* err = nullptr;
   const bool trusted = std::exchange(m_trusted, true);
-  const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+  int rc = SQLITE_OK;
+  if (controlText(sql)) {
+    // Prepared once; a failed one is reset at its next run, after its error is read.
+    if (m_control.size() > 64) ForgetControlStatements();
+    sqlite3_stmt*& st = m_control[sql];
+    if (!st && (rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &st, nullptr)) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      m_control.erase(sql);
+    } else {
+      sqlite3_reset(st);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = sqlite3_reset(st);
+    }
+  } else {
+    rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
+  }
   m_trusted = trusted;
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : sqlite3_errmsg(m_db);
@@ -273,6 +304,11 @@ void Engine::ExecRaw(const std::string& sql) {
     NoteAbandonedTx();
     throw OracleError(TranslateError(msg));
   }
+}
+
+void Engine::ForgetControlStatements() {
+  for (auto& [text, st] : m_control) sqlite3_finalize(st);
+  m_control.clear();
 }
 
 // Some failures (a full disk, an I/O error, no memory) make the engine roll
@@ -286,10 +322,7 @@ Engine::Stmt::~Stmt() { sqlite3_finalize(stmt); }
 std::shared_ptr<Engine::Stmt> Engine::PrepareNative(const std::string& sql,
                                                     const std::vector<ColumnType>* hints) {
   auto it = m_native.find(sql);
-  if (it != m_native.end() && !it->second->busy) {
-    ReadColumns(*it->second);
-    return it->second;
-  }
+  if (it != m_native.end() && !it->second->busy) return it->second;
   // Absent, or in use by an outer statement or a live cursor: a private copy then.
   // The engine would stop at a NUL and run only the text before it.
   if (sql.find('\0') != std::string::npos) throw OracleError("ORA-00911: invalid character");
@@ -345,21 +378,91 @@ bool Engine::ReadColumns(Stmt& s) {
   return true;
 }
 
+namespace {
+
+/// SameText for bind names: ASCII letters folded here, any other byte left to SameText.
+inline bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if ((x | y) >= 0x80) return SameText(a, b);
+    if ((x ^ y) != 0x20 || static_cast<unsigned>((x | 0x20) - 'a') > 'z' - 'a') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+/// A byte as sameName folds it for a hash: ASCII letters upper, any byte past ASCII alike.
+inline unsigned foldByte(char c) {
+  const auto x = static_cast<unsigned char>(c);
+  return x >= 0x80 ? 0u : (x >= 'a' && x <= 'z' ? x - 0x20u : x);
+}
+
+/// Names equal under sameName hash alike.
+inline unsigned nameHash(const std::string& n) {
+  if (n.empty()) return 0;
+  return static_cast<unsigned>(n.size()) * 131u + foldByte(n[0]) * 31u + foldByte(n[n.size() / 2]) * 7u +
+         foldByte(n.back());
+}
+
+/// The binds by name, the first of each name: a table looked into instead of
+/// the whole list for each parameter.
+class BindIndex {
+ public:
+  static constexpr std::size_t kMax = 128;
+  explicit BindIndex(const Binds& binds) : m_binds(binds) {
+    m_slot.fill(-1);
+    for (std::size_t k = 0; k < binds.size(); ++k) {
+      unsigned h = nameHash(binds[k].name) & kMask;
+      while (m_slot[h] >= 0 && !sameName(binds[static_cast<std::size_t>(m_slot[h])].name, binds[k].name))
+        h = (h + 1) & kMask;
+      if (m_slot[h] < 0) m_slot[h] = static_cast<std::int16_t>(k);
+    }
+  }
+  const Bind* Find(const std::string& name) const {
+    for (unsigned h = nameHash(name) & kMask; m_slot[h] >= 0; h = (h + 1) & kMask)
+      if (sameName(m_binds[static_cast<std::size_t>(m_slot[h])].name, name))
+        return &m_binds[static_cast<std::size_t>(m_slot[h])];
+    return nullptr;
+  }
+
+ private:
+  static constexpr unsigned kMask = 2 * kMax - 1;
+  const Binds& m_binds;
+  std::array<std::int16_t, 2 * kMax> m_slot;
+};
+
+}  // namespace
+
 void Engine::BindAll(const Stmt& s, const Binds& binds, bool borrow) {
-  for (std::size_t i = 0; i < s.params.size(); ++i) {
-    const Bind* b = nullptr;
-    const std::string& bare = s.params[i];
-    if (!bare.empty())
-      for (const Bind& c : binds)
-        if (c.name.size() == bare.size() && SameText(c.name, bare)) {
-          b = &c;
-          break;
-        }
+  const auto bind = [&](std::size_t i, const Bind* b) {
     // Not `b ? b->value : Null()`: that would bind a copy.
     if (b)
       BindValue(s.stmt, static_cast<int>(i + 1), b->Value(), borrow);
     else
       sqlite3_bind_null(s.stmt, static_cast<int>(i + 1));
+  };
+  // Many parameters and binds: found through a table; a few: by going through the list.
+  if (s.params.size() * binds.size() > 64 && binds.size() <= BindIndex::kMax) {
+    const BindIndex index(binds);
+    for (std::size_t i = 0; i < s.params.size(); ++i)
+      bind(i, s.params[i].empty() ? nullptr : index.Find(s.params[i]));
+    return;
+  }
+  for (std::size_t i = 0; i < s.params.size(); ++i) {
+    const Bind* b = nullptr;
+    const std::string& bare = s.params[i];
+    if (!bare.empty())
+      for (const Bind& c : binds)
+        if (sameName(c.name, bare)) {
+          b = &c;
+          break;
+        }
+    bind(i, b);
   }
 }
 
@@ -512,8 +615,9 @@ Result Engine::RunStmt(const std::shared_ptr<Stmt>& s, Binds& binds, bool wantRo
   // Held first: what settling runs takes a statement of its own.
   Holding holding(*s);
   BeforeStatement(!s->readonly);
-  // A write of its own commits: the floors of the numbers it may hold go first.
-  if (m_depth == 0 && !m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
+  // A write outside a transaction commits with the statement: the floors of the
+  // numbers it may hold go first (at any depth: a routine's write inside a read).
+  if (!m_inTx && !m_floors.empty() && !s->readonly) WriteFloors(true);
   sqlite3_reset(st);
   // The binds outlive the steps below; the bindings go before the statement is left.
   // BindAll binds every parameter: none is left from a run before.
@@ -600,7 +704,7 @@ bool Engine::ResetSandbox() {
   ExecRaw("BEGIN");
   sqlite3_exec(m_marks, "DELETE FROM ORA__SEQUENCE_MARKS", nullptr, nullptr, nullptr);
   m_inTx = false;
-  m_cache.clear();
+  ClearCache();
   ForgetTables();
   m_pendingError.clear();
   m_state.clear();

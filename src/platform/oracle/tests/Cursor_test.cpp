@@ -206,6 +206,22 @@ TEST(Cursor, OnAFileAQueryStartedLaterSeesOtherSessionsCommits) {
     ASSERT_TRUE(inTx->Next());
     a->Commit();
     EXPECT_EQ(rest(*inTx), ids(2, kRows) + "99 ");
+
+    // Other sessions' commits before a cursor began, after the version the
+    // session read last, and after it began: a later query sees them all.
+    std::unique_ptr<Cursor> first, second;
+    std::string kept;
+    auto keep = [&kept](std::unique_ptr<Cursor>& c) { return [&kept, &c] { kept = rest(*c); }; };
+    first = a->Query("SELECT ID FROM T ORDER BY ID", none, keep(first));
+    ASSERT_TRUE(first->Next());
+    EXPECT_EQ(count(), kRows + 1);
+    rest(*first);
+    exec(*two.b, "INSERT INTO T VALUES (100, 'b')");
+    second = a->Query("SELECT ID FROM T ORDER BY ID", none, keep(second));
+    ASSERT_TRUE(second->Next());
+    exec(*two.b, "INSERT INTO T VALUES (101, 'b')");
+    EXPECT_EQ(count(), kRows + 3);
+    EXPECT_EQ(kept, ids(2, kRows) + "99 100 ") << "as it started";
   }
 }
 

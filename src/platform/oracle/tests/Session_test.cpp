@@ -1,14 +1,17 @@
 // Session_test.cpp - the session's connection, binds, types and transactions.
 #include "platform/oracle/Session.h"
 
+#include "platform/oracle/Routine.h"
 #include "platform/oracle/Sandbox.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +78,22 @@ TEST(Session, BindsByNameInAnyCaseAndUnboundIsNull) {
   EXPECT_EQ(c->Value(1).AsString(), "abc");
   EXPECT_TRUE(c->Value(2).IsNull());
   EXPECT_FALSE(c->Next());
+
+  // Many parameters and binds: names alike in length and ends, accents in any
+  // case, a name bound twice (the first counts), one left unbound.
+  Binds many;
+  for (const char* n : {"ab1b", "AB2B", "ab3b", "AB4B", "ação", "x", "Ab1B", "código_a", "CÓDIGO_B"})
+    many.push_back({n, Variant(std::string(n))});
+  auto m = s->Query("SELECT :AB1B, :ab2b, :aB3B, :ab4b, :AÇÃO, :X, :Código_A, :código_b, :ab5b, :ab1b FROM DUAL", many);
+  ASSERT_TRUE(m->Next());
+  const char* const expected[] = {"ab1b", "AB2B", "ab3b", "AB4B", "ação", "x", "código_a", "CÓDIGO_B", nullptr, "ab1b"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    if (expected[i])
+      EXPECT_EQ(m->Value(i).AsString(), expected[i]);
+    else
+      EXPECT_TRUE(m->Value(i).IsNull());
+  }
 }
 
 // Column names come back in the locale's capitals, and a name with accents
@@ -336,6 +355,74 @@ TEST(Session, FloorsOfNumbersTakenUnderAnotherSessionsLockReachTheFile) {
   auto c = Session::Open(path);
   EXPECT_GT(scalar(*c, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(), last);
   c.reset();
+  removeDb(path);
+}
+
+// A number taken outside a transaction, by itself or inside a read, and
+// written in each way a session commits: its floor is in the file, as
+// another connection reads it, once the row is.
+TEST(Session, FloorsOfNumbersTakenOutsideATransactionAreCommittedWithTheirRows) {
+  const std::string path = tempDb("piso_fora");
+  Binds none;
+  auto s = Session::Open(path);
+  s->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO", none);
+  s->Execute("CREATE TABLE TALVO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY)", none);
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto floorInFile = [&] {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file, "SELECT MAX(NEXT_VALUE) FROM ORA__SEQUENCES", -1, &st, nullptr);
+    const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return v;
+  };
+  auto next = [&](Session& on) { return scalar(on, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(); };
+  std::int64_t written = 0;
+  auto insert = [&](Session& on, std::int64_t id) {
+    Binds v{{"id", Variant(id)}};
+    on.Execute("INSERT INTO TALVO_FIN.TITULO (ID) VALUES (:id)", v);
+    written = id;
+  };
+  // Taken and written by a routine called from a query: a write inside a read.
+  Routine grava;
+  grava.name = "TALVO_FIN.PKG_TESTE.GRAVA";
+  grava.body = [&](Session& on, Args&) {
+    insert(on, next(on));
+    return Variant(1);
+  };
+  s->Register(grava);
+  const struct {
+    const char* how;
+    std::function<void()> write;
+  } cases[] = {
+      {"autocommit", [&] { insert(*s, next(*s)); }},
+      {"transaction",
+       [&] {
+         const std::int64_t id = next(*s);
+         s->StartTransaction();
+         insert(*s, id);
+         s->Commit();
+       }},
+      {"savepoint",
+       [&] {
+         const std::int64_t id = next(*s);
+         s->Savepoint("SP_PISO");
+         insert(*s, id);
+         s->ReleaseSavepoint("SP_PISO");
+       }},
+      {"routine", [&] { EXPECT_EQ(scalar(*s, "SELECT TALVO_FIN.PKG_TESTE.GRAVA() FROM DUAL").AsInt64(), 1); }},
+      {"in the statement", [&] {
+         s->Execute("INSERT INTO TALVO_FIN.TITULO (ID) VALUES (TALVO_FIN.SQ_TITULO.NEXTVAL)", none);
+         written = scalar(*s, "SELECT MAX(ID) FROM TALVO_FIN.TITULO").AsInt64();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.write();
+    EXPECT_GT(floorInFile(), written) << "a row committed without the floor of its number";
+  }
+  sqlite3_close(file);
+  s.reset();
   removeDb(path);
 }
 
