@@ -16,6 +16,8 @@
 #include "platform/oracle/Lexer.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <map>
+
 namespace core {
 
 using platform::Variant;
@@ -92,10 +94,35 @@ std::unique_ptr<TParams> BuscaRegistro(std::string_view Tabela, std::string_view
   return r;
 }
 
+namespace {
+
+struct Mantidas {
+  int escopos = 0;
+  std::map<std::string, Variant, std::less<>> valores;
+};
+
+Mantidas& mantidas() {
+  thread_local Mantidas m;
+  return m;
+}
+
+}  // namespace
+
+ConfiguracaoMantida::ConfiguracaoMantida() { ++mantidas().escopos; }
+
+ConfiguracaoMantida::~ConfiguracaoMantida() {
+  Mantidas& m = mantidas();
+  if (--m.escopos == 0) m.valores.clear();
+}
+
 Variant BuscaConfiguracao(std::string_view Coluna) {
+  Mantidas& m = mantidas();
+  if (m.escopos > 0)
+    if (auto it = m.valores.find(Coluna); it != m.valores.end()) return it->second;
   auto q = abre("SELECT " + str(Coluna) + " FROM TALVO.CONFIG_TALVO");
-  if (q->IsEmpty()) return Variant::Null();
-  return q->FieldByName(Coluna).Value();
+  Variant v = q->IsEmpty() ? Variant::Null() : q->FieldByName(Coluna).Value();
+  if (m.escopos > 0) m.valores.emplace(str(Coluna), v);
+  return v;
 }
 
 Variant BuscaEmpresaAtual() {

@@ -46,6 +46,16 @@ std::unique_ptr<platform::db::TParams> BuscaRegistro(std::string_view Tabela,
                                                      const platform::Variant& Chave);
 /// Null when the configuration table has no row.
 platform::Variant BuscaConfiguracao(std::string_view Coluna);
+/// While one lives (they nest), BuscaConfiguracao reads each column once and
+/// hands the value read to every later call: for a save or a field change that
+/// asks the same configuration over and over, which nothing of it writes.
+class ConfiguracaoMantida {
+ public:
+  ConfiguracaoMantida();
+  ~ConfiguracaoMantida();
+  ConfiguracaoMantida(const ConfiguracaoMantida&) = delete;
+  ConfiguracaoMantida& operator=(const ConfiguracaoMantida&) = delete;
+};
 /// Integer variant; 0 when the session has no company.
 platform::Variant BuscaEmpresaAtual();
 platform::TDateTime BuscaDataServidor();

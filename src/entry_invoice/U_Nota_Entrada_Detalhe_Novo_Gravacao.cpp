@@ -74,6 +74,7 @@ void TF_Nota_Entrada_Detalhe_Novo::montaFechamento() {
 // ---- the save ---------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Novo::Grava() {
+  const core::ConfiguracaoMantida mantida;
   integrations::LogAposTransacao log;
   TF_DetailGrid2::Grava();
 }

@@ -321,6 +321,7 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Item_EntradaAfterPost(TDataSet& ds) {
 }
 
 void TF_Nota_Entrada_Detalhe_Novo::GravaItemPostado() {
+  const core::ConfiguracaoMantida mantida;
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   auto* editor = EditorItemNota();
   // 2.

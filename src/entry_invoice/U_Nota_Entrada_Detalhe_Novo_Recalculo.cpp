@@ -48,6 +48,7 @@ std::unique_ptr<TQuery> consulta(const std::string& sql,
 }  // namespace
 
 void TF_Nota_Entrada_Detalhe_Novo::RecalculaImpostoItens() {
+  const core::ConfiguracaoMantida mantida;
   TQuery& nota = *m_lista->Q_Nota_Entrada;
   // 1.
   if (new_despesas_acessorias > 0 && new_total_produtos == 0 && numero(nota.FieldByName("VALOR_SERVICO")) == 0) {

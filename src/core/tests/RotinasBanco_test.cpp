@@ -71,6 +71,25 @@ TEST_F(Rotinas, BuscaConfiguracaoLinhaEAusencia) {
   EXPECT_THROW(BuscaConfiguracao("COLUNA_INEXISTENTE"), std::exception);
 }
 
+// Inside a scope a column is read once; a failed read keeps nothing; the last scope's end reads again.
+TEST_F(Rotinas, ConfiguracaoMantidaLeUmaVezPorEscopo) {
+  Exec("INSERT INTO TALVO.CONFIG_TALVO (ATIVA_NOTA_ENTRADA_UNIFICADA, ATIVA_LOG_AUDITORIA) VALUES (1, 0)");
+  {
+    ConfiguracaoMantida fora;
+    EXPECT_EQ(BuscaConfiguracao("ATIVA_NOTA_ENTRADA_UNIFICADA").AsInteger(), 1);
+    Exec("UPDATE TALVO.CONFIG_TALVO SET ATIVA_NOTA_ENTRADA_UNIFICADA = 2, ATIVA_LOG_AUDITORIA = 1");
+    {
+      ConfiguracaoMantida dentro;
+      EXPECT_EQ(BuscaConfiguracao("ATIVA_NOTA_ENTRADA_UNIFICADA").AsInteger(), 1);
+      EXPECT_EQ(BuscaConfiguracao("ATIVA_LOG_AUDITORIA").AsInteger(), 1);  // not read before: read now
+      EXPECT_THROW(BuscaConfiguracao("COLUNA_INEXISTENTE"), std::exception);
+      EXPECT_THROW(BuscaConfiguracao("COLUNA_INEXISTENTE"), std::exception);
+    }
+    EXPECT_EQ(BuscaConfiguracao("ATIVA_NOTA_ENTRADA_UNIFICADA").AsInteger(), 1);  // the outer scope still holds
+  }
+  EXPECT_EQ(BuscaConfiguracao("ATIVA_NOTA_ENTRADA_UNIFICADA").AsInteger(), 2);
+}
+
 TEST_F(Rotinas, EmpresaUsuarioEDataDoServidor) {
   EXPECT_EQ(BuscaEmpresaAtual().AsInteger(), 0);  // no company set on the session
   Exec("BEGIN TALVO.PKG_TALVO.SET_EMPRESA(7); END;");

@@ -491,9 +491,14 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormCreate(TObject* Sender) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
+  const Impl::Acao acao(*d);
   assert(MainTable && "the editor is entered through NovoRegistro or AlteraRegistro");
   d->naMostra = true;
   platform::UndoGuard mostrada([this] { d->naMostra = false; });
+  d->formasDifal.clear();
+  d->devolucoes.clear();
+  d->elos.clear();
+  d->modosAutomaticos.clear();
   if (Nota.Atualiza) Nota.Atualiza(Nota);
   if (Nota.Itens && d->ligado != &Nota.Itens->DS_Item_Entrada) LigaItens(*Nota.Itens);
   TQuery& item = *MainTable;
@@ -787,6 +792,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
 // ---- save, new, exit, close -------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::B_GravaClick(TObject* Sender) {
+  const Impl::Acao acao(*d);
   Valor_Total(Sender);
   Valor_Unitario(Sender);
   if (Nota.ReabreTotalCusto) Nota.ReabreTotalCusto();
@@ -801,6 +807,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::B_GravaClick(TObject* Sender) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::B_NovoClick(TObject* Sender) {
+  const Impl::Acao acao(*d);
   Novo = true;
   try {
     TF_DetailGrid2::B_NovoClick(Sender);

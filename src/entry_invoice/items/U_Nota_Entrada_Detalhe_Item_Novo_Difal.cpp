@@ -92,11 +92,19 @@ std::string TF_Nota_Entrada_Detalhe_Item_Novo::formaCalculoDifal() {
   // An invoice whose category asks for an occurrence bulletin keeps the stored form.
   if (Nota.solicita_boletim_ocorrencia == 1) return item.FieldByName("FORMA_CALCULO_DIFAL").AsString();
   auto fi = [&](const char* c) { return Numero(item.FieldByName(c).Value()); };
-  return BuscaFormaCalculoDifal(item.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").AsString(), hs("UF_CLIENTE_FORNECEDOR"),
-                                hs("UF_EMPRESA"), h("CODIGO_FORNECEDOR"), fi("CODIGO_MATERIAL"),
-                                h("SEQUENCIAL_CATEGORIA_ENTRADA"), h("NATUREZA_ESTABELECIMENTO"), h("ENQUADRAMENTO"),
-                                fi("ID_CLASSIFICACAO_FISCAL"), fi("CODIGO_NATUREZA_OPERACAO"),
-                                cabecalho().FieldByName("DATA_ENTRADA").AsDateTime());
+  const std::string cst = item.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").AsString(),
+                    origem = hs("UF_CLIENTE_FORNECEDOR"), destino = hs("UF_EMPRESA");
+  const double numeros[] = {h("CODIGO_FORNECEDOR"),        fi("CODIGO_MATERIAL"),
+                            h("SEQUENCIAL_CATEGORIA_ENTRADA"), h("NATUREZA_ESTABELECIMENTO"),
+                            h("ENQUADRAMENTO"),            fi("ID_CLASSIFICACAO_FISCAL"),
+                            fi("CODIGO_NATUREZA_OPERACAO"), cabecalho().FieldByName("DATA_ENTRADA").AsDateTime()};
+  std::string chave = cst + '\x1f' + origem + '\x1f' + destino;
+  for (double n : numeros) chave.append(reinterpret_cast<const char*>(&n), sizeof n);
+  if (auto it = d->formasDifal.find(chave); it != d->formasDifal.end()) return it->second;
+  std::string forma = BuscaFormaCalculoDifal(cst, origem, destino, numeros[0], numeros[1], numeros[2], numeros[3],
+                                             numeros[4], numeros[5], numeros[6], numeros[7]);
+  d->formasDifal.emplace(std::move(chave), forma);
+  return forma;
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::CalculaDifalItem() {

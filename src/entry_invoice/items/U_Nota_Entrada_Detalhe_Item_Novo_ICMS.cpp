@@ -340,6 +340,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit20Enter(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit20Exit(TObject* Sender) {
+  const Impl::Acao acao(*d);
   if (!MainTable || !MainTable->Active()) return;
   TQuery& item = *MainTable;
   const bool emEdicao = editando();

@@ -229,6 +229,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::montaImpostos() {
 // ---- situation exits -------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit38Exit(TObject*) {
+  const Impl::Acao acao(*d);
   if (!editando()) return;
   TField& sit = MainTable->FieldByName("SITUACAO_TRIBUTARIA_IPI");
   sitTribIPINew = sit.AsString();
@@ -251,6 +252,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit38Exit(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit51Exit(TObject*) {
+  const Impl::Acao acao(*d);
   if (!editando()) return;
   TQuery& item = *MainTable;
   if (DBEditSitPIS->Text().empty()) {

@@ -138,13 +138,21 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::mostraImpostos() {
 // ---- the mode ---------------------------------------------------------------------------------
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::decideImpostoAutomatico() {
-  const double devolucao = Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(DEVOLUCAO, 0)",
-                                                        "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                                        Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))));
+  // Read once per category while the item is shown: every tax exit asks it again.
+  const double categoria = h("SEQUENCIAL_CATEGORIA_ENTRADA");
+  auto modo = d->modosAutomaticos.find(categoria);
+  if (modo == d->modosAutomaticos.end()) {
+    Impl::ModoAutomatico m;
+    m.automatico = Numero(core::BuscaValorCampo("TALVO_MAT.CATEGORIA_NOTA_ENTRADA", "NVL(DEVOLUCAO, 0)",
+                                                "SEQUENCIAL_CATEGORIA_ENTRADA", "", Variant(categoria))) == 0 &&
+                   ImpostoEntradaAutomatico();
+    if (m.automatico) m.inicio = InicioImpostoEntradaAutomatico();
+    modo = d->modosAutomaticos.emplace(categoria, m).first;
+  }
   vImpostoEntradaAutomatico = false;
   btnVisualizaRegrasImpostos->SetVisible(false);
-  if (devolucao != 0 || !ImpostoEntradaAutomatico()) return;
-  const Variant inicio = InicioImpostoEntradaAutomatico();
+  if (!modo->second.automatico) return;
+  const Variant& inicio = modo->second.inicio;
   vDataImpostoEntradaAutomatico = inicio.IsClear() ? 0 : inicio.AsDateTime();
   TField* data = cabecalho().FindField("DATA_ENTRADA");
   const platform::TDateTime entrada = data && !data->IsNull() ? data->AsDateTime() : 0;
@@ -165,6 +173,7 @@ std::string TF_Nota_Entrada_Detalhe_Item_Novo::BuscaSituacaoMaterial(const std::
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::entradaMaterial() {
+  const Impl::Acao acao(*d);
   if (!MainTable || !MainTable->Active()) return;
   TQuery& item = *MainTable;
   auto fld = [&](const char* c) -> TField& { return item.FieldByName(c); };

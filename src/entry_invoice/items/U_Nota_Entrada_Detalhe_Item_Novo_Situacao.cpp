@@ -38,12 +38,6 @@ void estado(TControl& c, bool on) {
   c.SetColor(on ? clWindow : clInactiveBorder);
 }
 
-/// What the three situation tables say of the item's situations; a situation without a row is type 0.
-struct Situacoes {
-  int tipoICMS = 0, substituicao = 0, tipoReducao = 0, diferimento = 0, tipoIPI = 0, tipoPisCofins = 0,
-      incideCustoMedio = 0;
-};
-
 /// q reopened on one text parameter.
 TQuery& Reabre(TQuery& q, const char* parametro, const std::string& valor) {
   q.Close();
@@ -188,6 +182,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
     bool /*pergunta*/, bool atualiza_base, bool atualiza_valor_imposto, bool atualiza_base_ipi,
     bool atualiza_valor_ipi, bool atualiza_base_pis_cofins, bool atualiza_base_iss, bool atualiza_valor_pis,
     bool atualiza_valor_cofins, bool atualiza_valor_iss, bool atualiza_valor_desoneracao) {
+  const Impl::Acao acao(*d);
   // 1
   if (!executaVerificaSituacao || !MainTable || hs("SITUACAO") == "F") return;
   TQuery& item = *MainTable;
@@ -208,8 +203,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
                               fld("CODIGO_SITUACAO_TRIBUTARIA").AsString() == "090";
   const double aliquotaMantida = mantemAliquota ? aliq_New : 0;
   // 3, 4
-  Situacoes s;
-  {
+  Impl::LidasNaAcao& lidas = d->lidasNaAcao;
+  const std::string chave = situacao_icms + '\x1f' + situacao_ipi + '\x1f' + situacao_pis_cofins;
+  auto sit = lidas.situacoes.find(chave);
+  if (sit == lidas.situacoes.end()) {
+    Impl::Situacoes s;
     TQuery& st = Reabre(d->situacaoICMS, "SITUACAO_ICMS", situacao_icms);
     s.tipoICMS = inteiro(st, "CODIGO_TIPO_TRIBUTACAO");
     s.substituicao = inteiro(st, "SUBSTITUICAO_TRIBUTARIA");
@@ -219,14 +217,21 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
     TQuery& pc = Reabre(d->situacaoPisCofins, "SITUACAO_PIS_COFINS", situacao_pis_cofins);
     s.tipoPisCofins = inteiro(pc, "CODIGO_TIPO_TRIBUTACAO");
     s.incideCustoMedio = inteiro(pc, "INCIDE_CUSTO_MEDIO");
+    sit = lidas.situacoes.emplace(chave, s).first;
   }
+  const Impl::Situacoes s = sit->second;
   std::string natureza;
   if (!fld("CODIGO_NATUREZA_OPERACAO").IsNull()) {
-    TQuery& q = d->tipoNatureza;
-    q.Close();
-    q.ParamByName("CODIGO_NATUREZA_OPERACAO").SetValue(fld("CODIGO_NATUREZA_OPERACAO").Value());
-    q.Open();
-    if (!q.Eof()) natureza = q.FieldByName("TIPO_NATUREZA").AsString();
+    const std::string cfop = fld("CODIGO_NATUREZA_OPERACAO").AsString();
+    auto nat = lidas.naturezas.find(cfop);
+    if (nat == lidas.naturezas.end()) {
+      TQuery& q = d->tipoNatureza;
+      q.Close();
+      q.ParamByName("CODIGO_NATUREZA_OPERACAO").SetValue(fld("CODIGO_NATUREZA_OPERACAO").Value());
+      q.Open();
+      nat = lidas.naturezas.emplace(cfop, q.Eof() ? std::string() : q.FieldByName("TIPO_NATUREZA").AsString()).first;
+    }
+    natureza = nat->second;
   }
   const bool fe = natureza == "FE";
   // 5, 6
@@ -424,11 +429,17 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::CBICMSSTClick(TObject*) { creditoClick(*
 // ---- base, ICMS on the NF-e, PIS/COFINS deduction ---------------------------------------------------
 
 bool TF_Nota_Entrada_Detalhe_Item_Novo::BuscaBaseICMS() {
+  const Variant nota = MainTable->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value();
+  const double chave = item_editor::Numero(nota);
+  if (d->acoes > 0)
+    if (auto it = d->lidasNaAcao.buscaBase.find(chave); it != d->lidasNaAcao.buscaBase.end()) return it->second;
   TQuery& q = d->buscaBaseICMS;
   q.Close();
-  q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetValue(MainTable->FieldByName("SEQUENCIAL_NOTA_ENTRADA").Value());
+  q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetValue(nota);
   q.Open();
-  return inteiro(q, "BUSCA_BASE_ICMS") == 1;
+  const bool busca = inteiro(q, "BUSCA_BASE_ICMS") == 1;
+  if (d->acoes > 0) d->lidasNaAcao.buscaBase.emplace(chave, busca);
+  return busca;
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::HabilitaICMSDestacadoNfe(int TipoTributacao) {
@@ -451,11 +462,17 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::HabilitaICMSDestacadoNfe(int TipoTributa
 }
 
 bool TF_Nota_Entrada_Detalhe_Item_Novo::liminarICMSBasePis() {
+  const Variant fornecedor = cabecalho().FieldByName("CODIGO_FORNECEDOR").Value();
+  const double chave = item_editor::Numero(fornecedor);
+  if (d->acoes > 0)
+    if (auto it = d->lidasNaAcao.liminares.find(chave); it != d->lidasNaAcao.liminares.end()) return it->second;
   TQuery& q = d->liminar;
   q.Close();
-  q.ParamByName("CODIGO_FORNECEDOR").SetValue(cabecalho().FieldByName("CODIGO_FORNECEDOR").Value());
+  q.ParamByName("CODIGO_FORNECEDOR").SetValue(fornecedor);
   q.Open();
-  return inteiro(q, "LIMINAR") == 1;
+  const bool liminar = inteiro(q, "LIMINAR") == 1;
+  if (d->acoes > 0) d->lidasNaAcao.liminares.emplace(chave, liminar);
+  return liminar;
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DeduzICMSBasePisCofins(double VM, double E, double D, double F) {

@@ -123,14 +123,35 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
   const double propria = h("SEQUENCIAL_NOTA_ENTRADA");
   Elo e{propria, h("CODIGO_EMPRESA"), 0, 0};
   if (e.chave != 0) {
-    item_editor::Reabre(d->devolucao, {{"SEQUENCIAL_CATEGORIA_ENTRADA", Variant(h("SEQUENCIAL_CATEGORIA_ENTRADA"))}});
-    e.devolucao = static_cast<int>(numero(d->devolucao, "DEVOLUCAO"));
+    // The field changes of one item cost it again and again: its category and its invoice's chain are read once.
+    const double categoria = h("SEQUENCIAL_CATEGORIA_ENTRADA");
+    auto it = d->devolucoes.find(categoria);
+    if (it == d->devolucoes.end()) {
+      item_editor::Reabre(d->devolucao, {{"SEQUENCIAL_CATEGORIA_ENTRADA", Variant(categoria)}});
+      it = d->devolucoes.emplace(categoria, static_cast<int>(numero(d->devolucao, "DEVOLUCAO"))).first;
+    }
+    e.devolucao = it->second;
   }
   e.parte = e.devolucao != 0 ? h("CODIGO_CLIENTE") : h("CODIGO_FORNECEDOR");
+  auto elo = [this](TQuery& q, Elo& p) {
+    const double chave[] = {p.chave, p.empresa, double(p.devolucao), p.parte};
+    std::string k(1, &q == Q_NF_Complementar ? 'C' : 'O');
+    k.append(reinterpret_cast<const char*>(chave), sizeof chave);
+    auto it = d->elos.find(k);
+    if (it == d->elos.end()) {
+      std::optional<std::array<double, 4>> lido;
+      if (proximo(q, p)) lido = std::array<double, 4>{p.chave, p.empresa, p.parte, double(p.devolucao)};
+      it = d->elos.emplace(std::move(k), lido).first;
+    }
+    if (!it->second) return false;
+    const auto& [c, emp, parte, dev] = *it->second;
+    p = Elo{c, emp, parte, static_cast<int>(dev)};
+    return true;
+  };
 
   // Forward to the last complement; a chain that comes back stops on its last new invoice.
   std::set<double> vistas{e.chave};
-  for (Elo p = e; proximo(*Q_NF_Complementar, p) && vistas.insert(p.chave).second;) e = p;
+  for (Elo p = e; elo(*Q_NF_Complementar, p) && vistas.insert(p.chave).second;) e = p;
 
   // Backward, summing each invoice once.
   const double material = f("CODIGO_MATERIAL");
@@ -159,7 +180,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
       total = Arredonda2(total + CalculaCustoItemNota(linhaDe(item)));
     }
     Elo origem = e;
-    if (!proximo(*Q_NF_Origem, origem) || custeadas.count(origem.chave)) break;
+    if (!elo(*Q_NF_Origem, origem) || custeadas.count(origem.chave)) break;
     e = origem;
   }
   if (quantidade == 0) quantidade = 1;
@@ -197,6 +218,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::libera(TObject*, bool comDesoneracao) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::saidaValor(TDBEdit& edit, double& novo, double antigo, bool soIPI) {
+  const Impl::Acao acao(*d);
   if (!edit.Enabled() || edit.ReadOnly() || !editando()) return;
   auto valor = [&] { return edit.Field() ? f(edit.DataField().c_str()) : 0; };
   if (&edit == DBEdit19) {
@@ -253,6 +275,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit13Enter(TObject*) {
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::DBEdit13Exit(TObject* Sender) {
+  const Impl::Acao acao(*d);
   if (!DBEdit13->Enabled() || DBEdit13->ReadOnly() || !editando()) return;
   TQuery& item = *MainTable;
   if (vCalculaQtdeEstoque) {

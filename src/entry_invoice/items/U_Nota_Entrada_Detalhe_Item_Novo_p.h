@@ -3,12 +3,16 @@
 // builders. For U_Nota_Entrada_Detalhe_Item_Novo*.cpp only.
 #pragma once
 
+#include "core/RotinasBanco.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <array>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,42 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   /// the unit cost's own recalculation after the taxes (their change handlers nest a recalculation).
   bool naMostra = false;
   int recalculos = 0;
+  /// Lookups the field changes of one shown item repeat over the same inputs (the DIFAL calculation form,
+  /// the category's return flag, the complement chain of the invoice, the automatic tax mode), by their
+  /// inputs; dropped at every show.
+  std::map<std::string, std::string> formasDifal;
+  std::map<double, int> devolucoes;
+  std::map<std::string, std::optional<std::array<double, 4>>> elos;
+  /// The automatic tax mode of a category: its return flag 0 and the configuration's switch, and its start.
+  struct ModoAutomatico {
+    bool automatico = false;
+    platform::Variant inicio;
+  };
+  std::map<double, ModoAutomatico> modosAutomaticos;
+  /// One user action (a handler and all it calls; they nest): the configuration and the tax state's
+  /// lookups are read once in it, and forgotten when the outermost one ends.
+  int acoes = 0;
+  struct Acao {
+    explicit Acao(Impl& impl) : d(impl) { ++d.acoes; }
+    ~Acao() {
+      if (--d.acoes == 0) d.lidasNaAcao = {};
+    }
+    Acao(const Acao&) = delete;
+    Acao& operator=(const Acao&) = delete;
+    Impl& d;
+    core::ConfiguracaoMantida configuracao;
+  };
+  /// What the three situation tables say of a set of situations (a situation without a row is type 0).
+  struct Situacoes {
+    int tipoICMS = 0, substituicao = 0, tipoReducao = 0, diferimento = 0, tipoIPI = 0, tipoPisCofins = 0,
+        incideCustoMedio = 0;
+  };
+  struct LidasNaAcao {
+    std::map<std::string, Situacoes> situacoes;  ///< by the ICMS, IPI and PIS/COFINS situations
+    std::map<std::string, std::string> naturezas;  ///< TIPO_NATUREZA by CFOP
+    std::map<double, bool> buscaBase;    ///< BUSCA_BASE_ICMS by invoice
+    std::map<double, bool> liminares;    ///< the supplier's injunction by supplier
+  } lidasNaAcao;
   /// The sum the footer last warned about: one warning per change of the sum.
   std::optional<double> somaAvisada;
   // asset locations (general) and the series and plates of the asset units
