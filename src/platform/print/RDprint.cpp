@@ -209,6 +209,12 @@ void paraCadaTrecho(const TLinhaMatricial& linha, F&& f) {
   while (usadas > estilizadas && bytes[usadas - 1] == ' ') --usadas;
   while (usadas > 0 && vazia(usadas - 1)) --usadas;
   for (std::size_t c = 0; c < usadas;) {
+    if (c >= estilizadas) {
+      // no style from here on: one run from the next character to the last one
+      while (bytes[c] == ' ') ++c;
+      f(c, usadas, TFonte(0));
+      return;
+    }
     if (vazia(c)) {
       ++c;
       continue;
@@ -410,9 +416,11 @@ void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte esti
   if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     // one cell a byte: copied in as it stands
     const std::size_t ate = k + texto.size();
-    if (m_bytes.size() < ate) m_bytes.resize(ate, ' ');
+    // grown to its storage (a line taken over from a job done has room for one of its lines), else
+    // by half again: a line written left to right is not grown at every text
+    if (m_bytes.size() < ate) m_bytes.resize(std::max({ate, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
     std::memcpy(m_bytes.data() + k, texto.data(), texto.size());
-    estiliza(k, ate, estilos);
+    if (estilos != 0 || !m_estilos.empty()) estiliza(k, ate, estilos);
     if (!m_largos.empty()) tiraLargos(k, ate);
     return;
   }
@@ -473,6 +481,7 @@ void TRDprint::Abrir() {
   Cancelar();
   d->aberto = true;
   d->paginas.assign(1, {});
+  d->paginas.back().linhas.reserve(std::size_t(std::clamp(TamanhoQteLinhas, 1, 256)));
 }
 
 void TRDprint::Imp(int linha, int coluna, std::string_view texto) { ImpF(linha, coluna, texto, 0); }
@@ -496,7 +505,7 @@ void TRDprint::ImpF(int linha, int coluna, std::string_view texto, TFonte estilo
 
 void TRDprint::Novapagina() {
   if (!d->aberto) throw EPrintError("A impressão não foi aberta.");
-  d->paginas.emplace_back();
+  d->paginas.emplace_back().linhas.reserve(std::size_t(std::clamp(TamanhoQteLinhas, 1, 256)));
 }
 
 bool TRDprint::Setup() {
