@@ -129,10 +129,21 @@ char codigoPonto(char32_t p) {
 
 bool imprimivel(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
+/// True when the 8 bytes from `p` are all printable ASCII (none below 0x20, none from 0x7F up).
+bool oitoImprimiveis(const char* p) {
+  constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const std::uint64_t abaixo = (w - kUns * 0x20) & ~w & kAltos;  // a byte below 0x20
+  const std::uint64_t acima = ((w + kUns * 0x01) | w) & kAltos;  // a byte from 0x7F up
+  return (abaixo | acima) == 0;
+}
+
 void acrescentaCodigo(std::string& r, std::string_view texto) {
   for (std::size_t i = 0; i < texto.size();) {
     // printable ASCII goes as it stands, a stretch at a time
     std::size_t fim = i;
+    while (fim + 8 <= texto.size() && oitoImprimiveis(texto.data() + fim)) fim += 8;
     while (fim < texto.size() && imprimivel(static_cast<unsigned char>(texto[fim]))) ++fim;
     r.append(texto, i, fim - i);
     i = fim;
@@ -144,14 +155,16 @@ void acrescentaCodigo(std::string& r, std::string_view texto) {
 void textoDasCelulas(std::string& texto, const TLinhaMatricial& linha, std::size_t de, std::size_t ate) {
   const std::string_view bytes = linha.Bytes();
   texto.clear();
-  for (std::size_t k = de; k < ate;) {
-    // ASCII cells a stretch at a time
-    std::size_t fim = k;
-    while (fim < ate && static_cast<unsigned char>(bytes[fim]) < 0x80) ++fim;
-    texto.append(bytes, k, fim - k);
-    if (fim < ate) acrescentaUtf8(texto, linha.Celula(fim).ponto);
-    k = fim + 1;
+  // ASCII cells a stretch at a time, up to the next cell past ASCII
+  std::size_t k = de;
+  for (const auto& [coluna, ponto] : linha.Largos()) {
+    if (coluna < k) continue;
+    if (coluna >= ate) break;
+    texto.append(bytes, k, coluna - k);
+    acrescentaUtf8(texto, ponto);
+    k = coluna + 1;
   }
+  texto.append(bytes, k, ate - k);
 }
 
 std::string passo(TTamanhoFonte f) {

@@ -83,6 +83,8 @@ class TLinhaMatricial {
   std::string_view Bytes() const { return m_bytes; }
   /// The styles of a cell (none past the styled ones).
   TFonte Estilo(std::size_t k) const { return k < m_estilos.size() ? m_estilos[k] : TFonte(0); }
+  /// The cells past ASCII (their bytes kLargo) with their characters, by cell.
+  const std::vector<std::pair<std::uint32_t, char32_t>>& Largos() const { return m_largos; }
   /// How many leading cells may carry a style; none from there on.
   std::size_t Estilizadas() const { return m_estilos.size(); }
 
