@@ -9,8 +9,10 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -706,12 +708,45 @@ std::string applyPlainMask(const MaskShape& m, Decimal& d, bool withSign, const 
   return out;
 }
 
+// A mask as scanned: its shape and plainMask's answer.
+struct ScannedMask {
+  std::string text;
+  std::uint32_t key = 0;  // maskKey of the text; 0: an empty slot
+  MaskShape shape;
+  int suffix = -1;
+};
+
+// Length and three characters of a mask, never 0: most masks differ in it, so few are compared whole.
+std::uint32_t maskKey(std::string_view f) {
+  if (f.empty()) return 1;
+  return std::uint32_t(f.size() & 0xFF) << 24 | std::uint32_t(static_cast<unsigned char>(f[0])) << 16 |
+         std::uint32_t(static_cast<unsigned char>(f[f.size() / 2])) << 8 |
+         std::uint32_t(static_cast<unsigned char>(f.back()));
+}
+
+// The masks last scanned on this thread: a report formats the same few masks over and over.
+const ScannedMask& scannedMask(std::string_view f) {
+  thread_local std::array<ScannedMask, 8> masks;
+  thread_local std::size_t next = 0;
+  const std::uint32_t key = maskKey(f);
+  for (const ScannedMask& m : masks)
+    if (m.key == key && m.text == f) return m;
+  ScannedMask& m = masks[next];
+  next = (next + 1) % masks.size();
+  m.key = key;
+  m.text.assign(f);
+  m.shape = scanMask(f);
+  m.suffix = plainMask(f);
+  return m;
+}
+
 std::string applyMask(std::string_view f, long double value, bool withSign) {
   const TFormatSettings& fs = settingsObject();
-  const MaskShape m = scanMask(f);
+  const ScannedMask& scanned = scannedMask(f);
+  const MaskShape m = scanned.shape;
   Decimal d = toDecimal(value, 18);
   if (!m.scientific && d.exponent <= 18)
-    if (const int sufixo = plainMask(f); sufixo >= 0)
+    if (const int sufixo = scanned.suffix; sufixo >= 0)
       return applyPlainMask(m, d, withSign, fs, f.substr(f.size() - std::size_t(sufixo)));
   std::string intDigits, fracDigits, expText;
   if (m.scientific) {

@@ -216,10 +216,18 @@ std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
   // ASCII: a character a byte
   if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     return de - 1 < texto.size() ? std::string(texto.substr(de - 1, n)) : std::string();
-  const std::u32string cs = core::CodigosTexto(texto);
+  // a character's own bytes; a byte of no character as the character of its value
+  std::size_t i = 0;
+  for (std::size_t k = 1; k < de && i < texto.size(); ++k) i += core::LeCaractere(texto, i).tamanho;
   std::string r;
-  if (de < 1) de = 1;
-  for (std::size_t i = de - 1; i < cs.size() && i < de - 1 + n; ++i) core::AcrescentaCaractere(r, cs[i]);
+  for (std::size_t k = 0; k < n && i < texto.size(); ++k) {
+    const core::Caractere c = core::LeCaractere(texto, i);
+    if (c.tamanho == 1 && c.codigo >= 0x80)
+      core::AcrescentaCaractere(r, c.codigo);
+    else
+      r.append(texto, i, c.tamanho);
+    i += c.tamanho;
+  }
   return r;
 }
 
@@ -322,25 +330,42 @@ void ImprimeTotais(TRDprint& rd, const TQuery& q, int linha1, const std::array<i
   }
 }
 
-void ImprimeParte(TRDprint& rd, const TQuery& q, const TPosParte& p) {
-  auto imp = [&](TPos pos, const char* campo, bool mascara = false) {
-    if (pos.linha <= 0) return;
-    const std::string t = q.FieldByName(campo).AsString();
-    rd.Imp(pos.linha, pos.coluna, mascara ? MascaraDocumento(t) : t);
-  };
-  imp(p.nome, "RAZAO_SOCIAL_FORNECEDOR");
-  imp(p.documento, "CGC_FORNECEDOR", true);
-  imp(p.emissao, "DATA_EMISSAO");
-  imp(p.endereco, "ENDERECO_FORNECEDOR");
-  imp(p.bairro, "BAIRRO_FORNECEDOR");
-  imp(p.cep, "CEP_FORNECEDOR");
-  imp(p.entrada, "DATA_ENTRADA");
-  imp(p.cidade, "CIDADE_FORNECEDOR");
-  imp(p.fone, "FONE_FORNECEDOR");
-  imp(p.uf, "UF_FORNECEDOR");
-  imp(p.inscricao, "IE_FORNECEDOR");
-  imp(p.hora, "HORA_ENTRADA");
+namespace {
+
+struct CampoParte {
+  TPos TPosParte::*pos;
+  const char* campo;
+  bool mascara;
+};
+constexpr CampoParte kCamposParte[] = {
+    {&TPosParte::nome, "RAZAO_SOCIAL_FORNECEDOR", false}, {&TPosParte::documento, "CGC_FORNECEDOR", true},
+    {&TPosParte::emissao, "DATA_EMISSAO", false},         {&TPosParte::endereco, "ENDERECO_FORNECEDOR", false},
+    {&TPosParte::bairro, "BAIRRO_FORNECEDOR", false},     {&TPosParte::cep, "CEP_FORNECEDOR", false},
+    {&TPosParte::entrada, "DATA_ENTRADA", false},         {&TPosParte::cidade, "CIDADE_FORNECEDOR", false},
+    {&TPosParte::fone, "FONE_FORNECEDOR", false},         {&TPosParte::uf, "UF_FORNECEDOR", false},
+    {&TPosParte::inscricao, "IE_FORNECEDOR", false},      {&TPosParte::hora, "HORA_ENTRADA", false},
+};
+static_assert(std::size(kCamposParte) == std::tuple_size_v<decltype(TTextosParte::textos)>);
+
+}  // namespace
+
+TTextosParte TextosParte(const TQuery& q, const TPosParte& p) {
+  TTextosParte t;
+  for (std::size_t k = 0; k < std::size(kCamposParte); ++k) {
+    const CampoParte& c = kCamposParte[k];
+    if ((p.*c.pos).linha <= 0) continue;
+    const std::string texto = q.FieldByName(c.campo).AsString();
+    t.textos[k] = c.mascara ? MascaraDocumento(texto) : texto;
+  }
+  return t;
 }
+
+void ImprimeParte(TRDprint& rd, const TTextosParte& t, const TPosParte& p) {
+  for (std::size_t k = 0; k < std::size(kCamposParte); ++k)
+    if (const TPos pos = p.*kCamposParte[k].pos; pos.linha > 0) rd.Imp(pos.linha, pos.coluna, t.textos[k]);
+}
+
+void ImprimeParte(TRDprint& rd, const TQuery& q, const TPosParte& p) { ImprimeParte(rd, TextosParte(q, p), p); }
 
 void ImprimeTransporte(TRDprint& rd, const TQuery& q, const TPosTransporte& p) {
   Imp(rd, p.nome, campo(q, "RAZAO_SOCIAL_TRANSPORTADORA"));

@@ -175,6 +175,14 @@ void ImprimeTotais(TRDprint& rd, const platform::db::TQuery& q, int linha1, cons
                    int linha2, const std::array<int, 5>& colunas2);
 /// The party's block of the Common query (a field of a position of line 0 is not read).
 void ImprimeParte(TRDprint& rd, const platform::db::TQuery& q, const TPosParte& p);
+/// The texts of the party block read from the row once, for a block printed on every page (the
+/// fields of places not printed are not read).
+struct TTextosParte {
+  std::array<std::string, 12> textos;
+};
+TTextosParte TextosParte(const platform::db::TQuery& q, const TPosParte& p);
+/// The party block of texts read before, placed as ImprimeParte places them.
+void ImprimeParte(TRDprint& rd, const TTextosParte& t, const TPosParte& p);
 /// The carrier block of the Common query.
 void ImprimeTransporte(TRDprint& rd, const platform::db::TQuery& q, const TPosTransporte& p);
 

@@ -56,20 +56,31 @@ struct CamposItem {
 };
 
 struct Pagina {
+  Pagina(TRDprint& rd, const TQuery& q, const TMapaPaginado& m)
+      : rd(rd),
+        q(q),
+        m(m),
+        formulario(NumeroFormulario(numero(q, "NOTA_ENTRADA"))),
+        naturezaNome(Trecho(campo(q, "DESCRICAO_NATUREZA_OPERACAO"), 1, 40)),
+        naturezaCodigo(campo(q, "CODIGO_NATUREZA_OPERACAO")),
+        parte(TextosParte(q, m.parte)) {}
+
   TRDprint& rd;
   const TQuery& q;
   const TMapaPaginado& m;
+  // the head's texts, read once for every page of the invoice
+  const std::string formulario, naturezaNome, naturezaCodigo;
+  const TTextosParte parte;
   int linha = 0;
   int naPagina = 0;
 
   void cabecalho() {
-    const std::string formulario = NumeroFormulario(numero(q, "NOTA_ENTRADA"));
     Imp(rd, m.xx, "XX");
     impF(rd, m.formulario, formulario);
     impF(rd, m.formularioRodape, formulario);
-    impF(rd, m.naturezaNome, Trecho(campo(q, "DESCRICAO_NATUREZA_OPERACAO"), 1, 40));
-    Imp(rd, m.naturezaCodigo, campo(q, "CODIGO_NATUREZA_OPERACAO"));
-    ImprimeParte(rd, q, m.parte);
+    impF(rd, m.naturezaNome, naturezaNome);
+    Imp(rd, m.naturezaCodigo, naturezaCodigo);
+    ImprimeParte(rd, parte, m.parte);
     linha = m.primeiraLinha;
     naPagina = 0;
   }
@@ -97,7 +108,7 @@ struct Pagina {
   void ultimaPagina() {
     ImprimeTotais(rd, q, m.totaisLinha1, m.totaisColunas1, m.totaisLinha2, m.totaisColunas2);
     ImprimeTransporte(rd, q, m.transporte);
-    Imp(rd, m.numeroSimples, NumeroFormulario(numero(q, "NOTA_ENTRADA")));
+    Imp(rd, m.numeroSimples, formulario);
     Imp(rd, m.rodapeCliente, Trecho("Cliente: " + campo(q, "RAZAO_SOCIAL_FORNECEDOR"), 1, 60));
     Imp(rd, m.rodapeValor, "Valor Total: " + Dinheiro(numero(q, "VALOR_TOTAL")));
   }

@@ -139,26 +139,54 @@ struct Impressao {
   bool novo;
   std::string formulario;  ///< the form number as printed
 
+  /// The head's texts, read from the header row once for every page.
+  struct Cabecalho {
+    std::string natureza, codigoNatureza, cliente, documento, emissao, endereco, bairro, cep, cepTracado, entrada,
+        hora, cidade, fone, uf, inscricao;
+  };
+  std::optional<Cabecalho> lido;
+
+  const Cabecalho& textosCabecalho() {
+    if (lido) return *lido;
+    Cabecalho& c = lido.emplace();
+    c.natureza = Trecho(texto(cab, "DESCRICAO_NATUREZA_OPERACAO"), 1, 25);
+    c.codigoNatureza = texto(cab, "CODIGO_NATUREZA_OPERACAO");
+    c.cliente = texto(cab, "CODIGO_CLIENTE") + "- " + texto(cab, "RAZAO_SOCIAL_CLIENTE");
+    const std::string cnpj = propriedade ? texto(cab, "CNPJ_PROPRIEDADE") : std::string();
+    c.documento = !cnpj.empty() ? cnpj : texto(cab, "CGC_CLIENTE");
+    c.emissao = texto(cab, "DATA_EMISSAO");
+    c.endereco = texto(cab, "ENDERECO_CLIENTE");
+    c.bairro = semNull(texto(cab, "BAIRRO_CLIENTE"));
+    c.cep = texto(cab, "CEP_CLIENTE");
+    c.cepTracado = Trecho(c.cep, 1, 5) + "-" + Trecho(c.cep, 6, 3);
+    const std::string entrada = texto(cab, "DATA_ENTRADA");
+    c.entrada = Trecho(entrada, 1, 10);
+    c.hora = Trecho(entrada, 11, 20);
+    c.cidade = semNull(texto(cab, "CIDADE_CLIENTE"));
+    c.fone = texto(cab, "FONE_CLIENTE");
+    c.uf = semNull(texto(cab, "UF_CLIENTE"));
+    c.inscricao = texto(cab, "INSCRICAO_ESTADUAL_CLIENTE");
+    return c;
+  }
+
   void cabecalho(bool primeira) {
+    const Cabecalho& c = textosCabecalho();
     rd.Imp(3, 130, formulario);
     rd.Imp(3, 112, "X");
-    rd.Imp(8, 24, Trecho(texto(cab, "DESCRICAO_NATUREZA_OPERACAO"), 1, 25));
-    rd.Imp(8, 50, texto(cab, "CODIGO_NATUREZA_OPERACAO"));
-    rd.Imp(11, 24, texto(cab, "CODIGO_CLIENTE") + "- " + texto(cab, "RAZAO_SOCIAL_CLIENTE"));
-    const std::string cnpj = propriedade ? texto(cab, "CNPJ_PROPRIEDADE") : std::string();
-    rd.Imp(11, 101, !cnpj.empty() ? cnpj : texto(cab, "CGC_CLIENTE"));
-    rd.Imp(11, 126, texto(cab, "DATA_EMISSAO"));
-    rd.Imp(13, 24, texto(cab, "ENDERECO_CLIENTE"));
-    rd.Imp(13, 81, semNull(texto(cab, "BAIRRO_CLIENTE")));
-    const std::string cep = texto(cab, "CEP_CLIENTE");
-    rd.Imp(13, 109, primeira ? cep : Trecho(cep, 1, 5) + "-" + Trecho(cep, 6, 3));
-    const std::string entrada = texto(cab, "DATA_ENTRADA");
-    rd.Imp(13, 126, Trecho(entrada, 1, 10));
-    rd.Imp(15, 24, semNull(texto(cab, "CIDADE_CLIENTE")));
-    rd.Imp(15, 75, texto(cab, "FONE_CLIENTE"));
-    rd.Imp(15, 92, semNull(texto(cab, "UF_CLIENTE")));
-    rd.Imp(15, 102, texto(cab, "INSCRICAO_ESTADUAL_CLIENTE"));
-    rd.Imp(15, 126, Trecho(entrada, 11, 20));
+    rd.Imp(8, 24, c.natureza);
+    rd.Imp(8, 50, c.codigoNatureza);
+    rd.Imp(11, 24, c.cliente);
+    rd.Imp(11, 101, c.documento);
+    rd.Imp(11, 126, c.emissao);
+    rd.Imp(13, 24, c.endereco);
+    rd.Imp(13, 81, c.bairro);
+    rd.Imp(13, 109, primeira ? c.cep : c.cepTracado);
+    rd.Imp(13, 126, c.entrada);
+    rd.Imp(15, 24, c.cidade);
+    rd.Imp(15, 75, c.fone);
+    rd.Imp(15, 92, c.uf);
+    rd.Imp(15, 102, c.inscricao);
+    rd.Imp(15, 126, c.hora);
   }
 
   void item(const CamposItem& i, int l) {
@@ -266,7 +294,7 @@ void imprimeFelisca(platform::vcl::TComponent* Owner, TRDprint* RDprint, double 
   const double nota = NumeraNotaEntrada(lista, cab, achou ? std::optional<double>(numero(prop, "id_propriedade_rural"))
                                                           : std::nullopt,
                                         kMarca);
-  Impressao p{rd, cab, achou, novo, numeroImpresso(nota)};
+  Impressao p{rd, cab, achou, novo, numeroImpresso(nota), std::nullopt};
 
   TQuery itens;
   itens.DatabaseName = "Data_Base";

@@ -35,6 +35,10 @@
 // Code table: after the transliteration, ASCII 0x20-0x7E is sent as it
 // stands; the characters of kPC437 as their PC437 codes; every other
 // character (controls included) as '?'.
+//
+// A run of the characters the transliteration keeps as they stand is copied
+// from the line's bytes into the output at once; any other run goes through
+// the transliteration and the table above.
 #include "platform/print/RDprint.h"
 
 #include "platform/print/Devices.h"
@@ -51,6 +55,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -124,10 +129,21 @@ char codigoPonto(char32_t p) {
 
 bool imprimivel(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
+/// True when the 8 bytes from `p` are all printable ASCII (none below 0x20, none from 0x7F up).
+bool oitoImprimiveis(const char* p) {
+  constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const std::uint64_t abaixo = (w - kUns * 0x20) & ~w & kAltos;  // a byte below 0x20
+  const std::uint64_t acima = ((w + kUns * 0x01) | w) & kAltos;  // a byte from 0x7F up
+  return (abaixo | acima) == 0;
+}
+
 void acrescentaCodigo(std::string& r, std::string_view texto) {
   for (std::size_t i = 0; i < texto.size();) {
     // printable ASCII goes as it stands, a stretch at a time
     std::size_t fim = i;
+    while (fim + 8 <= texto.size() && oitoImprimiveis(texto.data() + fim)) fim += 8;
     while (fim < texto.size() && imprimivel(static_cast<unsigned char>(texto[fim]))) ++fim;
     r.append(texto, i, fim - i);
     i = fim;
@@ -136,19 +152,19 @@ void acrescentaCodigo(std::string& r, std::string_view texto) {
 }
 
 /// The cells [de, ate) of a line in UTF-8, into `texto` (cleared first).
-void textoDasCelulas(std::string& texto, const std::vector<TCelula>& linha, std::size_t de, std::size_t ate) {
-  // ASCII cells written in place, the rest from the first other one on
-  texto.resize(ate - de);
+void textoDasCelulas(std::string& texto, const TLinhaMatricial& linha, std::size_t de, std::size_t ate) {
+  const std::string_view bytes = linha.Bytes();
+  texto.clear();
+  // ASCII cells a stretch at a time, up to the next cell past ASCII
   std::size_t k = de;
-  for (char* o = texto.data(); k < ate && linha[k].ponto < 0x80; ++k) *o++ = char(linha[k].ponto);
-  texto.resize(k - de);
-  for (; k < ate; ++k) {
-    const char32_t p = linha[k].ponto;
-    if (p < 0x80)
-      texto.push_back(char(p));
-    else
-      acrescentaUtf8(texto, p);
+  for (const auto& [coluna, ponto] : linha.Largos()) {
+    if (coluna < k) continue;
+    if (coluna >= ate) break;
+    texto.append(bytes, k, coluna - k);
+    acrescentaUtf8(texto, ponto);
+    k = coluna + 1;
   }
+  texto.append(bytes, k, ate - k);
 }
 
 std::string passo(TTamanhoFonte f) {
@@ -194,23 +210,42 @@ std::string desligaEstilos(TFonte e, TTamanhoFonte padrao) {
   return r;
 }
 
-/// Calls f(from, end, textEnd, styles) for every run of a line: the cells [from, end) of one style
-/// that do not start with a blank of no style; textEnd leaves out trailing blanks of a run of no style.
+/// Calls f(from, textEnd, styles) for every run of a line: the cells of one style from one that is
+/// not a blank of no style; textEnd leaves out trailing blanks of a run of no style.
 template <class F>
-void paraCadaTrecho(const std::vector<TCelula>& linha, F&& f) {
+void paraCadaTrecho(const TLinhaMatricial& linha, F&& f) {
+  const std::string_view bytes = linha.Bytes();
+  const std::size_t estilizadas = linha.Estilizadas();
+  auto vazia = [&](std::size_t k) { return bytes[k] == ' ' && linha.Estilo(k) == 0; };
   // past the last cell that holds something, nothing is written
-  std::size_t usadas = linha.size();
-  while (usadas > 0 && linha[usadas - 1].ponto == U' ' && linha[usadas - 1].estilos == 0) --usadas;
+  std::size_t usadas = bytes.size();
+  while (usadas > estilizadas && bytes[usadas - 1] == ' ') --usadas;
+  while (usadas > 0 && vazia(usadas - 1)) --usadas;
   for (std::size_t c = 0; c < usadas;) {
-    if (linha[c].ponto == U' ' && linha[c].estilos == 0) {
+    if (c >= estilizadas) {
+      // no style from here on: one run from the next character to the last one
+      while (bytes[c] == ' ') ++c;
+      f(c, usadas, TFonte(0));
+      return;
+    }
+    if (vazia(c)) {
       ++c;
       continue;
     }
-    const TFonte e = linha[c].estilos;
-    std::size_t fim = c, ate = c;  // a plain run ends at its last character that is not a blank
-    for (; fim < usadas && linha[fim].estilos == e; ++fim)
-      if (e != 0 || linha[fim].ponto != U' ') ate = fim + 1;
-    f(c, fim, ate, e);
+    const TFonte e = linha.Estilo(c);
+    std::size_t fim = c + 1;
+    if (e != 0) {
+      while (fim < usadas && linha.Estilo(fim) == e) ++fim;
+      f(c, fim, e);
+    } else {
+      // a plain run: to the next styled cell, or to the last used one when no style follows
+      if (fim < estilizadas)
+        while (fim < usadas && fim < estilizadas && linha.Estilo(fim) == 0) ++fim;
+      if (fim >= estilizadas) fim = usadas;
+      std::size_t ate = fim;
+      while (bytes[ate - 1] == ' ') --ate;
+      f(c, ate, e);
+    }
     c = fim;
   }
 }
@@ -219,52 +254,50 @@ void paraCadaTrecho(const std::vector<TCelula>& linha, F&& f) {
 
 std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormatoMatricial& formato,
                      const std::function<std::string(std::string_view)>& translitera) {
-  std::string r{ESC, '@', ESC, 't', 1};
+  std::size_t tamanho = 16;
+  for (const TPaginaMatricial& p : paginas) {
+    tamanho += 2 * p.linhas.size() + 1;
+    for (const TLinhaMatricial& linha : p.linhas) tamanho += linha.size() + 4;
+  }
+  std::string r;
+  r.reserve(tamanho);
+  r += {ESC, '@', ESC, 't', 1};
   r += formato.lpp == TQteLpp::Oito ? std::string{ESC, '0'} : std::string{ESC, '2'};
   r += {ESC, 'C', char(std::clamp(formato.linhas, 1, 127))};
   r += passo(formato.fonte);
   const double upc = unidadesPorColuna(formato.fonte);
-  std::size_t celulas = 0;
-  for (const TPaginaMatricial& p : paginas)
-    for (const std::vector<TCelula>& linha : p.linhas) celulas += linha.size() / 2 + 2;
-  r.reserve(r.size() + celulas);
-  std::string texto;
-  // The printable ASCII characters the transliteration keeps as they are (it works a character at a
-  // time): a run made only of them goes from its cells straight into the bytes.
-  std::array<bool, 128> mantido{};
-  for (int ch = 0x20; ch <= 0x7E; ++ch) {
-    const char um[] = {char(ch)};
-    mantido[std::size_t(ch)] = !translitera || translitera(std::string_view(um, 1)) == std::string_view(um, 1);
-  }
-  auto direto = [&](const std::vector<TCelula>& linha, std::size_t c, std::size_t ate) {
-    const std::size_t antes = r.size();
-    r.resize(antes + (ate - c));
-    char* o = r.data() + antes;
-    for (std::size_t k = c; k < ate; ++k) {
-      const char32_t p = linha[k].ponto;
-      if (p >= 0x80 || !mantido[p]) {
-        r.resize(antes);
-        return false;
-      }
-      *o++ = char(p);
+  // The bytes the transliteration keeps as they are (printable ASCII that it leaves; it works a
+  // character at a time, so all of them at once when it leaves them all): a run made only of
+  // them goes from the line straight into the output.
+  std::array<bool, 256> mantido{};
+  {
+    std::string todos;
+    for (int ch = 0x20; ch <= 0x7E; ++ch) todos += char(ch);
+    const bool todosMantidos = !translitera || translitera(todos) == todos;
+    for (int ch = 0x20; ch <= 0x7E; ++ch) {
+      const char um[] = {char(ch)};
+      mantido[std::size_t(ch)] = todosMantidos || translitera(std::string_view(um, 1)) == std::string_view(um, 1);
     }
-    return true;
-  };
+  }
+  std::string texto;
   for (const TPaginaMatricial& p : paginas) {
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
-      const std::vector<TCelula>& linha = p.linhas[l];
-      paraCadaTrecho(linha, [&](std::size_t c, std::size_t, std::size_t ate, TFonte e) {
+      const TLinhaMatricial& linha = p.linhas[l];
+      const std::string_view bytes = linha.Bytes();
+      paraCadaTrecho(linha, [&](std::size_t c, std::size_t ate, TFonte e) {
         const long pos = std::lround(double(c) * upc);
         const char salto[] = {ESC, '$', char(pos & 0xFF), char((pos >> 8) & 0xFF)};
         r.append(salto, sizeof salto);
         if (e) r += ligaEstilos(e);
-        if (!direto(linha, c, ate)) {
-          if (translitera) {
-            textoDasCelulas(texto, linha, c, ate);
-            acrescentaCodigo(r, translitera(texto));
-          } else {
-            for (std::size_t k = c; k < ate; ++k) r += codigoPonto(linha[k].ponto);
-          }
+        std::size_t k = c;
+        while (k < ate && mantido[static_cast<unsigned char>(bytes[k])]) ++k;
+        if (k == ate) {
+          r.append(bytes, c, ate - c);
+        } else if (translitera) {
+          textoDasCelulas(texto, linha, c, ate);
+          acrescentaCodigo(r, translitera(texto));
+        } else {
+          for (k = c; k < ate; ++k) r += codigoPonto(linha.Celula(k).ponto);
         }
         if (e) r += desligaEstilos(e, formato.fonte);
       });
@@ -317,17 +350,17 @@ TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas,
   std::string texto;
   for (const TPaginaMatricial& p : paginas) {
     std::size_t largura = std::size_t(std::max(formato.colunas, 1));
-    for (const std::vector<TCelula>& l : p.linhas) {
+    for (const TLinhaMatricial& l : p.linhas) {
       std::size_t fim = l.size();
-      while (fim > 0 && l[fim - 1].ponto == U' ' && l[fim - 1].estilos == 0) --fim;
+      while (fim > 0 && l.Bytes()[fim - 1] == ' ' && l.Estilo(fim - 1) == 0) --fim;
       largura = std::max(largura, fim);
     }
     TPageLayout& pagina = doc.pages.emplace_back();
     pagina.widthMM = PixelsToMM(double(largura) * coluna);
     pagina.heightMM = PixelsToMM(std::max(formato.linhas, 1) * linhaPx);
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
-      const std::vector<TCelula>& linha = p.linhas[l];
-      paraCadaTrecho(linha, [&](std::size_t c, std::size_t, std::size_t ate, TFonte e) {
+      const TLinhaMatricial& linha = p.linhas[l];
+      paraCadaTrecho(linha, [&](std::size_t c, std::size_t ate, TFonte e) {
         textoDasCelulas(texto, linha, c, ate);
         if (translitera) texto = translitera(texto);
         const double avanco = kPixelsPerInch / cpiDoEstilo(e, formato.fonte);
@@ -360,6 +393,77 @@ TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas,
   return doc;
 }
 
+// ---- a line ------------------------------------------------------------------------
+
+TCelula TLinhaMatricial::Celula(std::size_t k) const {
+  if (k >= m_bytes.size()) return {};
+  const unsigned char b = static_cast<unsigned char>(m_bytes[k]);
+  char32_t ponto = b;
+  if (b >= 0x80) {
+    const auto it = std::lower_bound(m_largos.begin(), m_largos.end(), k,
+                                     [](const auto& l, std::size_t c) { return l.first < c; });
+    assert(it != m_largos.end() && it->first == k && "a cell past ASCII without its character");
+    ponto = it->second;
+  }
+  return {ponto, Estilo(k)};
+}
+
+void TLinhaMatricial::estiliza(std::size_t de, std::size_t ate, TFonte estilos) {
+  if (estilos != 0) {
+    if (m_estilos.size() < ate) m_estilos.resize(ate, 0);
+    std::fill(m_estilos.begin() + std::ptrdiff_t(de), m_estilos.begin() + std::ptrdiff_t(ate), estilos);
+  } else if (de < m_estilos.size()) {
+    std::fill(m_estilos.begin() + std::ptrdiff_t(de),
+              m_estilos.begin() + std::ptrdiff_t(std::min(ate, m_estilos.size())), TFonte(0));
+  }
+}
+
+void TLinhaMatricial::tiraLargos(std::size_t de, std::size_t ate) {
+  auto menor = [](const auto& l, std::size_t c) { return l.first < c; };
+  const auto i = std::lower_bound(m_largos.begin(), m_largos.end(), de, menor);
+  m_largos.erase(i, std::lower_bound(i, m_largos.end(), ate, menor));
+}
+
+void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte estilos) {
+  if (texto.empty()) return;
+  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // one cell a byte: copied in as it stands
+    const std::size_t ate = k + texto.size();
+    // grown to its storage (a line taken over from a job done has room for one of its lines), else
+    // by half again: a line written left to right is not grown at every text
+    if (m_bytes.size() < ate) m_bytes.resize(std::max({ate, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
+    std::memcpy(m_bytes.data() + k, texto.data(), texto.size());
+    if (estilos != 0 || !m_estilos.empty()) estiliza(k, ate, estilos);
+    if (!m_largos.empty()) tiraLargos(k, ate);
+    return;
+  }
+  std::vector<std::pair<std::uint32_t, char32_t>> largos;
+  std::size_t c = k;
+  for (std::size_t i = 0; i < texto.size(); ++c) {
+    const char32_t ponto = proximoPonto(texto, i);
+    if (m_bytes.size() <= c) m_bytes.resize(c + 1, ' ');
+    m_bytes[c] = ponto < 0x80 ? char(ponto) : char(kLargo);
+    if (ponto >= 0x80) largos.emplace_back(std::uint32_t(c), ponto);
+  }
+  estiliza(k, c, estilos);
+  tiraLargos(k, c);
+  const auto onde = std::lower_bound(m_largos.begin(), m_largos.end(), k,
+                                     [](const auto& l, std::size_t col) { return l.first < col; });
+  m_largos.insert(onde, largos.begin(), largos.end());
+}
+
+void TLinhaMatricial::Limpa() {
+  m_bytes.clear();
+  m_estilos.clear();
+  m_largos.clear();
+}
+
+bool TLinhaMatricial::operator==(const TLinhaMatricial& o) const {
+  for (std::size_t k = 0, n = std::max(size(), o.size()); k < n; ++k)
+    if (Celula(k) != o.Celula(k)) return false;
+  return true;
+}
+
 // ---- the component -------------------------------------------------------------------
 
 struct TRDprint::Impl {
@@ -367,16 +471,16 @@ struct TRDprint::Impl {
   std::vector<TPaginaMatricial> paginas;
   bool algoColocado = false;
   std::string ultimoArquivo;
-  /// The rows of the jobs done, emptied with their storage kept: the next job's lines take them
+  /// The lines of the jobs done, emptied with their storage kept: the next job's lines take them
   /// (as many as the longest job had, released with the component).
-  std::vector<std::vector<TCelula>> livres;
+  std::vector<TLinhaMatricial> livres;
 
-  /// The pages' rows into `livres`; the pages cleared.
+  /// The pages' lines into `livres`; the pages cleared.
   void recicla(std::vector<TPaginaMatricial>& ps) {
     for (TPaginaMatricial& p : ps)
-      for (std::vector<TCelula>& l : p.linhas)
-        if (l.capacity()) {
-          l.clear();
+      for (TLinhaMatricial& l : p.linhas)
+        if (l.size()) {
+          l.Limpa();
           livres.push_back(std::move(l));
         }
     ps.clear();
@@ -390,6 +494,7 @@ void TRDprint::Abrir() {
   Cancelar();
   d->aberto = true;
   d->paginas.assign(1, {});
+  d->paginas.back().linhas.reserve(std::size_t(std::clamp(TamanhoQteLinhas, 1, 256)));
 }
 
 void TRDprint::Imp(int linha, int coluna, std::string_view texto) { ImpF(linha, coluna, texto, 0); }
@@ -401,35 +506,19 @@ void TRDprint::ImpF(int linha, int coluna, std::string_view texto, TFonte estilo
                       std::to_string(coluna) + ".");
   TPaginaMatricial& p = d->paginas.back();
   if (p.linhas.size() < std::size_t(linha)) p.linhas.resize(std::size_t(linha));
-  std::vector<TCelula>& row = p.linhas[std::size_t(linha) - 1];
-  if (row.capacity() == 0 && !texto.empty() && !d->livres.empty()) {
+  if (texto.empty()) return;
+  TLinhaMatricial& row = p.linhas[std::size_t(linha) - 1];
+  if (row.size() == 0 && !d->livres.empty()) {
     row = std::move(d->livres.back());
     d->livres.pop_back();
   }
-  std::size_t k = std::size_t(coluna) - 1;
-  const std::size_t minimo = std::size_t(std::max(TamanhoQteColunas, 1));
-  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    // one cell a byte: the row grown once, to the size the cell-by-cell growth below reaches
-    const std::size_t ate = k + texto.size();
-    std::size_t n = row.size();
-    for (std::size_t proxima = std::max(k, n); proxima < ate; proxima = n) n = std::max({proxima + 1, n * 2, minimo});
-    if (n != row.size()) row.resize(n);
-    for (char c : texto) row[k++] = {char32_t(static_cast<unsigned char>(c)), estilos};
-    if (!texto.empty()) d->algoColocado = true;
-    return;
-  }
-  for (std::size_t i = 0; i < texto.size(); ++k) {
-    const char32_t ponto = proximoPonto(texto, i);
-    if (row.size() <= k)
-      row.resize(std::max({k + 1, row.size() * 2, minimo}));
-    row[k] = {ponto, estilos};
-  }
-  if (!texto.empty()) d->algoColocado = true;
+  row.Escreve(std::size_t(coluna) - 1, texto, estilos);
+  d->algoColocado = true;
 }
 
 void TRDprint::Novapagina() {
   if (!d->aberto) throw EPrintError("A impressão não foi aberta.");
-  d->paginas.emplace_back();
+  d->paginas.emplace_back().linhas.reserve(std::size_t(std::clamp(TamanhoQteLinhas, 1, 256)));
 }
 
 bool TRDprint::Setup() {

@@ -4,7 +4,9 @@
 // pitch, addressed by 1-based line and column. Imp/ImpF write a text from
 // its cell on, one character a cell, and overwrite what they cover; a text
 // past the configured columns or lines is kept, never cut. Styles are spans
-// beside the text and shift nothing.
+// beside the text and shift nothing. A line keeps its cells as one byte
+// each (an ASCII text is copied in as it stands), its styles only once a
+// styled text lands on it, and the characters past ASCII beside the bytes.
 //
 // States of a component:
 //
@@ -33,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::print {
@@ -66,9 +69,46 @@ struct TCelula {
   bool operator==(const TCelula&) const = default;
 };
 
-/// A page: lines (index 0 is line 1), each a row of cells from column 1.
+/// A line of a page: its cells from column 1 (index 0). Cells past size() and those never
+/// written read as a blank of no style.
+class TLinhaMatricial {
+ public:
+  /// The byte of a cell whose character is past ASCII (its code point is kept beside).
+  static constexpr unsigned char kLargo = 0x80;
+
+  /// The cells held (the last ones may be blanks).
+  std::size_t size() const { return m_bytes.size(); }
+  TCelula Celula(std::size_t k) const;
+  /// A byte a cell: the character when ASCII, kLargo for any other.
+  std::string_view Bytes() const { return m_bytes; }
+  /// The styles of a cell (none past the styled ones).
+  TFonte Estilo(std::size_t k) const { return k < m_estilos.size() ? m_estilos[k] : TFonte(0); }
+  /// The cells past ASCII (their bytes kLargo) with their characters, by cell.
+  const std::vector<std::pair<std::uint32_t, char32_t>>& Largos() const { return m_largos; }
+  /// How many leading cells may carry a style; none from there on.
+  std::size_t Estilizadas() const { return m_estilos.size(); }
+
+  /// The text (UTF-8; U+FFFD a cell for a broken sequence) from cell `k` on, in `estilos`,
+  /// over what was there.
+  void Escreve(std::size_t k, std::string_view texto, TFonte estilos);
+  /// Every cell blank again; the storage kept.
+  void Limpa();
+  /// The same cells (blanks of no style at the end aside).
+  bool operator==(const TLinhaMatricial& o) const;
+
+ private:
+  void estiliza(std::size_t de, std::size_t ate, TFonte estilos);
+  void tiraLargos(std::size_t de, std::size_t ate);
+
+  std::string m_bytes;
+  std::vector<TFonte> m_estilos;
+  /// The cells past ASCII, by cell.
+  std::vector<std::pair<std::uint32_t, char32_t>> m_largos;
+};
+
+/// A page: lines (index 0 is line 1).
 struct TPaginaMatricial {
-  std::vector<std::vector<TCelula>> linhas;
+  std::vector<TLinhaMatricial> linhas;
 };
 
 /// The settings of the document that the printer's bytes are made from.
