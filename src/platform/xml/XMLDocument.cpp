@@ -21,6 +21,7 @@
 #include "platform/ThreadCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace platform::xml {
 
@@ -128,9 +133,16 @@ std::size_t invalidUtf8At(std::string_view s) {
   std::size_t i = 0;
   while (i < n) {
     if (i + 64 <= n) {  // ASCII runs, 64 bytes at a time
+#ifdef __SSE2__
+      const auto* v = reinterpret_cast<const __m128i*>(p + i);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+      if (!_mm_movemask_epi8(any)) {
+#else
       std::uint64_t w[8];
       std::memcpy(w, p + i, 64);
       if (!((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) & 0x8080808080808080ULL)) {
+#endif
         i += 64;
         continue;
       }
@@ -405,7 +417,7 @@ const std::string* DocState::childNs(const TXMLNode* parent, pugi::xml_node chil
 
 TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* parent, const std::string* ns,
                          TXMLNode* host, const char* name) {
-  NodeInit init{this, node.internal_object(), parent, ns, &cls, host, name};
+  NodeInit init{this, std::bit_cast<pugi::xml_node_struct*>(node), parent, ns, &cls, host, name};
   TXMLNode* obj = cls.create(init);
   obj->m_nextObject = objects;
   objects = obj;
