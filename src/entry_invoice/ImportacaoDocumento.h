@@ -10,7 +10,12 @@
 #include "platform/SysUtils.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace platform::xml {
+class TXMLDocument;
+}
 
 namespace entry_invoice {
 
@@ -23,6 +28,9 @@ struct TDocumentoImportacao {
   std::string ChaveAcesso;
   std::string Especie;  ///< "NFE" or "CTE"
   std::string Xml;      ///< the stored text, whole
+  /// Xml as the layout's check left it (checked as a CT-e and parsed), for the form to take
+  /// over instead of parsing it again; nullptr: the form checks and parses Xml itself.
+  std::shared_ptr<platform::xml::TXMLDocument> Lido;
 };
 
 /// What the multi-CT-e import fills in on the form besides the document.
@@ -34,8 +42,9 @@ struct TDadosMultiCTe {
 };
 
 /// The layout version (the cteProc's "versao") of a stored CT-e, after the import's check of
-/// the text; a refused text raises, its message the reason.
-core::TContrato<std::string(const std::string& xml)>& VersaoLayoutCTe();
+/// the text; a refused text raises, its message the reason. Given a document, the checked
+/// text is left parsed in it, unchanged by the read.
+core::TContrato<std::string(const std::string& xml, platform::xml::TXMLDocument* lido)>& VersaoLayoutCTe();
 
 /// The unattended import of one CT-e: the form created with the list as owner, filled in the
 /// import's order (ImportacaoMultiCTe set once the form exists), saved by its B_GravaClick and

@@ -17,6 +17,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/xml/XMLDocument.h"
 
 namespace entry_invoice {
 
@@ -164,9 +165,10 @@ std::string MensagemNotaExistente(double empresa, const std::string& chave) {
          q->FieldByName("DATA_ENTRADA").AsString() + "\r\nChave de Acesso: " + chave;
 }
 
-void RetornaVersaoXML(const std::string& xml, const std::string& especie, std::string& versao) {
+void RetornaVersaoXML(const std::string& xml, const std::string& especie, std::string& versao,
+                      platform::xml::TXMLDocument* lido) {
   if (especie != "NFE") {
-    versao = VersaoLayoutCTe()(xml);
+    versao = VersaoLayoutCTe()(xml, lido);
     return;
   }
   if (xml.find("versao=\"2.00\"") != std::string::npos) {
@@ -373,8 +375,10 @@ void TMultiCTe::ImportaMultiCTe(const Variant& Empresa, const std::string& Chave
   doc.Xml = xml.AsString();
   std::string versao;
   if (!VersaoLayoutCTe().Disponivel()) recusa(core::TextoIndisponivel(VersaoLayoutCTe().OQue()));
+  // the check parses the text once; the form takes the tree over
+  auto lido = std::make_shared<platform::xml::TXMLDocument>();
   try {
-    RetornaVersaoXML(doc.Xml, "CTE", versao);
+    RetornaVersaoXML(doc.Xml, "CTE", versao, lido.get());
     if (versao != "3.00" && versao != "4.00") throw platform::Exception(kVersaoNaoSuportada);
   } catch (const platform::EAbort&) {
     throw;
@@ -382,6 +386,7 @@ void TMultiCTe::ImportaMultiCTe(const Variant& Empresa, const std::string& Chave
     recusa("Erro ao importar XML: " + texto(e) + " - Chave de Acesso: " + Chave);
   }
   VersaoXMLCTe = versao;
+  doc.Lido = std::move(lido);
   // A key with an invoice is not imported again (a retry after a failure reported past the commit).
   const std::string existente = MensagemNotaExistente(doc.CodigoEmpresa, Chave);
   if (!existente.empty()) recusa(existente);
@@ -435,8 +440,8 @@ void TMultiCTe::view_MultiCTEDblClick(TObject*) { btnPosicinarInconcistencia->Cl
 
 // ---- the contracts the XML import area registers -------------------------------------------------
 
-core::TContrato<std::string(const std::string&)>& VersaoLayoutCTe() {
-  static core::TContrato<std::string(const std::string&)> c("A leitura do CT-e");
+core::TContrato<std::string(const std::string&, platform::xml::TXMLDocument*)>& VersaoLayoutCTe() {
+  static core::TContrato<std::string(const std::string&, platform::xml::TXMLDocument*)> c("A leitura do CT-e");
   return c;
 }
 

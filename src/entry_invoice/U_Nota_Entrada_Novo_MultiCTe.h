@@ -26,6 +26,9 @@ class TQuery;
 class TUpdateSQL;
 class TDataSource;
 }  // namespace platform::db
+namespace platform::xml {
+class TXMLDocument;
+}
 namespace platform::vcl {
 class TPanel;
 class TSpeedButton;
@@ -90,7 +93,9 @@ TMultiCTe* MultiCTeDa(TF_Nota_Entrada_Novo& lista);
 std::string MensagemNotaExistente(double empresa, const std::string& chave);
 /// The version the list reads from a document of that kind: a CT-e by its root (the import's
 /// check first; a refused text raises with the reason); an NF-e by its text, the later of
-/// "3.10" and "4.00" winning and "2.00" first; `versao` unchanged when none matches.
-void RetornaVersaoXML(const std::string& xml, const std::string& especie, std::string& versao);
+/// "3.10" and "4.00" winning and "2.00" first; `versao` unchanged when none matches. A CT-e
+/// checked is left parsed in `lido` when given.
+void RetornaVersaoXML(const std::string& xml, const std::string& especie, std::string& versao,
+                      platform::xml::TXMLDocument* lido = nullptr);
 
 }  // namespace entry_invoice

@@ -22,6 +22,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/xml/XMLDocument.h"
 
 #include <cmath>
 #include <set>
@@ -287,6 +288,7 @@ struct TF_ImportacaoXML::Impl {
   TQuery divergencia;
   platform::db::TDataSource dsDivergencia{&divergencia};
   std::string xml;
+  std::shared_ptr<platform::xml::TXMLDocument> lido;  ///< xml already checked as a CT-e and parsed
   entry_invoice::TF_Nota_Entrada_Detalhe_Item_RegrasImposto* regras = nullptr;
 };
 
@@ -649,7 +651,25 @@ TcxGridColumn* TF_ImportacaoXML::ColunaItem(const std::string& campo) const {
   return cxGrid1DBBandedTableView1->GetColumnByFieldName(campo);
 }
 
-void TF_ImportacaoXML::CarregaXML(const std::string& texto) { d->xml = texto; }
+void TF_ImportacaoXML::CarregaXML(const std::string& texto) {
+  d->xml = texto;
+  d->lido.reset();
+}
+
+void TF_ImportacaoXML::CarregaXML(const std::string& texto, std::shared_ptr<platform::xml::TXMLDocument> lido) {
+  d->xml = texto;
+  d->lido = std::move(lido);
+}
+
+TriagemResult TF_ImportacaoXML::TriaXML(platform::xml::TXMLDocument& doc, TipoDocumento tipo) {
+  const std::shared_ptr<platform::xml::TXMLDocument> lido = std::move(d->lido);
+  if (lido && tipo == TipoDocumento::CTe && lido->Active() && !lido->Modified() && lido->OriginalXML() == d->xml &&
+      lido->NodeAutoCreate() == doc.NodeAutoCreate() && lido->PreserveWhiteSpace() == doc.PreserveWhiteSpace()) {
+    doc.Swap(*lido);
+    return {};
+  }
+  return Triagem(doc, d->xml, tipo);
+}
 const std::string& TF_ImportacaoXML::TextoXML() const { return d->xml; }
 
 // ---- creation, show, keys ----------------------------------------------------------------------

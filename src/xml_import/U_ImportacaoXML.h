@@ -25,6 +25,7 @@
 
 #include "core/forms/C_DetailGrid5.h"
 #include "platform/Variant.h"
+#include "xml_import/Triagem.h"
 
 #include <initializer_list>
 #include <map>
@@ -38,6 +39,9 @@ class TField;
 class TRxMemoryData;
 class TDataSource;
 }  // namespace platform::db
+namespace platform::xml {
+class TXMLDocument;
+}
 namespace platform::vcl {
 class TGroupBox;
 class TLabel;
@@ -193,6 +197,9 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   virtual void CarregaDadosNotaFiscal() = 0;
   /// The form's XML text as the opener loaded it.
   void CarregaXML(const std::string& texto);
+  /// The same with the text as a check already left it: checked as a CT-e and parsed in
+  /// `lido`, which ExecutaWS takes over instead of parsing the text again.
+  void CarregaXML(const std::string& texto, std::shared_ptr<platform::xml::TXMLDocument> lido);
   const std::string& TextoXML() const;
 
   // ---- handlers ----
@@ -278,6 +285,9 @@ class TF_ImportacaoXML : public core::TF_DetailGrid5 {
   double retornaQtd(const std::string& unidade, double codigoMaterial, double produtoQtde, double qtdeConvertida);
 
  protected:
+  /// The loaded text checked as the kind (Triagem) and parsed into doc; a tree handed over
+  /// by CarregaXML for the same text, kind and options is taken over as it stands.
+  TriagemResult TriaXML(platform::xml::TXMLDocument& doc, TipoDocumento tipo);
   /// The item grid's CFOP and tax-situation rules (RegrasGrade.cpp): the checks of a typed CfopPara,
   /// IcmsPara, IpiPara and CofinsPara once Confere is set, and the rate columns a situation's change
   /// decides; `tipoDocumento` the generation's "NFe"/"CTe" of the loaded document.

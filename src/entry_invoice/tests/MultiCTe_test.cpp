@@ -38,7 +38,7 @@ std::string g_falha;          ///< what the stand-in form raises ("" none)
 bool g_excecaoAplicacao = false;  ///< the stand-in lets an exception reach the application first
 
 /// The version as the import reads it: the cteProc's versao.
-std::string versao(const std::string& xml) {
+std::string versao(const std::string& xml, platform::xml::TXMLDocument*) {
   const std::size_t p = xml.find("versao=\"");
   if (xml.find("<!DOCTYPE") != std::string::npos) throw platform::Exception("o XML contém DOCTYPE");
   if (p == std::string::npos) throw platform::Exception("o XML não é cteProc");

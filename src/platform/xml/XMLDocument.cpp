@@ -21,6 +21,7 @@
 #include "platform/ThreadCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace platform::xml {
 
@@ -127,11 +132,18 @@ std::size_t invalidUtf8At(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    if (i + 32 <= n) {  // ASCII runs, 32 bytes at a time
-      std::uint64_t w[4];
-      std::memcpy(w, p + i, 32);
-      if (!((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)) {
-        i += 32;
+    if (i + 64 <= n) {  // ASCII runs, 64 bytes at a time
+#ifdef __SSE2__
+      const auto* v = reinterpret_cast<const __m128i*>(p + i);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+      if (!_mm_movemask_epi8(any)) {
+#else
+      std::uint64_t w[8];
+      std::memcpy(w, p + i, 64);
+      if (!((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) & 0x8080808080808080ULL)) {
+#endif
+        i += 64;
         continue;
       }
     }
@@ -188,6 +200,18 @@ bool mayHavePrefixedNames(std::string_view t) {
     if (q > begin && q < p && q[-1] == '<') return true;
   }
   return false;
+}
+
+/// True when the text holds no comment and no processing instruction but
+/// the declaration at its start: "<!--" and "<?" are looked for anywhere,
+/// CDATA included, so a false answer only costs the quicker reads.
+bool onlyElementsAndText(std::string_view t) {
+  std::size_t from = t.substr(0, 5) == "<?xml" ? 5 : 0;
+  for (std::size_t p = t.find('?', from); p != std::string_view::npos; p = t.find('?', p + 1))
+    if (p > 0 && t[p - 1] == '<') return false;
+  for (std::size_t p = t.find('!'); p != std::string_view::npos; p = t.find('!', p + 1))
+    if (p > 0 && t[p - 1] == '<' && t.substr(p + 1, 2) == "--") return false;
+  return true;
 }
 
 XMLLoadResult faultAt(XMLLoadStatus status, std::string_view text, std::size_t offset, std::string reason) {
@@ -393,7 +417,7 @@ const std::string* DocState::childNs(const TXMLNode* parent, pugi::xml_node chil
 
 TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* parent, const std::string* ns,
                          TXMLNode* host, const char* name) {
-  NodeInit init{this, node.internal_object(), parent, ns, &cls, host, name};
+  NodeInit init{this, std::bit_cast<pugi::xml_node_struct*>(node), parent, ns, &cls, host, name};
   TXMLNode* obj = cls.create(init);
   obj->m_nextObject = objects;
   objects = obj;
@@ -486,6 +510,7 @@ static XMLLoadResult parseUtf8(DocState& d, const char* encoding) {
         return faultAt(XMLLoadStatus::Malformed, body, k, "Invalid at the top level of the document");
       }
   d.plainNames = !mayHavePrefixedNames(body);
+  d.elementsAndTextOnly = onlyElementsAndText(body);
   d.active = true;
   return XMLLoadResult{};
 }
@@ -607,6 +632,12 @@ void TXMLDocument::SaveToFile(const std::string& path) const {
 }
 
 bool TXMLDocument::Modified() const { return d->modified; }
+
+void TXMLDocument::Swap(TXMLDocument& other) noexcept {
+  d.swap(other.d);
+  d->owner = this;
+  other.d->owner = &other;
+}
 
 TXMLNode* TXMLDocument::DocumentElement() {
   if (!d->active) SetActive(true);

@@ -222,6 +222,8 @@ class TXMLNode {
   /// The object of child element c (namespace ns, looked up as name) made
   /// that way, or a new one.
   TXMLNode* earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name);
+  /// A new object of class cls for child element c, which has none yet.
+  TXMLNode* newEarlyObject(pugi::xml_node_struct* c, const std::string* ns, const NodeClass& cls);
   /// Namespace of an unprefixed child element c, or nullptr when it is not
   /// in this element's namespace (any namespace when this one has none).
   const std::string* earlyNs(pugi::xml_node_struct* c, const char* name);
@@ -249,7 +251,9 @@ class TXMLNode {
   TXMLNode* m_nextEarly = nullptr;  ///< next on the parent's m_early chain
   unsigned m_shape = 0;  ///< bumped when children change outside the child list
   pugi::xml_node_struct* m_cursor = nullptr;  ///< child element found last without the list
-  std::uint64_t m_seen[2] = {0, 0};  ///< name bits of the child elements up to m_cursor
+  std::uint64_t m_seen[2] = {0, 0};  ///< name bits of the child nodes up to m_cursor
+  unsigned char m_lookups = 0;       ///< lookups made without the list, counted up to a few
+  bool m_firstOfName = false;        ///< made by a named lookup: the first child of its name
   const char* m_name = nullptr;  ///< element name as pugixml holds it
   unsigned m_prefixLen = 0;
   int m_indexHint = 0;
@@ -309,9 +313,16 @@ class TXMLNodeList {
 class TXMLNodeCollection : public TXMLNode {
  public:
   explicit TXMLNodeCollection(const NodeInit& init);
-  int Count();
+  int Count() {
+    if (!synced()) sync();
+    return m_count;
+  }
   /// The item as a plain node; "List index out of bounds (n)".
-  TXMLNode* Nodes(int index);
+  TXMLNode* Nodes(int index) {
+    if (!synced()) sync();
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(m_count)) throwIndex(index);
+    return m_items[index];
+  }
   void Clear();
   void Delete(int index);
   /// Removes the item, returning the index it had, or -1 when not an item.
@@ -330,16 +341,30 @@ class TXMLNodeCollection : public TXMLNode {
   friend class TXMLNode;
   friend struct DocState;
   static TXMLNode* objectFor(TXMLNodeList& list, pugi::xml_node_struct* dom);
+  /// The items collected last still stand: the host is attached and its
+  /// children did not change since (its list's version, or without a built
+  /// list its shape).
+  bool synced() const {
+    if (!m_host->m_dom) return false;
+    const TXMLNodeList* list = m_host->m_children;
+    if (list && list->m_built) return !m_syncedEarly && m_syncedVersion == list->m_version;
+    return m_syncedEarly && m_syncedShape == m_host->m_shape;
+  }
   void sync();
-  void check(int index, int count);
+  /// Appends to m_items, growing it in the document's arena.
+  void pushItem(TXMLNode* item);
+  [[noreturn]] static void throwIndex(int index);
   pugi::xml_node_struct* newItem(int index);
 
   TXMLNode* m_host;
   TXMLNodeCollection* m_nextHosted = nullptr;
-  std::pmr::vector<TXMLNode*> m_items;
+  TXMLNode** m_items = nullptr;  ///< the items, in the document's arena
+  int m_count = 0;
+  int m_capacity = 0;
   unsigned m_syncedVersion = 0;
   unsigned m_syncedShape = 0;
   bool m_syncedEarly = false;  ///< m_items came from pugixml's search, not the host's list
+  bool m_prefixedItem;         ///< the item name carries a prefix
 };
 
 /// Fails with EIntfCastError unless node is of class cls.
@@ -391,6 +416,10 @@ class TXMLDocument {
   void SaveToFile(const std::string& path) const;
   /// True once a node or attribute was created or changed since the load.
   bool Modified() const;
+
+  /// Exchanges everything the two documents hold: text, tree, options and
+  /// node objects, which go on belonging to their tree.
+  void Swap(TXMLDocument& other) noexcept;
 
   /// The document element (nullptr for an empty document).
   TXMLNode* DocumentElement();

@@ -55,6 +55,9 @@ struct DocState {
   /// No element name in the tree carries a prefix, so a name lookup is an
   /// exact match and pugixml's own child search can serve it.
   bool plainNames = false;
+  /// No comment or processing instruction inside the document element, so
+  /// a child found by name is an element and a child with a value is text.
+  bool elementsAndTextOnly = false;
   bool modified = false;
   bool active = false;
   std::string pending;   ///< text set by SetXML, parsed on activation
@@ -108,6 +111,8 @@ std::string_view localOf(std::string_view qname);
 bool sameUri(const std::string* a, const std::string* b);
 /// Leaf rule; throws the not-a-single-text-node error.
 std::string leafText(pugi::xml_node el);
+/// The same, quicker where the document holds only elements and text.
+std::string leafText(pugi::xml_node el, bool elementsAndTextOnly);
 [[noreturn]] void throwNotFound(std::string_view name);
 
 }  // namespace platform::xml

@@ -105,6 +105,16 @@ std::string leafText(pugi::xml_node el) {
   throw EXMLDocError("Element \"" + std::string(el.name()) + "\" does not contain a single text node");
 }
 
+std::string leafText(pugi::xml_node el, bool elementsAndTextOnly) {
+  if (!elementsAndTextOnly) return leafText(el);
+  const pugi::xml_node first = el.first_child();
+  if (!raw(first)) return std::string();
+  // an element child has no value, a text child always has one (an empty CDATA aside)
+  const char* value = first.value();
+  if (*value && !raw(first.next_sibling())) return value;
+  return leafText(el);
+}
+
 void throwNotFound(std::string_view name) {
   throw EXMLDocError("Node \"" + std::string(name) + "\" not found");
 }
@@ -320,8 +330,13 @@ const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name)
 }
 
 TXMLNode* TXMLNode::earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name) {
-  if (TXMLNode* e = m_doc->earlyObjectAt(c)) return e;
-  TXMLNode* obj = m_doc->make(*classForChild(name, ns), wrap(c), this, ns, nullptr, wrap(c).name());
+  if (m_early)
+    if (TXMLNode* e = m_doc->earlyObjectAt(c)) return e;
+  return newEarlyObject(c, ns, *classForChild(name, ns));
+}
+
+TXMLNode* TXMLNode::newEarlyObject(pugi::xml_node_struct* c, const std::string* ns, const NodeClass& cls) {
+  TXMLNode* obj = m_doc->make(cls, wrap(c), this, ns, nullptr, wrap(c).name());
   obj->m_nextEarly = m_early;
   m_early = obj;
   m_doc->addEarlyObject(c, obj);
@@ -331,7 +346,7 @@ TXMLNode* TXMLNode::earlyObject(pugi::xml_node_struct* c, const std::string* ns,
 namespace {
 /// One of 128 bits for an element name, from its length and its first and
 /// last characters; equal names share it, and a collision only sends a
-/// lookup back to the full search.
+/// lookup to the full search.
 unsigned nameBit(const char* name) {
   const char* end = name;
   while (*end) ++end;
@@ -341,49 +356,67 @@ unsigned nameBit(const char* name) {
 }
 bool seenBit(const std::uint64_t* seen, unsigned bit) { return (seen[bit >> 6] >> (bit & 63)) & 1; }
 void setBit(std::uint64_t* seen, unsigned bit) { seen[bit >> 6] |= std::uint64_t(1) << (bit & 63); }
+bool sameName(const char* a, const char* b) {  // element names are short: no library call
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+/// Lookups of an element made by pugixml's search before the cursor takes over.
+constexpr unsigned kCursorAfter = 4;
 }  // namespace
 
 pugi::xml_node_struct* TXMLNode::earlyFind(const char* name, const std::string** ns) {
-  // Readers take an element's leaves in document order, so the search goes
-  // on from the element found last (m_cursor). What lies up to it was passed
-  // already and its names are marked in m_seen: a match after the cursor is
-  // the first of its name unless its bit was marked. Then, or when nothing
-  // after the cursor matches, the search starts over from the first child,
-  // as pugixml's own would, and the cursor stays.
+  // The first few lookups of an element go to pugixml's own search from the
+  // first child, the cheapest for a small element. Later ones, readers taking
+  // a wide element's leaves in document order, go on after the element found
+  // last (m_cursor): every node up to the cursor is marked in m_seen, so a
+  // match after it is the first of its name unless its bit was marked, and a
+  // name that is neither marked nor after the cursor is absent.
   pugi::xml_node owner = wrap(Dom());
-  const unsigned bit = nameBit(name);
-  std::uint64_t seen[2] = {m_seen[0], m_seen[1]};
-  for (pugi::xml_node c = m_cursor ? wrap(m_cursor).next_sibling() : owner.first_child(); raw(c);
-       c = c.next_sibling()) {
-    if (c.type() != pugi::node_element) continue;
-    const char* cname = c.name();
-    if (std::strcmp(cname, name) != 0) {
-      setBit(seen, nameBit(cname));
-      continue;
+  const bool plain = m_doc->elementsAndTextOnly;
+  if (m_lookups < kCursorAfter) {
+    ++m_lookups;
+  } else if (const unsigned bit = nameBit(name); !seenBit(m_seen, bit)) {
+    pugi::xml_node c = m_cursor ? wrap(m_cursor).next_sibling(name) : owner.child(name);
+    if (!raw(c)) return nullptr;
+    if (plain || c.type() == pugi::node_element) {
+      const std::string* found =
+          std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? earlyNs(raw(c), name) : m_ns;
+      if (found) {
+        for (pugi::xml_node k = m_cursor ? wrap(m_cursor).next_sibling() : owner.first_child(); raw(k) != raw(c);
+             k = k.next_sibling())
+          setBit(m_seen, nameBit(k.name()));  // the nodes passed over
+        setBit(m_seen, bit);
+        m_cursor = raw(c);
+        *ns = found;
+        return raw(c);
+      }
     }
-    if (seenBit(seen, bit)) break;
-    const std::string* found =
-        std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? earlyNs(raw(c), name) : m_ns;
-    if (!found) break;  // in another namespace: a later one of that name may be ours
-    setBit(seen, bit);
-    m_seen[0] = seen[0];
-    m_seen[1] = seen[1];
-    m_cursor = raw(c);
-    *ns = found;
-    return raw(c);
   }
-  for (pugi::xml_node c = owner.child(name); raw(c); c = c.next_sibling(name))
+  for (pugi::xml_node c = owner.child(name); raw(c); c = c.next_sibling(name)) {
+    if (!plain && c.type() != pugi::node_element) continue;  // a processing instruction of that name
+    if (!std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute())) {
+      *ns = m_ns;  // without attributes an unprefixed child shares this element's namespace
+      return raw(c);
+    }
     if ((*ns = earlyNs(raw(c), name))) return raw(c);
+  }
   return nullptr;
 }
 
 TXMLNode* TXMLNode::earlyChild(const char* name) {
+  // the child asked for last, asked again ("inf->Get_emit()->... inf->Get_emit()")
+  if (TXMLNode* e = m_early; e && e->m_firstOfName && e->m_dom && sameName(e->m_name, name)) return e;
   const std::string* ns = nullptr;
-  if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return earlyObject(c, ns, name);
-  if (!m_doc->autoCreate) throwNotFound(name);
-  pugi::xml_node_struct* c = appendElement(Dom(), name, false);
-  if (!m_doc->plainNames) return ChildNodes().Nodes(name);  // the name carried a prefix
-  return earlyObject(c, m_ns, name);
+  pugi::xml_node_struct* c = earlyFind(name, &ns);
+  if (!c) {
+    if (!m_doc->autoCreate) throwNotFound(name);
+    c = appendElement(Dom(), name, false);
+    if (!m_doc->plainNames) return ChildNodes().Nodes(name);  // the name carried a prefix
+    ns = m_ns;
+  }
+  TXMLNode* obj = earlyObject(c, ns, name);
+  obj->m_firstOfName = true;
+  return obj;
 }
 
 void TXMLNode::dropEarly() {
@@ -425,7 +458,7 @@ std::string TXMLNode::ChildText(const char* name) {
   // element of that exact name in this namespace is the one; a list built
   // later reads the same DOM.
   const std::string* ns = nullptr;
-  if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return leafText(wrap(c));
+  if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return leafText(wrap(c), m_doc->elementsAndTextOnly);
   if (!m_doc->autoCreate) throwNotFound(name);
   appendElement(Dom(), name, false);  // a prefixed name clears plainNames there
   return std::string();
@@ -445,7 +478,7 @@ std::string TXMLNode::FindChildText(const char* name) {
   }
   const std::string* ns = nullptr;
   pugi::xml_node_struct* c = earlyFind(name, &ns);
-  return c ? leafText(wrap(c)) : std::string();
+  return c ? leafText(wrap(c), m_doc->elementsAndTextOnly) : std::string();
 }
 
 void TXMLNode::SetChildText(std::string_view name, std::string_view text) {
@@ -685,59 +718,66 @@ void TXMLNodeList::removeSlot(int index) {
 // ------------------------------------------------------ TXMLNodeCollection
 
 TXMLNodeCollection::TXMLNodeCollection(const NodeInit& init)
-    : TXMLNode(init), m_host(init.host ? init.host : this), m_items(&init.doc->arena) {}
+    : TXMLNode(init), m_host(init.host ? init.host : this), m_prefixedItem(std::strchr(init.cls->itemName, ':')) {}
+
+void TXMLNodeCollection::pushItem(TXMLNode* item) {
+  if (m_count == m_capacity) {
+    const int capacity = m_capacity ? m_capacity * 2 : 8;
+    auto* grown = static_cast<TXMLNode**>(m_doc->arena.allocate(sizeof(TXMLNode*) * std::size_t(capacity),
+                                                                alignof(TXMLNode*)));
+    if (m_count) std::memcpy(grown, m_items, sizeof(TXMLNode*) * std::size_t(m_count));
+    m_items = grown;  // the old block stays in the arena until the document reloads
+    m_capacity = capacity;
+  }
+  m_items[m_count++] = item;
+}
 
 void TXMLNodeCollection::sync() {
-  TXMLNodeList& list = m_host->ChildNodes();
+  TXMLNode* host = m_host;
+  pugi::xml_node owner = wrap(host->Dom());
   const NodeClass& cls = Class();
-  if (!list.m_built && m_host->m_doc->plainNames && !std::strchr(cls.itemName, ':')) {
+  const char* item = cls.itemName;
+  TXMLNodeList* list = host->m_children;
+  m_count = 0;
+  if (!(list && list->m_built) && host->m_doc->plainNames && !m_prefixedItem) {
     // the host's list is not needed yet: pugixml finds the items by name
-    if (m_syncedEarly && m_syncedShape == m_host->m_shape) return;
-    m_items.clear();
-    for (pugi::xml_node c = wrap(m_host->Dom()).child(cls.itemName); raw(c); c = c.next_sibling(cls.itemName)) {
-      const std::string* ns = m_host->earlyNs(raw(c), cls.itemName);
+    const bool madeBefore = host->m_early != nullptr;  // else no child of the host has an object yet
+    const std::string* classNs = nullptr;
+    const NodeClass* itemCls = nullptr;
+    for (pugi::xml_node c = owner.child(item); raw(c); c = c.next_sibling(item)) {
+      if (c.type() != pugi::node_element) continue;  // a processing instruction of that name
+      const std::string* ns = host->earlyNs(raw(c), item);
       if (!ns) continue;
-      TXMLNode* obj = m_host->earlyObject(raw(c), ns, cls.itemName);
-      if (!cls.itemClass || &obj->Class() == cls.itemClass) m_items.push_back(obj);
+      TXMLNode* obj = madeBefore ? host->m_doc->earlyObjectAt(raw(c)) : nullptr;
+      if (!obj) {
+        if (ns != classNs) itemCls = host->classForChild(item, classNs = ns);
+        obj = host->newEarlyObject(raw(c), ns, *itemCls);
+      }
+      if (!cls.itemClass || &obj->Class() == cls.itemClass) pushItem(obj);
     }
     m_syncedEarly = true;
-    m_syncedShape = m_host->m_shape;
+    m_syncedShape = host->m_shape;
     return;
   }
-  list.build();
-  if (!m_syncedEarly && m_syncedVersion == list.m_version) return;
+  list = &host->ChildNodes();
+  list->build();
   m_syncedEarly = false;
-  m_items.clear();
-  const std::string* ns = m_host->m_ns;
+  const std::string* ns = host->m_ns;
   const bool anyNs = ns->empty();
-  DocState* doc = m_host->m_doc;
-  const bool plain = std::strchr(cls.itemName, ':') == nullptr;
-  for (std::size_t i = 0; i < list.m_slots.size(); ++i) {
-    const TXMLNodeList::Slot& s = list.m_slots[i];
-    if (!s.matches(cls.itemName, plain)) continue;
-    if (!anyNs && !sameUri(s.obj ? s.obj->m_ns : doc->childNs(m_host, wrap(s.dom), s.name, s.prefixLen), ns))
+  DocState* doc = host->m_doc;
+  for (std::size_t i = 0; i < list->m_slots.size(); ++i) {
+    const TXMLNodeList::Slot& s = list->m_slots[i];
+    if (!s.matches(item, !m_prefixedItem)) continue;
+    if (!anyNs && !sameUri(s.obj ? s.obj->m_ns : doc->childNs(host, wrap(s.dom), s.name, s.prefixLen), ns))
       continue;
-    TXMLNode* obj = list.objectAt(int(i));
+    TXMLNode* obj = list->objectAt(int(i));
     if (cls.itemClass && &obj->Class() != cls.itemClass) continue;
-    m_items.push_back(obj);
+    pushItem(obj);
   }
-  m_syncedVersion = list.m_version;
+  m_syncedVersion = list->m_version;
 }
 
-void TXMLNodeCollection::check(int index, int count) {
-  if (index < 0 || index >= count) throw EListError(listIndexMessage(index));
-}
-
-int TXMLNodeCollection::Count() {
-  sync();
-  return int(m_items.size());
-}
-
-TXMLNode* TXMLNodeCollection::Nodes(int index) {
-  sync();
-  check(index, int(m_items.size()));
-  return m_items[std::size_t(index)];
-}
+void TXMLNodeCollection::throwIndex(int index) { throw EListError(listIndexMessage(index)); }
 
 void TXMLNodeCollection::Clear() {
   while (Count() > 0) Delete(Count() - 1);
@@ -750,8 +790,8 @@ void TXMLNodeCollection::Delete(int index) {
 }
 
 int TXMLNodeCollection::Remove(TXMLNode* node) {
-  sync();
-  for (std::size_t i = 0; i < m_items.size(); ++i) {
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
     if (m_items[i] == node) {
       Delete(int(i));
       return int(i);
@@ -761,8 +801,7 @@ int TXMLNodeCollection::Remove(TXMLNode* node) {
 }
 
 pugi::xml_node_struct* TXMLNodeCollection::newItem(int index) {
-  sync();
-  const int count = int(m_items.size());
+  const int count = Count();
   if (index < 0 || index > count) throw EListError(listIndexMessage(index));
   TXMLNodeList& list = m_host->ChildNodes();
   pugi::xml_node host = wrap(m_host->Dom());
@@ -773,7 +812,7 @@ pugi::xml_node_struct* TXMLNodeCollection::newItem(int index) {
   pugi::xml_node el;
   int slot;
   if (index < count) {
-    slot = list.IndexOf(m_items[std::size_t(index)]);
+    slot = list.IndexOf(m_items[index]);
     el = host.insert_child_before(qname.c_str(), wrap(list.m_slots[std::size_t(slot)].dom));
   } else {
     slot = list.Count();

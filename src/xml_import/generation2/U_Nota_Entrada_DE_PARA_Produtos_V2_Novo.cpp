@@ -99,7 +99,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::ExecutaWS(const std::string& sEsp
   DocXML = nullptr;
   DocXMLCTe = nullptr;
   const bool nfe = sEspecie == "NFE";
-  TriagemResult r = Triagem(d->xml, TextoXML(), nfe ? TipoDocumento::NFe : TipoDocumento::CTe);
+  TriagemResult r = TriaXML(d->xml, nfe ? TipoDocumento::NFe : TipoDocumento::CTe);
   if (!r) throw EImportacaoXML(MensagemErroImportacao(r.motivo, nChaveAcesso));
   if (nfe) {
     DocXML = documents::nfe310::GetnfeProc(d->xml);
@@ -358,7 +358,7 @@ void importaMultiCTe(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_inv
   f->nChaveAcesso = doc.ChaveAcesso;
   f->nEspecie = "CTE";
   entry_invoice::ImportacaoMultiCTe = true;
-  f->CarregaXML(doc.Xml);
+  f->CarregaXML(doc.Xml, doc.Lido);
   f->ExecutaWS("CTE");
   f->FormShow(f);
   f->edt_DataEmi->SetDate(dados.Emissao);

@@ -215,7 +215,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ExecutaWS(const std::string& sEsp
   DocXML = nullptr;
   DocXMLCTe = nullptr;
   const bool nfe = sEspecie == "NFE";
-  TriagemResult r = Triagem(d->xml, TextoXML(), nfe ? TipoDocumento::NFe : TipoDocumento::CTe);
+  TriagemResult r = TriaXML(d->xml, nfe ? TipoDocumento::NFe : TipoDocumento::CTe);
   if (!r) throw EImportacaoXML(MensagemErroImportacao(r.motivo, nChaveAcesso));
   if (nfe) {
     DocXML = documents::nfe400::GetnfeProc(d->xml);
@@ -470,11 +470,14 @@ class FormDaLista {
   TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* const f;
 };
 
-std::string versaoLayoutCTe(const std::string& xml) {
-  platform::xml::TXMLDocument doc;
+std::string versaoLayoutCTe(const std::string& xml, platform::xml::TXMLDocument* lido) {
+  platform::xml::TXMLDocument proprio;
+  platform::xml::TXMLDocument& doc = lido ? *lido : proprio;
   TriagemResult r = Triagem(doc, xml, TipoDocumento::CTe);
   if (!r) throw EImportacaoXML(r.motivo);
-  return documents::cte200::GetcteProc(doc)->Get_versao();
+  // read without creating the attribute: the tree goes on to the form as it was loaded
+  platform::xml::TXMLNode* raiz = doc.DocumentElement();
+  return raiz->HasAttribute("versao") ? raiz->GetAttribute("versao") : std::string();
 }
 
 void importaMultiCTe(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_invoice::TDocumentoImportacao& doc,
@@ -486,7 +489,7 @@ void importaMultiCTe(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_inv
   f.nChaveAcesso = doc.ChaveAcesso;
   f.nEspecie = "CTE";
   entry_invoice::ImportacaoMultiCTe = true;
-  f.CarregaXML(doc.Xml);
+  f.CarregaXML(doc.Xml, doc.Lido);
   f.ExecutaWS("CTE");
   f.HabilitaDesabilitaImpostoEntradaAutomatico();
   f.CarregaDadosNotaFiscal();

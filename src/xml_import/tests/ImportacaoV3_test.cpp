@@ -7,6 +7,7 @@
 
 #include "core/RotinasBanco.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "entry_invoice/U_Nota_Entrada_Novo_MultiCTe.h"
 #include "entry_invoice/tests/NotaSuite.h"
 #include "platform/db/MemoryData.h"
 #include "platform/os/Settings.h"
@@ -14,6 +15,7 @@
 #include "platform/print/ppReport.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/xml/XMLDocument.h"
 #include "xml_import/Triagem.h"
 
 #include <gtest/gtest.h>
@@ -765,6 +767,44 @@ TEST_F(ImportacaoV3, KindsAreExact) {
   EXPECT_EQ(f->CNPJEmitente, "");
   EXPECT_EQ(f->CNPJDestinatario, "98765432100");
   f->Free();
+}
+
+TEST_F(ImportacaoV3, ATreeTheVersionCheckLeftIsTakenOverForItsOwnTextOnly) {
+  auto cte = [](const char* cnpj) {
+    return std::string("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><CTe><infCte><emit><CNPJ>") +
+           cnpj + "</CNPJ></emit></infCte></CTe></cteProc>";
+  };
+  struct Case {
+    const char* name;
+    std::string loaded;  ///< the text the form is given with the tree of cte("11111111000191")
+    const char* emitente;  ///< nullptr: refused
+    bool tomada;           ///< the form took the tree over (the one handed on is left empty)
+  } cases[] = {
+      {"the same text: its tree", cte("11111111000191"), "11111111000191", true},
+      {"another text: parsed", cte("22222222000191"), "22222222000191", false},
+      {"another kind: refused", nfe("<CNPJ>12345678000195</CNPJ>", "10.00", ""), nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lido = std::make_shared<platform::xml::TXMLDocument>();
+    std::string versao;
+    entry_invoice::RetornaVersaoXML(cte("11111111000191"), "CTE", versao, lido.get());
+    EXPECT_EQ(versao, "3.00");
+    EXPECT_FALSE(lido->Modified());  // the version read creates nothing in the tree handed on
+    auto* f = Create<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>(nullptr);
+    f->nChaveAcesso = kChave;
+    f->CarregaXML(c.loaded, lido);
+    if (c.emitente) {
+      f->ExecutaWS("CTE");
+      EXPECT_EQ(f->CNPJEmitente, c.emitente);
+      EXPECT_EQ(f->XMLDocument1().OriginalXML(), c.loaded);
+    } else {
+      EXPECT_NE(Erro([&] { f->ExecutaWS("CTE"); }).find("não é cteProc"), std::string::npos);
+      EXPECT_EQ(f->DocXMLCTe, nullptr);
+    }
+    EXPECT_EQ(lido->Active(), !c.tomada);
+    f->Free();
+  }
 }
 
 TEST_F(ImportacaoV3, OpenAdvancesOfTheSupplierGroupAndTheCompany) {

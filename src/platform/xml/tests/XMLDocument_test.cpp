@@ -101,23 +101,37 @@ TEST(XMLLookup, NamespaceUrisCompareWithoutCaseAndAParentWithoutOneMatchesAny) {
 }
 
 TEST(XMLLookup, TheFirstOfItsNameWhateverTheOrderOfReads) {
-  // a repeated name, names alike in length and ends (axb, ayb), a comment
-  // between elements, and a child created on demand in the middle of it all
-  const char* xml = "<r><a>1</a><b>2</b><axb>3</axb><a>4</a><!--c--><ayb>5</ayb><c>6</c></r>";
+  // a repeated name, names alike in length and ends (axb, ayb), between
+  // elements nothing, a comment or a processing instruction named like one
+  // of them, and a child created on demand in the middle of it all
   const char* reads = "a b a c axb ayb z b c a ayb z axb";
   const char* expected = "1 2 1 6 3 5 _ 2 6 1 5 _ 3";
-  TXMLDocument doc;
-  doc.LoadFromXML(xml);
-  TXMLNode* r = doc.DocumentElement();
-  std::istringstream names(reads);
-  std::string got, name;
-  while (names >> name) {
-    const std::string text = r->ChildText(name);
-    got += (got.empty() ? "" : " ") + (text.empty() ? std::string("_") : text);
+  for (const char* between : {"", "<!--c-->", "<?ayb p?>"}) {
+    SCOPED_TRACE(between);
+    TXMLDocument doc;
+    doc.LoadFromXML(std::string("<r><a>1</a><b>2</b><axb>3</axb><a>4</a>") + between + "<ayb>5</ayb><c>6</c></r>");
+    TXMLNode* r = doc.DocumentElement();
+    std::istringstream names(reads);
+    std::string got, name;
+    while (names >> name) {
+      const std::string text = r->ChildText(name);
+      got += (got.empty() ? "" : " ") + (text.empty() ? std::string("_") : text);
+    }
+    EXPECT_EQ(got, expected);
+    const int made = *between ? 8 : 7;  // the one z made, after the others
+    EXPECT_EQ(r->ChildNodes().Count(), made);
+    EXPECT_EQ(r->ChildNodes().Nodes(made - 1)->NodeName(), "z");
   }
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(r->ChildNodes().Count(), 8);  // the one z made, after the others
-  EXPECT_EQ(r->ChildNodes().Nodes(7)->NodeName(), "z");
+}
+
+TEST(XMLLookup, AProcessingInstructionNamedLikeAChildIsNoChild) {
+  TXMLDocument doc;
+  TRoot* root = bind(doc, "<root xmlns='urn:test'><?item p?><?a q?><item><x>1</x></item><a>2</a><item/></root>");
+  EXPECT_EQ(root->Items()->Count(), 2);
+  EXPECT_EQ(root->Items()->Nodes(0)->ChildText("x"), "1");
+  EXPECT_EQ(root->Child("item"), root->Items()->Nodes(0));
+  EXPECT_EQ(root->FindChildText("a"), "2");
+  EXPECT_EQ(root->FindChild("a")->GetNodeType(), NodeType::Element);
 }
 
 TEST(XMLLookup, AChildKeepsOneObjectBeforeAndAfterTheChildListIsBuilt) {
