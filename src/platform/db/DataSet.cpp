@@ -704,7 +704,17 @@ void TDataSet::Last() {
   fire(AfterScroll, *this);
 }
 
-void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Next() {
+  // A fetched row ahead, browsed with nothing listening: what MoveBy(1) does comes to this.
+  Impl& i = *d;
+  if (i.state == TDataSetState::dsBrowse && i.readers == 0 && !i.eof && i.calcSlots == 0 && i.disableCount == 0 &&
+      i.sources.empty() && !BeforeScroll && !AfterScroll && i.pos + 1 < static_cast<std::int64_t>(i.VisibleCount())) {
+    ++i.pos;
+    i.bof = false;
+    return;
+  }
+  MoveBy(1);
+}
 void TDataSet::Prior() { MoveBy(-1); }
 
 int TDataSet::MoveBy(int distance) {

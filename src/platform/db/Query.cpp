@@ -259,8 +259,7 @@ struct TQuery::Impl {
   std::unique_ptr<oracle::Cursor> cursor;
   std::vector<oracle::ColumnType> types;  ///< of the cursor's columns
   std::vector<oracle::RawValue> raw;      ///< the row being fetched
-  /// How each column's values reach the store (after EndResult).
-  std::vector<RowStore::Plan> plans;
+  std::vector<RowStore::Plan> plans;      ///< how each column's values reach the store
   bool done = true;    ///< the cursor has no rows left
   bool ready = false;  ///< the store takes rows (EndResult ran)
   std::string fetchError;  ///< an error while the session settled the cursor
@@ -335,7 +334,6 @@ bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
   const std::size_t ncol = types.size();
   Variant scratch;
   raw.resize(ncol);
-  if (plans.size() != ncol) plans.assign(ncol, RowStore::Plan::Other);
   try {
     for (std::size_t k = 0; k < n; ++k) {
       if (!c.Next()) {
@@ -343,7 +341,7 @@ bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
         return false;
       }
       c.RawRow(raw.data());
-      if (store.AppendRaw(raw.data(), plans.data())) continue;
+      if (store.AppendRaw(raw.data())) continue;
       RowStore::RowWriter w = store.BeginRow();
       for (std::size_t i = 0; i < ncol; ++i) putCell(w, raw[i], c, i, types[i], scratch);
       w.Append();
@@ -428,7 +426,6 @@ void TQuery::OpenCursor() {
   q->done = false;
   q->ready = false;
   q->fetchError.clear();
-  q->plans.clear();  // the first rows are stored as they come
   bool more = false;
   try {
     // The session settles a cursor with rows left before it writes: they come here.
@@ -463,15 +460,17 @@ void TQuery::OpenCursor() {
   EndResult(more);
   // A number into a Double or Date slot, a text (not of a date column) into a
   // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
-  const RowStore& store = ResultRows();
-  q->plans.assign(q->types.size(), RowStore::Plan::Other);
+  RowStore& store = ResultRows();
+  std::vector<RowStore::Plan>& plans = q->plans;
+  plans.assign(q->types.size(), RowStore::Plan::Other);
   for (std::size_t i = 0; i < q->types.size(); ++i) {
     const VarType t = store.SlotType(static_cast<int>(i));
     if (t == VarType::Double || t == VarType::Date)
-      q->plans[i] = RowStore::Plan::Number;
+      plans[i] = RowStore::Plan::Number;
     else if (t == VarType::String && q->types[i] != oracle::ColumnType::Date)
-      q->plans[i] = RowStore::Plan::Text;
+      plans[i] = RowStore::Plan::Text;
   }
+  store.SetPlans(plans.data());
   q->ready = true;
   if (q->openedLines != SQL.Lines()) q->openedLines = SQL.Lines();
   Attach();

@@ -175,6 +175,7 @@ void RowStore::Reset(int slots) {
   m_fields.assign(n, TFieldType::ftUnknown);
   m_shaped = false;
   m_shape.clear();
+  m_raw.clear();
 }
 
 void RowStore::Clear() {
@@ -189,6 +190,7 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
          "a type per slot");
   m_native = std::move(native);
   m_fields = std::move(fields);
+  m_raw.clear();
   // The shaped layout: every slot a number or a text.
   const std::size_t n = m_native.size();
   m_shape.assign(n, Shape{});
@@ -349,13 +351,28 @@ void RowStore::Convert(RowWriter& w, const CellValue& v) {
   }
 }
 
+void RowStore::SetPlans(const Plan* plans) {
+  m_raw.clear();
+  if (!m_shaped) return;
+  m_raw.resize(m_shape.size());
+  for (std::size_t i = 0; i < m_shape.size(); ++i) {
+    const Shape& sh = m_shape[i];
+    RawOp op;
+    if (sh.number)
+      op = plans[i] != Plan::Number ? RawOp::NullNumber : sh.whole ? RawOp::Whole : RawOp::Real;
+    else
+      op = plans[i] != Plan::Text ? RawOp::NullText : RawOp::Text;
+    m_raw[i] = RawSlot{op, sh.at};
+  }
+}
+
 // The fetch loop's own encoder: the shaped layout, each value as RowWriter's
 // WholeAs, RealAs and TextAs would take it.
-bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
+bool RowStore::AppendRaw(const oracle::RawValue* row) {
   using Kind = oracle::RawValue::Kind;
-  if (!m_shaped) return false;
+  if (m_raw.empty()) return false;
   if (m_left < m_maxRecord) NewChunk(2 * m_maxRecord, true);
-  const std::size_t n = static_cast<std::size_t>(m_slots);
+  const std::size_t n = m_raw.size();
   std::uint8_t* const rec = m_free;
   std::uint8_t* nulls = rec + 1;
   // The room kept for a row reaches past the null bits: 8 bytes cleared at once.
@@ -367,48 +384,54 @@ bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
   rec[0] = kShapedMark;
   std::uint8_t* const texts = rec + m_texts;
   std::size_t used = 0;  // text bytes
-  const Shape* shape = m_shape.data();
+  const RawSlot* slots = m_raw.data();
   for (std::size_t i = 0; i < n; ++i) {
     const oracle::RawValue& r = row[i];
-    const Shape& sh = shape[i];
+    const RawSlot s = slots[i];
+    std::uint8_t* const at = rec + s.at;
     if (r.kind == Kind::Null) {
       nulls[i >> 3] = static_cast<std::uint8_t>(nulls[i >> 3] | (1u << (i & 7)));
-      if (!sh.number) {
+      if (s.op == RawOp::Text || s.op == RawOp::NullText) {
         const auto end = static_cast<std::uint16_t>(used);
-        std::memcpy(rec + sh.at, &end, 2);
+        std::memcpy(at, &end, 2);
       }
       continue;
     }
-    if (sh.number) {
-      if (plans[i] != Plan::Number) return false;
-      if (r.kind == Kind::Integer) {
-        if (sh.whole) {
-          if (r.integer < INT32_MIN || r.integer > INT32_MAX) return false;
-          const auto w = static_cast<std::int32_t>(r.integer);
-          std::memcpy(rec + sh.at, &w, 4);
-        } else {
-          const auto d = static_cast<double>(r.integer);
-          std::memcpy(rec + sh.at, &d, 8);
-        }
-      } else if (r.kind == Kind::Float) {
-        if (!sh.whole) {
-          std::memcpy(rec + sh.at, &r.real, 8);
-        } else if (fitsWhole(r.real)) {
-          const auto w = static_cast<std::int32_t>(r.real);
-          std::memcpy(rec + sh.at, &w, 4);
-        } else {
+    switch (s.op) {
+      case RawOp::Whole: {
+        std::int32_t w;
+        if (r.kind == Kind::Integer && r.integer >= INT32_MIN && r.integer <= INT32_MAX)
+          w = static_cast<std::int32_t>(r.integer);
+        else if (r.kind == Kind::Float && fitsWhole(r.real))
+          w = static_cast<std::int32_t>(r.real);
+        else
           return false;
-        }
-      } else {
-        return false;
+        std::memcpy(at, &w, 4);
+        break;
       }
-      continue;
+      case RawOp::Real: {
+        double d;
+        if (r.kind == Kind::Float)
+          d = r.real;
+        else if (r.kind == Kind::Integer)
+          d = static_cast<double>(r.integer);
+        else
+          return false;
+        std::memcpy(at, &d, 8);
+        break;
+      }
+      case RawOp::Text: {
+        const std::size_t size = r.bytes.size();
+        if (r.kind != Kind::Text || used + size > kShapedText) return false;
+        copyShort(texts + used, r.bytes.data(), size);
+        used += size;
+        const auto end = static_cast<std::uint16_t>(used);
+        std::memcpy(at, &end, 2);
+        break;
+      }
+      case RawOp::NullNumber:
+      case RawOp::NullText: return false;
     }
-    if (plans[i] != Plan::Text || r.kind != Kind::Text || used + r.bytes.size() > kShapedText) return false;
-    copyShort(texts + used, r.bytes.data(), r.bytes.size());
-    used += r.bytes.size();
-    const auto end = static_cast<std::uint16_t>(used);
-    std::memcpy(rec + sh.at, &end, 2);
   }
   const std::size_t size = m_texts + used;
   m_free += size;

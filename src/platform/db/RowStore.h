@@ -177,9 +177,12 @@ class RowStore {
     Text,    ///< a String slot of no date column: texts as they come
     Other,   ///< through the session's conversions (RowWriter)
   };
+  /// The plan of each slot's column (Slots() of them) for AppendRaw, until
+  /// the store is reset or its types change.
+  void SetPlans(const Plan* plans);
   /// Appends a row of engine values, when each is Null or of its column's
-  /// plan; false (nothing written) when one needs a RowWriter.
-  bool AppendRaw(const oracle::RawValue* row, const Plan* plans);
+  /// plan; false (nothing written) when one needs a RowWriter, or no plans are set.
+  bool AppendRaw(const oracle::RawValue* row);
   /// A row of the values given (Slots() of them).
   std::uint32_t AppendRow(const Variant* values);
   void ReplaceRow(std::uint32_t row, const Variant* values);
@@ -458,6 +461,19 @@ class RowStore {
   // the shaped layout (SetTypes)
   bool m_shaped = false;
   std::vector<Shape> m_shape;
+  /// What AppendRaw does with a slot's value: its shape and its column's plan in one.
+  enum class RawOp : std::uint8_t {
+    Whole,       ///< a number slot of 4-byte whole numbers
+    Real,        ///< a number slot of 8-byte doubles
+    Text,        ///< a text slot
+    NullNumber,  ///< a number slot taking Null only (its plan is not Number)
+    NullText,    ///< a text slot taking Null only
+  };
+  struct RawSlot {
+    RawOp op;
+    std::uint16_t at;  ///< Shape::at
+  };
+  std::vector<RawSlot> m_raw;  ///< SetPlans; empty: AppendRaw takes no row
   std::size_t m_textEnds = 0;  ///< offset of the first text end
   std::size_t m_texts = 0;     ///< offset of the first text
   // memory: records and texts in chunks of their own, each a bump allocator
