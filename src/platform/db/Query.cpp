@@ -19,6 +19,7 @@
 #include "platform/oracle/Session.h"
 
 #include <cctype>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -301,6 +302,13 @@ struct TQuery::Impl {
 
   /// Puts up to n rows of the cursor into store; false once it has none left.
   bool Fetch(RowStore& store, std::size_t n);
+  /// The cursor's next row into raw; false at its end.
+  bool Step();
+  /// The row in raw into store through a RowWriter (AppendRaw did not take it).
+  void Put(RowStore& store);
+  /// The plans of the store's slots, once its types are set.
+  void PlanSlots(RowStore& store);
+  std::vector<std::uint8_t> whole;  ///< BindResult's, by the first row
 };
 
 namespace {
@@ -328,23 +336,42 @@ void putCell(RowStore::RowWriter& w, const oracle::RawValue& r, const oracle::Cu
 
 }  // namespace
 
+bool TQuery::Impl::Step() {
+  if (done) return false;
+  try {
+    if (!cursor->Next()) {
+      done = true;
+      return false;
+    }
+    raw.resize(types.size());
+    cursor->RawRow(raw.data());
+  } catch (const oracle::OracleError& e) {
+    done = true;
+    throw EDatabaseError(e.what());
+  }
+  return true;
+}
+
+void TQuery::Impl::Put(RowStore& store) {
+  Variant scratch;
+  RowStore::RowWriter w = store.BeginRow();
+  for (std::size_t i = 0; i < types.size(); ++i) putCell(w, raw[i], *cursor, i, types[i], scratch);
+  w.Append();
+}
+
 bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
   if (done) return false;
   oracle::Cursor& c = *cursor;
-  const std::size_t ncol = types.size();
-  Variant scratch;
-  raw.resize(ncol);
+  raw.resize(types.size());
+  oracle::RawValue* row = raw.data();
   try {
     for (std::size_t k = 0; k < n; ++k) {
       if (!c.Next()) {
         done = true;
         return false;
       }
-      c.RawRow(raw.data());
-      if (store.AppendRaw(raw.data())) continue;
-      RowStore::RowWriter w = store.BeginRow();
-      for (std::size_t i = 0; i < ncol; ++i) putCell(w, raw[i], c, i, types[i], scratch);
-      w.Append();
+      c.RawRow(row);
+      if (!store.AppendRaw(row)) Put(store);
     }
   } catch (const oracle::OracleError& e) {
     done = true;
@@ -352,6 +379,38 @@ bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
   }
   return true;
 }
+
+void TQuery::Impl::PlanSlots(RowStore& store) {
+  // A number into a Double or Date slot, a text (not of a date column) into a
+  // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
+  plans.assign(types.size(), RowStore::Plan::Other);
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const VarType t = store.SlotType(static_cast<int>(i));
+    if (t == VarType::Double || t == VarType::Date)
+      plans[i] = RowStore::Plan::Number;
+    else if (t == VarType::String && types[i] != oracle::ColumnType::Date)
+      plans[i] = RowStore::Plan::Text;
+  }
+  store.SetPlans(plans.data());
+}
+
+namespace {
+
+/// Whether a number column's values are taken for whole numbers, from its
+/// declared type and its first row's value: a whole-number column's unless
+/// that value is not one; a date column's when its first date has no time.
+std::uint8_t wholeByFirst(oracle::ColumnType type, const oracle::RawValue& r) {
+  using Kind = oracle::RawValue::Kind;
+  const bool fits = (r.kind == Kind::Integer && r.integer >= INT32_MIN && r.integer <= INT32_MAX) ||
+                    (r.kind == Kind::Float && r.real > -2147483648.0 && r.real < 2147483648.0 &&
+                     r.real == static_cast<double>(static_cast<std::int32_t>(r.real)) &&
+                     !(r.real == 0 && std::signbit(r.real)));
+  if (type == oracle::ColumnType::Integer) return r.kind == Kind::Null || fits;
+  if (type == oracle::ColumnType::Date) return fits;
+  return 0;
+}
+
+}  // namespace
 
 TQuery::TQuery() : q(std::make_unique<Impl>()) {}
 
@@ -427,6 +486,7 @@ void TQuery::OpenCursor() {
   q->ready = false;
   q->fetchError.clear();
   bool more = false;
+  bool untyped = false;
   try {
     // The session settles a cursor with rows left before it writes: they come here.
     q->cursor = s.Query(q->text, binds, [this] { ReadRest(); });
@@ -434,7 +494,6 @@ void TQuery::OpenCursor() {
     std::vector<TColumnDef> columns;
     columns.reserve(cols.size());
     q->types.clear();
-    bool untyped = false;
     for (const oracle::Column& c : cols) {
       columns.push_back(TColumnDef{c.name, fieldType(c.type), 0});
       q->types.push_back(c.type);
@@ -453,24 +512,33 @@ void TQuery::OpenCursor() {
         }
     }
     BeginResult(std::move(columns));
-    more = q->Fetch(ResultRows(), static_cast<std::size_t>(kFetchRows));
+    RowStore& store = ResultRows();
+    if (untyped) {
+      // The first rows show the untyped columns' types: they bind after them.
+      more = q->Fetch(store, static_cast<std::size_t>(kFetchRows));
+    } else {
+      // Every column typed: the fields bind before the rows, which go straight into their slots.
+      const bool first = q->Step();
+      q->whole.resize(q->types.size());
+      for (std::size_t i = 0; i < q->types.size(); ++i)
+        q->whole[i] = first ? wholeByFirst(q->types[i], q->raw[i]) : q->types[i] == oracle::ColumnType::Integer;
+      BindResult(q->whole.data());
+      q->PlanSlots(store);
+      if (first) {
+        try {
+          if (!store.AppendRaw(q->raw.data())) q->Put(store);
+        } catch (const oracle::OracleError&) {
+          q->done = true;
+          throw;
+        }
+        more = q->Fetch(store, static_cast<std::size_t>(kFetchRows) - 1);
+      }
+    }
   } catch (const oracle::OracleError& e) {
     throw EDatabaseError(e.what());
   }
   EndResult(more);
-  // A number into a Double or Date slot, a text (not of a date column) into a
-  // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
-  RowStore& store = ResultRows();
-  std::vector<RowStore::Plan>& plans = q->plans;
-  plans.assign(q->types.size(), RowStore::Plan::Other);
-  for (std::size_t i = 0; i < q->types.size(); ++i) {
-    const VarType t = store.SlotType(static_cast<int>(i));
-    if (t == VarType::Double || t == VarType::Date)
-      plans[i] = RowStore::Plan::Number;
-    else if (t == VarType::String && q->types[i] != oracle::ColumnType::Date)
-      plans[i] = RowStore::Plan::Text;
-  }
-  store.SetPlans(plans.data());
+  if (untyped) q->PlanSlots(ResultRows());
   q->ready = true;
   if (q->openedLines != SQL.Lines()) q->openedLines = SQL.Lines();
   Attach();

@@ -21,6 +21,8 @@ namespace platform::db {
 namespace {
 
 constexpr std::size_t kFirstChunk = 4096;
+/// Most a store keeps of its first chunk for its next result.
+constexpr std::size_t kSpareChunk = std::size_t(32) << 10;
 constexpr std::size_t kLastChunk = std::size_t(1) << 20;
 
 }  // namespace
@@ -158,7 +160,10 @@ void RowStore::Reset(int slots) {
   // The first block of the index and the first chunk of records serve the
   // next result: most results are a few rows.
   if (m_index.size() > 1) m_index.resize(1);
-  if (!m_chunks.empty() && m_firstChunk == kFirstChunk && !m_spare) m_spare = std::move(m_chunks.front());
+  if (!m_chunks.empty() && m_firstChunk > m_spareSize && m_firstChunk <= kSpareChunk) {
+    m_spare = std::move(m_chunks.front());
+    m_spareSize = m_firstChunk;
+  }
   m_chunks.clear();
   m_lastRow = 0xFFFFFFFFu;
   m_lastRec = nullptr;
@@ -179,17 +184,36 @@ void RowStore::Reset(int slots) {
 }
 
 void RowStore::Clear() {
-  std::vector<VarType> native = std::move(m_native);
-  std::vector<TFieldType> fields = std::move(m_fields);
+  const std::vector<TFieldType> fields = m_fields;
   Reset(m_slots);
-  SetTypes(std::move(native), std::move(fields));
+  SetTypes(fields);
 }
 
-void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fields) {
-  assert(native.size() == static_cast<std::size_t>(m_slots) && fields.size() == native.size() &&
-         "a type per slot");
-  m_native = std::move(native);
-  m_fields = std::move(fields);
+VarType RowStore::NativeType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftBlob: return VarType::String;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: return VarType::Double;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: return VarType::Date;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return VarType::Integer;
+    case TFieldType::ftLargeint: return VarType::Int64;
+    case TFieldType::ftBoolean: return VarType::Boolean;
+    case TFieldType::ftBCD: return VarType::Currency;
+    case TFieldType::ftUnknown: return VarType::Empty;
+  }
+  return VarType::Empty;
+}
+
+void RowStore::SetTypes(const std::vector<TFieldType>& fields, const std::uint8_t* whole) {
+  assert(fields.size() == static_cast<std::size_t>(m_slots) && "a type per slot");
+  m_fields = fields;
+  m_native.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) m_native[i] = NativeType(fields[i]);
   m_raw.clear();
   // The shaped layout: every slot a number or a text.
   const std::size_t n = m_native.size();
@@ -212,6 +236,11 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
     sh.kind = m_native[i];
     sh.number = sh.kind != VarType::String;
     if (!sh.number) continue;
+    if (m_rows == 0 && whole) {
+      sh.whole = whole[i] != 0;
+      bytes += sh.whole ? 4 : 8;
+      continue;
+    }
     sh.whole = m_rows > 0;
     for (std::uint32_t r = 0; r < m_rows && sh.whole; ++r) {
       const CellValue v = Cell(r, static_cast<int>(i));
@@ -240,12 +269,16 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
 }
 
 std::uint8_t* RowStore::NewChunk(std::size_t n, bool records) {
-  const std::size_t size = std::max(m_nextChunk, n);
-  if (m_chunks.empty()) m_firstChunk = size;
-  if (m_chunks.empty() && records && size == kFirstChunk && m_spare)
+  std::size_t size = std::max(m_nextChunk, n);
+  const bool first = m_chunks.empty();
+  if (first && records && m_spare && m_spareSize >= size) {
+    size = m_spareSize;
     m_chunks.push_back(std::move(m_spare));
-  else
+    m_spareSize = 0;
+  } else {
     m_chunks.push_back(Allocate(size));
+  }
+  if (first) m_firstChunk = size;
   m_nextChunk = std::min(m_nextChunk * 2, kLastChunk);
   std::uint8_t* at = m_chunks.back().get();
   if (records) {
@@ -287,6 +320,7 @@ void RowStore::LongText(RowWriter& w, std::string_view s) {
   const std::size_t n = 8 + s.size();
   std::uint8_t* at = nullptr;
   if (n > kLastChunk / 4) {
+    if (m_chunks.empty()) m_firstChunk = 0;  // a text's own chunk is not kept
     m_chunks.push_back(Allocate(n));
     at = m_chunks.back().get();
   } else {

@@ -158,9 +158,13 @@ class RowStore {
   int Slots() const { return m_slots; }
   std::uint32_t Rows() const { return m_rows; }
 
-  /// The type each slot's values take as they are put (Empty: as they come),
-  /// and the field type that converts them (CoerceToField).
-  void SetTypes(std::vector<VarType> native, std::vector<TFieldType> fields);
+  /// The field type of each slot, which converts its values as they are put
+  /// (CoerceToField; ftUnknown: as they come). A number slot keeps whole
+  /// numbers in 4 bytes when the rows so far hold only such, or, in a store of
+  /// no rows, when `whole` (one flag a slot, if given) says so.
+  void SetTypes(const std::vector<TFieldType>& fields, const std::uint8_t* whole = nullptr);
+  /// The type a field type's values take in its slot.
+  static VarType NativeType(TFieldType t);
   /// The type slot's values take.
   VarType SlotType(int slot) const { return m_native[static_cast<std::size_t>(slot)]; }
 
@@ -488,9 +492,10 @@ class RowStore {
   using Chunk = std::unique_ptr<std::uint8_t[], ChunkFree>;
   static Chunk Allocate(std::size_t n);
   std::vector<Chunk> m_chunks;
-  /// The first chunk of records of a result gone, kept for the next (Reset).
+  /// The first chunk of a result gone, kept for the next one's records (Reset).
   Chunk m_spare{nullptr, ChunkFree{}};
-  std::size_t m_firstChunk = 0;  ///< size of m_chunks' first
+  std::size_t m_spareSize = 0;
+  std::size_t m_firstChunk = 0;  ///< size of m_chunks' first; 0: not to be kept
   mutable std::uint32_t m_lastRow = 0xFFFFFFFFu;
   mutable const std::uint8_t* m_lastRec = nullptr;
   std::uint8_t* m_free = nullptr;
