@@ -521,14 +521,14 @@ TDataSetState TDataSet::State() const { return d->state; }
 void TDataSet::SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values) {
   const std::size_t ncol = columns.size();
   assert((ncol == 0 ? values.empty() : values.size() % ncol == 0) && "ragged result");
-  BeginResult(std::move(columns));
+  BeginResult(columns);
   for (std::size_t at = 0; ncol > 0 && at < values.size(); at += ncol) d->store.AppendRow(&values[at]);
   EndResult();
 }
 
-void TDataSet::BeginResult(std::vector<TColumnDef> columns) {
+void TDataSet::BeginResult(const std::vector<TColumnDef>& columns) {
   d->store.Reset(static_cast<int>(columns.size()));
-  d->pendingColumns = std::move(columns);
+  d->pendingColumns = columns;  // into the room of the last result's
 }
 
 RowStore& TDataSet::ResultRows() { return d->store; }
@@ -538,8 +538,7 @@ bool TDataSet::FetchRows(std::size_t) { return false; }
 void TDataSet::BindResult(const std::uint8_t* whole) {
   DataSetOps ops{*this, *d};
   assert(!d->resultBound && "a result binds once an open");
-  std::vector<TColumnDef> columns = std::move(d->pendingColumns);
-  d->pendingColumns.clear();
+  std::vector<TColumnDef>& columns = d->pendingColumns;
   const std::size_t ncol = columns.size();
   const std::uint32_t nrows = d->store.Rows();
   RowStore& store = d->store;
@@ -580,7 +579,7 @@ void TDataSet::BindResult(const std::uint8_t* whole) {
     d->spareSlotTypes = ops.bindFields(columns);
     d->spare.clear();
     ops.rebuildIndex();
-    d->spareColumns = std::move(columns);
+    d->spareColumns = columns;
     d->spareValid = true;
   }
   slotType = &d->spareSlotTypes;

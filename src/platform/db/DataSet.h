@@ -334,7 +334,7 @@ class TDataSet {
   virtual bool FetchRows(std::size_t n);
   /// The whole result at once; values row-major, columns.size() per row.
   void SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values);
-  void BeginResult(std::vector<TColumnDef> columns);
+  void BeginResult(const std::vector<TColumnDef>& columns);
   /// The store rows are put in (RowStore.h): after BeginResult, and by FetchRows.
   RowStore& ResultRows();
   /// Binds the fields to the columns and gives the values their fields' types

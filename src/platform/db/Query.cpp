@@ -222,11 +222,13 @@ oracle::Session& TDBDataSet::OpenSession() {
   TDatabase* db = Database();
   if (!db) throw EDatabaseError(Qualify("Unknown database '" + DatabaseName + "'"));
   if (!db->Connected()) db->Open();
+  m_opened = db;
   return *db->Handle();
 }
 
 void TDBDataSet::Attach() {
-  TDatabase* db = Database();
+  TDatabase* db = m_opened ? m_opened : Database();
+  m_opened = nullptr;
   if (!db || db == m_attached) return;
   Detach();
   db->AddDataSet(this);
@@ -259,6 +261,7 @@ struct TQuery::Impl {
   // the open result
   std::unique_ptr<oracle::Cursor> cursor;
   std::vector<oracle::ColumnType> types;  ///< of the cursor's columns
+  std::vector<TColumnDef> columns;        ///< the result's, as BeginResult takes them
   std::vector<oracle::RawValue> raw;      ///< the row being fetched
   std::vector<RowStore::Plan> plans;      ///< how each column's values reach the store
   bool done = true;    ///< the cursor has no rows left
@@ -491,12 +494,16 @@ void TQuery::OpenCursor() {
     // The session settles a cursor with rows left before it writes: they come here.
     q->cursor = s.Query(q->text, binds, [this] { ReadRest(); });
     const std::vector<oracle::Column>& cols = q->cursor->Columns();
-    std::vector<TColumnDef> columns;
-    columns.reserve(cols.size());
-    q->types.clear();
-    for (const oracle::Column& c : cols) {
-      columns.push_back(TColumnDef{c.name, fieldType(c.type), 0});
-      q->types.push_back(c.type);
+    // Into the room of the last open's: a query mostly opens again with the same columns.
+    std::vector<TColumnDef>& columns = q->columns;
+    columns.resize(cols.size());
+    q->types.resize(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const oracle::Column& c = cols[i];
+      if (columns[i].name != c.name) columns[i].name = c.name;
+      columns[i].type = fieldType(c.type);
+      columns[i].size = 0;
+      q->types[i] = c.type;
       untyped = untyped || c.type == oracle::ColumnType::Unknown;
     }
     if (untyped) {
@@ -511,7 +518,7 @@ void TQuery::OpenCursor() {
           columns[i].size = sizes[i];
         }
     }
-    BeginResult(std::move(columns));
+    BeginResult(columns);
     RowStore& store = ResultRows();
     if (untyped) {
       // The first rows show the untyped columns' types: they bind after them.
