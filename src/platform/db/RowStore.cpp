@@ -178,9 +178,9 @@ void RowStore::Reset(int slots) {
   m_maxRecord = 3 * n + n * std::max<std::size_t>(m_inline, 8) + 8;
   m_native.assign(n, VarType::Empty);
   m_fields.assign(n, TFieldType::ftUnknown);
+  // The shape and the encoder's steps stay, for SetTypes and SetPlans to take again.
   m_shaped = false;
-  m_shape.clear();
-  m_raw.clear();
+  m_rawReady = false;
 }
 
 void RowStore::Clear() {
@@ -214,9 +214,22 @@ void RowStore::SetTypes(const std::vector<TFieldType>& fields, const std::uint8_
   m_fields = fields;
   m_native.resize(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) m_native[i] = NativeType(fields[i]);
-  m_raw.clear();
-  // The shaped layout: every slot a number or a text.
+  m_rawReady = false;
   const std::size_t n = m_native.size();
+  // A query opened again: the shape of the types and flags it had the last time.
+  if (m_rows == 0 && whole && m_shapeKnown && fields == m_shapeFields &&
+      std::equal(whole, whole + n, m_shapeWhole.begin())) {
+    m_shaped = m_shapeShaped;
+    if (m_shaped) m_maxRecord = std::max(m_maxRecord, m_texts + kShapedText + 8);
+    return;
+  }
+  m_shapeKnown = m_rows == 0 && whole;
+  if (m_shapeKnown) {
+    m_shapeFields = fields;
+    m_shapeWhole.assign(whole, whole + n);
+  }
+  m_rawPlans.clear();
+  // The shaped layout: every slot a number or a text.
   m_shape.assign(n, Shape{});
   m_shaped = n > 0;
   std::size_t numbers = 0, texts = 0;
@@ -228,6 +241,7 @@ void RowStore::SetTypes(const std::vector<TFieldType>& fields, const std::uint8_
     else
       m_shaped = false;
   }
+  m_shapeShaped = m_shaped;
   if (!m_shaped) return;
   // A number slot whose rows so far hold whole numbers only keeps them in 4 bytes.
   std::size_t bytes = 0;
@@ -386,9 +400,15 @@ void RowStore::Convert(RowWriter& w, const CellValue& v) {
 }
 
 void RowStore::SetPlans(const Plan* plans) {
-  m_raw.clear();
+  m_rawReady = false;
   if (!m_shaped) return;
-  m_raw.resize(m_shape.size());
+  const std::size_t n = m_shape.size();
+  if (m_rawPlans.size() == n && std::equal(plans, plans + n, m_rawPlans.begin())) {
+    m_rawReady = true;  // the steps of the last result, of the same shape and plans
+    return;
+  }
+  m_rawPlans.assign(plans, plans + n);
+  m_raw.resize(n);
   for (std::size_t i = 0; i < m_shape.size(); ++i) {
     const Shape& sh = m_shape[i];
     RawOp op;
@@ -398,13 +418,14 @@ void RowStore::SetPlans(const Plan* plans) {
       op = plans[i] != Plan::Text ? RawOp::NullText : RawOp::Text;
     m_raw[i] = RawSlot{op, sh.at};
   }
+  m_rawReady = true;
 }
 
 // The fetch loop's own encoder: the shaped layout, each value as RowWriter's
 // WholeAs, RealAs and TextAs would take it.
 bool RowStore::AppendRaw(const oracle::RawValue* row) {
   using Kind = oracle::RawValue::Kind;
-  if (m_raw.empty()) return false;
+  if (!m_rawReady) return false;
   if (m_left < m_maxRecord) NewChunk(2 * m_maxRecord, true);
   const std::size_t n = m_raw.size();
   std::uint8_t* const rec = m_free;

@@ -477,7 +477,14 @@ class RowStore {
     RawOp op;
     std::uint16_t at;  ///< Shape::at
   };
-  std::vector<RawSlot> m_raw;  ///< SetPlans; empty: AppendRaw takes no row
+  std::vector<RawSlot> m_raw;  ///< SetPlans
+  bool m_rawReady = false;     ///< m_raw is the steps of these types and plans: AppendRaw takes rows
+  std::vector<Plan> m_rawPlans;  ///< the plans m_raw was made for, with the shape as it is
+  // what the shape was made for, when a store of no rows was given its flags
+  bool m_shapeKnown = false;
+  bool m_shapeShaped = false;
+  std::vector<TFieldType> m_shapeFields;
+  std::vector<std::uint8_t> m_shapeWhole;
   std::size_t m_textEnds = 0;  ///< offset of the first text end
   std::size_t m_texts = 0;     ///< offset of the first text
   // memory: records and texts in chunks of their own, each a bump allocator
