@@ -115,15 +115,29 @@ struct DataSetOps {
       d.pendingChange = true;
       return;
     }
-    if (d.sources.empty()) return;
-    const std::vector<TDataSource*> sources = d.sources;
-    for (TDataSource* s : sources)
-      if (stillLinked(s)) s->NotifyDataChange(f);
+    eachSource([f](TDataSource* s) { s->NotifyDataChange(f); });
   }
   void notifyState() {
-    const std::vector<TDataSource*> sources = d.sources;
-    for (TDataSource* s : sources)
-      if (stillLinked(s)) s->NotifyStateChange();
+    eachSource([](TDataSource* s) { s->NotifyStateChange(); });
+  }
+  /// tell(s) for the sources as they stood when it began, each still linked when its turn comes.
+  template <class F>
+  void eachSource(F&& tell) {
+    const std::size_t n = d.sources.size();
+    if (n == 0) return;
+    if (n == 1) return tell(d.sources.front());  // a source has most datasets to itself
+    constexpr std::size_t kOnStack = 16;
+    TDataSource* onStack[kOnStack];
+    std::vector<TDataSource*> onHeap;
+    TDataSource** at = onStack;
+    if (n > kOnStack) {
+      onHeap = d.sources;
+      at = onHeap.data();
+    } else {
+      std::copy(d.sources.begin(), d.sources.end(), onStack);
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      if (stillLinked(at[k])) tell(at[k]);
   }
   void setState(TDataSetState st) {
     if (d.state == st) return;
@@ -163,7 +177,7 @@ struct DataSetOps {
     d.fields.resize(persistent);
     d.resultBound = false;
     d.spareIndexed = true;
-    d.ForgetNameHits();
+    // The names found stay: FindField skips the spare fields while no result is bound.
   }
   /// Persistent definitions changed: fields kept for a reopen bind no more.
   void dropSpare() {
@@ -507,25 +521,24 @@ TDataSetState TDataSet::State() const { return d->state; }
 void TDataSet::SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values) {
   const std::size_t ncol = columns.size();
   assert((ncol == 0 ? values.empty() : values.size() % ncol == 0) && "ragged result");
-  BeginResult(std::move(columns));
+  BeginResult(columns);
   for (std::size_t at = 0; ncol > 0 && at < values.size(); at += ncol) d->store.AppendRow(&values[at]);
   EndResult();
 }
 
-void TDataSet::BeginResult(std::vector<TColumnDef> columns) {
+void TDataSet::BeginResult(const std::vector<TColumnDef>& columns) {
   d->store.Reset(static_cast<int>(columns.size()));
-  d->pendingColumns = std::move(columns);
+  d->pendingColumns = columns;  // into the room of the last result's
 }
 
 RowStore& TDataSet::ResultRows() { return d->store; }
 
 bool TDataSet::FetchRows(std::size_t) { return false; }
 
-void TDataSet::EndResult(bool more) {
+void TDataSet::BindResult(const std::uint8_t* whole) {
   DataSetOps ops{*this, *d};
   assert(!d->resultBound && "a result binds once an open");
-  std::vector<TColumnDef> columns = std::move(d->pendingColumns);
-  d->pendingColumns.clear();
+  std::vector<TColumnDef>& columns = d->pendingColumns;
   const std::size_t ncol = columns.size();
   const std::uint32_t nrows = d->store.Rows();
   RowStore& store = d->store;
@@ -553,7 +566,7 @@ void TDataSet::EndResult(bool more) {
     columns[c].type = t;
   }
 
-  std::vector<TFieldType> slotType;
+  const std::vector<TFieldType>* slotType = nullptr;
   if (d->spareValid && DataSetOps::sameColumns(columns, d->spareColumns)) {
     // The columns of the last result: its fields bind as they did, as new ones.
     for (auto& f : d->spare) {
@@ -562,40 +575,19 @@ void TDataSet::EndResult(bool more) {
     }
     d->spare.clear();
     if (!d->spareIndexed) ops.rebuildIndex();
-    slotType = d->spareSlotTypes;
   } else {
-    slotType = ops.bindFields(columns);
+    d->spareSlotTypes = ops.bindFields(columns);
     d->spare.clear();
     ops.rebuildIndex();
-    d->spareColumns = std::move(columns);
-    d->spareSlotTypes = slotType;
+    d->spareColumns = columns;
     d->spareValid = true;
   }
+  slotType = &d->spareSlotTypes;
   d->resultBound = true;
-  d->ForgetNameHits();
 
   // Values take their field's type: the rows put so far are put again where
   // one of them differs; later rows take it as they are put.
-  std::vector<VarType> native(ncol, VarType::Null);
-  for (std::size_t c = 0; c < ncol; ++c) {
-    switch (slotType[c]) {
-      case TFieldType::ftString:
-      case TFieldType::ftMemo:
-      case TFieldType::ftBlob: native[c] = VarType::String; break;
-      case TFieldType::ftFloat:
-      case TFieldType::ftCurrency: native[c] = VarType::Double; break;
-      case TFieldType::ftDate:
-      case TFieldType::ftTime:
-      case TFieldType::ftDateTime: native[c] = VarType::Date; break;
-      case TFieldType::ftSmallint:
-      case TFieldType::ftInteger: native[c] = VarType::Integer; break;
-      case TFieldType::ftLargeint: native[c] = VarType::Int64; break;
-      case TFieldType::ftBoolean: native[c] = VarType::Boolean; break;
-      case TFieldType::ftBCD: native[c] = VarType::Currency; break;
-      case TFieldType::ftUnknown: native[c] = VarType::Empty; break;
-    }
-  }
-  store.SetTypes(std::move(native), std::move(slotType));
+  store.SetTypes(*slotType, whole);
   for (std::uint32_t r = 0; ncol > 0 && r < nrows; ++r) {
     bool differs = false;
     for (std::size_t c = 0; c < ncol && !differs; ++c) {
@@ -609,11 +601,15 @@ void TDataSet::EndResult(bool more) {
     w.Replace(r);
   }
   d->slots = static_cast<int>(ncol);
+}
+
+void TDataSet::EndResult(bool more) {
+  if (!d->resultBound) BindResult(nullptr);
   d->rows.clear();
   d->visible.clear();
   d->dense = true;
   d->more = more;
-  d->nextId = static_cast<std::int64_t>(nrows);
+  d->nextId = static_cast<std::int64_t>(d->store.Rows());
   d->nextSeq = 1;
 }
 
@@ -627,13 +623,14 @@ TField& TDataSet::Fields(int i) const {
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
-  Impl::NameHit& hit = d->nameHits[Impl::NameHitSlot(name)];
-  if (hit.field && hit.name == name) return hit.field;
   // The index may hold the fields kept for a reopen: no field while no result is bound.
-  const auto find = [this](std::string_view n) -> TField* {
+  const auto bound = [this](TField* f) { return d->resultBound || f->m_index < d->persistentCount; };
+  Impl::NameHit& hit = d->nameHits[Impl::NameHitSlot(name)];
+  if (hit.field && hit.name == name && bound(hit.field)) return hit.field;
+  const auto find = [this, &bound](std::string_view n) -> TField* {
     auto it = d->byName.find(n);
     if (it == d->byName.end()) return nullptr;
-    return d->resultBound || it->second->m_index < d->persistentCount ? it->second : nullptr;
+    return bound(it->second) ? it->second : nullptr;
   };
   TField* f = find(name);
   if (!f) {
@@ -704,7 +701,17 @@ void TDataSet::Last() {
   fire(AfterScroll, *this);
 }
 
-void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Next() {
+  // A fetched row ahead, browsed with nothing listening: what MoveBy(1) does comes to this.
+  Impl& i = *d;
+  if (i.state == TDataSetState::dsBrowse && i.readers == 0 && !i.eof && i.calcSlots == 0 && i.disableCount == 0 &&
+      i.sources.empty() && !BeforeScroll && !AfterScroll && i.pos + 1 < static_cast<std::int64_t>(i.VisibleCount())) {
+    ++i.pos;
+    i.bof = false;
+    return;
+  }
+  MoveBy(1);
+}
 void TDataSet::Prior() { MoveBy(-1); }
 
 int TDataSet::MoveBy(int distance) {

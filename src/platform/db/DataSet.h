@@ -334,13 +334,17 @@ class TDataSet {
   virtual bool FetchRows(std::size_t n);
   /// The whole result at once; values row-major, columns.size() per row.
   void SetResult(std::vector<TColumnDef> columns, std::vector<Variant> values);
-  void BeginResult(std::vector<TColumnDef> columns);
+  void BeginResult(const std::vector<TColumnDef>& columns);
   /// The store rows are put in (RowStore.h): after BeginResult, and by FetchRows.
   RowStore& ResultRows();
   /// Binds the fields to the columns and gives the values their fields' types
   /// (a column of no declared type takes the type of its first value not
-  /// null in the rows put so far); `more`: FetchRows has the rest.
+  /// null in the rows put so far), unless BindResult did; `more`: FetchRows has the rest.
   void EndResult(bool more = false);
+  /// Binds as EndResult does, before the rest of the rows are put (they then
+  /// take their fields' types as they come). whole: for a store of no rows
+  /// yet, each column's numbers held as whole numbers (RowStore::SetTypes).
+  void BindResult(const std::uint8_t* whole);
   /// Writes changes: each posted change when not cached, all pending ones at
   /// ApplyUpdates. Throw to refuse; the cache then stays as it was.
   virtual void ApplyChanges(const std::vector<TRowChange>& changes);

@@ -19,6 +19,7 @@
 #include "platform/oracle/Session.h"
 
 #include <cctype>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -221,11 +222,13 @@ oracle::Session& TDBDataSet::OpenSession() {
   TDatabase* db = Database();
   if (!db) throw EDatabaseError(Qualify("Unknown database '" + DatabaseName + "'"));
   if (!db->Connected()) db->Open();
+  m_opened = db;
   return *db->Handle();
 }
 
 void TDBDataSet::Attach() {
-  TDatabase* db = Database();
+  TDatabase* db = m_opened ? m_opened : Database();
+  m_opened = nullptr;
   if (!db || db == m_attached) return;
   Detach();
   db->AddDataSet(this);
@@ -258,9 +261,9 @@ struct TQuery::Impl {
   // the open result
   std::unique_ptr<oracle::Cursor> cursor;
   std::vector<oracle::ColumnType> types;  ///< of the cursor's columns
+  std::vector<TColumnDef> columns;        ///< the result's, as BeginResult takes them
   std::vector<oracle::RawValue> raw;      ///< the row being fetched
-  /// How each column's values reach the store (after EndResult).
-  std::vector<RowStore::Plan> plans;
+  std::vector<RowStore::Plan> plans;      ///< how each column's values reach the store
   bool done = true;    ///< the cursor has no rows left
   bool ready = false;  ///< the store takes rows (EndResult ran)
   std::string fetchError;  ///< an error while the session settled the cursor
@@ -302,6 +305,13 @@ struct TQuery::Impl {
 
   /// Puts up to n rows of the cursor into store; false once it has none left.
   bool Fetch(RowStore& store, std::size_t n);
+  /// The cursor's next row into raw; false at its end.
+  bool Step();
+  /// The row in raw into store through a RowWriter (AppendRaw did not take it).
+  void Put(RowStore& store);
+  /// The plans of the store's slots, once its types are set.
+  void PlanSlots(RowStore& store);
+  std::vector<std::uint8_t> whole;  ///< BindResult's, by the first row
 };
 
 namespace {
@@ -329,24 +339,42 @@ void putCell(RowStore::RowWriter& w, const oracle::RawValue& r, const oracle::Cu
 
 }  // namespace
 
+bool TQuery::Impl::Step() {
+  if (done) return false;
+  try {
+    if (!cursor->Next()) {
+      done = true;
+      return false;
+    }
+    raw.resize(types.size());
+    cursor->RawRow(raw.data());
+  } catch (const oracle::OracleError& e) {
+    done = true;
+    throw EDatabaseError(e.what());
+  }
+  return true;
+}
+
+void TQuery::Impl::Put(RowStore& store) {
+  Variant scratch;
+  RowStore::RowWriter w = store.BeginRow();
+  for (std::size_t i = 0; i < types.size(); ++i) putCell(w, raw[i], *cursor, i, types[i], scratch);
+  w.Append();
+}
+
 bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
   if (done) return false;
   oracle::Cursor& c = *cursor;
-  const std::size_t ncol = types.size();
-  Variant scratch;
-  raw.resize(ncol);
-  if (plans.size() != ncol) plans.assign(ncol, RowStore::Plan::Other);
+  raw.resize(types.size());
+  oracle::RawValue* row = raw.data();
   try {
     for (std::size_t k = 0; k < n; ++k) {
       if (!c.Next()) {
         done = true;
         return false;
       }
-      c.RawRow(raw.data());
-      if (store.AppendRaw(raw.data(), plans.data())) continue;
-      RowStore::RowWriter w = store.BeginRow();
-      for (std::size_t i = 0; i < ncol; ++i) putCell(w, raw[i], c, i, types[i], scratch);
-      w.Append();
+      c.RawRow(row);
+      if (!store.AppendRaw(row)) Put(store);
     }
   } catch (const oracle::OracleError& e) {
     done = true;
@@ -354,6 +382,38 @@ bool TQuery::Impl::Fetch(RowStore& store, std::size_t n) {
   }
   return true;
 }
+
+void TQuery::Impl::PlanSlots(RowStore& store) {
+  // A number into a Double or Date slot, a text (not of a date column) into a
+  // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
+  plans.assign(types.size(), RowStore::Plan::Other);
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const VarType t = store.SlotType(static_cast<int>(i));
+    if (t == VarType::Double || t == VarType::Date)
+      plans[i] = RowStore::Plan::Number;
+    else if (t == VarType::String && types[i] != oracle::ColumnType::Date)
+      plans[i] = RowStore::Plan::Text;
+  }
+  store.SetPlans(plans.data());
+}
+
+namespace {
+
+/// Whether a number column's values are taken for whole numbers, from its
+/// declared type and its first row's value: a whole-number column's unless
+/// that value is not one; a date column's when its first date has no time.
+std::uint8_t wholeByFirst(oracle::ColumnType type, const oracle::RawValue& r) {
+  using Kind = oracle::RawValue::Kind;
+  const bool fits = (r.kind == Kind::Integer && r.integer >= INT32_MIN && r.integer <= INT32_MAX) ||
+                    (r.kind == Kind::Float && r.real > -2147483648.0 && r.real < 2147483648.0 &&
+                     r.real == static_cast<double>(static_cast<std::int32_t>(r.real)) &&
+                     !(r.real == 0 && std::signbit(r.real)));
+  if (type == oracle::ColumnType::Integer) return r.kind == Kind::Null || fits;
+  if (type == oracle::ColumnType::Date) return fits;
+  return 0;
+}
+
+}  // namespace
 
 TQuery::TQuery() : q(std::make_unique<Impl>()) {}
 
@@ -428,19 +488,22 @@ void TQuery::OpenCursor() {
   q->done = false;
   q->ready = false;
   q->fetchError.clear();
-  q->plans.clear();  // the first rows are stored as they come
   bool more = false;
+  bool untyped = false;
   try {
     // The session settles a cursor with rows left before it writes: they come here.
     q->cursor = s.Query(q->text, binds, [this] { ReadRest(); });
     const std::vector<oracle::Column>& cols = q->cursor->Columns();
-    std::vector<TColumnDef> columns;
-    columns.reserve(cols.size());
-    q->types.clear();
-    bool untyped = false;
-    for (const oracle::Column& c : cols) {
-      columns.push_back(TColumnDef{c.name, fieldType(c.type), 0});
-      q->types.push_back(c.type);
+    // Into the room of the last open's: a query mostly opens again with the same columns.
+    std::vector<TColumnDef>& columns = q->columns;
+    columns.resize(cols.size());
+    q->types.resize(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      const oracle::Column& c = cols[i];
+      if (columns[i].name != c.name) columns[i].name = c.name;
+      columns[i].type = fieldType(c.type);
+      columns[i].size = 0;
+      q->types[i] = c.type;
       untyped = untyped || c.type == oracle::ColumnType::Unknown;
     }
     if (untyped) {
@@ -455,23 +518,34 @@ void TQuery::OpenCursor() {
           columns[i].size = sizes[i];
         }
     }
-    BeginResult(std::move(columns));
-    more = q->Fetch(ResultRows(), static_cast<std::size_t>(kFetchRows));
+    BeginResult(columns);
+    RowStore& store = ResultRows();
+    if (untyped) {
+      // The first rows show the untyped columns' types: they bind after them.
+      more = q->Fetch(store, static_cast<std::size_t>(kFetchRows));
+    } else {
+      // Every column typed: the fields bind before the rows, which go straight into their slots.
+      const bool first = q->Step();
+      q->whole.resize(q->types.size());
+      for (std::size_t i = 0; i < q->types.size(); ++i)
+        q->whole[i] = first ? wholeByFirst(q->types[i], q->raw[i]) : q->types[i] == oracle::ColumnType::Integer;
+      BindResult(q->whole.data());
+      q->PlanSlots(store);
+      if (first) {
+        try {
+          if (!store.AppendRaw(q->raw.data())) q->Put(store);
+        } catch (const oracle::OracleError&) {
+          q->done = true;
+          throw;
+        }
+        more = q->Fetch(store, static_cast<std::size_t>(kFetchRows) - 1);
+      }
+    }
   } catch (const oracle::OracleError& e) {
     throw EDatabaseError(e.what());
   }
   EndResult(more);
-  // A number into a Double or Date slot, a text (not of a date column) into a
-  // String slot: stored as they come (ReadValue, then CoerceToField, change nothing).
-  const RowStore& store = ResultRows();
-  q->plans.assign(q->types.size(), RowStore::Plan::Other);
-  for (std::size_t i = 0; i < q->types.size(); ++i) {
-    const VarType t = store.SlotType(static_cast<int>(i));
-    if (t == VarType::Double || t == VarType::Date)
-      q->plans[i] = RowStore::Plan::Number;
-    else if (t == VarType::String && q->types[i] != oracle::ColumnType::Date)
-      q->plans[i] = RowStore::Plan::Text;
-  }
+  if (untyped) q->PlanSlots(ResultRows());
   q->ready = true;
   if (q->openedLines != SQL.Lines()) q->openedLines = SQL.Lines();
   Attach();

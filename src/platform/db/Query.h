@@ -48,6 +48,7 @@ class TDBDataSet : public TDataSet {
  private:
   friend class TDatabase;
   TDatabase* m_attached = nullptr;
+  TDatabase* m_opened = nullptr;  ///< OpenSession's, for the Attach of the same open
 };
 
 /// The insert, modify and delete statements of a cached dataset.

@@ -21,6 +21,8 @@ namespace platform::db {
 namespace {
 
 constexpr std::size_t kFirstChunk = 4096;
+/// Most a store keeps of its first chunk for its next result.
+constexpr std::size_t kSpareChunk = std::size_t(32) << 10;
 constexpr std::size_t kLastChunk = std::size_t(1) << 20;
 
 }  // namespace
@@ -158,7 +160,10 @@ void RowStore::Reset(int slots) {
   // The first block of the index and the first chunk of records serve the
   // next result: most results are a few rows.
   if (m_index.size() > 1) m_index.resize(1);
-  if (!m_chunks.empty() && m_firstChunk == kFirstChunk && !m_spare) m_spare = std::move(m_chunks.front());
+  if (!m_chunks.empty() && m_firstChunk > m_spareSize && m_firstChunk <= kSpareChunk) {
+    m_spare = std::move(m_chunks.front());
+    m_spareSize = m_firstChunk;
+  }
   m_chunks.clear();
   m_lastRow = 0xFFFFFFFFu;
   m_lastRec = nullptr;
@@ -173,24 +178,58 @@ void RowStore::Reset(int slots) {
   m_maxRecord = 3 * n + n * std::max<std::size_t>(m_inline, 8) + 8;
   m_native.assign(n, VarType::Empty);
   m_fields.assign(n, TFieldType::ftUnknown);
+  // The shape and the encoder's steps stay, for SetTypes and SetPlans to take again.
   m_shaped = false;
-  m_shape.clear();
+  m_rawReady = false;
 }
 
 void RowStore::Clear() {
-  std::vector<VarType> native = std::move(m_native);
-  std::vector<TFieldType> fields = std::move(m_fields);
+  const std::vector<TFieldType> fields = m_fields;
   Reset(m_slots);
-  SetTypes(std::move(native), std::move(fields));
+  SetTypes(fields);
 }
 
-void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fields) {
-  assert(native.size() == static_cast<std::size_t>(m_slots) && fields.size() == native.size() &&
-         "a type per slot");
-  m_native = std::move(native);
-  m_fields = std::move(fields);
-  // The shaped layout: every slot a number or a text.
+VarType RowStore::NativeType(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftBlob: return VarType::String;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: return VarType::Double;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: return VarType::Date;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return VarType::Integer;
+    case TFieldType::ftLargeint: return VarType::Int64;
+    case TFieldType::ftBoolean: return VarType::Boolean;
+    case TFieldType::ftBCD: return VarType::Currency;
+    case TFieldType::ftUnknown: return VarType::Empty;
+  }
+  return VarType::Empty;
+}
+
+void RowStore::SetTypes(const std::vector<TFieldType>& fields, const std::uint8_t* whole) {
+  assert(fields.size() == static_cast<std::size_t>(m_slots) && "a type per slot");
+  m_fields = fields;
+  m_native.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) m_native[i] = NativeType(fields[i]);
+  m_rawReady = false;
   const std::size_t n = m_native.size();
+  // A query opened again: the shape of the types and flags it had the last time.
+  if (m_rows == 0 && whole && m_shapeKnown && fields == m_shapeFields &&
+      std::equal(whole, whole + n, m_shapeWhole.begin())) {
+    m_shaped = m_shapeShaped;
+    if (m_shaped) m_maxRecord = std::max(m_maxRecord, m_texts + kShapedText + 8);
+    return;
+  }
+  m_shapeKnown = m_rows == 0 && whole;
+  if (m_shapeKnown) {
+    m_shapeFields = fields;
+    m_shapeWhole.assign(whole, whole + n);
+  }
+  m_rawPlans.clear();
+  // The shaped layout: every slot a number or a text.
   m_shape.assign(n, Shape{});
   m_shaped = n > 0;
   std::size_t numbers = 0, texts = 0;
@@ -202,6 +241,7 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
     else
       m_shaped = false;
   }
+  m_shapeShaped = m_shaped;
   if (!m_shaped) return;
   // A number slot whose rows so far hold whole numbers only keeps them in 4 bytes.
   std::size_t bytes = 0;
@@ -210,6 +250,11 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
     sh.kind = m_native[i];
     sh.number = sh.kind != VarType::String;
     if (!sh.number) continue;
+    if (m_rows == 0 && whole) {
+      sh.whole = whole[i] != 0;
+      bytes += sh.whole ? 4 : 8;
+      continue;
+    }
     sh.whole = m_rows > 0;
     for (std::uint32_t r = 0; r < m_rows && sh.whole; ++r) {
       const CellValue v = Cell(r, static_cast<int>(i));
@@ -238,12 +283,16 @@ void RowStore::SetTypes(std::vector<VarType> native, std::vector<TFieldType> fie
 }
 
 std::uint8_t* RowStore::NewChunk(std::size_t n, bool records) {
-  const std::size_t size = std::max(m_nextChunk, n);
-  if (m_chunks.empty()) m_firstChunk = size;
-  if (m_chunks.empty() && records && size == kFirstChunk && m_spare)
+  std::size_t size = std::max(m_nextChunk, n);
+  const bool first = m_chunks.empty();
+  if (first && records && m_spare && m_spareSize >= size) {
+    size = m_spareSize;
     m_chunks.push_back(std::move(m_spare));
-  else
+    m_spareSize = 0;
+  } else {
     m_chunks.push_back(Allocate(size));
+  }
+  if (first) m_firstChunk = size;
   m_nextChunk = std::min(m_nextChunk * 2, kLastChunk);
   std::uint8_t* at = m_chunks.back().get();
   if (records) {
@@ -285,6 +334,7 @@ void RowStore::LongText(RowWriter& w, std::string_view s) {
   const std::size_t n = 8 + s.size();
   std::uint8_t* at = nullptr;
   if (n > kLastChunk / 4) {
+    if (m_chunks.empty()) m_firstChunk = 0;  // a text's own chunk is not kept
     m_chunks.push_back(Allocate(n));
     at = m_chunks.back().get();
   } else {
@@ -349,13 +399,35 @@ void RowStore::Convert(RowWriter& w, const CellValue& v) {
   }
 }
 
+void RowStore::SetPlans(const Plan* plans) {
+  m_rawReady = false;
+  if (!m_shaped) return;
+  const std::size_t n = m_shape.size();
+  if (m_rawPlans.size() == n && std::equal(plans, plans + n, m_rawPlans.begin())) {
+    m_rawReady = true;  // the steps of the last result, of the same shape and plans
+    return;
+  }
+  m_rawPlans.assign(plans, plans + n);
+  m_raw.resize(n);
+  for (std::size_t i = 0; i < m_shape.size(); ++i) {
+    const Shape& sh = m_shape[i];
+    RawOp op;
+    if (sh.number)
+      op = plans[i] != Plan::Number ? RawOp::NullNumber : sh.whole ? RawOp::Whole : RawOp::Real;
+    else
+      op = plans[i] != Plan::Text ? RawOp::NullText : RawOp::Text;
+    m_raw[i] = RawSlot{op, sh.at};
+  }
+  m_rawReady = true;
+}
+
 // The fetch loop's own encoder: the shaped layout, each value as RowWriter's
 // WholeAs, RealAs and TextAs would take it.
-bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
+bool RowStore::AppendRaw(const oracle::RawValue* row) {
   using Kind = oracle::RawValue::Kind;
-  if (!m_shaped) return false;
+  if (!m_rawReady) return false;
   if (m_left < m_maxRecord) NewChunk(2 * m_maxRecord, true);
-  const std::size_t n = static_cast<std::size_t>(m_slots);
+  const std::size_t n = m_raw.size();
   std::uint8_t* const rec = m_free;
   std::uint8_t* nulls = rec + 1;
   // The room kept for a row reaches past the null bits: 8 bytes cleared at once.
@@ -367,48 +439,54 @@ bool RowStore::AppendRaw(const oracle::RawValue* row, const Plan* plans) {
   rec[0] = kShapedMark;
   std::uint8_t* const texts = rec + m_texts;
   std::size_t used = 0;  // text bytes
-  const Shape* shape = m_shape.data();
+  const RawSlot* slots = m_raw.data();
   for (std::size_t i = 0; i < n; ++i) {
     const oracle::RawValue& r = row[i];
-    const Shape& sh = shape[i];
+    const RawSlot s = slots[i];
+    std::uint8_t* const at = rec + s.at;
     if (r.kind == Kind::Null) {
       nulls[i >> 3] = static_cast<std::uint8_t>(nulls[i >> 3] | (1u << (i & 7)));
-      if (!sh.number) {
+      if (s.op == RawOp::Text || s.op == RawOp::NullText) {
         const auto end = static_cast<std::uint16_t>(used);
-        std::memcpy(rec + sh.at, &end, 2);
+        std::memcpy(at, &end, 2);
       }
       continue;
     }
-    if (sh.number) {
-      if (plans[i] != Plan::Number) return false;
-      if (r.kind == Kind::Integer) {
-        if (sh.whole) {
-          if (r.integer < INT32_MIN || r.integer > INT32_MAX) return false;
-          const auto w = static_cast<std::int32_t>(r.integer);
-          std::memcpy(rec + sh.at, &w, 4);
-        } else {
-          const auto d = static_cast<double>(r.integer);
-          std::memcpy(rec + sh.at, &d, 8);
-        }
-      } else if (r.kind == Kind::Float) {
-        if (!sh.whole) {
-          std::memcpy(rec + sh.at, &r.real, 8);
-        } else if (fitsWhole(r.real)) {
-          const auto w = static_cast<std::int32_t>(r.real);
-          std::memcpy(rec + sh.at, &w, 4);
-        } else {
+    switch (s.op) {
+      case RawOp::Whole: {
+        std::int32_t w;
+        if (r.kind == Kind::Integer && r.integer >= INT32_MIN && r.integer <= INT32_MAX)
+          w = static_cast<std::int32_t>(r.integer);
+        else if (r.kind == Kind::Float && fitsWhole(r.real))
+          w = static_cast<std::int32_t>(r.real);
+        else
           return false;
-        }
-      } else {
-        return false;
+        std::memcpy(at, &w, 4);
+        break;
       }
-      continue;
+      case RawOp::Real: {
+        double d;
+        if (r.kind == Kind::Float)
+          d = r.real;
+        else if (r.kind == Kind::Integer)
+          d = static_cast<double>(r.integer);
+        else
+          return false;
+        std::memcpy(at, &d, 8);
+        break;
+      }
+      case RawOp::Text: {
+        const std::size_t size = r.bytes.size();
+        if (r.kind != Kind::Text || used + size > kShapedText) return false;
+        copyShort(texts + used, r.bytes.data(), size);
+        used += size;
+        const auto end = static_cast<std::uint16_t>(used);
+        std::memcpy(at, &end, 2);
+        break;
+      }
+      case RawOp::NullNumber:
+      case RawOp::NullText: return false;
     }
-    if (plans[i] != Plan::Text || r.kind != Kind::Text || used + r.bytes.size() > kShapedText) return false;
-    copyShort(texts + used, r.bytes.data(), r.bytes.size());
-    used += r.bytes.size();
-    const auto end = static_cast<std::uint16_t>(used);
-    std::memcpy(rec + sh.at, &end, 2);
   }
   const std::size_t size = m_texts + used;
   m_free += size;

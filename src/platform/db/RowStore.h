@@ -158,9 +158,13 @@ class RowStore {
   int Slots() const { return m_slots; }
   std::uint32_t Rows() const { return m_rows; }
 
-  /// The type each slot's values take as they are put (Empty: as they come),
-  /// and the field type that converts them (CoerceToField).
-  void SetTypes(std::vector<VarType> native, std::vector<TFieldType> fields);
+  /// The field type of each slot, which converts its values as they are put
+  /// (CoerceToField; ftUnknown: as they come). A number slot keeps whole
+  /// numbers in 4 bytes when the rows so far hold only such, or, in a store of
+  /// no rows, when `whole` (one flag a slot, if given) says so.
+  void SetTypes(const std::vector<TFieldType>& fields, const std::uint8_t* whole = nullptr);
+  /// The type a field type's values take in its slot.
+  static VarType NativeType(TFieldType t);
   /// The type slot's values take.
   VarType SlotType(int slot) const { return m_native[static_cast<std::size_t>(slot)]; }
 
@@ -177,9 +181,12 @@ class RowStore {
     Text,    ///< a String slot of no date column: texts as they come
     Other,   ///< through the session's conversions (RowWriter)
   };
+  /// The plan of each slot's column (Slots() of them) for AppendRaw, until
+  /// the store is reset or its types change.
+  void SetPlans(const Plan* plans);
   /// Appends a row of engine values, when each is Null or of its column's
-  /// plan; false (nothing written) when one needs a RowWriter.
-  bool AppendRaw(const oracle::RawValue* row, const Plan* plans);
+  /// plan; false (nothing written) when one needs a RowWriter, or no plans are set.
+  bool AppendRaw(const oracle::RawValue* row);
   /// A row of the values given (Slots() of them).
   std::uint32_t AppendRow(const Variant* values);
   void ReplaceRow(std::uint32_t row, const Variant* values);
@@ -458,6 +465,26 @@ class RowStore {
   // the shaped layout (SetTypes)
   bool m_shaped = false;
   std::vector<Shape> m_shape;
+  /// What AppendRaw does with a slot's value: its shape and its column's plan in one.
+  enum class RawOp : std::uint8_t {
+    Whole,       ///< a number slot of 4-byte whole numbers
+    Real,        ///< a number slot of 8-byte doubles
+    Text,        ///< a text slot
+    NullNumber,  ///< a number slot taking Null only (its plan is not Number)
+    NullText,    ///< a text slot taking Null only
+  };
+  struct RawSlot {
+    RawOp op;
+    std::uint16_t at;  ///< Shape::at
+  };
+  std::vector<RawSlot> m_raw;  ///< SetPlans
+  bool m_rawReady = false;     ///< m_raw is the steps of these types and plans: AppendRaw takes rows
+  std::vector<Plan> m_rawPlans;  ///< the plans m_raw was made for, with the shape as it is
+  // what the shape was made for, when a store of no rows was given its flags
+  bool m_shapeKnown = false;
+  bool m_shapeShaped = false;
+  std::vector<TFieldType> m_shapeFields;
+  std::vector<std::uint8_t> m_shapeWhole;
   std::size_t m_textEnds = 0;  ///< offset of the first text end
   std::size_t m_texts = 0;     ///< offset of the first text
   // memory: records and texts in chunks of their own, each a bump allocator
@@ -472,9 +499,10 @@ class RowStore {
   using Chunk = std::unique_ptr<std::uint8_t[], ChunkFree>;
   static Chunk Allocate(std::size_t n);
   std::vector<Chunk> m_chunks;
-  /// The first chunk of records of a result gone, kept for the next (Reset).
+  /// The first chunk of a result gone, kept for the next one's records (Reset).
   Chunk m_spare{nullptr, ChunkFree{}};
-  std::size_t m_firstChunk = 0;  ///< size of m_chunks' first
+  std::size_t m_spareSize = 0;
+  std::size_t m_firstChunk = 0;  ///< size of m_chunks' first; 0: not to be kept
   mutable std::uint32_t m_lastRow = 0xFFFFFFFFu;
   mutable const std::uint8_t* m_lastRec = nullptr;
   std::uint8_t* m_free = nullptr;

@@ -516,6 +516,52 @@ TEST_F(DbTest, ALaterRowOfAnotherKindOfNumberIsKeptWhole) {
   EXPECT_EQ(w->FieldByName("T").AsString(), "t");
 }
 
+// Each open's first row shows how its numbers are kept: a query opened again
+// with another first row reads every row of each open as stored, and finds
+// its fields by name only while open.
+TEST_F(DbTest, AQueryOpenedAgainWithAnotherFirstRowReadsEachOpensOwnRows) {
+  exec("CREATE TABLE R (G NUMBER(4), K NUMBER(10), I NUMBER(10), D DATE, T VARCHAR2(10))");
+  const TDateTime day = EncodeDate(2024, 3, 1), later = day + EncodeTime(10, 30, 0, 0);
+  struct Linha {
+    int g, k;
+    Variant i;
+    TDateTime d;
+    Variant t;
+  };
+  const Linha kLinhas[] = {
+      // group 1 starts with whole numbers and a date alone, group 2 with the others
+      {1, 1, Variant(5), day, Variant("a")},
+      {1, 2, Variant(2.5), later, Variant(12)},
+      {1, 3, Variant(std::int64_t(3000000000)), day, Variant::Null()},
+      {2, 1, Variant(2.5), later, Variant::Null()},
+      {2, 2, Variant(5), day, Variant("b")},
+      {2, 3, Variant::Null(), later, Variant("c")},
+  };
+  for (const Linha& l : kLinhas) {
+    oracle::Binds b{{"G", Variant(l.g)}, {"K", Variant(l.k)}, {"I", l.i}, {"D", Variant::FromDate(l.d)}, {"T", l.t}};
+    session->Execute("INSERT INTO R VALUES (:G, :K, :I, :D, :T)", b);
+  }
+  auto q = query("SELECT K, I, D, T FROM R WHERE G = :G ORDER BY K");
+  for (int g : {1, 2, 1, 2}) {
+    SCOPED_TRACE(g);
+    q->Close();
+    EXPECT_EQ(q->FindField("I"), nullptr);
+    q->ParamByName("G").SetValue(Variant(g));
+    q->Open();
+    for (const Linha& l : kLinhas) {
+      if (l.g != g) continue;
+      ASSERT_FALSE(q->Eof());
+      EXPECT_EQ(q->FieldByName("K").AsInteger(), l.k);
+      EXPECT_EQ(q->FieldByName("I").IsNull(), l.i.IsNull());
+      if (!l.i.IsNull()) EXPECT_DOUBLE_EQ(q->FieldByName("I").AsFloat(), l.i.AsFloat());
+      EXPECT_DOUBLE_EQ(q->FieldByName("D").AsDateTime(), l.d);
+      EXPECT_EQ(q->FieldByName("T").AsString(), l.t.IsNull() ? "" : l.t.AsString());
+      q->Next();
+    }
+    EXPECT_TRUE(q->Eof());
+  }
+}
+
 TEST_F(DbTest, AStoreWritingIntoChunksAnotherStoreGaveBackReadsOnlyItsOwnRows) {
   // Over a megabyte of rows: the store's later chunks are mapped, and given
   // back when it closes for the next store to write into.
