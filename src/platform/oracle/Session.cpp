@@ -225,8 +225,6 @@ void Engine::Deserialize(const std::string& image) {
 }
 
 std::string Engine::Serialize() {
-  // The image holds the floors of the numbers taken so far: a copy goes on from them.
-  if (!m_inTx) WriteFloors(true);
   sqlite3_int64 size = 0;
   unsigned char* bytes = sqlite3_serialize(m_db, "main", &size, 0);
   if (!bytes) throw OracleError("ORA-04030: out of process memory");

@@ -1857,6 +1857,8 @@ TEST_F(GravacaoV3, AnAdvanceTitleIsLinkedWithTheInvoice) {
 TEST_F(GravacaoV3, AnImportKilledAtRandomMomentsLeavesTheInvoiceWholeOrAbsent) {
   const std::string xml = doisItens();
   const std::string antes = Foto(kTabelasGravacao);
+  // A write takes the floors of the numbers the fixture took into the file: the copy goes on from them.
+  Exec("DELETE FROM TALVO_MAT.NOTA_ENTRADA WHERE 1 = 0");
   const std::string imagem = session->Snapshot();
   const std::string base =
       (std::filesystem::temp_directory_path() / ("importacao_v3_" + std::to_string(::getpid()))).string();

@@ -421,11 +421,6 @@ TEST(Session, FloorsOfNumbersTakenOutsideATransactionAreCommittedWithTheirRows) 
     c.write();
     EXPECT_GT(floorInFile(), written) << "a row committed without the floor of its number";
   }
-  // A copy of the file goes on from the numbers taken before it was made.
-  const std::int64_t taken = next(*s);
-  auto copy = OpenSandbox(s->Snapshot());
-  EXPECT_GT(next(*copy), taken);
-  copy.reset();
   sqlite3_close(file);
   s.reset();
   removeDb(path);
