@@ -26,6 +26,7 @@
 #include "entry_invoice/CriaControle.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/xml/XMLDocument.h"
 
 #include <functional>
 
@@ -708,7 +709,10 @@ void TImportacaoXML::GeraEntradaXML(const Variant& Empresa, const std::string& C
     doc.Xml = q->FieldByName("ARQUIVO_XML").AsString();
     if (Especie == "CTE") {
       if (!VersaoLayoutCTe().Disponivel()) para(core::TextoIndisponivel(VersaoLayoutCTe().OQue()));
-      PreparaImportacaoCTe(doc.Xml, Especie);
+      // the check parses the text once; the form takes the tree over
+      auto lido = std::make_shared<platform::xml::TXMLDocument>();
+      PreparaImportacaoCTe(doc.Xml, Especie, lido.get());
+      doc.Lido = std::move(lido);
     }
   } catch (const platform::EAbort&) {
     throw;
@@ -746,9 +750,10 @@ void TImportacaoXML::GeraEntradaXML(const Variant& Empresa, const std::string& C
   }
 }
 
-void TImportacaoXML::PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie) {
+void TImportacaoXML::PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie,
+                                          platform::xml::TXMLDocument* lido) {
   std::string versao;
-  RetornaVersaoXML(Xml, Especie, versao);
+  RetornaVersaoXML(Xml, Especie, versao, lido);
   if (TMultiCTe* multi = MultiCTeDa(Lista)) multi->VersaoXMLCTe = versao;
   if (versao != "4.00" && versao != "3.00") {
     Lista.AdicionaResultado("Versão de XML não suportada! Apenas permitida versão 4.00 do layout da NFe!", clRed);

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::xml {
+class TXMLDocument;
+}
+
 namespace platform::db {
 class TQuery;
 class TUpdateSQL;
@@ -93,8 +97,10 @@ class TImportacaoXML : public platform::vcl::TComponent {
   /// One entry invoice from a stored document (kind "NFE" or "CTE"); each stop logs and aborts.
   void GeraEntradaXML(const platform::Variant& Empresa, const std::string& Chave, const std::string& Especie,
                       const std::string& Documento);
-  /// The CT-e's layout must be 3.00 or 4.00: otherwise logged and aborted.
-  void PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie);
+  /// The CT-e's layout must be 3.00 or 4.00: otherwise logged and aborted. The checked text is
+  /// left parsed in `lido` when given.
+  void PreparaImportacaoCTe(const std::string& Xml, const std::string& Especie,
+                            platform::xml::TXMLDocument* lido = nullptr);
   /// The download of every marked authorised key, logging each outcome (the log kept).
   void BaixaMarcadas();
 

@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/cxGrid.h"
+#include "platform/xml/XMLDocument.h"
 
 namespace entry_invoice {
 namespace {
@@ -38,10 +39,11 @@ std::string g_falha;          ///< what the stand-in form raises ("" none)
 bool g_excecaoAplicacao = false;  ///< the stand-in lets an exception reach the application first
 
 /// The version as the import reads it: the cteProc's versao.
-std::string versao(const std::string& xml, platform::xml::TXMLDocument*) {
+std::string versao(const std::string& xml, platform::xml::TXMLDocument* lido) {
   const std::size_t p = xml.find("versao=\"");
   if (xml.find("<!DOCTYPE") != std::string::npos) throw platform::Exception("o XML contém DOCTYPE");
   if (p == std::string::npos) throw platform::Exception("o XML não é cteProc");
+  if (lido) (void)lido->TryLoadFromXML(xml);
   return xml.substr(p + 8, 4);
 }
 
@@ -61,6 +63,8 @@ void forma(const char* nome, const TDocumentoImportacao& doc, const TDadosMultiC
 
 /// The XML tab's generations the stand-in was given: key ":" supplier.
 std::vector<std::string> g_geradas;
+/// Whether each came with the tree its check left ("árvore"), or its text alone ("texto").
+std::vector<std::string> g_arvores;
 
 const bool kFormas =
     GeraEntradaV3().Registra([](TF_Nota_Entrada_Novo&, const TDocumentoImportacao& d,
@@ -68,6 +72,7 @@ const bool kFormas =
       // the issuer's CNPJ as the binding reads it: the key's
       const double codigo = fornecedor(d.ChaveAcesso.substr(6, 14));
       g_geradas.push_back(d.ChaveAcesso + ":" + platform::FloatToStr(codigo));
+      g_arvores.push_back(!d.Lido ? "texto" : d.Lido->Active() && d.Lido->OriginalXML() == d.Xml ? "árvore" : "outra");
     }) &&
     VersaoLayoutCTe().Registra(&versao) &&
     ImportaMultiCTeV3().Registra([](TF_Nota_Entrada_Novo&, const TDocumentoImportacao& d, const TDadosMultiCTe& m) {
@@ -371,6 +376,7 @@ class GeraEntradaXML : public teste::ListaNaAba {
     ListaNaAba::SetUp();
     (void)kFormas;
     g_geradas.clear();
+    g_arvores.clear();
     Exec("INSERT INTO TALVO_NFE.PARAMETROS (CODIGO_EMPRESA, XML_HOST, XML_PORTA, XML_GRUPO, XML_USUARIO, "
          "XML_SENHA, EDOC_DELIMITADOR) VALUES (1, 'https://edoc', '443', 'G1', 'fiscal', 'x', '|')");
     // the issuers as entities with their CNPJ
@@ -504,6 +510,26 @@ TEST_F(GeraEntradaXML, SkippedKeysGoOnAndTheDownloadedOneIsGenerated) {
   EXPECT_EQ(g_geradas, std::vector<std::string>{Chave(2005) + ":10"});
   EXPECT_EQ(MultiCTeDa(*lista)->codEmpresa.AsInteger(), 1);
   EXPECT_EQ(aba->ContaSelecionadas(), 0) << "the search ran: marks gone";
+}
+
+// A downloaded CT-e reaches the form with the tree its layout check parsed, the text not parsed again; an
+// NF-e (its version read from the text) with its text alone.
+TEST_F(GeraEntradaXML, ADownloadedCTeIsHandedOnAsItsCheckParsedIt) {
+  const std::string cte = Chave(2008);
+  Exec("UPDATE TALVO_FIS.MDE_CONSULTARETORNO SET XML_DOWNLOAD = 'S' WHERE NNF = 2008");
+  Exec("INSERT INTO TALVO_FIS.MDE_XMLNFE (CHAVE, ARQUIVO_XML) VALUES (:c, :x)",
+       {{"c", Variant(cte)},
+        {"x", Variant("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><CTe/></cteProc>")}});
+  for (int nnf : {2008, 2005}) {
+    SCOPED_TRACE(nnf);
+    g_geradas.clear();
+    g_arvores.clear();
+    Pesquisa();
+    Marca(nnf);
+    Gera();
+    EXPECT_EQ(g_geradas.size(), 1u);
+    EXPECT_EQ(g_arvores, std::vector<std::string>{nnf == 2008 ? "árvore" : "texto"});
+  }
 }
 
 // Each stop logs its one line and ends the run: the later keys are not generated, the search does not run.

@@ -511,7 +511,7 @@ void geraEntrada(entry_invoice::TF_Nota_Entrada_Novo& lista, const entry_invoice
   f.CodigoEmpresa = doc.CodigoEmpresa;
   f.UfEmpresa = doc.UfEmpresa;
   f.nChaveAcesso = doc.ChaveAcesso;
-  f.CarregaXML(doc.Xml);
+  f.CarregaXML(doc.Xml, doc.Lido);
   f.ExecutaWS(doc.Especie);
   const double codigo = fornecedor(f.CNPJEmitente);
   if (doc.Especie == "NFE") f.codigo_fornecedor = codigo;
