@@ -6,6 +6,7 @@
 
 #include "core/forms/NumEdit.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/print/ppReport.h"
@@ -1210,6 +1211,50 @@ TEST_F(GravacaoV1, TitlesAsTypedAgainstTheDocumentTotal) {
     for (const char* t : {"TALVO_MAT.TRIBUTACAO_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.NOTA_ENTRADA"})
       Exec(std::string("DELETE FROM ") + t + " WHERE SEQUENCIAL_NOTA_ENTRADA = :k", {{"k", Variant(chave)}});
   }
+}
+
+// The success box comes once the invoice is committed; then the list and its editor stand on the new invoice
+// for the average cost, not on the one the list showed. The cost step's refusal (the editor's check of the
+// new item's CFOP, for which no credit base is registered) is shown and leaves the committed invoice in place.
+TEST_F(GravacaoV1, AfterTheCommitTheBoxThenTheCostOfTheNewInvoice) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
+  auto* editor = ListaComEditor(lista);
+  ASSERT_NE(editor, nullptr);
+  struct AoSucesso : TScriptedDriver {
+    std::function<void()> acao;
+    DialogAnswer Answer(const DialogRequest& r) override {
+      if (r.text.find("Dados Importados com sucesso.") != std::string::npos) acao();
+      return TScriptedDriver::Answer(r);
+    }
+  } script;
+  const std::string gravadas = "SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '452'";
+  bool emTransacao = true;
+  double naCaixa = -1;
+  script.acao = [&] {
+    emTransacao = platform::db::TDatabase::FindDatabase("Data_Base")->InTransaction();
+    naCaixa = Valor(gravadas).AsFloat();
+  };
+  double chave = 0;
+  std::string erro;
+  auto* f = Abre(cte104(), "CTE");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     MapeiaCTe(t);
+                     erro = Erro([&] { t.B_GravaClick(t.B_Grava); });
+                     EXPECT_TRUE(t.geraCustoMedio);
+                     chave = t.UltimaNotaImportada;
+                   },
+                   script),
+            "");
+  EXPECT_FALSE(emTransacao);
+  EXPECT_EQ(naCaixa, 1);
+  EXPECT_EQ(erro, "<abort>");
+  EXPECT_EQ(Mensagens(), "Dados Importados com sucesso.\nBase de Crédito não permitido para o CFOP 2353! \n");
+  EXPECT_EQ(Valor(gravadas).AsFloat(), 1);
+  ASSERT_NE(chave, 0);
+  EXPECT_EQ(editor->SequenceNotaEntradaImportacao, chave);
+  EXPECT_EQ(lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat(), chave);
 }
 
 // A CT-e imported from a folder stays in it while its save fails, whichever write fails; the save that
