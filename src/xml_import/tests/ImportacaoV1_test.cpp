@@ -1157,6 +1157,37 @@ TEST_F(GravacaoV1, TitlesOfAnIssuerWhoseSupplierCodeIsNotItsEntity) {
             "  I|NFE|35120809351726000143550020000918531602718351\n");
 }
 
+// A return (its category says so) comes from a client: the supplier codes are learned under the supplier code
+// of the same entity, never under the entity's id; the invoice names the client.
+TEST_F(GravacaoV1, AReturnLearnsCodesUnderItsSupplierCode) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5312");
+  Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+       "VALUES (7301, 'EMBALAGENS SAO JOAO LTDA', '09351726000143', 'SP', 5301)");
+  // the issuer's supplier code is 5499, its entity 5301
+  Exec("UPDATE TALVO_MAT.FORNECEDOR SET CODIGO_FORNECEDOR = 5499 WHERE CODIGO_FORNECEDOR = 5301");
+  Exec("UPDATE TALVO_MAT.MATERIAL_FORNECEDOR SET CODIGO_FORNECEDOR = 5499 WHERE CODIGO_FORNECEDOR = 5301");
+  double chave = 0;
+  std::string erro;
+  TScriptedDriver script;
+  auto* f = Abre(NFe(), "NFE", nullptr, 5499);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     MapeiaNFe(t);
+                     erro = Erro([&] { t.B_GravaClick(t.B_Grava); });
+                     chave = t.UltimaNotaImportada;
+                   },
+                   script),
+            "");
+  EXPECT_EQ(erro, "") << Mensagens();
+  EXPECT_EQ(Linhas("SELECT CODIGO_FORNECEDOR, CODIGO_MATERIAL FROM TALVO_MAT.MATERIAL_FORNECEDOR "
+                   "WHERE CODIGO_FORNECEDOR IN (5301, 5499) ORDER BY 1, 2"),
+            "  5499|53001\n  5499|53004\n  5499|53005\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_CLIENTE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+                   std::to_string(static_cast<long long>(chave))),
+            "  7301\n");
+}
+
 // Titles typed by the clerk against the document's total: thirds of 100.00 pass, a value the grid shows as
 // 1.234,56 is stored as 1234.56, an approved one is written approved.
 TEST_F(GravacaoV1, TitlesAsTypedAgainstTheDocumentTotal) {
