@@ -9,7 +9,11 @@
 
 #include "edoc/tests/ManagerFalso.h"
 #include "entry_invoice/tests/NotaSuite.h"
+#include "platform/vcl/UserInput.h"
 
+#include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace edoc::teste {
@@ -31,6 +35,31 @@ class EDocSuite : public entry_invoice::teste::NotaSuite {
          "EDOC_SENHA, EDOC_DELIMITADOR) VALUES (1, :h, :p, 'G1', 'fiscal', :s, '|')",
          {{"h", platform::Variant(host)}, {"p", platform::Variant(std::to_string(porta))},
           {"s", platform::Variant(kSenha)}});
+  }
+  /// Each request of a send (status, mode, send, consult) failing in each of `falhas` in turn: `prepara` puts
+  /// the document back; `naTela` opens the screen, where the send is clicked with the fault armed (a silent
+  /// manager waited for under the short time limit); `confere` then checks the round.
+  template <class NaTela>
+  void FalhaCadaPedidoDoEnvio(ManagerFalso& fake, std::initializer_list<Falha> falhas,
+                              const std::function<void()>& prepara, NaTela naTela,
+                              const std::function<void()>& confere) {
+    for (const char* caminho : {"/status", "/modo", "/envia", "/consulta"})
+      for (Falha falha : falhas) {
+        SCOPED_TRACE(std::string(caminho) + " " + std::to_string(int(falha)));
+        prepara();
+        bool ativo = false;
+        fake.Roteiro(RoteiroDeFalha(ativo, caminho, falha));
+        std::optional<AjustesTeste::LimiteCurto> curto;
+        if (falha == Falha::Demora) curto.emplace();
+        naTela([&](auto& f) {
+          ativo = true;
+          platform::vcl::UserClick(f, "btnEnvia");
+          ativo = false;
+        });
+        curto.reset();
+        confere();
+        fake.Roteiro(nullptr);
+      }
   }
   /// A form text decoded ("+" a blank, "%XX" its byte).
   static std::string decodifica(const std::string& s) {

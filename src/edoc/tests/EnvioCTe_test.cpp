@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,26 +141,15 @@ TEST_F(EnvioCTe, RecusasDaSelecao) {
 
 TEST_F(EnvioCTe, FalhasEmCadaPedidoNadaAutorizam) {
   fake.Desfecho(kChaveCTe, desfecho("AUTORIZADA", "Autorizado o uso do CT-e"));
-  const char* caminhos[] = {"/status", "/modo", "/envia", "/consulta"};
   using teste::Falha;
-  for (const char* caminho : caminhos)
-    for (Falha falha : {Falha::Erro500, Falha::Lixo, Falha::Demora, Falha::Excecao}) {
-      SCOPED_TRACE(std::string(caminho) + " " + std::to_string(int(falha)));
-      Exec("UPDATE TALVO_FIS.CTE SET SITUACAO = 'D', NUMERO_PROTOCOLO = NULL WHERE ID_CTE = 700");
-      bool ativo = false;
-      fake.Roteiro(teste::RoteiroDeFalha(ativo, caminho, falha));
-      std::optional<teste::AjustesTeste::LimiteCurto> curto;
-      if (falha == Falha::Demora) curto.emplace();
-      naTela([&](TF_eDoc& f) {
-        ativo = true;
-        UserClick(f, "btnEnvia");
-        ativo = false;
+  FalhaCadaPedidoDoEnvio(
+      fake, {Falha::Erro500, Falha::Lixo, Falha::Demora, Falha::Excecao},
+      [&] { Exec("UPDATE TALVO_FIS.CTE SET SITUACAO = 'D', NUMERO_PROTOCOLO = NULL WHERE ID_CTE = 700"); },
+      [this](const auto& clique) { naTela(clique); },
+      [&] {
+        EXPECT_NE(sit(700), "A");
+        EXPECT_TRUE(col(700, "NUMERO_PROTOCOLO").IsClear());
       });
-      curto.reset();
-      EXPECT_NE(sit(700), "A");
-      EXPECT_TRUE(col(700, "NUMERO_PROTOCOLO").IsClear());
-      fake.Roteiro(nullptr);
-    }
 }
 
 TEST_F(EnvioCTe, FalhaEmCadaEscritaDeEstado) {

@@ -311,26 +311,15 @@ TEST_F(Envio, ContingenciaFsdaEPalavrasDoManager) {
 
 TEST_F(Envio, FalhasEmCadaPedidoNadaAutorizam) {
   fake.Desfecho(kChaveSaida, desfecho("AUTORIZADA", "Autorizado o uso da NF-e", kXml));
-  const char* caminhos[] = {"/status", "/modo", "/envia", "/consulta"};
   using teste::Falha;
-  for (const char* caminho : caminhos)
-    for (Falha falha : {Falha::Erro500, Falha::Lixo, Falha::Demora}) {
-      SCOPED_TRACE(std::string(caminho) + " " + std::to_string(int(falha)));
-      Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', PROTOCOLO = NULL WHERE ID_NOTA_FISCAL = 901");
-      bool ativo = false;
-      fake.Roteiro(teste::RoteiroDeFalha(ativo, caminho, falha));
-      std::optional<teste::AjustesTeste::LimiteCurto> curto;
-      if (falha == Falha::Demora) curto.emplace();
-      naTela([&](TF_eDoc& f) {
-        ativo = true;
-        UserClick(f, "btnEnvia");
-        ativo = false;
+  FalhaCadaPedidoDoEnvio(
+      fake, {Falha::Erro500, Falha::Lixo, Falha::Demora},
+      [&] { Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D', PROTOCOLO = NULL WHERE ID_NOTA_FISCAL = 901"); },
+      [this](const auto& clique) { naTela(clique); },
+      [&] {
+        EXPECT_NE(sit(901), "A");
+        EXPECT_TRUE(col(901, "PROTOCOLO").IsClear());
       });
-      curto.reset();
-      EXPECT_NE(sit(901), "A");
-      EXPECT_TRUE(col(901, "PROTOCOLO").IsClear());
-      fake.Roteiro(nullptr);
-    }
   // the manager gone: nothing authorised either
   Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 901");
   ManagerFalso fora(ServidorFalso::Modo::Recusa, false);

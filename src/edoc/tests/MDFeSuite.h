@@ -17,6 +17,8 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/tests/EDocSuite.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,27 @@ class MDFeSuite : public EDocSuite {
     for (const Pedido& p : fake.Pedidos())
       if (p.caminho.find(trecho) != std::string::npos) r.push_back(p);
     return r;
+  }
+  /// The send clicked (`envia`) under each transport fault of its batch, the request whose path holds `envio`:
+  /// refused (503), 500, garbage, and the manager's exception `excecao`. `prepara` puts the document back
+  /// before each round, `confere` checks it after; the other requests go to `demais`, then on to the fake.
+  void FalhaCadaTransporteDoEnvio(const std::string& envio, const std::string& excecao,
+                                  const std::function<void()>& prepara, const std::function<void()>& envia,
+                                  const std::function<void()>& confere,
+                                  std::function<std::optional<Resposta>(const Pedido&)> demais = nullptr) {
+    for (const std::string falha : {"recusa", "500", "lixo", "excecao"}) {
+      SCOPED_TRACE(falha);
+      prepara();
+      fake.Roteiro([=](const Pedido& p) -> std::optional<Resposta> {
+        if (p.caminho.find(envio) == std::string::npos) return demais ? demais(p) : std::nullopt;
+        if (falha == "500") return Resposta{500, "erro interno"};
+        if (falha == "lixo") return Resposta{200, "\x01\x02 sem sentido"};
+        if (falha == "excecao") return Resposta{200, "EXCEPTION|" + excecao + "|lote recusado"};
+        return Resposta{503, ""};
+      });
+      envia();
+      confere();
+    }
   }
   /// Some line of the progress log kept in `log` holds `t`.
   bool logTem(const std::string& t) const {

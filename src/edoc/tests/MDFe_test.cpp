@@ -195,25 +195,18 @@ TEST_F(MDFeTab, EnvioSemSelecaoOuForaDeDigitacao) {
 
 TEST_F(MDFeTab, FalhasDoTransporteNadaAutorizado) {
   mdfe(711, 1711, "D");
-  for (const char* falha : {"recusa", "500", "lixo", "excecao"}) {
-    SCOPED_TRACE(falha);
-    Exec("UPDATE TALVO_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 711");
-    const std::string f = falha;
-    fake.Roteiro([f](const Pedido& p) -> std::optional<Resposta> {
-      if (p.caminho.find("/mdfe/envia") == std::string::npos) {
+  FalhaCadaTransporteDoEnvio(
+      "/mdfe/envia", "EspdManMDFeException",
+      [&] { Exec("UPDATE TALVO_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = 711"); }, [&] { clica("btnEnvia"); },
+      [&] {
+        EXPECT_NE(col(711, "SITUACAO_MDFE"), "A");
+        EXPECT_EQ(col(711, "ARQUIVO_MDFE"), "<null>");
+      },
+      [](const Pedido& p) -> std::optional<Resposta> {
         if (p.caminho.find("/mdfe/status") != std::string::npos)
           return Resposta{200, "AMBIENTE=Homologação|MODOATUAL=Normal|NORMAL=1.00 ok[Estatística]"};
         return std::nullopt;
-      }
-      if (f == "500") return Resposta{500, "erro interno"};
-      if (f == "lixo") return Resposta{200, "\x01\x02 sem sentido"};
-      if (f == "excecao") return Resposta{200, "EXCEPTION|EspdManMDFeException|lote recusado"};
-      return Resposta{503, ""};
-    });
-    clica("btnEnvia");
-    EXPECT_NE(col(711, "SITUACAO_MDFE"), "A");
-    EXPECT_EQ(col(711, "ARQUIVO_MDFE"), "<null>");
-  }
+      });
 }
 
 // A manager that refuses or never answers: the form shows the failure and nothing is authorised.

@@ -179,21 +179,13 @@ TEST_F(NFSeTab, EnvioSoDeNotasEmDigitacao) {
 // Refused, 500, garbage, an EXCEPTION and a manager that never answers: nothing authorised.
 TEST_F(NFSeTab, FalhasDoTransporteNadaAutorizado) {
   nota(801, 41);
-  for (const char* falha : {"recusa", "500", "lixo", "excecao"}) {
-    SCOPED_TRACE(falha);
-    Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D'");
-    const std::string f = falha;
-    fake.Roteiro([f](const Pedido& p) -> std::optional<Resposta> {
-      if (p.caminho.find("/nfse/envia") == std::string::npos) return std::nullopt;
-      if (f == "500") return Resposta{500, "erro interno"};
-      if (f == "lixo") return Resposta{200, "\x01\x02 sem sentido"};
-      if (f == "excecao") return Resposta{200, "EXCEPTION|EspdManNFSeException|lote recusado"};
-      return Resposta{503, ""};
-    });
-    clica("btnEnvia");
-    EXPECT_NE(col(801, "SITUACAO"), "A");
-    EXPECT_EQ(col(801, "PROTOCOLO"), "<null>");
-  }
+  FalhaCadaTransporteDoEnvio(
+      "/nfse/envia", "EspdManNFSeException", [&] { Exec("UPDATE TALVO_NFE.NOTA_FISCAL SET SITUACAO = 'D'"); },
+      [&] { clica("btnEnvia"); },
+      [&] {
+        EXPECT_NE(col(801, "SITUACAO"), "A");
+        EXPECT_EQ(col(801, "PROTOCOLO"), "<null>");
+      });
   teste::ManagerFalso mudo(teste::ServidorFalso::Modo::Demora);
   Configura(mudo.Host(), mudo.Porta());
   teste::AjustesTeste::LimiteCurto curto;

@@ -11,6 +11,7 @@
 #include "platform/print/Report.h"
 #include "platform/print/Viewer.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/RespostaImpressao.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <fcntl.h>
@@ -99,18 +100,9 @@ bool ChoosePrinter(std::string& printer, int& copies, const std::string& title) 
   const std::string resposta = a.result != vcl::mrOk ? "Cancel" : a.value.empty() ? "OK" : "OK " + a.value;
   vcl::RecordTranscript({r.kind, r.caption, r.text, a.result, resposta, r.type, r.buttons});
   if (a.result != vcl::mrOk) return false;
-  // A window's dialog answers "printer\ncopies"; a script one of the two.
-  const std::size_t quebra = a.value.find('\n');
-  const std::string nome = a.value.substr(0, quebra);
-  int n = 0;
-  if (quebra != std::string::npos) {
-    if (!nome.empty()) printer = nome;
-    if (platform::TryStrToInt(a.value.substr(quebra + 1), n) && n > 0) copies = n;
-  } else if (platform::TryStrToInt(nome, n)) {
-    if (n > 0) copies = n;
-  } else if (!nome.empty()) {
-    printer = nome;
-  }
+  const vcl::TRespostaImpressao escolha = vcl::LeRespostaImpressao(a.value);
+  if (!escolha.impressora.empty()) printer = escolha.impressora;
+  if (escolha.copias > 0) copies = escolha.copias;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/RespostaImpressao.h"
 #include "platform/ProcessGlobal.h"
 #include "platform/SysUtils.h"
 
@@ -233,14 +234,10 @@ bool TPrintDialog::Execute() {
   r.kind = DialogKind::PrintDialog;
   r.caption = Title;
   r.buttons = mbOKCancel;
-  // The answer's value, when it is a number, is the copies chosen (a window's
-  // dialog answers "printer\ncopies").
+  // The dialog keeps the copies; the printer is chosen by the print layer.
   const DialogAnswer a = ask(r);
   if (a.result != mrOk) return false;
-  const std::size_t quebra = a.value.find('\n');
-  const std::string valor = quebra == std::string::npos ? a.value : a.value.substr(quebra + 1);
-  int copias = 0;
-  if (!valor.empty() && platform::TryStrToInt(valor, copias) && copias > 0) Copies = copias;
+  if (const int copias = LeRespostaImpressao(a.value).copias; copias > 0) Copies = copias;
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/os/Settings.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+#include "xml_import/U_ImportacaoXML.h"
 #include "xml_import/generation1/U_Nota_Entrada_DE_PARA_Produtos.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,7 @@ class DadosXML : public entry_invoice::teste::NotaSuite {
     if (forma)
       m_script.On(forma, [this](TCustomForm& tela) {
         m_mostrados.push_back(tela.Name());
+        m_texto = dynamic_cast<TF_ImportacaoXML&>(tela).TextoXML();
         tela.Close();
       });
     return Erro([&] { d.B_ImportaClick(d.B_Importa); });
@@ -116,6 +119,7 @@ class DadosXML : public entry_invoice::teste::NotaSuite {
   Resposta m_resposta{200, ""};
   std::vector<Pedido> m_pedidos;
   std::vector<std::string> m_mostrados;
+  std::string m_texto;  ///< the text the last form shown was given
   TScriptedDriver m_script;
 };
 
@@ -123,7 +127,9 @@ TEST_F(DadosXML, NFeByKeyFromTheManager) {
   auto* d = Dialogo();
   EXPECT_FALSE(d->ModoDesenvolvedor());
   d->edt_ChaveAcesso->SetText(kChaveNFe200);
-  const std::string texto = doc("nfe200_autorizada.xml");
+  // a "|" inside the document is the document's own
+  std::string texto = doc("nfe200_autorizada.xml");
+  texto.replace(texto.find("<natOp>VENDA"), 12, "<natOp>VENDA |");
   const std::string naoEncontrada = "EXCEPTION|EspdManNFeHandleNotFoundException|nada";
   struct {
     const char* nome;
@@ -154,6 +160,7 @@ TEST_F(DadosXML, NFeByKeyFromTheManager) {
     if (*c.mensagem == 0) {
       EXPECT_EQ(erro, "");
       EXPECT_EQ(m_mostrados, std::vector<std::string>{kForms[0]});
+      EXPECT_EQ(m_texto, texto);
     } else {
       EXPECT_EQ(erro, "<abort>");
       EXPECT_TRUE(m_mostrados.empty());
@@ -324,6 +331,15 @@ TEST_F(DadosXML, CTeFileAndSettings) {
   d->edt_ChaveAcesso->SetText(m_pasta + "/hostil");
   EXPECT_EQ(Importa(*d), "<abort>");
   EXPECT_EQ(Vezes("DOCTYPE"), 1);
+  // over the import's limit: one message naming it, nothing read
+  escreve(m_pasta + "/grande.xml", arquivo("tests/data/cte104_autorizado.xml"));
+  platform::os::SetSettingForTest("xml_import.tamanho_maximo", "1000");
+  d->edt_ChaveAcesso->SetText(m_pasta + "/grande");
+  ClearTranscript();
+  EXPECT_EQ(Importa(*d), "<abort>");
+  platform::os::SetSettingForTest("xml_import.tamanho_maximo", std::nullopt);
+  ASSERT_EQ(Transcript().size(), 1u) << TranscriptText();
+  EXPECT_NE(Transcript()[0].text.find("acima do limite de 1000 bytes"), std::string::npos) << TranscriptText();
   EXPECT_TRUE(m_mostrados.empty());
   d->Free();
   // a missing setting: the dialog is not shown
@@ -363,5 +379,32 @@ TEST_F(DadosXML, ProductionComparesTheRecipientOfEveryLayout) {
       EXPECT_EQ(Vezes("CNPJ do Destinatário da Nota não confere com a Empresa selecionada."), confere ? 0 : 1);
     }
   }
+  d->Free();
+}
+
+// As typed: an NF-e key stops at its 44 digits; a CT-e file's path, longer than a key, is kept whole and read.
+TEST_F(DadosXML, TypedKeysStopAt44PathsAreWhole) {
+  const std::string pasta = m_pasta + "/documentos de transporte recebidos";
+  ::mkdir(pasta.c_str(), 0700);
+  const std::string caminho = pasta + "/cte104_autorizado.xml";
+  escreve(caminho, arquivo("tests/data/cte104_autorizado.xml"));
+  ASSERT_GT(caminho.size(), 44u);
+  auto* d = Create<TF_Dados_XML_Novo>(nullptr);
+  std::string chave, arquivoDigitado, erro;
+  m_script.On("F_Dados_XML_Novo", [&](TCustomForm& f) {
+    UserType(f, "edt_ChaveAcesso", std::string(kChaveNFe200) + "123456");
+    chave = d->edt_ChaveAcesso->Text();
+    UserSelect(f, "RGPTIPO", 1);
+    UserType(f, "edt_ChaveAcesso", caminho);
+    arquivoDigitado = d->edt_ChaveAcesso->Text();
+    erro = Importa(*d, kForms[0]);
+    f.Close();
+  });
+  d->ImportaXML(nullptr, Variant(1));
+  EXPECT_EQ(chave, kChaveNFe200);
+  EXPECT_EQ(arquivoDigitado, caminho);
+  EXPECT_EQ(erro, "") << TranscriptText();
+  EXPECT_EQ(m_mostrados, std::vector<std::string>{kForms[0]});
+  EXPECT_EQ(m_texto, arquivo(caminho));
   d->Free();
 }

@@ -6,6 +6,7 @@
 
 #include "core/forms/NumEdit.h"
 #include "core/forms/U_PesquisaGlobal.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/print/ppReport.h"
@@ -1156,6 +1157,37 @@ TEST_F(GravacaoV1, TitlesOfAnIssuerWhoseSupplierCodeIsNotItsEntity) {
             "  I|NFE|35120809351726000143550020000918531602718351\n");
 }
 
+// A return (its category says so) comes from a client: the supplier codes are learned under the supplier code
+// of the same entity, never under the entity's id; the invoice names the client.
+TEST_F(GravacaoV1, AReturnLearnsCodesUnderItsSupplierCode) {
+  Exec("UPDATE TALVO_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = 5312");
+  Exec("INSERT INTO TALVO_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, UF, ID_ENTIDADE) "
+       "VALUES (7301, 'EMBALAGENS SAO JOAO LTDA', '09351726000143', 'SP', 5301)");
+  // the issuer's supplier code is 5499, its entity 5301
+  Exec("UPDATE TALVO_MAT.FORNECEDOR SET CODIGO_FORNECEDOR = 5499 WHERE CODIGO_FORNECEDOR = 5301");
+  Exec("UPDATE TALVO_MAT.MATERIAL_FORNECEDOR SET CODIGO_FORNECEDOR = 5499 WHERE CODIGO_FORNECEDOR = 5301");
+  double chave = 0;
+  std::string erro;
+  TScriptedDriver script;
+  auto* f = Abre(NFe(), "NFE", nullptr, 5499);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     MapeiaNFe(t);
+                     erro = Erro([&] { t.B_GravaClick(t.B_Grava); });
+                     chave = t.UltimaNotaImportada;
+                   },
+                   script),
+            "");
+  EXPECT_EQ(erro, "") << Mensagens();
+  EXPECT_EQ(Linhas("SELECT CODIGO_FORNECEDOR, CODIGO_MATERIAL FROM TALVO_MAT.MATERIAL_FORNECEDOR "
+                   "WHERE CODIGO_FORNECEDOR IN (5301, 5499) ORDER BY 1, 2"),
+            "  5499|53001\n  5499|53004\n  5499|53005\n");
+  EXPECT_EQ(Linhas("SELECT CODIGO_CLIENTE FROM TALVO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = " +
+                   std::to_string(static_cast<long long>(chave))),
+            "  7301\n");
+}
+
 // Titles typed by the clerk against the document's total: thirds of 100.00 pass, a value the grid shows as
 // 1.234,56 is stored as 1234.56, an approved one is written approved.
 TEST_F(GravacaoV1, TitlesAsTypedAgainstTheDocumentTotal) {
@@ -1210,6 +1242,50 @@ TEST_F(GravacaoV1, TitlesAsTypedAgainstTheDocumentTotal) {
     for (const char* t : {"TALVO_MAT.TRIBUTACAO_ENTRADA", "TALVO_MAT.ITEM_ENTRADA", "TALVO_MAT.NOTA_ENTRADA"})
       Exec(std::string("DELETE FROM ") + t + " WHERE SEQUENCIAL_NOTA_ENTRADA = :k", {{"k", Variant(chave)}});
   }
+}
+
+// The success box comes once the invoice is committed; then the list and its editor stand on the new invoice
+// for the average cost, not on the one the list showed. The cost step's refusal (the editor's check of the
+// new item's CFOP, for which no credit base is registered) is shown and leaves the committed invoice in place.
+TEST_F(GravacaoV1, AfterTheCommitTheBoxThenTheCostOfTheNewInvoice) {
+  entry_invoice::TF_Nota_Entrada_Novo* lista = nullptr;
+  auto* editor = ListaComEditor(lista);
+  ASSERT_NE(editor, nullptr);
+  struct AoSucesso : TScriptedDriver {
+    std::function<void()> acao;
+    DialogAnswer Answer(const DialogRequest& r) override {
+      if (r.text.find("Dados Importados com sucesso.") != std::string::npos) acao();
+      return TScriptedDriver::Answer(r);
+    }
+  } script;
+  const std::string gravadas = "SELECT COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA WHERE NOTA_ENTRADA = '452'";
+  bool emTransacao = true;
+  double naCaixa = -1;
+  script.acao = [&] {
+    emTransacao = platform::db::TDatabase::FindDatabase("Data_Base")->InTransaction();
+    naCaixa = Valor(gravadas).AsFloat();
+  };
+  double chave = 0;
+  std::string erro;
+  auto* f = Abre(cte104(), "CTE");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(Mostra(f,
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos& t) {
+                     MapeiaCTe(t);
+                     erro = Erro([&] { t.B_GravaClick(t.B_Grava); });
+                     EXPECT_TRUE(t.geraCustoMedio);
+                     chave = t.UltimaNotaImportada;
+                   },
+                   script),
+            "");
+  EXPECT_FALSE(emTransacao);
+  EXPECT_EQ(naCaixa, 1);
+  EXPECT_EQ(erro, "<abort>");
+  EXPECT_EQ(Mensagens(), "Dados Importados com sucesso.\nBase de Crédito não permitido para o CFOP 2353! \n");
+  EXPECT_EQ(Valor(gravadas).AsFloat(), 1);
+  ASSERT_NE(chave, 0);
+  EXPECT_EQ(editor->SequenceNotaEntradaImportacao, chave);
+  EXPECT_EQ(lista->Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat(), chave);
 }
 
 // A CT-e imported from a folder stays in it while its save fails, whichever write fails; the save that
