@@ -2,9 +2,9 @@
 // entry_invoice_item_life_bench.cpp - an invoice of 500 items saved item by
 // item (each post: the item-save chain, the item written, the header's totals
 // saved, the invoice's automatic taxes made again, in one transaction), and
-// its 500 items recalculated after the header discount changes (shares, ICMS,
-// the distribution spread again, the remainder and the taxes, in one
-// transaction); each against the very statements it sent, as the engine
+// its 500 items recalculated after the header discount changes to 100 and
+// back to 0 (shares, ICMS, the distribution spread again, the remainder and
+// the taxes, in one transaction each); each against the very statements it sent, as the engine
 // rewrote them, captured from the connection and replayed through the raw
 // SQLite API as bench::Reproducao runs it (each text prepared once, values
 // bound, the rows the screen read, a transaction per post as the screen made
@@ -104,15 +104,20 @@ void gravaItens() {
   }
 }
 
-/// The header discount between 0 and 100: every item's shares again.
-void recalcula() {
+/// The header discount set to `novo`: every item's shares again.
+void recalcula(double novo) {
   Dados& d = dados();
   platform::db::TQuery& nota = *d.lista->Q_Nota_Entrada;
-  const double novo = d.editor->old_descontos > 0 ? 0 : 100;
   if (nota.State() == platform::db::TDataSetState::dsBrowse) nota.Edit();
   nota.FieldByName("DESCONTOS").SetAsFloat(novo);
   d.editor->new_descontos = novo;
   d.editor->RecalculaImpostoItens();
+}
+/// One round: the discount to 100 and back to 0, so every round (and the
+/// captured one) sends the same statements whatever rounds ran before.
+void recalcula() {
+  recalcula(100);
+  recalcula(0);
 }
 
 void Editor_Grava500ItensUmAUm(benchmark::State& state) {
@@ -133,8 +138,7 @@ BENCHMARK(Sqlite_Grava500ItensUmAUm)->Unit(benchmark::kMillisecond)->Iterations(
 void Editor_Recalcula500Itens(benchmark::State& state) {
   dados();
   for (auto _ : state) recalcula();
-  const double descontos = dados().editor->old_descontos;
-  if (descontos != 0 && descontos != 100) state.SkipWithError("the discount was not taken");
+  if (dados().editor->old_descontos != 0) state.SkipWithError("the discount was not taken");
 }
 BENCHMARK(Editor_Recalcula500Itens)->Unit(benchmark::kMillisecond);
 

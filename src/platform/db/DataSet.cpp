@@ -661,8 +661,16 @@ TField& TDataSet::AddField(std::string name, TFieldType type, int size, TFieldKi
     throw EDatabaseError(Qualify("Duplicate field name '" + name + "'"));
   auto f = std::unique_ptr<TField>(new TField(*this, std::move(name), type, kind, size));
   TField& ref = *f;
+  const bool last = d->fields.size() == static_cast<std::size_t>(d->persistentCount);
   d->fields.insert(d->fields.begin() + d->persistentCount, std::move(f));
   ++d->persistentCount;
+  if (last && d->spare.empty() && !d->spareValid && !d->spareIndexed) {
+    // Defined after the others with nothing kept for a reopen: the index only gains this one.
+    ref.m_index = d->persistentCount - 1;
+    d->byName.emplace(ref.FieldName(), &ref);
+    d->ForgetNameHits();
+    return ref;
+  }
   DataSetOps{*this, *d}.dropSpare();
   return ref;
 }

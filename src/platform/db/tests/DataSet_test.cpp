@@ -425,6 +425,24 @@ TEST(FieldText, EditMaskStoresOnlyTheDigits) {
   EXPECT_TRUE(cnpj.IsNull());
 }
 
+// Fields defined one after another are found at once, in any letter case, and a name is taken once.
+TEST(FieldDefinitions, EachNewFieldIsFoundAndNamesAreTakenOnce) {
+  TRxMemoryData m;
+  for (int i = 0; i < 200; ++i) {
+    TField& f = m.AddField("CAMPO_" + std::to_string(i), TFieldType::ftInteger);
+    EXPECT_EQ(m.FindField("campo_" + std::to_string(i)), &f);
+    EXPECT_EQ(f.Index(), i);
+  }
+  EXPECT_THROW(m.AddField("Campo_7", TFieldType::ftString), EDatabaseError);
+  m.Open();
+  m.AppendRecord({1, 2, 3});
+  EXPECT_EQ(m.FieldByName("CAMPO_2").AsInteger(), 3);
+  m.Close();
+  m.ClearFields();
+  EXPECT_EQ(m.FindField("CAMPO_0"), nullptr);
+  EXPECT_EQ(m.AddField("CAMPO_0", TFieldType::ftString).Index(), 0);
+}
+
 TEST(FieldValues, TextTakesTheFieldsType) {
   TRxMemoryData m;
   TField& valor = m.AddField("VALOR", TFieldType::ftFloat);
