@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace xml_import::mapeamento {
 
@@ -65,12 +66,105 @@ inline std::string IpiTresDigitos(std::string s) {
   return s;
 }
 
-/// A DE-PARA lookup reopened for the code `de` under the category.
-inline void AbreDePara(platform::db::TQuery& q, const char* parametro, const std::string& de, double categoria) {
+/// A lookup's first row: whether there was one, and its columns as values and as their fields' texts.
+struct Resposta {
+  bool achou = false;
+  std::vector<platform::Variant> valores;
+  std::vector<std::string> textos;
+  /// Column i's value; Null without a row.
+  platform::Variant valor(int i) const { return achou ? valores[i] : platform::Variant::Null(); }
+  /// Column i as its field's text; "" without a row.
+  const std::string& texto(int i) const {
+    static const std::string vazio;
+    return achou ? textos[i] : vazio;
+  }
+  /// Column i as a number; 0 without a row or for a null value.
+  double numero(int i) const { return achou && !valores[i].IsClear() ? valores[i].AsFloat() : 0; }
+};
+
+/// While one lives, a lookup answered through Responde is not sent again for the same query and the same bound
+/// values: only for a span that reads one snapshot and writes nothing those lookups read (the category exit's
+/// mapping, under its read transaction). Spans nest; the innermost answers.
+class MemoLeitura {
+ public:
+  MemoLeitura() : m_anterior(atual()) { atual() = this; }
+  ~MemoLeitura() { atual() = m_anterior; }
+  MemoLeitura(const MemoLeitura&) = delete;
+  MemoLeitura& operator=(const MemoLeitura&) = delete;
+  static MemoLeitura* Atual() { return atual(); }
+  /// Every answer dropped (a query of the memo is freed, another may take its address).
+  void Esquece() { m_respostas.clear(); }
+  /// The answer kept for the key, made by `abre` the first time.
+  template <class F>
+  const Resposta& Busca(const std::string& chave, F&& abre) {
+    auto [it, novo] = m_respostas.try_emplace(chave);
+    if (novo) {
+      try {
+        it->second = abre();
+      } catch (...) {
+        m_respostas.erase(it);
+        throw;
+      }
+    }
+    return it->second;
+  }
+
+ private:
+  static MemoLeitura*& atual() {
+    static MemoLeitura* m = nullptr;
+    return m;
+  }
+  MemoLeitura* m_anterior;
+  std::unordered_map<std::string, Resposta> m_respostas;
+};
+
+/// q opened with the values bound to it and its first row taken (q stays open); within a MemoLeitura the same
+/// query with the same values is answered from the first time.
+inline Resposta Responde(platform::db::TQuery& q) {
+  auto abre = [&q] {
+    q.Close();
+    q.Open();
+    Resposta r;
+    r.achou = !q.IsEmpty();
+    if (r.achou) {
+      const int n = q.FieldCount();
+      r.valores.reserve(n);
+      r.textos.reserve(n);
+      for (int i = 0; i < n; ++i) {
+        r.valores.push_back(q.Fields(i).Value());
+        r.textos.push_back(q.Fields(i).AsString());
+      }
+    }
+    return r;
+  };
+  MemoLeitura* memo = MemoLeitura::Atual();
+  if (!memo) return abre();
+  // the query's address and every bound value with its type
+  const platform::db::TQuery* endereco = &q;
+  std::string chave(reinterpret_cast<const char*>(&endereco), sizeof endereco);
+  platform::db::TParams& ps = q.Params();
+  for (int i = 0; i < ps.Count(); ++i) {
+    const platform::Variant& v = ps[i].Value();
+    chave += static_cast<char>('0' + static_cast<int>(v.Type()));
+    if (v.Type() == platform::VarType::Double) {
+      const double d = v.AsFloat();
+      chave.append(reinterpret_cast<const char*>(&d), sizeof d);
+    } else if (!v.IsClear()) {
+      const std::string t = v.AsString();
+      chave += std::to_string(t.size());
+      chave += ':';
+      chave += t;
+    }
+  }
+  return memo->Busca(chave, abre);
+}
+
+/// A DE-PARA lookup for the code `de` under the category (answered from a MemoLeitura when one lives).
+inline Resposta DePara(platform::db::TQuery& q, const char* parametro, const std::string& de, double categoria) {
   q.Close();
   q.ParamByName(parametro).SetAsString(de);
   q.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
-  q.Open();
+  return Responde(q);
 }
 
 /// The item table's fields by their names' texts (the table's fields live as long as it is open).

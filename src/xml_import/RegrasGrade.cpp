@@ -56,7 +56,11 @@ TcxGridColumn* TF_ImportacaoXML::colunaAliquota(const char* campo) {
 
 TQuery* TF_ImportacaoXML::consultaRegra(const std::string& sql) {
   // A rule's statement differs by the CFOP rule found: the few texts stay prepared.
-  if (m_regrasTexto.size() > 16 && !m_regrasTexto.count(sql)) m_regrasTexto.clear();
+  if (m_regrasTexto.size() > 16 && !m_regrasTexto.count(sql)) {
+    m_regrasTexto.clear();
+    // a new query may take a freed one's address
+    if (mapeamento::MemoLeitura* memo = mapeamento::MemoLeitura::Atual()) memo->Esquece();
+  }
   return preparada(m_regrasTexto[sql], sql);
 }
 
@@ -73,7 +77,7 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
   t.FieldByName("CfopPara").OnValidate = [this, v3](TField& f) {
     TQuery* fornecedor = consultaRegra("SELECT CODIGO_FORNECEDOR, UF FROM TALVO_MAT.FORNECEDOR WHERE CGC = :CGC");
     fornecedor->ParamByName("CGC").SetAsString(CNPJEmitente);
-    fornecedor->Open();
+    const mapeamento::Resposta emitente = mapeamento::Responde(*fornecedor);
     if (!Confere) return;
     DefineRegraCFOP();
     std::string sql;
@@ -82,16 +86,16 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
     } else {
       ContextoPesquisa c;
       c.CodigoEmpresa = CodigoEmpresa;
-      c.CodigoFornecedor = fornecedor->IsEmpty() ? 0 : fornecedor->FieldByName("CODIGO_FORNECEDOR").AsFloat();
+      // CODIGO_FORNECEDOR, UF
+      c.CodigoFornecedor = emitente.numero(0);
       // Generation 2 restricts a supplier from RO as any other.
-      if (v3) c.UfFornecedor = fornecedor->IsEmpty() ? "" : fornecedor->FieldByName("UF").AsString();
+      if (v3) c.UfFornecedor = emitente.texto(1);
       sql = SqlNaturezaOperacaoEntrada(c);
     }
     sql += " AND CODIGO_NATUREZA_OPERACAO = :CODIGO_NATUREZA_OPERACAO ";
     TQuery* q = consultaRegra(sql);
     q->ParamByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(core::TextoParaValor(f.AsString(), -1));
-    q->Open();
-    if (!q->IsEmpty() || f.AsString().empty()) return;
+    if (mapeamento::Responde(*q).achou || f.AsString().empty()) return;
     ValidaCFOPPara();
     if (v3) throw platform::Exception("CFOP Inválido, ou não cadastrado!");
     MessageDlg("CFOP Inválido, ou não cadastrado!", TMsgDlgType::mtWarning, mbOK);
@@ -124,18 +128,17 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
     auto consulta = [this, s](const std::string& cst) {
       TQuery* q = consultaRegra(s.sql);
       q->ParamByName("CST").SetAsString(cst);
-      q->Open();
-      return q;
+      return mapeamento::Responde(*q);
     };
     t.FieldByName(s.campo).OnValidate = [this, s, campo, consulta, v3](TField& f) {
       if (!Confere || f.AsString().empty()) return;
-      auto q = consulta(f.AsString());
-      if (q->IsEmpty()) recusaRegra(s.erro, s.caption);
+      const mapeamento::Resposta r = consulta(f.AsString());
+      if (!r.achou) recusaRegra(s.erro, s.caption);
       if (!v3 || campo != "CofinsPara") return;
       // Generation 3 takes the situation's PIS and COFINS rates, and the net value as an empty base
       // (columns CODIGO_TIPO_TRIBUTACAO, aliq_pis, aliq_cofins).
       auto taxa = [&](int coluna, const char* aliquota, const char* base) {
-        const Variant a = q->Fields(coluna).Value();
+        const Variant a = r.valor(coluna);
         if (a.IsClear()) return;
         campoItem(aliquota).SetAsFloat(a.AsFloat());
         TField& b = campoItem(base);
@@ -154,8 +157,7 @@ void TF_ImportacaoXML::LigaRegrasSituacoes(const std::string& tipoDocumento) {
       if (campo == "IpiPara" && !Confere) return;
       bool editavel = false;
       if (tipoDocumento == "CTe") {
-        auto q = consulta(f.AsString());
-        editavel = !q->IsEmpty() && q->Fields(0).AsString() == "1";
+        editavel = consulta(f.AsString()).texto(0) == "1";
         if (!editavel)
           for (const char* a : aliquotas) campoItem(a).SetAsFloat(0);
       }

@@ -11,8 +11,10 @@
 #include "documents/nfe_legacy/procNFe_v200.h"
 #include "platform/SysUtils.h"
 #include "platform/UndoGuard.h"
+#include "platform/db/Database.h"
 #include "platform/db/MemoryData.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -241,7 +243,12 @@ void TF_Nota_Entrada_DE_PARA_Produtos::edt_CategoriaEntradaExit(TObject*) {
     }
     SetSeqCategoriaEntrada(categoria);
     old_Categoria = categoria;
+    // Every lookup of the mapping reads one snapshot and the mapping writes nothing but the session's IN-list,
+    // so a material another item already resolved is answered without the database.
+    platform::db::TransactionGuard leitura(*platform::db::TDatabase::FindDatabase("Data_Base"));
+    mapeamento::MemoLeitura memo;
     buscaDeParaCategoria();
+    leitura.Commit();
   }
   geraTitulosAutomaticos();
 }
@@ -516,9 +523,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   q->ParamByName("CODIGO").SetAsFloat(material);
   q->ParamByName("E").SetAsFloat(CodigoEmpresa);
   q->ParamByName("U").SetAsString(campoItem("UnidadeMedida").AsString());
-  q->Open();
+  const mapeamento::Resposta m = mapeamento::Responde(*q);
   platform::db::TField& descricao = campoItem("DescricaoProdutoPara");
-  if (q->IsEmpty() || material == 0) {
+  if (!m.achou || material == 0) {
     Application->MessageBox("Material não existe ou está bloqueado!", "Material", MB_ICONINFORMATION);
     if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
     produto.Clear();
@@ -527,14 +534,14 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   }
   // NOME, CODIGO_UNIDADE_MEDIDA, APLICACAO_DIRETA, CODIGO_ALMOXARIFADO, ALMOXARIFADO_EMPRESA, FATOR_CONVERSAO
   if (t.State() == platform::db::TDataSetState::dsBrowse) t.Edit();
-  descricao.SetAsString(q->Fields(0).AsString());
-  campoItem("UnidadeMaterial").SetAsString(q->Fields(1).AsString());
+  descricao.SetAsString(m.texto(0));
+  campoItem("UnidadeMaterial").SetAsString(m.texto(1));
   verificaOrdemCompraDireta();
   // warehouse and direct application: by the memo's orders, else the material's own in the company
-  Variant almox = q->Fields(4).Value();
-  Variant aplicacao = q->Fields(2).Value();
+  Variant almox = m.valor(4);
+  Variant aplicacao = m.valor(2);
   if (ordensNaClausula()) {
-    almox = q->Fields(3).Value();
+    almox = m.valor(3);
     const std::string ordens = " AND I.ANO_ORDEM_COMPRA||'/'||I.NUMERO_ORDEM_COMPRA IN (SELECT C.CARACTER FROM "
                                "TALVO.CLAUSULA_IN C WHERE C.CHAVE = " +
                                std::to_string(kClausulaOrdens) + ")";
@@ -564,7 +571,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   campoItem("CodigoAlmoxarifado").SetValue(almox);
   campoItem("AplicacaoDireta").SetValue(aplicacao);
   // the factor of the supplier's unit; without a conversion the row keeps the factor it had
-  const Variant fator = q->Fields(5).Value();
+  const Variant fator = m.valor(5);
   if (!fator.IsNull()) campoItem("FatorConversao").SetValue(fator);
   t.Post();
 }

@@ -189,14 +189,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::edt_CategoriaEntradaExit(TObject*
 
 namespace {
 
-
 /// The automatic mode's rule lookups: a rule not found is a warning; the block then shows its error and
 /// closes the form, and the mapping goes on.
 using Regras = RegrasImposto<TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo>;
 constexpr OpcoesRegras kRegras{RecusaRegra::AvisoFechaForm, "DEVOLUCAO", false};
-
-/// Opens a lookup of one DE value under the category.
-std::string primeiro(TQuery& q, const char* campo) { return q.IsEmpty() ? "" : q.FieldByName(campo).AsString(); }
 
 /// A new row starts with its five rates at 0.
 void novaLinha(TRxMemoryData& t) {
@@ -214,6 +210,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::buscaDeParaCategoria() {
   platform::UndoGuard mostra([this] { RxMemoryData->EnableControls(); });
   // Every lookup of the mapping reads one snapshot; the mapping writes nothing but the session's IN-list.
   platform::db::TransactionGuard leitura(*platform::db::TDatabase::FindDatabase("Data_Base"));
+  // A lookup or a rule's check of a code another item already sent is answered without the database.
+  MemoLeitura memo;
   if (TipoDocumentoXML == "NFe")
     mapeiaNFe(categoria);
   else
@@ -281,7 +279,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
           l.nulo(c);
       }
-      AbreDePara(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
+      const Resposta natureza = DePara(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
 
       // ICMS
       CstICMS = it.icms.Situacao;
@@ -292,12 +290,12 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
       ValorICMS = it.icms.Valor;
       ValorICMSST = it.icms.ValorST;
       l.texto("IcmsDe", SemMenosUm(CstICMS));
-      AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
+      const Resposta situacao = DePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       if (vImpostoEntradaAutomatico) {
         regras.icms(true);
       } else {
-        l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
-        l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+        l.texto("CfopPara", natureza.texto(0));
+        l.texto("IcmsPara", situacao.texto(0));
       }
 
       // IPI
@@ -306,11 +304,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
       BaseIPI = it.ipi.Base;
       ValorIPI = it.ipi.Valor;
       l.texto("IpiDe", SemMenosUm(CstIPI));
-      AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
+      const Resposta ipiPara = DePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
       if (vImpostoEntradaAutomatico)
         regras.ipi();
       else
-        l.texto("IpiPara", primeiro(*Q_IPIPara, "CODIGO_SITUACAO_IPI_PARA"));
+        l.texto("IpiPara", ipiPara.texto(0));
 
       // PIS/COFINS: the COFINS situation is shown and looked up, so what the save learns is found again.
       CstCOFINS = it.cofins.Situacao;
@@ -333,8 +331,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaNFe(double categoria) {
         l.deTexto("AliquotaPis", AliquotaPIS, pis + "pPIS");
         l.deTexto("BaseCalculoPIS", BasePIS, pis + "vBC");
         l.deTexto("ValorPIS", ValorPIS, pis + "vPIS");
-        AbreDePara(*Q_PISCofinsPara, "CST", CstCOFINS, categoria);
-        l.texto("CofinsPara", primeiro(*Q_PISCofinsPara, "CODIGO_ST_PIS_COFINS_PARA"));
+        l.texto("CofinsPara", DePara(*Q_PISCofinsPara, "CST", CstCOFINS, categoria).texto(0));
 
         // figures of the document
         const std::string icms = caminho + "/imposto/ICMS/", ipi = caminho + "/imposto/IPI/";
@@ -387,10 +384,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
       p.ParamByName("P_SEQUENCIAL_CATEGORIA").SetAsFloat(categoria);
       p.Open();
 
+      Resposta natureza, situacao;
       auto icmsDoCTe = [&] {
         const std::string cfop = inf->Get_ide()->Get_CFOP();
         l.texto("CfopDe", cfop);
-        AbreDePara(*Q_NatOperacao, "CFOP", cfop, categoria);
+        natureza = DePara(*Q_NatOperacao, "CFOP", cfop, categoria);
         const generation3::ICMSLido lido = generation3::retornaICMSCTe(*inf->Get_imp());
         CstICMS = lido.Situacao;
         AliquotaICMS = lido.Aliquota;
@@ -400,7 +398,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
         ValorICMS = lido.Valor;
         ValorICMSST = lido.ValorST;
         l.texto("IcmsDe", SemMenosUm(CstICMS));
-        AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
+        situacao = DePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       };
       auto automatico = [&] {
         regras.icms(false);
@@ -426,8 +424,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
         if (vImpostoEntradaAutomatico) {
           automatico();
         } else {
-          l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
-          if (!Q_STIcmsPara->IsEmpty()) l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+          l.texto("CfopPara", natureza.texto(0));
+          if (situacao.achou) l.texto("IcmsPara", situacao.texto(0));
           btnVisualizaRegrasImpostos->SetVisible(false);
         }
       } else {
@@ -441,17 +439,17 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::mapeiaCTe(double categoria) {
         for (const char* c : {"UnidadeMedida", "ProdutoPara", "DescricaoProdutoPara", "AplicacaoDireta"}) l.nulo(c);
         icmsDoCTe();
         l.texto("IpiDe", CstIPI);
-        AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
+        const Resposta ipiPara = DePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
         if (vImpostoEntradaAutomatico) {
           automatico();
           for (const char* c : {"BaseCalculoCofins", "ValorCofins", "BaseCalculoPIS", "ValorPIS"}) l.numero(c, 0);
           CstPIS.clear();
         } else {
-          l.texto("CfopPara", primeiro(*Q_NatOperacao, "CODIGO_NATUREZA_OPERACAO_PARA"));
-          l.texto("IcmsPara", primeiro(*Q_STIcmsPara, "CODIGO_ST_PARA"));
+          l.texto("CfopPara", natureza.texto(0));
+          l.texto("IcmsPara", situacao.texto(0));
           AliquotaIPI = BaseIPI = ValorIPI = "0";
           CstIPI = "053";
-          if (!Q_IPIPara->IsEmpty()) l.texto("IpiPara", primeiro(*Q_IPIPara, "CODIGO_SITUACAO_IPI_PARA"));
+          if (ipiPara.achou) l.texto("IpiPara", ipiPara.texto(0));
           CstCOFINS.clear();
           CstPIS.clear();
           l.texto("CofinsDe", "");
@@ -516,6 +514,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo::ligaRegrasGrade() {
     e.posta();
   };
   LigaRegrasSituacoes(TipoDocumentoXML);
+  // A material typed in the grid resolves every row again, as an added purchase order does.
+  ColunaItem("ProdutoPara")->Properties.OnEditValueChanged = [this](TObject*) {
+    if (!RxMemoryData->FieldByName("ProdutoPara").AsString().empty()) atualizaMateriaisItens();
+  };
   sbInserirTitulo->OnClick = [this](TObject* s) { sbInserirTituloClick(s); };
   sbExcluirTitulo->OnClick = [this](TObject* s) { sbExcluirTituloClick(s); };
 }

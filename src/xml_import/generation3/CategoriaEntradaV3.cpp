@@ -192,6 +192,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::buscaDeParaCategoria() {
   // Every lookup of the mapping reads one snapshot (and none pays for a snapshot of its own);
   // the mapping writes nothing but the session's IN-list.
   platform::db::TransactionGuard leitura(*platform::db::TDatabase::FindDatabase("Data_Base"));
+  // A lookup or a rule's check of a code another item already sent is answered without the database.
+  MemoLeitura memo;
   if (TipoDocumentoXML == "NFe")
     mapeiaNFe(categoria);
   else
@@ -204,9 +206,6 @@ namespace {
 /// The automatic mode's rule lookups: a failure is raised.
 using Regras = RegrasImposto<TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo>;
 constexpr OpcoesRegras kRegras{RecusaRegra::Erro, "DEVOLUCAO_1", true};
-
-/// The PARA code a DE-PARA lookup found (its only column), "" when none.
-std::string primeiro(TQuery& q) { return q.IsEmpty() ? "" : q.Fields(0).AsString(); }
 
 /// A new row starts with its five rates at 0.
 void novaLinha(platform::db::TRxMemoryData& t, Campos& campos) {
@@ -265,7 +264,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         for (const char* c : {"ProdutoPara", "DescricaoProdutoPara", "CodigoAlmoxarifado", "AplicacaoDireta"})
           l.nulo(c);
       }
-      AbreDePara(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
+      const Resposta natureza = DePara(*Q_NatOperacao, "CFOP", it.CfopDe, categoria);
 
       // ICMS
       CstICMS = it.icms.Situacao;
@@ -278,7 +277,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       AliquotaICMSReducao = it.icms.Reducao;
       AliquotaICMSReducaoST = it.icms.ReducaoST;
       l.texto("IcmsDe", SemMenosUm(CstICMS));
-      AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
+      const Resposta situacao = DePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       const std::string icms = det + "/imposto/ICMS/";
       auto stRetido = [&] {
         l.deTexto("ALIQUOTA_ICMS_ST_RETIDO", AliquotaICMSST, icms, "pICMSST");
@@ -290,8 +289,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         regras.icms();
         stRetido();
       } else {
-        l.texto("CfopPara", primeiro(*Q_NatOperacao));
-        l.texto("IcmsPara", primeiro(*Q_STIcmsPara));
+        l.texto("CfopPara", natureza.texto(0));
+        l.texto("IcmsPara", situacao.texto(0));
       }
 
       // IPI
@@ -300,20 +299,18 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
       BaseIPI = it.ipi.Base;
       ValorIPI = it.ipi.Valor;
       l.texto("IpiDe", SemMenosUm(CstIPI));
-      AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
+      const Resposta ipiPara = DePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
       if (vImpostoEntradaAutomatico) {
         regras.ipi();
       } else {
-        l.texto("IpiPara", primeiro(*Q_IPIPara));
+        l.texto("IpiPara", ipiPara.texto(0));
         if (CstIPI.empty() && comMaterial) {
           TQuery& u = *Q_UltimoLancamento;
           u.Close();
           u.ParamByName("CODIGO_FORNECEDOR").SetAsFloat(mf.FieldByName("CODIGO_FORNECEDOR").AsFloat());
           u.ParamByName("CODIGO_MATERIAL").SetAsFloat(mf.FieldByName("CODIGO_MATERIAL").AsFloat());
           u.ParamByName("CODIGO_NATUREZA_OPERACAO")
-              .SetAsFloat(Q_NatOperacao->IsEmpty()
-                              ? 0
-                              : core::TextoParaValor(primeiro(*Q_NatOperacao), 0));
+              .SetAsFloat(core::TextoParaValor(natureza.texto(0), 0));
           u.Open();
           if (!u.IsEmpty()) l.texto("IpiPara", u.FieldByName("SITUACAO_TRIBUTARIA_IPI").AsString());
         }
@@ -345,11 +342,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         pc.ParamByName("CST").SetAsString(CstCOFINS);
         pc.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
         pc.ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
-        pc.Open();
-        if (!pc.IsEmpty()) {
+        const Resposta pisCofins = Responde(pc);
+        if (pisCofins.achou) {
           // CODIGO_ST_PIS_COFINS_PARA, ALIQ_PIS_DEFAULT, ALIQ_COFINS_DEFAULT
           auto padrao = [&](int aliqPadrao, const char* aliq, const char* base, const char* valor) {
-            const Variant a = pc.Fields(aliqPadrao).Value();
+            const Variant a = pisCofins.valor(aliqPadrao);
             if (a.IsClear() || !(a.AsFloat() > 0)) return;
             l.numero(aliq, a.AsFloat());
             if (l.valor(base) == 0) l.numero(base, l.valor("ProdutoValorLiquido"));
@@ -360,7 +357,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
           padrao(1, "AliquotaPis", "BaseCalculoPIS", "ValorPIS");
           padrao(2, "AliquotaCofins", "BaseCalculoCofins", "ValorCofins");
         }
-        l.texto("CofinsPara", primeiro(pc));
+        l.texto("CofinsPara", pisCofins.texto(0));
 
         // figures of the document
         l.deTexto("AliquotaIcms", AliquotaICMS, icms, "pICMS");
@@ -423,10 +420,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
       p.ParamByName("P_SEQUENCIAL_CATEGORIA").SetAsFloat(categoria);
       p.Open();
 
+      Resposta natureza, situacao;
       auto icmsDoCTe = [&] {
         const std::string cfop = inf->Get_ide()->Get_CFOP();
         l.texto("CfopDe", cfop);
-        AbreDePara(*Q_NatOperacao, "CFOP", cfop, categoria);
+        natureza = DePara(*Q_NatOperacao, "CFOP", cfop, categoria);
         const ICMSLido lido = retornaICMSCTe(*inf->Get_imp());
         CstICMS = lido.Situacao;
         AliquotaICMS = lido.Aliquota;
@@ -436,7 +434,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
         ValorICMS = lido.Valor;
         ValorICMSST = lido.ValorST;
         l.texto("IcmsDe", SemMenosUm(CstICMS));
-        AbreDePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
+        situacao = DePara(*Q_STIcmsPara, "CST", CstICMS, categoria);
       };
 
       if (!p.IsEmpty()) {
@@ -458,8 +456,8 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
           for (const auto& [campo, coluna] : {std::pair{"AliquotaIPI", "ALIQUOTA_IPI"}, {"AliquotaPis", "ALIQUOTA_PIS"},
                                              {"AliquotaCofins", "ALIQUOTA_COFINS"}, {"AliquotaIcms", "ALIQUOTA_ICMS"}})
             l.f(campo).SetValue(p.FieldByName(coluna).Value());
-          l.texto("CfopPara", primeiro(*Q_NatOperacao));
-          if (!Q_STIcmsPara->IsEmpty()) l.texto("IcmsPara", primeiro(*Q_STIcmsPara));
+          l.texto("CfopPara", natureza.texto(0));
+          if (situacao.achou) l.texto("IcmsPara", situacao.texto(0));
           btnVisualizaRegrasImpostos->SetVisible(false);
         }
       } else {
@@ -473,7 +471,7 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
         for (const char* c : {"UnidadeMedida", "ProdutoPara", "DescricaoProdutoPara", "AplicacaoDireta"}) l.nulo(c);
         icmsDoCTe();
         l.texto("IpiDe", CstIPI);
-        AbreDePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
+        const Resposta ipiPara = DePara(*Q_IPIPara, "CST", IpiTresDigitos(CstIPI), categoria);
         if (vImpostoEntradaAutomatico) {
           regras.icms();
           regras.ipi();
@@ -482,11 +480,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaCTe(double categoria) {
           CstPIS.clear();
           btnVisualizaRegrasImpostos->SetVisible(true);
         } else {
-          l.texto("CfopPara", primeiro(*Q_NatOperacao));
-          l.texto("IcmsPara", primeiro(*Q_STIcmsPara));
+          l.texto("CfopPara", natureza.texto(0));
+          l.texto("IcmsPara", situacao.texto(0));
           AliquotaIPI = BaseIPI = ValorIPI = "0";
           CstIPI = "053";
-          if (!Q_IPIPara->IsEmpty()) l.texto("IpiPara", primeiro(*Q_IPIPara));
+          if (ipiPara.achou) l.texto("IpiPara", ipiPara.texto(0));
           CstCOFINS.clear();
           CstPIS.clear();
           l.texto("CofinsDe", "");

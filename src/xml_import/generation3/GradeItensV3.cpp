@@ -121,6 +121,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     e.posta();
   };
   LigaRegrasSituacoes(TipoDocumentoXML);
+  // A material typed in the grid resolves every row again, as an added purchase order does.
+  ColunaItem("ProdutoPara")->Properties.OnEditValueChanged = [this](TObject*) {
+    if (!campoItem("ProdutoPara").AsString().empty()) atualizaMateriaisItens();
+  };
 }
 
 void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double CodigoMaterial,

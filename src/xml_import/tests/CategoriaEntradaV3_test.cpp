@@ -965,6 +965,29 @@ TEST_F(CategoriaEntradaV3, EveryRowRefreshedAndTheWarehouseOfNoOrder) {
             "");
 }
 
+// A material typed in the grid resolves every row again (a name changed meanwhile reaches the other rows);
+// a cell emptied refreshes nothing.
+TEST_F(CategoriaEntradaV3, MaterialTypedInTheGridRefreshesEveryRow) {
+  EXPECT_EQ(AbreNFe(tresItens(),
+                    [&](Form& f) {
+                      ASSERT_EQ(Categoria(f, "4910", Dia(20, 11, 2024)), "");
+                      platform::db::TRxMemoryData& t = *f.RxMemoryData;
+                      ASSERT_EQ(S(t, 3, "ProdutoPara"), "49102");
+                      auto& grade = *f.cxGrid1DBBandedTableView1;
+                      Exec("UPDATE TALVO_MAT.MATERIAL SET NOME = 'ARRUELA LISA XML' WHERE CODIGO_MATERIAL = 49102");
+                      grade.UserSetValue(1, f.ColunaItem("ProdutoPara"), Variant("49101"));
+                      t.CheckBrowseMode();
+                      EXPECT_EQ(S(t, 2, "ProdutoPara") + " " + S(t, 2, "DescricaoProdutoPara") + " / " +
+                                    S(t, 3, "DescricaoProdutoPara"),
+                                "49101 PARAFUSO SEXTAVADO XML / ARRUELA LISA XML");
+                      Exec("UPDATE TALVO_MAT.MATERIAL SET NOME = 'ARRUELA XML' WHERE CODIGO_MATERIAL = 49102");
+                      grade.UserSetValue(0, f.ColunaItem("ProdutoPara"), Variant(""));
+                      t.CheckBrowseMode();
+                      EXPECT_EQ(S(t, 1, "ProdutoPara") + " / " + S(t, 3, "DescricaoProdutoPara"), " / ARRUELA LISA XML");
+                    }),
+            "");
+}
+
 // The pickers: an order of the issuer's family into the order table (the memo follows), a sales return of the
 // issuer as a customer, a cattle order, a contract and its installment; hostile values find nothing.
 TEST_F(CategoriaEntradaV3, PickersOfOrdersReturnsCattleAndContract) {

@@ -1322,6 +1322,36 @@ TEST_F(MapeamentoV2, PurchaseOrderPickerAddsLinesAndTheMemosFirstOrderDecides) {
   FreeAndNil(core::F_PesquisaGlobal);
 }
 
+// A material typed in the grid resolves every row again, those without material with their box (a name changed
+// meanwhile reaches the other rows); a cell emptied refreshes nothing.
+TEST_F(MapeamentoV2, MaterialTypedInTheGridRefreshesEveryRow) {
+  TScriptedDriver script;
+  EXPECT_EQ(Mostra(arquivo("nfe310_autorizada.xml"),
+                   [&](TF_Nota_Entrada_DE_PARA_Produtos_V2_Novo& f) {
+                     f.edt_Data->SetDate(platform::Date());
+                     Categoria(f, "5191");
+                     auto& t = *f.RxMemoryData;
+                     auto& grade = *f.cxGrid1DBBandedTableView1;
+                     ASSERT_EQ(t.RowValue(2, "ProdutoPara").AsString(), "5202");
+                     Exec("UPDATE TALVO_MAT.MATERIAL SET NOME = 'VACA GORDA PO' WHERE CODIGO_MATERIAL = 5202");
+                     ClearTranscript();
+                     grade.UserSetValue(0, f.ColunaItem("ProdutoPara"), Variant("5203"));
+                     t.CheckBrowseMode();
+                     EXPECT_EQ(Linha(t, 1, {"ProdutoPara", "DescricaoProdutoPara"}),
+                               "ProdutoPara=5203 DescricaoProdutoPara=NOVILHO");
+                     EXPECT_EQ(t.RowValue(2, "DescricaoProdutoPara").AsString(), "VACA GORDA PO");
+                     EXPECT_EQ(Vezes(" - Material não existe ou está bloqueado!"), 2) << TranscriptText();
+                     Exec("UPDATE TALVO_MAT.MATERIAL SET NOME = 'VACA GORDA' WHERE CODIGO_MATERIAL = 5202");
+                     ClearTranscript();
+                     grade.UserSetValue(0, f.ColunaItem("ProdutoPara"), Variant(""));
+                     t.CheckBrowseMode();
+                     EXPECT_EQ(t.RowValue(2, "DescricaoProdutoPara").AsString(), "VACA GORDA PO");
+                     EXPECT_EQ(Vezes(" - Material não existe ou está bloqueado!"), 0) << TranscriptText();
+                   },
+                   script),
+            "");
+}
+
 // A typed CFOP and typed situations once the load is done: a refusal is a box (the CFOP's a warning, the
 // situations' prefixed and captioned) that aborts and keeps the old value; nothing is checked before the load.
 // A supplier from RO is restricted to its state's CFOPs as any other. A situation's change makes an NF-e's rate
