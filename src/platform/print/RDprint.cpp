@@ -139,6 +139,19 @@ bool oitoImprimiveis(const char* p) {
   return (abaixo | acima) == 0;
 }
 
+/// True when no byte of the text is past ASCII (eight bytes checked at once).
+bool soAscii(std::string_view texto) {
+  std::uint64_t todos = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= texto.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, texto.data() + i, sizeof w);
+    todos |= w;
+  }
+  for (; i < texto.size(); ++i) todos |= static_cast<unsigned char>(texto[i]);
+  return (todos & 0x8080808080808080ULL) == 0;
+}
+
 void acrescentaCodigo(std::string& r, std::string_view texto) {
   for (std::size_t i = 0; i < texto.size();) {
     // printable ASCII goes as it stands, a stretch at a time
@@ -270,6 +283,8 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
   // character at a time, so all of them at once when it leaves them all): a run made only of
   // them goes from the line straight into the output.
   std::array<bool, 256> mantido{};
+  // the printable bytes it changes, when they are few: eight bytes then checked at once
+  std::string fora;
   {
     std::string todos;
     for (int ch = 0x20; ch <= 0x7E; ++ch) todos += char(ch);
@@ -277,8 +292,21 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
     for (int ch = 0x20; ch <= 0x7E; ++ch) {
       const char um[] = {char(ch)};
       mantido[std::size_t(ch)] = todosMantidos || translitera(std::string_view(um, 1)) == std::string_view(um, 1);
+      if (!mantido[std::size_t(ch)]) fora += char(ch);
     }
   }
+  const bool poucosFora = fora.size() <= 4;
+  auto oitoMantidos = [&fora](const char* p) {
+    if (!oitoImprimiveis(p)) return false;
+    constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    for (const char b : fora) {
+      const std::uint64_t x = w ^ (kUns * static_cast<unsigned char>(b));
+      if (((x - kUns) & ~x & kAltos) != 0) return false;  // a byte equal to b
+    }
+    return true;
+  };
   std::string texto;
   for (const TPaginaMatricial& p : paginas) {
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
@@ -290,6 +318,9 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
         r.append(salto, sizeof salto);
         if (e) r += ligaEstilos(e);
         std::size_t k = c;
+        // every printable byte kept: eight of them checked at once
+        if (poucosFora)
+          while (k + 8 <= ate && oitoMantidos(bytes.data() + k)) k += 8;
         while (k < ate && mantido[static_cast<unsigned char>(bytes[k])]) ++k;
         if (k == ate) {
           r.append(bytes, c, ate - c);
@@ -426,12 +457,12 @@ void TLinhaMatricial::tiraLargos(std::size_t de, std::size_t ate) {
 
 void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte estilos) {
   if (texto.empty()) return;
-  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (soAscii(texto)) {
     // one cell a byte: copied in as it stands
     const std::size_t ate = k + texto.size();
-    // grown to its storage (a line taken over from a job done has room for one of its lines), else
-    // by half again: a line written left to right is not grown at every text
-    if (m_bytes.size() < ate) m_bytes.resize(std::max({ate, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
+    // grown to the text's end only (the string's storage grows geometrically, and a line taken
+    // over from a job done has room already): the line's trailing blanks stay few to skip
+    if (m_bytes.size() < ate) m_bytes.resize(ate, ' ');
     std::memcpy(m_bytes.data() + k, texto.data(), texto.size());
     if (estilos != 0 || !m_estilos.empty()) estiliza(k, ate, estilos);
     if (!m_largos.empty()) tiraLargos(k, ate);
