@@ -726,10 +726,15 @@ std::string applyPlainWhole(const MaskShape& m, std::uint64_t a, bool negative, 
   }
   char* const start = o;
   if (withSign && negative && !isZero) *o++ = '-';
-  for (int power = n - 1; power >= 0; --power) {
-    const int i = count - 1 - power;  // below 0: a leading zero of minInt
+  // the leading zeros of minInt, then the digits; a separator before every group of three
+  int grupo = (n - 1) % 3;  // digits left before the next separator, less one
+  for (int i = count - n; i < count; ++i) {
     *o++ = i >= 0 ? digits[i] : '0';
-    if (m.thousands && power > 0 && power % 3 == 0) *o++ = fs.ThousandSeparator;
+    if (grupo == 0) {
+      if (m.thousands && i + 1 < count) *o++ = fs.ThousandSeparator;
+      grupo = 3;
+    }
+    --grupo;
   }
   if (m.minFrac > 0) {
     *o++ = fs.DecimalSeparator;
@@ -774,7 +779,7 @@ const ScannedMask& scannedMask(std::string_view f) {
 std::string applyMask(std::string_view f, long double value, bool withSign) {
   const TFormatSettings& fs = settingsObject();
   const ScannedMask& scanned = scannedMask(f);
-  const MaskShape m = scanned.shape;
+  const MaskShape& m = scanned.shape;
   if (scanned.suffix >= 0 && !m.scientific) {
     const long double a = std::fabs(value);
     if (a < 1e18L && a == std::floor(a))

@@ -230,8 +230,8 @@ void paraCadaTrecho(const TLinhaMatricial& linha, F&& f) {
   const std::string_view bytes = linha.Bytes();
   const std::size_t estilizadas = linha.Estilizadas();
   auto vazia = [&](std::size_t k) { return bytes[k] == ' ' && linha.Estilo(k) == 0; };
-  // past the last cell that holds something, nothing is written
-  std::size_t usadas = bytes.size();
+  // past the last cell that holds something, nothing is written (past Fim, only blanks)
+  std::size_t usadas = std::min(linha.Fim(), bytes.size());
   while (usadas > estilizadas && bytes[usadas - 1] == ' ') --usadas;
   while (usadas > 0 && vazia(usadas - 1)) --usadas;
   for (std::size_t c = 0; c < usadas;) {
@@ -382,7 +382,7 @@ TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas,
   for (const TPaginaMatricial& p : paginas) {
     std::size_t largura = std::size_t(std::max(formato.colunas, 1));
     for (const TLinhaMatricial& l : p.linhas) {
-      std::size_t fim = l.size();
+      std::size_t fim = l.Fim();
       while (fim > 0 && l.Bytes()[fim - 1] == ' ' && l.Estilo(fim - 1) == 0) --fim;
       largura = std::max(largura, fim);
     }
@@ -460,9 +460,10 @@ void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte esti
   if (soAscii(texto)) {
     // one cell a byte: copied in as it stands
     const std::size_t ate = k + texto.size();
-    // grown to the text's end only (the string's storage grows geometrically, and a line taken
-    // over from a job done has room already): the line's trailing blanks stay few to skip
-    if (m_bytes.size() < ate) m_bytes.resize(ate, ' ');
+    // grown to its storage (a line taken over from a job done has room for one of its lines), else
+    // by half again: a line written left to right is not grown at every text
+    if (m_bytes.size() < ate) m_bytes.resize(std::max({ate, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
+    m_fim = std::max(m_fim, ate);
     std::memcpy(m_bytes.data() + k, texto.data(), texto.size());
     if (estilos != 0 || !m_estilos.empty()) estiliza(k, ate, estilos);
     if (!m_largos.empty()) tiraLargos(k, ate);
@@ -476,6 +477,7 @@ void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte esti
     m_bytes[c] = ponto < 0x80 ? char(ponto) : char(kLargo);
     if (ponto >= 0x80) largos.emplace_back(std::uint32_t(c), ponto);
   }
+  m_fim = std::max(m_fim, c);
   estiliza(k, c, estilos);
   tiraLargos(k, c);
   const auto onde = std::lower_bound(m_largos.begin(), m_largos.end(), k,
@@ -484,6 +486,7 @@ void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte esti
 }
 
 void TLinhaMatricial::Limpa() {
+  m_fim = 0;
   m_bytes.clear();
   m_estilos.clear();
   m_largos.clear();
