@@ -469,11 +469,19 @@ void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte esti
     if (!m_largos.empty()) tiraLargos(k, ate);
     return;
   }
-  std::vector<std::pair<std::uint32_t, char32_t>> largos;
+  // a cell a byte at most: room for them all at once, grown as above
+  const std::size_t teto = k + texto.size();
+  if (m_bytes.size() < teto) m_bytes.resize(std::max({teto, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
+  thread_local std::vector<std::pair<std::uint32_t, char32_t>> largos;
+  largos.clear();
   std::size_t c = k;
   for (std::size_t i = 0; i < texto.size(); ++c) {
+    if (const unsigned char b = static_cast<unsigned char>(texto[i]); b < 0x80) {
+      m_bytes[c] = char(b);
+      ++i;
+      continue;
+    }
     const char32_t ponto = proximoPonto(texto, i);
-    if (m_bytes.size() <= c) m_bytes.resize(c + 1, ' ');
     m_bytes[c] = ponto < 0x80 ? char(ponto) : char(kLargo);
     if (ponto >= 0x80) largos.emplace_back(std::uint32_t(c), ponto);
   }
