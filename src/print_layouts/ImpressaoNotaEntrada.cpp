@@ -19,6 +19,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace print_layouts {
@@ -201,11 +202,13 @@ std::string Dinheiro(double v) { return platform::FormatFloat("###,###,##0.00", 
 std::string DinheiroR10(double v) { return core::AlinhaDireita(Dinheiro(v), 10); }
 std::string Alinhado(std::string_view formato, double v, int largura) {
   std::string t = platform::FormatFloat(formato, v);
-  // a number's plain ASCII padded in place; any other text as AlinhaDireita aligns it
+  // a number's plain ASCII padded in front; any other text as AlinhaDireita aligns it
   if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }))
     return core::AlinhaDireita(t, largura);
-  if (int(t.size()) < largura) t.insert(0, std::size_t(largura) - t.size(), ' ');
-  return t;
+  if (int(t.size()) >= largura) return t;
+  std::string r(std::size_t(largura), ' ');
+  std::memcpy(r.data() + (std::size_t(largura) - t.size()), t.data(), t.size());
+  return r;
 }
 std::string Quantidade(double v) { return platform::FormatFloat("00#.###", v); }
 std::string Aliquota(double v) { return platform::FormatFloat("#0.0", v); }

@@ -142,13 +142,19 @@ bool oitoImprimiveis(const char* p) {
 /// True when no byte of the text is past ASCII (eight bytes checked at once).
 bool soAscii(std::string_view texto) {
   std::uint64_t todos = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= texto.size(); i += 8) {
+  const std::size_t n = texto.size();
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) todos |= static_cast<unsigned char>(texto[i]);
+  } else {
     std::uint64_t w;
-    std::memcpy(&w, texto.data() + i, sizeof w);
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, texto.data() + i, sizeof w);
+      todos |= w;
+    }
+    // the last eight bytes, over some already read
+    std::memcpy(&w, texto.data() + n - 8, sizeof w);
     todos |= w;
   }
-  for (; i < texto.size(); ++i) todos |= static_cast<unsigned char>(texto[i]);
   return (todos & 0x8080808080808080ULL) == 0;
 }
 
