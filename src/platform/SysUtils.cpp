@@ -708,6 +708,42 @@ std::string applyPlainMask(const MaskShape& m, Decimal& d, bool withSign, const 
   return out;
 }
 
+// applyPlainMask for a whole number below 10^18 (|value| = a): no rounding and no decimal digits
+// but the ones always shown, so its digits go straight into the text.
+std::string applyPlainWhole(const MaskShape& m, std::uint64_t a, bool negative, bool withSign,
+                            const TFormatSettings& fs, std::string_view suffix) {
+  char digits[20];
+  const int count = a == 0 ? 0 : int(std::to_chars(digits, digits + sizeof digits, a).ptr - digits);
+  const int n = std::max(count, m.minInt);
+  const bool isZero = a == 0;
+  char buf[96];
+  char* o = buf;
+  const std::size_t room = std::size_t(n + n / 3 + m.minFrac + 2) + suffix.size();
+  std::string big;
+  if (room > sizeof buf) {
+    big.resize(room);
+    o = big.data();
+  }
+  char* const start = o;
+  if (withSign && negative && !isZero) *o++ = '-';
+  // the leading zeros of minInt, then the digits; a separator before every group of three
+  int grupo = (n - 1) % 3;  // digits left before the next separator, less one
+  for (int i = count - n; i < count; ++i) {
+    *o++ = i >= 0 ? digits[i] : '0';
+    if (grupo == 0) {
+      if (m.thousands && i + 1 < count) *o++ = fs.ThousandSeparator;
+      grupo = 3;
+    }
+    --grupo;
+  }
+  if (m.minFrac > 0) {
+    *o++ = fs.DecimalSeparator;
+    o = std::fill_n(o, m.minFrac, '0');
+  }
+  o = std::copy(suffix.begin(), suffix.end(), o);
+  return std::string(start, o);
+}
+
 // A mask as scanned: its shape and plainMask's answer.
 struct ScannedMask {
   std::string text;
@@ -743,7 +779,13 @@ const ScannedMask& scannedMask(std::string_view f) {
 std::string applyMask(std::string_view f, long double value, bool withSign) {
   const TFormatSettings& fs = settingsObject();
   const ScannedMask& scanned = scannedMask(f);
-  const MaskShape m = scanned.shape;
+  const MaskShape& m = scanned.shape;
+  if (scanned.suffix >= 0 && !m.scientific) {
+    const long double a = std::fabs(value);
+    if (a < 1e18L && a == std::floor(a))
+      return applyPlainWhole(m, static_cast<std::uint64_t>(a), std::signbit(value), withSign, fs,
+                             f.substr(f.size() - std::size_t(scanned.suffix)));
+  }
   Decimal d = toDecimal(value, 18);
   if (!m.scientific && d.exponent <= 18)
     if (const int sufixo = scanned.suffix; sufixo >= 0)

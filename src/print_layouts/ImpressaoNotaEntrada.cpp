@@ -19,6 +19,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace print_layouts {
@@ -201,11 +202,13 @@ std::string Dinheiro(double v) { return platform::FormatFloat("###,###,##0.00", 
 std::string DinheiroR10(double v) { return core::AlinhaDireita(Dinheiro(v), 10); }
 std::string Alinhado(std::string_view formato, double v, int largura) {
   std::string t = platform::FormatFloat(formato, v);
-  // a number's plain ASCII padded in place; any other text as AlinhaDireita aligns it
+  // a number's plain ASCII padded in front; any other text as AlinhaDireita aligns it
   if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }))
     return core::AlinhaDireita(t, largura);
-  if (int(t.size()) < largura) t.insert(0, std::size_t(largura) - t.size(), ' ');
-  return t;
+  if (int(t.size()) >= largura) return t;
+  std::string r(std::size_t(largura), ' ');
+  std::memcpy(r.data() + (std::size_t(largura) - t.size()), t.data(), t.size());
+  return r;
 }
 std::string Quantidade(double v) { return platform::FormatFloat("00#.###", v); }
 std::string Aliquota(double v) { return platform::FormatFloat("#0.0", v); }
@@ -214,19 +217,30 @@ std::string NumeroFormulario(double v) { return platform::FormatFloat("000000", 
 std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
   if (de < 1) de = 1;
   // ASCII: a character a byte
-  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return de - 1 < texto.size() ? std::string(texto.substr(de - 1, n)) : std::string();
-  // a character's own bytes; a byte of no character as the character of its value
-  std::size_t i = 0;
-  for (std::size_t k = 1; k < de && i < texto.size(); ++k) i += core::LeCaractere(texto, i).tamanho;
-  std::string r;
-  for (std::size_t k = 0; k < n && i < texto.size(); ++k) {
+  if (core::SomenteAscii(texto)) return de - 1 < texto.size() ? std::string(texto.substr(de - 1, n)) : std::string();
+  // the length of the character at i: an ASCII byte read here, any other by LeCaractere
+  bool quebrado = false;  // a byte of no character met
+  auto passo = [&](std::size_t i) -> std::size_t {
+    if (static_cast<unsigned char>(texto[i]) < 0x80) return 1;
     const core::Caractere c = core::LeCaractere(texto, i);
+    quebrado = quebrado || (c.tamanho == 1 && c.codigo >= 0x80);
+    return c.tamanho;
+  };
+  std::size_t i = 0;
+  for (std::size_t k = 1; k < de && i < texto.size(); ++k) i += passo(i);
+  quebrado = false;
+  const std::size_t inicio = i;
+  for (std::size_t k = 0; k < n && i < texto.size(); ++k) i += passo(i);
+  if (!quebrado) return std::string(texto.substr(inicio, i - inicio));
+  // a character's own bytes; a byte of no character as the character of its value
+  std::string r;
+  for (std::size_t j = inicio; j < i;) {
+    const core::Caractere c = core::LeCaractere(texto, j);
     if (c.tamanho == 1 && c.codigo >= 0x80)
       core::AcrescentaCaractere(r, c.codigo);
     else
-      r.append(texto, i, c.tamanho);
-    i += c.tamanho;
+      r.append(texto, j, c.tamanho);
+    j += c.tamanho;
   }
   return r;
 }

@@ -189,11 +189,14 @@ struct Impressao {
     rd.Imp(15, 126, c.hora);
   }
 
+  /// Scratch of the item texts read without a copy.
+  std::string rascunho;
+
   void item(const CamposItem& i, int l) {
     rd.Imp(l, 24, Alinhado("######", i.codigo.AsFloat(), 7));
-    rd.Imp(l, 33, Trecho(i.nome.AsString(), 1, 34));
-    rd.Imp(l, novo ? 80 : 89, i.situacao.AsString());
-    rd.Imp(l, novo ? 88 : 93, i.unidade.AsString());
+    rd.Imp(l, 33, Trecho(i.nome.AsStringView(rascunho), 1, 34));
+    rd.Imp(l, novo ? 80 : 89, i.situacao.AsStringView(rascunho));
+    rd.Imp(l, novo ? 88 : 93, i.unidade.AsStringView(rascunho));
     rd.Imp(l, novo ? 89 : 95, Alinhado("##0.000#", i.quantidade.AsFloat(), 10));
     rd.Imp(l, novo ? 96 : 107, Alinhado("###,###,##0.00", i.unitario.AsFloat(), 10));
     rd.Imp(l, novo ? 111 : 122, Alinhado("###,###,##0.00", i.total.AsFloat(), 11));
@@ -294,7 +297,7 @@ void imprimeFelisca(platform::vcl::TComponent* Owner, TRDprint* RDprint, double 
   const double nota = NumeraNotaEntrada(lista, cab, achou ? std::optional<double>(numero(prop, "id_propriedade_rural"))
                                                           : std::nullopt,
                                         kMarca);
-  Impressao p{rd, cab, achou, novo, numeroImpresso(nota), std::nullopt};
+  Impressao p{rd, cab, achou, novo, numeroImpresso(nota), std::nullopt, {}};
 
   TQuery itens;
   itens.DatabaseName = "Data_Base";

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace core {
 
@@ -137,12 +139,33 @@ static char trocaAcima255(char32_t c) {
   }
 }
 
+// True when none of the 8 bytes from p is past ASCII or one of the two ASCII characters replaced
+// (the quotes).
+static bool oitoMantidos(const char* p) {
+  static_assert(
+      [] {
+        for (int c = 0; c < 0x80; ++c)
+          if (bool(kTrocaLatin1[std::size_t(c)]) != (c == '"' || c == '\'')) return false;
+        return true;
+      }(),
+      "the quotes are the only ASCII replaced");
+  constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  auto tem = [w](unsigned char b) {
+    const std::uint64_t x = w ^ (kUns * b);
+    return ((x - kUns) & ~x & kAltos) != 0;
+  };
+  return (w & kAltos) == 0 && !tem('"') && !tem('\'');
+}
+
 std::string RemoveAcentos(std::string_view Texto) {
   std::string r;
   r.reserve(Texto.size());
   for (std::size_t i = 0; i < Texto.size();) {
     // ASCII that stays as it is goes a stretch at a time
     std::size_t fim = i;
+    while (fim + 8 <= Texto.size() && oitoMantidos(Texto.data() + fim)) fim += 8;
     while (fim < Texto.size() && static_cast<unsigned char>(Texto[fim]) < 0x80 &&
            !kTrocaLatin1[static_cast<unsigned char>(Texto[fim])])
       ++fim;

@@ -139,6 +139,25 @@ bool oitoImprimiveis(const char* p) {
   return (abaixo | acima) == 0;
 }
 
+/// True when no byte of the text is past ASCII (eight bytes checked at once).
+bool soAscii(std::string_view texto) {
+  std::uint64_t todos = 0;
+  const std::size_t n = texto.size();
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) todos |= static_cast<unsigned char>(texto[i]);
+  } else {
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, texto.data() + i, sizeof w);
+      todos |= w;
+    }
+    // the last eight bytes, over some already read
+    std::memcpy(&w, texto.data() + n - 8, sizeof w);
+    todos |= w;
+  }
+  return (todos & 0x8080808080808080ULL) == 0;
+}
+
 void acrescentaCodigo(std::string& r, std::string_view texto) {
   for (std::size_t i = 0; i < texto.size();) {
     // printable ASCII goes as it stands, a stretch at a time
@@ -217,8 +236,8 @@ void paraCadaTrecho(const TLinhaMatricial& linha, F&& f) {
   const std::string_view bytes = linha.Bytes();
   const std::size_t estilizadas = linha.Estilizadas();
   auto vazia = [&](std::size_t k) { return bytes[k] == ' ' && linha.Estilo(k) == 0; };
-  // past the last cell that holds something, nothing is written
-  std::size_t usadas = bytes.size();
+  // past the last cell that holds something, nothing is written (past Fim, only blanks)
+  std::size_t usadas = std::min(linha.Fim(), bytes.size());
   while (usadas > estilizadas && bytes[usadas - 1] == ' ') --usadas;
   while (usadas > 0 && vazia(usadas - 1)) --usadas;
   for (std::size_t c = 0; c < usadas;) {
@@ -270,6 +289,8 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
   // character at a time, so all of them at once when it leaves them all): a run made only of
   // them goes from the line straight into the output.
   std::array<bool, 256> mantido{};
+  // the printable bytes it changes, when they are few: eight bytes then checked at once
+  std::string fora;
   {
     std::string todos;
     for (int ch = 0x20; ch <= 0x7E; ++ch) todos += char(ch);
@@ -277,8 +298,21 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
     for (int ch = 0x20; ch <= 0x7E; ++ch) {
       const char um[] = {char(ch)};
       mantido[std::size_t(ch)] = todosMantidos || translitera(std::string_view(um, 1)) == std::string_view(um, 1);
+      if (!mantido[std::size_t(ch)]) fora += char(ch);
     }
   }
+  const bool poucosFora = fora.size() <= 4;
+  auto oitoMantidos = [&fora](const char* p) {
+    if (!oitoImprimiveis(p)) return false;
+    constexpr std::uint64_t kUns = 0x0101010101010101ULL, kAltos = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    for (const char b : fora) {
+      const std::uint64_t x = w ^ (kUns * static_cast<unsigned char>(b));
+      if (((x - kUns) & ~x & kAltos) != 0) return false;  // a byte equal to b
+    }
+    return true;
+  };
   std::string texto;
   for (const TPaginaMatricial& p : paginas) {
     for (std::size_t l = 0; l < p.linhas.size(); ++l) {
@@ -290,6 +324,9 @@ std::string GeraEscP(const std::vector<TPaginaMatricial>& paginas, const TFormat
         r.append(salto, sizeof salto);
         if (e) r += ligaEstilos(e);
         std::size_t k = c;
+        // every printable byte kept: eight of them checked at once
+        if (poucosFora)
+          while (k + 8 <= ate && oitoMantidos(bytes.data() + k)) k += 8;
         while (k < ate && mantido[static_cast<unsigned char>(bytes[k])]) ++k;
         if (k == ate) {
           r.append(bytes, c, ate - c);
@@ -351,7 +388,7 @@ TReportDocument DocumentoMatricial(const std::vector<TPaginaMatricial>& paginas,
   for (const TPaginaMatricial& p : paginas) {
     std::size_t largura = std::size_t(std::max(formato.colunas, 1));
     for (const TLinhaMatricial& l : p.linhas) {
-      std::size_t fim = l.size();
+      std::size_t fim = l.Fim();
       while (fim > 0 && l.Bytes()[fim - 1] == ' ' && l.Estilo(fim - 1) == 0) --fim;
       largura = std::max(largura, fim);
     }
@@ -426,25 +463,35 @@ void TLinhaMatricial::tiraLargos(std::size_t de, std::size_t ate) {
 
 void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte estilos) {
   if (texto.empty()) return;
-  if (std::all_of(texto.begin(), texto.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (soAscii(texto)) {
     // one cell a byte: copied in as it stands
     const std::size_t ate = k + texto.size();
     // grown to its storage (a line taken over from a job done has room for one of its lines), else
     // by half again: a line written left to right is not grown at every text
     if (m_bytes.size() < ate) m_bytes.resize(std::max({ate, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
+    m_fim = std::max(m_fim, ate);
     std::memcpy(m_bytes.data() + k, texto.data(), texto.size());
     if (estilos != 0 || !m_estilos.empty()) estiliza(k, ate, estilos);
     if (!m_largos.empty()) tiraLargos(k, ate);
     return;
   }
-  std::vector<std::pair<std::uint32_t, char32_t>> largos;
+  // a cell a byte at most: room for them all at once, grown as above
+  const std::size_t teto = k + texto.size();
+  if (m_bytes.size() < teto) m_bytes.resize(std::max({teto, m_bytes.size() * 3 / 2, m_bytes.capacity()}), ' ');
+  thread_local std::vector<std::pair<std::uint32_t, char32_t>> largos;
+  largos.clear();
   std::size_t c = k;
   for (std::size_t i = 0; i < texto.size(); ++c) {
+    if (const unsigned char b = static_cast<unsigned char>(texto[i]); b < 0x80) {
+      m_bytes[c] = char(b);
+      ++i;
+      continue;
+    }
     const char32_t ponto = proximoPonto(texto, i);
-    if (m_bytes.size() <= c) m_bytes.resize(c + 1, ' ');
     m_bytes[c] = ponto < 0x80 ? char(ponto) : char(kLargo);
     if (ponto >= 0x80) largos.emplace_back(std::uint32_t(c), ponto);
   }
+  m_fim = std::max(m_fim, c);
   estiliza(k, c, estilos);
   tiraLargos(k, c);
   const auto onde = std::lower_bound(m_largos.begin(), m_largos.end(), k,
@@ -453,6 +500,7 @@ void TLinhaMatricial::Escreve(std::size_t k, std::string_view texto, TFonte esti
 }
 
 void TLinhaMatricial::Limpa() {
+  m_fim = 0;
   m_bytes.clear();
   m_estilos.clear();
   m_largos.clear();

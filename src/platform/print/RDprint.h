@@ -87,6 +87,8 @@ class TLinhaMatricial {
   const std::vector<std::pair<std::uint32_t, char32_t>>& Largos() const { return m_largos; }
   /// How many leading cells may carry a style; none from there on.
   std::size_t Estilizadas() const { return m_estilos.size(); }
+  /// The end of the cells written: from there on only blanks of no style.
+  std::size_t Fim() const { return m_fim; }
 
   /// The text (UTF-8; U+FFFD a cell for a broken sequence) from cell `k` on, in `estilos`,
   /// over what was there.
@@ -101,6 +103,7 @@ class TLinhaMatricial {
   void tiraLargos(std::size_t de, std::size_t ate);
 
   std::string m_bytes;
+  std::size_t m_fim = 0;
   std::vector<TFonte> m_estilos;
   /// The cells past ASCII, by cell.
   std::vector<std::pair<std::uint32_t, char32_t>> m_largos;

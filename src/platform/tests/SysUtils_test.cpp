@@ -290,6 +290,25 @@ TEST_F(SysUtilsTest, FormatFloatMasks) {
   }
 }
 
+// A plain mask (digits, commas, one point, a plain suffix) is made without the mask loop, and a
+// whole number's digits without the decimal expansion: both as the loop makes them, which a mask
+// with an empty literal at its end always takes.
+TEST_F(SysUtilsTest, FormatFloatPlainMasksAsTheLoop) {
+  constexpr const char* kMascaras[] = {"###,###,##0.00", "##0.000#", "######", "0%", "###%", "#,##0.000",
+                                       "000000", "00#.###", "#0.0", "#.##", "0.00", "#,##0", ".00",
+                                       "0000000000000000000000", "#,###,###,###,###,###,##0.00"};
+  constexpr long double kValores[] = {0,    -0.0L, 1,        -1,       7,      12,          999,       1000,
+                                      -1000, 1234567, 100000000000000000.0L, 999999999999999999.0L,
+                                      1e18L, -123456789012.0L, 0.5, 2.675, -0.0004, 1234.0625, 12.25};
+  for (const char* m : kMascaras)
+    for (const long double v : kValores) {
+      SCOPED_TRACE(std::string(m) + " / " + std::to_string(double(v)));
+      EXPECT_EQ(FormatFloat(m, v), FormatFloat(std::string(m) + "''", v));
+    }
+  EXPECT_EQ(FormatFloat("###,###,##0.00", -0.0L), "0,00");
+  EXPECT_EQ(FormatFloat("0000000000000000000000", 42), "0000000000000000000042");
+}
+
 TEST_F(SysUtilsTest, FloatToStrGeneralForm) {
   struct Caso { long double valor; const char* esperado; };
   const Caso kCasos[] = {

@@ -94,6 +94,16 @@ TEST_F(Felisca, Paginas) {
     EXPECT_EQ(l.Linha(l.paginas, 41).find("******"), std::string::npos);
     if (c.golden) ConfereGolden(c.golden, l.texto);
   }
+  // the pages' bytes (the carried lines, the asterisk fill, the form feeds) of both twins on 37 items
+  Itens(37);
+  for (bool novo : {false, true}) {
+    SCOPED_TRACE(novo);
+    Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET USO_INTERNO = NULL WHERE SEQUENCIAL_NOTA_ENTRADA = 1901");
+    Lista();
+    Imprime(novo);
+    if (novo) ConfereGolden("felisca-novo-37.txt", Leitura().texto);
+    ConfereGolden(novo ? "felisca-novo-37.prn" : "felisca-37.prn", UltimoTrabalho());
+  }
 }
 
 // The addressee: the property found (its CNPJ, else the customer's), absent, or with missing fields

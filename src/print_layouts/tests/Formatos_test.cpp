@@ -39,6 +39,13 @@ TEST(Formatos, Tabela) {
       // pieces, counted in characters
       {"pedaços", [] { auto p = Pedacos("ÁBCDE", 2); return p[0] + "|" + p[1] + "|" + p[2]; }, "ÁB|CD|E"},
       {"pedaços curtos", [] { auto p = Pedacos("AB", 2); return p[0] + "|" + p[1] + "|" + p[2]; }, "AB||"},
+      // text pieces by characters: ASCII, accented, a byte of no character (as Latin-1), past the end
+      {"trecho ascii", [] { return Trecho("PARAFUSO", 3, 4); }, "RAFU"},
+      {"trecho acentuado", [] { return Trecho("AÇÃO DE AÇO", 2, 6); }, "ÇÃO DE"},
+      {"trecho até o fim", [] { return Trecho("MÁQUINA", 5, 40); }, "INA"},
+      {"trecho com byte solto", [] { return Trecho("JOS\xC9 \xE9", 2, 5); }, "OS\u00C9 \u00E9"},
+      {"trecho antes do byte solto", [] { return Trecho("JOS\xC9 SÃO", 6, 3); }, "SÃO"},
+      {"trecho além do fim", [] { return Trecho("SÃO", 4, 2); }, ""},
       {"extenso", [] { return ExtensoMaiusculo(1.5); }, "UM REAL E CINQUENTA CENTAVOS"},
   };
   for (const Caso& c : casos) {

@@ -34,6 +34,10 @@ TEST(RemoveAcentos, Tabela) {
       {"ascii", "Nota n. 12/3 - OK!", "Nota n. 12/3 - OK!"},
       {"latin-1 cru", "Jos\xE9", "Jose"},
       {"byte solto", "a\x80z", "a\x80z"},
+      // long ASCII stretches (read eight bytes at a time) with a quote or an accent at every offset of a word
+      {"aspas em trechos longos", "ABCDEFGH\"IJKLMNOPQ'RSTUVWXYZ0123456\"", "ABCDEFGH IJKLMNOPQ RSTUVWXYZ0123456 "},
+      {"acento apos oito", "PARAFUSO SEXTAVADO ZINCADO AÇO 3/8\"", "PARAFUSO SEXTAVADO ZINCADO ACO 3/8 "},
+      {"byte solto apos oito", "12345678\x80" "12345678\x01", "12345678\x80" "12345678\x01"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

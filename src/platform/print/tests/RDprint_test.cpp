@@ -115,6 +115,44 @@ TEST_F(RDprint, TabelaDeCodigos) {
   EXPECT_EQ(l.Linha(1, 3), "??");
 }
 
+TEST_F(RDprint, TransliteracaoDeAsciiEmTrechoLongo) {
+  // a printable character the transliteration changes is found at any place of a long ASCII run
+  TRDprint rd;
+  rd.Transliteracao = [](std::string_view t) {
+    std::string r(t);
+    for (char& c : r)
+      if (c == '"' || c == '\'') c = ' ';
+    return r;
+  };
+  rd.Abrir();
+  rd.Imp(1, 1, "ABCDEFGHIJKLMNOP\"QRSTUVWXYZ");
+  rd.Imp(2, 1, "ABCDEFG'HIJKLMNOPQRSTUVWXYZ0123456789");
+  rd.Imp(3, 5, "SEM ASPAS NESTA LINHA LONGA");
+  rd.Imp(4, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\"");
+  ASSERT_TRUE(rd.Fechar());
+  const auto l = LeEscP(shell.impressos.at(0));
+  EXPECT_EQ(l.Linha(1, 1), "ABCDEFGHIJKLMNOP QRSTUVWXYZ");
+  EXPECT_EQ(l.Linha(1, 2), "ABCDEFG HIJKLMNOPQRSTUVWXYZ0123456789");
+  EXPECT_EQ(l.Linha(1, 3), "    SEM ASPAS NESTA LINHA LONGA");
+  EXPECT_EQ(l.Linha(1, 4), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+}
+
+TEST_F(RDprint, TextoSobreCaracteresLargos) {
+  // a text past ASCII over cells past ASCII: a cell a character, a broken sequence U+FFFD a byte,
+  // the cells written lose their old characters and the ones beyond keep theirs
+  TRDprint rd;
+  rd.Abrir();
+  rd.Imp(1, 1, "çççççççç");
+  rd.Imp(1, 2, "a\xC3z\xC1\x81é");
+  const auto& linha = rd.Paginas().at(0).linhas.at(0);
+  const std::u32string esperado = U"ça\uFFFDzAéçç";
+  ASSERT_GE(linha.size(), esperado.size());
+  for (std::size_t k = 0; k < esperado.size(); ++k) EXPECT_EQ(linha.Celula(k).ponto, esperado[k]) << k;
+  EXPECT_EQ(linha.Fim(), esperado.size());
+  EXPECT_EQ(linha.Largos().size(), 5u);  // ç, U+FFFD, é, ç, ç
+  rd.Cancelar();
+}
+
 TEST_F(RDprint, CaminhoAteOLp) {
   TRDprint rd;
   // nothing placed: no job
