@@ -17,6 +17,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace core {
@@ -47,28 +49,52 @@ void somenteLeitura(TControl& c, bool on) {
   else if (auto* cb = dynamic_cast<TDBComboBox*>(&c)) cb->ReadOnly = on;
 }
 
+/// What `decide` answers for c's class, remembered by the class: the answer
+/// depends on the class alone, and a screen walks the same few classes again
+/// and again.
+template <class Decide>
+int porClasse(const TControl& c, Decide decide) {
+  thread_local std::unordered_map<const std::type_info*, int> lembrados;
+  const std::type_info* t = &typeid(c);
+  auto it = lembrados.find(t);
+  if (it == lembrados.end()) it = lembrados.emplace(t, decide(c)).first;
+  return it->second;
+}
+
 void trataHabilita(TControl& c, bool Habilita) {
-  if (pertenceA(c, {"TEdit", "TDBEdit"})) {
-    somenteLeitura(c, !Habilita);
-  } else if (pertenceA(c, {"TCustomEdit", "TButton", "TSpeedButton", "TCustomRadioGroup",
-                           "TCheckBox", "TDBCheckBox", "TcxRadioGroup", "TcxDBRadioGroup",
-                           "TcxDateEdit", "TcxDBDateEdit", "TDBLookupComboBox",
-                           "TcxDBCurrencyEdit", "TcxGrid", "TcxDBCheckBox"})) {
-    c.SetEnabled(Habilita);
+  struct Decide {
+    int operator()(const TControl& x) const {
+      if (pertenceA(x, {"TEdit", "TDBEdit"})) return 1;
+      if (pertenceA(x, {"TCustomEdit", "TButton", "TSpeedButton", "TCustomRadioGroup", "TCheckBox", "TDBCheckBox",
+                        "TcxRadioGroup", "TcxDBRadioGroup", "TcxDateEdit", "TcxDBDateEdit", "TDBLookupComboBox",
+                        "TcxDBCurrencyEdit", "TcxGrid", "TcxDBCheckBox"}))
+        return 2;
+      return 0;
+    }
+  };
+  switch (porClasse(c, Decide{})) {
+    case 1: somenteLeitura(c, !Habilita); break;
+    case 2: c.SetEnabled(Habilita); break;
+    default: break;
   }
 }
 
 void trataLibera(TControl& c, int Libera) {
-  if (pertenceA(c, {"TEdit", "TDBEdit", "TCustomEdit"})) {
-    LiberaEdicaoControle(c, Libera);
-  } else if (pertenceA(c, {"TButton", "TSpeedButton", "TCustomRadioGroup", "TCheckBox",
-                           "TDBCheckBox", "TcxRadioGroup"})) {
-    c.SetEnabled(Libera == 1);
-  } else if (pertence(c, "TcxDBRadioGroup")) {
-    somenteLeitura(c, Libera == 0);
-  } else if (pertenceA(c, {"TcxDateEdit", "TcxDBDateEdit", "TDBLookupComboBox", "TcxDBCalcEdit",
-                           "TDBComboBox"})) {
-    LiberaEdicaoControle(c, Libera);
+  struct Decide {
+    int operator()(const TControl& x) const {
+      if (pertenceA(x, {"TEdit", "TDBEdit", "TCustomEdit"})) return 1;
+      if (pertenceA(x, {"TButton", "TSpeedButton", "TCustomRadioGroup", "TCheckBox", "TDBCheckBox", "TcxRadioGroup"}))
+        return 2;
+      if (pertence(x, "TcxDBRadioGroup")) return 3;
+      if (pertenceA(x, {"TcxDateEdit", "TcxDBDateEdit", "TDBLookupComboBox", "TcxDBCalcEdit", "TDBComboBox"})) return 1;
+      return 0;
+    }
+  };
+  switch (porClasse(c, Decide{})) {
+    case 1: LiberaEdicaoControle(c, Libera); break;
+    case 2: c.SetEnabled(Libera == 1); break;
+    case 3: somenteLeitura(c, Libera == 0); break;
+    default: break;
   }
 }
 

@@ -10,9 +10,18 @@ namespace entry_invoice {
 double Arredonda2(double valor) {
   // The cents read from the value's 15-digit text, as formatting reads a
   // double: 2.675 is 267.49999999999997 cents in binary and 267.5 as text.
-  char texto[40];
-  std::snprintf(texto, sizeof texto, "%.15g", valor * 100.0);
-  const double centavos = std::round(std::strtod(texto, nullptr));  // halves away from zero
+  // The text moves the cents by at most half a unit of their 15th digit, so
+  // cents farther than that from a half round the same without it.
+  const double cents = valor * 100.0;
+  double centavos;
+  if (std::fabs(cents) < 1e15 &&
+      std::fabs(cents - std::floor(cents) - 0.5) > std::fabs(cents) * 1e-14 + 1e-300) {
+    centavos = std::round(cents);
+  } else {
+    char texto[40];
+    std::snprintf(texto, sizeof texto, "%.15g", cents);
+    centavos = std::round(std::strtod(texto, nullptr));  // halves away from zero
+  }
   return centavos / 100.0 + 0.0;  // no negative zero
 }
 

@@ -52,6 +52,14 @@ void Executa(const std::string& sql, const std::vector<std::pair<const char*, Va
 
 double Numero(const Variant& v) { return v.IsClear() ? 0 : v.AsFloat(); }
 
+void PoeSeMudou(platform::db::TField& f, double v) {
+  if (f.IsNull() || f.AsFloat() != v) f.SetValue(Variant(v));
+}
+
+void PoeSeMudou(platform::db::TField& f, const std::string& v) {
+  if (f.IsNull() || f.AsString() != v) f.SetValue(Variant(v));
+}
+
 void Habilita(TControl& c, bool on) {
   c.SetEnabled(on);
   c.SetColor(on ? clWindow : clMenu);
@@ -533,8 +541,8 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
       e->SetReadOnly(false);
     }
   } else if (!fechada) {
+    // Panel1 holds pnlCodigo and pnlValores: one walk enables them too.
     for (TWinControl* c : {static_cast<TWinControl*>(Panel1), static_cast<TWinControl*>(PageControl1),
-                           static_cast<TWinControl*>(pnlCodigo), static_cast<TWinControl*>(pnlValores),
                            static_cast<TWinControl*>(DBLCBFormatoICMSST)})
       core::HabilitaControles(*c, true);
     AdicionaLocalizacao->Enabled = true;

@@ -112,13 +112,14 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::CalculaDifalItem() {
   TQuery& item = *MainTable;
   auto fi = [&](const char* c) { return Numero(item.FieldByName(c).Value()); };
   const std::string forma = formaCalculoDifal();
-  if (Nota.solicita_boletim_ocorrencia != 1) item.FieldByName("FORMA_CALCULO_DIFAL").SetValue(Variant(forma));
+  // The unit cost runs it at every value change: what it finds unchanged is not written again.
+  if (Nota.solicita_boletim_ocorrencia != 1) item_editor::PoeSeMudou(item.FieldByName("FORMA_CALCULO_DIFAL"), forma);
   if (fi("VALOR_MERCADORIA") <= 0) return;
   double valor = 0, base = 0;
   CalculaDifal(forma, valor, base, fi("BASE_CALCULO_ICMS"), fi("DIFERENCIAL_ALIQUOTA"), fi("ALIQUOTA_ESTADO_ORIGEM"),
                fi("ALIQUOTA_ICMS_INTERNO"), chkLiberaBaseDifal->Checked() ? 1 : 0, fi("BASE_DIFERENCIAL_ALIQUOTA"));
-  item.FieldByName("VALOR_DIFERENCIAL_ALIQUOTA").SetValue(Variant(valor));
-  item.FieldByName("BASE_DIFERENCIAL_ALIQUOTA").SetValue(Variant(base));
+  item_editor::PoeSeMudou(item.FieldByName("VALOR_DIFERENCIAL_ALIQUOTA"), valor);
+  item_editor::PoeSeMudou(item.FieldByName("BASE_DIFERENCIAL_ALIQUOTA"), base);
 }
 
 void TF_Nota_Entrada_Detalhe_Item_Novo::recalculaDifal() {

@@ -187,11 +187,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
   if (!executaVerificaSituacao || !MainTable || hs("SITUACAO") == "F") return;
   TQuery& item = *MainTable;
   auto fld = [&](const char* c) -> platform::db::TField& { return item.FieldByName(c); };
-  // A value written again unchanged would only notify every control bound to the item.
-  auto poe = [&](const char* c, double v) {
-    platform::db::TField& x = fld(c);
-    if (x.IsNull() || x.AsFloat() != v) x.SetValue(Variant(v));
-  };
+  auto poe = [&](const char* c, double v) { item_editor::PoeSeMudou(fld(c), v); };
   const bool automatico = vImpostoEntradaAutomatico;
   const bool emEdicao = editando();
   // 2

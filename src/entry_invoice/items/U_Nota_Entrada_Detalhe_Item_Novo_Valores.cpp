@@ -120,6 +120,12 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Total(TObject*) {
 void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
   if (!MainTable || !MainTable->Active() || !editando()) return;
   TQuery& item = *MainTable;
+  // Hidden, the record editor costs its items through it, over any invoice, for as long as it lives:
+  // the headers and the chain may have changed since its last call, so both are read again.
+  if (!Showing()) {
+    d->devolucoes.clear();
+    d->elos.clear();
+  }
   const double propria = h("SEQUENCIAL_NOTA_ENTRADA");
   Elo e{propria, h("CODIGO_EMPRESA"), 0, 0};
   if (e.chave != 0) {
@@ -185,7 +191,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::Valor_Unitario(TObject*) {
   }
   if (quantidade == 0) quantidade = 1;
   Custo_medio_unit_old = f("VALOR_UNITARIO");
-  item.FieldByName("VALOR_UNITARIO").SetValue(Variant(total / quantidade));
+  item_editor::PoeSeMudou(item.FieldByName("VALOR_UNITARIO"), total / quantidade);
   Custo_medio_unit_new = f("VALOR_UNITARIO");
   // The asset's depreciation base follows the cost.
   if (Custo_medio_unit_new > 0 && Base_Depreciacao_Bem) Base_Depreciacao_Bem();

@@ -130,6 +130,10 @@ void Executa(const std::string& sql, const std::vector<std::pair<const char*, pl
 
 /// Null as 0.
 double Numero(const platform::Variant& v);
+/// Writes v to f unless f already holds it: a value written again unchanged
+/// would only notify every control bound to the item (and the handlers they run).
+void PoeSeMudou(platform::db::TField& f, double v);
+void PoeSeMudou(platform::db::TField& f, const std::string& v);
 /// The menu colour and disabled, or the window colour and enabled.
 void Habilita(platform::vcl::TControl& c, bool on);
 

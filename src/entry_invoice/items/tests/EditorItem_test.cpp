@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 namespace entry_invoice::teste {
@@ -38,6 +42,29 @@ TEST(CustoItemNota, ArredondaComoOFormatoDeMoeda) {
                                  {0.124999, 0.12}, {-0.0001, 0}, {123456789.125, 123456789.13}}) {
     SCOPED_TRACE(c.valor);
     EXPECT_DOUBLE_EQ(Arredonda2(c.valor), c.esperado);
+  }
+}
+
+TEST(CustoItemNota, ArredondaIgualAoTextoPertoDasMetades) {
+  // The same cents as the value's 15-digit text gives, on values next to a half cent and away from it.
+  auto peloTexto = [](double v) {
+    char texto[40];
+    std::snprintf(texto, sizeof texto, "%.15g", v * 100.0);
+    return std::round(std::strtod(texto, nullptr)) / 100.0 + 0.0;
+  };
+  std::mt19937_64 gerador(47);
+  std::uniform_real_distribution<double> fracao(0, 1);
+  for (double escala : {1e-3, 1.0, 1e3, 1e6, 1e9, 1e12}) {
+    for (int i = 0; i < 4000; ++i) {
+      const double metade = (std::floor(fracao(gerador) * escala * 100) + 0.5) / 100;
+      double v = i % 2 ? -metade : metade;
+      for (int passo = 0; passo < i % 7; ++passo) v = std::nextafter(v, i % 3 ? 1e300 : -1e300);
+      const double qualquer = (fracao(gerador) - 0.5) * escala;
+      for (double x : {v, qualquer, v + 1e-9 * escala}) {
+        SCOPED_TRACE(x);
+        ASSERT_EQ(Arredonda2(x), peloTexto(x));
+      }
+    }
   }
 }
 
@@ -687,6 +714,16 @@ TEST_F(CustoComplemento, OMesmoCustoNasDuasLinhas) {
 TEST_F(CustoComplemento, QuantidadeZeroDivideUm) {
   Exec("UPDATE TALVO_MAT.ITEM_ENTRADA SET QUANTIDADE_UND = 0");
   EXPECT_DOUBLE_EQ(Custo(100), 1050);
+}
+
+// The hidden editor outlives the invoices it costs: a complement linked after a first costing counts.
+TEST_F(CustoComplemento, ComplementoLigadoDepoisEntraNoCusto) {
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_COMPLEMENTO = NULL, SERIE_COMPLEMENTO = NULL "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 101");
+  EXPECT_DOUBLE_EQ(Custo(100), 10);
+  Exec("UPDATE TALVO_MAT.NOTA_ENTRADA SET NOTA_COMPLEMENTO = 500, SERIE_COMPLEMENTO = '1' "
+       "WHERE SEQUENCIAL_NOTA_ENTRADA = 101");
+  EXPECT_DOUBLE_EQ(Custo(100), 10.5);
 }
 
 // Two invoices naming each other: each is costed once and the walk ends.
