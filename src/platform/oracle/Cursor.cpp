@@ -122,8 +122,7 @@ class LiveCursor final : public Cursor {
     assert(i < m_columns->size() && "column out of range");
     if (m_fromRest) {
       assert(m_current < m_rest.size() && "no current row");
-      if (m_scratch.size() < m_columns->size()) m_scratch.resize(m_columns->size());
-      return RawOf(m_rest[m_current][i], m_scratch[i]);
+      return RawOf(m_rest[m_current][i]);
     }
     assert(m_onRow && "no current row");
     RawValue r;
@@ -227,7 +226,6 @@ class LiveCursor final : public Cursor {
   std::size_t m_at = 0;
   std::size_t m_current = kNone;
   std::string m_error;
-  mutable std::vector<std::string> m_scratch;
 };
 
 std::unique_ptr<Cursor> Engine::Query(std::string_view sql, Binds& binds, std::function<void()> reader) {

@@ -282,8 +282,8 @@ class Engine : public RewriteCatalog {
 Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type);
 /// The same without a copy, as stored, into r.
 void ReadRaw(sqlite3_stmt* st, int i, RawValue& r);
-/// A variant as the engine would store it; a text is copied into scratch, which the view reads.
-RawValue RawOf(const Variant& v, std::string& scratch);
+/// A variant as the engine would store it; a text's view reads the variant's own string.
+RawValue RawOf(const Variant& v);
 /// Rows the engine read whole, handed out as a cursor.
 std::unique_ptr<Cursor> MaterializedRows(Result r);
 

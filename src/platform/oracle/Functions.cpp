@@ -60,7 +60,7 @@ std::string text(sqlite3_value* v) {
   return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
-void resultText(sqlite3_context* ctx, const std::string& s) {
+void resultText(sqlite3_context* ctx, std::string_view s) {
   if (s.size() > maxText(ctx)) resultError(ctx, kTooLong);
   else if (s.empty()) sqlite3_result_null(ctx);
   else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
@@ -159,6 +159,15 @@ int compareValues(sqlite3_value* a, sqlite3_value* b) {
     double x = 0, y = 0;
     if (number(a, x) && number(b, y)) return x < y ? -1 : (x > y ? 1 : 0);
   }
+  if (ta == SQLITE_TEXT && tb == SQLITE_TEXT) {
+    // Two texts: compared where the engine holds them.
+    const auto view = [](sqlite3_value* v) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    };
+    const int r = view(a).compare(view(b));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
   const std::string sa = valueText(a), sb = valueText(b);
   return sa < sb ? -1 : (sa > sb ? 1 : 0);
 }
@@ -205,23 +214,45 @@ void fnSubstr(sqlite3_context* c, int n, sqlite3_value** v) {
     sqlite3_result_null(c);
     return;
   }
-  const auto ch = chars(valueText(v[0]));
-  const auto count = static_cast<std::int64_t>(ch.size());
+  // A text is read where the engine holds it, characters found by their first byte.
+  std::string owned;
+  std::string_view s;
+  if (sqlite3_value_type(v[0]) == SQLITE_TEXT || sqlite3_value_type(v[0]) == SQLITE_BLOB) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+    s = std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v[0])));
+  } else {
+    owned = valueText(v[0]);
+    s = owned;
+  }
+  const auto start = [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; };
   std::int64_t p = wholeNumber(pos);
   if (p == 0) p = 1;
-  if (p < 0) p = count + p + 1;
-  if (p < 1 || p > count) {
+  if (p < 0) p += static_cast<std::int64_t>(std::count_if(s.begin(), s.end(), start)) + 1;
+  if (p < 1) {
     sqlite3_result_null(c);
     return;
   }
-  std::int64_t l = n > 2 ? wholeNumber(len) : count;
+  // The byte where character p begins; none past the last character.
+  std::size_t from = 0;
+  for (std::int64_t k = 0; from < s.size(); ++from)
+    if (start(s[from]) && ++k == p) break;
+  if (from >= s.size()) {
+    sqlite3_result_null(c);
+    return;
+  }
+  if (n <= 2) {
+    resultText(c, s.substr(from));
+    return;
+  }
+  const std::int64_t l = wholeNumber(len);
   if (l < 1) {
     sqlite3_result_null(c);
     return;
   }
-  std::string r;
-  for (std::int64_t k = p - 1; k < count && k < p - 1 + l; ++k) r += ch[static_cast<std::size_t>(k)];
-  resultText(c, r);
+  std::size_t to = from + 1;
+  for (std::int64_t k = 1; to < s.size(); ++to)
+    if (start(s[to]) && ++k > l) break;
+  resultText(c, s.substr(from, to - from));
 }
 
 void fnLength(sqlite3_context* c, int, sqlite3_value** v) {

@@ -22,9 +22,14 @@ namespace platform::oracle {
 
 namespace {
 
+/// A whole number of up to 15 digits, rounded or cut at a place right of the
+/// point or at it, is itself (the decimal text below gives it back unchanged).
+bool keepsWhole(double x, int digits) { return digits >= 0 && std::fabs(x) < 1e15 && x == std::trunc(x); }
+
 /// Decimal rounding half away from zero, on the value's shortest decimal form.
 double roundDecimal(double x, int digits) {
   if (!std::isfinite(x)) return x;
+  if (keepsWhole(x, digits)) return x == 0 ? 0.0 : x;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15e", x);
   // Re-scale through the decimal text so that 1.005 rounds to 1.01.
@@ -38,6 +43,7 @@ double roundDecimal(double x, int digits) {
   return static_cast<double>(r / p);
 }
 double truncDecimal(double x, int digits) {
+  if (keepsWhole(x, digits)) return x;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15e", x);
   long double p = std::pow(10.0L, digits);

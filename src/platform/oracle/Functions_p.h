@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform::oracle {
 
@@ -46,7 +47,7 @@ bool isNull(sqlite3_value* v);
 /// The value's bytes as text ("" for NULL).
 std::string text(sqlite3_value* v);
 /// NULL for the empty string, as Oracle has it; ORA-01489 past maxText.
-void resultText(sqlite3_context* ctx, const std::string& s);
+void resultText(sqlite3_context* ctx, std::string_view s);
 /// The longest text or blob the connection takes, in bytes.
 std::size_t maxText(sqlite3_context* ctx);
 /// x toward zero as an integer, within +-1e15 (0 for NaN): for counts and positions.

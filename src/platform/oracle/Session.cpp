@@ -78,8 +78,7 @@ class MaterializedCursor final : public Cursor {
   }
   RawValue Raw(std::size_t i) const override {
     assert(m_current < m_rows.size() && "no current row");
-    if (m_scratch.size() < m_columns.size()) m_scratch.resize(m_columns.size());
-    return RawOf(m_rows[m_current][i], m_scratch[i]);
+    return RawOf(m_rows[m_current][i]);
   }
 
  private:
@@ -87,7 +86,6 @@ class MaterializedCursor final : public Cursor {
   std::vector<std::vector<Variant>> m_rows;
   std::size_t m_next = 0;
   std::size_t m_current = static_cast<std::size_t>(-1);
-  mutable std::vector<std::string> m_scratch;  ///< texts Raw hands out, one per column
 };
 
 }  // namespace
@@ -528,7 +526,7 @@ Variant ReadValue(sqlite3_stmt* st, int i, ColumnType type) {
   return Variant::Null();
 }
 
-RawValue RawOf(const Variant& v, std::string& scratch) {
+RawValue RawOf(const Variant& v) {
   RawValue r;
   switch (v.Type()) {
     case VarType::Empty:
@@ -548,8 +546,7 @@ RawValue RawOf(const Variant& v, std::string& scratch) {
       return r;
     case VarType::String:
       r.kind = RawValue::Kind::Text;
-      scratch = v.AsString();
-      r.bytes = scratch;
+      r.bytes = *v.StringIf();
       return r;
   }
   return r;

@@ -76,6 +76,9 @@ const Caso kCasos[] = {
     {"decode", "SELECT DECODE(2, 1, 'um', 2, 'dois', 'outro'), DECODE(NULL, NULL, 'nulo', 'x'), "
                "DECODE(9, 1, 'um') FROM DUAL", "dois|nulo|<null>"},
     {"coalesce greatest least", "SELECT COALESCE(NULL, 3), GREATEST(1, 7, 3), LEAST(4, 2) FROM DUAL", "3|7|2"},
+    {"texts compared byte by byte", "SELECT DECODE('b', 'a', 1, 'b', 2), DECODE('a', 'A', 1, 0), "
+                                    "GREATEST('ab', 'b', 'aa'), LEAST('é', 'z', 'ab'), DECODE('10', 10, 'n', 't') FROM DUAL",
+     "2|0|b|ab|n"},
     // the empty string is NULL
     {"empty literal is null", "SELECT CASE WHEN '' IS NULL THEN 'S' ELSE 'N' END FROM DUAL", "S"},
     {"concat skips null", "SELECT 'a' || NULL || 'b' FROM DUAL", "ab"},
@@ -87,6 +90,8 @@ const Caso kCasos[] = {
      "abc|abc|ef"},
     {"substr out of range is null", "SELECT NVL(SUBSTR('abc', 5), 'nulo') FROM DUAL", "nulo"},
     {"utf-8 lengths", "SELECT LENGTH('ação'), SUBSTR('ação', 2, 2), UPPER('ação') FROM DUAL", "4|çã|AÇÃO"},
+    {"substr by characters", "SELECT SUBSTR('aç€o', -3, 2), SUBSTR('aç€o', 3), SUBSTR(123.5, 2, 3), "
+                             "NVL(SUBSTR('ab', 2, 0), 'nulo') FROM DUAL", "ç€|€o|23,|nulo"},
     {"initcap", "SELECT INITCAP('SÃO JOSÉ DOS-PINHAIS d''oeste 2a'), NVL(INITCAP(NULL), 'nulo') FROM DUAL",
      "São José Dos-Pinhais D'Oeste 2a|nulo"},
     {"chr", "SELECT LENGTH('a' || CHR(13) || CHR(10) || 'b'), CHR(231), NVL(CHR(-1), 'nulo') FROM DUAL", "4|ç|nulo"},
@@ -106,6 +111,9 @@ const Caso kCasos[] = {
     {"division by zero", "SELECT NVL(7 / 0, -1), NVL(SEQ / 0, -1) FROM TALVO_MAT.NOTA WHERE SEQ = 1", "-1|-1"},
     {"numbers", "SELECT ABS(-2), MOD(7, 3), MOD(5, 0), ROUND(1.005, 2), TRUNC(-1.7), ROUND(2.5) FROM DUAL",
      "2|1|5|1,01|-1|3"},
+    {"whole numbers kept at any place", "SELECT ROUND(-0.0, 2), TRUNC(42, 3), ROUND(-999999999999999, 1), "
+                                        "ROUND(1234, -2), TRUNC(1.99, 0) FROM DUAL",
+     "0|42|-999999999999999|1200|1"},
     {"ceil and floor", "SELECT CEIL(14 / 13), CEIL(26 / 13), CEIL(-1.5), FLOOR(-1.5), FLOOR(2), CEIL(NULL) FROM DUAL",
      "2|2|-1|-2|2|<null>"},
     {"to_number and to_char masks", "SELECT TO_NUMBER('12,5'), TO_CHAR(1234.5, 'FM9G990D00'), "
