@@ -2,7 +2,7 @@
 //
 // DocState owns the pugixml tree, the text it was parsed from (kept as
 // received, and the copy pugixml parsed in place), the arena the node objects
-// live in, the list of built objects (destroyed on reload) and the interned
+// live in, the list of built objects (released with the arena on reload) and the interned
 // namespace URIs that nodes point at. Not for use outside src/platform/xml/.
 #pragma once
 
@@ -80,7 +80,7 @@ struct DocState {
 
   DocState();
   ~DocState();
-  /// Destroys every node object and the tree.
+  /// Drops every node object (their arena) and the tree.
   void clear();
   /// Detaches every node object built so far (rebinding).
   void detachAll();

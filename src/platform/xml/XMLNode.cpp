@@ -329,9 +329,16 @@ const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name)
   return m_ns->empty() || sameUri(ns, m_ns) ? ns : nullptr;
 }
 
+TXMLNode* TXMLNode::earlyAt(pugi::xml_node_struct* c) const {
+  if (m_earlyCount > kEarlyChain) return m_doc->earlyObjectAt(c);
+  for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
+    if (e->m_dom == c) return e;
+  return nullptr;
+}
+
 TXMLNode* TXMLNode::earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name) {
   if (m_early)
-    if (TXMLNode* e = m_doc->earlyObjectAt(c)) return e;
+    if (TXMLNode* e = earlyAt(c)) return e;
   return newEarlyObject(c, ns, *classForChild(name, ns));
 }
 
@@ -339,7 +346,12 @@ TXMLNode* TXMLNode::newEarlyObject(pugi::xml_node_struct* c, const std::string* 
   TXMLNode* obj = m_doc->make(cls, wrap(c), this, ns, nullptr, wrap(c).name());
   obj->m_nextEarly = m_early;
   m_early = obj;
-  m_doc->addEarlyObject(c, obj);
+  if (++m_earlyCount == kEarlyChain + 1) {  // the chain grew long: index it, and from now on each new one
+    for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
+      if (e->m_dom) m_doc->addEarlyObject(e->m_dom, e);
+  } else if (m_earlyCount > kEarlyChain) {
+    m_doc->addEarlyObject(c, obj);
+  }
   return obj;
 }
 
@@ -427,6 +439,7 @@ void TXMLNode::dropEarly() {
     e = next;
   }
   m_early = nullptr;
+  m_earlyCount = 0;
   ++m_shape;
 }
 
@@ -564,10 +577,9 @@ void TXMLNodeList::build() {
   m_owner->m_cursor = nullptr;  // the list answers lookups now and sees every change
   m_owner->m_seen[0] = m_owner->m_seen[1] = 0;
   if (!m_owner->m_early) return;
-  DocState* doc = m_owner->m_doc;
   int adopted = 0;
   for (std::size_t i = 0; i < m_slots.size(); ++i) {  // adopt what earlyChild and the collections made
-    TXMLNode* e = m_slots[i].name ? doc->earlyObjectAt(m_slots[i].dom) : nullptr;
+    TXMLNode* e = m_slots[i].name ? m_owner->earlyAt(m_slots[i].dom) : nullptr;
     if (!e) continue;
     m_slots[i].obj = e;
     e->m_indexHint = int(i);
@@ -580,6 +592,7 @@ void TXMLNodeList::build() {
     e = next;
   }
   m_owner->m_early = nullptr;
+  m_owner->m_earlyCount = 0;
   assert(adopted == 0 && "an early child is missing from its parent's children");
   (void)adopted;
 }
@@ -748,7 +761,7 @@ void TXMLNodeCollection::sync() {
       if (c.type() != pugi::node_element) continue;  // a processing instruction of that name
       const std::string* ns = host->earlyNs(raw(c), item);
       if (!ns) continue;
-      TXMLNode* obj = madeBefore ? host->m_doc->earlyObjectAt(raw(c)) : nullptr;
+      TXMLNode* obj = madeBefore ? host->earlyAt(raw(c)) : nullptr;
       if (!obj) {
         if (ns != classNs) itemCls = host->classForChild(item, classNs = ns);
         obj = host->newEarlyObject(raw(c), ns, *itemCls);
