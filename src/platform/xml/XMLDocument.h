@@ -245,6 +245,8 @@ class TXMLNode {
   /// without the child list; nullptr when there is none. *ns receives its
   /// namespace.
   pugi::xml_node_struct* earlyFind(const char* name, const std::string** ns);
+  /// ChildText of a child found absent without the list: created empty, or "not found".
+  std::string absentLeaf(const char* name);
   /// Detaches the objects made by earlyChild that no list adopted yet.
   void dropEarly();
   /// Appends an empty element on demand: this element's prefix, or (foreign) a

@@ -124,7 +124,7 @@ static std::string listIndexMessage(int index) {
 }
 
 void* AllocateNode(const NodeInit& init, std::size_t size, std::size_t align) {
-  return init.doc->arena.allocate(size, align);
+  return init.doc->arena.take(size, align);
 }
 
 TXMLNode* RequireClass(TXMLNode* node, const NodeClass& cls) {
@@ -470,8 +470,29 @@ std::string TXMLNode::ChildText(const char* name) {
   // Fast path: no list built yet and no prefixes anywhere, so the first
   // element of that exact name in this namespace is the one; a list built
   // later reads the same DOM.
+  if (m_lookups < kCursorAfter && m_doc->elementsAndTextOnly) {
+    // a small element's first leaves, earlyFind's first step written out:
+    // pugixml's search, and a match without attributes is in this namespace
+    const pugi::xml_node c = wrap(Dom()).child(name);
+    if (!raw(c)) {
+      ++m_lookups;
+      return absentLeaf(name);
+    }
+    if (!std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute())) {
+      ++m_lookups;
+      const pugi::xml_node first = c.first_child();
+      if (!raw(first)) return std::string();
+      const char* value = first.value();
+      if (*value && !raw(first.next_sibling())) return std::string(value);
+      return leafText(c);
+    }
+  }
   const std::string* ns = nullptr;
   if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return leafText(wrap(c), m_doc->elementsAndTextOnly);
+  return absentLeaf(name);
+}
+
+std::string TXMLNode::absentLeaf(const char* name) {
   if (!m_doc->autoCreate) throwNotFound(name);
   appendElement(Dom(), name, false);  // a prefixed name clears plainNames there
   return std::string();
