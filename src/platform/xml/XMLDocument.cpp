@@ -209,18 +209,44 @@ __attribute__((target("avx2"))) std::size_t skipQuietAvx2(const unsigned char* p
 }
 #endif
 
-using SkipQuiet = std::size_t (*)(const unsigned char*, std::size_t, std::size_t);
-SkipQuiet pickSkipQuiet() {
+/// The watched bytes of the 64 bytes at p, one bit each.
+std::uint64_t watchedPlain(const unsigned char* p) {
+  std::uint64_t bits = 0;
+  for (unsigned k = 0; k < 64; ++k)
+    if (p[k] >= 0x80 || p[k] == ':' || p[k] == '?' || p[k] == '!') bits |= std::uint64_t(1) << k;
+  return bits;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return &skipQuietAvx2;
+__attribute__((target("avx2"))) std::uint64_t watchedAvx2(const unsigned char* p) {
+  const __m256i colon = _mm256_set1_epi8(':'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!');
+  std::uint64_t bits = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+    const __m256i hit = _mm256_or_si256(_mm256_or_si256(v, _mm256_cmpeq_epi8(v, colon)),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(v, question), _mm256_cmpeq_epi8(v, bang)));
+    bits |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(hit))) << (32 * half);
+  }
+  return bits;
+}
 #endif
-  return &skipQuietPlain;
+
+struct BlockScan {
+  std::size_t (*skipQuiet)(const unsigned char*, std::size_t, std::size_t);
+  std::uint64_t (*watched)(const unsigned char*);
+};
+BlockScan pickBlockScan() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return {&skipQuietAvx2, &watchedAvx2};
+#endif
+  return {&skipQuietPlain, &watchedPlain};
 }
 
 /// One pass over the text, 64 bytes at a time where none of them is
-/// non-ASCII, ':', '?' or '!' (most of a document).
+/// non-ASCII, ':', '?' or '!' (most of a document); in a block that holds
+/// some, only those are looked at.
 TextScan scanText(std::string_view t) {
-  static const SkipQuiet skipQuiet = pickSkipQuiet();
+  static const BlockScan block = pickBlockScan();
   TextScan r;
   const auto* p = reinterpret_cast<const unsigned char*>(t.data());
   const std::size_t n = t.size();
@@ -228,24 +254,25 @@ TextScan scanText(std::string_view t) {
   if (t.substr(0, 3) == "\xEF\xBB\xBF") declEnd = 3;
   if (t.substr(declEnd, 5) == "<?xml") declEnd += 5;
   else declEnd = 0;
+  std::size_t resume = 0;  // where the next byte to look at starts (after a UTF-8 sequence)
+  auto look = [&](std::size_t at) {
+    if (at < resume) return true;  // a continuation byte of the sequence looked at last
+    resume = scanByte(t, at, declEnd, r);
+    if (resume != std::string_view::npos) return true;
+    r.badUtf8 = at;
+    return false;
+  };
   std::size_t i = 0;
   while (i < n) {
-    i = skipQuiet(p, i, n);
-    if (i >= n) break;
-    const std::size_t blockEnd = std::min(n, (i | 63) + 1);
-    while (i < blockEnd) {
-      const unsigned char c = p[i];
-      if (c < 0x80 && c != ':' && c != '?' && c != '!') {
-        ++i;
-        continue;
-      }
-      const std::size_t next = scanByte(t, i, declEnd, r);
-      if (next == std::string_view::npos) {
-        r.badUtf8 = i;
-        return r;
-      }
-      i = next;
-    }
+    i = block.skipQuiet(p, i, n);
+    if (i + 64 > n) break;
+    for (std::uint64_t bits = block.watched(p + i); bits; bits &= bits - 1)
+      if (!look(i + unsigned(std::countr_zero(bits)))) return r;
+    i = std::max(i + 64, resume);
+  }
+  for (i = std::max(i, resume); i < n; ++i) {
+    const unsigned char c = p[i];
+    if ((c >= 0x80 || c == ':' || c == '?' || c == '!') && !look(i)) return r;
   }
   return r;
 }
