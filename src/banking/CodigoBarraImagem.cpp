@@ -165,7 +165,7 @@ std::string pngDasBarras(const ImagemCodigoBarra& img) {
   std::string ihdr;
   poe32(ihdr, std::uint32_t(largura));
   poe32(ihdr, std::uint32_t(altura));
-  ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter set, no interlace
+  ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, the standard filters, no interlace
   std::string png = "\x89PNG\r\n\x1a\n";
   bloco(png, "IHDR", ihdr);
   bloco(png, "IDAT", zlib);

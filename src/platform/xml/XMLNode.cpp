@@ -419,7 +419,19 @@ TXMLNode* TXMLNode::earlyChild(const char* name) {
   // the child asked for last, asked again ("inf->Get_emit()->... inf->Get_emit()")
   if (TXMLNode* e = m_early; e && e->m_firstOfName && e->m_dom && sameName(e->m_name, name)) return e;
   const std::string* ns = nullptr;
-  pugi::xml_node_struct* c = earlyFind(name, &ns);
+  pugi::xml_node_struct* c = nullptr;
+  bool searched = false;
+  if (m_lookups < kCursorAfter && m_doc->elementsAndTextOnly) {
+    // earlyFind's first step written out, as in ChildText
+    const pugi::xml_node found = wrap(Dom()).child(name);
+    if (!raw(found) || !std::bit_cast<pugi::xml_attribute_struct*>(found.first_attribute())) {
+      ++m_lookups;
+      searched = true;
+      c = raw(found);
+      ns = m_ns;
+    }
+  }
+  if (!searched) c = earlyFind(name, &ns);
   if (!c) {
     if (!m_doc->autoCreate) throwNotFound(name);
     c = appendElement(Dom(), name, false);
@@ -778,8 +790,9 @@ void TXMLNodeCollection::sync() {
     const bool madeBefore = host->m_early != nullptr;  // else no child of the host has an object yet
     const std::string* classNs = nullptr;
     const NodeClass* itemCls = nullptr;
+    const bool plain = host->m_doc->elementsAndTextOnly;
     for (pugi::xml_node c = owner.child(item); raw(c); c = c.next_sibling(item)) {
-      if (c.type() != pugi::node_element) continue;  // a processing instruction of that name
+      if (!plain && c.type() != pugi::node_element) continue;  // a processing instruction of that name
       const std::string* ns = host->earlyNs(raw(c), item);
       if (!ns) continue;
       TXMLNode* obj = madeBefore ? host->earlyAt(raw(c)) : nullptr;
