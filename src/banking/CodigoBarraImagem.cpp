@@ -14,6 +14,8 @@
 
 #include <cairo.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 namespace banking {
@@ -101,7 +103,80 @@ ImagemCodigoBarra ImagemCodigoBarra::De(std::string_view codigo) {
   return img;
 }
 
+namespace {
+
+std::uint32_t crc32(const unsigned char* p, std::size_t n, std::uint32_t crc = 0) {
+  static const auto tabela = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (std::size_t i = 0; i < n; ++i) crc = tabela[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void poe32(std::string& s, std::uint32_t v) {
+  for (int k = 3; k >= 0; --k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+void bloco(std::string& png, const char* tipo, const std::string& dados) {
+  poe32(png, std::uint32_t(dados.size()));
+  const std::size_t inicio = png.size();
+  png.append(tipo, 4).append(dados);
+  poe32(png, crc32(reinterpret_cast<const unsigned char*>(png.data() + inicio), png.size() - inicio));
+}
+
+/// The bars as a 1-bit grey PNG, its rows stored in the zlib stream
+/// uncompressed: every row is the same and the picture is small, so the
+/// compressor would only cost time. Decodes to the pixels desenha draws.
+std::string pngDasBarras(const ImagemCodigoBarra& img) {
+  const int largura = img.Largura(), altura = img.Altura();
+  const std::size_t bytesLinha = std::size_t(largura + 7) / 8;
+  std::string linha(1 + bytesLinha, '\0');  // filter "none", then the pixels, 1 = white
+  int x = 0;
+  bool barra = true;
+  for (char w : img.Padrao()) {
+    const int n = w == '1' ? ImagemCodigoBarra::kLarga : ImagemCodigoBarra::kEstreita;
+    if (!barra)
+      for (int k = x; k < x + n; ++k) linha[1 + std::size_t(k / 8)] |= static_cast<char>(0x80 >> (k % 8));
+    x += n;
+    barra = !barra;
+  }
+  std::string cru;
+  cru.reserve(linha.size() * std::size_t(altura));
+  for (int y = 0; y < altura; ++y) cru += linha;
+  if (cru.size() > 0xFFFF) return {};  // one stored block holds it (a 44-digit code: 2,600 bytes)
+
+  std::string zlib = "\x78\x01";
+  zlib += '\x01';  // final block, stored
+  const auto n = std::uint16_t(cru.size());
+  zlib += static_cast<char>(n & 0xFF), zlib += static_cast<char>(n >> 8);
+  zlib += static_cast<char>(~n & 0xFF), zlib += static_cast<char>((~n >> 8) & 0xFF);
+  zlib += cru;
+  std::uint32_t a = 1, b = 0;  // Adler-32
+  for (unsigned char c : cru) a = (a + c) % 65521, b = (b + a) % 65521;
+  poe32(zlib, b << 16 | a);
+
+  std::string ihdr;
+  poe32(ihdr, std::uint32_t(largura));
+  poe32(ihdr, std::uint32_t(altura));
+  ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, the standard filters, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  bloco(png, "IHDR", ihdr);
+  bloco(png, "IDAT", zlib);
+  bloco(png, "IEND", {});
+  return png;
+}
+
+}  // namespace
+
 std::string ImagemCodigoBarra::Png() const {
+  if (!Erro() && m_largura > 0) return pngDasBarras(*this);
   cairo_surface_t* s = desenha(*this);
   std::string png;
   if (cairo_surface_write_to_png_stream(s, acumula, &png) != CAIRO_STATUS_SUCCESS) png.clear();

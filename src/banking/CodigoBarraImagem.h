@@ -3,7 +3,8 @@
 // GerarPadraoBarras turns digits into a width pattern ("0" narrow, "1" wide,
 // bars and spaces alternating from a bar); ImagemCodigoBarra draws that
 // pattern 50 pixels high, 1 pixel per narrow and 3 per wide element, and
-// writes it as PNG. Drawing is cairo's, hidden in the .cpp.
+// writes it as PNG: the bars straight as a 1-bit grey picture, the "Erro"
+// picture drawn with cairo, both hidden in the .cpp.
 #pragma once
 
 #include <string>

@@ -31,8 +31,8 @@
 #include <fstream>
 #include <sstream>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace platform::xml {
@@ -126,92 +126,155 @@ bool utf16ToUtf8(std::string_view in, bool bigEndian, std::string& out) {
   return true;
 }
 
-/// Offset of the first byte that breaks UTF-8, or npos.
-std::size_t invalidUtf8At(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
+/// What one pass over a document's text finds: the first byte that breaks
+/// UTF-8, and whether the quicker lookups may serve the tree (see DocState).
+struct TextScan {
+  std::size_t badUtf8 = std::string_view::npos;
+  /// Some start tag may carry a prefix ("<p:x"): a colon after a '<' and
+  /// name characters. Text that merely looks like a tag only turns the fast
+  /// lookup off.
+  bool prefixed = false;
+  /// A comment or a processing instruction past the declaration at the
+  /// start: "<!--" and "<?" count anywhere, CDATA included, so a true answer
+  /// only costs the quicker reads.
+  bool otherNodes = false;
+};
+
+bool isNameByte(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80; }
+
+/// The byte at i of t, one of the bytes TextScan watches (>= 0x80, ':', '?',
+/// '!'); returns the offset to go on from, or npos at a UTF-8 fault.
+std::size_t scanByte(std::string_view t, std::size_t i, std::size_t declEnd, TextScan& r) {
+  const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+  const std::size_t n = t.size();
+  const unsigned c = p[i];
+  if (c < 0x80) {
+    if (c == ':' && !r.prefixed) {
+      std::size_t q = i;
+      while (q > 0 && isNameByte(p[q - 1])) --q;
+      if (q > 0 && q < i && p[q - 1] == '<') r.prefixed = true;
+    } else if (c == '?') {
+      if (i >= declEnd && i > 0 && p[i - 1] == '<') r.otherNodes = true;
+    } else if (c == '!') {
+      if (i > 0 && p[i - 1] == '<' && t.substr(i + 1, 2) == "--") r.otherNodes = true;
+    }
+    return i + 1;
+  }
+  std::size_t len;
+  unsigned min;
+  if ((c & 0xE0) == 0xC0) len = 2, min = 0x80;
+  else if ((c & 0xF0) == 0xE0) len = 3, min = 0x800;
+  else if ((c & 0xF8) == 0xF0) len = 4, min = 0x10000;
+  else return std::string_view::npos;
+  if (i + len > n) return std::string_view::npos;
+  unsigned cp = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return std::string_view::npos;
+    cp = (cp << 6) | (p[i + k] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return std::string_view::npos;
+  return i + len;
+}
+
+/// From i, the start of the first 64-byte block holding a byte TextScan
+/// watches, or the offset where fewer than 64 bytes remain.
+std::size_t skipQuietPlain(const unsigned char* p, std::size_t i, std::size_t n) {
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t w[8];
+    std::memcpy(w, p + i, 64);
+    std::uint64_t any = 0;
+    for (std::uint64_t x : w) {
+      // a zero byte of x ^ c: the classic "has zero byte" test, per watched character
+      auto zero = [](std::uint64_t v) { return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL; };
+      any |= x | zero(x ^ 0x3A3A3A3A3A3A3A3AULL) | zero(x ^ 0x3F3F3F3F3F3F3F3FULL) | zero(x ^ 0x2121212121212121ULL);
+    }
+    if (any & 0x8080808080808080ULL) return i;
+  }
+  return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t skipQuietAvx2(const unsigned char* p, std::size_t i, std::size_t n) {
+  const __m256i colon = _mm256_set1_epi8(':'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!');
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    const __m256i sa = _mm256_or_si256(_mm256_cmpeq_epi8(a, colon),
+                                       _mm256_or_si256(_mm256_cmpeq_epi8(a, question), _mm256_cmpeq_epi8(a, bang)));
+    const __m256i sb = _mm256_or_si256(_mm256_cmpeq_epi8(b, colon),
+                                       _mm256_or_si256(_mm256_cmpeq_epi8(b, question), _mm256_cmpeq_epi8(b, bang)));
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(sa, sb)))) return i;
+  }
+  return i;
+}
+#endif
+
+/// The watched bytes of the 64 bytes at p, one bit each.
+std::uint64_t watchedPlain(const unsigned char* p) {
+  std::uint64_t bits = 0;
+  for (unsigned k = 0; k < 64; ++k)
+    if (p[k] >= 0x80 || p[k] == ':' || p[k] == '?' || p[k] == '!') bits |= std::uint64_t(1) << k;
+  return bits;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::uint64_t watchedAvx2(const unsigned char* p) {
+  const __m256i colon = _mm256_set1_epi8(':'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!');
+  std::uint64_t bits = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+    const __m256i hit = _mm256_or_si256(_mm256_or_si256(v, _mm256_cmpeq_epi8(v, colon)),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(v, question), _mm256_cmpeq_epi8(v, bang)));
+    bits |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(hit))) << (32 * half);
+  }
+  return bits;
+}
+#endif
+
+struct BlockScan {
+  std::size_t (*skipQuiet)(const unsigned char*, std::size_t, std::size_t);
+  std::uint64_t (*watched)(const unsigned char*);
+};
+BlockScan pickBlockScan() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return {&skipQuietAvx2, &watchedAvx2};
+#endif
+  return {&skipQuietPlain, &watchedPlain};
+}
+
+/// One pass over the text, 64 bytes at a time where none of them is
+/// non-ASCII, ':', '?' or '!' (most of a document); in a block that holds
+/// some, only those are looked at.
+TextScan scanText(std::string_view t) {
+  static const BlockScan block = pickBlockScan();
+  TextScan r;
+  const auto* p = reinterpret_cast<const unsigned char*>(t.data());
+  const std::size_t n = t.size();
+  std::size_t declEnd = 0;  // the declaration's own "<?" does not count
+  if (t.substr(0, 3) == "\xEF\xBB\xBF") declEnd = 3;
+  if (t.substr(declEnd, 5) == "<?xml") declEnd += 5;
+  else declEnd = 0;
+  std::size_t resume = 0;  // where the next byte to look at starts (after a UTF-8 sequence)
+  auto look = [&](std::size_t at) {
+    if (at < resume) return true;  // a continuation byte of the sequence looked at last
+    resume = scanByte(t, at, declEnd, r);
+    if (resume != std::string_view::npos) return true;
+    r.badUtf8 = at;
+    return false;
+  };
   std::size_t i = 0;
   while (i < n) {
-    if (i + 64 <= n) {  // ASCII runs, 64 bytes at a time
-#ifdef __SSE2__
-      const auto* v = reinterpret_cast<const __m128i*>(p + i);
-      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-      if (!_mm_movemask_epi8(any)) {
-#else
-      std::uint64_t w[8];
-      std::memcpy(w, p + i, 64);
-      if (!((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) & 0x8080808080808080ULL)) {
-#endif
-        i += 64;
-        continue;
-      }
-    }
-    if (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (!(w & 0x8080808080808080ULL)) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned c = p[i];
-    std::size_t len;
-    unsigned min;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000;
-    } else {
-      return i;
-    }
-    if (i + len > n) return i;
-    unsigned cp = c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return i;
-    i += len;
+    i = block.skipQuiet(p, i, n);
+    if (i + 64 > n) break;
+    for (std::uint64_t bits = block.watched(p + i); bits; bits &= bits - 1)
+      if (!look(i + unsigned(std::countr_zero(bits)))) return r;
+    i = std::max(i + 64, resume);
   }
-  return std::string_view::npos;
-}
-
-/// True when some start tag may carry a prefix ("<p:x"). Looks only at the
-/// colons of the text, walking back over name characters to a '<'; text
-/// that merely looks like a tag only turns the fast lookup off.
-bool mayHavePrefixedNames(std::string_view t) {
-  const char* begin = t.data();
-  const char* end = begin + t.size();
-  for (const char* p = begin; p < end; ++p) {
-    p = static_cast<const char*>(std::memchr(p, ':', std::size_t(end - p)));
-    if (!p) return false;
-    const char* q = p;
-    while (q > begin) {
-      const unsigned char c = static_cast<unsigned char>(q[-1]);
-      if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80)) break;
-      --q;
-    }
-    if (q > begin && q < p && q[-1] == '<') return true;
+  for (i = std::max(i, resume); i < n; ++i) {
+    const unsigned char c = p[i];
+    if ((c >= 0x80 || c == ':' || c == '?' || c == '!') && !look(i)) return r;
   }
-  return false;
-}
-
-/// True when the text holds no comment and no processing instruction but
-/// the declaration at its start: "<!--" and "<?" are looked for anywhere,
-/// CDATA included, so a false answer only costs the quicker reads.
-bool onlyElementsAndText(std::string_view t) {
-  std::size_t from = t.substr(0, 5) == "<?xml" ? 5 : 0;
-  for (std::size_t p = t.find('?', from); p != std::string_view::npos; p = t.find('?', p + 1))
-    if (p > 0 && t[p - 1] == '<') return false;
-  for (std::size_t p = t.find('!'); p != std::string_view::npos; p = t.find('!', p + 1))
-    if (p > 0 && t[p - 1] == '<' && t.substr(p + 1, 2) == "--") return false;
-  return true;
+  return r;
 }
 
 XMLLoadResult faultAt(XMLLoadStatus status, std::string_view text, std::size_t offset, std::string reason) {
@@ -355,11 +418,7 @@ DocState::~DocState() {
 }
 
 void DocState::clear() {
-  for (TXMLNode* o = objects; o;) {
-    TXMLNode* next = o->m_nextObject;
-    o->~TXMLNode();
-    o = next;
-  }
+  // node objects own nothing outside the arena (CreateNode): released with it, not destroyed one by one
   objects = nullptr;
   root = nullptr;
   if (earlyUsed) std::fill(early.begin(), early.end(), EarlyEntry{nullptr, nullptr});
@@ -468,8 +527,9 @@ void TXMLDocument::SetNodeAutoCreate(bool on) { d->autoCreate = on; }
 bool TXMLDocument::PreserveWhiteSpace() const { return d->preserveWhiteSpace; }
 void TXMLDocument::SetPreserveWhiteSpace(bool on) { d->preserveWhiteSpace = on; }
 
-/// Parses d.original, which the caller has filled with UTF-8 text.
-static XMLLoadResult parseUtf8(DocState& d, const char* encoding) {
+/// Parses d.original, which the caller has filled with UTF-8 text; scan is
+/// what scanText found in it, when the caller scanned it already.
+static XMLLoadResult parseUtf8(DocState& d, const char* encoding, const TextScan* scan = nullptr) {
   d.active = false;
   d.modified = false;
   d.encoding = encoding;
@@ -509,14 +569,16 @@ static XMLLoadResult parseUtf8(DocState& d, const char* encoding) {
         d.dom.reset();
         return faultAt(XMLLoadStatus::Malformed, body, k, "Invalid at the top level of the document");
       }
-  d.plainNames = !mayHavePrefixedNames(body);
-  d.elementsAndTextOnly = onlyElementsAndText(body);
+  const TextScan found = scan ? *scan : scanText(body);
+  d.plainNames = !found.prefixed;
+  d.elementsAndTextOnly = !found.otherNodes;
   d.active = true;
   return XMLLoadResult{};
 }
 
 XMLLoadResult TXMLDocument::TryLoadFromXML(std::string_view text) {
-  const std::size_t bad = invalidUtf8At(text);
+  const TextScan scan = scanText(text);
+  const std::size_t bad = scan.badUtf8;
   if (bad != std::string_view::npos) {
     std::string_view body = text;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
@@ -528,7 +590,7 @@ XMLLoadResult TXMLDocument::TryLoadFromXML(std::string_view text) {
   }
   d->clear();
   d->original.assign(text);  // reuses the buffer of the previous load
-  return parseUtf8(*d, "UTF-8");
+  return parseUtf8(*d, "UTF-8", &scan);
 }
 
 void TXMLDocument::LoadFromXML(std::string_view text) {
@@ -565,12 +627,13 @@ XMLLoadResult TXMLDocument::TryLoadFromBytes(std::string_view bytes) {
                           "Unsupported document encoding \"" + declared + "\""));
     case Enc::Utf8: break;
   }
-  const std::size_t bad = invalidUtf8At(body);
+  const TextScan scan = scanText(body);
+  const std::size_t bad = scan.badUtf8;
   if (bad != std::string_view::npos)
     return fail(faultAt(XMLLoadStatus::InvalidEncoding, body, bad, "Invalid UTF-8 byte in the document text"));
   d->clear();
   d->original.assign(bytes);  // as received, BOM included
-  return parseUtf8(*d, "UTF-8");
+  return parseUtf8(*d, "UTF-8", &scan);
 }
 
 XMLLoadResult TXMLDocument::TryLoadFromFile(const std::string& path) {

@@ -30,6 +30,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace pugi {
@@ -121,8 +122,17 @@ struct NodeClass {
 
 /// Raw storage for a node object of the document; used by CreateNode.
 void* AllocateNode(const NodeInit& init, std::size_t size, std::size_t align);
+template <class T, class Base>
+constexpr bool kAddsNoMembers = sizeof(T) == sizeof(Base);
+/// Node objects live in the document's arena and go with it on reload,
+/// their destructors not run: a node class adds no data members (and no
+/// destructor of its own) to TXMLNode or TXMLNodeCollection.
 template <class T>
 TXMLNode* CreateNode(const NodeInit& init) {
+  if constexpr (std::is_base_of_v<TXMLNodeCollection, T>)
+    static_assert(kAddsNoMembers<T, TXMLNodeCollection>, "a node class holds no members");
+  else
+    static_assert(kAddsNoMembers<T, TXMLNode>, "a node class holds no members");
   return new (AllocateNode(init, sizeof(T), alignof(T))) T(init);
 }
 
@@ -222,6 +232,10 @@ class TXMLNode {
   /// The object of child element c (namespace ns, looked up as name) made
   /// that way, or a new one.
   TXMLNode* earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name);
+  /// The attached object made early for child element c, or nullptr: a
+  /// short chain is walked, a long one was indexed in the document's table.
+  TXMLNode* earlyAt(pugi::xml_node_struct* c) const;
+  static constexpr unsigned kEarlyChain = 8;
   /// A new object of class cls for child element c, which has none yet.
   TXMLNode* newEarlyObject(pugi::xml_node_struct* c, const std::string* ns, const NodeClass& cls);
   /// Namespace of an unprefixed child element c, or nullptr when it is not
@@ -231,6 +245,8 @@ class TXMLNode {
   /// without the child list; nullptr when there is none. *ns receives its
   /// namespace.
   pugi::xml_node_struct* earlyFind(const char* name, const std::string** ns);
+  /// ChildText of a child found absent without the list: created empty, or "not found".
+  std::string absentLeaf(const char* name);
   /// Detaches the objects made by earlyChild that no list adopted yet.
   void dropEarly();
   /// Appends an empty element on demand: this element's prefix, or (foreign) a
@@ -250,6 +266,7 @@ class TXMLNode {
   TXMLNode* m_early = nullptr;      ///< children made before the child list was built
   TXMLNode* m_nextEarly = nullptr;  ///< next on the parent's m_early chain
   unsigned m_shape = 0;  ///< bumped when children change outside the child list
+  unsigned m_earlyCount = 0;  ///< objects on m_early; past kEarlyChain they are in the document's table too
   pugi::xml_node_struct* m_cursor = nullptr;  ///< child element found last without the list
   std::uint64_t m_seen[2] = {0, 0};  ///< name bits of the child nodes up to m_cursor
   unsigned char m_lookups = 0;       ///< lookups made without the list, counted up to a few

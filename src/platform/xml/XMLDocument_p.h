@@ -2,7 +2,7 @@
 //
 // DocState owns the pugixml tree, the text it was parsed from (kept as
 // received, and the copy pugixml parsed in place), the arena the node objects
-// live in, the list of built objects (destroyed on reload) and the interned
+// live in, the list of built objects (released with the arena on reload) and the interned
 // namespace URIs that nodes point at. Not for use outside src/platform/xml/.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <deque>
 #include <memory_resource>
 #include <string>
@@ -28,6 +29,15 @@ class Arena final : public std::pmr::memory_resource {
   Arena& operator=(const Arena&) = delete;
   ~Arena() override { release(); }
   void release();
+  /// allocate() without the virtual call while the current chunk has room.
+  void* take(std::size_t bytes, std::size_t align) {
+    const auto p = (reinterpret_cast<std::uintptr_t>(m_cur) + align - 1) & ~(std::uintptr_t(align) - 1);
+    if (m_cur && p + bytes <= reinterpret_cast<std::uintptr_t>(m_end)) {
+      m_cur = reinterpret_cast<char*>(p + bytes);
+      return reinterpret_cast<void*>(p);
+    }
+    return allocate(bytes, align);
+  }
 
  private:
   static constexpr std::size_t kChunk = 64 * 1024;
@@ -80,7 +90,7 @@ struct DocState {
 
   DocState();
   ~DocState();
-  /// Destroys every node object and the tree.
+  /// Drops every node object (their arena) and the tree.
   void clear();
   /// Detaches every node object built so far (rebinding).
   void detachAll();

@@ -124,7 +124,7 @@ static std::string listIndexMessage(int index) {
 }
 
 void* AllocateNode(const NodeInit& init, std::size_t size, std::size_t align) {
-  return init.doc->arena.allocate(size, align);
+  return init.doc->arena.take(size, align);
 }
 
 TXMLNode* RequireClass(TXMLNode* node, const NodeClass& cls) {
@@ -329,9 +329,16 @@ const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name)
   return m_ns->empty() || sameUri(ns, m_ns) ? ns : nullptr;
 }
 
+TXMLNode* TXMLNode::earlyAt(pugi::xml_node_struct* c) const {
+  if (m_earlyCount > kEarlyChain) return m_doc->earlyObjectAt(c);
+  for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
+    if (e->m_dom == c) return e;
+  return nullptr;
+}
+
 TXMLNode* TXMLNode::earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name) {
   if (m_early)
-    if (TXMLNode* e = m_doc->earlyObjectAt(c)) return e;
+    if (TXMLNode* e = earlyAt(c)) return e;
   return newEarlyObject(c, ns, *classForChild(name, ns));
 }
 
@@ -339,7 +346,12 @@ TXMLNode* TXMLNode::newEarlyObject(pugi::xml_node_struct* c, const std::string* 
   TXMLNode* obj = m_doc->make(cls, wrap(c), this, ns, nullptr, wrap(c).name());
   obj->m_nextEarly = m_early;
   m_early = obj;
-  m_doc->addEarlyObject(c, obj);
+  if (++m_earlyCount == kEarlyChain + 1) {  // the chain grew long: index it, and from now on each new one
+    for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
+      if (e->m_dom) m_doc->addEarlyObject(e->m_dom, e);
+  } else if (m_earlyCount > kEarlyChain) {
+    m_doc->addEarlyObject(c, obj);
+  }
   return obj;
 }
 
@@ -407,7 +419,19 @@ TXMLNode* TXMLNode::earlyChild(const char* name) {
   // the child asked for last, asked again ("inf->Get_emit()->... inf->Get_emit()")
   if (TXMLNode* e = m_early; e && e->m_firstOfName && e->m_dom && sameName(e->m_name, name)) return e;
   const std::string* ns = nullptr;
-  pugi::xml_node_struct* c = earlyFind(name, &ns);
+  pugi::xml_node_struct* c = nullptr;
+  bool searched = false;
+  if (m_lookups < kCursorAfter && m_doc->elementsAndTextOnly) {
+    // earlyFind's first step written out, as in ChildText
+    const pugi::xml_node found = wrap(Dom()).child(name);
+    if (!raw(found) || !std::bit_cast<pugi::xml_attribute_struct*>(found.first_attribute())) {
+      ++m_lookups;
+      searched = true;
+      c = raw(found);
+      ns = m_ns;
+    }
+  }
+  if (!searched) c = earlyFind(name, &ns);
   if (!c) {
     if (!m_doc->autoCreate) throwNotFound(name);
     c = appendElement(Dom(), name, false);
@@ -427,6 +451,7 @@ void TXMLNode::dropEarly() {
     e = next;
   }
   m_early = nullptr;
+  m_earlyCount = 0;
   ++m_shape;
 }
 
@@ -457,8 +482,29 @@ std::string TXMLNode::ChildText(const char* name) {
   // Fast path: no list built yet and no prefixes anywhere, so the first
   // element of that exact name in this namespace is the one; a list built
   // later reads the same DOM.
+  if (m_lookups < kCursorAfter && m_doc->elementsAndTextOnly) {
+    // a small element's first leaves, earlyFind's first step written out:
+    // pugixml's search, and a match without attributes is in this namespace
+    const pugi::xml_node c = wrap(Dom()).child(name);
+    if (!raw(c)) {
+      ++m_lookups;
+      return absentLeaf(name);
+    }
+    if (!std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute())) {
+      ++m_lookups;
+      const pugi::xml_node first = c.first_child();
+      if (!raw(first)) return std::string();
+      const char* value = first.value();
+      if (*value && !raw(first.next_sibling())) return std::string(value);
+      return leafText(c);
+    }
+  }
   const std::string* ns = nullptr;
   if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return leafText(wrap(c), m_doc->elementsAndTextOnly);
+  return absentLeaf(name);
+}
+
+std::string TXMLNode::absentLeaf(const char* name) {
   if (!m_doc->autoCreate) throwNotFound(name);
   appendElement(Dom(), name, false);  // a prefixed name clears plainNames there
   return std::string();
@@ -564,10 +610,9 @@ void TXMLNodeList::build() {
   m_owner->m_cursor = nullptr;  // the list answers lookups now and sees every change
   m_owner->m_seen[0] = m_owner->m_seen[1] = 0;
   if (!m_owner->m_early) return;
-  DocState* doc = m_owner->m_doc;
   int adopted = 0;
   for (std::size_t i = 0; i < m_slots.size(); ++i) {  // adopt what earlyChild and the collections made
-    TXMLNode* e = m_slots[i].name ? doc->earlyObjectAt(m_slots[i].dom) : nullptr;
+    TXMLNode* e = m_slots[i].name ? m_owner->earlyAt(m_slots[i].dom) : nullptr;
     if (!e) continue;
     m_slots[i].obj = e;
     e->m_indexHint = int(i);
@@ -580,6 +625,7 @@ void TXMLNodeList::build() {
     e = next;
   }
   m_owner->m_early = nullptr;
+  m_owner->m_earlyCount = 0;
   assert(adopted == 0 && "an early child is missing from its parent's children");
   (void)adopted;
 }
@@ -744,11 +790,12 @@ void TXMLNodeCollection::sync() {
     const bool madeBefore = host->m_early != nullptr;  // else no child of the host has an object yet
     const std::string* classNs = nullptr;
     const NodeClass* itemCls = nullptr;
+    const bool plain = host->m_doc->elementsAndTextOnly;
     for (pugi::xml_node c = owner.child(item); raw(c); c = c.next_sibling(item)) {
-      if (c.type() != pugi::node_element) continue;  // a processing instruction of that name
+      if (!plain && c.type() != pugi::node_element) continue;  // a processing instruction of that name
       const std::string* ns = host->earlyNs(raw(c), item);
       if (!ns) continue;
-      TXMLNode* obj = madeBefore ? host->m_doc->earlyObjectAt(raw(c)) : nullptr;
+      TXMLNode* obj = madeBefore ? host->earlyAt(raw(c)) : nullptr;
       if (!obj) {
         if (ns != classNs) itemCls = host->classForChild(item, classNs = ns);
         obj = host->newEarlyObject(raw(c), ns, *itemCls);

@@ -427,6 +427,26 @@ TEST(XMLLoad, EncodingsAcceptedAndRefused) {
   EXPECT_EQ(doc.TryLoadFromXML("<r>\xC3</r>").status, XMLLoadStatus::InvalidEncoding);
 }
 
+TEST(XMLLoad, FaultsPrefixesAndInstructionsAreSeenAnywhereInALongText) {
+  // the load looks at the text in 64-byte blocks: put each thing before, on
+  // and after a block's end
+  for (int pad = 0; pad < 130; pad += pad < 20 || pad > 60 ? 10 : 1) {
+    SCOPED_TRACE(pad);
+    const std::string filler = "<f>" + std::string(std::size_t(pad), 'x') + "</f>";
+    TXMLDocument doc;
+    const XMLLoadResult bad = doc.TryLoadFromXML("<r>" + filler + "<x>\xC3(</x></r>");
+    EXPECT_EQ(bad.status, XMLLoadStatus::InvalidEncoding);
+    EXPECT_EQ(bad.column, int(3 + filler.size() + 3) + 1);
+    doc.LoadFromXML("<r>" + filler + "<x>\xC3\xA7\xE2\x82\xAC</x></r>");
+    EXPECT_EQ(doc.DocumentElement()->ChildText("x"), "\xC3\xA7\xE2\x82\xAC");
+    doc.LoadFromXML("<r xmlns:p='urn:test'>" + filler + "<p:a>1</p:a></r>");  // the one prefix, late
+    EXPECT_EQ(doc.DocumentElement()->ChildText("a"), "1");
+    doc.LoadFromXML("<r>" + filler + "<?a q?><a>2</a></r>");
+    EXPECT_EQ(doc.DocumentElement()->FindChild("a")->GetNodeType(), NodeType::Element);
+    EXPECT_EQ(doc.DocumentElement()->FindChildText("a"), "2");
+  }
+}
+
 TEST(XMLLoad, ReloadStartsAFreshTree) {
   TXMLDocument doc;
   doc.LoadFromXML("<a><b>1</b></a>");
