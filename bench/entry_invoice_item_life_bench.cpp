@@ -115,7 +115,7 @@ void recalcula(double novo) {
 }
 /// One round: the discount to 100 and back to 0, so every round (and the
 /// captured one) sends the same statements whatever rounds ran before.
-void recalcula() {
+void recalculaIdaEVolta() {
   recalcula(100);
   recalcula(0);
 }
@@ -137,13 +137,13 @@ BENCHMARK(Sqlite_Grava500ItensUmAUm)->Unit(benchmark::kMillisecond)->Iterations(
 
 void Editor_Recalcula500Itens(benchmark::State& state) {
   dados();
-  for (auto _ : state) recalcula();
+  for (auto _ : state) recalculaIdaEVolta();
   if (dados().editor->old_descontos != 0) state.SkipWithError("the discount was not taken");
 }
 BENCHMARK(Editor_Recalcula500Itens)->Unit(benchmark::kMillisecond);
 
 void Sqlite_Recalcula500Itens(benchmark::State& state) {
-  const auto replay = bench::Captura(*dados().session, recalcula);
+  const auto replay = bench::Captura(*dados().session, recalculaIdaEVolta);
   for (auto _ : state)
     if (!bench::Executa(state, *replay)) break;
   bench::Conta(state, *replay);
