@@ -48,6 +48,18 @@ std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
   return out;
 }
 
+void TDataSet::Impl::RowValuesInto(std::size_t rowIndex, std::vector<Variant>& out) const {
+  out.clear();
+  if (!dense && rows[rowIndex].cur) {
+    out = *rows[rowIndex].cur;
+    return;
+  }
+  // The row is in the store: read its cells there, into the room out had.
+  const auto base = dense ? static_cast<std::uint32_t>(rowIndex) : rows[rowIndex].base;
+  out.reserve(static_cast<std::size_t>(slots));
+  for (int i = 0; i < slots; ++i) out.push_back(store.Cell(base, i).ToVariant());
+}
+
 std::vector<Variant> TDataSet::Impl::OldValues(std::size_t rowIndex) const {
   std::vector<Variant> out;
   out.reserve(static_cast<std::size_t>(slots));
@@ -625,7 +637,7 @@ TField& TDataSet::Fields(int i) const {
 TField* TDataSet::FindField(std::string_view name) const {
   // The index may hold the fields kept for a reopen: no field while no result is bound.
   const auto bound = [this](TField* f) { return d->resultBound || f->m_index < d->persistentCount; };
-  Impl::NameHit& hit = d->nameHits[Impl::NameHitSlot(name)];
+  Impl::NameHit& hit = d->NameHitOf(name);
   if (hit.field && hit.name == name && bound(hit.field)) return hit.field;
   const auto find = [this, &bound](std::string_view n) -> TField* {
     auto it = d->byName.find(n);
@@ -924,7 +936,7 @@ void TDataSet::Edit() {
   if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
   ops.listed();
   fire(BeforeEdit, *this);
-  d->edit = d->RowValues(static_cast<std::size_t>(d->CurrentRow()));
+  d->RowValuesInto(static_cast<std::size_t>(d->CurrentRow()), d->edit);
   d->modified = false;
   ops.clearFieldFlags();
   ops.setState(TDataSetState::dsEdit);
@@ -1285,6 +1297,7 @@ void TDataSet::ClearRows() {
 TDataSource::~TDataSource() {
   for (TDataLink* l : m_links) l->m_source = nullptr;
   m_links.clear();
+  m_hearing = 0;
   ++m_linksVersion;
   SetDataSet(nullptr);
 }
@@ -1321,10 +1334,12 @@ class LinksAtStart {
 
 void TDataSource::NotifyDataChange(TField* field, bool always) {
   if (!Enabled && !always) return;
-  const LinksAtStart links(m_links);
-  const unsigned long long versao = m_linksVersion;
-  for (TDataLink* l : links)
-    if (m_linksVersion == versao || Linked(l)) l->DataChanged(field);
+  if (m_hearing > 0) {
+    const LinksAtStart links(m_links);
+    const unsigned long long versao = m_linksVersion;
+    for (TDataLink* l : links)
+      if ((m_linksVersion == versao || Linked(l)) && l->m_hears) l->DataChanged(field);
+  }
   if (OnDataChange) OnDataChange(*this, field);
 }
 
@@ -1374,12 +1389,20 @@ void TDataLink::SetDataSource(TDataSource* source) {
     auto& v = m_source->m_links;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     ++m_source->m_linksVersion;
+    if (m_hears) --m_source->m_hearing;
   }
   m_source = source;
   if (m_source) {
     m_source->m_links.push_back(this);
     ++m_source->m_linksVersion;
+    if (m_hears) ++m_source->m_hearing;
   }
+}
+
+void TDataLink::SetHearsDataChanges(bool hears) {
+  if (m_hears == hears) return;
+  m_hears = hears;
+  if (m_source) hears ? ++m_source->m_hearing : --m_source->m_hearing;
 }
 
 TDataSet* TDataLink::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }

@@ -62,6 +62,8 @@ class TFieldDataLink {
     }
     operator db::TDataSource*() const { return db::TDataLink::DataSource(); }
     db::TDataSource* operator->() const { return db::TDataLink::DataSource(); }
+    /// A control that has nothing to drop on a data change stops hearing them.
+    using db::TDataLink::SetHearsDataChanges;
 
    protected:
     void DataChanged(db::TField* field) override;
