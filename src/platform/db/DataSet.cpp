@@ -1297,7 +1297,7 @@ void TDataSet::ClearRows() {
 TDataSource::~TDataSource() {
   for (TDataLink* l : m_links) l->m_source = nullptr;
   m_links.clear();
-  m_hearing = 0;
+  m_hearers.clear();
   ++m_linksVersion;
   SetDataSet(nullptr);
 }
@@ -1334,8 +1334,9 @@ class LinksAtStart {
 
 void TDataSource::NotifyDataChange(TField* field, bool always) {
   if (!Enabled && !always) return;
-  if (m_hearing > 0) {
-    const LinksAtStart links(m_links);
+  if (!m_hearers.empty()) {
+    // The links hearing when it began, mostly a few of a form's hundred.
+    const LinksAtStart links(m_hearers);
     const unsigned long long versao = m_linksVersion;
     for (TDataLink* l : links)
       if ((m_linksVersion == versao || Linked(l)) && l->m_hears) l->DataChanged(field);
@@ -1388,21 +1389,31 @@ void TDataLink::SetDataSource(TDataSource* source) {
   if (m_source) {
     auto& v = m_source->m_links;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    auto& h = m_source->m_hearers;
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
     ++m_source->m_linksVersion;
-    if (m_hears) --m_source->m_hearing;
   }
   m_source = source;
   if (m_source) {
     m_source->m_links.push_back(this);
+    if (m_hears) m_source->m_hearers.push_back(this);
     ++m_source->m_linksVersion;
-    if (m_hears) ++m_source->m_hearing;
   }
 }
 
 void TDataLink::SetHearsDataChanges(bool hears) {
   if (m_hears == hears) return;
   m_hears = hears;
-  if (m_source) hears ? ++m_source->m_hearing : --m_source->m_hearing;
+  if (!m_source) return;
+  auto& h = m_source->m_hearers;
+  if (!hears) {
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
+    return;
+  }
+  // In the order of the links: made again from them.
+  h.clear();
+  for (TDataLink* l : m_source->m_links)
+    if (l->m_hears) h.push_back(l);
 }
 
 TDataSet* TDataLink::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }

@@ -466,8 +466,8 @@ class TDataSource {
   std::vector<TDataLink*> m_links;
   /// Counts the changes of m_links: a notification looks a link up again only after one.
   unsigned long long m_linksVersion = 0;
-  /// The links of m_links that hear data changes.
-  std::size_t m_hearing = 0;
+  /// The links of m_links that hear data changes, in the same order.
+  std::vector<TDataLink*> m_hearers;
 };
 
 }  // namespace platform::db

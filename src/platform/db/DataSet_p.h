@@ -66,9 +66,10 @@ struct TDataSet::Impl {
   static constexpr std::size_t kNameHits = 128;
   std::unique_ptr<NameHit[]> nameHits;
   static std::size_t NameHitSlot(std::string_view n) {
-    std::uint32_t h = 2166136261u;
-    for (const char c : n) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return (h ^ (h >> 15)) % kNameHits;
+    const std::size_t z = n.size();
+    if (z == 0) return 0;
+    const auto c = [n](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(n[i])); };
+    return (z * 31 + c(0) * 7 + c(z - 1) * 3 + c(z / 2) + c(z / 3) * 5 + c(2 * z / 3) * 11) % kNameHits;
   }
   NameHit& NameHitOf(std::string_view n) {
     if (!nameHits) nameHits = std::make_unique<NameHit[]>(kNameHits);

@@ -24,7 +24,7 @@ static bool hasRow(const TDataSet& ds, int recNo) {
 
 TcxCustomEdit::TcxCustomEdit(TComponent* owner) : TWinControl(owner) {
   SetTabStop(true);
-  DataBinding.OnDataChange = [this](TField* field) { fieldChanged(field); };
+  DataBinding.SetOnDataChange([this](TField* field) { fieldChanged(field); });
   // Only pending text drops on a change: the link hears them from the first typing on.
   DataBinding.DataSource.SetHearsDataChanges(false);
 }
