@@ -48,6 +48,18 @@ std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
   return out;
 }
 
+void TDataSet::Impl::RowValuesInto(std::size_t rowIndex, std::vector<Variant>& out) const {
+  out.clear();
+  if (!dense && rows[rowIndex].cur) {
+    out = *rows[rowIndex].cur;
+    return;
+  }
+  // The row is in the store: read its cells there, into the room out had.
+  const auto base = dense ? static_cast<std::uint32_t>(rowIndex) : rows[rowIndex].base;
+  out.reserve(static_cast<std::size_t>(slots));
+  for (int i = 0; i < slots; ++i) out.push_back(store.Cell(base, i).ToVariant());
+}
+
 std::vector<Variant> TDataSet::Impl::OldValues(std::size_t rowIndex) const {
   std::vector<Variant> out;
   out.reserve(static_cast<std::size_t>(slots));
@@ -625,7 +637,7 @@ TField& TDataSet::Fields(int i) const {
 TField* TDataSet::FindField(std::string_view name) const {
   // The index may hold the fields kept for a reopen: no field while no result is bound.
   const auto bound = [this](TField* f) { return d->resultBound || f->m_index < d->persistentCount; };
-  Impl::NameHit& hit = d->nameHits[Impl::NameHitSlot(name)];
+  Impl::NameHit& hit = d->NameHitOf(name);
   if (hit.field && hit.name == name && bound(hit.field)) return hit.field;
   const auto find = [this, &bound](std::string_view n) -> TField* {
     auto it = d->byName.find(n);
@@ -932,7 +944,7 @@ void TDataSet::Edit() {
   if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
   ops.listed();
   fire(BeforeEdit, *this);
-  d->edit = d->RowValues(static_cast<std::size_t>(d->CurrentRow()));
+  d->RowValuesInto(static_cast<std::size_t>(d->CurrentRow()), d->edit);
   d->modified = false;
   ops.clearFieldFlags();
   ops.setState(TDataSetState::dsEdit);
@@ -1293,6 +1305,7 @@ void TDataSet::ClearRows() {
 TDataSource::~TDataSource() {
   for (TDataLink* l : m_links) l->m_source = nullptr;
   m_links.clear();
+  m_hearers.clear();
   ++m_linksVersion;
   SetDataSet(nullptr);
 }
@@ -1329,10 +1342,13 @@ class LinksAtStart {
 
 void TDataSource::NotifyDataChange(TField* field, bool always) {
   if (!Enabled && !always) return;
-  const LinksAtStart links(m_links);
-  const unsigned long long versao = m_linksVersion;
-  for (TDataLink* l : links)
-    if (m_linksVersion == versao || Linked(l)) l->DataChanged(field);
+  if (!m_hearers.empty()) {
+    // The links hearing when it began, mostly a few of a form's hundred.
+    const LinksAtStart links(m_hearers);
+    const unsigned long long versao = m_linksVersion;
+    for (TDataLink* l : links)
+      if ((m_linksVersion == versao || Linked(l)) && l->m_hears) l->DataChanged(field);
+  }
   if (OnDataChange) OnDataChange(*this, field);
 }
 
@@ -1381,13 +1397,31 @@ void TDataLink::SetDataSource(TDataSource* source) {
   if (m_source) {
     auto& v = m_source->m_links;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    auto& h = m_source->m_hearers;
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
     ++m_source->m_linksVersion;
   }
   m_source = source;
   if (m_source) {
     m_source->m_links.push_back(this);
+    if (m_hears) m_source->m_hearers.push_back(this);
     ++m_source->m_linksVersion;
   }
+}
+
+void TDataLink::SetHearsDataChanges(bool hears) {
+  if (m_hears == hears) return;
+  m_hears = hears;
+  if (!m_source) return;
+  auto& h = m_source->m_hearers;
+  if (!hears) {
+    h.erase(std::remove(h.begin(), h.end(), this), h.end());
+    return;
+  }
+  // In the order of the links: made again from them.
+  h.clear();
+  for (TDataLink* l : m_source->m_links)
+    if (l->m_hears) h.push_back(l);
 }
 
 TDataSet* TDataLink::DataSet() const { return m_source ? m_source->DataSet() : nullptr; }

@@ -414,10 +414,16 @@ class TDataLink {
   virtual void StateChanged() {}
   /// At the start of Post: write pending edits to the fields (throw to refuse the post).
   virtual void UpdateData() {}
+  /// Whether DataChanged is called (it is by default): a link with nothing to
+  /// do on a data change turns it off, and a data source none of whose links
+  /// hear it tells only its own OnDataChange.
+  void SetHearsDataChanges(bool hears);
+  bool HearsDataChanges() const { return m_hears; }
 
  private:
   friend class TDataSource;
   TDataSource* m_source = nullptr;
+  bool m_hears = true;
 };
 
 class TDataSource {
@@ -460,6 +466,8 @@ class TDataSource {
   std::vector<TDataLink*> m_links;
   /// Counts the changes of m_links: a notification looks a link up again only after one.
   unsigned long long m_linksVersion = 0;
+  /// The links of m_links that hear data changes, in the same order.
+  std::vector<TDataLink*> m_hearers;
 };
 
 }  // namespace platform::db

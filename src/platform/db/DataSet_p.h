@@ -57,21 +57,27 @@ struct TDataSet::Impl {
   std::vector<std::unique_ptr<TField>> fields;
   std::unordered_map<std::string, TField*, SameTextHash, SameTextEqual> byName;  ///< any letter case
   /// The fields FindField found last, by the exact text asked: screens ask for
-  /// the same few names over and over. Forgotten whenever the fields found change.
+  /// the same names over and over, a form's item record a hundred of them.
+  /// Made at the first lookup; forgotten whenever the fields found change.
   struct NameHit {
     std::string name;
     TField* field = nullptr;
   };
-  static constexpr std::size_t kNameHits = 16;
-  NameHit nameHits[kNameHits];
+  static constexpr std::size_t kNameHits = 128;
+  std::unique_ptr<NameHit[]> nameHits;
   static std::size_t NameHitSlot(std::string_view n) {
-    if (n.empty()) return 0;
-    return (n.size() * 7 + static_cast<unsigned char>(n.front()) * 3 + static_cast<unsigned char>(n.back()) +
-            static_cast<unsigned char>(n[n.size() / 2])) %
-           kNameHits;
+    const std::size_t z = n.size();
+    if (z == 0) return 0;
+    const auto c = [n](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(n[i])); };
+    return (z * 31 + c(0) * 7 + c(z - 1) * 3 + c(z / 2) + c(z / 3) * 5 + c(2 * z / 3) * 11) % kNameHits;
+  }
+  NameHit& NameHitOf(std::string_view n) {
+    if (!nameHits) nameHits = std::make_unique<NameHit[]>(kNameHits);
+    return nameHits[NameHitSlot(n)];
   }
   void ForgetNameHits() {
-    for (NameHit& h : nameHits) h.field = nullptr;
+    if (nameHits)
+      for (std::size_t i = 0; i < kNameHits; ++i) nameHits[i].field = nullptr;
   }
   int persistentCount = 0;  ///< the first persistentCount fields were defined in code
   /// The result's own fields (after the persistent ones in `fields`) are bound.
@@ -193,6 +199,8 @@ struct TDataSet::Impl {
   /// Every property of f back to a new field's (a field kept for a reopen).
   static void ResetField(TField& f);
   std::vector<Variant> RowValues(std::size_t rowIndex) const;
+  /// RowValues into out, reusing its room.
+  void RowValuesInto(std::size_t rowIndex, std::vector<Variant>& out) const;
   std::vector<Variant> OldValues(std::size_t rowIndex) const;
 };
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace platform::vcl {
 
@@ -26,7 +27,12 @@ using platform::db::TField;
 // ---- TFieldDataLink ------------------------------------------------------------
 
 void TFieldDataLink::TSourceSlot::DataChanged(TField* field) {
-  if (m_owner.OnDataChange) m_owner.OnDataChange(field);
+  if (m_owner.m_onDataChange) m_owner.m_onDataChange(field);
+}
+
+void TFieldDataLink::SetOnDataChange(std::function<void(TField* field)> onChange) {
+  m_onDataChange = std::move(onChange);
+  DataSource.SetHearsDataChanges(static_cast<bool>(m_onDataChange));
 }
 
 void TFieldDataLink::TSourceSlot::StateChanged() {
@@ -71,12 +77,15 @@ bool TFieldDataLink::Edit() {
 
 template <class Base>
 TDBPendingEdit<Base>::TDBPendingEdit(TComponent* owner) : TDataBound<Base>(owner) {
-  this->m_link.OnDataChange = [this](TField* field) { fieldChanged(field); };
+  this->m_link.SetOnDataChange([this](TField* field) { fieldChanged(field); });
+  // Only pending text drops on a change: the link hears them from the first typing on.
+  this->m_link.DataSource.SetHearsDataChanges(false);
 }
 
 template <class Base>
 void TDBPendingEdit<Base>::fieldChanged(TField* field) {
-  if (m_writing || !m_pending) return;
+  if (!m_pending) return this->m_link.DataSource.SetHearsDataChanges(false);
+  if (m_writing) return;
   if (field && field != this->m_link.Field()) return;
   m_pending = false;
   this->Modified = false;
@@ -150,6 +159,7 @@ bool TDBPendingEdit<Base>::BeginUserEdit() {
   const std::string current = f ? editTextOf(f->Text()) : std::string();
   const int ss = this->SelStart(), sl = this->SelLength();
   m_pending = true;
+  this->m_link.DataSource.SetHearsDataChanges(true);
   m_pendingRecNo = this->m_link.DataSet()->RecNo();
   this->TControl::SetText(current);
   this->SetSelStart(ss);

@@ -55,13 +55,16 @@ class TFieldDataLink {
   /// the link with the new data source and leaves the previous one.
   class TSourceSlot : public db::TDataLink {
    public:
-    explicit TSourceSlot(TFieldDataLink& owner) : m_owner(owner) {}
+    /// Hears data changes once the owner has something to do on them (SetOnDataChange).
+    explicit TSourceSlot(TFieldDataLink& owner) : m_owner(owner) { SetHearsDataChanges(false); }
     TSourceSlot& operator=(db::TDataSource* source) {
       SetDataSource(source);
       return *this;
     }
     operator db::TDataSource*() const { return db::TDataLink::DataSource(); }
     db::TDataSource* operator->() const { return db::TDataLink::DataSource(); }
+    /// A control that has nothing to drop on a data change stops hearing them.
+    using db::TDataLink::SetHearsDataChanges;
 
    protected:
     void DataChanged(db::TField* field) override;
@@ -72,13 +75,19 @@ class TFieldDataLink {
     TFieldDataLink& m_owner;
   };
 
+ private:
+  std::function<void(db::TField* field)> m_onDataChange;
+
+ public:
+
   TSourceSlot DataSource{*this};
   std::string FieldName;
   /// Hooks of the owning control. OnUpdateData runs at the start of every
   /// Post of the dataset (before the data source's OnUpdateData); throwing refuses the post.
   std::function<void()> OnUpdateData;
-  /// field is the changed field, or nullptr for a scroll, open or whole-row change.
-  std::function<void(db::TField* field)> OnDataChange;
+  /// Called with the changed field, or nullptr for a scroll, open or whole-row
+  /// change. The link hears data changes while one is set (an empty one: none).
+  void SetOnDataChange(std::function<void(db::TField* field)> onChange);
   std::function<void()> OnStateChange;
 
   db::TDataSet* DataSet() const;

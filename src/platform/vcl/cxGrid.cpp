@@ -24,11 +24,14 @@ static bool hasRow(const TDataSet& ds, int recNo) {
 
 TcxCustomEdit::TcxCustomEdit(TComponent* owner) : TWinControl(owner) {
   SetTabStop(true);
-  DataBinding.OnDataChange = [this](TField* field) { fieldChanged(field); };
+  DataBinding.SetOnDataChange([this](TField* field) { fieldChanged(field); });
+  // Only pending text drops on a change: the link hears them from the first typing on.
+  DataBinding.DataSource.SetHearsDataChanges(false);
 }
 
 void TcxCustomEdit::fieldChanged(TField* field) {
-  if (m_writing || !m_pending) return;
+  if (!m_pending) return DataBinding.DataSource.SetHearsDataChanges(false);
+  if (m_writing) return;
   if (field && field != DataBinding.Field()) return;
   m_pending = false;
 }
@@ -78,6 +81,7 @@ void TcxCustomEdit::SetText(std::string_view s) {
   }
   if (!DataBinding.Edit()) return;
   m_pending = true;
+  DataBinding.DataSource.SetHearsDataChanges(true);
   m_pendingText = std::string(s);
   m_pendingRecNo = DataBinding.DataSet()->RecNo();
   if (!DataBinding.OnUpdateData) DataBinding.OnUpdateData = [this] { UpdateRecord(); };

@@ -655,6 +655,51 @@ TEST(DataLinks, EveryLinkHearsChangesAndPostsBeforeTheEvents) {
   EXPECT_FALSE(a.Active());
 }
 
+TEST(DataLinks, ALinkThatStopsHearingDataChangesStillHearsTheRest) {
+  struct Link : TDataLink {
+    std::vector<std::string>& log;
+    std::string name;
+    Link(std::vector<std::string>& l, std::string n) : log(l), name(std::move(n)) {}
+    using TDataLink::SetHearsDataChanges;
+    void DataChanged(TField*) override { log.push_back(name + ":data"); }
+    void StateChanged() override { log.push_back(name + ":state"); }
+  };
+  std::vector<std::string> log;
+  TRxMemoryData m;
+  m.AddField("N", TFieldType::ftInteger);
+  m.Open();
+  m.AppendRecord({1});
+  TDataSource one(&m), two(&m);
+  int events = 0;
+  one.OnDataChange = [&](TDataSource&, TField*) { ++events; };
+  Link a(log, "a"), b(log, "b");
+  a.SetHearsDataChanges(false);  // before it has a source, then moved between two
+  a.SetDataSource(&two);
+  a.SetDataSource(&one);
+  b.SetDataSource(&one);
+  const auto change = [&](int n) {
+    log.clear();
+    events = 0;
+    m.Edit();
+    m.FieldByName("N").SetAsInteger(n);
+    m.Cancel();
+  };
+  change(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:state", "b:state", "b:data", "b:data", "a:state", "b:state",
+                                           "b:data"}));
+  EXPECT_EQ(events, 3) << "the source's own event with no link hearing";
+  b.SetHearsDataChanges(false);
+  change(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:state", "b:state", "a:state", "b:state"}));
+  EXPECT_EQ(events, 3);
+  a.SetDataSource(&two);  // leaves one with no link hearing, and hears again on two
+  a.SetHearsDataChanges(true);
+  b.SetHearsDataChanges(true);
+  change(4);
+  EXPECT_EQ(log, (std::vector<std::string>{"b:state", "a:state", "b:data", "a:data", "b:data", "a:data",
+                                           "b:state", "a:state", "b:data", "a:data"}));
+}
+
 TEST(MemoryData, CopiesStructureAndRowsFromAnotherDataSet) {
   TRxMemoryData src;
   src.AddField("A", TFieldType::ftInteger).DisplayLabel = "Código";
