@@ -41,10 +41,8 @@ std::vector<std::string> splitNames(std::string_view names) {
 }  // namespace
 
 std::vector<Variant> TDataSet::Impl::RowValues(std::size_t rowIndex) const {
-  if (!dense && rows[rowIndex].cur) return *rows[rowIndex].cur;
   std::vector<Variant> out;
-  out.reserve(static_cast<std::size_t>(slots));
-  for (int i = 0; i < slots; ++i) out.push_back(At(rowIndex, i).ToVariant());
+  RowValuesInto(rowIndex, out);
   return out;
 }
 

@@ -55,10 +55,12 @@ std::int64_t wholeNumber(double x) {
 
 bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
-std::string text(sqlite3_value* v) {
+std::string_view textView(sqlite3_value* v) {
   const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+  return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
+
+std::string text(sqlite3_value* v) { return std::string(textView(v)); }
 
 void resultText(sqlite3_context* ctx, std::string_view s) {
   if (s.size() > maxText(ctx)) resultError(ctx, kTooLong);
@@ -161,11 +163,7 @@ int compareValues(sqlite3_value* a, sqlite3_value* b) {
   }
   if (ta == SQLITE_TEXT && tb == SQLITE_TEXT) {
     // Two texts: compared where the engine holds them.
-    const auto view = [](sqlite3_value* v) {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
-    };
-    const int r = view(a).compare(view(b));
+    const int r = textView(a).compare(textView(b));
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
   }
   const std::string sa = valueText(a), sb = valueText(b);
@@ -218,8 +216,7 @@ void fnSubstr(sqlite3_context* c, int n, sqlite3_value** v) {
   std::string owned;
   std::string_view s;
   if (sqlite3_value_type(v[0]) == SQLITE_TEXT || sqlite3_value_type(v[0]) == SQLITE_BLOB) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
-    s = std::string_view(t ? t : "", static_cast<std::size_t>(sqlite3_value_bytes(v[0])));
+    s = textView(v[0]);
   } else {
     owned = valueText(v[0]);
     s = owned;

@@ -44,7 +44,9 @@ void registerEngineFunctions(Engine& e);
 
 Engine& engineOf(sqlite3_context* ctx);
 bool isNull(sqlite3_value* v);
-/// The value's bytes as text ("" for NULL).
+/// The value's bytes as text ("" for NULL), read where the engine holds them
+/// (the view lasts while the value is unchanged) or copied.
+std::string_view textView(sqlite3_value* v);
 std::string text(sqlite3_value* v);
 /// NULL for the empty string, as Oracle has it; ORA-01489 past maxText.
 void resultText(sqlite3_context* ctx, std::string_view s);
