@@ -270,9 +270,12 @@ TextScan scanText(std::string_view t) {
       if (!look(i + unsigned(std::countr_zero(bits)))) return r;
     i = std::max(i + 64, resume);
   }
-  for (i = std::max(i, resume); i < n; ++i) {
-    const unsigned char c = p[i];
-    if ((c >= 0x80 || c == ':' || c == '?' || c == '!') && !look(i)) return r;
+  if (i < n) {  // the last bytes, as one block padded with spaces
+    unsigned char tail[64];
+    std::memset(tail, ' ', sizeof tail);
+    std::memcpy(tail, p + i, n - i);
+    for (std::uint64_t bits = block.watched(tail); bits; bits &= bits - 1)
+      if (!look(i + unsigned(std::countr_zero(bits)))) return r;
   }
   return r;
 }
@@ -417,15 +420,17 @@ DocState::~DocState() {
   keepLarger(parsed, spare->parsed);
 }
 
-void DocState::clear() {
+void DocState::clear(bool keepTree) {
   // node objects own nothing outside the arena (CreateNode): released with it, not destroyed one by one
   objects = nullptr;
   root = nullptr;
   if (earlyUsed) std::fill(early.begin(), early.end(), EarlyEntry{nullptr, nullptr});
   earlyUsed = 0;
   arena.release();
-  nsPool.resize(1);
-  dom.reset();
+  // the URIs stay interned for the next load (the same few, document after
+  // document); only node objects pointed at them
+  if (nsPool.size() > kKeptUris) nsPool.resize(1);
+  if (!keepTree) dom.reset();
 }
 
 void DocState::detachAll() {
@@ -541,8 +546,10 @@ static XMLLoadResult parseUtf8(DocState& d, const char* encoding, const TextScan
 
   std::size_t i = 0;
   while (i < body.size() && isSpace(body[i])) ++i;
-  if (i < body.size() && body[i] != '<')
+  if (i < body.size() && body[i] != '<') {
+    d.dom.reset();
     return faultAt(XMLLoadStatus::Malformed, body, i, "Invalid at the top level of the document");
+  }
 
   d.parsed.assign(body);  // reuses the buffer of the previous load
   pugi::xml_parse_result pr =
@@ -588,7 +595,7 @@ XMLLoadResult TXMLDocument::TryLoadFromXML(std::string_view text) {
     d->original.clear();
     return faultAt(XMLLoadStatus::InvalidEncoding, text, bad, "Invalid UTF-8 byte in the document text");
   }
-  d->clear();
+  d->clear(true);  // parseUtf8 drops the tree, in the load itself
   d->original.assign(text);  // reuses the buffer of the previous load
   return parseUtf8(*d, "UTF-8", &scan);
 }

@@ -233,8 +233,9 @@ class TXMLNode {
   /// that way, or a new one.
   TXMLNode* earlyObject(pugi::xml_node_struct* c, const std::string* ns, const char* name);
   /// The attached object made early for child element c, or nullptr: a
-  /// short chain is walked, a long one was indexed in the document's table.
-  TXMLNode* earlyAt(pugi::xml_node_struct* c) const;
+  /// short chain is walked, a long one is looked up in the document's table
+  /// (indexed there on its first search).
+  TXMLNode* earlyAt(pugi::xml_node_struct* c);
   static constexpr unsigned kEarlyChain = 8;
   /// A new object of class cls for child element c, which has none yet.
   TXMLNode* newEarlyObject(pugi::xml_node_struct* c, const std::string* ns, const NodeClass& cls);
@@ -266,11 +267,12 @@ class TXMLNode {
   TXMLNode* m_early = nullptr;      ///< children made before the child list was built
   TXMLNode* m_nextEarly = nullptr;  ///< next on the parent's m_early chain
   unsigned m_shape = 0;  ///< bumped when children change outside the child list
-  unsigned m_earlyCount = 0;  ///< objects on m_early; past kEarlyChain they are in the document's table too
+  unsigned m_earlyCount = 0;  ///< objects on m_early; past kEarlyChain earlyAt indexes them in the document's table
   pugi::xml_node_struct* m_cursor = nullptr;  ///< child element found last without the list
   std::uint64_t m_seen[2] = {0, 0};  ///< name bits of the child nodes up to m_cursor
   unsigned char m_lookups = 0;       ///< lookups made without the list, counted up to a few
   bool m_firstOfName = false;        ///< made by a named lookup: the first child of its name
+  bool m_earlyIndexed = false;       ///< m_early is in the document's table (see earlyAt)
   const char* m_name = nullptr;  ///< element name as pugixml holds it
   unsigned m_prefixLen = 0;
   int m_indexHint = 0;
@@ -384,8 +386,13 @@ class TXMLNodeCollection : public TXMLNode {
   bool m_prefixedItem;         ///< the item name carries a prefix
 };
 
+/// Throws EIntfCastError.
+[[noreturn]] void ThrowIntfCast();
 /// Fails with EIntfCastError unless node is of class cls.
-TXMLNode* RequireClass(TXMLNode* node, const NodeClass& cls);
+inline TXMLNode* RequireClass(TXMLNode* node, const NodeClass& cls) {
+  if (!node || &node->Class() != &cls) ThrowIntfCast();
+  return node;
+}
 /// The node as binding class T, or EIntfCastError.
 template <class T>
 T* Supports(TXMLNode* node) {

@@ -90,8 +90,10 @@ struct DocState {
 
   DocState();
   ~DocState();
-  /// Drops every node object (their arena) and the tree.
-  void clear();
+  /// Drops every node object (their arena) and, unless keepTree (a load
+  /// about to replace it), the tree.
+  void clear(bool keepTree = false);
+  static constexpr std::size_t kKeptUris = 16;
   /// Detaches every node object built so far (rebinding).
   void detachAll();
   /// Detaches obj and every object built below it.

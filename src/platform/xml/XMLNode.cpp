@@ -127,10 +127,7 @@ void* AllocateNode(const NodeInit& init, std::size_t size, std::size_t align) {
   return init.doc->arena.take(size, align);
 }
 
-TXMLNode* RequireClass(TXMLNode* node, const NodeClass& cls) {
-  if (!node || &node->Class() != &cls) throw EIntfCastError();
-  return node;
-}
+void ThrowIntfCast() { throw EIntfCastError(); }
 
 // ---------------------------------------------------------------- TXMLNode
 
@@ -329,8 +326,15 @@ const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name)
   return m_ns->empty() || sameUri(ns, m_ns) ? ns : nullptr;
 }
 
-TXMLNode* TXMLNode::earlyAt(pugi::xml_node_struct* c) const {
-  if (m_earlyCount > kEarlyChain) return m_doc->earlyObjectAt(c);
+TXMLNode* TXMLNode::earlyAt(pugi::xml_node_struct* c) {
+  if (m_earlyCount > kEarlyChain) {
+    if (!m_earlyIndexed) {  // the chain grew long: index it once, and from now on each new one
+      for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
+        if (e->m_dom) m_doc->addEarlyObject(e->m_dom, e);
+      m_earlyIndexed = true;
+    }
+    return m_doc->earlyObjectAt(c);
+  }
   for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
     if (e->m_dom == c) return e;
   return nullptr;
@@ -346,12 +350,8 @@ TXMLNode* TXMLNode::newEarlyObject(pugi::xml_node_struct* c, const std::string* 
   TXMLNode* obj = m_doc->make(cls, wrap(c), this, ns, nullptr, wrap(c).name());
   obj->m_nextEarly = m_early;
   m_early = obj;
-  if (++m_earlyCount == kEarlyChain + 1) {  // the chain grew long: index it, and from now on each new one
-    for (TXMLNode* e = m_early; e; e = e->m_nextEarly)
-      if (e->m_dom) m_doc->addEarlyObject(e->m_dom, e);
-  } else if (m_earlyCount > kEarlyChain) {
-    m_doc->addEarlyObject(c, obj);
-  }
+  ++m_earlyCount;
+  if (m_earlyIndexed) m_doc->addEarlyObject(c, obj);  // a long chain is indexed when first searched
   return obj;
 }
 
@@ -429,6 +429,10 @@ TXMLNode* TXMLNode::earlyChild(const char* name) {
       searched = true;
       c = raw(found);
       ns = m_ns;
+    } else if ((ns = earlyNs(raw(found), name))) {  // attributes, none of them moving it to another namespace
+      ++m_lookups;
+      searched = true;
+      c = raw(found);
     }
   }
   if (!searched) c = earlyFind(name, &ns);
@@ -452,6 +456,7 @@ void TXMLNode::dropEarly() {
   }
   m_early = nullptr;
   m_earlyCount = 0;
+  m_earlyIndexed = false;
   ++m_shape;
 }
 
@@ -557,8 +562,20 @@ const NodeClass* TXMLNode::classForChild(const char* qname, const std::string* c
     if (r.ns) return sameUri(m_doc->intern(r.ns), childNs);
     return m_ns->empty() || sameUri(m_ns, childNs);
   };
-  for (std::size_t i = 0; i < m_class->registrationCount; ++i)
-    if (matches(m_class->registrations[i])) return m_class->registrations[i].cls;
+  const ChildRegistration* regs = m_class->registrations;
+  const std::size_t count = m_class->registrationCount;
+  if (plain) {
+    // the accessors pass the very literal their class registers, and equal
+    // names of one class share their literal: the first entry holding it is
+    // the first of its name
+    for (std::size_t i = 0; i < count; ++i)
+      if (regs[i].name == qname) {
+        if (matches(regs[i])) return regs[i].cls;
+        break;
+      }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (matches(regs[i])) return regs[i].cls;
   if (m_extraRegs)
     for (const ChildRegistration& r : *m_extraRegs)
       if (matches(r)) return r.cls;
@@ -626,6 +643,7 @@ void TXMLNodeList::build() {
   }
   m_owner->m_early = nullptr;
   m_owner->m_earlyCount = 0;
+  m_owner->m_earlyIndexed = false;
   assert(adopted == 0 && "an early child is missing from its parent's children");
   (void)adopted;
 }
