@@ -194,17 +194,23 @@ std::size_t skipQuietPlain(const unsigned char* p, std::size_t i, std::size_t n)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) std::size_t skipQuietAvx2(const unsigned char* p, std::size_t i, std::size_t n) {
+/// The 64 bytes at p, their watched bytes (or any byte >= 0x80) set in the sign bits.
+__attribute__((target("avx2"))) inline __m256i watchedSignsAvx2(const unsigned char* p) {
   const __m256i colon = _mm256_set1_epi8(':'), question = _mm256_set1_epi8('?'), bang = _mm256_set1_epi8('!');
-  for (; i + 64 <= n; i += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-    const __m256i sa = _mm256_or_si256(_mm256_cmpeq_epi8(a, colon),
-                                       _mm256_or_si256(_mm256_cmpeq_epi8(a, question), _mm256_cmpeq_epi8(a, bang)));
-    const __m256i sb = _mm256_or_si256(_mm256_cmpeq_epi8(b, colon),
-                                       _mm256_or_si256(_mm256_cmpeq_epi8(b, question), _mm256_cmpeq_epi8(b, bang)));
-    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(sa, sb)))) return i;
-  }
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i sa = _mm256_or_si256(_mm256_cmpeq_epi8(a, colon),
+                                     _mm256_or_si256(_mm256_cmpeq_epi8(a, question), _mm256_cmpeq_epi8(a, bang)));
+  const __m256i sb = _mm256_or_si256(_mm256_cmpeq_epi8(b, colon),
+                                     _mm256_or_si256(_mm256_cmpeq_epi8(b, question), _mm256_cmpeq_epi8(b, bang)));
+  return _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(sa, sb));
+}
+
+__attribute__((target("avx2"))) std::size_t skipQuietAvx2(const unsigned char* p, std::size_t i, std::size_t n) {
+  for (; i + 128 <= n; i += 128)  // two blocks a step; the one holding a watched byte is found below
+    if (_mm256_movemask_epi8(_mm256_or_si256(watchedSignsAvx2(p + i), watchedSignsAvx2(p + i + 64)))) break;
+  for (; i + 64 <= n; i += 64)
+    if (_mm256_movemask_epi8(watchedSignsAvx2(p + i))) return i;
   return i;
 }
 #endif
@@ -477,16 +483,6 @@ const std::string* DocState::childNs(const TXMLNode* parent, pugi::xml_node chil
       std::memcmp(childName, parent->m_name, prefixLen) == 0)
     return parent->m_ns;
   return resolve(child, std::string_view(childName, prefixLen));
-}
-
-TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* parent, const std::string* ns,
-                         TXMLNode* host, const char* name) {
-  NodeInit init{this, std::bit_cast<pugi::xml_node_struct*>(node), parent, ns, &cls, host, name};
-  TXMLNode* obj = cls.create(init);
-  obj->m_nextObject = objects;
-  objects = obj;
-  obj->AfterConstruction();
-  return obj;
 }
 
 static std::size_t earlyHash(const pugi::xml_node_struct* dom, std::size_t mask) {

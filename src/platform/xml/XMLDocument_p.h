@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <memory_resource>
@@ -113,6 +114,17 @@ struct DocState {
   TXMLNode* earlyObjectAt(pugi::xml_node_struct* dom) const;
   void addEarlyObject(pugi::xml_node_struct* dom, TXMLNode* obj);
 };
+
+// inline: the node units make an object for nearly every element a reader touches
+inline TXMLNode* DocState::make(const NodeClass& cls, pugi::xml_node node, TXMLNode* parent, const std::string* ns,
+                                TXMLNode* host, const char* name) {
+  NodeInit init{this, std::bit_cast<pugi::xml_node_struct*>(node), parent, ns, &cls, host, name};
+  TXMLNode* obj = cls.create(init);
+  obj->m_nextObject = objects;
+  objects = obj;
+  obj->AfterConstruction();
+  return obj;
+}
 
 std::string_view prefixOf(std::string_view qname);
 /// Qualified name equals name, or the part after the prefix does.

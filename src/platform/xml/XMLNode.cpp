@@ -374,6 +374,14 @@ bool sameName(const char* a, const char* b) {  // element names are short: no li
 }
 /// Lookups of an element made by pugixml's search before the cursor takes over.
 constexpr unsigned kCursorAfter = 4;
+/// leafText where the document holds only elements and text, its common case inline.
+inline std::string plainLeaf(pugi::xml_node c) {
+  const pugi::xml_node first = c.first_child();
+  if (!raw(first)) return std::string();
+  const char* value = first.value();  // an element child has none, a text child always has one
+  if (*value && !raw(first.next_sibling())) return std::string(value);
+  return leafText(c);
+}
 }  // namespace
 
 pugi::xml_node_struct* TXMLNode::earlyFind(const char* name, const std::string** ns) {
@@ -388,15 +396,19 @@ pugi::xml_node_struct* TXMLNode::earlyFind(const char* name, const std::string**
   if (m_lookups < kCursorAfter) {
     ++m_lookups;
   } else if (const unsigned bit = nameBit(name); !seenBit(m_seen, bit)) {
-    pugi::xml_node c = m_cursor ? wrap(m_cursor).next_sibling(name) : owner.child(name);
+    // most often the node right after the cursor is the one: no search, nothing passed over
+    pugi::xml_node c = m_cursor ? wrap(m_cursor).next_sibling() : pugi::xml_node();
+    const bool adjacent = raw(c) && sameName(c.name(), name);
+    if (!adjacent) c = m_cursor ? wrap(m_cursor).next_sibling(name) : owner.child(name);
     if (!raw(c)) return nullptr;
     if (plain || c.type() == pugi::node_element) {
       const std::string* found =
           std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? earlyNs(raw(c), name) : m_ns;
       if (found) {
-        for (pugi::xml_node k = m_cursor ? wrap(m_cursor).next_sibling() : owner.first_child(); raw(k) != raw(c);
-             k = k.next_sibling())
-          setBit(m_seen, nameBit(k.name()));  // the nodes passed over
+        if (!adjacent)
+          for (pugi::xml_node k = m_cursor ? wrap(m_cursor).next_sibling() : owner.first_child(); raw(k) != raw(c);
+               k = k.next_sibling())
+            setBit(m_seen, nameBit(k.name()));  // the nodes passed over
         setBit(m_seen, bit);
         m_cursor = raw(c);
         *ns = found;
@@ -497,15 +509,12 @@ std::string TXMLNode::ChildText(const char* name) {
     }
     if (!std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute())) {
       ++m_lookups;
-      const pugi::xml_node first = c.first_child();
-      if (!raw(first)) return std::string();
-      const char* value = first.value();
-      if (*value && !raw(first.next_sibling())) return std::string(value);
-      return leafText(c);
+      return plainLeaf(c);
     }
   }
   const std::string* ns = nullptr;
-  if (pugi::xml_node_struct* c = earlyFind(name, &ns)) return leafText(wrap(c), m_doc->elementsAndTextOnly);
+  if (pugi::xml_node_struct* c = earlyFind(name, &ns))
+    return m_doc->elementsAndTextOnly ? plainLeaf(wrap(c)) : leafText(wrap(c));
   return absentLeaf(name);
 }
 
