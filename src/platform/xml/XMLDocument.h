@@ -242,6 +242,8 @@ class TXMLNode {
   /// Namespace of an unprefixed child element c, or nullptr when it is not
   /// in this element's namespace (any namespace when this one has none).
   const std::string* earlyNs(pugi::xml_node_struct* c, const char* name);
+  /// The same for a child c that has attributes.
+  const std::string* attributedNs(pugi::xml_node_struct* c, const char* name);
   /// The first child element named name in this element's namespace, found
   /// without the child list; nullptr when there is none. *ns receives its
   /// namespace.

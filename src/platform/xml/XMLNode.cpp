@@ -322,6 +322,10 @@ TXMLNode* TXMLNode::Child(const char* name) {
 const std::string* TXMLNode::earlyNs(pugi::xml_node_struct* c, const char* name) {
   // without attributes an unprefixed child shares this element's namespace
   if (!std::bit_cast<pugi::xml_attribute_struct*>(wrap(c).first_attribute())) return m_ns;
+  return attributedNs(c, name);
+}
+
+const std::string* TXMLNode::attributedNs(pugi::xml_node_struct* c, const char* name) {
   const std::string* ns = m_doc->childNs(this, wrap(c), name, 0);
   return m_ns->empty() || sameUri(ns, m_ns) ? ns : nullptr;
 }
@@ -403,7 +407,7 @@ pugi::xml_node_struct* TXMLNode::earlyFind(const char* name, const std::string**
     if (!raw(c)) return nullptr;
     if (plain || c.type() == pugi::node_element) {
       const std::string* found =
-          std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? earlyNs(raw(c), name) : m_ns;
+          std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? attributedNs(raw(c), name) : m_ns;
       if (found) {
         if (!adjacent)
           for (pugi::xml_node k = m_cursor ? wrap(m_cursor).next_sibling() : owner.first_child(); raw(k) != raw(c);
@@ -422,7 +426,7 @@ pugi::xml_node_struct* TXMLNode::earlyFind(const char* name, const std::string**
       *ns = m_ns;  // without attributes an unprefixed child shares this element's namespace
       return raw(c);
     }
-    if ((*ns = earlyNs(raw(c), name))) return raw(c);
+    if ((*ns = attributedNs(raw(c), name))) return raw(c);
   }
   return nullptr;
 }
@@ -441,7 +445,7 @@ TXMLNode* TXMLNode::earlyChild(const char* name) {
       searched = true;
       c = raw(found);
       ns = m_ns;
-    } else if ((ns = earlyNs(raw(found), name))) {  // attributes, none of them moving it to another namespace
+    } else if ((ns = attributedNs(raw(found), name))) {  // attributes, none of them moving it to another namespace
       ++m_lookups;
       searched = true;
       c = raw(found);
@@ -796,8 +800,8 @@ TXMLNodeCollection::TXMLNodeCollection(const NodeInit& init)
 void TXMLNodeCollection::pushItem(TXMLNode* item) {
   if (m_count == m_capacity) {
     const int capacity = m_capacity ? m_capacity * 2 : 8;
-    auto* grown = static_cast<TXMLNode**>(m_doc->arena.allocate(sizeof(TXMLNode*) * std::size_t(capacity),
-                                                                alignof(TXMLNode*)));
+    auto* grown = static_cast<TXMLNode**>(m_doc->arena.take(sizeof(TXMLNode*) * std::size_t(capacity),
+                                                            alignof(TXMLNode*)));
     if (m_count) std::memcpy(grown, m_items, sizeof(TXMLNode*) * std::size_t(m_count));
     m_items = grown;  // the old block stays in the arena until the document reloads
     m_capacity = capacity;
@@ -820,7 +824,8 @@ void TXMLNodeCollection::sync() {
     const bool plain = host->m_doc->elementsAndTextOnly;
     for (pugi::xml_node c = owner.child(item); raw(c); c = c.next_sibling(item)) {
       if (!plain && c.type() != pugi::node_element) continue;  // a processing instruction of that name
-      const std::string* ns = host->earlyNs(raw(c), item);
+      const std::string* ns =
+          std::bit_cast<pugi::xml_attribute_struct*>(c.first_attribute()) ? host->attributedNs(raw(c), item) : host->m_ns;
       if (!ns) continue;
       TXMLNode* obj = madeBefore ? host->earlyAt(raw(c)) : nullptr;
       if (!obj) {
