@@ -19,7 +19,6 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 namespace print_layouts {
@@ -205,10 +204,8 @@ std::string Alinhado(std::string_view formato, double v, int largura) {
   // a number's plain ASCII padded in front; any other text as AlinhaDireita aligns it
   if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }))
     return core::AlinhaDireita(t, largura);
-  if (int(t.size()) >= largura) return t;
-  std::string r(std::size_t(largura), ' ');
-  std::memcpy(r.data() + (std::size_t(largura) - t.size()), t.data(), t.size());
-  return r;
+  if (int(t.size()) < largura) t.insert(0, std::size_t(largura) - t.size(), ' ');
+  return t;
 }
 std::string Quantidade(double v) { return platform::FormatFloat("00#.###", v); }
 std::string Aliquota(double v) { return platform::FormatFloat("#0.0", v); }
@@ -243,6 +240,13 @@ std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
     j += c.tamanho;
   }
   return r;
+}
+
+std::string_view TrechoLido(std::string_view texto, std::size_t de, std::size_t n, std::string& rascunho) {
+  if (de < 1) de = 1;
+  if (core::SomenteAscii(texto)) return de - 1 < texto.size() ? texto.substr(de - 1, n) : std::string_view();
+  rascunho = Trecho(texto, de, n);
+  return rascunho;
 }
 
 std::string MascaraDocumento(std::string_view d) {
