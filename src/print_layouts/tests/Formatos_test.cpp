@@ -54,6 +54,22 @@ TEST(Formatos, Tabela) {
   }
 }
 
+// The piece read in place gives Trecho's text, the scratch holding the text itself too.
+TEST(Formatos, TrechoLidoComoTrecho) {
+  const struct {
+    const char* texto;
+    std::size_t de, n;
+  } casos[] = {{"PARAFUSO", 3, 4},   {"AÇÃO DE AÇO", 2, 6}, {"MÁQUINA", 5, 40},      {"JOS\xC9 \xE9", 2, 5},
+               {"JOS\xC9 SÃO", 6, 3}, {"SÃO", 4, 2},        {"PARAFUSO", 0, 3},      {"", 1, 3}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    std::string rascunho = "resto";
+    EXPECT_EQ(TrechoLido(c.texto, c.de, c.n, rascunho), Trecho(c.texto, c.de, c.n));
+    rascunho = c.texto;
+    EXPECT_EQ(std::string(TrechoLido(rascunho, c.de, c.n, rascunho)), Trecho(c.texto, c.de, c.n));
+  }
+}
+
 TEST(Formatos, Instrucoes) {
   EXPECT_EQ(SqlMarcacao("PRG#7921"),
             "BEGIN\n UPDATE /*PRG#7921*/ TALVO_MAT.NOTA_ENTRADA \n    SET USO_INTERNO = 'I' \n"
