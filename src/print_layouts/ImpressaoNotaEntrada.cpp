@@ -19,6 +19,10 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace print_layouts {
@@ -200,6 +204,16 @@ void MarcaImpressa(double sequencial, std::string_view tag, std::optional<double
 std::string Dinheiro(double v) { return platform::FormatFloat("###,###,##0.00", v); }
 std::string DinheiroR10(double v) { return core::AlinhaDireita(Dinheiro(v), 10); }
 std::string Alinhado(std::string_view formato, double v, int largura) {
+  // a mask of '#' alone on a whole number (a code): its digits, as FormatFloat gives them
+  if (!formato.empty() && formato.find_first_not_of('#') == std::string_view::npos && v >= 1 && v < 1e15 &&
+      v == std::floor(v)) {
+    char d[16];
+    const auto fim = std::to_chars(d, d + sizeof d, static_cast<std::int64_t>(v)).ptr;
+    const std::size_t n = std::size_t(fim - d);
+    std::string r(std::max(n, std::size_t(std::max(largura, 0))), ' ');
+    std::memcpy(r.data() + (r.size() - n), d, n);
+    return r;
+  }
   std::string t = platform::FormatFloat(formato, v);
   // a number's plain ASCII padded in front; any other text as AlinhaDireita aligns it
   if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }))

@@ -2,6 +2,8 @@
 // statements, against texts written out by hand.
 #include "print_layouts/ImpressaoNotaEntrada.h"
 
+#include "platform/SysUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,6 +53,23 @@ TEST(Formatos, Tabela) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(c.obtido(), c.esperado);
+  }
+}
+
+// Alinhado as FormatFloat padded in front: a mask of '#' alone on a whole number is read in digits.
+TEST(Formatos, AlinhadoComoFormatFloat) {
+  const struct {
+    const char* mascara;
+    double valor;
+    int largura;
+  } casos[] = {{"######", 7101, 7},        {"######", 0, 7},         {"######", -42, 7},
+               {"######", 12.5, 7},        {"######", 123456789, 7}, {"#", 1e15, 3},
+               {"######", 999999999999999, 0}, {"###,##0.00", 1234.5, 12}, {"0%", 12, 5}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.mascara) + " " + std::to_string(c.valor));
+    std::string esperado = platform::FormatFloat(c.mascara, c.valor);
+    if (int(esperado.size()) < c.largura) esperado.insert(0, std::size_t(c.largura) - esperado.size(), ' ');
+    EXPECT_EQ(Alinhado(c.mascara, c.valor, c.largura), esperado);
   }
 }
 
