@@ -19,6 +19,9 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -201,40 +204,58 @@ void MarcaImpressa(double sequencial, std::string_view tag, std::optional<double
 std::string Dinheiro(double v) { return platform::FormatFloat("###,###,##0.00", v); }
 std::string DinheiroR10(double v) { return core::AlinhaDireita(Dinheiro(v), 10); }
 std::string Alinhado(std::string_view formato, double v, int largura) {
+  // a mask of '#' alone on a whole number (a code): its digits, as FormatFloat gives them
+  if (!formato.empty() && formato.find_first_not_of('#') == std::string_view::npos && v >= 1 && v < 1e15 &&
+      v == std::floor(v)) {
+    char d[16];
+    const auto fim = std::to_chars(d, d + sizeof d, static_cast<std::int64_t>(v)).ptr;
+    const std::size_t n = std::size_t(fim - d);
+    std::string r(std::max(n, std::size_t(std::max(largura, 0))), ' ');
+    std::memcpy(r.data() + (r.size() - n), d, n);
+    return r;
+  }
   std::string t = platform::FormatFloat(formato, v);
   // a number's plain ASCII padded in front; any other text as AlinhaDireita aligns it
   if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || static_cast<unsigned char>(c) >= 0x80; }))
     return core::AlinhaDireita(t, largura);
-  if (int(t.size()) >= largura) return t;
-  std::string r(std::size_t(largura), ' ');
-  std::memcpy(r.data() + (std::size_t(largura) - t.size()), t.data(), t.size());
-  return r;
+  if (int(t.size()) < largura) t.insert(0, std::size_t(largura) - t.size(), ' ');
+  return t;
 }
 std::string Quantidade(double v) { return platform::FormatFloat("00#.###", v); }
 std::string Aliquota(double v) { return platform::FormatFloat("#0.0", v); }
 std::string NumeroFormulario(double v) { return platform::FormatFloat("000000", v); }
 
-std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
-  if (de < 1) de = 1;
-  // ASCII: a character a byte
-  if (core::SomenteAscii(texto)) return de - 1 < texto.size() ? std::string(texto.substr(de - 1, n)) : std::string();
+namespace {
+
+/// The bytes of characters de .. de + n - 1 of a text not all ASCII; `quebrado`: a byte of no
+/// character among them.
+struct Limites {
+  std::size_t inicio = 0, fim = 0;
+  bool quebrado = false;
+};
+
+Limites limites(std::string_view texto, std::size_t de, std::size_t n) {
+  Limites l;
   // the length of the character at i: an ASCII byte read here, any other by LeCaractere
-  bool quebrado = false;  // a byte of no character met
   auto passo = [&](std::size_t i) -> std::size_t {
     if (static_cast<unsigned char>(texto[i]) < 0x80) return 1;
     const core::Caractere c = core::LeCaractere(texto, i);
-    quebrado = quebrado || (c.tamanho == 1 && c.codigo >= 0x80);
+    l.quebrado = l.quebrado || (c.tamanho == 1 && c.codigo >= 0x80);
     return c.tamanho;
   };
   std::size_t i = 0;
   for (std::size_t k = 1; k < de && i < texto.size(); ++k) i += passo(i);
-  quebrado = false;
-  const std::size_t inicio = i;
+  l.quebrado = false;
+  l.inicio = i;
   for (std::size_t k = 0; k < n && i < texto.size(); ++k) i += passo(i);
-  if (!quebrado) return std::string(texto.substr(inicio, i - inicio));
-  // a character's own bytes; a byte of no character as the character of its value
+  l.fim = i;
+  return l;
+}
+
+/// The characters' own bytes; a byte of no character as the character of its value.
+std::string refeito(std::string_view texto, const Limites& l) {
   std::string r;
-  for (std::size_t j = inicio; j < i;) {
+  for (std::size_t j = l.inicio; j < l.fim;) {
     const core::Caractere c = core::LeCaractere(texto, j);
     if (c.tamanho == 1 && c.codigo >= 0x80)
       core::AcrescentaCaractere(r, c.codigo);
@@ -243,6 +264,25 @@ std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
     j += c.tamanho;
   }
   return r;
+}
+
+}  // namespace
+
+std::string Trecho(std::string_view texto, std::size_t de, std::size_t n) {
+  if (de < 1) de = 1;
+  // ASCII: a character a byte
+  if (core::SomenteAscii(texto)) return de - 1 < texto.size() ? std::string(texto.substr(de - 1, n)) : std::string();
+  const Limites l = limites(texto, de, n);
+  return l.quebrado ? refeito(texto, l) : std::string(texto.substr(l.inicio, l.fim - l.inicio));
+}
+
+std::string_view TrechoLido(std::string_view texto, std::size_t de, std::size_t n, std::string& rascunho) {
+  if (de < 1) de = 1;
+  if (core::SomenteAscii(texto)) return de - 1 < texto.size() ? texto.substr(de - 1, n) : std::string_view();
+  const Limites l = limites(texto, de, n);
+  if (!l.quebrado) return texto.substr(l.inicio, l.fim - l.inicio);
+  rascunho = refeito(texto, l);
+  return rascunho;
 }
 
 std::string MascaraDocumento(std::string_view d) {

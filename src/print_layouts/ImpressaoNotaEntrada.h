@@ -95,6 +95,8 @@ std::string NumeroFormulario(double v);
 std::string MascaraDocumento(std::string_view digitos);
 /// `n` characters of the text from the 1-based character `de` ("" past the end).
 std::string Trecho(std::string_view texto, std::size_t de, std::size_t n);
+/// Trecho read in place for ASCII text; any other made in `rascunho` (which `texto` may be in).
+std::string_view TrechoLido(std::string_view texto, std::size_t de, std::size_t n, std::string& rascunho);
 /// The text cut into `maximo` pieces of `tamanho` characters, from 1, tamanho + 1, ...;
 /// empty pieces included, the rest dropped.
 std::vector<std::string> Pedacos(std::string_view texto, std::size_t tamanho, int maximo = 3);

@@ -192,20 +192,36 @@ struct Impressao {
   /// Scratch of the item texts read without a copy.
   std::string rascunho;
 
+  /// A rate column's last text: most items of an invoice share their rates.
+  struct Taxa {
+    bool lida = false, nula = false;
+    double valor = 0;
+    std::string texto;
+
+    std::string_view de(const platform::db::TField& campo, int largura) {
+      const bool n = campo.IsNull();
+      const double v = campo.AsFloat();
+      if (!lida || n != nula || v != valor) {
+        texto = Alinhado(n ? "###%" : "0%", v, largura);
+        lida = true;
+        nula = n;
+        valor = v;
+      }
+      return texto;
+    }
+  } icms, ipi;
+
   void item(const CamposItem& i, int l) {
     rd.Imp(l, 24, Alinhado("######", i.codigo.AsFloat(), 7));
-    rd.Imp(l, 33, Trecho(i.nome.AsStringView(rascunho), 1, 34));
+    rd.Imp(l, 33, TrechoLido(i.nome.AsStringView(rascunho), 1, 34, rascunho));
     rd.Imp(l, novo ? 80 : 89, i.situacao.AsStringView(rascunho));
     rd.Imp(l, novo ? 88 : 93, i.unidade.AsStringView(rascunho));
     rd.Imp(l, novo ? 89 : 95, Alinhado("##0.000#", i.quantidade.AsFloat(), 10));
     rd.Imp(l, novo ? 96 : 107, Alinhado("###,###,##0.00", i.unitario.AsFloat(), 10));
     rd.Imp(l, novo ? 111 : 122, Alinhado("###,###,##0.00", i.total.AsFloat(), 11));
-    auto taxa = [&](const platform::db::TField& campo, int largura) {
-      return Alinhado(campo.IsNull() ? "###%" : "0%", campo.AsFloat(), largura);
-    };
-    rd.Imp(l, novo ? 123 : 133, taxa(i.icms, novo ? 3 : 5));
+    rd.Imp(l, novo ? 123 : 133, icms.de(i.icms, novo ? 3 : 5));
     if (novo) {
-      rd.Imp(l, 127, taxa(*i.ipi, 3));
+      rd.Imp(l, 127, ipi.de(*i.ipi, 3));
       rd.Imp(l, 129, Alinhado("###,##0.00", i.valorIpi->AsFloat(), 9));
     }
   }
@@ -297,7 +313,7 @@ void imprimeFelisca(platform::vcl::TComponent* Owner, TRDprint* RDprint, double 
   const double nota = NumeraNotaEntrada(lista, cab, achou ? std::optional<double>(numero(prop, "id_propriedade_rural"))
                                                           : std::nullopt,
                                         kMarca);
-  Impressao p{rd, cab, achou, novo, numeroImpresso(nota), std::nullopt, {}};
+  Impressao p{rd, cab, achou, novo, numeroImpresso(nota), std::nullopt, {}, {}, {}};
 
   TQuery itens;
   itens.DatabaseName = "Data_Base";

@@ -2,6 +2,8 @@
 // statements, against texts written out by hand.
 #include "print_layouts/ImpressaoNotaEntrada.h"
 
+#include "platform/SysUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,6 +53,39 @@ TEST(Formatos, Tabela) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(c.obtido(), c.esperado);
+  }
+}
+
+// Alinhado as FormatFloat padded in front: a mask of '#' alone on a whole number is read in digits.
+TEST(Formatos, AlinhadoComoFormatFloat) {
+  const struct {
+    const char* mascara;
+    double valor;
+    int largura;
+  } casos[] = {{"######", 7101, 7},        {"######", 0, 7},         {"######", -42, 7},
+               {"######", 12.5, 7},        {"######", 123456789, 7}, {"#", 1e15, 3},
+               {"######", 999999999999999, 0}, {"###,##0.00", 1234.5, 12}, {"0%", 12, 5}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.mascara) + " " + std::to_string(c.valor));
+    std::string esperado = platform::FormatFloat(c.mascara, c.valor);
+    if (int(esperado.size()) < c.largura) esperado.insert(0, std::size_t(c.largura) - esperado.size(), ' ');
+    EXPECT_EQ(Alinhado(c.mascara, c.valor, c.largura), esperado);
+  }
+}
+
+// The piece read in place gives Trecho's text, the scratch holding the text itself too.
+TEST(Formatos, TrechoLidoComoTrecho) {
+  const struct {
+    const char* texto;
+    std::size_t de, n;
+  } casos[] = {{"PARAFUSO", 3, 4},   {"AÇÃO DE AÇO", 2, 6}, {"MÁQUINA", 5, 40},      {"JOS\xC9 \xE9", 2, 5},
+               {"JOS\xC9 SÃO", 6, 3}, {"SÃO", 4, 2},        {"PARAFUSO", 0, 3},      {"", 1, 3}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    std::string rascunho = "resto";
+    EXPECT_EQ(TrechoLido(c.texto, c.de, c.n, rascunho), Trecho(c.texto, c.de, c.n));
+    rascunho = c.texto;
+    EXPECT_EQ(std::string(TrechoLido(rascunho, c.de, c.n, rascunho)), Trecho(c.texto, c.de, c.n));
   }
 }
 
