@@ -26,6 +26,7 @@
 #include "xml_import/generation3/LeituraDocumento.h"
 
 #include "EscritaXml.h"
+#include "LeituraXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,15 +189,9 @@ void Nfe500_Bindings(benchmark::State& state) {
         auto* g = icms->Get_ICMSSN500();
         p += g->Get_CSOSN() + g->Get_vBCSTRet() + g->Get_vICMSSTRet();
       } else {
-        auto* g = icms->Get_ICMS00();
-        p += g->Get_orig() + g->Get_CST() + g->Get_vBC() + g->Get_pICMS() + g->Get_vICMS();
+        p += bench::LeavesIcms00(icms->Get_ICMS00());
       }
-      auto* ipi = imp->Get_IPI()->Get_IPITrib();
-      p += ipi->Get_CST() + ipi->Get_pIPI() + ipi->Get_vBC() + ipi->Get_vIPI();
-      auto* pis = imp->Get_PIS()->Get_PISAliq();
-      p += pis->Get_CST() + pis->Get_pPIS() + pis->Get_vBC() + pis->Get_vPIS();
-      auto* cof = imp->Get_COFINS()->Get_COFINSAliq();
-      p += cof->Get_CST() + cof->Get_pCOFINS() + cof->Get_vBC() + cof->Get_vCOFINS();
+      p += bench::LeavesTributos(imp);
       soma += p.size();
     }
   }
@@ -325,15 +320,9 @@ std::size_t leItens(documents::nfe400::TXMLTNfeProc& raiz) {
       auto* g = icms->Get_ICMSSN500();
       p += g->Get_CSOSN() + g->Get_vBCSTRet() + g->Get_vICMSSTRet();
     } else {
-      auto* g = icms->Get_ICMS00();
-      p += g->Get_CST() + g->Get_vBC() + g->Get_pICMS() + g->Get_vICMS();
+      p += bench::LeavesIcms00(icms->Get_ICMS00());
     }
-    auto* ipi = imp->Get_IPI()->Get_IPITrib();
-    p += ipi->Get_CST() + ipi->Get_pIPI() + ipi->Get_vBC() + ipi->Get_vIPI();
-    auto* pis = imp->Get_PIS()->Get_PISAliq();
-    p += pis->Get_CST() + pis->Get_pPIS() + pis->Get_vBC() + pis->Get_vPIS();
-    auto* cof = imp->Get_COFINS()->Get_COFINSAliq();
-    p += cof->Get_CST() + cof->Get_pCOFINS() + cof->Get_vBC() + cof->Get_vCOFINS();
+    p += bench::LeavesTributos(imp);
     soma += p.size();
   }
   return soma;
