@@ -26,4 +26,21 @@ inline std::size_t RawLeaves(pugi::xml_node n, std::initializer_list<const char*
   return sum;
 }
 
+/// The leaves an import reads of an item's taxes through an NF-e binding: the ICMS00 group's, then the taxed
+/// IPI, PIS and COFINS groups'.
+template <class Icms00>
+std::string LeavesIcms00(Icms00* g) {
+  return g->Get_orig() + g->Get_CST() + g->Get_vBC() + g->Get_pICMS() + g->Get_vICMS();
+}
+template <class Imposto>
+std::string LeavesTributos(Imposto* imp) {
+  auto* ipi = imp->Get_IPI()->Get_IPITrib();
+  std::string p = ipi->Get_CST() + ipi->Get_pIPI() + ipi->Get_vBC() + ipi->Get_vIPI();
+  auto* pis = imp->Get_PIS()->Get_PISAliq();
+  p += pis->Get_CST() + pis->Get_pPIS() + pis->Get_vBC() + pis->Get_vPIS();
+  auto* cof = imp->Get_COFINS()->Get_COFINSAliq();
+  p += cof->Get_CST() + cof->Get_pCOFINS() + cof->Get_vBC() + cof->Get_vCOFINS();
+  return p;
+}
+
 }  // namespace bench

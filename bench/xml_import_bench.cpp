@@ -11,7 +11,8 @@
 // the generation-3 form (the items mapped by the category's tables, with
 // the grid rules of each mapped material) over 100,000 learned rows in each
 // DE-PARA table and in MATERIAL_FORNECEDOR, against the statements it sent
-// replayed through the raw SQLite API (aim: within 1.5x).
+// replayed through the raw SQLite API beside the leaves it reads of the
+// parsed document taken through the typed bindings (aim: within 1.5x).
 #include "BancoBench.h"
 
 #include "core/forms/NumEdit.h"
@@ -25,6 +26,7 @@
 #include "xml_import/generation3/LeituraDocumento.h"
 
 #include "EscritaXml.h"
+#include "LeituraXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,6 +159,32 @@ void Nfe500_Import(benchmark::State& state) {
 }
 BENCHMARK(Nfe500_Import)->Unit(benchmark::kMillisecond);
 
+/// The leaves the import reads of every item of the parsed document (with the item's number, as the category
+/// exit reads it), through the typed bindings alone: a reader that knows which groups each item carries.
+std::size_t leItens(documents::nfe400::TXMLTNfeProc& raiz, bool numero) {
+  std::size_t soma = 0;
+  auto* dets = raiz.Get_NFe()->Get_infNFe()->Get_det();
+  for (int i = 0; i < dets->Count(); ++i) {
+    auto* det = dets->Get_Item(i);
+    auto* prod = det->Get_prod();
+    std::string p = numero ? det->Get_nItem() : std::string();
+    p += prod->Get_cProd() + prod->Get_xProd() + prod->Get_CFOP() + prod->Get_uCom() + prod->Get_qCom() +
+         prod->Get_vUnCom() + prod->Get_vProd() + prod->Get_vFrete() + prod->Get_vDesc() +
+         prod->FindChildText("vOutro");  // absent: read without creating it, as the import does
+    auto* imp = det->Get_imposto();
+    auto* icms = imp->Get_ICMS();
+    if (i % 2 == 1) {
+      auto* g = icms->Get_ICMSSN500();
+      p += g->Get_CSOSN() + g->Get_vBCSTRet() + g->Get_vICMSSTRet();
+    } else {
+      p += bench::LeavesIcms00(icms->Get_ICMS00());
+    }
+    p += bench::LeavesTributos(imp);
+    soma += p.size();
+  }
+  return soma;
+}
+
 /// The same leaves through the bindings alone, by a reader that knows which groups each item carries.
 void Nfe500_Bindings(benchmark::State& state) {
   const std::string& texto = nfe500();
@@ -174,30 +202,7 @@ void Nfe500_Bindings(benchmark::State& state) {
     platform::xml::TXMLNode* dup = inf->Get_cobr()->Get_dup();
     for (platform::xml::TXMLNode* n = dup; n; n = n->NextSibling())
       soma += n->ChildText("nDup").size() + n->ChildText("dVenc").size() + n->ChildText("vDup").size();
-    auto* dets = inf->Get_det();
-    for (int i = 0; i < dets->Count(); ++i) {
-      auto* det = dets->Get_Item(i);
-      auto* prod = det->Get_prod();
-      std::string p = prod->Get_cProd() + prod->Get_xProd() + prod->Get_CFOP() + prod->Get_uCom() +
-                      prod->Get_qCom() + prod->Get_vUnCom() + prod->Get_vProd() + prod->Get_vDesc() +
-                      prod->Get_vFrete() + prod->Get_vOutro();
-      auto* imp = det->Get_imposto();
-      auto* icms = imp->Get_ICMS();
-      if (i % 2 == 1) {
-        auto* g = icms->Get_ICMSSN500();
-        p += g->Get_CSOSN() + g->Get_vBCSTRet() + g->Get_vICMSSTRet();
-      } else {
-        auto* g = icms->Get_ICMS00();
-        p += g->Get_orig() + g->Get_CST() + g->Get_vBC() + g->Get_pICMS() + g->Get_vICMS();
-      }
-      auto* ipi = imp->Get_IPI()->Get_IPITrib();
-      p += ipi->Get_CST() + ipi->Get_pIPI() + ipi->Get_vBC() + ipi->Get_vIPI();
-      auto* pis = imp->Get_PIS()->Get_PISAliq();
-      p += pis->Get_CST() + pis->Get_pPIS() + pis->Get_vBC() + pis->Get_vPIS();
-      auto* cof = imp->Get_COFINS()->Get_COFINSAliq();
-      p += cof->Get_CST() + cof->Get_pCOFINS() + cof->Get_vBC() + cof->Get_vCOFINS();
-      soma += p.size();
-    }
+    soma += leItens(*documents::nfe400::GetnfeProc(doc), false);
   }
   benchmark::DoNotOptimize(soma);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(texto.size()));
@@ -307,6 +312,7 @@ void Categoria_Nfe500(benchmark::State& state) {
 }
 BENCHMARK(Categoria_Nfe500)->Unit(benchmark::kMillisecond);
 
+/// The statements the exit sent replayed raw, and the leaves it read of the document the form had parsed.
 void Sqlite_Categoria(benchmark::State& state) {
   TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo* f = nullptr;
   const auto replay = bench::Captura(
@@ -316,8 +322,15 @@ void Sqlite_Categoria(benchmark::State& state) {
         f = formCarregado();
       });
   f->Free();
-  for (auto _ : state)
+  platform::xml::TXMLDocument doc;
+  doc.LoadFromXML(nfe500());
+  auto* raiz = documents::nfe400::GetnfeProc(doc);
+  std::size_t soma = 0;
+  for (auto _ : state) {
+    soma += leItens(*raiz, true);
     if (!bench::Executa(state, *replay)) break;
+  }
+  benchmark::DoNotOptimize(soma);
   bench::Conta(state, *replay);
 }
 BENCHMARK(Sqlite_Categoria)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 //     xml_import_v1_bench --benchmark_filter=V1
 #include "BancoBench.h"
 #include "EscritaXml.h"
+#include "LeituraXml.h"
 
 #include "core/forms/NumEdit.h"
 #include "documents/nfe_legacy/procNFe_v200.h"
@@ -235,14 +236,8 @@ void Leitura(benchmark::State& st) {
       std::string p = prod->Get_cProd() + prod->Get_xProd() + prod->Get_CFOP() + prod->Get_uCom() + prod->Get_qCom() +
                       prod->Get_vUnCom() + prod->Get_vProd() + prod->Get_vFrete();
       auto* imp = det->Get_imposto();
-      auto* icms = imp->Get_ICMS()->Get_ICMS00();
-      p += icms->Get_orig() + icms->Get_CST() + icms->Get_vBC() + icms->Get_pICMS() + icms->Get_vICMS();
-      auto* ipi = imp->Get_IPI()->Get_IPITrib();
-      p += ipi->Get_CST() + ipi->Get_pIPI() + ipi->Get_vBC() + ipi->Get_vIPI();
-      auto* pis = imp->Get_PIS()->Get_PISAliq();
-      p += pis->Get_CST() + pis->Get_pPIS() + pis->Get_vBC() + pis->Get_vPIS();
-      auto* cof = imp->Get_COFINS()->Get_COFINSAliq();
-      p += cof->Get_CST() + cof->Get_pCOFINS() + cof->Get_vBC() + cof->Get_vCOFINS();
+      p += bench::LeavesIcms00(imp->Get_ICMS()->Get_ICMS00());
+      p += bench::LeavesTributos(imp);
       soma += p.size();
     }
   }

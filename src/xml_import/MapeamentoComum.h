@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -162,13 +163,51 @@ inline Resposta Responde(platform::db::TQuery& q) {
 /// A DE-PARA lookup for the code `de` under the category (answered from a MemoLeitura when one lives).
 inline Resposta DePara(platform::db::TQuery& q, const char* parametro, const std::string& de, double categoria) {
   q.Close();
-  q.ParamByName(parametro).SetAsString(de);
-  q.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
+  // the parameters read once: every ParamByName of the query checks its text again
+  platform::db::TParams& ps = q.Params();
+  ps.ParamByName(parametro).SetAsString(de);
+  ps.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
   return Responde(q);
 }
 
-/// The item table's fields by their names' texts (the table's fields live as long as it is open).
-using Campos = std::unordered_map<const char*, platform::db::TField*>;
+/// The item table's fields by their names' texts (the table's fields live as long as it is open). The names are
+/// literals: a name's address is its key, found by open addressing in a step or two.
+class Campos {
+ public:
+  /// The slot of the name (nullptr until set).
+  platform::db::TField*& operator[](const char* nome) {
+    if (2 * (m_usados + 1) > m_chaves.size()) cresce();
+    const std::size_t i = posicao(nome);
+    if (!m_chaves[i]) {
+      m_chaves[i] = nome;
+      ++m_usados;
+    }
+    return m_campos[i];
+  }
+
+ private:
+  std::size_t posicao(const char* nome) const {
+    const std::size_t mascara = m_chaves.size() - 1;
+    std::size_t i = (reinterpret_cast<std::uintptr_t>(nome) >> 3) * 0x9E3779B97F4A7C15ull >> 40 & mascara;
+    while (m_chaves[i] && m_chaves[i] != nome) i = (i + 1) & mascara;
+    return i;
+  }
+  void cresce() {
+    std::vector<const char*> chaves = std::move(m_chaves);
+    std::vector<platform::db::TField*> campos = std::move(m_campos);
+    m_chaves.assign(chaves.empty() ? 64 : 2 * chaves.size(), nullptr);
+    m_campos.assign(m_chaves.size(), nullptr);
+    for (std::size_t k = 0; k < chaves.size(); ++k)
+      if (chaves[k]) {
+        const std::size_t i = posicao(chaves[k]);
+        m_chaves[i] = chaves[k];
+        m_campos[i] = campos[k];
+      }
+  }
+  std::vector<const char*> m_chaves;
+  std::vector<platform::db::TField*> m_campos;
+  std::size_t m_usados = 0;
+};
 
 /// The item row being filled and the values the mapping converts into it.
 struct Linha {

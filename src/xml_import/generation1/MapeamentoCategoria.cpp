@@ -95,16 +95,14 @@ class Campos {
  public:
   explicit Campos(platform::db::TDataSet& t) : m_t(t) {}
   platform::db::TField& operator()(const char* nome) {
-    for (const auto& [n, f] : m_achados)
-      if (n == nome) return *f;
-    platform::db::TField& f = m_t.FieldByName(nome);
-    m_achados.emplace_back(nome, &f);
-    return f;
+    platform::db::TField*& f = m_achados[nome];
+    if (!f) f = &m_t.FieldByName(nome);
+    return *f;
   }
 
  private:
   platform::db::TDataSet& m_t;
-  std::vector<std::pair<const char*, platform::db::TField*>> m_achados;
+  mapeamento::Campos m_achados;
 };
 
 void poeSe(Campos& c, const char* campo, const std::optional<double>& v) {
@@ -263,8 +261,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
     auto [it, novo] = aprendidos.try_emplace({&q, de});
     if (novo) {
       q.Close();
-      q.ParamByName("SEQUENCIAL").SetAsFloat(seq);
-      q.ParamByName("DE").SetAsString(de);
+      platform::db::TParams& ps = q.Params();
+      ps.ParamByName("SEQUENCIAL").SetAsFloat(seq);
+      ps.ParamByName("DE").SetAsString(de);
       it->second = primeiro(q);
     }
     return it->second;
@@ -283,7 +282,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
     std::vector<ItemV1> itens;
     try {
       auto* dets = DocXML->Get_NFe()->Get_infNFe()->Get_det();
-      for (int i = 0; i < dets->Count(); ++i) {
+      const int n = dets->Count();
+      itens.reserve(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
         auto* det = dets->Get_Item(i);
         auto* prod = det->Get_prod();
         const std::string onde = "det[" + std::to_string(i + 1) + "]/";
@@ -354,8 +355,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos::buscaDeParaCategoria() {
       campo("UnidadeMedida").SetAsString(it.UnidadeMedida);
       // the material last: its handler (name, unit, warehouse, factor) posts the row
       Q_MaterialFornecedor->Close();
-      Q_MaterialFornecedor->ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsString(it.ProdutoDe);
-      Q_MaterialFornecedor->ParamByName("CGC").SetAsString(CNPJEmitente);
+      platform::db::TParams& ps = Q_MaterialFornecedor->Params();
+      ps.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsString(it.ProdutoDe);
+      ps.ParamByName("CGC").SetAsString(CNPJEmitente);
       const Variant material = primeiro(*Q_MaterialFornecedor);
       if (!material.IsNull()) {
         campo("ProdutoPara").SetAsString(material.AsString());
@@ -520,9 +522,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos::preencheDadosMaterial() {
   TQuery* q = m_material;
   q->Close();
   const double material = core::TextoParaValor(codigo, 0);
-  q->ParamByName("CODIGO").SetAsFloat(material);
-  q->ParamByName("E").SetAsFloat(CodigoEmpresa);
-  q->ParamByName("U").SetAsString(campoItem("UnidadeMedida").AsString());
+  platform::db::TParams& ps = q->Params();
+  ps.ParamByName("CODIGO").SetAsFloat(material);
+  ps.ParamByName("E").SetAsFloat(CodigoEmpresa);
+  ps.ParamByName("U").SetAsString(campoItem("UnidadeMedida").AsString());
   const mapeamento::Resposta m = mapeamento::Responde(*q);
   platform::db::TField& descricao = campoItem("DescricaoProdutoPara");
   if (!m.achou || material == 0) {

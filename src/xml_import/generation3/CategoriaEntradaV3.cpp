@@ -251,8 +251,11 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
 
       TQuery& mf = *Q_MaterialFornecedor;
       mf.Close();
-      mf.ParamByName("CGC").SetAsString(CNPJEmitente);
-      mf.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsString(it.ProdutoDe);
+      {
+        platform::db::TParams& ps = mf.Params();
+        ps.ParamByName("CGC").SetAsString(CNPJEmitente);
+        ps.ParamByName("CODIGO_MATERIAL_FORNECEDOR").SetAsString(it.ProdutoDe);
+      }
       mf.Open();
       const bool comMaterial = !mf.IsEmpty();
       if (comMaterial) {
@@ -339,9 +342,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::mapeiaNFe(double categoria) {
         l.deTexto("ValorPIS", ValorPIS, pis, "vPIS");
         TQuery& pc = *Q_PISCofinsPara;
         pc.Close();
-        pc.ParamByName("CST").SetAsString(CstCOFINS);
-        pc.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
-        pc.ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
+        platform::db::TParams& ps = pc.Params();
+        ps.ParamByName("CST").SetAsString(CstCOFINS);
+        ps.ParamByName("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(categoria);
+        ps.ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
         const Resposta pisCofins = Responde(pc);
         if (pisCofins.achou) {
           // CODIGO_ST_PIS_COFINS_PARA, ALIQ_PIS_DEFAULT, ALIQ_COFINS_DEFAULT

@@ -22,6 +22,7 @@ using namespace platform::vcl;
 using platform::Variant;
 using platform::db::TDataSetState;
 using platform::db::TField;
+using platform::db::TParam;
 using platform::db::TQuery;
 using platform::db::TRxMemoryData;
 
@@ -107,8 +108,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::ligaRegrasGrade() {
     TQuery* q = m_consultas->Regra(
         "SELECT 1 FROM TALVO_MAT.Conversao_Unidade WHERE Codigo_Material = :CODIGO_MATERIAL "
         "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
-    q->ParamByName("CODIGO_MATERIAL").SetAsFloat(codigo(material));
-    q->ParamByName("UNIDADE").SetAsString(unidade);
+    platform::db::TParams& ps = q->Params();
+    ps.ParamByName("CODIGO_MATERIAL").SetAsFloat(codigo(material));
+    ps.ParamByName("UNIDADE").SetAsString(unidade);
     q->Open();
     if (q->IsEmpty()) throw platform::Exception("Unidade de Medida não cadastrada para este material!");
   };
@@ -132,8 +134,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::AtualizaFatorConversao(double Cod
   TQuery* q = m_consultas->Regra(
       "SELECT FATOR_CONVERSAO FROM TALVO_MAT.V_CONVERSAO_UNIDADE WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL "
       "AND UNIDADE_MEDIDA_CONVERSAO = :UNIDADE");
-  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
-  q->ParamByName("UNIDADE").SetAsString(mapeamento::MaiusculasAscii(UnidadeDANFE));
+  platform::db::TParams& ps = q->Params();
+  ps.ParamByName("CODIGO_MATERIAL").SetAsFloat(CodigoMaterial);
+  ps.ParamByName("UNIDADE").SetAsString(mapeamento::MaiusculasAscii(UnidadeDANFE));
   q->Open();
   if (q->IsEmpty()) return;
   EdicaoLinha e(*RxMemoryData);
@@ -155,8 +158,9 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::rxmDataProdutoChange() {
       "AND U.CODIGO_UNIDADE_MEDIDA = C.UNIDADE_MEDIDA_CONVERSAO), V.CODIGO_UNIDADE_MEDIDA) CODIGO_UNIDADE_MEDIDA "
       "FROM TALVO_MAT.V_MATERIAL V WHERE V.CODIGO_MATERIAL = :CODIGO_MATERIAL AND V.SITUACAO = 'D'");
   // a typed material binds the document unit upper-cased; the refresh of every row binds it as it stands
-  q->ParamByName("UNIDADE").SetAsString(g_todasLinhas ? unidadeDoc : mapeamento::MaiusculasAscii(unidadeDoc));
-  q->ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
+  platform::db::TParams& ps = q->Params();
+  ps.ParamByName("UNIDADE").SetAsString(g_todasLinhas ? unidadeDoc : mapeamento::MaiusculasAscii(unidadeDoc));
+  ps.ParamByName("CODIGO_MATERIAL").SetAsFloat(cod);
   q->Open();
   EdicaoLinha e(t);
   TField& descricao = campoItem("DescricaoProdutoPara");
@@ -207,7 +211,6 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::almoxarifadoMaterial(double mater
                     "TO_CHAR(C.NUMERO_ORDEM_COMPRA) IN (SELECT CARACTER FROM TALVO.CLAUSULA_IN WHERE CHAVE = 97)) I "
                     "WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL AND I.CODIGO_MATERIAL(+) = M.CODIGO_MATERIAL "
                     "AND A.CODIGO_ALMOXARIFADO = M.CODIGO_ALMOXARIFADO AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA");
-      a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
     } else {
       // Not direct: the purchase request decides (type 2 is direct application) and names the warehouse;
       // the material's own application only when no listed order has an item of it.
@@ -230,9 +233,10 @@ void TF_Nota_Entrada_DE_PARA_Produtos_V3_Novo::almoxarifadoMaterial(double mater
         "WHERE E.CODIGO_ALMOXARIFADO = V.CODIGO_ALMOXARIFADO AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL "
         "AND (V.CODIGO_EMPRESA = :CODIGO_EMPRESA OR V.CODIGO_EMPRESA IS NULL)), M.CODIGO_ALMOXARIFADO)) "
         "CODIGO_ALMOXARIFADO FROM TALVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL");
-    a->ParamByName("CODIGO_EMPRESA").SetAsFloat(CodigoEmpresa);
   }
-  a->ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
+  platform::db::TParams& ps = a->Params();
+  ps.ParamByName("CODIGO_MATERIAL").SetAsFloat(material);
+  if (TParam* e = ps.FindParam("CODIGO_EMPRESA")) e->SetAsFloat(CodigoEmpresa);
   a->Open();
   // each of the three reads APLICACAO_DIRETA, CODIGO_ALMOXARIFADO
   campoItem("CodigoAlmoxarifado").SetAsFloat(a->IsEmpty() ? 0 : a->Fields(1).AsFloat());
