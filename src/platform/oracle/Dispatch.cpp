@@ -231,22 +231,21 @@ bool Engine::IsSchema(const std::string& name) const {
   return it != m_tables.end() && it->rfind(prefix, 0) == 0;
 }
 
-std::array<std::int64_t, 3> Engine::SchemaKey() {
-  static const char* const kPragmas[] = {"PRAGMA data_version", "PRAGMA main.schema_version",
+std::int64_t Engine::ReadKey(std::size_t i) {
+  static const char* const kPragmas[] = {"PRAGMA main.data_version", "PRAGMA main.schema_version",
                                          "PRAGMA temp.schema_version"};
-  std::array<std::int64_t, 3> key{};
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    sqlite3_stmt*& st = m_schemaKey[i];
-    if (!st && sqlite3_prepare_v3(m_db, kPragmas[i], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(st);
-      st = nullptr;
-    }
-    // Unread, the key differs from any kept one: nothing is taken as absent.
-    key[i] = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : --m_watchFailures;
-    if (st) sqlite3_reset(st);
+  sqlite3_stmt*& st = m_schemaKey[i];
+  if (!st && sqlite3_prepare_v3(m_db, kPragmas[i], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    st = nullptr;
   }
-  return key;
+  // Unread, the value differs from any kept one.
+  const std::int64_t v = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : --m_watchFailures;
+  if (st) sqlite3_reset(st);
+  return v;
 }
+
+std::array<std::int64_t, 3> Engine::SchemaKey() { return {ReadKey(0), ReadKey(1), ReadKey(2)}; }
 
 bool Engine::IsTable(const std::string& mapped) {
   if (!m_tablesLoaded) LoadTables();
@@ -310,6 +309,15 @@ std::string Engine::Demap(const std::string& msg) const {
 // the floor (the smaller for a falling sequence): a stale marks file only
 // leaves gaps. CREATE and DROP reset the mark.
 //
+// A mark write may reserve a block of numbers, handed out from memory after
+// it: one session taking numbers alone doubles its block at each write (up
+// to kMaxBlock), so a long run of numbers costs few writes; when another
+// session took numbers since (the mark moved past the block), it is back to
+// one number per write. A block is given up when another connection has
+// committed to the file since it was reserved (it may have dropped or made
+// the sequence again): numbers of a block lost so, or by a crash, are gaps,
+// never given again.
+//
 // The floor of a number is written in the transaction that takes it (once
 // per sequence, just before its COMMIT). Taken outside one, it waits, with
 // the floors of numbers taken in a transaction that was rolled back, until
@@ -331,6 +339,8 @@ constexpr const char* kFloor =
     "max(NEXT_VALUE, :V) ELSE min(NEXT_VALUE, :V) END WHERE NAME = :N";
 
 bool busy(const OracleError& e) { return std::string_view(e.what()).rfind("ORA-00054", 0) == 0; }
+
+constexpr std::int64_t kMaxBlock = 64;
 
 }  // namespace
 
@@ -377,12 +387,13 @@ void Engine::OpenSequenceMarks() {
     MarksError("cannot read the sequence marks file");
 }
 
-std::int64_t Engine::TakeMark(const std::string& name, std::int64_t floor, std::int64_t step) {
+std::int64_t Engine::TakeMark(const std::string& name, std::int64_t floor, std::int64_t step,
+                              std::int64_t count) {
   sqlite3_stmt* st = m_takeMark;
   sqlite3_reset(st);
   sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int64(st, 2, floor);
-  sqlite3_bind_int64(st, 3, step);
+  sqlite3_bind_int64(st, 3, step * count);
   std::int64_t v = 0;
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
@@ -402,6 +413,7 @@ void Engine::ForgetMark(const std::string& name) {
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) MarksError("sequence " + name + ": cannot write the sequence marks file");
   m_floors.erase(name);
+  m_reserved.erase(name);
 }
 
 bool Engine::WriteFloors(bool wait) {
@@ -433,11 +445,31 @@ bool Engine::WriteFloors(bool wait) {
 
 std::int64_t Engine::NextVal(const std::string& name) {
   const std::string key = UpperCase(name);
+  Reserved& r = m_reserved[key];
+  // Read before the definition: a commit after it makes the next look take a new block.
+  const std::int64_t version = ReadKey(0);
+  if (r.next != r.limit && version == r.version) return HandOut(key, r);
   Binds b{{"N", Variant(key)}};
   Result def = RunNative("SELECT NEXT_VALUE, INCREMENT_BY FROM ORA__SEQUENCES WHERE NAME = :N", b, true);
-  if (def.rows.empty()) throw OracleError("ORA-02289: sequence does not exist: " + key);
+  if (def.rows.empty()) {
+    m_reserved.erase(key);
+    throw OracleError("ORA-02289: sequence does not exist: " + key);
+  }
   const std::int64_t step = def.rows[0][1].AsInt64();
-  const std::int64_t v = TakeMark(key, def.rows[0][0].AsInt64(), step);
+  // Alone since the last block: a larger one; else one number.
+  const bool alone = r.limit != 0 && r.version == version && r.step == step;
+  std::int64_t count = alone ? std::min(r.block * 2, kMaxBlock) : 1;
+  if (step > INT64_MAX / kMaxBlock || step < -(INT64_MAX / kMaxBlock)) count = 1;
+  const std::int64_t v = TakeMark(key, def.rows[0][0].AsInt64(), step, count);
+  // Another session moved the mark since: the next block is small again.
+  r = Reserved{v, v + step * count, step, v == r.limit ? count : 1, version};
+  return HandOut(key, r);
+}
+
+std::int64_t Engine::HandOut(const std::string& key, Reserved& r) {
+  const std::int64_t v = r.next;
+  const std::int64_t step = r.step;
+  r.next += step;
   auto [it, fresh] = m_floors.emplace(key, v + step);
   if (!fresh) it->second = step >= 0 ? std::max(it->second, v + step) : std::min(it->second, v + step);
   // In an open transaction the floors go in once, at its COMMIT. Outside one they

@@ -163,6 +163,15 @@ class Engine : public RewriteCatalog {
     std::shared_ptr<const std::vector<Token>> block;
   };
 
+  /// Numbers this session reserved in the marks file and has not handed out yet, by sequence.
+  struct Reserved {
+    std::int64_t next = 0;   ///< the next number to hand out
+    std::int64_t limit = 0;  ///< the mark written: first number past the block
+    std::int64_t step = 1;
+    std::int64_t block = 1;  ///< the block's size; the next doubles it while the session takes alone
+    std::int64_t version = 0;  ///< the file's data version (ReadKey(0)) when reserved
+  };
+
   Entry& Prepare(std::string_view sql);
   /// Empties the statement cache (and the entries Prepare found last).
   void ClearCache();
@@ -190,6 +199,9 @@ class Engine : public RewriteCatalog {
   /// What tells whether a table may have come since: the data version (other
   /// connections' commits) and the schema versions of main and temp.
   std::array<std::int64_t, 3> SchemaKey();
+  /// One of SchemaKey's three, as this connection's read sees it (the running
+  /// statement's, or one of its own); unread, a value never seen before.
+  std::int64_t ReadKey(std::size_t i);
   /// Makes this connection's copy of every global temporary table it lacks.
   void MakeTemporaryTables();
   void DefineTemporaryTable(const std::string& mapped, const std::string& definition);
@@ -211,7 +223,11 @@ class Engine : public RewriteCatalog {
   void Deserialize(const std::string& image);
   void OpenSequenceMarks();
   [[noreturn]] void MarksError(const std::string& what) const;
-  std::int64_t TakeMark(const std::string& name, std::int64_t floor, std::int64_t step);
+  /// The next number of r's block, its floor noted.
+  std::int64_t HandOut(const std::string& key, Reserved& r);
+  /// Moves the mark of name past count numbers from at least floor; returns the first.
+  std::int64_t TakeMark(const std::string& name, std::int64_t floor, std::int64_t step, std::int64_t count);
+
   void ForgetMark(const std::string& name);
   /// Writes the floors not yet in the file; without wait, false when another session holds the lock.
   bool WriteFloors(bool wait);
@@ -232,6 +248,7 @@ class Engine : public RewriteCatalog {
   /// Floors of numbers handed out that the file may not hold yet, by sequence.
   std::map<std::string, std::int64_t> m_floors;
   bool m_writingFloors = false;
+  std::unordered_map<std::string, Reserved> m_reserved;
   sqlite3_stmt* m_takeMark = nullptr;
   sqlite3_stmt* m_forgetMark = nullptr;
   bool m_inTx = false;

@@ -708,6 +708,7 @@ bool Engine::ResetSandbox() {
   m_enabledRoles.clear();
   m_currval.clear();
   m_floors.clear();
+  m_reserved.clear();
   user = "TALVO";
   uid = 0;
   return true;

@@ -320,6 +320,59 @@ TEST(Session, SequenceNumbersAreNeverHandedOutTwice) {
   removeDb(path);
 }
 
+// A session taking numbers alone keeps a block of them reserved in the marks
+// file: the block goes when another session commits (it may have made the
+// sequence again), and a crash never gives its numbers back.
+TEST(Session, ReservedBlocksOfNumbersAreNeverRepeatedAndGoWithTheSequence) {
+  const std::string path = tempDb("bloco");
+  Binds none;
+  auto next = [](Session& s) { return scalar(s, "SELECT TALVO_FIN.SQ_TITULO.NEXTVAL FROM DUAL").AsInt64(); };
+  std::set<std::int64_t> seen;
+  auto take = [&](Session& s) {
+    const std::int64_t v = next(s);
+    EXPECT_TRUE(seen.insert(v).second) << v << " repeated";
+    return v;
+  };
+  {
+    auto a = Session::Open(path);
+    auto b = Session::Open(path);
+    a->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO START WITH 10", none);
+    a->Execute("CREATE TABLE TALVO_FIN.TITULO (ID NUMBER(10) PRIMARY KEY)", none);
+    // Alone, in and out of transactions and writes of its own: one after another.
+    for (int i = 0; i < 40; ++i) {
+      if (i % 7 == 0) a->Execute("INSERT INTO TALVO_FIN.TITULO (ID) VALUES (TALVO_FIN.SQ_TITULO.NEXTVAL)", none);
+      else EXPECT_EQ(take(*a), 10 + i);
+      if (i == 20) a->StartTransaction();
+      if (i == 30) a->Commit();
+    }
+    for (int i = 0; i < 5; ++i) {
+      take(*b);
+      take(*a);
+    }
+    b->Execute("DROP SEQUENCE TALVO_FIN.SQ_TITULO", none);
+    b->Execute("CREATE SEQUENCE TALVO_FIN.SQ_TITULO START WITH 1000", none);
+    EXPECT_EQ(next(*a), 1000) << "the sequence made again starts where it says";
+    EXPECT_EQ(next(*b), 1001);
+    seen.clear();
+    for (int i = 0; i < 30; ++i) take(*a);
+  }
+  // Killed with a block reserved: none of it comes back.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto s = Session::Open(path);
+    for (int i = 0; i < 20; ++i) next(*s);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  auto c = Session::Open(path);
+  EXPECT_GT(next(*c), *seen.rbegin() + 20);
+  c.reset();
+  removeDb(path);
+}
+
 // A number taken while another session holds the file's write lock, or in a
 // transaction rolled back, may still end up in a committed row: its floor
 // must reach the file before that row does.
