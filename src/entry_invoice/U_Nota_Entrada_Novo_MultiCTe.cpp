@@ -32,8 +32,8 @@ constexpr const char* kComplementar = "MULTICTE COMPLEMENTAR";
 
 /// The tab's statement (tag "PRG#1753"): the company's CT-e and complementary CT-e not
 /// finished, of the period; the search's condition at each /*FILTRO*/. The stored text is
-/// read by the import, for its one row (kSqlXmlMultiCTE): the grid never shows it, and a
-/// write settles an open result with every row's text.
+/// not listed: the grid never shows it, and the import reads it for its one row
+/// (kSqlXmlMultiCTE) instead of every search carrying every row's text.
 constexpr const char* kSqlMultiCTE =
     "SELECT /*PRG#1753*/ 'MultiCTe' TIPO, I.ID_ITEM_MULTICTE, I.SEQUENCIAL_ROMANEIO, I.SEQUENCIAL_PEDIDO,\n"
     "       I.INTEGRADO, I.PROTOCOLO_INTEGRACAO, I.PROTOCOLO_INTEGRACAO_CARGA, I.TOKEN_NF, I.CTE_NUMERO,\n"
@@ -297,7 +297,8 @@ void TMultiCTe::Pesquisa() {
 void TMultiCTe::GravaLogErroMultiCTE(std::int64_t FProtocoloIntegracao, const std::string& FMessage) {
   platform::db::TQuery& linha = *Lista.Q_MultiCTE;
   auto q = core::NovaQuery();
-  q->SQL.Add(linha.Active() && !linha.IsEmpty() && complementar(linha) ? "UPDATE TALVO_VEN.MULTICTE_COMPLEMENTAR" : "UPDATE TALVO_VEN.ITEM_MULTICTE");
+  const bool doComplementar = linha.Active() && !linha.IsEmpty() && complementar(linha);
+  q->SQL.Add(doComplementar ? "UPDATE TALVO_VEN.MULTICTE_COMPLEMENTAR" : "UPDATE TALVO_VEN.ITEM_MULTICTE");
   q->SQL.Add("   SET CTE_LOG_ERROS = :CTE_LOG_ERROS WHERE PROTOCOLO_INTEGRACAO = :PROTOCOLO_INTEGRACAO");
   q->ParamByName("CTE_LOG_ERROS").SetValue(FMessage.empty() ? Variant::Null() : Variant(FMessage));
   q->ParamByName("PROTOCOLO_INTEGRACAO").SetAsFloat(double(FProtocoloIntegracao));
