@@ -33,6 +33,7 @@ struct Chamada {
   bool flag = false;        ///< ImportacaoMultiCTe while the form worked
   bool tratador = false;    ///< the application's handler was the tab's
   TDadosMultiCTe dados;
+  std::string xml;          ///< the stored text the form was given
 };
 std::vector<Chamada> g_chamadas;
 std::string g_falha;          ///< what the stand-in form raises ("" none)
@@ -48,7 +49,7 @@ std::string versao(const std::string& xml, platform::xml::TXMLDocument* lido) {
 }
 
 void forma(const char* nome, const TDocumentoImportacao& doc, const TDadosMultiCTe& dados) {
-  Chamada c{nome, doc.ChaveAcesso, ImportacaoMultiCTe, false, dados};
+  Chamada c{nome, doc.ChaveAcesso, ImportacaoMultiCTe, false, dados, doc.Xml};
   c.tratador = static_cast<bool>(Application->OnException);
   g_chamadas.push_back(c);
   if (g_excecaoAplicacao) {
@@ -297,6 +298,13 @@ TEST_F(MultiCTe, LayoutsRouteToTheirFormAndTheFlagAndHandlerComeBack) {
   }
   EXPECT_EQ(g_chamadas[0].dados.Categoria, 4);
   EXPECT_EQ(g_chamadas[2].dados.Categoria, 1) << "the complementary category";
+  // each row's text is read from its own kind's table when it is imported
+  for (const auto& [i, tabela] : {std::pair{0, "ITEM_MULTICTE"}, {1, "ITEM_MULTICTE"}, {2, "MULTICTE_COMPLEMENTAR"}})
+    EXPECT_EQ(g_chamadas[i].xml, Valor(std::string("SELECT CTE_XML FROM TALVO_VEN.") + tabela +
+                                           " WHERE CTE_CHAVE_ACESSO = :c",
+                                       {{"c", Variant(g_chamadas[i].chave)}})
+                                     .AsString())
+        << tabela;
   EXPECT_EQ(g_chamadas[0].dados.Conta, 41102);
   EXPECT_EQ(g_chamadas[0].dados.ObjetoCusto, 11);
   EXPECT_EQ(g_chamadas[0].dados.DescricaoConta, "FRETES");
