@@ -104,8 +104,9 @@ void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double 
                         double& DescontoItem, double& DespesasItem, double& ValorImposto,
                         double AtualizaBase, double CalculaImposto, double SequencialNota,
                         double SequencialItem, double NaoConsideraDesconto, double ImpostoSobreBase,
-                        double PercentualDiferido, ConsultasImpostoItem& Consultas) {
-  ConsultasImpostoItem::Impl& c = *Consultas.d;
+                        double PercentualDiferido, ConsultasImpostoItem* Consultas) {
+  ConsultasImpostoItem proprias;
+  ConsultasImpostoItem::Impl& c = *(Consultas ? Consultas : &proprias)->d;
   ContextoImpostoItem contexto;
   // The country decides only how a tax value is computed.
   if (CalculaImposto == 1) {
@@ -121,21 +122,6 @@ void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double 
                      DespesasItem, ValorImposto, AtualizaBase, CalculaImposto, SequencialNota,
                      SequencialItem, NaoConsideraDesconto, ImpostoSobreBase, PercentualDiferido,
                      contexto);
-}
-
-void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double DescontoNota,
-                        double ValorItem, double TotalNota, double DespesasNota, double ValorFrete,
-                        double ValorIPI, double TipoTributacao, double RateiaDiferenca,
-                        double& DescontoItem, double& DespesasItem, double& ValorImposto,
-                        double AtualizaBase, double CalculaImposto, double SequencialNota,
-                        double SequencialItem, double NaoConsideraDesconto, double ImpostoSobreBase,
-                        double PercentualDiferido) {
-  ConsultasImpostoItem consultas;
-  CalculaImpostoItem(Aliquota, Reducao, Base, DescontoNota, ValorItem, TotalNota, DespesasNota,
-                     ValorFrete, ValorIPI, TipoTributacao, RateiaDiferenca, DescontoItem,
-                     DespesasItem, ValorImposto, AtualizaBase, CalculaImposto, SequencialNota,
-                     SequencialItem, NaoConsideraDesconto, ImpostoSobreBase, PercentualDiferido,
-                     consultas);
 }
 
 void RateiaDescontoDespesasNota(double& DescontoItem, double& DespesasItem, double SequencialNota,

@@ -15,16 +15,6 @@ class TDBEdit;
 
 namespace core {
 
-/// Shares, base and tax value of one item (flags are "1" when equal to 1.0).
-/// Throws platform::EZeroDivide when a share is due and TotalNota is 0.
-void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double DescontoNota,
-                        double ValorItem, double TotalNota, double DespesasNota, double ValorFrete,
-                        double ValorIPI, double TipoTributacao, double RateiaDiferenca,
-                        double& DescontoItem, double& DespesasItem, double& ValorImposto,
-                        double AtualizaBase, double CalculaImposto, double SequencialNota,
-                        double SequencialItem, double NaoConsideraDesconto, double ImpostoSobreBase,
-                        double PercentualDiferido);
-
 /// The reads of CalculaImpostoItem for a caller that calculates over and over (the item
 /// editor): each statement prepared at its first use and opened again at every later one,
 /// and the installation's country read at the first call and kept until EsquecePais.
@@ -41,14 +31,16 @@ class ConsultasImpostoItem {
   std::unique_ptr<Impl> d;
 };
 
-/// The same over the caller's held reads.
+/// Shares, base and tax value of one item (flags are "1" when equal to 1.0).
+/// Throws platform::EZeroDivide when a share is due and TotalNota is 0. Over the caller's held
+/// reads when it hands them.
 void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double DescontoNota,
                         double ValorItem, double TotalNota, double DespesasNota, double ValorFrete,
                         double ValorIPI, double TipoTributacao, double RateiaDiferenca,
                         double& DescontoItem, double& DespesasItem, double& ValorImposto,
                         double AtualizaBase, double CalculaImposto, double SequencialNota,
                         double SequencialItem, double NaoConsideraDesconto, double ImpostoSobreBase,
-                        double PercentualDiferido, ConsultasImpostoItem& Consultas);
+                        double PercentualDiferido, ConsultasImpostoItem* Consultas = nullptr);
 
 /// Adds the invoice's rounding difference to the shares when SequencialItem is its
 /// largest stored item; nothing without a discount or expenses, or without other items.

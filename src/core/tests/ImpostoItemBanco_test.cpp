@@ -135,7 +135,7 @@ TEST_F(ImpostoItemBanco, ConsultasMantidasReleemCadaNotaEOPaisSoQuandoEsquecido)
   auto calcula = [&](double valor, double nota) {
     double aliquota = 10, reducao = 0, desconto = 0, despesas = 0, imposto = -1, base = 0;
     CalculaImpostoItem(aliquota, reducao, base, 0, valor, valor, 0, 0, 0, 1, 0, desconto, despesas,
-                       imposto, 0, 1, nota, 1, 0, 0, 0, consultas);
+                       imposto, 0, 1, nota, 1, 0, 0, 0, &consultas);
     return Resultado{base, imposto};
   };
   // each call reads its own invoice's currency on the statement held from the first
