@@ -11,7 +11,8 @@
 // on the NF-e above 0 and the supplier's injunction, so every step that can
 // read the database does. The "statements" counter is what one call sends
 // (aim: within 1.5x of the replay); EditaCancela is the bench's own edit and
-// cancel of the item around each call. A shown editor makes one nested call more,
+// cancel of the item around each call. Both sides capture a call after the
+// editor's first, which reads the installation's country it keeps. A shown editor makes one nested call more,
 // from the ICMS value's change (AtualizaICMSDestacadoNfe); hidden, as here, not.
 #include "BancoBench.h"
 
@@ -112,6 +113,7 @@ struct Sessao {
 void VerificaSituacao_TodasAsFlags(benchmark::State& st) {
   Dados& d = dados();
   Sessao s;
+  s.verifica();  // the editor's first call reads what it keeps for the later ones
   const auto replay = bench::Captura(*d.session, [&] { s.verifica(); });  // TALVO_BENCH_SQL shows them
   for (auto _ : st) s.verifica();
   st.counters["statements"] = static_cast<double>(replay->size());
@@ -135,6 +137,7 @@ void Sqlite_VerificaSituacao(benchmark::State& st) {
   std::unique_ptr<bench::Reproducao> replay;
   {
     Sessao s;
+    s.verifica();
     replay = bench::Captura(*d.session, [&] { s.verifica(); });
   }
   for (auto _ : st)

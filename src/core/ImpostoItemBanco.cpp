@@ -16,7 +16,9 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/DBCtrls.h"
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace core {
 
@@ -31,46 +33,66 @@ int codigoPaisEmpresa() {
   return v.IsNull() ? 0 : v.AsInteger();
 }
 
+// q, made with `linhas` at its first use, closed for new parameters.
+TQuery& preparada(std::unique_ptr<TQuery>& q, std::initializer_list<const char*> linhas) {
+  if (!q) {
+    q = NovaQuery();
+    for (const char* l : linhas) q->SQL.Add(l);
+  }
+  q->Close();
+  return *q;
+}
+
+}  // namespace
+
+struct ConsultasImpostoItem::Impl {
+  std::unique_ptr<TQuery> moeda, outrosItens, maiorItem;
+  std::optional<int> pais;
+};
+
+ConsultasImpostoItem::ConsultasImpostoItem() : d(std::make_unique<Impl>()) {}
+ConsultasImpostoItem::~ConsultasImpostoItem() = default;
+void ConsultasImpostoItem::EsquecePais() { d->pais.reset(); }
+
+namespace {
+
 // The invoice's currency is the national one. A missing invoice, or a null
 // currency on either side, counts as foreign (amounts keep two decimals).
-bool notaEmMoedaNacional(double SequencialNota) {
-  auto q = NovaQuery();
-  q->SQL.Add("SELECT CODIGO_INDICE FROM TALVO_MAT.NOTA_ENTRADA");
-  q->SQL.Add(" WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
-  q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
-  q->Open();
-  if (q->IsEmpty() || q->Fields(0).IsNull()) return false;
+bool notaEmMoedaNacional(ConsultasImpostoItem::Impl& c, double SequencialNota) {
+  TQuery& q = preparada(c.moeda, {"SELECT CODIGO_INDICE FROM TALVO_MAT.NOTA_ENTRADA",
+                                  " WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA"});
+  q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
+  q.Open();
+  if (q.IsEmpty() || q.Fields(0).IsNull()) return false;
   const Variant moeda = BuscaConfiguracao("MOEDA_NACIONAL");
-  return !moeda.IsNull() && q->Fields(0).AsFloat() == moeda.AsFloat();
+  return !moeda.IsNull() && q.Fields(0).AsFloat() == moeda.AsFloat();
 }
 
 // The stored items of the invoice other than SequencialItem, and its largest
 // item (first by VALOR_TOTAL descending; an item without a total is never it).
-ItensNotaRateio itensNota(double SequencialNota, double SequencialItem) {
+ItensNotaRateio itensNota(ConsultasImpostoItem::Impl& c, double SequencialNota, double SequencialItem) {
   ItensNotaRateio r;
-  auto q = NovaQuery();
-  q->SQL.Add("SELECT COUNT(*) ITENS, NVL(SUM(I.DESCONTO_NOTA), 0) DESCONTOS,");
-  q->SQL.Add("       NVL(SUM(I.DESPESAS_ACESSORIAS), 0) DESPESAS");
-  q->SQL.Add("  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N");
-  q->SQL.Add(" WHERE N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA");
-  q->SQL.Add("   AND I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
-  q->SQL.Add("   AND I.SEQUENCIAL_ITEM_ENTRADA <> :SEQUENCIAL_ITEM_ENTRADA");
-  q->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
-  q->ParamByName("SEQUENCIAL_ITEM_ENTRADA").SetAsFloat(SequencialItem);
-  q->Open();
-  r.HaOutrosItens = q->FieldByName("ITENS").AsInteger() > 0;
+  TQuery& q = preparada(c.outrosItens, {"SELECT COUNT(*) ITENS, NVL(SUM(I.DESCONTO_NOTA), 0) DESCONTOS,",
+                                        "       NVL(SUM(I.DESPESAS_ACESSORIAS), 0) DESPESAS",
+                                        "  FROM TALVO_MAT.ITEM_ENTRADA I, TALVO_MAT.NOTA_ENTRADA N",
+                                        " WHERE N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA",
+                                        "   AND I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                                        "   AND I.SEQUENCIAL_ITEM_ENTRADA <> :SEQUENCIAL_ITEM_ENTRADA"});
+  q.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
+  q.ParamByName("SEQUENCIAL_ITEM_ENTRADA").SetAsFloat(SequencialItem);
+  q.Open();
+  r.HaOutrosItens = q.FieldByName("ITENS").AsInteger() > 0;
   if (!r.HaOutrosItens) return r;
-  r.SomaDescontos = q->FieldByName("DESCONTOS").AsFloat();
-  r.SomaDespesas = q->FieldByName("DESPESAS").AsFloat();
+  r.SomaDescontos = q.FieldByName("DESCONTOS").AsFloat();
+  r.SomaDespesas = q.FieldByName("DESPESAS").AsFloat();
 
-  auto m = NovaQuery();
-  m->SQL.Add("SELECT SEQUENCIAL_ITEM_ENTRADA FROM TALVO_MAT.ITEM_ENTRADA");
-  m->SQL.Add(" WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA");
-  m->SQL.Add(" ORDER BY VALOR_TOTAL DESC NULLS LAST");
-  m->ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
-  m->Open();
-  r.HaMaiorItem = !m->IsEmpty();
-  if (r.HaMaiorItem) r.SequencialMaiorItem = m->Fields(0).AsFloat();
+  TQuery& m = preparada(c.maiorItem, {"SELECT SEQUENCIAL_ITEM_ENTRADA FROM TALVO_MAT.ITEM_ENTRADA",
+                                      " WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                                      " ORDER BY VALOR_TOTAL DESC NULLS LAST"});
+  m.ParamByName("SEQUENCIAL_NOTA_ENTRADA").SetAsFloat(SequencialNota);
+  m.Open();
+  r.HaMaiorItem = !m.IsEmpty();
+  if (r.HaMaiorItem) r.SequencialMaiorItem = m.Fields(0).AsFloat();
   return r;
 }
 
@@ -82,13 +104,18 @@ void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double 
                         double& DescontoItem, double& DespesasItem, double& ValorImposto,
                         double AtualizaBase, double CalculaImposto, double SequencialNota,
                         double SequencialItem, double NaoConsideraDesconto, double ImpostoSobreBase,
-                        double PercentualDiferido) {
+                        double PercentualDiferido, ConsultasImpostoItem* Consultas) {
+  ConsultasImpostoItem proprias;
+  ConsultasImpostoItem::Impl& c = *(Consultas ? Consultas : &proprias)->d;
   ContextoImpostoItem contexto;
   // The country decides only how a tax value is computed.
-  if (CalculaImposto == 1) contexto.CodigoPaisEmpresa = codigoPaisEmpresa();
-  contexto.NotaEmMoedaNacional = [SequencialNota] { return notaEmMoedaNacional(SequencialNota); };
-  contexto.ItensNota = [SequencialNota, SequencialItem] {
-    return itensNota(SequencialNota, SequencialItem);
+  if (CalculaImposto == 1) {
+    if (!c.pais) c.pais = codigoPaisEmpresa();
+    contexto.CodigoPaisEmpresa = *c.pais;
+  }
+  contexto.NotaEmMoedaNacional = [&c, SequencialNota] { return notaEmMoedaNacional(c, SequencialNota); };
+  contexto.ItensNota = [&c, SequencialNota, SequencialItem] {
+    return itensNota(c, SequencialNota, SequencialItem);
   };
   CalculaImpostoItem(Aliquota, Reducao, Base, DescontoNota, ValorItem, TotalNota, DespesasNota,
                      ValorFrete, ValorIPI, TipoTributacao, RateiaDiferenca, DescontoItem,
@@ -101,8 +128,9 @@ void RateiaDescontoDespesasNota(double& DescontoItem, double& DespesasItem, doub
                                 double SequencialItem, double DespesasNota, double DescontoNota,
                                 double /*ValorItem*/) {
   if (!(DescontoNota > 0 || DespesasNota > 0)) return;
+  ConsultasImpostoItem consultas;
   RateiaDescontoDespesasNota(DescontoItem, DespesasItem, SequencialItem, DespesasNota, DescontoNota,
-                             itensNota(SequencialNota, SequencialItem));
+                             itensNota(*consultas.d, SequencialNota, SequencialItem));
 }
 
 void HabilitaDiferimento(std::string_view CST, platform::vcl::TDBEdit& Edit, int Diferimento) {

@@ -6,6 +6,7 @@
 // from "Data_Base", each read only when the calculation needs it.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 namespace platform::vcl {
@@ -14,15 +15,32 @@ class TDBEdit;
 
 namespace core {
 
+/// The reads of CalculaImpostoItem for a caller that calculates over and over (the item
+/// editor): each statement prepared at its first use and opened again at every later one,
+/// and the installation's country read at the first call and kept until EsquecePais.
+class ConsultasImpostoItem {
+ public:
+  ConsultasImpostoItem();
+  ~ConsultasImpostoItem();
+  ConsultasImpostoItem(const ConsultasImpostoItem&) = delete;
+  ConsultasImpostoItem& operator=(const ConsultasImpostoItem&) = delete;
+  /// The configuration may have changed: the next call reads the country again.
+  void EsquecePais();
+
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
 /// Shares, base and tax value of one item (flags are "1" when equal to 1.0).
-/// Throws platform::EZeroDivide when a share is due and TotalNota is 0.
+/// Throws platform::EZeroDivide when a share is due and TotalNota is 0. Over the caller's held
+/// reads when it hands them.
 void CalculaImpostoItem(double& Aliquota, double& Reducao, double& Base, double DescontoNota,
                         double ValorItem, double TotalNota, double DespesasNota, double ValorFrete,
                         double ValorIPI, double TipoTributacao, double RateiaDiferenca,
                         double& DescontoItem, double& DespesasItem, double& ValorImposto,
                         double AtualizaBase, double CalculaImposto, double SequencialNota,
                         double SequencialItem, double NaoConsideraDesconto, double ImpostoSobreBase,
-                        double PercentualDiferido);
+                        double PercentualDiferido, ConsultasImpostoItem* Consultas = nullptr);
 
 /// Adds the invoice's rounding difference to the shares when SequencialItem is its
 /// largest stored item; nothing without a discount or expenses, or without other items.

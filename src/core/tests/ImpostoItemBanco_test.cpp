@@ -126,6 +126,37 @@ TEST_F(ImpostoItemBanco, LeOBancoSoQuandoOCalculoPrecisa) {
   EXPECT_THROW(calcula(10, 0, 1), std::exception);
 }
 
+TEST_F(ImpostoItemBanco, ConsultasMantidasReleemCadaNotaEOPaisSoQuandoEsquecido) {
+  Configuracao(Variant(kPaisParaguai), Variant(kReal));
+  Nota(1, Variant(kReal));
+  Nota(2, Variant(kDolar));
+  ConsultasImpostoItem consultas;
+  // tributado() over the held reads
+  auto calcula = [&](double valor, double nota) {
+    double aliquota = 10, reducao = 0, desconto = 0, despesas = 0, imposto = -1, base = 0;
+    CalculaImpostoItem(aliquota, reducao, base, 0, valor, valor, 0, 0, 0, 1, 0, desconto, despesas,
+                       imposto, 0, 1, nota, 1, 0, 0, 0, &consultas);
+    return Resultado{base, imposto};
+  };
+  // each call reads its own invoice's currency on the statement held from the first
+  struct Caso {
+    double valor, nota, base, imposto;
+  };
+  for (const Caso& c : {Caso{1000.5, 1, 909, 91}, Caso{1000.05, 2, 909.14, 90.91}, Caso{1000.5, 1, 909, 91}}) {
+    SCOPED_TRACE(c.nota);
+    const Resultado r = calcula(c.valor, c.nota);
+    EXPECT_DOUBLE_EQ(r.base, c.base);
+    EXPECT_DOUBLE_EQ(r.imposto, c.imposto);
+  }
+  // the country is kept until forgotten
+  Exec("UPDATE TALVO.CONFIG_TALVO SET CODIGO_PAIS_EMPRESA = :p", {{"p", Variant(kBrasil)}});
+  EXPECT_DOUBLE_EQ(calcula(1000.5, 1).imposto, 91);
+  consultas.EsquecePais();
+  const Resultado brasil = calcula(1000.3, 1);
+  EXPECT_DOUBLE_EQ(brasil.base, 1000.3);
+  EXPECT_DOUBLE_EQ(brasil.imposto, 100.03);
+}
+
 // ---- rounding difference to the largest item ---------------------------------------
 
 struct CasoRateio {

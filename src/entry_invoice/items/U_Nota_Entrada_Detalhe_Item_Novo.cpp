@@ -504,9 +504,11 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::FormShow(TObject* Sender) {
   d->naMostra = true;
   platform::UndoGuard mostrada([this] { d->naMostra = false; });
   d->formasDifal.clear();
+  d->difais.clear();
   d->devolucoes.clear();
   d->elos.clear();
   d->modosAutomaticos.clear();
+  d->impostoItem.EsquecePais();
   if (Nota.Atualiza) Nota.Atualiza(Nota);
   if (Nota.Itens && d->ligado != &Nota.Itens->DS_Item_Entrada) LigaItens(*Nota.Itens);
   TQuery& item = *MainTable;

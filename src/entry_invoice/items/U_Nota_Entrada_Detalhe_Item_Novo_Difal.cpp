@@ -115,9 +115,20 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::CalculaDifalItem() {
   // The unit cost runs it at every value change: what it finds unchanged is not written again.
   if (Nota.solicita_boletim_ocorrencia != 1) item_editor::PoeSeMudou(item.FieldByName("FORMA_CALCULO_DIFAL"), forma);
   if (fi("VALOR_MERCADORIA") <= 0) return;
-  double valor = 0, base = 0;
-  CalculaDifal(forma, valor, base, fi("BASE_CALCULO_ICMS"), fi("DIFERENCIAL_ALIQUOTA"), fi("ALIQUOTA_ESTADO_ORIGEM"),
-               fi("ALIQUOTA_ICMS_INTERNO"), chkLiberaBaseDifal->Checked() ? 1 : 0, fi("BASE_DIFERENCIAL_ALIQUOTA"));
+  // The routines compute from their arguments alone: the same inputs give the value and base given before.
+  const std::array<double, 6> entradas{fi("BASE_CALCULO_ICMS"),     fi("DIFERENCIAL_ALIQUOTA"),
+                                       fi("ALIQUOTA_ESTADO_ORIGEM"), fi("ALIQUOTA_ICMS_INTERNO"),
+                                       chkLiberaBaseDifal->Checked() ? 1.0 : 0.0, fi("BASE_DIFERENCIAL_ALIQUOTA")};
+  auto chave = std::make_pair(forma, entradas);
+  auto dado = d->difais.find(chave);
+  if (dado == d->difais.end()) {
+    double valor = 0, base = 0;
+    CalculaDifal(forma, valor, base, entradas[0], entradas[1], entradas[2], entradas[3], entradas[4], entradas[5]);
+    // A hidden editor lives long: what it keeps stays small.
+    if (d->difais.size() >= 64) d->difais.clear();
+    dado = d->difais.emplace(std::move(chave), std::make_pair(valor, base)).first;
+  }
+  const auto [valor, base] = dado->second;
   item_editor::PoeSeMudou(item.FieldByName("VALOR_DIFERENCIAL_ALIQUOTA"), valor);
   item_editor::PoeSeMudou(item.FieldByName("BASE_DIFERENCIAL_ALIQUOTA"), base);
 }

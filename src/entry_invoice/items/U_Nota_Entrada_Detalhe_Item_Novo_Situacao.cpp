@@ -317,7 +317,7 @@ void TF_Nota_Entrada_Detalhe_Item_Novo::verifica_situacao(
                              atualiza_base ? 1 : 0, 1, h("SEQUENCIAL_NOTA_ENTRADA"),
                              item_editor::Numero(fld("SEQUENCIAL_ITEM_ENTRADA").Value()),
                              cbNaoConsideraDesconto->Checked() ? 1 : 0, mantemAliquota ? 1 : 0,
-                             item_editor::Numero(fld("ICMS_DIFERIDO").Value()));
+                             item_editor::Numero(fld("ICMS_DIFERIDO").Value()), &d->impostoItem);
     poe("ICMS", aliquota);
     poe("REDUCAO_ICMS", reducao);
     if (BuscaBaseICMS() || item_editor::Numero(fld("BASE_CALCULO_ICMS").Value()) == 0) poe("BASE_CALCULO_ICMS", base);

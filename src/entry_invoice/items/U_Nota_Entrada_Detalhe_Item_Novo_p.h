@@ -3,6 +3,7 @@
 // builders. For U_Nota_Entrada_Detalhe_Item_Novo*.cpp only.
 #pragma once
 
+#include "core/ImpostoItemBanco.h"
 #include "core/RotinasBanco.h"
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Novo.h"
 #include "platform/db/Query.h"
@@ -43,6 +44,8 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   /// The tax state's reads, prepared once: verifica_situacao runs at every exit of the tax tabs.
   platform::db::TQuery situacaoICMS, situacaoIPI, situacaoPisCofins, tipoNatureza, buscaBaseICMS, liminar,
       deducaoEmpresa;
+  /// The item tax calculation's own reads, prepared once; its country is read again at every show.
+  core::ConsultasImpostoItem impostoItem;
   // social-security retention and import data: the retention's calculation, the additions
   platform::db::TStoredProc calculaPrevidencia;
   platform::db::TQuery adicao;
@@ -65,6 +68,9 @@ struct TF_Nota_Entrada_Detalhe_Item_Novo::Impl {
   /// the category's return flag, the complement chain of the invoice, the automatic tax mode), by their
   /// inputs; dropped at every show.
   std::map<std::string, std::string> formasDifal;
+  /// The DIFAL value and base the suite's routines gave for a form and its inputs: the unit cost asks them
+  /// again at every value change, mostly over the same inputs. Dropped at every show.
+  std::map<std::pair<std::string, std::array<double, 6>>, std::pair<double, double>> difais;
   std::map<double, int> devolucoes;
   std::map<std::string, std::optional<std::array<double, 4>>> elos;
   /// The automatic tax mode of a category: its return flag 0 and the configuration's switch, and its start.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 namespace entry_invoice::teste {
 namespace {
@@ -134,6 +135,12 @@ TEST_F(ImpostosItem, DiferencialDeAliquota) {
            editor->CalculaDifalItem();
            EXPECT_DOUBLE_EQ(N("BASE_DIFERENCIAL_ALIQUOTA"), 1000);
            EXPECT_DOUBLE_EQ(N("VALOR_DIFERENCIAL_ALIQUOTA"), 60);
+           // a changed input is computed again; one met before gives what it gave
+           for (const auto& [diferencial, valor] : {std::pair{4.0, 40.0}, std::pair{6.0, 60.0}}) {
+             Q().FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(diferencial);
+             editor->CalculaDifalItem();
+             EXPECT_DOUBLE_EQ(N("VALOR_DIFERENCIAL_ALIQUOTA"), valor);
+           }
            editor->cbxDifAliquota->SetChecked(true);
            EXPECT_DOUBLE_EQ(N("CREDITA_DIFERENCIAL_ALIQUOTA"), 1);
            editor->Nota.solicita_boletim_ocorrencia = 0;
