@@ -8,7 +8,6 @@
 // situation back on the row and saves the pending edits again without a
 // report. Whatever the action sets 'F' reports as a closing ('I').
 // The divergence window shows after the transaction has ended.
-#include "core/ConsultasMantidas.h"
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/U_Consulta_Divergencia_Detalhe_Novo.h"
@@ -76,7 +75,6 @@ void TF_Nota_Entrada_Detalhe_Novo::montaFechamento() {
 
 void TF_Nota_Entrada_Detalhe_Novo::Grava() {
   const core::ConfiguracaoMantida mantida;
-  const core::ConsultasMantidas consultas;
   integrations::LogAposTransacao log;
   TF_DetailGrid2::Grava();
 }
