@@ -1,7 +1,8 @@
 // RotinasBanco.cpp - shared database routines on the main connection.
 //
 // Every routine builds a query on "Data_Base", binds its values, runs it and
-// frees it; AbreQuery alone hands its query to the caller. Text helpers
+// frees it (or, under ConsultasMantidas, closes it for the next run of its
+// text); AbreQuery alone hands its query to the caller. Text helpers
 // (SubstituiTexto, UneLinhas, the optional-section rewriting) are pure.
 //
 // Optional section S:   active   /*S(I)*/ ... :P ... /*S(F)*/
@@ -10,6 +11,8 @@
 // to the query, so the section's parameters leave the parameter list.
 #include "core/RotinasBanco.h"
 
+#include "core/ConsultasMantidas.h"
+
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Query.h"
@@ -17,6 +20,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <map>
+#include <utility>
 
 namespace core {
 
@@ -45,9 +49,8 @@ std::unique_ptr<TQuery> NovaQuery(std::string_view Nome, std::string_view Sql) {
 
 namespace {
 
-std::unique_ptr<TQuery> abre(std::string_view sql) {
-  auto q = NovaQuery();
-  q->SQL.Add(std::string(sql));
+Consulta abre(std::string_view sql) {
+  Consulta q(sql);
   q->Open();
   return q;
 }
@@ -58,14 +61,11 @@ std::string str(std::string_view s) { return std::string(s); }
 
 // ---- lookups ----------------------------------------------------------------
 
-static std::unique_ptr<TQuery> consultaPorChave(std::string_view Tabela, std::string_view Campos,
-                                                std::string_view CampoChave,
-                                                std::string_view Condicao) {
-  auto q = NovaQuery();
-  q->SQL.Add("SELECT " + str(Campos) + " FROM " + str(Tabela) + " WHERE " + str(CampoChave) +
-             " = :1");
-  if (!Condicao.empty()) q->SQL.Add("AND (" + str(Condicao) + ")");
-  return q;
+static Consulta consultaPorChave(std::string_view Tabela, std::string_view Campos,
+                                std::string_view CampoChave, std::string_view Condicao) {
+  const std::string selecao = "SELECT " + str(Campos) + " FROM " + str(Tabela) + " WHERE " + str(CampoChave) + " = :1";
+  if (Condicao.empty()) return Consulta(selecao);
+  return Consulta({selecao, "AND (" + str(Condicao) + ")"});
 }
 
 Variant BuscaValorCampo(std::string_view Tabela, std::string_view Campo,
@@ -107,6 +107,78 @@ Mantidas& mantidas() {
 }
 
 }  // namespace
+
+namespace {
+
+struct ConsultaGuardada {
+  std::unique_ptr<TQuery> query;
+  bool emUso = false;
+};
+
+struct Guardadas {
+  int escopos = 0;
+  std::map<std::string, ConsultaGuardada, std::less<>> consultas;
+};
+
+Guardadas& guardadas() {
+  thread_local Guardadas g;
+  return g;
+}
+
+std::unique_ptr<TQuery> novaCom(std::span<const std::string_view> linhas) {
+  auto q = NovaQuery();
+  for (std::string_view l : linhas) q->SQL.Add(str(l));
+  return q;
+}
+
+}  // namespace
+
+ConsultasMantidas::ConsultasMantidas() { ++guardadas().escopos; }
+
+ConsultasMantidas::~ConsultasMantidas() {
+  Guardadas& g = guardadas();
+  if (--g.escopos > 0) return;
+  // One still in use (a handle that outlives the scope) stays for its handle.
+  std::erase_if(g.consultas, [](const auto& c) { return !c.second.emUso; });
+}
+
+Consulta::Consulta(std::string_view Sql) : Consulta({Sql}) {}
+
+Consulta::Consulta(std::span<const std::string_view> Linhas) {
+  Guardadas& g = guardadas();
+  if (g.escopos > 0) {
+    std::string texto;
+    for (std::string_view l : Linhas) {
+      texto += l;
+      texto += '\n';
+    }
+    auto it = g.consultas.find(texto);
+    if (it == g.consultas.end()) it = g.consultas.emplace(std::move(texto), ConsultaGuardada{novaCom(Linhas)}).first;
+    if (!it->second.emUso) {
+      it->second.emUso = true;
+      m_emUso = &it->second.emUso;
+      m_query = it->second.query.get();
+      return;
+    }
+  }
+  m_propria = novaCom(Linhas);
+  m_query = m_propria.get();
+}
+
+Consulta::Consulta(Consulta&& outra) noexcept
+    : m_propria(std::move(outra.m_propria)),
+      m_query(std::exchange(outra.m_query, nullptr)),
+      m_emUso(std::exchange(outra.m_emUso, nullptr)) {}
+
+Consulta::~Consulta() {
+  if (!m_emUso) return;  // its own query goes with it
+  try {
+    m_query->Close();
+  } catch (...) {
+    return;  // a query that cannot close is not handed out again
+  }
+  *m_emUso = false;
+}
 
 ConfiguracaoMantida::ConfiguracaoMantida() { ++mantidas().escopos; }
 
@@ -193,8 +265,7 @@ std::string BuscaRamoAtividade(double Empresa) {
 }
 
 int EntidadeAtiva(double IdEntidade) {
-  auto q = NovaQuery();
-  q->SQL.Add("SELECT ATIVA FROM TALVO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID_ENTIDADE");
+  Consulta q("SELECT ATIVA FROM TALVO_VEN.ENTIDADE WHERE ID_ENTIDADE = :ID_ENTIDADE");
   q->ParamByName("ID_ENTIDADE").SetAsFloat(IdEntidade);
   q->Open();
   return q->FieldByName("ATIVA").AsInteger();

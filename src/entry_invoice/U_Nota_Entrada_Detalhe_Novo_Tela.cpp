@@ -2,6 +2,7 @@
 // can be edited by situation, the key fields locked by items and payables,
 // the whole-screen lock, the party binding, and the editor's shared checks.
 // None of these writes data.
+#include "core/ConsultasMantidas.h"
 #include "core/RotinasBanco.h"
 #include "core/RotinasTela.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo_p.h"
@@ -241,9 +242,8 @@ bool TF_Nota_Entrada_Detalhe_Novo::validar_emissao_compra() {
 }
 
 std::string TF_Nota_Entrada_Detalhe_Novo::retornaSituacaoNfe() {
-  auto q = core::NovaQuery();
-  q->SQL.Add("SELECT NF.SITUACAO FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_ENTRADA N");
-  q->SQL.Add(" WHERE N.SEQUENCIAL_NOTA_ENTRADA = :N AND NF.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
+  core::Consulta q({"SELECT NF.SITUACAO FROM TALVO_NFE.NOTA_FISCAL NF, TALVO_MAT.NOTA_ENTRADA N",
+                    " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :N AND NF.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL"});
   q->ParamByName("N").SetAsFloat(chaveNota());
   q->Open();
   return q->IsEmpty() ? "D" : q->Fields(0).AsString();

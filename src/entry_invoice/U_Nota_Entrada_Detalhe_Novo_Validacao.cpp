@@ -6,6 +6,7 @@
 // rolls back and the row stays in edit state with the user's values and the
 // corrections already made. Values typed by the user reach statements as
 // bound parameters only.
+#include "core/ConsultasMantidas.h"
 #include "core/RotinasBanco.h"
 #include "core/utils/DigitoVerificador.h"
 #include "core/utils/Texto.h"
@@ -43,10 +44,9 @@ namespace {
 bool vazio(const TField& f) { return f.IsNull() || platform::Trim(f.AsString()).empty(); }
 
 /// The first row of a statement with its parameters bound; the query stays open for reading.
-std::unique_ptr<TQuery> consulta(std::initializer_list<const char*> linhas,
-                                 std::initializer_list<std::pair<const char*, Variant>> params) {
-  auto q = core::NovaQuery();
-  for (const char* l : linhas) q->SQL.Add(l);
+core::Consulta consulta(std::initializer_list<std::string_view> linhas,
+                        std::initializer_list<std::pair<const char*, Variant>> params) {
+  core::Consulta q(linhas);
   for (const auto& [nome, valor] : params) q->ParamByName(nome).SetValue(valor);
   q->Open();
   return q;
@@ -185,15 +185,17 @@ void TF_Nota_Entrada_Detalhe_Novo::Q_Nota_EntradaBeforePost(TDataSet& ds) {
   {
     const bool fornecedor = !F("CODIGO_FORNECEDOR").IsNull();
     const bool propriedade = !F("ID_PROPRIEDADE_RURAL").IsNull();
-    auto q = core::NovaQuery();
-    q->SQL.Add("SELECT /*PRG #1753*/ COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA N");
-    q->SQL.Add(" WHERE N.CODIGO_EMPRESA = :EMPRESA");
-    q->SQL.Add("   AND DECODE(N.CODIGO_FORNECEDOR, NULL, 'C', 'F') = :TIPO");
-    q->SQL.Add("   AND NVL(N.CODIGO_FORNECEDOR, N.CODIGO_CLIENTE) = :PARTE");
-    q->SQL.Add("   AND N.NOTA_ENTRADA = :NUMERO AND N.SERIE = :SERIE");
-    q->SQL.Add("   AND UPPER(N.ESPECIE) = UPPER(:ESPECIE) AND N.ORIGEM = :ORIGEM");
-    q->SQL.Add("   AND N.SEQUENCIAL_NOTA_ENTRADA <> :CHAVE");
-    if (propriedade) q->SQL.Add("   AND N.ID_PROPRIEDADE_RURAL = :PROPRIEDADE");
+    const std::string_view linhas[] = {
+        "SELECT /*PRG #1753*/ COUNT(*) FROM TALVO_MAT.NOTA_ENTRADA N",
+        " WHERE N.CODIGO_EMPRESA = :EMPRESA",
+        "   AND DECODE(N.CODIGO_FORNECEDOR, NULL, 'C', 'F') = :TIPO",
+        "   AND NVL(N.CODIGO_FORNECEDOR, N.CODIGO_CLIENTE) = :PARTE",
+        "   AND N.NOTA_ENTRADA = :NUMERO AND N.SERIE = :SERIE",
+        "   AND UPPER(N.ESPECIE) = UPPER(:ESPECIE) AND N.ORIGEM = :ORIGEM",
+        "   AND N.SEQUENCIAL_NOTA_ENTRADA <> :CHAVE",
+        "   AND N.ID_PROPRIEDADE_RURAL = :PROPRIEDADE",
+    };
+    core::Consulta q(std::span<const std::string_view>(linhas, propriedade ? 8 : 7));
     q->ParamByName("EMPRESA").SetValue(empresa);
     q->ParamByName("TIPO").SetAsString(fornecedor ? "F" : "C");
     q->ParamByName("PARTE").SetValue(fornecedor ? F("CODIGO_FORNECEDOR").Value() : F("CODIGO_CLIENTE").Value());

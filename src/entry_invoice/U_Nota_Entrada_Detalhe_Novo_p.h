@@ -2,6 +2,7 @@
 // datasets and small readers of the header row. For U_Nota_Entrada_Detalhe_Novo*.cpp only.
 #pragma once
 
+#include "core/ConsultasMantidas.h"
 #include "entry_invoice/U_Nota_Entrada_Detalhe_Novo.h"
 #include "entry_invoice/U_Nota_Entrada_Novo.h"
 #include "entry_invoice/items/ItensNotaEntrada.h"
@@ -25,6 +26,8 @@ inline constexpr const char* kAdvertencia = ".:: Advertência ::.";
 struct TF_Nota_Entrada_Detalhe_Novo::Impl {
   /// The item record on the header row (the list's Q_Nota_Entrada).
   explicit Impl(platform::db::TDataSet& cabecalho) : itens(cabecalho) {}
+  /// The lookups of every save run again on the queries of the last one.
+  core::ConsultasMantidas consultas;
   TItensNotaEntrada itens;
   platform::db::TQuery tituloPagar, ordCompAnimais, numeroNFe, contaContabil, bo, verificaReferenciadas;
   platform::db::TDataSource dsTituloPagar{&tituloPagar};

@@ -1,6 +1,8 @@
 // RotinasBanco_test.cpp - the shared database routines on a private suite database.
 #include "core/RotinasBanco.h"
 
+#include "core/ConsultasMantidas.h"
+
 #include "core/tests/BancoSuite.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -88,6 +90,57 @@ TEST_F(Rotinas, ConfiguracaoMantidaLeUmaVezPorEscopo) {
     EXPECT_EQ(BuscaConfiguracao("ATIVA_NOTA_ENTRADA_UNIFICADA").AsInteger(), 1);  // the outer scope still holds
   }
   EXPECT_EQ(BuscaConfiguracao("ATIVA_NOTA_ENTRADA_UNIFICADA").AsInteger(), 2);
+}
+
+// Inside a scope a text keeps its query: each run reads the rows as they are now, with the values
+// bound for it; a text already in use runs on a query of its own; a failed run hands the query out
+// closed; after the last scope's end each run gets a new one.
+TEST_F(Rotinas, ConsultasMantidasReusamAQueryDoTexto) {
+  const char* sql = "SELECT RAZAO_SOCIAL FROM TALVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :E";
+  const auto le = [sql](int e) {
+    Consulta q(sql);
+    EXPECT_FALSE(q->Active());
+    q->ParamByName("E").SetAsInteger(e);
+    q->Open();
+    return q->IsEmpty() ? std::string("-") : q->Fields(0).AsString();
+  };
+  TQuery* guardada = nullptr;
+  {
+    ConsultasMantidas escopo;
+    {
+      Consulta a(sql);
+      guardada = &*a;
+      a->ParamByName("E").SetAsInteger(7);
+      a->Open();
+      Consulta b(sql);  // the same text while the first is open: a query of its own
+      EXPECT_NE(&*b, guardada);
+      b->ParamByName("E").SetAsInteger(8);
+      b->Open();
+      EXPECT_EQ(a->Fields(0).AsString(), "Frigorífico Sete");
+      EXPECT_EQ(b->Fields(0).AsString(), "Oito Grãos");
+    }
+    Exec("UPDATE TALVO_FIS.EMPRESA SET RAZAO_SOCIAL = 'Sete Novo' WHERE CODIGO_EMPRESA = 7");
+    {
+      ConsultasMantidas dentro;
+      EXPECT_EQ(le(7), "Sete Novo");
+      EXPECT_EQ(le(99), "-");
+      EXPECT_EQ(le(8), "Oito Grãos");
+      Consulta c(sql);
+      EXPECT_EQ(&*c, guardada);  // kept, closed
+      EXPECT_FALSE(c->Active());
+    }
+    {
+      Consulta falha("SELECT COLUNA_INEXISTENTE FROM TALVO_FIS.EMPRESA");
+      EXPECT_THROW(falha->Open(), std::exception);
+    }
+    Consulta denovo("SELECT COLUNA_INEXISTENTE FROM TALVO_FIS.EMPRESA");
+    EXPECT_FALSE(denovo->Active());
+    // the lookups run the same way, with the key of each call
+    EXPECT_EQ(BuscaValorCampo("TALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", 8).AsString(), "Oito Grãos");
+    EXPECT_TRUE(BuscaValorCampo("TALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", 99).IsNull());
+    EXPECT_EQ(BuscaValorCampo("TALVO_FIS.EMPRESA", "RAZAO_SOCIAL", "CODIGO_EMPRESA", "", 7).AsString(), "Sete Novo");
+  }
+  EXPECT_EQ(le(7), "Sete Novo");
 }
 
 TEST_F(Rotinas, EmpresaUsuarioEDataDoServidor) {

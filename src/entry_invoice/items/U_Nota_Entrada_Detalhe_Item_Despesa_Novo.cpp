@@ -10,6 +10,7 @@
 //      back with a message naming it.
 #include "entry_invoice/items/U_Nota_Entrada_Detalhe_Item_Despesa_Novo.h"
 
+#include "core/ConsultasMantidas.h"
 #include "core/RotinasBanco.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -334,32 +335,44 @@ void TF_Nota_Entrada_Detalhe_Item_Despesa_Novo::btnGravarClick(TObject*) {
     ~Libera() { q.EnableControls(); }
   } libera{q};
   platform::db::TransactionGuard tx(*banco);
+  const core::ConsultasMantidas consultas;  // the sequence and the commitment, read for every line
   auto insere = core::NovaQuery();
   insere->SQL.SetText(
       "INSERT /*PRG #1757*/ INTO TALVO_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA,\n"
       "  SEQUENCIAL_NOTA_ENTRADA, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ID_BEM, CODIGO_MATERIAL,\n"
       "  CODIGO_ALMOXARIFADO, QUANTIDADE_COMBUSTIVEL)\n"
       "VALUES (:ID, :NOTA, :OBJETO, :EMPENHO, :VALOR, :BEM, :MATERIAL, :ALMOXARIFADO, :QUANTIDADE)");
+  // The statement and the list's columns stay as they are through the loop: parameters and fields are found once.
+  platform::db::TParam &pId = insere->ParamByName("ID"), &pNota = insere->ParamByName("NOTA"),
+                       &pObjeto = insere->ParamByName("OBJETO"), &pEmpenho = insere->ParamByName("EMPENHO"),
+                       &pValor = insere->ParamByName("VALOR"), &pBem = insere->ParamByName("BEM"),
+                       &pMaterial = insere->ParamByName("MATERIAL"),
+                       &pAlmoxarifado = insere->ParamByName("ALMOXARIFADO"),
+                       &pQuantidade = insere->ParamByName("QUANTIDADE");
+  pNota.SetValue(d->nota);
+  pMaterial.SetValue(d->material);
+  pAlmoxarifado.SetValue(d->almoxarifado);
+  const platform::db::TField &selecionado = q.FieldByName("SELECIONADO"), &objeto = q.FieldByName("CODIGO_OBJETO_CUSTO"),
+                             &conta = q.FieldByName("CODIGO_CONTA_CONTABIL"), &valor = q.FieldByName("DESPESA_VALOR"),
+                             &bem = q.FieldByName("ID_BEM"), &quantidade = q.FieldByName("QUANTIDADE"),
+                             &despesa = q.FieldByName("ID_CTE_VIAGEM_DESPESA");
+  platform::db::TField& ligacao = q.FieldByName("ID_OBJETO_CUSTO_ITEM_ENTRADA");
   std::vector<std::pair<Variant, double>> importadas;  // expense, its new line
   for (q.First(); !q.Eof(); q.Next()) {
-    if (numero(q.FieldByName("SELECIONADO").Value()) != 1) continue;
+    if (numero(selecionado.Value()) != 1) continue;
     const double id = core::BuscaSequencia("talvo_mat.Sq_Objeto_Custo_Item_Entrada");
-    insere->ParamByName("ID").SetAsFloat(id);
-    insere->ParamByName("NOTA").SetValue(d->nota);
-    insere->ParamByName("OBJETO").SetValue(q.FieldByName("CODIGO_OBJETO_CUSTO").Value());
-    insere->ParamByName("EMPENHO")
-        .SetValue(core::BuscaValorCampo("TALVO_GER.EMPENHO", "CODIGO_EMPENHO", "CODIGO_CONTA_CONTABIL", "",
-                                        q.FieldByName("CODIGO_CONTA_CONTABIL").Value()));
-    insere->ParamByName("VALOR").SetValue(q.FieldByName("DESPESA_VALOR").Value());
-    insere->ParamByName("BEM").SetValue(q.FieldByName("ID_BEM").Value());
-    insere->ParamByName("MATERIAL").SetValue(d->material);
-    insere->ParamByName("ALMOXARIFADO").SetValue(d->almoxarifado);
-    insere->ParamByName("QUANTIDADE").SetValue(q.FieldByName("QUANTIDADE").Value());
+    pId.SetAsFloat(id);
+    pObjeto.SetValue(objeto.Value());
+    pEmpenho.SetValue(
+        core::BuscaValorCampo("TALVO_GER.EMPENHO", "CODIGO_EMPENHO", "CODIGO_CONTA_CONTABIL", "", conta.Value()));
+    pValor.SetValue(valor.Value());
+    pBem.SetValue(bem.Value());
+    pQuantidade.SetValue(quantidade.Value());
     insere->ExecSQL();
     q.Edit();
-    q.FieldByName("ID_OBJETO_CUSTO_ITEM_ENTRADA").SetAsFloat(id);
+    ligacao.SetAsFloat(id);
     q.Post();
-    importadas.emplace_back(q.FieldByName("ID_CTE_VIAGEM_DESPESA").Value(), id);
+    importadas.emplace_back(despesa.Value(), id);
   }
   try {
     q.ApplyUpdates();
