@@ -401,7 +401,7 @@ struct DataSetOps {
   void checkRequired() {
     for (auto& f : d.fields) {
       if (!f->Required || f->Calculated()) continue;
-      if (d.edit[static_cast<std::size_t>(f->m_slot)].IsClear())
+      if (d.EditCell(static_cast<std::size_t>(f->m_slot)).IsClear())
         throw EDatabaseError(ds.Qualify("Field '" + f->Caption() + "' must have a value"));
     }
   }
@@ -412,6 +412,7 @@ struct DataSetOps {
     listed();
     fire(ds.BeforeInsert, ds);
     fire(ds.BeforeScroll, ds);
+    d.ClearEdit();
     d.edit.assign(static_cast<std::size_t>(d.slots), Variant::Null());
     d.appending = append;
     d.insertAt = append || d.pos < 0 ? static_cast<int>(d.visible.size()) : d.pos;
@@ -419,7 +420,7 @@ struct DataSetOps {
     clearFieldFlags();
     setState(TDataSetState::dsInsert);
     UndoGuard cancel([&] {
-      d.edit.clear();
+      d.ClearEdit();
       setState(TDataSetState::dsBrowse);
       afterMove();
     });
@@ -512,7 +513,7 @@ void TDataSet::Close() {
   DataSetOps ops{*this, *d};
   d->CheckNotReading(*this);
   fire(BeforeClose, *this);
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.setState(TDataSetState::dsInactive);
   CloseCursor();
@@ -942,7 +943,7 @@ void TDataSet::Edit() {
   if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
   ops.listed();
   fire(BeforeEdit, *this);
-  d->RowValuesInto(static_cast<std::size_t>(d->CurrentRow()), d->edit);
+  d->BeginEdit(d->CurrentRow());
   d->modified = false;
   ops.clearFieldFlags();
   ops.setState(TDataSetState::dsEdit);
@@ -971,6 +972,7 @@ void TDataSet::Post() {
   fire(BeforePost, *this);
   if (!d->Editing()) return;  // a handler cancelled the edit
   ops.checkRequired();
+  d->CompleteEdit();
   const bool inserting = d->state == TDataSetState::dsInsert;
   const std::int64_t cur = d->CurrentRow();
   if (!d->cached) {
@@ -1004,7 +1006,7 @@ void TDataSet::Post() {
     }
   }
   if (!d->cached) ops.commitRow(rowIndex);
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.clearFieldFlags();
   d->state = TDataSetState::dsBrowse;
@@ -1023,7 +1025,7 @@ void TDataSet::Cancel() {
   if (!d->Editing()) return;
   d->CheckNotReading(*this);
   fire(BeforeCancel, *this);
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.clearFieldFlags();
   ops.setState(TDataSetState::dsBrowse);
@@ -1056,7 +1058,7 @@ void TDataSet::Delete() {
     if (r.status == TUpdateStatus::usUnmodified) r.seq = d->nextSeq++;
     r.status = TUpdateStatus::usDeleted;
   }
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.setState(TDataSetState::dsBrowse);
   ops.rebuildVisible(-1);
@@ -1207,6 +1209,7 @@ void TDataSet::CommitUpdates() {
   if (!Active()) return;
   d->CheckNotReading(*this);
   if (d->dense) return;  // nothing changed
+  d->CompleteEdit();  // the rows move below
   const std::int64_t cur = d->CurrentRow();
   const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
   std::vector<Impl::Row> kept;
