@@ -15,7 +15,6 @@
 #include <cassert>
 #include <limits>
 #include <numeric>
-#include <unordered_set>
 
 namespace platform::db {
 
@@ -205,9 +204,13 @@ struct DataSetOps {
     std::vector<std::unique_ptr<TField>>& persistent = d.fields;
     std::vector<bool> bound(persistent.size(), false);
     std::vector<std::unique_ptr<TField>> dynamic;
-    // Field names compare in any letter case (SameText).
-    std::unordered_set<std::string, SameTextHash, SameTextEqual> used;
-    for (auto& f : persistent) used.insert(f->FieldName());
+    // The index (any letter case) is made again as the names are taken: the
+    // persistent fields', then each new field's, which must not repeat one.
+    UndoGuard unindexed([this] { rebuildIndex(); });
+    auto& used = d.byName;
+    used.clear();
+    d.spareIndexed = false;
+    for (auto& f : persistent) used.emplace(f->FieldName(), f.get());
     std::vector<TFieldType> slotType(ncol);
     for (std::size_t c = 0; c < ncol; ++c) {
       const std::string& key = columns[c].name;
@@ -231,9 +234,9 @@ struct DataSetOps {
           }
         }
       }
-      used.insert(name);
       auto f = std::unique_ptr<TField>(
-          new TField(ds, name, columns[c].type, TFieldKind::fkData, columns[c].size));
+          new TField(ds, std::move(name), columns[c].type, TFieldKind::fkData, columns[c].size));
+      used.emplace(f->FieldName(), f.get());
       f->m_slot = static_cast<int>(c);
       slotType[c] = columns[c].type;
       dynamic.push_back(std::move(f));
@@ -246,6 +249,9 @@ struct DataSetOps {
       if (f->Calculated()) f->m_slot = calcSlot++;
     d.calcSlots = calcSlot;
     for (auto& f : dynamic) d.fields.push_back(std::move(f));
+    for (std::size_t i = 0; i < d.fields.size(); ++i) d.fields[i]->m_index = static_cast<int>(i);
+    d.ForgetNameHits();
+    unindexed.Commit();
     return slotType;
   }
   static bool sameColumns(const std::vector<TDataSet::TColumnDef>& a, const std::vector<TDataSet::TColumnDef>& b) {
@@ -461,11 +467,16 @@ std::string TDataSet::Qualify(std::string_view text) const {
 }
 
 Variant TDataSet::ChangeValue(const TRowChange& change, const TField& field, bool old) {
-  if (field.Calculated()) return Variant::Null();
+  const Variant* v = ChangeValueAt(change, field, old);
+  return v ? *v : Variant::Null();
+}
+
+const Variant* TDataSet::ChangeValueAt(const TRowChange& change, const TField& field, bool old) {
+  if (field.Calculated()) return nullptr;
   const std::vector<Variant>* values = old ? change.oldValues : change.newValues;
-  if (!values) return Variant::Null();
+  if (!values) return nullptr;
   const auto slot = static_cast<std::size_t>(field.m_slot);
-  return slot < values->size() ? (*values)[slot] : Variant::Null();
+  return slot < values->size() ? &(*values)[slot] : nullptr;
 }
 
 void TDataSet::ApplyChanges(const std::vector<TRowChange>&) {}
@@ -587,9 +598,8 @@ void TDataSet::BindResult(const std::uint8_t* whole) {
     d->spare.clear();
     if (!d->spareIndexed) ops.rebuildIndex();
   } else {
-    d->spareSlotTypes = ops.bindFields(columns);
+    d->spareSlotTypes = ops.bindFields(columns);  // indexes the fields
     d->spare.clear();
-    ops.rebuildIndex();
     d->spareColumns = columns;
     d->spareValid = true;
   }
