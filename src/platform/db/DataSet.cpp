@@ -15,7 +15,6 @@
 #include <cassert>
 #include <limits>
 #include <numeric>
-#include <unordered_set>
 
 namespace platform::db {
 
@@ -205,9 +204,13 @@ struct DataSetOps {
     std::vector<std::unique_ptr<TField>>& persistent = d.fields;
     std::vector<bool> bound(persistent.size(), false);
     std::vector<std::unique_ptr<TField>> dynamic;
-    // Field names compare in any letter case (SameText).
-    std::unordered_set<std::string, SameTextHash, SameTextEqual> used;
-    for (auto& f : persistent) used.insert(f->FieldName());
+    // The index (any letter case) is made again as the names are taken: the
+    // persistent fields', then each new field's, which must not repeat one.
+    UndoGuard unindexed([this] { rebuildIndex(); });
+    auto& used = d.byName;
+    used.clear();
+    d.spareIndexed = false;
+    for (auto& f : persistent) used.emplace(f->FieldName(), f.get());
     std::vector<TFieldType> slotType(ncol);
     for (std::size_t c = 0; c < ncol; ++c) {
       const std::string& key = columns[c].name;
@@ -231,9 +234,9 @@ struct DataSetOps {
           }
         }
       }
-      used.insert(name);
       auto f = std::unique_ptr<TField>(
-          new TField(ds, name, columns[c].type, TFieldKind::fkData, columns[c].size));
+          new TField(ds, std::move(name), columns[c].type, TFieldKind::fkData, columns[c].size));
+      used.emplace(f->FieldName(), f.get());
       f->m_slot = static_cast<int>(c);
       slotType[c] = columns[c].type;
       dynamic.push_back(std::move(f));
@@ -246,6 +249,9 @@ struct DataSetOps {
       if (f->Calculated()) f->m_slot = calcSlot++;
     d.calcSlots = calcSlot;
     for (auto& f : dynamic) d.fields.push_back(std::move(f));
+    for (std::size_t i = 0; i < d.fields.size(); ++i) d.fields[i]->m_index = static_cast<int>(i);
+    d.ForgetNameHits();
+    unindexed.Commit();
     return slotType;
   }
   static bool sameColumns(const std::vector<TDataSet::TColumnDef>& a, const std::vector<TDataSet::TColumnDef>& b) {
@@ -401,7 +407,7 @@ struct DataSetOps {
   void checkRequired() {
     for (auto& f : d.fields) {
       if (!f->Required || f->Calculated()) continue;
-      if (d.edit[static_cast<std::size_t>(f->m_slot)].IsClear())
+      if (d.EditCell(static_cast<std::size_t>(f->m_slot)).IsClear())
         throw EDatabaseError(ds.Qualify("Field '" + f->Caption() + "' must have a value"));
     }
   }
@@ -412,6 +418,7 @@ struct DataSetOps {
     listed();
     fire(ds.BeforeInsert, ds);
     fire(ds.BeforeScroll, ds);
+    d.ClearEdit();
     d.edit.assign(static_cast<std::size_t>(d.slots), Variant::Null());
     d.appending = append;
     d.insertAt = append || d.pos < 0 ? static_cast<int>(d.visible.size()) : d.pos;
@@ -419,7 +426,7 @@ struct DataSetOps {
     clearFieldFlags();
     setState(TDataSetState::dsInsert);
     UndoGuard cancel([&] {
-      d.edit.clear();
+      d.ClearEdit();
       setState(TDataSetState::dsBrowse);
       afterMove();
     });
@@ -460,11 +467,16 @@ std::string TDataSet::Qualify(std::string_view text) const {
 }
 
 Variant TDataSet::ChangeValue(const TRowChange& change, const TField& field, bool old) {
-  if (field.Calculated()) return Variant::Null();
+  const Variant* v = ChangeValueAt(change, field, old);
+  return v ? *v : Variant::Null();
+}
+
+const Variant* TDataSet::ChangeValueAt(const TRowChange& change, const TField& field, bool old) {
+  if (field.Calculated()) return nullptr;
   const std::vector<Variant>* values = old ? change.oldValues : change.newValues;
-  if (!values) return Variant::Null();
+  if (!values) return nullptr;
   const auto slot = static_cast<std::size_t>(field.m_slot);
-  return slot < values->size() ? (*values)[slot] : Variant::Null();
+  return slot < values->size() ? &(*values)[slot] : nullptr;
 }
 
 void TDataSet::ApplyChanges(const std::vector<TRowChange>&) {}
@@ -512,7 +524,7 @@ void TDataSet::Close() {
   DataSetOps ops{*this, *d};
   d->CheckNotReading(*this);
   fire(BeforeClose, *this);
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.setState(TDataSetState::dsInactive);
   CloseCursor();
@@ -586,9 +598,8 @@ void TDataSet::BindResult(const std::uint8_t* whole) {
     d->spare.clear();
     if (!d->spareIndexed) ops.rebuildIndex();
   } else {
-    d->spareSlotTypes = ops.bindFields(columns);
+    d->spareSlotTypes = ops.bindFields(columns);  // indexes the fields
     d->spare.clear();
-    ops.rebuildIndex();
     d->spareColumns = columns;
     d->spareValid = true;
   }
@@ -942,7 +953,7 @@ void TDataSet::Edit() {
   if (!CanModify()) throw EDatabaseError(Qualify("Cannot modify a read-only dataset"));
   ops.listed();
   fire(BeforeEdit, *this);
-  d->RowValuesInto(static_cast<std::size_t>(d->CurrentRow()), d->edit);
+  d->BeginEdit(d->CurrentRow());
   d->modified = false;
   ops.clearFieldFlags();
   ops.setState(TDataSetState::dsEdit);
@@ -971,6 +982,7 @@ void TDataSet::Post() {
   fire(BeforePost, *this);
   if (!d->Editing()) return;  // a handler cancelled the edit
   ops.checkRequired();
+  d->CompleteEdit();
   const bool inserting = d->state == TDataSetState::dsInsert;
   const std::int64_t cur = d->CurrentRow();
   if (!d->cached) {
@@ -1004,7 +1016,7 @@ void TDataSet::Post() {
     }
   }
   if (!d->cached) ops.commitRow(rowIndex);
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.clearFieldFlags();
   d->state = TDataSetState::dsBrowse;
@@ -1023,7 +1035,7 @@ void TDataSet::Cancel() {
   if (!d->Editing()) return;
   d->CheckNotReading(*this);
   fire(BeforeCancel, *this);
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.clearFieldFlags();
   ops.setState(TDataSetState::dsBrowse);
@@ -1056,7 +1068,7 @@ void TDataSet::Delete() {
     if (r.status == TUpdateStatus::usUnmodified) r.seq = d->nextSeq++;
     r.status = TUpdateStatus::usDeleted;
   }
-  d->edit.clear();
+  d->ClearEdit();
   d->modified = false;
   ops.setState(TDataSetState::dsBrowse);
   ops.rebuildVisible(-1);
@@ -1207,6 +1219,7 @@ void TDataSet::CommitUpdates() {
   if (!Active()) return;
   d->CheckNotReading(*this);
   if (d->dense) return;  // nothing changed
+  d->CompleteEdit();  // the rows move below
   const std::int64_t cur = d->CurrentRow();
   const std::int64_t curId = cur >= 0 ? d->rows[static_cast<std::size_t>(cur)].id : -1;
   std::vector<Impl::Row> kept;

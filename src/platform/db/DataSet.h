@@ -350,6 +350,8 @@ class TDataSet {
   virtual void ApplyChanges(const std::vector<TRowChange>& changes);
   /// The new (old = false) or old value of a data field in a change; Null when absent.
   static Variant ChangeValue(const TRowChange& change, const TField& field, bool old);
+  /// The same, read where the change holds it; nullptr for Null.
+  static const Variant* ChangeValueAt(const TRowChange& change, const TField& field, bool old);
   /// Removes every row, pending changes included (stays open).
   void ClearRows();
 

@@ -108,7 +108,11 @@ struct TDataSet::Impl {
   std::uint64_t nextSeq = 1;
 
   // edit buffer
+  /// By slot. In dsEdit only the cells written hold values (editWritten) while
+  /// editRow is a row: the others read that row, so Edit copies nothing.
   std::vector<Variant> edit;
+  std::int64_t editRow = -1;  ///< row the unwritten cells read; -1: edit holds every cell
+  std::vector<std::uint8_t> editWritten;
   std::vector<Variant> newRecord;  ///< the insert's row as its defaults left it (NewRecordValue)
   bool modified = false;
   int insertAt = 0;  ///< index into visible where a posted insert lands
@@ -192,6 +196,39 @@ struct TDataSet::Impl {
   /// EDatabaseError while a TRowReader lives (moving or changing would
   /// invalidate the row it reads).
   void CheckNotReading(const TDataSet& ds) const;
+  /// The cell of slot in the edit buffer (dsEdit/dsInsert).
+  CellValue EditCell(std::size_t slot) const {
+    if (editRow < 0 || (slot < editWritten.size() && editWritten[slot]))
+      return slot < edit.size() ? CellValue::Of(edit[slot]) : CellValue();
+    return At(static_cast<std::size_t>(editRow), static_cast<int>(slot));
+  }
+  /// The cell of slot to write, holding its value.
+  Variant& EditCellForWrite(std::size_t slot) {
+    if (editRow >= 0 && !editWritten[slot]) {
+      if (edit.size() != static_cast<std::size_t>(slots)) edit.resize(static_cast<std::size_t>(slots));
+      edit[slot] = At(static_cast<std::size_t>(editRow), static_cast<int>(slot)).ToVariant();
+      editWritten[slot] = 1;
+    }
+    return edit[slot];
+  }
+  /// Edit the row `row` (Edit): nothing is copied until a cell is written.
+  void BeginEdit(std::int64_t row) {
+    edit.clear();
+    editRow = row;
+    editWritten.assign(static_cast<std::size_t>(slots), 0);
+  }
+  /// The cells not written yet are copied in: edit holds the whole row.
+  void CompleteEdit() {
+    if (editRow < 0) return;
+    edit.resize(static_cast<std::size_t>(slots));
+    for (std::size_t s = 0; s < edit.size(); ++s)
+      if (!editWritten[s]) edit[s] = At(static_cast<std::size_t>(editRow), static_cast<int>(s)).ToVariant();
+    editRow = -1;
+  }
+  void ClearEdit() {
+    edit.clear();
+    editRow = -1;
+  }
   /// After a field of the edit buffer changed: calculated fields, OnChange, data sources.
   void FieldChanged(TDataSet& ds, TField& f);
   /// f.SetValue(v), or of *coerced when given: v already converted to the field's type.

@@ -173,7 +173,7 @@ CellValue TDataSet::Impl::ReadOther(const TField& f) const {
   }
   if (state == TDataSetState::dsInactive) return CellValue();
   if (probe >= 0) return At(static_cast<std::size_t>(probe), f.m_slot);
-  if (Editing()) return slot < edit.size() ? CellValue::Of(edit[slot]) : CellValue();
+  if (Editing()) return EditCell(slot);
   const std::int64_t r = CurrentRow();
   return r < 0 ? CellValue() : At(static_cast<std::size_t>(r), f.m_slot);
 }
@@ -226,7 +226,7 @@ void TDataSet::Impl::SetFieldValue(TField& f, const Variant& v, Variant* coerced
   d.CheckNotReading(ds);
   if (f.ReadOnly) throw EDatabaseError(ds.Qualify("Field '" + f.Caption() + "' cannot be modified"));
   Variant nv = take();
-  Variant& cell = d.edit[static_cast<std::size_t>(f.m_slot)];
+  Variant& cell = d.EditCellForWrite(static_cast<std::size_t>(f.m_slot));
   const bool changes = !sameValue(cell, nv);
   if (f.OnValidate) {
     Variant prev = std::move(cell);

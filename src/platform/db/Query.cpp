@@ -20,6 +20,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -196,6 +198,18 @@ std::vector<int> literalSizes(std::string_view sql) {
   return sizes;
 }
 
+/// text is the lines as TStringList::Text joins them (each ended by CR LF).
+bool sameLines(const std::string& text, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& l : lines) {
+    if (text.size() - at < l.size() + 2 || text.compare(at, l.size(), l) != 0 || text[at + l.size()] != '\r' ||
+        text[at + l.size() + 1] != '\n')
+      return false;
+    at += l.size() + 2;
+  }
+  return at == text.size();
+}
+
 void copyOut(TParams& params, const oracle::Binds& binds) {
   for (const oracle::Bind& b : binds) {
     if (b.direction == oracle::BindDirection::In) continue;
@@ -269,8 +283,10 @@ struct TQuery::Impl {
   std::string fetchError;  ///< an error while the session settled the cursor
 
   TParams params;
-  std::vector<std::string> parsedLines;
-  std::vector<std::string> openedLines;  ///< SQL of the open (or last opened) result
+  /// The SQL parsed last and of the open (or last opened) result, as TStringList::Text
+  /// gives it: one text each rather than a copy of every line (sameLines).
+  std::string parsedText;
+  std::string openedText;
   bool parsedOnce = false;
   std::string text;
   /// literalSizes of text, read at the first open with an untyped column.
@@ -278,13 +294,23 @@ struct TQuery::Impl {
   bool sizesRead = false;
   bool prepared = false;
   std::int64_t rowsAffected = -1;
-  std::unordered_map<std::string, ParsedSql> updateCache;
+  /// The update object's statement of each kind as last written: its text,
+  /// parsed, and the binds of its last run (names and room reused).
+  struct Write {
+    std::string text;  ///< as TStringList::Text gives it (sameLines)
+    bool read = false;
+    bool noise = false;  ///< comments only: nothing runs
+    std::shared_ptr<const ParsedSql> parsed;
+    oracle::Binds binds;
+  };
+  Write writes[3];
   oracle::Binds openBinds;  ///< of the last open, kept for the next
 
   /// Re-parses when the SQL changed, keeping the values of names that remain.
   void Sync(const TStringList& sql) {
-    if (parsedOnce && sql.Lines() == parsedLines) return;
-    const ParsedSql& p = remembered<ParsedSql, parseSql>(sql.Text());
+    if (parsedOnce && sameLines(parsedText, sql.Lines())) return;
+    std::string joined = sql.Text();
+    const ParsedSql& p = remembered<ParsedSql, parseSql>(joined);
     TParams next;
     for (const std::string& n : p.names) {
       if (const TParam* old = params.FindParam(n)) {
@@ -299,7 +325,7 @@ struct TQuery::Impl {
     text = p.text;
     sizes.clear();
     sizesRead = false;
-    parsedLines = sql.Lines();
+    parsedText = std::move(joined);
     parsedOnce = true;
   }
 
@@ -547,7 +573,7 @@ void TQuery::OpenCursor() {
   EndResult(more);
   if (untyped) q->PlanSlots(ResultRows());
   q->ready = true;
-  if (q->openedLines != SQL.Lines()) q->openedLines = SQL.Lines();
+  if (q->openedText != q->parsedText) q->openedText = q->parsedText;
   Attach();
 }
 
@@ -575,7 +601,7 @@ void TQuery::CloseCursor() {
   Detach();
 }
 
-bool TQuery::Stale() const { return SQL.Lines() != q->openedLines; }
+bool TQuery::Stale() const { return !sameLines(q->openedText, SQL.Lines()); }
 
 void TQuery::ExecSQL() {
   oracle::Session& s = OpenSession();
@@ -592,15 +618,22 @@ void TQuery::ApplyChanges(const std::vector<TRowChange>& changes) {
   TransactionGuard tx(s);
   std::int64_t total = 0;
   for (const TRowChange& c : changes) {
-    const std::string sql = UpdateObject->SQL(c.kind).Text();
-    if (onlyNoise(sql)) continue;
-    auto it = q->updateCache.find(sql);
-    if (it == q->updateCache.end()) it = q->updateCache.emplace(sql, parseSql(sql)).first;
-    const ParsedSql& p = it->second;
-    oracle::Binds binds;
-    binds.reserve(p.names.size());
-    for (const std::string& name : p.names) {
-      Variant v = Variant::Null();
+    const TStringList& lines = UpdateObject->SQL(c.kind);
+    Impl::Write& w = q->writes[static_cast<std::size_t>(c.kind) % std::size(q->writes)];
+    if (!w.read || !sameLines(w.text, lines.Lines())) {
+      w.text = lines.Text();
+      w.noise = onlyNoise(w.text);
+      w.parsed = w.noise ? nullptr : std::make_shared<const ParsedSql>(parseSql(w.text));
+      w.read = true;
+    }
+    if (w.noise) continue;
+    const std::shared_ptr<const ParsedSql> parsed = w.parsed;  // a write run inside this one may parse anew
+    const ParsedSql& p = *parsed;
+    // The values are read where the change holds them: it outlives the run.
+    oracle::Binds binds = std::move(w.binds);
+    binds.resize(p.names.size());
+    for (std::size_t i = 0; i < p.names.size(); ++i) {
+      const std::string& name = p.names[i];
       const TField* f = nullptr;
       bool old = false;
       if (name.size() > 4 && SameText(std::string_view(name).substr(0, 4), "OLD_")) {
@@ -612,10 +645,14 @@ void TQuery::ApplyChanges(const std::vector<TRowChange>& changes) {
           f = FindField(std::string_view(name).substr(4));
         old = c.newValues == nullptr;
       }
-      if (f) v = ChangeValue(c, *f, old);
-      binds.push_back(oracle::Bind{name, std::move(v), oracle::BindDirection::In});
+      oracle::Bind& b = binds[i];
+      if (b.name != name) b.name = name;
+      b.direction = oracle::BindDirection::In;
+      b.value = Variant::Null();
+      b.borrowed = f ? ChangeValueAt(c, *f, old) : nullptr;
     }
     const std::int64_t n = ExecuteWrite(s, p.text, binds);
+    w.binds = std::move(binds);
     if (n == 0 && isDml(p.text)) throw EDatabaseError(Qualify("Update failed"));
     total += n;
   }

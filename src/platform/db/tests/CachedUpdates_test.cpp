@@ -264,6 +264,28 @@ TEST_F(CachedTest, DeleteThatFailsComesBackInTheCache) {
   EXPECT_EQ(cached(), kBefore);
 }
 
+// An edit reads the cells it has not written from its row: they must follow
+// the row when CommitUpdates drops a deleted row before it mid-edit, and the
+// post must hand the whole row to the update.
+TEST_F(CachedTest, AnEditKeepsItsRowWhenCommitUpdatesMovesTheRows) {
+  ASSERT_TRUE(q->Locate("ID", Variant(1)));
+  q->Delete();
+  ASSERT_TRUE(q->Locate("ID", Variant(3)));
+  q->Edit();
+  EXPECT_EQ(q->FieldByName("DESCRICAO").AsString(), "tres") << "read through to the row";
+  q->FieldByName("VALOR").SetAsFloat(31);
+  q->CommitUpdates();  // the deleted row leaves the cache; the edit stays
+  ASSERT_EQ(q->State(), TDataSetState::dsEdit);
+  EXPECT_EQ(q->FieldByName("DESCRICAO").AsString(), "tres");
+  EXPECT_EQ(q->FieldByName("ID").AsInteger(), 3);
+  q->FieldByName("DESCRICAO").SetAsString("tres editado");
+  q->Post();
+  EXPECT_EQ(cached(), "2:dois:20 3:tres editado:31 ");
+  q->ApplyUpdates();
+  q->CommitUpdates();
+  EXPECT_EQ(stored(), "1:um:10 2:dois:20 3:tres editado:31 ");
+}
+
 TEST_F(CachedTest, WithoutCachedUpdatesEachPostIsWrittenAtOnce) {
   q->Close();
   q->SetCachedUpdates(false);
