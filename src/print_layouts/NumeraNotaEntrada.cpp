@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <exception>
 #include <string_view>
-#include <utility>
 
 namespace print_layouts {
 
@@ -43,21 +42,6 @@ double numero(const TDataSet& q, const char* campo) { return q.FieldByName(campo
 
 /// The engine's "resource busy": the lock stayed with another connection past the busy time.
 bool travaOcupada(const std::exception& e) { return std::string_view(e.what()).find("ORA-00054") != std::string_view::npos; }
-
-/// The list row's post of the number alone, without its BeforePost: the editor's header validation
-/// checks and fills in the row for a save, but this post only carries the number to the cache, which
-/// CommitUpdates then takes as stored (the block writes it). Its fill-ins would show, never written.
-class SemValidacao {
- public:
-  explicit SemValidacao(TDataSet& ds) : ds_(ds), antes_(std::move(ds.BeforePost)) { ds_.BeforePost = nullptr; }
-  ~SemValidacao() { ds_.BeforePost = std::move(antes_); }
-  SemValidacao(const SemValidacao&) = delete;
-  SemValidacao& operator=(const SemValidacao&) = delete;
-
- private:
-  TDataSet& ds_;
-  platform::db::TDataSetNotifyEvent antes_;
-};
 
 /// A number whose decimal text is longer than six digits and whose last six are zeros takes one more.
 double saltaZeros(double n) {
@@ -132,14 +116,11 @@ double NumeraNotaEntrada(TDataSet* Lista, TDataSet& Cabecalho, std::optional<dou
       nota = saltaZeros(proxima.FieldByName("proxima_nota").AsFloat());
     }
     if (Lista) {
-      const bool editando = Lista->State() == platform::db::TDataSetState::dsEdit ||
-                            Lista->State() == platform::db::TDataSetState::dsInsert;
-      if (!editando) Lista->Edit();
+      if (Lista->State() != platform::db::TDataSetState::dsEdit &&
+          Lista->State() != platform::db::TDataSetState::dsInsert)
+        Lista->Edit();
       Lista->FieldByName("nota_entrada").SetAsFloat(nota);
-      // A pending edit of the clerk's own is posted as any other: validated.
-      std::optional<SemValidacao> semValidacao;
-      if (!editando) semValidacao.emplace(*Lista);
-      Lista->Post();
+      Lista->Post();  // as every post of a header: its BeforePost checks it
     }
     {
       TQuery bloco;

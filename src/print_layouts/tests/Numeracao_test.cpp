@@ -188,21 +188,19 @@ TEST_F(Numeracao, NaoConfirmaOQueOChamadorTemAberto) {
   EXPECT_EQ(Estado(), "4520/-/- seq 1234 doc 11,11,11");
 }
 
-
-// The list row's post of the number alone skips the row's BeforePost (the editor's validation of a
-// save) and keeps the handler; a pending edit of the clerk's own is validated as any post, and a
-// refusal there numbers nothing.
-TEST_F(Numeracao, ValidacaoDaLinhaSoParaUmaEdicaoPendente) {
+// The list row's post of the number runs the row's BeforePost (the header's checks), with or without
+// a pending edit of the clerk's own; a refusal numbers nothing.
+TEST_F(Numeracao, APostagemDaLinhaEValidada) {
   struct Caso {
     const char* nome;
     bool editando;
     bool recusa;
-    int validacoes;
     const char* estado;
   } casos[] = {
-      {"linha em consulta", false, true, 0, "1235/I/- seq 1235 doc 1235,1235,11"},
-      {"edicao pendente", true, false, 1, "1235/I/- seq 1235 doc 1235,1235,11"},
-      {"edicao pendente recusada", true, true, 1, "4520/-/- seq 1234 doc 11,11,11"},
+      {"linha em consulta", false, false, "1235/I/- seq 1235 doc 1235,1235,11"},
+      {"linha em consulta recusada", false, true, "4520/-/- seq 1234 doc 11,11,11"},
+      {"edicao pendente", true, false, "1235/I/- seq 1235 doc 1235,1235,11"},
+      {"edicao pendente recusada", true, true, "4520/-/- seq 1234 doc 11,11,11"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -219,22 +217,23 @@ TEST_F(Numeracao, ValidacaoDaLinhaSoParaUmaEdicaoPendente) {
     };
     if (c.editando) lista->Edit();
     try {
-      EXPECT_EQ(NumeraNotaEntrada(lista.get(), *cab, std::nullopt, {}), c.recusa && c.editando ? -1 : 1235);
+      EXPECT_EQ(NumeraNotaEntrada(lista.get(), *cab, std::nullopt, {}), c.recusa ? -1 : 1235);
     } catch (const platform::Exception& e) {
-      EXPECT_TRUE(c.recusa && c.editando) << e.what();
+      EXPECT_TRUE(c.recusa) << e.what();
       EXPECT_EQ(lista->FieldByName("NOTA_ENTRADA").AsFloat(), 4520);
     }
-    EXPECT_EQ(validacoes, c.validacoes);
+    EXPECT_EQ(validacoes, 1);
     EXPECT_EQ(Estado(), c.estado);
     EXPECT_FALSE(lista->UpdatesPending());
     ASSERT_TRUE(lista->BeforePost);
     recusa = false;
     lista->Edit();
     lista->Post();
-    EXPECT_EQ(validacoes, c.validacoes + 1) << "the handler is back";
+    EXPECT_EQ(validacoes, 2) << "the handler stays";
     lista->CancelUpdates();
   }
 }
+
 // Two connections on one database file: invoices 1 and 2 of company 1, its last number 100.
 class NumeracaoDuasConexoes : public ::testing::Test {
  protected:
