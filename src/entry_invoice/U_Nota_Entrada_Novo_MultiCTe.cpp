@@ -31,9 +31,7 @@ constexpr const char* kVersaoNaoSuportada =
 constexpr const char* kComplementar = "MULTICTE COMPLEMENTAR";
 
 /// The tab's statement (tag "PRG#1753"): the company's CT-e and complementary CT-e not
-/// finished, of the period; the search's condition at each /*FILTRO*/. The stored text is
-/// not listed: the grid never shows it, and the import reads it for its one row
-/// (kSqlXmlMultiCTE) instead of every search carrying every row's text.
+/// finished, of the period; the search's condition at each /*FILTRO*/.
 constexpr const char* kSqlMultiCTE =
     "SELECT /*PRG#1753*/ 'MultiCTe' TIPO, I.ID_ITEM_MULTICTE, I.SEQUENCIAL_ROMANEIO, I.SEQUENCIAL_PEDIDO,\n"
     "       I.INTEGRADO, I.PROTOCOLO_INTEGRACAO, I.PROTOCOLO_INTEGRACAO_CARGA, I.TOKEN_NF, I.CTE_NUMERO,\n"
@@ -41,7 +39,7 @@ constexpr const char* kSqlMultiCTE =
     "       DECODE(I.CTE_SITUACAO, 'A', 'Autorizada', 'C', 'Cancelada', 'G', 'Denegada', 'D', 'Digitação',\n"
     "              'P', 'Processamento', 'R', 'Rejeitada', 'T', 'Transmitida', 'V', 'Validada',\n"
     "              'I', 'Incompleta') DESCRICAO_CTE_SITUACAO,\n"
-    "       I.CTE_PDF, I.CTE_LOG_ERROS, I.CTE_FINALIZADO,\n"
+    "       I.CTE_XML, I.CTE_PDF, I.CTE_LOG_ERROS, I.CTE_FINALIZADO,\n"
     "       MDE.ID_MDECONSULTARETORNO, MDE.SERIE, MDE.NNF, MDE.SITUACAO_NFE SITUACAO, MDE.CNPJ_EMITENTE CNPJ,\n"
     "       MDE.NOME_EMITENTE NOMEEMITENTE, MDE.VALOR_TOTAL VALORTOTAL, MDE.DHEMI DTEMISSAO,\n"
     "       MDE.TIPO_CONSULTA ESPECIE, DECODE(MDE.XML_DOWNLOAD, 'S', 'Sim', 'Não') XML,\n"
@@ -71,7 +69,7 @@ constexpr const char* kSqlMultiCTE =
     "       DECODE(I.CTE_SITUACAO, 'A', 'Autorizada', 'C', 'Cancelada', 'G', 'Denegada', 'D', 'Digitação',\n"
     "              'P', 'Processamento', 'R', 'Rejeitada', 'T', 'Transmitida', 'V', 'Validada',\n"
     "              'I', 'Incompleta') DESCRICAO_CTE_SITUACAO,\n"
-    "       NULL CTE_PDF, I.CTE_LOG_ERROS, I.CTE_FINALIZADO,\n"
+    "       I.CTE_XML, NULL CTE_PDF, I.CTE_LOG_ERROS, I.CTE_FINALIZADO,\n"
     "       MDE.ID_MDECONSULTARETORNO, MDE.SERIE, MDE.NNF, MDE.SITUACAO_NFE SITUACAO, MDE.CNPJ_EMITENTE CNPJ,\n"
     "       MDE.NOME_EMITENTE NOMEEMITENTE, MDE.VALOR_TOTAL VALORTOTAL, MDE.DHEMI DTEMISSAO,\n"
     "       MDE.TIPO_CONSULTA ESPECIE, DECODE(MDE.XML_DOWNLOAD, 'S', 'Sim', 'Não') XML,\n"
@@ -111,12 +109,6 @@ constexpr const char* kSqlParametroMultiCte =
     "   AND CC.CODIGO_EMPRESA(+) = P.CODIGO_EMPRESA\n"
     "   AND OC.CODIGO_OBJETO_CUSTO(+) = P.MULTICTE_OBJETO_CUSTO\n"
     " ORDER BY DECODE(P.CODIGO_EMPRESA, :CODIGO_EMPRESA, 0, 1)";
-
-/// The stored CT-e of one row of the tab, of either kind.
-constexpr const char* kSqlXmlMultiCTE =
-    "SELECT CTE_XML FROM TALVO_VEN.ITEM_MULTICTE WHERE ID_ITEM_MULTICTE = :ID";
-constexpr const char* kSqlXmlMultiCTEComplementar =
-    "SELECT CTE_XML FROM TALVO_VEN.MULTICTE_COMPLEMENTAR WHERE ID_MULTICTE_COMPLEMENTAR = :ID";
 
 constexpr const char* kSqlConsultaNota =
     "SELECT NOTA_ENTRADA, DATA_ENTRADA FROM TALVO_MAT.NOTA_ENTRADA\n"
@@ -158,19 +150,6 @@ void pesquisa(TF_Nota_Entrada_Novo& lista) {
 class ERecusaRegistrada : public platform::EAbort {};
 
 std::string texto(const std::exception& e) { return e.what(); }
-
-bool complementar(platform::db::TQuery& linha) {
-  return platform::AnsiUpperCase(linha.FieldByName("TIPO").AsString()) == kComplementar;
-}
-
-/// The current row's stored CT-e; Null when it has none.
-Variant xmlDaLinha(platform::db::TQuery& linha) {
-  auto q = core::NovaQuery();
-  q->SQL.SetText(complementar(linha) ? kSqlXmlMultiCTEComplementar : kSqlXmlMultiCTE);
-  q->ParamByName("ID").SetAsFloat(linha.FieldByName("ID_ITEM_MULTICTE").AsFloat());
-  q->Open();
-  return q->IsEmpty() ? Variant::Null() : q->Fields(0).Value();
-}
 
 }  // namespace
 
@@ -296,9 +275,10 @@ void TMultiCTe::Pesquisa() {
 
 void TMultiCTe::GravaLogErroMultiCTE(std::int64_t FProtocoloIntegracao, const std::string& FMessage) {
   platform::db::TQuery& linha = *Lista.Q_MultiCTE;
+  const bool complementar = linha.Active() && !linha.IsEmpty() &&
+                            platform::AnsiUpperCase(linha.FieldByName("TIPO").AsString()) == kComplementar;
   auto q = core::NovaQuery();
-  const bool doComplementar = linha.Active() && !linha.IsEmpty() && complementar(linha);
-  q->SQL.Add(doComplementar ? "UPDATE TALVO_VEN.MULTICTE_COMPLEMENTAR" : "UPDATE TALVO_VEN.ITEM_MULTICTE");
+  q->SQL.Add(complementar ? "UPDATE TALVO_VEN.MULTICTE_COMPLEMENTAR" : "UPDATE TALVO_VEN.ITEM_MULTICTE");
   q->SQL.Add("   SET CTE_LOG_ERROS = :CTE_LOG_ERROS WHERE PROTOCOLO_INTEGRACAO = :PROTOCOLO_INTEGRACAO");
   q->ParamByName("CTE_LOG_ERROS").SetValue(FMessage.empty() ? Variant::Null() : Variant(FMessage));
   q->ParamByName("PROTOCOLO_INTEGRACAO").SetAsFloat(double(FProtocoloIntegracao));
@@ -337,7 +317,8 @@ void TMultiCTe::btnImportarMultiCTEClick(TObject*) {
     p.ParamByName("CODIGO_EMPRESA").SetAsFloat(empresa);
     p.Open();
     auto numero = [&](const char* campo) { return p.IsEmpty() ? 0.0 : p.FieldByName(campo).AsFloat(); };
-    id_categoria_MultiCTe = numero(complementar(q) ? "MULTICTE_COMP_CATEGORIA" : "MULTICTE_CATEGORIA");
+    const bool complementar = platform::AnsiUpperCase(q.FieldByName("TIPO").AsString()) == kComplementar;
+    id_categoria_MultiCTe = numero(complementar ? "MULTICTE_COMP_CATEGORIA" : "MULTICTE_CATEGORIA");
     if (id_categoria_MultiCTe == 0) {
       registra("Não foi configurado uma \"Categoria de Entrada\" para a importação do Multi Cte!\r\n"
                "Verifique em: Parâmetros Módulo de Vendas -> Aba \"Multi CTe\" -> \"Categoria CTe\".");
@@ -384,7 +365,7 @@ void TMultiCTe::ImportaMultiCTe(const Variant& Empresa, const std::string& Chave
   edoc.Open();
   codEmpresa = Empresa;
 
-  const Variant xml = xmlDaLinha(q);
+  const Variant xml = q.FieldByName("CTE_XML").Value();
   if (xml.IsClear()) recusa("Erro ao importar XML do CTe: Chave de Acesso: " + Chave + " não encontrada!");
   TDocumentoImportacao doc;
   doc.CodigoEmpresa = Empresa.AsFloat();
