@@ -15,6 +15,7 @@
 
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
+#include "platform/ThreadCache.h"
 #include "platform/db/Query.h"
 #include "platform/oracle/Lexer.h"
 #include "platform/vcl/Dialogs.h"
@@ -101,10 +102,8 @@ struct Mantidas {
   std::map<std::string, Variant, std::less<>> valores;
 };
 
-Mantidas& mantidas() {
-  thread_local Mantidas m;
-  return m;
-}
+/// This thread's kept values; nullptr at exit, once they are gone (a scope in a static object).
+Mantidas* mantidas() { return platform::ThreadCache<Mantidas>::Get(); }
 
 }  // namespace
 
@@ -120,10 +119,8 @@ struct Guardadas {
   std::map<std::string, ConsultaGuardada, std::less<>> consultas;
 };
 
-Guardadas& guardadas() {
-  thread_local Guardadas g;
-  return g;
-}
+/// This thread's kept queries; nullptr at exit, once they are gone (a scope in a static object).
+Guardadas* guardadas() { return platform::ThreadCache<Guardadas>::Get(); }
 
 std::unique_ptr<TQuery> novaCom(std::span<const std::string_view> linhas) {
   auto q = NovaQuery();
@@ -133,27 +130,29 @@ std::unique_ptr<TQuery> novaCom(std::span<const std::string_view> linhas) {
 
 }  // namespace
 
-ConsultasMantidas::ConsultasMantidas() { ++guardadas().escopos; }
+ConsultasMantidas::ConsultasMantidas() {
+  if (Guardadas* g = guardadas()) ++g->escopos;
+}
 
 ConsultasMantidas::~ConsultasMantidas() {
-  Guardadas& g = guardadas();
-  if (--g.escopos > 0) return;
+  Guardadas* g = guardadas();
+  if (!g || --g->escopos > 0) return;
   // One still in use (a handle that outlives the scope) stays for its handle.
-  std::erase_if(g.consultas, [](const auto& c) { return !c.second.emUso; });
+  std::erase_if(g->consultas, [](const auto& c) { return !c.second.emUso; });
 }
 
 Consulta::Consulta(std::string_view Sql) : Consulta({Sql}) {}
 
 Consulta::Consulta(std::span<const std::string_view> Linhas) {
-  Guardadas& g = guardadas();
-  if (g.escopos > 0) {
+  Guardadas* g = guardadas();
+  if (g && g->escopos > 0) {
     std::string texto;
     for (std::string_view l : Linhas) {
       texto += l;
       texto += '\n';
     }
-    auto it = g.consultas.find(texto);
-    if (it == g.consultas.end()) it = g.consultas.emplace(std::move(texto), ConsultaGuardada{novaCom(Linhas)}).first;
+    auto it = g->consultas.find(texto);
+    if (it == g->consultas.end()) it = g->consultas.emplace(std::move(texto), ConsultaGuardada{novaCom(Linhas)}).first;
     if (!it->second.emUso) {
       it->second.emUso = true;
       m_emUso = &it->second.emUso;
@@ -180,20 +179,23 @@ Consulta::~Consulta() {
   *m_emUso = false;
 }
 
-ConfiguracaoMantida::ConfiguracaoMantida() { ++mantidas().escopos; }
+ConfiguracaoMantida::ConfiguracaoMantida() {
+  if (Mantidas* m = mantidas()) ++m->escopos;
+}
 
 ConfiguracaoMantida::~ConfiguracaoMantida() {
-  Mantidas& m = mantidas();
-  if (--m.escopos == 0) m.valores.clear();
+  Mantidas* m = mantidas();
+  if (m && --m->escopos == 0) m->valores.clear();
 }
 
 Variant BuscaConfiguracao(std::string_view Coluna) {
-  Mantidas& m = mantidas();
-  if (m.escopos > 0)
-    if (auto it = m.valores.find(Coluna); it != m.valores.end()) return it->second;
+  Mantidas* m = mantidas();
+  const bool mantem = m && m->escopos > 0;
+  if (mantem)
+    if (auto it = m->valores.find(Coluna); it != m->valores.end()) return it->second;
   auto q = abre("SELECT " + str(Coluna) + " FROM TALVO.CONFIG_TALVO");
   Variant v = q->IsEmpty() ? Variant::Null() : q->FieldByName(Coluna).Value();
-  if (m.escopos > 0) m.valores.emplace(str(Coluna), v);
+  if (mantem) m->valores.emplace(str(Coluna), v);
   return v;
 }
 
