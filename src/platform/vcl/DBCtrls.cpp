@@ -35,17 +35,6 @@ void TFieldDataLink::SetOnDataChange(std::function<void(TField* field)> onChange
   DataSource.SetHearsDataChanges(static_cast<bool>(m_onDataChange));
 }
 
-void TFieldDataLink::DropPendingOnChange(bool& pending, const bool& writing, std::function<void()> onDrop) {
-  SetOnDataChange([this, &pending, &writing, onDrop = std::move(onDrop)](TField* field) {
-    if (!pending) return DataSource.SetHearsDataChanges(false);
-    if (writing) return;
-    if (field && field != Field()) return;
-    pending = false;
-    if (onDrop) onDrop();
-  });
-  DataSource.SetHearsDataChanges(false);
-}
-
 void TFieldDataLink::TSourceSlot::StateChanged() {
   if (m_owner.OnStateChange) m_owner.OnStateChange();
 }
@@ -88,7 +77,18 @@ bool TFieldDataLink::Edit() {
 
 template <class Base>
 TDBPendingEdit<Base>::TDBPendingEdit(TComponent* owner) : TDataBound<Base>(owner) {
-  this->m_link.DropPendingOnChange(m_pending, m_writing, [this] { this->Modified = false; });
+  this->m_link.SetOnDataChange([this](TField* field) { fieldChanged(field); });
+  // Only pending text drops on a change: the link hears them from the first typing on.
+  this->m_link.DataSource.SetHearsDataChanges(false);
+}
+
+template <class Base>
+void TDBPendingEdit<Base>::fieldChanged(TField* field) {
+  if (!m_pending) return this->m_link.DataSource.SetHearsDataChanges(false);
+  if (m_writing) return;
+  if (field && field != this->m_link.Field()) return;
+  m_pending = false;
+  this->Modified = false;
 }
 
 template <class Base>
@@ -159,7 +159,7 @@ bool TDBPendingEdit<Base>::BeginUserEdit() {
   const std::string current = f ? editTextOf(f->Text()) : std::string();
   const int ss = this->SelStart(), sl = this->SelLength();
   m_pending = true;
-  this->m_link.HearPending();
+  this->m_link.DataSource.SetHearsDataChanges(true);
   m_pendingRecNo = this->m_link.DataSet()->RecNo();
   this->TControl::SetText(current);
   this->SetSelStart(ss);

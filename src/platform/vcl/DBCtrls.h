@@ -89,13 +89,6 @@ class TFieldDataLink {
   /// change. The link hears data changes while one is set (an empty one: none).
   void SetOnDataChange(std::function<void(db::TField* field)> onChange);
   std::function<void()> OnStateChange;
-  /// For a control whose typed text stays pending: a change of the bound field or of the whole
-  /// record while text is pending (pending), not made by the control's own write (writing),
-  /// clears pending, then runs onDrop. The link hears changes only from HearPending on, until
-  /// the first one heard with nothing pending.
-  void DropPendingOnChange(bool& pending, const bool& writing, std::function<void()> onDrop = {});
-  /// Text became pending: hear the changes that drop it.
-  void HearPending() { DataSource.SetHearsDataChanges(true); }
 
   db::TDataSet* DataSet() const;
   /// nullptr when unbound, inactive or the field is unknown.
@@ -155,6 +148,7 @@ class TDBPendingEdit : public TDataBound<Base> {
  private:
   std::string editTextOf(const std::string& fieldText) const;
   bool pendingValid() const;
+  void fieldChanged(db::TField* field);
   mutable bool m_pending = false;
   bool m_writing = false;
   int m_pendingRecNo = 0;

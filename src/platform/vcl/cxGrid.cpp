@@ -24,7 +24,16 @@ static bool hasRow(const TDataSet& ds, int recNo) {
 
 TcxCustomEdit::TcxCustomEdit(TComponent* owner) : TWinControl(owner) {
   SetTabStop(true);
-  DataBinding.DropPendingOnChange(m_pending, m_writing);
+  DataBinding.SetOnDataChange([this](TField* field) { fieldChanged(field); });
+  // Only pending text drops on a change: the link hears them from the first typing on.
+  DataBinding.DataSource.SetHearsDataChanges(false);
+}
+
+void TcxCustomEdit::fieldChanged(TField* field) {
+  if (!m_pending) return DataBinding.DataSource.SetHearsDataChanges(false);
+  if (m_writing) return;
+  if (field && field != DataBinding.Field()) return;
+  m_pending = false;
 }
 
 bool TcxCustomEdit::pendingValid() const {
@@ -72,7 +81,7 @@ void TcxCustomEdit::SetText(std::string_view s) {
   }
   if (!DataBinding.Edit()) return;
   m_pending = true;
-  DataBinding.HearPending();
+  DataBinding.DataSource.SetHearsDataChanges(true);
   m_pendingText = std::string(s);
   m_pendingRecNo = DataBinding.DataSet()->RecNo();
   if (!DataBinding.OnUpdateData) DataBinding.OnUpdateData = [this] { UpdateRecord(); };

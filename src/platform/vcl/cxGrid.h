@@ -99,8 +99,9 @@ class TcxCustomEdit : public TWinControl {
 
  private:
   bool pendingValid() const;
+  /// A change of the bound field or record by anyone else discards the pending text.
+  void fieldChanged(db::TField* field);
   platform::Variant m_value;
-  /// A change of the bound field or record by anyone else discards it (DropPendingOnChange).
   mutable bool m_pending = false;
   bool m_writing = false;
   std::string m_pendingText;
